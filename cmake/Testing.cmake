@@ -1,0 +1,33 @@
+# mirabus_add_tests(<name> [GUI] [THREADS] [DIR <folder>] [LIBS <libs...>] [ENV <VAR=value...>])
+# Turns the *.cpp files of a folder (default: tests/ of the calling folder) into one GoogleTest
+# executable registered as one CTest test. GUI tests carry the label "gui" and run under Xvfb;
+# THREADS marks tests that the ThreadSanitizer pass runs (label "threads").
+function(mirabus_add_tests name)
+  if(NOT MIRABUS_BUILD_TESTS)
+    return()
+  endif()
+  cmake_parse_arguments(T "GUI;THREADS" "DIR" "LIBS;ENV;SOURCES" ${ARGN})
+  if(NOT T_DIR)
+    set(T_DIR ${CMAKE_CURRENT_SOURCE_DIR}/tests)
+  endif()
+  file(GLOB sources CONFIGURE_DEPENDS ${T_DIR}/*.cpp)
+  list(APPEND sources ${T_SOURCES})
+  add_executable(${name} ${sources})
+  mirabus_warnings(${name})
+  target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main GTest::gmock Threads::Threads)
+  target_compile_definitions(${name} PRIVATE
+    MIRABUS_SAMPLES_DIR="${MIRABUS_SAMPLES_DIR}"
+    MIRABUS_TEST_DIR="${T_DIR}")
+  add_test(NAME ${name} COMMAND ${name})
+  set(labels unit)
+  if(T_GUI)
+    set(labels gui)
+  endif()
+  if(T_THREADS)
+    list(APPEND labels threads)
+  endif()
+  set_tests_properties(${name} PROPERTIES LABELS "${labels}" TIMEOUT 600)
+  if(T_ENV)
+    set_property(TEST ${name} APPEND PROPERTY ENVIRONMENT ${T_ENV})
+  endif()
+endfunction()
