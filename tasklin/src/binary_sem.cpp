@@ -8,30 +8,30 @@
 namespace tasklin {
 namespace {
 
-/// Counts a waiter in and out, also when a task deletion unwinds through the wait.
-class WaiterCount {
+/// Counts a sleeper in and out, also when a task deletion unwinds through the wait.
+class SleeperCount {
 public:
-    WaiterCount(int& waiters, const bool& closed, pthread_cond_t& left)
-        : waiters_(waiters), closed_(closed), left_(left) {
-        ++waiters_;
+    SleeperCount(std::atomic<int32_t>& sleepers, const bool& closed, pthread_cond_t& left)
+        : sleepers_(sleepers), closed_(closed), left_(left) {
+        sleepers_.fetch_add(1, std::memory_order_seq_cst);
     }
-    ~WaiterCount() {
-        if (--waiters_ == 0 && closed_) {
+    ~SleeperCount() {
+        if (sleepers_.fetch_sub(1, std::memory_order_seq_cst) == 1 && closed_) {
             pthread_cond_broadcast(&left_);
         }
     }
-    WaiterCount(const WaiterCount&) = delete;
-    WaiterCount& operator=(const WaiterCount&) = delete;
+    SleeperCount(const SleeperCount&) = delete;
+    SleeperCount& operator=(const SleeperCount&) = delete;
 
 private:
-    int& waiters_;
+    std::atomic<int32_t>& sleepers_;
     const bool& closed_;
     pthread_cond_t& left_;
 };
 
 }  // namespace
 
-BinarySem::BinarySem(bool available) : available_(available) {
+BinarySem::BinarySem(bool available) : count_(available ? 1 : 0) {
     pthread_mutex_init(&m_, nullptr);
     initMonotonicCond(changed_);
     initMonotonicCond(left_);
@@ -43,45 +43,54 @@ BinarySem::~BinarySem() {
     pthread_mutex_destroy(&m_);
 }
 
+bool BinarySem::tryTake() {
+    int32_t one = 1;
+    return count_.compare_exchange_strong(one, 0, std::memory_order_seq_cst);
+}
+
 BinarySem::Wait BinarySem::take(int32_t timeout) {
-    MutexHold hold(m_);
-    if (available_) {
-        available_ = false;
+    if (tryTake()) {
         return Wait::Taken;
     }
+    MutexHold hold(m_);
     if (closed_) {
         return Wait::Failed;
     }
     if (timeout == 0) {
-        return Wait::TimedOut;
+        return tryTake() ? Wait::Taken : Wait::TimedOut;
     }
-    WaiterCount count(waiters_, closed_, left_);
     timespec deadline{};
     if (timeout > 0) {
         deadline = deadlineAfter(CLOCK_MONOTONIC, timeout);
     }
+    // Counted before the last look at the count: a give either is seen here or sees us.
+    SleeperCount sleeper(sleepers_, closed_, left_);
     CancelWindow window;
-    while (!available_ && !closed_) {
-        int rc = timeout > 0 ? pthread_cond_timedwait(&changed_, &m_, &deadline)
-                             : pthread_cond_wait(&changed_, &m_);
-        if (rc == ETIMEDOUT && !available_ && !closed_) {
-            return Wait::TimedOut;
+    for (;;) {
+        if (tryTake()) {
+            return Wait::Taken;
+        }
+        if (closed_) {
+            return Wait::Failed;
+        }
+        const int rc = timeout > 0 ? pthread_cond_timedwait(&changed_, &m_, &deadline)
+                                   : pthread_cond_wait(&changed_, &m_);
+        if (rc == ETIMEDOUT) {
+            if (tryTake()) {
+                return Wait::Taken;
+            }
+            return closed_ ? Wait::Failed : Wait::TimedOut;
         }
     }
-    if (closed_) {
-        return Wait::Failed;
-    }
-    available_ = false;
-    return Wait::Taken;
 }
 
 bool BinarySem::give() {
-    MutexHold hold(m_);
-    if (available_) {
-        return false;
+    int32_t zero = 0;
+    if (!count_.compare_exchange_strong(zero, 1, std::memory_order_seq_cst)) {
+        return false;  // already available
     }
-    available_ = true;
-    if (waiters_ > 0) {
+    if (sleepers_.load(std::memory_order_seq_cst) > 0) {
+        MutexHold hold(m_);
         pthread_cond_signal(&changed_);
     }
     return true;
@@ -91,7 +100,7 @@ void BinarySem::close() {
     MutexHold hold(m_);
     closed_ = true;
     pthread_cond_broadcast(&changed_);
-    while (waiters_ > 0) {
+    while (sleepers_.load(std::memory_order_seq_cst) > 0) {
         pthread_cond_wait(&left_, &m_);
     }
 }

@@ -3,6 +3,7 @@
 
 #include <pthread.h>
 
+#include <atomic>
 #include <cstdint>
 
 namespace tasklin {
@@ -26,12 +27,16 @@ public:
     void close();
 
 private:
+    bool tryTake();
+
+    // The count and the number of sleepers are atomics so an uncontended take or give needs
+    // no lock; sleepers wait under m_, and a give that sees a sleeper signals under m_.
+    std::atomic<int32_t> count_;
+    std::atomic<int32_t> sleepers_{0};
     pthread_mutex_t m_;
     pthread_cond_t changed_;
     pthread_cond_t left_;
-    bool available_;
-    bool closed_ = false;
-    int waiters_ = 0;
+    bool closed_ = false;  // under m_
 };
 
 }  // namespace tasklin

@@ -7,7 +7,6 @@
 
 #include <atomic>
 #include <cstdio>
-#include <mutex>
 
 namespace tasklin {
 namespace {
@@ -16,7 +15,7 @@ uint32_t systemTick() {
     timespec ts{};
     clock_gettime(CLOCK_MONOTONIC, &ts);
     // Milliseconds in 64 bits, then cut to 32 so the counter wraps like the original's.
-    uint64_t ms =
+    const uint64_t ms =
         static_cast<uint64_t>(ts.tv_sec) * 1000u + static_cast<uint64_t>(ts.tv_nsec) / 1000000u;
     return static_cast<uint32_t>(ms);
 }
@@ -34,11 +33,11 @@ std::atomic<SecondsSource> secondsSource{systemSeconds};
 std::atomic<DebugSink> debugSink{systemDebugSink};
 std::atomic<bool> debugOn{false};
 
-thread_local int32_t tlsTaskId = 0;
-thread_local int32_t tlsErrorWord = 0;
-thread_local int32_t tlsThreadId = 0;
-
 }  // namespace
+
+TASKLIN_SLOT int32_t tlsTaskId = 0;
+TASKLIN_SLOT int32_t tlsErrorWord = 0;
+TASKLIN_SLOT int32_t tlsThreadId = 0;
 
 uint32_t tickNow() {
     return tickSource.load(std::memory_order_acquire)();
@@ -70,24 +69,8 @@ bool setDebugSwitch(bool on) {
     return debugOn.exchange(on, std::memory_order_acq_rel);
 }
 
-int32_t errorWord() {
-    return tlsErrorWord;
-}
-void setErrorWord(int32_t value) {
-    tlsErrorWord = value;
-}
-int32_t currentTaskId() {
-    return tlsTaskId;
-}
-void setCurrentTaskId(int32_t id) {
-    tlsTaskId = id;
-}
-
-int32_t currentThreadId() {
-    if (tlsThreadId == 0) {
-        tlsThreadId = static_cast<int32_t>(syscall(SYS_gettid));
-    }
-    return tlsThreadId;
+int32_t systemThreadId() {
+    return static_cast<int32_t>(syscall(SYS_gettid));
 }
 
 }  // namespace tasklin

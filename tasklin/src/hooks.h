@@ -27,13 +27,34 @@ bool debugSwitch();
 /// Sets the switch and answers its previous setting.
 bool setDebugSwitch(bool on);
 
+// The per-thread slots. Initial-exec TLS: the library is linked at start-up, and the error word
+// is touched by every take.
+#define TASKLIN_SLOT __attribute__((tls_model("initial-exec"))) __thread
+extern TASKLIN_SLOT int32_t tlsTaskId;
+extern TASKLIN_SLOT int32_t tlsErrorWord;
+extern TASKLIN_SLOT int32_t tlsThreadId;
+
 /// The calling thread's error word and task id.
-int32_t errorWord();
-void setErrorWord(int32_t value);
-int32_t currentTaskId();
-void setCurrentTaskId(int32_t id);
+inline int32_t errorWord() {
+    return tlsErrorWord;
+}
+inline void setErrorWord(int32_t value) {
+    tlsErrorWord = value;
+}
+inline int32_t currentTaskId() {
+    return tlsTaskId;
+}
+inline void setCurrentTaskId(int32_t id) {
+    tlsTaskId = id;
+}
 /// The kernel's id of the calling thread.
-int32_t currentThreadId();
+int32_t systemThreadId();
+inline int32_t currentThreadId() {
+    if (tlsThreadId == 0) {
+        tlsThreadId = systemThreadId();
+    }
+    return tlsThreadId;
+}
 
 /// Keeps the caller's error word across library-internal work that could change it.
 class ErrorWordKeeper {

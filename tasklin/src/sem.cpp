@@ -34,39 +34,16 @@ SemRecord* newRecord() {
 }
 
 STATUS takeMutex(SemRecord* sem, int32_t timeout) {
-    const int32_t me = currentThreadId();
-    if (sem->owner.load(std::memory_order_relaxed) == me) {
-        pthread_mutex_lock(&sem->criticalSection);
-        ++sem->holds;
+    if (sem->criticalSection.lock(timeout) == FastMutex::Result::Taken) {
         return 0;
     }
-    int rc;
-    if (timeout < 0) {
-        rc = pthread_mutex_lock(&sem->criticalSection);
-    } else if (timeout == 0) {
-        rc = pthread_mutex_trylock(&sem->criticalSection);
-    } else {
-        timespec deadline = deadlineAfter(CLOCK_REALTIME, timeout);
-        rc = pthread_mutex_timedlock(&sem->criticalSection, &deadline);
-    }
-    if (rc == 0) {
-        sem->owner.store(me, std::memory_order_relaxed);
-        sem->holds = 1;
-        return 0;
-    }
-    setErrorWord(rc == EBUSY || rc == ETIMEDOUT ? kTimedOut : kWaitFailed);
+    setErrorWord(kTimedOut);
     return -1;
 }
 
 STATUS giveMutex(SemRecord* sem) {
-    if (sem->owner.load(std::memory_order_relaxed) != currentThreadId()) {
-        return -1;  // not held by the caller: unlocking would corrupt the holder's lock
-    }
-    if (--sem->holds == 0) {
-        sem->owner.store(0, std::memory_order_relaxed);
-    }
-    pthread_mutex_unlock(&sem->criticalSection);
-    return 0;
+    // A give by a thread that does not hold it would corrupt the holder's lock: refused.
+    return sem->criticalSection.unlock() ? 0 : -1;
 }
 
 SemRecord* currentListLock() {
@@ -116,7 +93,6 @@ SEM_ID semMCreatez(int32_t /*options*/) {
         return nullptr;
     }
     rec->type = kSemMutex;
-    initRecursiveMutex(rec->criticalSection);
     liveMutex.fetch_add(1, std::memory_order_relaxed);
     return rec;
 }
@@ -195,25 +171,14 @@ STATUS semDelete(SEM_ID sem) {
         reportPlain("semDelete - NULL SEM_ID");
         return -1;
     }
-    int32_t unlocks = 0;
-    if (sem->type == kSemMutex) {
+    if (sem->type == kSemMutex && sem->criticalSection.heldByOther()) {
         // Freeing a lock another thread holds would leave it to unlock freed memory.
-        if (pthread_mutex_trylock(&sem->criticalSection) != 0) {
-            reportPlain("semDelete - mutex in use");
-            return -1;
-        }
-        unlocks = 1;
-        if (sem->owner.load(std::memory_order_relaxed) == currentThreadId()) {
-            unlocks += sem->holds;  // the caller's own holds end with the mutex
-        }
+        reportPlain("semDelete - mutex in use");
+        return -1;
     }
     debugTrace("semDelete - SEM 0x%08" PRIxPTR "\n", reinterpret_cast<uintptr_t>(sem));
     if (sem->type == kSemMutex) {
         liveMutex.fetch_sub(1, std::memory_order_relaxed);
-        while (unlocks-- > 0) {
-            pthread_mutex_unlock(&sem->criticalSection);
-        }
-        pthread_mutex_destroy(&sem->criticalSection);
     } else {
         liveBinary.fetch_sub(1, std::memory_order_relaxed);
         if (sem->type == kSemBinary && sem->handle != nullptr) {

@@ -7,20 +7,17 @@
 #include <cstdint>
 
 #include "binary_sem.h"
+#include "fast_mutex.h"
 #include "tasklin/sem.h"
 
 struct SemRecord {
-    int32_t type;                     // kSemBinary, kSemMutex; anything else is a corrupt record
-    tasklin::BinarySem* handle;       // binary: the semaphore; mutex: null
-    pthread_mutex_t criticalSection;  // mutex: the lock itself (recursive)
+    int32_t type;                        // kSemBinary, kSemMutex; anything else is a corrupt record
+    tasklin::BinarySem* handle;          // binary: the semaphore; mutex: null
+    tasklin::FastMutex criticalSection;  // mutex: the lock itself (recursive)
     const char* sourceFile;
     int32_t sourceLine;
     SemRecord* next;
     SemRecord* previous;
-    // Mutex only: the holding thread's kernel id (0 when free) and its hold count, written
-    // only by the holder.
-    std::atomic<int32_t> owner;
-    int32_t holds;
 };
 
 namespace tasklin {

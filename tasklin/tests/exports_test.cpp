@@ -83,7 +83,7 @@ const std::set<std::string> kMembers = {
 };
 
 struct Library {
-    Library() : handle(dlopen(TASKLIN_LIBRARY_PATH, RTLD_NOW | RTLD_LOCAL)) {}
+    Library() : handle(dlopen(TASKLIN_LIBRARY_PATH, RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE)) {}
     ~Library() {
         if (handle != nullptr) {
             dlclose(handle);
