@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "quirram/model/format_text.h"
+#include "platform/base/format.h"
 #include "quirram/model/string_enum.h"
 
 namespace {
@@ -65,12 +65,12 @@ bool CPackage::Parse(std::string& hex, std::string* err) const {
             bool digits =
                 !text.empty() && text.find_first_not_of("0123456789") == std::string::npos;
             if (!digits || !CStringEnum::ToULong(text, factor, 10)) {
-                failure = quirram::FormatText("Not a valid repeat factor: \"%s\"", text);
+                failure = platform::base::format("Not a valid repeat factor: \"%s\"", text);
                 break;
             }
         }
         if (atom.empty()) {
-            failure = quirram::FormatText("Atom #%d is empty", number);
+            failure = platform::base::format("Atom #%d is empty", number);
             break;
         }
         std::string value;
@@ -79,7 +79,7 @@ bool CPackage::Parse(std::string& hex, std::string* err) const {
             const size_t first = atom.find(quote);
             const size_t lastQuote = atom.rfind(quote);
             for (size_t i = first + 1; i < lastQuote; ++i) {
-                value += quirram::FormatText("%02X", static_cast<unsigned char>(atom[i]));
+                value += platform::base::format("%02X", static_cast<unsigned char>(atom[i]));
             }
         } else {
             std::string bad;
@@ -89,8 +89,8 @@ bool CPackage::Parse(std::string& hex, std::string* err) const {
                 }
             }
             if (!bad.empty()) {
-                failure = quirram::FormatText("Atom \"%s\" contains invalid character(s) \"%s\"",
-                                              atom, bad);
+                failure = platform::base::format("Atom \"%s\" contains invalid character(s) \"%s\"",
+                                                 atom, bad);
                 break;
             }
             value = (atom.size() % 2 != 0 ? "0" : "") + atom;
@@ -121,7 +121,7 @@ bool CPackage::Compact(std::string& out) const {
             out += '-';
         }
         first = false;
-        out += count == 1 ? run : quirram::FormatText("%s*%d", run, count);
+        out += count == 1 ? run : platform::base::format("%s*%d", run, count);
     };
     for (size_t i = 0; i < text_.size(); i += 2) {
         std::string pair = text_.substr(i, 2);

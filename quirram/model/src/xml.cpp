@@ -7,8 +7,11 @@
 
 #include <sys/stat.h>
 
-#include "atomic_file.h"
-#include "c_locale.h"
+#include <locale.h>
+
+#include "platform/base/atomic_file.h"
+#include "platform/base/file_system.h"
+#include "platform/base/format.h"
 #include "quirram/model/running_report.h"
 #include "quirram/model/utilities.h"
 
@@ -107,6 +110,58 @@ std::time_t systemClock() {
 }
 
 std::atomic<Clock> gClock{nullptr};
+std::atomic<platform::base::FileSystem*> gFileSystem{nullptr};
+
+// Forwards to another file system and keeps the error number of the first call that failed,
+// so that the message names the system's reason.
+class FirstErrorFileSystem : public platform::base::FileSystem {
+public:
+    explicit FirstErrorFileSystem(platform::base::FileSystem& inner) : inner_(inner) {}
+    int error() const { return error_; }
+
+    int open(const std::string& path, int flags, uint32_t mode) override {
+        return note(inner_.open(path, flags, mode));
+    }
+    int createTemp(std::string& pathTemplate, uint32_t mode) override {
+        return note(inner_.createTemp(pathTemplate, mode));
+    }
+    long read(int fd, void* buffer, std::size_t size) override {
+        return note(inner_.read(fd, buffer, size));
+    }
+    long write(int fd, const void* data, std::size_t size) override {
+        return note(inner_.write(fd, data, size));
+    }
+    int fsync(int fd) override { return note(inner_.fsync(fd)); }
+    int fchmod(int fd, uint32_t mode) override { return note(inner_.fchmod(fd, mode)); }
+    int close(int fd) override { return note(inner_.close(fd)); }
+    int flock(int fd, int operation) override { return note(inner_.flock(fd, operation)); }
+    int rename(const std::string& from, const std::string& to) override {
+        return note(inner_.rename(from, to));
+    }
+    int unlink(const std::string& path) override { return note(inner_.unlink(path)); }
+    int mkdir(const std::string& path, uint32_t mode) override {
+        return note(inner_.mkdir(path, mode));
+    }
+    int stat(const std::string& path, platform::base::FileStatus* status) override {
+        // A missing file is how the writer learns that it makes a new one.
+        return inner_.stat(path, status);
+    }
+    int fstat(int fd, platform::base::FileStatus* status) override {
+        return note(inner_.fstat(fd, status));
+    }
+
+private:
+    template <typename T>
+    T note(T result) {
+        if (result < 0 && error_ == 0) {
+            error_ = errno != 0 ? errno : EIO;
+        }
+        return result;
+    }
+
+    platform::base::FileSystem& inner_;
+    int error_ = 0;
+};
 
 std::string localTimeText() {
     Clock clock = gClock.load();
@@ -114,8 +169,10 @@ std::string localTimeText() {
     std::tm tm{};
     localtime_r(&now, &tm);
     char buf[64];
-    quirram::ScopedCLocale cLocale;
-    size_t n = std::strftime(buf, sizeof buf, "%a %b %d %H:%M:%S %Y", &tm);
+    // Day and month names in English whatever the process locale is.
+    static const locale_t c = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
+    size_t n = c != nullptr ? strftime_l(buf, sizeof buf, "%a %b %d %H:%M:%S %Y", &tm, c)
+                            : std::strftime(buf, sizeof buf, "%a %b %d %H:%M:%S %Y", &tm);
     return std::string(buf, n);
 }
 
@@ -214,6 +271,10 @@ void SetClock(Clock clock) {
     gClock.store(clock);
 }
 
+void SetFileSystem(platform::base::FileSystem* fs) {
+    gFileSystem.store(fs);
+}
+
 CXml::CXml() {
     declare();
 }
@@ -228,8 +289,8 @@ void CXml::declare() {
     declaration.AddAttribute(CAttribute("version", "1.0"));
     declaration.AddAttribute(CAttribute("encoding", "iso-8859-1"));
     AddProcessing(std::move(declaration));
-    SetComment(quirram::FormatText("created by %s %s at %s", "Report Generator", "4.40.08",
-                                   localTimeText()));
+    SetComment(platform::base::format("created by %s %s at %s", "Report Generator", "4.40.08",
+                                      localTimeText()));
     SetBaseline(-1);
     fragment_ = false;
 }
@@ -288,10 +349,13 @@ bool CXml::Save(const std::string& path, std::string* err, bool force, bool over
     }
     const std::string text = ToText();
     quirram::Log(0, "Start generating %s", path);
-    int error = quirram::WriteFileReplacing(path, text);
-    if (error != 0) {
-        std::string message =
-            quirram::FormatText("Failure writing to file %s: %s", path, GetSystemErrorText(error));
+    platform::base::FileSystem* fs = gFileSystem.load();
+    FirstErrorFileSystem recorder(fs != nullptr ? *fs : platform::base::realFileSystem());
+    if (!platform::base::writeFileAtomic(path, text, platform::base::LineEnds::AsIs, nullptr,
+                                         &recorder)) {
+        const int error = recorder.error() != 0 ? recorder.error() : EIO;
+        std::string message = platform::base::format("Failure writing to file %s: %s", path,
+                                                     GetSystemErrorText(error));
         quirram::LogText(1, "Error: " + message);
         if (err != nullptr) {
             *err = std::move(message);

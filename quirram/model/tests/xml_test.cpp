@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/base/fault_file_system.h"
 #include "quirram/model/recording_report.h"
 #include "quirram/model/utilities.h"
 #include "test_support.h"
@@ -390,6 +391,42 @@ TEST_F(XmlTest, SaveFailureKeepsTheOldFileAndSaysWhy) {
     };
     EXPECT_EQ(report.lines, expected);
     EXPECT_FALSE(doc.Save(path, nullptr, false, true));  // no text wanted
+}
+
+TEST_F(XmlTest, FailedWriteKeepsTheOldFileWhole) {
+    struct Case {
+        const char* name;
+        platform::base::FsCall call;
+        int error;
+    };
+    const Case cases[] = {
+        {"disk full while writing", platform::base::FsCall::Write, ENOSPC},
+        {"flush fails", platform::base::FsCall::Fsync, EIO},
+        {"rename refused", platform::base::FsCall::Rename, EACCES},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CRecordingReport report;
+        testsupport::TempDir dir;
+        const std::string path = dir / "nvs.xml";
+        testsupport::writeFile(path, "previous report");
+        platform::base::FaultFileSystem faults;
+        faults.failFrom(c.call, 1, c.error);
+        xml::SetFileSystem(&faults);
+        xml::CXml doc("vesk", nullptr);
+        std::string err;
+        EXPECT_FALSE(doc.Save(path, &err, false, true));
+        xml::SetFileSystem(nullptr);
+        EXPECT_EQ(err, "Failure writing to file " + path + ": " + GetSystemErrorText(c.error));
+        EXPECT_EQ(testsupport::readFile(path), "previous report");
+        ASSERT_EQ(report.lines.size(), 2u);
+        EXPECT_EQ(report.lines[1], (Line{1, "Error: " + err}));
+        int entries = 0;
+        for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(dir.path())) {
+            ++entries;
+        }
+        EXPECT_EQ(entries, 1);  // no temporary file left behind
+    }
 }
 
 TEST_F(XmlTest, SaveInCreatesTheFolder) {

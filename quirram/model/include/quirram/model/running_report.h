@@ -6,7 +6,7 @@
 #include <mutex>
 #include <string>
 
-#include "quirram/model/format_text.h"
+#include "platform/base/format.h"
 
 namespace drf {
 class CSet;
@@ -39,11 +39,12 @@ void ClearRunningReport(IRunningReport* report);
 /// Logs a finished text as it stands; dropped when no report runs.
 void LogText(int level, const std::string& text);
 
-/// Formats like printf (FormatText) and logs the result.
+/// Formats like printf in the C locale, every argument checked against its conversion and logs the
+/// result.
 template <typename... Args>
 void Log(int level, std::string_view format, const Args&... args) {
     if (GetRunningReport() != nullptr) {
-        LogText(level, FormatText(format, args...));
+        LogText(level, platform::base::format(format, args...));
     }
 }
 
@@ -57,7 +58,7 @@ std::string LoadString(uint32_t id);
 template <typename... Args>
 void LogId(int level, uint32_t id, const Args&... args) {
     if (GetRunningReport() != nullptr) {
-        LogText(level, FormatText(LoadString(id), args...));
+        LogText(level, platform::base::format(LoadString(id), args...));
     }
 }
 

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "quirram/model/format_text.h"
+#include "platform/base/format.h"
 
 /// The system's message for an error number, line ends replaced by blanks.
 std::string GetSystemErrorText(int code);
@@ -26,8 +26,9 @@ inline constexpr int kMessageBoxOk = 1;
 
 int ShowMessageBox(unsigned type, const std::string& text);
 
-/// Formats the text like printf (see FormatText) and shows it in a message box of `type`.
+/// Formats the text like printf in the C locale, every argument checked against its conversion and
+/// shows it in a message box of `type`.
 template <typename... Args>
 int FormatMessageBox(unsigned type, std::string_view format, const Args&... args) {
-    return ShowMessageBox(type, quirram::FormatText(format, args...));
+    return ShowMessageBox(type, platform::base::format(format, args...));
 }

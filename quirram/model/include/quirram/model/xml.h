@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-#include "quirram/model/format_text.h"
+#include "platform/base/format.h"
 
 namespace xml {
 
@@ -81,7 +81,7 @@ protected:
     template <Number T>
     static std::string numberText(T number) {
         if constexpr (std::floating_point<T>) {
-            return quirram::FormatText("%.14G", static_cast<double>(number));
+            return platform::base::format("%.14G", static_cast<double>(number));
         } else {
             return std::to_string(number);
         }
@@ -130,7 +130,7 @@ public:
         if (format == nullptr || *format == '\0') {
             SetAttribute(CAttribute(name, nullptr));
         } else {
-            SetAttribute(CAttribute(name, quirram::FormatText(format, args...)));
+            SetAttribute(CAttribute(name, platform::base::format(format, args...)));
         }
     }
 
@@ -192,10 +192,20 @@ private:
     bool empty_ = true;
 };
 
+}  // namespace xml
+
+namespace platform::base {
+class FileSystem;
+}
+
+namespace xml {
+
 /// Where a new document takes the time of its generator comment; tests replace it.
 using Clock = std::time_t (*)();
 /// Null restores the system clock.
 void SetClock(Clock clock);
+/// The file system that Save writes through; tests make its calls fail. Null restores the real one.
+void SetFileSystem(platform::base::FileSystem* fs);
 
 /// A whole document whose root element is the object itself, written in "iso-8859-1" with
 /// CRLF line ends. Every constructor adds the XML declaration and the generator comment.
