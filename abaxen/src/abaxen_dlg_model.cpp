@@ -6,20 +6,15 @@
 #include <exception>
 
 #include "abaxen_strings.h"
+#include "platform/base/case.h"
 
 namespace abaxen {
 
 namespace {
 
-char foldCase(char c) {
-    return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
-}
-
 // Sorted lists order their entries without regard to case, as the system's list boxes do.
 bool lessNoCase(const std::string& a, const std::string& b) {
-    return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
-        return static_cast<unsigned char>(foldCase(x)) < static_cast<unsigned char>(foldCase(y));
-    });
+    return platform::base::compareNoCase(a, b) < 0;
 }
 
 void sortEntries(std::vector<std::string>& v) {

@@ -6,39 +6,12 @@
 
 #include <pugixml.hpp>
 
+#include "platform/base/latin1.h"
+
 namespace {
 
 // pugixml hands out UTF-8; the suite's strings are Latin-1.
-std::string toLatin1(const char* utf8) {
-    std::string out;
-    const auto* p = reinterpret_cast<const unsigned char*>(utf8);
-    while (*p != 0) {
-        unsigned char c = *p;
-        if (c < 0x80) {
-            out.push_back(static_cast<char>(c));
-            ++p;
-            continue;
-        }
-        unsigned code = 0;
-        int extra = 0;
-        if ((c & 0xE0) == 0xC0) {
-            code = c & 0x1F;
-            extra = 1;
-        } else if ((c & 0xF0) == 0xE0) {
-            code = c & 0x0F;
-            extra = 2;
-        } else if ((c & 0xF8) == 0xF0) {
-            code = c & 0x07;
-            extra = 3;
-        }
-        ++p;
-        for (int i = 0; i < extra && (*p & 0xC0) == 0x80; ++i, ++p) {
-            code = (code << 6) | (*p & 0x3F);
-        }
-        out.push_back(code <= 0xFF && extra > 0 ? static_cast<char>(code) : '?');
-    }
-    return out;
-}
+std::string toLatin1(const char* utf8) { return platform::base::utf8ToLatin1(utf8); }
 
 // A decimal number of digits only, no sign, no blanks, within 0..max.
 bool parseDecimal(std::string_view text, int max, int* value) {
