@@ -3,7 +3,7 @@
 
 #include <cstring>
 
-#include "c_format.h"
+#include "platform/base/format.h"
 #include "ferlix/fmt_messages.h"
 
 int fmtTrace::Output(const char* text) const {
@@ -43,7 +43,7 @@ void fmtTrace::Trace(int level, unsigned id, const char* a, const char* b) const
     }
     std::string text = ferlix::GetMessageText(id);
     Emit(level,
-         ferlix::FormatC("%s '%s.%s'", text.c_str(), a != nullptr ? a : "", b != nullptr ? b : ""));
+         platform::base::format("%s '%s.%s'", text.c_str(), a != nullptr ? a : "", b != nullptr ? b : ""));
 }
 
 void fmtTrace::Trace(int level, unsigned id, const char* s) const {
@@ -51,7 +51,7 @@ void fmtTrace::Trace(int level, unsigned id, const char* s) const {
         return;
     }
     std::string text = ferlix::GetMessageText(id);
-    Emit(level, ferlix::FormatC("%s '%s'", text.c_str(), s != nullptr ? s : ""));
+    Emit(level, platform::base::format("%s '%s'", text.c_str(), s != nullptr ? s : ""));
 }
 
 void fmtTrace::Trace(int level, unsigned id, unsigned char v) const {
@@ -59,7 +59,7 @@ void fmtTrace::Trace(int level, unsigned id, unsigned char v) const {
         return;
     }
     std::string text = ferlix::GetMessageText(id);
-    Emit(level, ferlix::FormatC("%s '%u'", text.c_str(), static_cast<unsigned>(v)));
+    Emit(level, platform::base::format("%s '%u'", text.c_str(), unsigned{v}));
 }
 
 void fmtTrace::Trace(int level, unsigned id, uint32_t v) const {
@@ -67,7 +67,7 @@ void fmtTrace::Trace(int level, unsigned id, uint32_t v) const {
         return;
     }
     std::string text = ferlix::GetMessageText(id);
-    Emit(level, ferlix::FormatC("%s '%lu'", text.c_str(), static_cast<unsigned long>(v)));
+    Emit(level, platform::base::format("%s '%lu'", text.c_str(), v));
 }
 
 void fmtTrace::Trace(int level, unsigned id, int32_t v) const {
@@ -75,7 +75,7 @@ void fmtTrace::Trace(int level, unsigned id, int32_t v) const {
         return;
     }
     std::string text = ferlix::GetMessageText(id);
-    Emit(level, ferlix::FormatC("%s '%d'", text.c_str(), static_cast<int>(v)));
+    Emit(level, platform::base::format("%s '%d'", text.c_str(), v));
 }
 
 void fmtTrace::Trace(int level, unsigned id, float v) const {
@@ -83,7 +83,7 @@ void fmtTrace::Trace(int level, unsigned id, float v) const {
         return;
     }
     std::string text = ferlix::GetMessageText(id);
-    Emit(level, ferlix::FormatC("%s '%f'", text.c_str(), static_cast<double>(v)));
+    Emit(level, platform::base::format("%s '%f'", text.c_str(), double{v}));
 }
 
 fmtTrace& fmtEngineTracer() {

@@ -8,6 +8,8 @@
 #include <cstring>
 #include <fstream>
 
+#include "platform/base/latin1.h"
+
 namespace ferlix {
 namespace {
 
@@ -80,7 +82,7 @@ private:
     static std::string Latin1(locale_t loc, nl_item item) {
         std::string codeset = Text(loc, CODESET);
         std::string s = Text(loc, item);
-        return codeset == "UTF-8" ? Utf8ToLatin1(s) : s;
+        return codeset == "UTF-8" ? platform::base::utf8ToLatin1(s) : s;
     }
 
     static std::optional<std::string> Read(locale_t loc, const std::string& name, int32_t lctype) {
@@ -295,42 +297,6 @@ std::optional<std::string> LanguageAbbreviation(const std::string& localeName) {
         }
     }
     return std::nullopt;
-}
-
-std::string Utf8ToLatin1(const std::string& text) {
-    std::string out;
-    for (std::size_t i = 0; i < text.size();) {
-        auto b = static_cast<unsigned char>(text[i]);
-        if (b < 0x80) {
-            out += static_cast<char>(b);
-            ++i;
-            continue;
-        }
-        int len = b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : b >= 0xC0 ? 2 : 0;
-        if (len == 0 || i + static_cast<std::size_t>(len) > text.size()) {
-            out += '?';
-            ++i;
-            continue;
-        }
-        uint32_t cp = b & (0xFFu >> (len + 1));
-        bool ok = true;
-        for (int k = 1; k < len; ++k) {
-            auto c = static_cast<unsigned char>(text[i + static_cast<std::size_t>(k)]);
-            if ((c & 0xC0) != 0x80) {
-                ok = false;
-                break;
-            }
-            cp = (cp << 6) | (c & 0x3Fu);
-        }
-        if (!ok) {
-            out += '?';
-            ++i;
-            continue;
-        }
-        out += cp <= 0xFF ? static_cast<char>(cp) : '?';
-        i += static_cast<std::size_t>(len);
-    }
-    return out;
 }
 
 std::unique_ptr<fmtRegionalSettings> MakeRegionalSettingsFor(const std::string& userLocale,

@@ -18,8 +18,6 @@ std::optional<std::string> TimeFormatToPicture(const std::string& format);
 std::optional<std::string> PictureSeparator(const std::string& picture, const char* letters);
 /// The three-letter language abbreviation of a locale name ("de_DE.UTF-8" gives "DEU").
 std::optional<std::string> LanguageAbbreviation(const std::string& localeName);
-/// UTF-8 to Latin-1; characters beyond Latin-1 and broken sequences become "?".
-std::string Utf8ToLatin1(const std::string& text);
 
 /// Settings of two named locales: user and system (used by the real provider and by tests).
 std::unique_ptr<fmtRegionalSettings> MakeRegionalSettingsFor(const std::string& userLocale,

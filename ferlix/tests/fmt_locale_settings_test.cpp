@@ -412,7 +412,6 @@ TEST(PosixRegionalSettings, Conversions) {
     EXPECT_EQ(ferlix::LanguageAbbreviation("fr"), "FRA");
     EXPECT_EQ(ferlix::LanguageAbbreviation("C"), std::nullopt);
     EXPECT_EQ(ferlix::LanguageAbbreviation("english"), std::nullopt);
-    EXPECT_EQ(ferlix::Utf8ToLatin1("M\xc3\xa4rz \xe2\x82\xac \xc3"), "M\xe4rz ? ?");
 }
 
 TEST(PosixRegionalSettings, TheCLocale) {
