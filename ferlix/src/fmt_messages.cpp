@@ -243,11 +243,15 @@ void UnloadLanguageModule() {
 }
 
 void AttachLanguageModule() {
+    AttachLanguageModuleFrom(OwnFolder());
+}
+
+void AttachLanguageModuleFrom(const std::string& folder) {
     std::string language = ReadLanguageSetting();
     if (language.empty()) {
         return;
     }
-    LoadLanguageModule(OwnFolder(), language);
+    LoadLanguageModule(folder, language);
 }
 
 std::string PrintfConversions(const std::string& format) {

@@ -3,8 +3,8 @@
 
 #include <cstring>
 
-#include "platform/base/format.h"
 #include "ferlix/fmt_messages.h"
+#include "platform/base/format.h"
 
 int fmtTrace::Output(const char* text) const {
     if (text == nullptr) {
@@ -42,8 +42,8 @@ void fmtTrace::Trace(int level, unsigned id, const char* a, const char* b) const
         return;
     }
     std::string text = ferlix::GetMessageText(id);
-    Emit(level,
-         platform::base::format("%s '%s.%s'", text.c_str(), a != nullptr ? a : "", b != nullptr ? b : ""));
+    Emit(level, platform::base::format("%s '%s.%s'", text.c_str(), a != nullptr ? a : "",
+                                       b != nullptr ? b : ""));
 }
 
 void fmtTrace::Trace(int level, unsigned id, const char* s) const {

@@ -1,11 +1,13 @@
 // Tests of the language module: names, loading, fallback and the conversion check.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 
 #include "ferlix/fmt_code.h"
 #include "ferlix/fmt_messages.h"
+#include "platform/registry.h"
 
 namespace {
 
@@ -106,6 +108,62 @@ TEST(PrintfConversions, Table) {
     };
     for (auto [in, out] : cases) {
         EXPECT_EQ(ferlix::PrintfConversions(in), out) << in;
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// The language chosen in the registry, with hives in a folder of this test's own.
+class RegistryLanguageTest : public LanguageModuleTest {
+protected:
+    void SetUp() override {
+        LanguageModuleTest::SetUp();
+        const char* old = std::getenv("MIRABUS_REGISTRY");
+        saved = old != nullptr ? old : "";
+        setenv("MIRABUS_REGISTRY", (dir / "registry").c_str(), 1);
+        Write("ferlixDEU.strings", "1126\tFormatierung erfolgreich.\n");
+    }
+    void TearDown() override {
+        setenv("MIRABUS_REGISTRY", saved.c_str(), 1);
+        LanguageModuleTest::TearDown();
+    }
+    void SetLanguage(const std::string& value, uint32_t type = platform::registry::kTypeText) {
+        namespace reg = platform::registry;
+        reg::Key key;
+        ASSERT_EQ(reg::Key::root(reg::Hive::LocalMachine)
+                      .create("SOFTWARE\\Mirabus", reg::kAllAccess, key),
+                  reg::kSuccess);
+        ASSERT_EQ(key.setValue("Language", type, value), reg::kSuccess);
+    }
+    std::string saved;
+};
+
+TEST_F(RegistryLanguageTest, AbsentValueKeepsBuiltInTexts) {
+    ferlix::AttachLanguageModuleFrom(dir.string());
+    EXPECT_EQ(GetCodeMessage(0), "Format operation succeeded.");
+}
+
+TEST_F(RegistryLanguageTest, TheRegistryChoosesTheModule) {
+    struct Case {
+        std::string value;
+        uint32_t type;
+        const char* text;
+    };
+    const Case cases[] = {
+        {std::string("DEU\0", 4), platform::registry::kTypeText, "Formatierung erfolgreich."},
+        {"DEU", platform::registry::kTypeBinary, "Formatierung erfolgreich."},  // type unchecked
+        {"FRA", platform::registry::kTypeText, "Format operation succeeded."},  // no module
+        {"../DEU", platform::registry::kTypeText, "Format operation succeeded."},
+        {"DEU/../DEU", platform::registry::kTypeText, "Format operation succeeded."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.value);
+        ferlix::UnloadLanguageModule();
+        SetLanguage(c.value, c.type);
+        ferlix::AttachLanguageModuleFrom(dir.string());
+        EXPECT_EQ(GetCodeMessage(0), c.text);
     }
 }
 

@@ -32,6 +32,8 @@ FERLIX_API void UnloadLanguageModule();
 /// The library's load step: reads the language from the registry and loads its module from the
 /// folder of the library file. Runs once at load; callable again by tests.
 FERLIX_API void AttachLanguageModule();
+/// The same with the folder given (the library's own folder in AttachLanguageModule).
+FERLIX_API void AttachLanguageModuleFrom(const std::string& folder);
 
 /// The conversion specifications of a printf format ("%ld", "%s"; "%%" excluded), in order.
 FERLIX_API std::string PrintfConversions(const std::string& format);
