@@ -1,0 +1,94 @@
+// Replacing a file as a whole through a temporary file renamed over it.
+#include "platform/base/atomic_file.h"
+
+#include <fcntl.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "platform/base/file_system.h"
+
+namespace platform::base {
+
+std::string toCrlf(std::string_view text) {
+    std::string out;
+    out.reserve(text.size() + text.size() / 16);
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\n' && (i == 0 || text[i - 1] != '\r'))
+            out.push_back('\r');
+        out.push_back(text[i]);
+    }
+    return out;
+}
+
+namespace {
+
+bool fail(std::string* err, const std::string& path, const char* what, int e) {
+    if (err) {
+        // Appended piece by piece: g++ 12 warns falsely on a chain of operator+ here.
+        err->assign("cannot write ").append(path).append(": ").append(what).append(": ");
+        err->append(std::strerror(e));
+    }
+    errno = e;
+    return false;
+}
+
+}  // namespace
+
+bool writeFileAtomic(const std::string& path, std::string_view content, LineEnds lineEnds,
+                     std::string* err, FileSystem* fsIn, unsigned newFileMode) {
+    FileSystem& fs = fsIn ? *fsIn : realFileSystem();
+    std::string converted;
+    if (lineEnds == LineEnds::Crlf) {
+        converted = toCrlf(content);
+        content = converted;
+    }
+    auto slash = path.find_last_of('/');
+    std::string folder = slash == std::string::npos ? std::string(".") : path.substr(0, slash);
+    std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
+    if (base.empty())
+        return fail(err, path, "no file name", EINVAL);
+    if (folder.empty())
+        folder = "/";
+
+    // Keep the permissions of the file being replaced; a new file gets newFileMode less the umask.
+    FileStatus old;
+    const bool replacing = fs.stat(path, &old) == 0;
+
+    std::string temp;
+    temp.append(folder).append("/.").append(base).append(".tmp.XXXXXX");
+    int fd = fs.createTemp(temp, newFileMode & 07777);
+    if (fd < 0)
+        return fail(err, path, "cannot create a temporary file", errno);
+
+    auto abandon = [&](const char* what) {
+        int e = errno;
+        if (fd >= 0)
+            fs.close(fd);
+        fs.unlink(temp);
+        return fail(err, path, what, e);
+    };
+    if (replacing && fs.fchmod(fd, old.mode & 07777) != 0) {
+        return abandon("cannot set permissions");
+    }
+    if (!writeAll(fs, fd, content.data(), content.size()))
+        return abandon("write failed");
+    if (fs.fsync(fd) != 0)
+        return abandon("flush to disk failed");
+    int closing = fd;
+    fd = -1;
+    if (fs.close(closing) != 0)
+        return abandon("close failed");
+    if (fs.rename(temp, path) != 0)
+        return abandon("rename failed");
+
+    // Make the rename itself durable; the new file is complete either way.
+    int dir = fs.open(folder, O_RDONLY | O_DIRECTORY, 0);
+    if (dir >= 0) {
+        fs.fsync(dir);
+        fs.close(dir);
+    }
+    return true;
+}
+
+}  // namespace platform::base

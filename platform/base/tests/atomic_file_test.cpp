@@ -1,0 +1,137 @@
+// Tests of the atomic file writer: whole new file or whole old file, never a leftover.
+#include "platform/base/atomic_file.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+
+#include "platform/base/fault_file_system.h"
+#include "temp_dir.h"
+
+using namespace platform::base;
+
+namespace {
+
+std::size_t entries(const std::string& folder) {
+    std::size_t n = 0;
+    for ([[maybe_unused]] auto& e : std::filesystem::directory_iterator(folder))
+        ++n;
+    return n;
+}
+
+}  // namespace
+
+TEST(AtomicFile, WritesNewFileAndReplacesOld) {
+    TempDir dir;
+    std::string path = dir.file("usage.xml");
+    std::string err;
+    ASSERT_TRUE(writeFileAtomic(path, "first", LineEnds::AsIs, &err)) << err;
+    EXPECT_EQ(readFile(path), "first");
+    ASSERT_TRUE(writeFileAtomic(path, "second\n", LineEnds::AsIs, &err)) << err;
+    EXPECT_EQ(readFile(path), "second\n");
+    EXPECT_EQ(entries(dir.path()), 1u);
+}
+
+TEST(AtomicFile, CrlfOnRequest) {
+    struct Row {
+        const char* in;
+        const char* out;
+    } rows[] = {
+        {"a\nb\n", "a\r\nb\r\n"}, {"a\r\nb", "a\r\nb"},  // already CRLF stays as it is
+        {"\n\n", "\r\n\r\n"},     {"a\rb", "a\rb"},     {"", ""},
+    };
+    TempDir dir;
+    for (auto& r : rows) {
+        SCOPED_TRACE(r.in);
+        EXPECT_EQ(toCrlf(r.in), r.out);
+        ASSERT_TRUE(writeFileAtomic(dir.file("f.txt"), r.in, LineEnds::Crlf));
+        EXPECT_EQ(readFile(dir.file("f.txt")), r.out);
+    }
+}
+
+TEST(AtomicFile, KeepsThePermissionsOfTheReplacedFile) {
+    TempDir dir;
+    std::string path = dir.file("hive.reg");
+    writeFile(path, "old");
+    ASSERT_EQ(::chmod(path.c_str(), 0640), 0);
+    ASSERT_TRUE(writeFileAtomic(path, "new"));
+    struct stat st {};
+    ASSERT_EQ(::stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+}
+
+TEST(AtomicFile, FailureLeavesOldFileWholeAndNoTemporary) {
+    struct Row {
+        const char* name;
+        FsCall call;
+    } rows[] = {
+        {"create", FsCall::CreateTemp}, {"write", FsCall::Write},   {"fsync", FsCall::Fsync},
+        {"close", FsCall::Close},       {"rename", FsCall::Rename}, {"fchmod", FsCall::Fchmod},
+    };
+    for (auto& r : rows) {
+        SCOPED_TRACE(r.name);
+        TempDir dir;
+        std::string path = dir.file("report.xml");
+        writeFile(path, "old content");
+        FaultFileSystem fs;
+        fs.failFrom(r.call, 1, ENOSPC);
+        std::string err;
+        EXPECT_FALSE(writeFileAtomic(path, std::string(100000, 'n'), LineEnds::AsIs, &err, &fs));
+        EXPECT_EQ(readFile(path), "old content");
+        EXPECT_EQ(entries(dir.path()), 1u) << "temporary file left behind";
+        EXPECT_NE(err.find(path), std::string::npos) << err;
+        EXPECT_NE(err.find("No space left"), std::string::npos) << err;
+    }
+}
+
+TEST(AtomicFile, ShortWritesAreCompleted) {
+    // A file system whose write takes at most 7 bytes at a time.
+    class Trickle : public FaultFileSystem {
+    public:
+        long write(int fd, const void* data, std::size_t size) override {
+            return FaultFileSystem::write(fd, data, size < 7 ? size : 7);
+        }
+    } fs;
+    TempDir dir;
+    std::string content(1000, 'x');
+    content += "end";
+    ASSERT_TRUE(writeFileAtomic(dir.file("f"), content, LineEnds::AsIs, nullptr, &fs));
+    EXPECT_EQ(readFile(dir.file("f")), content);
+}
+
+TEST(AtomicFile, TemporaryNamesAreUnpredictable) {
+    // Record the temporary names of two writes of the same file.
+    class Recorder : public FaultFileSystem {
+    public:
+        int createTemp(std::string& t, uint32_t mode) override {
+            int fd = FaultFileSystem::createTemp(t, mode);
+            names.push_back(t);
+            return fd;
+        }
+        std::vector<std::string> names;
+    } fs;
+    TempDir dir;
+    ASSERT_TRUE(writeFileAtomic(dir.file("f"), "1", LineEnds::AsIs, nullptr, &fs));
+    ASSERT_TRUE(writeFileAtomic(dir.file("f"), "2", LineEnds::AsIs, nullptr, &fs));
+    ASSERT_EQ(fs.names.size(), 2u);
+    EXPECT_NE(fs.names[0], fs.names[1]);
+    EXPECT_EQ(fs.names[0].rfind(dir.path() + "/", 0), 0u) << "temporary is not in the same folder";
+    EXPECT_EQ(fs.names[0].find("XXXXXX"), std::string::npos);
+}
+
+TEST(AtomicFile, MissingFolderFails) {
+    TempDir dir;
+    std::string err;
+    EXPECT_FALSE(writeFileAtomic(dir.file("no/such/file"), "x", LineEnds::AsIs, &err));
+    EXPECT_NE(err.find("no/such/file"), std::string::npos);
+}
+
+TEST(AtomicFile, NewFileModeIsTheCallersChoice) {
+    TempDir dir;
+    std::string path = dir.file("HKLM.reg");
+    ASSERT_TRUE(writeFileAtomic(path, "x", LineEnds::AsIs, nullptr, nullptr, 0600));
+    struct stat st {};
+    ASSERT_EQ(::stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0600u);
+}
