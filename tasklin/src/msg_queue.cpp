@@ -31,9 +31,10 @@ void freeNode(QueueNode* node) {
     std::free(node);
 }
 
+/// A queue is valid once created (its list initialised, with its lock) and until deleted; the
+/// mark is set last at creation and cleared first at deletion, so it is all there is to read.
 bool valid(MSG_Q_ID q) {
-    return q != nullptr && q->magic.load(std::memory_order_acquire) == kLive &&
-           q->messages.head.next != nullptr && q->messages.lockFlag != 0;
+    return q != nullptr && q->magic.load(std::memory_order_acquire) == kLive;
 }
 
 /// Counts a sleeping receiver in and out, also when a task deletion unwinds through the wait.
