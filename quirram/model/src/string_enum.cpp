@@ -1,7 +1,7 @@
 // Walks the tokens of a delimited text (language lists, byte lists, byte-string notation).
 #include "quirram/model/string_enum.h"
 
-#include <cstring>
+#include "platform/base/numbers.h"
 
 namespace {
 
@@ -17,65 +17,15 @@ void trimBoth(std::string& s) {
     s = s.substr(b, e - b + 1);
 }
 
-// Reads the whole text as strtol would at 32 bits: leading white space, a sign, "0x" in base 16,
-// base 0 choosing 8, 10 or 16 from the prefix. A minus sign is refused for unsigned values
-// rather than wrapped round.
-bool readWhole(const std::string& text, bool isSigned, int base, int64_t& value) {
-    size_t i = 0;
-    const size_t n = text.size();
-    while (i < n && std::strchr(kWhite, text[i]) != nullptr && text[i] != '\0') {
-        ++i;
-    }
-    bool negative = false;
-    if (i < n && (text[i] == '+' || text[i] == '-')) {
-        negative = text[i] == '-';
-        ++i;
-    }
-    if (negative && !isSigned) {
-        return false;
-    }
-    auto hexPrefix = [&] {
-        return i + 1 < n && text[i] == '0' && (text[i + 1] == 'x' || text[i + 1] == 'X');
-    };
-    if (base == 0) {
-        if (hexPrefix()) {
-            base = 16;
-        } else if (i < n && text[i] == '0') {
-            base = 8;
-        } else {
-            base = 10;
-        }
-    }
-    if (base == 16 && hexPrefix() && i + 2 < n) {
-        i += 2;
-    }
-    if (base < 2 || base > 36 || i >= n) {
-        return false;
-    }
-    const uint64_t limit = isSigned ? (negative ? 0x80000000ull : 0x7FFFFFFFull) : 0xFFFFFFFFull;
-    uint64_t v = 0;
-    for (; i < n; ++i) {
-        const char c = text[i];
-        int d;
-        if (c >= '0' && c <= '9') {
-            d = c - '0';
-        } else if (c >= 'a' && c <= 'z') {
-            d = c - 'a' + 10;
-        } else if (c >= 'A' && c <= 'Z') {
-            d = c - 'A' + 10;
-        } else {
-            return false;
-        }
-        if (d >= base) {
-            return false;
-        }
-        v = v * static_cast<uint64_t>(base) + static_cast<uint64_t>(d);
-        if (v > limit) {
-            return false;
-        }
-    }
-    value = negative ? -static_cast<int64_t>(v) : static_cast<int64_t>(v);
-    return true;
+// The whole text must be the number; a minus sign is refused for unsigned values rather than
+// wrapped round to a large one.
+bool wholeNumber(const std::string& text, size_t end, bool rangeError) {
+    return !text.empty() && end == text.size() && !rangeError;
+}
+
+bool negative(const std::string& text) {
+    size_t i = text.find_first_not_of(kWhite);
+    return i != std::string::npos && text[i] == '-';
 }
 
 }  // namespace
@@ -157,19 +107,23 @@ void CStringEnum::Append(const std::string& token) {
 }
 
 bool CStringEnum::ToLong(const std::string& text, int32_t& value, int base) {
-    int64_t v = 0;
-    if (!readWhole(text, true, base, v)) {
+    size_t end = 0;
+    bool range = false;
+    const int32_t v = platform::base::parseInt32(text, &end, base, &range);
+    if (!wholeNumber(text, end, range)) {
         return false;
     }
-    value = static_cast<int32_t>(v);
+    value = v;
     return true;
 }
 
 bool CStringEnum::ToULong(const std::string& text, uint32_t& value, int base) {
-    int64_t v = 0;
-    if (!readWhole(text, false, base, v)) {
+    size_t end = 0;
+    bool range = false;
+    const uint32_t v = platform::base::parseUInt32(text, &end, base, &range);
+    if (negative(text) || !wholeNumber(text, end, range)) {
         return false;
     }
-    value = static_cast<uint32_t>(v);
+    value = v;
     return true;
 }
