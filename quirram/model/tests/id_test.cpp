@@ -195,7 +195,7 @@ TEST(Id, ParseWithoutRebuildLeavesTheText) {
 TEST(Id, DisplayTextReadBack) {
     struct Case {
         std::string text;
-        const char* expected;
+        std::string expected;
     };
     const Case cases[] = {
         {"abc 9F:FF:FF:01:02:03:04:05-6", "abc 9F:FF:FF:01:02:03:04:05-6"},
@@ -204,7 +204,7 @@ TEST(Id, DisplayTextReadBack) {
         // Bits outside the scope's mask are masked on the way in.
         {"m 9F:12:34:56:78:9A:BC:DE-3", "m 9F:12:34:00:00:00:00:00-3"},
         {std::string(255, 'n') + " 9F:FF:FF:01:02:03:04:05-6",
-         (std::string(255, 'n') + " 9F:FF:FF:01:02:03:04:05-6").c_str()},
+         std::string(255, 'n') + " 9F:FF:FF:01:02:03:04:05-6"},
         // Unreadable: the empty identity.
         {"", " 00:00:00:00:00:00:00:00-0"},
         {" 00:00:00:00:00:00:00:00-0", " 00:00:00:00:00:00:00:00-0"},
@@ -255,7 +255,8 @@ TEST(Id, ComparisonFollowsTheDisplayText) {
     EXPECT_TRUE(a == b);
     a = b;
     EXPECT_TRUE(a == b);
-    a = a;
+    const CId& same = a;
+    a = same;  // assigning to itself changes nothing
     EXPECT_EQ(a.GetText(), "abc 9F:FF:FF:01:02:03:04:05-6");
 }
 
