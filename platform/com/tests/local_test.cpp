@@ -2,11 +2,13 @@
 // channel, release ending the server, a killed server reported as an error, and comcall.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/socket.h>
 
 #include <array>
 #include <thread>
 
 #include "com_fixture.h"
+#include "frame.h"
 #include "test_ids.h"
 
 using namespace comtest;
@@ -101,6 +103,12 @@ TEST_F(Local, ErrorsCrossTheChannel) {
     std::array<Variant, 1> value = {Variant(int32_t{2})};
     EXPECT_EQ(callMethod(d.get(), kDouble, value, nullptr), DISP_E_TYPEMISMATCH);
     EXPECT_EQ(callMethod(d.get(), 77, {}, nullptr), DISP_E_MEMBERNOTFOUND);
+    EXCEPINFO info;
+    EXPECT_EQ(invoke(d.get(), kRefuse, DISPATCH_METHOD, {}, nullptr, nullptr, &info),
+              DISP_E_EXCEPTION);
+    EXPECT_EQ(info.scode, E_ACCESSDENIED);
+    EXPECT_EQ(latin1FromBstr(info.bstrDescription), "no data here");
+    freeExcepInfo(&info);
     // Objects do not cross, either way.
     Variant v;
     EXPECT_EQ(getProperty(d.get(), kSelf, &v), DISP_E_BADVARTYPE);
@@ -207,6 +215,59 @@ TEST_F(Local, ProgramsThatCannotServe) {
               CLASS_E_CLASSNOTAVAILABLE);
 }
 
+// Starts the server by hand on a socket pair, as a client does, and returns the client end.
+int startServer(pid_t* pid) {
+    int sv[2];
+    if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sv) != 0) {
+        return -1;
+    }
+    posix_spawn_file_actions_t fa;
+    posix_spawn_file_actions_init(&fa);
+    posix_spawn_file_actions_adddup2(&fa, sv[1], 3);
+    std::vector<std::string> env;
+    for (char** e = environ; *e; ++e) {
+        env.emplace_back(*e);
+    }
+    env.push_back("MIRABUS_COM_CHANNEL=3");
+    std::vector<char*> envp;
+    for (auto& e : env) {
+        envp.push_back(e.data());
+    }
+    envp.push_back(nullptr);
+    std::string path = COM_TEST_LOCAL, sw = "-Automation";
+    char* argv[] = {path.data(), sw.data(), nullptr};
+    int rc = posix_spawn(pid, path.c_str(), &fa, nullptr, argv, envp.data());
+    posix_spawn_file_actions_destroy(&fa);
+    close(sv[1]);
+    if (rc != 0) {
+        close(sv[0]);
+        return -1;
+    }
+    return sv[0];
+}
+
+TEST_F(Local, AClientThatGoesAwayEndsTheServer) {
+    for (const char* mode : {"console", "gui"}) {
+        SCOPED_TRACE(mode);
+        ::setenv("COM_TEST_MODE", mode, 1);
+        pid_t pid = -1;
+        int fd = startServer(&pid);
+        ASSERT_GE(fd, 0);
+        using namespace platform::com::detail;
+        Message create;
+        create.op = Op::Create;
+        create.clsid = kAutomationClsid;
+        ASSERT_EQ(sendFrame(fd, encode(create)), IoStatus::Ok);
+        std::vector<uint8_t> body;
+        ASSERT_EQ(receiveFrame(fd, &body, nullptr, 0), IoStatus::Ok);
+        close(fd);  // no release: the client died
+        int status = -1;
+        ASSERT_EQ(waitpid(pid, &status, 0), pid);
+        EXPECT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 0);
+    }
+}
+
 TEST_F(Local, TheServerRefusesAStartWithoutChannel) {
     EXPECT_EQ(runTool({COM_TEST_LOCAL, "-Automation"}).status, 3);
     EXPECT_EQ(runTool({COM_TEST_LOCAL}).status, 2);
@@ -237,6 +298,10 @@ TEST_F(Local, ComcallDrivesAnAutomationObject) {
     EXPECT_EQ(r.out, "7\n42\ni4:1\nTrue\n");
     r = runTool({COM_TOOL_COMCALL, kAutomationProgId, "put", "Pid", "1"});
     EXPECT_EQ(r.status, 1);
+    r = runTool(
+        {COM_TOOL_COMCALL, kAutomationProgId, "get", "Number", "call", "Refuse", "get", "Number"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "0\n");  // stops at the failure
 }
 
 }  // namespace
