@@ -80,7 +80,6 @@ CAbaxenDlg::CAbaxenDlg(wxWindow* parent, CProgIDMgr& manager, std::string progra
                        std::string helpFile)
     : wxDialog(parent, wxID_ANY, kDialogTitle, wxDefaultPosition, wxDefaultSize,
                wxDEFAULT_DIALOG_STYLE, "CAbaxenDlg"),
-      manager_(manager),
       model_(manager),
       programPath_(std::move(programPath)),
       helpFile_(std::move(helpFile)) {

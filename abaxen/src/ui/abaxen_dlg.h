@@ -62,7 +62,6 @@ private:
     void onAbout(wxCommandEvent& event);
     void endDialog(int result);
 
-    CProgIDMgr& manager_;
     CAbaxenDlgModel model_;
     std::string programPath_;
     std::string helpFile_;

@@ -269,7 +269,16 @@ struct LocalServer::State {
             onClosed();  // a peer that sends garbage is not trusted further
             return;
         }
-        bool answer = guarded([&] { return handle(req, &reply) ? S_OK : S_FALSE; }) == S_OK;
+        bool answer = req.op != Op::Release;
+        HRESULT failure = guarded([&] {
+            answer = handle(req, &reply);
+            return S_OK;
+        });
+        if (FAILED(failure)) {
+            // The client waits for an answer, so it gets one, with the failure.
+            reply = Message();
+            reply.hr = failure;
+        }
         if (answer && !done) {
             if (sendFrame(fd, encode(reply)) != IoStatus::Ok) {
                 onClosed();
