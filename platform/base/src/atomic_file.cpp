@@ -29,13 +29,14 @@ bool fail(std::string* err, const std::string& path, const char* what, int e) {
         err->assign("cannot write ").append(path).append(": ").append(what).append(": ");
         err->append(std::strerror(e));
     }
+    errno = e;
     return false;
 }
 
 }  // namespace
 
 bool writeFileAtomic(const std::string& path, std::string_view content, LineEnds lineEnds,
-                     std::string* err, FileSystem* fsIn) {
+                     std::string* err, FileSystem* fsIn, unsigned newFileMode) {
     FileSystem& fs = fsIn ? *fsIn : realFileSystem();
     std::string converted;
     if (lineEnds == LineEnds::Crlf) {
@@ -50,13 +51,13 @@ bool writeFileAtomic(const std::string& path, std::string_view content, LineEnds
     if (folder.empty())
         folder = "/";
 
-    // Keep the permissions of the file being replaced; a new file gets 0666 less the umask.
+    // Keep the permissions of the file being replaced; a new file gets newFileMode less the umask.
     FileStatus old;
     const bool replacing = fs.stat(path, &old) == 0;
 
     std::string temp;
     temp.append(folder).append("/.").append(base).append(".tmp.XXXXXX");
-    int fd = fs.createTemp(temp, 0666);
+    int fd = fs.createTemp(temp, newFileMode & 07777);
     if (fd < 0)
         return fail(err, path, "cannot create a temporary file", errno);
 

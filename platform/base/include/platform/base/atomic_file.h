@@ -15,12 +15,12 @@ enum class LineEnds {
 
 /// Writes content to path atomically: the bytes go to a new file with an unpredictable name in
 /// the same folder, are flushed to disk, and that file is renamed over path. An existing file
-/// keeps its permission bits; a new one gets 0666 less the umask. On any failure the old file is
-/// left whole, the temporary file is removed, and *err (when given) names the file and the
-/// reason. fs defaults to the real file system.
+/// keeps its permission bits; a new one gets newFileMode less the umask. On any failure the old
+/// file is left whole, the temporary file is removed, errno tells the reason and *err (when
+/// given) names the file and the reason. fs defaults to the real file system.
 bool writeFileAtomic(const std::string& path, std::string_view content,
                      LineEnds lineEnds = LineEnds::AsIs, std::string* err = nullptr,
-                     FileSystem* fs = nullptr);
+                     FileSystem* fs = nullptr, unsigned newFileMode = 0666);
 
 /// The text with every LF that does not follow a CR turned into CR LF.
 std::string toCrlf(std::string_view text);

@@ -1,0 +1,544 @@
+// The calculator dialog's rules: list filling, field sync in both directions, ranges.
+#include "abaxen_dlg_model.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <exception>
+
+#include "abaxen_strings.h"
+#include "platform/base/case.h"
+
+namespace abaxen {
+
+namespace {
+
+// Sorted lists order their entries without regard to case, as the system's list boxes do.
+bool lessNoCase(const std::string& a, const std::string& b) {
+    return platform::base::compareNoCase(a, b) < 0;
+}
+
+void sortEntries(std::vector<std::string>& v) {
+    std::stable_sort(v.begin(), v.end(), lessNoCase);
+}
+
+bool contains(const std::vector<std::string>& v, const std::string& s) {
+    return std::find(v.begin(), v.end(), s) != v.end();
+}
+
+bool hasBlank(const std::string& s) {
+    return s.find(' ') != std::string::npos;
+}
+
+std::string trim(const std::string& s) {
+    size_t b = s.find_first_not_of(" \t\r\n");
+    if (b == std::string::npos) {
+        return {};
+    }
+    size_t e = s.find_last_not_of(" \t\r\n");
+    return s.substr(b, e - b + 1);
+}
+
+// The table's "%s (%s)" filled with two data texts; the texts are arguments, never formats.
+std::string formatEntry(const std::string& first, const std::string& second) {
+    std::string fmt = LoadString(IDS_DEVICE_CLASS_ENTRY);
+    int n = std::snprintf(nullptr, 0, fmt.c_str(), first.c_str(), second.c_str());
+    std::string out(static_cast<size_t>(n > 0 ? n : 0), '\0');
+    std::snprintf(out.data(), out.size() + 1, fmt.c_str(), first.c_str(), second.c_str());
+    return out;
+}
+
+void splitClassNumber(const std::string& number, std::string* major, std::string* minor) {
+    if (number.empty()) {
+        major->clear();
+        minor->clear();
+        return;
+    }
+    size_t dot = number.find('.');
+    if (dot == std::string::npos) {
+        *major = number;
+        *minor = "00";
+        return;
+    }
+    *major = number.substr(0, dot);
+    *minor = number.substr(dot + 1);
+}
+
+}  // namespace
+
+const std::vector<FieldMask>& FieldMasks() {
+    static const std::vector<FieldMask> masks = {
+        {kProgramId, 23, true, {2, 5, 8, 11, 14, 17, 20}},
+        {kManufacturerNumber, 7, false, {}},
+        {kClassMajor, 3, false, {}},
+        {kClassMinor, 3, false, {}},
+        {kUsageNumber, 3, false, {}},
+        {kChannelNumber, 3, false, {}},
+        {kModelNumber, 2, true, {}},
+    };
+    return masks;
+}
+
+int FieldMaximum(int controlId) {
+    switch (controlId) {
+        case kManufacturerNumber:
+            return 1048575;
+        case kModelNumber:
+        case kClassMajor:
+        case kClassMinor:
+        case kChannelNumber:
+            return 255;
+        case kUsageNumber:
+            return 63;
+        default:
+            return -1;
+    }
+}
+
+CAbaxenDlgModel::CAbaxenDlgModel(CProgIDMgr& manager)
+    : manager_(manager), notFound_(LoadString(IDS_NOT_FOUND)) {}
+
+const std::vector<std::string>& CAbaxenDlgModel::Items(int listId) const {
+    switch (listId) {
+        case kManufacturerList:
+            return manufacturers_;
+        case kCategory:
+            return categories_;
+        case kClassList:
+            return classes_;
+        case kUsageList:
+            return usages_;
+        case kChannelList:
+            return channelTypes_;
+        default: {
+            static const std::vector<std::string> none;
+            return none;
+        }
+    }
+}
+
+bool CAbaxenDlgModel::showsNotFound(const std::vector<std::string>& items,
+                                    const std::string& name) const {
+    return name == notFound_ && contains(items, notFound_);
+}
+
+bool CAbaxenDlgModel::IsEnabled(int controlId) const {
+    switch (controlId) {
+        case kIdOk:
+            return okEnabled_;
+        case kManufacturerNumber:
+            return showsNotFound(manufacturers_, data_.manufacturerName);
+        case kClassMajor:
+        case kClassMinor:
+            return showsNotFound(classes_, data_.deviceClassName);
+        case kUsageNumber:
+            return showsNotFound(usages_, data_.usageName);
+        case kChannelNumber:
+            return showsNotFound(channelTypes_, data_.channelTypeName);
+        case kUsageList:
+            return usageListEnabled_;
+        default:
+            return true;
+    }
+}
+
+std::string CAbaxenDlgModel::selectName(const std::vector<std::string>& items,
+                                        const std::string& name) const {
+    if (contains(items, name)) {
+        return name;
+    }
+    if (contains(items, notFound_)) {
+        return notFound_;
+    }
+    return items.empty() ? std::string() : items.front();
+}
+
+CAbaxenDlgModel::ClassMode CAbaxenDlgModel::modeOf(const std::string& category) const {
+    if (category == LoadString(IDS_CATEGORY_ALL)) {
+        return ClassMode::kAll;
+    }
+    if (category == LoadString(IDS_PROFILES_BY_NAME)) {
+        return ClassMode::kProfilesByName;
+    }
+    if (category == LoadString(IDS_PROFILES_BY_NUMBER)) {
+        return ClassMode::kProfilesByNumber;
+    }
+    if (category == LoadString(IDS_CATEGORY_SEPARATOR)) {
+        return ClassMode::kSeparator;
+    }
+    return ClassMode::kCategory;
+}
+
+std::string CAbaxenDlgModel::classEntry(const CVarselDeviceClass2& c, ClassMode mode) const {
+    if (mode == ClassMode::kProfilesByNumber) {
+        return formatEntry(c.GetNumber(), c.GetName());
+    }
+    return formatEntry(c.GetName(), c.GetNumber());
+}
+
+void CAbaxenDlgModel::fillNameLists() {
+    auto fill = [&](std::vector<std::string>& items, const CXMLPairCollection* pairs,
+                    std::string& member) {
+        items.clear();
+        for (int i = 0; pairs != nullptr && i < pairs->Count(); ++i) {
+            items.push_back((*pairs)[i].GetName());
+        }
+        items.push_back(notFound_);
+        sortEntries(items);
+        member = items.front();
+    };
+    fill(manufacturers_, manager_.GetManufacturers(), data_.manufacturerName);
+    fill(usages_, manager_.GetUsages(), data_.usageName);
+    fill(channelTypes_, manager_.GetChannelTypes(), data_.channelTypeName);
+
+    categories_.clear();
+    const CVarselDeviceClasses2* classes = manager_.GetDeviceClasses();
+    for (int i = 0; classes != nullptr && i < classes->Count(); ++i) {
+        const std::string& cat = (*classes)[i].GetCategory();
+        if (!cat.empty() && !contains(categories_, cat)) {
+            categories_.push_back(cat);
+        }
+    }
+    sortEntries(categories_);
+    categories_.insert(categories_.begin(),
+                       {LoadString(IDS_CATEGORY_ALL), LoadString(IDS_PROFILES_BY_NAME),
+                        LoadString(IDS_PROFILES_BY_NUMBER), LoadString(IDS_CATEGORY_SEPARATOR)});
+}
+
+void CAbaxenDlgModel::fillClassList(ClassMode mode, const std::string& category) {
+    classes_.clear();
+    data_.deviceClassName.clear();
+    classes_.push_back(notFound_);
+    classMode_ = mode;
+    const CVarselDeviceClasses2* classes = manager_.GetDeviceClasses();
+    for (int i = 0; classes != nullptr && i < classes->Count(); ++i) {
+        const CVarselDeviceClass2& c = (*classes)[i];
+        bool take = false;
+        switch (mode) {
+            case ClassMode::kAll:
+                take = true;
+                break;
+            case ClassMode::kProfilesByName:
+            case ClassMode::kProfilesByNumber:
+                take = !c.GetProfile().empty();
+                break;
+            case ClassMode::kCategory:
+                take = c.GetCategory() == category;
+                break;
+            case ClassMode::kSeparator:
+                take = false;
+                break;
+        }
+        std::string entry = classEntry(c, mode);
+        if (take && !contains(classes_, entry)) {
+            classes_.push_back(entry);
+        }
+    }
+    sortEntries(classes_);
+}
+
+void CAbaxenDlgModel::classListToNumber() {
+    if (classMode_ == ClassMode::kSeparator) {
+        return;
+    }
+    const std::string& entry = data_.deviceClassName;
+    std::string number;
+    // An entry without a bracket (the not-found text) carries no number in any mode.
+    if (entry.find('(') != std::string::npos) {
+        if (classMode_ == ClassMode::kProfilesByNumber) {
+            number = entry.substr(0, entry.find('('));
+            if (!number.empty() && number.back() == ' ') {
+                number.pop_back();
+            }
+        } else {
+            size_t open = entry.rfind('(');
+            size_t close = entry.find(')', open);
+            number = entry.substr(
+                open + 1, close == std::string::npos ? std::string::npos : close - open - 1);
+        }
+    }
+    splitClassNumber(number, &data_.deviceClassMajor, &data_.deviceClassMinor);
+}
+
+void CAbaxenDlgModel::syncManufacturerFromId() {
+    std::string number;
+    std::string name = manager_.GetManufacturerName(number);
+    data_.manufacturerName = selectName(manufacturers_, name);
+    if (!hasBlank(number)) {
+        data_.manufacturerNumber = number;
+    }
+}
+
+void CAbaxenDlgModel::syncClassFromId() {
+    std::string major;
+    std::string minor;
+    manager_.GetDeviceClassName(major, minor);
+    data_.deviceClassMajor = major;
+    data_.deviceClassMinor = minor;
+    const CVarselDeviceClasses2* classes = manager_.GetDeviceClasses();
+    if (classes == nullptr) {
+        classes_.clear();
+        data_.deviceClassName.clear();
+        return;
+    }
+    const CVarselDeviceClass2* found =
+        classes->FindByNumber(CProgIDMgr::Atoi(major), CProgIDMgr::Atoi(minor));
+    if (found != nullptr) {
+        fillClassList(ClassMode::kAll, {});
+        data_.deviceClassName = classEntry(*found, ClassMode::kAll);
+        data_.category = found->GetCategory();
+    } else {
+        classes_.assign(1, notFound_);
+        classMode_ = ClassMode::kAll;
+        data_.deviceClassName = notFound_;
+        data_.category.clear();
+    }
+}
+
+void CAbaxenDlgModel::syncUsageFromId() {
+    data_.changeable = manager_.IsChangeable();
+    data_.byProfile = manager_.IsUsageByProfile();
+    std::string number;
+    std::string name = manager_.GetUsageName(number);
+    data_.usageName = selectName(usages_, name);
+    if (!hasBlank(number)) {
+        data_.usageNumber = number;
+    }
+    if (data_.byProfile) {
+        data_.usageName = selectName(usages_, notFound_);
+    }
+    usageListEnabled_ = !data_.byProfile;
+}
+
+void CAbaxenDlgModel::syncChannelFromId() {
+    std::string number;
+    std::string name = manager_.GetChannelTypeName(number);
+    data_.channelTypeName = selectName(channelTypes_, name);
+    if (!hasBlank(number)) {
+        data_.channelTypeNumber = number;
+    }
+}
+
+void CAbaxenDlgModel::syncAllFromId() {
+    syncManufacturerFromId();
+    syncClassFromId();
+    syncUsageFromId();
+    syncChannelFromId();
+    data_.model = manager_.GetModelText();
+}
+
+void CAbaxenDlgModel::takeOverId() {
+    data_.programId = manager_.GetText();
+    data_.development = data_.programId[0] == '9';
+    if (!data_.development) {
+        data_.programId[0] = '8';
+    }
+    syncAllFromId();
+}
+
+void CAbaxenDlgModel::updateOk() {
+    okEnabled_ = !data_.programId.empty() && !hasBlank(data_.programId);
+}
+
+bool CAbaxenDlgModel::OnInitDialog() {
+    if (!hasData()) {
+        takeOverId();
+        updateOk();
+        return true;
+    }
+    try {
+        fillNameLists();
+        classes_.assign(1, notFound_);
+    } catch (const std::exception&) {
+        return false;
+    }
+    if (manager_.GetText() != CProgIDMgr::kInitialText) {
+        takeOverId();
+    } else {
+        data_.manufacturerNumber = trim(manager_.RegisteredManufacturer());
+        splitClassNumber(LoadString(IDS_DEFAULT_DEVICE_CLASS), &data_.deviceClassMajor,
+                         &data_.deviceClassMinor);
+        data_.usageNumber = LoadString(IDS_DEFAULT_USAGE);
+        data_.channelTypeNumber = LoadString(IDS_DEFAULT_CHANNEL_TYPE);
+        data_.model = LoadString(IDS_DEFAULT_MODEL);
+        applyAll(false);
+        data_.programId = manager_.GetText();
+        syncAllFromId();
+    }
+    updateOk();
+    return true;
+}
+
+int CAbaxenDlgModel::applyAll(bool refresh) {
+    int failed = 0;
+    std::string scratch;
+    [&] {
+        manager_.SetFormat(data_.development);
+        if (!manager_.SetManufacturer(data_.manufacturerNumber)) {
+            failed = kManufacturerNumber;
+            return;
+        }
+        if (refresh) {
+            std::string name = data_.manufacturerNumber.empty()
+                                   ? notFound_
+                                   : manager_.GetManufacturerName(scratch);
+            data_.manufacturerName = selectName(manufacturers_, name);
+        }
+        if (!manager_.SetDeviceClass(data_.deviceClassMajor, data_.deviceClassMinor)) {
+            failed = CProgIDMgr::DecimalToDigits(
+                         data_.deviceClassMajor.empty() ? "0" : data_.deviceClassMajor, 2)
+                         ? kClassMinor
+                         : kClassMajor;
+            return;
+        }
+        if (refresh && hasData()) {
+            fillClassList(ClassMode::kAll, {});
+            data_.category.clear();
+            const std::string& major = data_.deviceClassMajor;
+            const std::string& minor = data_.deviceClassMinor;
+            const CVarselDeviceClass2* found = nullptr;
+            if (!major.empty() && !minor.empty() && !hasBlank(major) && !hasBlank(minor)) {
+                found = manager_.GetDeviceClasses()->FindByNumber(CProgIDMgr::Atoi(major),
+                                                                  CProgIDMgr::Atoi(minor));
+            }
+            // A class that the data does not know keeps the typed numbers editable.
+            data_.deviceClassName = found ? classEntry(*found, ClassMode::kAll) : notFound_;
+            if (found != nullptr) {
+                data_.category = found->GetCategory();
+            }
+        }
+        if (!manager_.SetUsage(data_.usageNumber, data_.changeable, data_.byProfile)) {
+            failed = kUsageNumber;
+            return;
+        }
+        data_.changeable = manager_.IsChangeable();
+        data_.byProfile = manager_.IsUsageByProfile();
+        if (refresh && !data_.byProfile) {
+            data_.usageName = selectName(usages_, manager_.GetUsageName(scratch));
+        }
+        if (!manager_.SetChannelType(data_.channelTypeNumber)) {
+            failed = kChannelNumber;
+            return;
+        }
+        if (refresh) {
+            data_.channelTypeName = selectName(channelTypes_, manager_.GetChannelTypeName(scratch));
+        }
+        if (!manager_.SetModel(data_.model)) {
+            failed = kModelNumber;
+            return;
+        }
+        data_.programId = manager_.GetText();
+    }();
+    updateOk();
+    return failed;
+}
+
+std::optional<RangeMessage> CAbaxenDlgModel::ApplyField(int /*controlId*/, bool refresh) {
+    if (!validate_) {
+        validate_ = true;
+        return std::nullopt;
+    }
+    std::optional<RangeMessage> message;
+    // The message names the field that failed, which need not be the one just edited.
+    int failed = applyAll(refresh);
+    if (failed != 0 && !rangePending_) {
+        rangePending_ = true;
+        std::string text;
+        int max = FieldMaximum(failed);
+        if (max >= 0) {
+            std::string fmt = LoadString(IDS_OUT_OF_RANGE);
+            char buf[128];
+            std::snprintf(buf, sizeof buf, fmt.c_str(), 0, max);
+            text = buf;
+        }
+        message = RangeMessage{text, failed};
+    }
+    validate_ = true;
+    return message;
+}
+
+std::optional<RangeMessage> CAbaxenDlgModel::OnNameSelected(int listId) {
+    auto numberOf = [](const CXMLPairCollection* pairs, const std::string& name) {
+        const CXMLPair* p = pairs ? pairs->Find(name) : nullptr;
+        return p ? p->GetNumber() : std::string();
+    };
+    switch (listId) {
+        case kManufacturerList:
+            data_.manufacturerNumber =
+                numberOf(manager_.GetManufacturers(), data_.manufacturerName);
+            return ApplyField(kManufacturerNumber, false);
+        case kUsageList:
+            data_.usageNumber = numberOf(manager_.GetUsages(), data_.usageName);
+            data_.changeable = false;
+            data_.byProfile = false;
+            return ApplyField(kUsageNumber, false);
+        case kChannelList:
+            data_.channelTypeNumber = numberOf(manager_.GetChannelTypes(), data_.channelTypeName);
+            return ApplyField(kChannelNumber, false);
+        default:
+            return std::nullopt;
+    }
+}
+
+std::optional<RangeMessage> CAbaxenDlgModel::OnClassSelected() {
+    classListToNumber();
+    auto first = ApplyField(kClassMajor, false);
+    auto second = ApplyField(kClassMinor, false);
+    return first ? first : second;
+}
+
+std::optional<RangeMessage> CAbaxenDlgModel::OnCategorySelected() {
+    std::string category = data_.category;
+    fillClassList(modeOf(category), category);
+    classListToNumber();
+    auto first = ApplyField(kClassMajor, false);
+    auto second = ApplyField(kClassMinor, false);
+    return first ? first : second;
+}
+
+std::optional<RangeMessage> CAbaxenDlgModel::OnCheckBox(int controlId) {
+    if (controlId == kByProfile) {
+        if (data_.byProfile) {
+            data_.usageName = selectName(usages_, notFound_);
+            usageListEnabled_ = false;
+        } else {
+            usageListEnabled_ = true;
+        }
+    }
+    return ApplyField(controlId, false);
+}
+
+void CAbaxenDlgModel::OnProgramIdChanged(bool caretAtStart) {
+    manager_.SetProgramId(data_.programId, false);
+    if (!data_.programId.empty()) {
+        data_.development = data_.programId[0] == '9';
+        if (!data_.development) {
+            data_.programId[0] = '8';
+        }
+    }
+    if (caretAtStart) {
+        syncAllFromId();
+    }
+    updateOk();
+}
+
+bool CAbaxenDlgModel::OnShowWindow() {
+    if (manager_.GetText() == data_.programId) {
+        return false;
+    }
+    takeOverId();
+    updateOk();
+    return true;
+}
+
+void CAbaxenDlgModel::OnOk() {
+    manager_.SetProgramId(data_.programId, false);
+}
+
+std::string CAbaxenDlgModel::AboutText() const {
+    if (!hasData()) {
+        return {};
+    }
+    return LoadString(IDS_DATA_FILE_VERSION) + manager_.GetVersion();
+}
+
+}  // namespace abaxen

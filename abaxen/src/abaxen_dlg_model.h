@@ -1,0 +1,160 @@
+// The calculator dialog without its window: the members that the controls show, the name
+// lists, the enabling rules and the two directions of field sync with the program ID manager.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "prog_id_mgr.h"
+
+namespace abaxen {
+
+/// Control ids of the calculator dialog; the window layer uses them as window ids.
+enum ControlId : int {
+    kIdOk = 1,
+    kIdCancel = 2,
+    kManufacturerList = 1001,
+    kManufacturerNumber = 1002,
+    kModelNumber = 1003,
+    kChangeable = 1004,
+    kClassList = 1005,
+    kClassMajor = 1006,
+    kUsageList = 1007,
+    kUsageNumber = 1008,
+    kChannelList = 1009,
+    kChannelNumber = 1010,
+    kDevelopment = 1011,
+    kProgramId = 1012,
+    kClassMinor = 1013,
+    kFieldMap = 1014,
+    kByProfile = 1015,
+    kCategory = 1016,
+};
+
+/// The dialog template id and its title.
+constexpr int kDialogTemplate = 102;
+constexpr const char* kDialogTitle = "Varsel Standard Program ID Calculator";
+
+/// Length, base and literal positions of one number field.
+struct FieldMask {
+    int controlId;
+    int maxLength;
+    bool hexadecimal;
+    std::vector<int> literals;
+};
+/// Every number field of the dialog, the program ID first.
+const std::vector<FieldMask>& FieldMasks();
+
+/// The members that the dialog exchanges with its controls. A name member is the text of the
+/// entry that its list shows (no entry when the text is not in the list).
+struct CAbaxenDlgData {
+    std::string manufacturerName;
+    std::string manufacturerNumber;
+    std::string model;
+    std::string programId;
+    bool development = true;
+    bool changeable = false;
+    std::string usageName;
+    std::string usageNumber;
+    std::string channelTypeName;
+    std::string channelTypeNumber;
+    std::string deviceClassName;
+    std::string deviceClassMajor;
+    std::string deviceClassMinor;
+    bool byProfile = false;
+    std::string category;
+};
+
+/// A range message to show once, then the focus goes back to `focusControl`.
+struct RangeMessage {
+    std::string text;
+    int focusControl;
+};
+
+class CAbaxenDlgModel {
+public:
+    /// Works on `manager`, which must outlive the model. Without loaded data the lists stay
+    /// empty and only the program ID field and the check boxes do anything useful.
+    explicit CAbaxenDlgModel(CProgIDMgr& manager);
+
+    /// Fills the lists and the members from the manager. False when filling failed.
+    bool OnInitDialog();
+
+    /// The members; the window layer writes control values here before each event.
+    CAbaxenDlgData& Data() { return data_; }
+    const CAbaxenDlgData& Data() const { return data_; }
+
+    /// The entries of list 1001, 1005, 1007, 1009 or 1016, in display order.
+    const std::vector<std::string>& Items(int listId) const;
+    /// Enabled state of a control as the rules say (OK, the number edits and the usage list).
+    bool IsEnabled(int controlId) const;
+
+    /// Selection change in 1001, 1007 or 1009 (the name member already holds the entry).
+    std::optional<RangeMessage> OnNameSelected(int listId);
+    /// Selection change in 1005 (the class name member already holds the entry).
+    std::optional<RangeMessage> OnClassSelected();
+    /// Selection change in 1016 (the category member already holds the entry).
+    std::optional<RangeMessage> OnCategorySelected();
+    /// Focus loss of a number edit (refresh) or its deferred apply after typing (refresh).
+    std::optional<RangeMessage> ApplyField(int controlId, bool refresh);
+    /// Click on 1004, 1011 or 1015 (the check member already holds the new state).
+    std::optional<RangeMessage> OnCheckBox(int controlId);
+    /// Text change in 1012: the program ID member holds the new text; `caretAtStart` when the
+    /// field's caret stands at 0, which makes every field follow the ID.
+    void OnProgramIdChanged(bool caretAtStart);
+    /// A press on Cancel: the focus loss that it causes shows no range message.
+    void OnCancelPressed() { validate_ = false; }
+    /// The focus is back on the field of a range message.
+    void OnRangeMessageDone() { rangePending_ = false; }
+    /// The window is shown: true when the manager's ID had changed and every field was re-read.
+    bool OnShowWindow();
+    /// OK: the manager takes the program ID text.
+    void OnOk();
+
+    /// First text of the about box: the data file version, or empty without data.
+    std::string AboutText() const;
+    const std::string& NotFoundText() const { return notFound_; }
+    bool IsRangeMessagePending() const { return rangePending_; }
+
+private:
+    enum class ClassMode { kAll, kProfilesByName, kProfilesByNumber, kSeparator, kCategory };
+
+    bool hasData() const { return manager_.IsLoaded(); }
+    ClassMode modeOf(const std::string& category) const;
+    std::string classEntry(const CVarselDeviceClass2& c, ClassMode mode) const;
+    void fillNameLists();
+    void fillClassList(ClassMode mode, const std::string& category);
+    std::string selectName(const std::vector<std::string>& items, const std::string& name) const;
+    bool showsNotFound(const std::vector<std::string>& items, const std::string& name) const;
+
+    void classListToNumber();
+    void syncManufacturerFromId();
+    void syncClassFromId();
+    void syncUsageFromId();
+    void syncChannelFromId();
+    void syncAllFromId();
+    void takeOverId();
+    /// Writes every field into the manager; the id of the field that failed, or 0.
+    int applyAll(bool refresh);
+    void updateOk();
+
+    CProgIDMgr& manager_;
+    CAbaxenDlgData data_;
+    std::string notFound_;
+    std::vector<std::string> manufacturers_;
+    std::vector<std::string> categories_;
+    std::vector<std::string> classes_;
+    std::vector<std::string> usages_;
+    std::vector<std::string> channelTypes_;
+    ClassMode classMode_ = ClassMode::kAll;
+    bool usageListEnabled_ = true;
+    bool okEnabled_ = false;
+    bool validate_ = true;
+    bool rangePending_ = false;
+};
+
+/// The largest value of the number field `controlId`, or -1 for a control without a range.
+int FieldMaximum(int controlId);
+
+}  // namespace abaxen

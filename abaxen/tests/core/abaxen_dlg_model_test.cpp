@@ -1,0 +1,428 @@
+// Tests of the calculator dialog's rules over the sample spidData.xml.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "abaxen_dlg_model.h"
+
+namespace {
+
+using namespace abaxen;
+
+const std::string kNotFound = "<Enter Number [Decimal]>";
+const std::string kRangeManufacturer = "Out of range: The value should be in between 0 and 1048575";
+
+MirabusValueReader registry(std::map<std::string, std::string> m) {
+    return [m](const std::string& name) -> std::optional<std::string> {
+        auto it = m.find(name);
+        return it == m.end() ? std::nullopt : std::optional<std::string>(it->second);
+    };
+}
+
+class DlgModelTest : public ::testing::Test {
+protected:
+    void start(const char* registered = "5") {
+        std::map<std::string, std::string> reg = {{"Mirabus Path", MIRABUS_SAMPLES_DIR}};
+        if (registered) {
+            reg["RegisteredManufacturerID"] = registered;
+        }
+        mgr = std::make_unique<CProgIDMgr>(registry(reg));
+        ASSERT_TRUE(mgr->Load());
+    }
+    void open() {
+        model = std::make_unique<CAbaxenDlgModel>(*mgr);
+        ASSERT_TRUE(model->OnInitDialog());
+    }
+    CAbaxenDlgData& d() { return model->Data(); }
+
+    std::unique_ptr<CProgIDMgr> mgr;
+    std::unique_ptr<CAbaxenDlgModel> model;
+};
+
+TEST_F(DlgModelTest, DefaultStart) {
+    start(" 5 ");
+    open();
+    EXPECT_EQ(d().programId, "90:00:05:00:00:00:00:00");
+    EXPECT_EQ(mgr->GetText(), d().programId);
+    EXPECT_TRUE(d().development);
+    EXPECT_EQ(d().manufacturerNumber, "5");
+    EXPECT_EQ(d().manufacturerName, "Maker Five");
+    EXPECT_EQ(d().deviceClassName, "Generic Device (00.00)");
+    EXPECT_EQ(d().deviceClassMajor, "00");
+    EXPECT_EQ(d().deviceClassMinor, "00");
+    EXPECT_EQ(d().category, "General");
+    EXPECT_EQ(d().usageName, "General Purpose");
+    EXPECT_EQ(d().usageNumber, "0");
+    EXPECT_EQ(d().channelTypeName, "Unknown Channel");
+    EXPECT_EQ(d().model, "00");
+    EXPECT_TRUE(model->IsEnabled(kIdOk));
+    for (int id : {kManufacturerNumber, kClassMajor, kClassMinor, kUsageNumber, kChannelNumber}) {
+        EXPECT_FALSE(model->IsEnabled(id)) << id;
+    }
+    EXPECT_EQ(model->AboutText(), "Data File Version: 12");
+}
+
+TEST_F(DlgModelTest, DefaultStartWithAnUnnamedRegisteredManufacturer) {
+    start("6");
+    open();
+    EXPECT_EQ(d().programId, "90:00:06:00:00:00:00:00");
+    EXPECT_EQ(d().manufacturerNumber, "6");
+    EXPECT_EQ(d().manufacturerName, kNotFound);
+    EXPECT_TRUE(model->IsEnabled(kManufacturerNumber));
+}
+
+TEST_F(DlgModelTest, ListsAreSortedWithTheFixedEntries) {
+    start();
+    open();
+    EXPECT_EQ(model->Items(kManufacturerList),
+              (std::vector<std::string>{kNotFound, "Last Manufacturer", "Maker Five",
+                                        "Quenvar Corporation", "Soci\xe9t\xe9 Arven",
+                                        "Standard Developer"}));
+    EXPECT_EQ(model->Items(kCategory),
+              (std::vector<std::string>{"ALL", "Profiles by Name", "Profiles by Number",
+                                        "------------------------------", "Actuators", "General",
+                                        "Infrastructure", "Lighting", "Sensors"}));
+    EXPECT_EQ(model->Items(kUsageList),
+              (std::vector<std::string>{kNotFound, "General Purpose", "Industrial",
+                                        "Reserved Usage", "Residential"}));
+}
+
+TEST_F(DlgModelTest, ChoosingAManufacturerByName) {
+    start();
+    open();
+    d().manufacturerName = "Quenvar Corporation";
+    EXPECT_FALSE(model->OnNameSelected(kManufacturerList));
+    EXPECT_EQ(d().manufacturerNumber, "1");
+    EXPECT_EQ(d().programId, "90:00:01:00:00:00:00:00");
+    EXPECT_FALSE(model->IsEnabled(kManufacturerNumber));
+
+    d().manufacturerName = kNotFound;
+    EXPECT_FALSE(model->OnNameSelected(kManufacturerList));
+    EXPECT_EQ(d().manufacturerNumber, "");
+    EXPECT_EQ(d().programId, "90:00:00:00:00:00:00:00");
+    EXPECT_TRUE(model->IsEnabled(kManufacturerNumber));
+
+    // Typed numbers follow with their name.
+    d().manufacturerNumber = "1048575";
+    EXPECT_FALSE(model->ApplyField(kManufacturerNumber, true));
+    EXPECT_EQ(d().manufacturerName, "Last Manufacturer");
+    EXPECT_EQ(d().programId, "9F:FF:FF:00:00:00:00:00");
+}
+
+TEST_F(DlgModelTest, ChoosingAUsageClearsTheFlags) {
+    start();
+    open();
+    d().changeable = true;
+    d().byProfile = true;
+    d().usageName = "Industrial";
+    EXPECT_FALSE(model->OnNameSelected(kUsageList));
+    EXPECT_FALSE(d().changeable);
+    EXPECT_FALSE(d().byProfile);
+    EXPECT_EQ(d().usageNumber, "3");
+    EXPECT_EQ(d().programId.substr(15, 2), "03");
+}
+
+TEST_F(DlgModelTest, OutOfRangeShowsOneMessageAndKeepsTheId) {
+    start();
+    open();
+    d().manufacturerName = kNotFound;
+    model->OnNameSelected(kManufacturerList);
+    d().manufacturerNumber = "2000000";
+    auto msg = model->ApplyField(kManufacturerNumber, true);
+    ASSERT_TRUE(msg);
+    EXPECT_EQ(msg->text, kRangeManufacturer);
+    EXPECT_EQ(msg->focusControl, kManufacturerNumber);
+    EXPECT_EQ(mgr->GetText(), "90:00:00:00:00:00:00:00");
+    // While the message is pending (its own focus change), no second one.
+    EXPECT_FALSE(model->ApplyField(kManufacturerNumber, true));
+    model->OnRangeMessageDone();
+    EXPECT_TRUE(model->ApplyField(kManufacturerNumber, true));
+}
+
+TEST_F(DlgModelTest, RangesOfEveryField) {
+    struct Case {
+        int id;
+        std::string CAbaxenDlgData::*member;
+        const char* bad;
+        int max;
+    } cases[] = {
+        {kManufacturerNumber, &CAbaxenDlgData::manufacturerNumber, "1048576", 1048575},
+        {kClassMajor, &CAbaxenDlgData::deviceClassMajor, "256", 255},
+        {kClassMinor, &CAbaxenDlgData::deviceClassMinor, "300", 255},
+        {kUsageNumber, &CAbaxenDlgData::usageNumber, "64", 63},
+        {kChannelNumber, &CAbaxenDlgData::channelTypeNumber, "999", 255},
+        {kModelNumber, &CAbaxenDlgData::model, "100", 255},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.id);
+        start();
+        open();
+        std::string before = mgr->GetText();
+        d().*c.member = c.bad;
+        auto msg = model->ApplyField(c.id, true);
+        ASSERT_TRUE(msg);
+        EXPECT_EQ(msg->text,
+                  "Out of range: The value should be in between 0 and " + std::to_string(c.max));
+        EXPECT_EQ(msg->focusControl, c.id);
+        EXPECT_EQ(d().programId, before);
+    }
+}
+
+TEST_F(DlgModelTest, TheMessageNamesTheFieldThatFailed) {
+    start();
+    open();
+    d().manufacturerNumber = "2000000";
+    d().model = "1F";
+    auto msg = model->ApplyField(kModelNumber, true);
+    ASSERT_TRUE(msg);
+    EXPECT_EQ(msg->text, kRangeManufacturer);
+    EXPECT_EQ(msg->focusControl, kManufacturerNumber);
+    // A check box click reports the failing field too, not an empty box.
+    model->OnRangeMessageDone();
+    d().changeable = true;
+    msg = model->OnCheckBox(kChangeable);
+    ASSERT_TRUE(msg);
+    EXPECT_EQ(msg->text, kRangeManufacturer);
+}
+
+TEST_F(DlgModelTest, CancelPressSuppressesTheMessageOfItsFocusLoss) {
+    start();
+    open();
+    d().manufacturerNumber = "2000000";
+    model->OnCancelPressed();
+    EXPECT_FALSE(model->ApplyField(kManufacturerNumber, true));
+    EXPECT_FALSE(model->IsRangeMessagePending());
+    // Only that one focus loss.
+    EXPECT_TRUE(model->ApplyField(kManufacturerNumber, true));
+}
+
+TEST_F(DlgModelTest, WholeIdWithBlanksKeepsOkDisabled) {
+    start();
+    open();
+    d().programId = "90:00:05:03:01:0 :04:00";
+    model->OnProgramIdChanged(true);
+    EXPECT_FALSE(model->IsEnabled(kIdOk));
+    EXPECT_EQ(d().manufacturerName, "Maker Five");
+    EXPECT_EQ(d().deviceClassName, "Lamp (Dimmable) (03.01)");
+    EXPECT_EQ(d().category, "Lighting");
+    EXPECT_EQ(d().channelTypeName, "Twisted Pair 78");
+    EXPECT_EQ(d().usageName, kNotFound);
+
+    d().programId = "90:00:05:03:01:03:04:00";
+    model->OnProgramIdChanged(true);
+    EXPECT_TRUE(model->IsEnabled(kIdOk));
+    EXPECT_EQ(d().usageName, "Industrial");
+    EXPECT_EQ(d().usageNumber, "3");
+    EXPECT_EQ(mgr->GetText(), "90:00:05:03:01:03:04:00");
+}
+
+TEST_F(DlgModelTest, WholeIdFormatDigit) {
+    start();
+    open();
+    d().programId = "A0:00:05:00:00:00:00:00";
+    model->OnProgramIdChanged(true);
+    EXPECT_FALSE(d().development);
+    EXPECT_EQ(d().programId, "80:00:05:00:00:00:00:00");
+    d().programId = "90:00:05:00:00:00:00:00";
+    model->OnProgramIdChanged(false);
+    EXPECT_TRUE(d().development);
+}
+
+TEST_F(DlgModelTest, WholeIdAwayFromTheStartLeavesTheFields) {
+    start();
+    open();
+    d().programId = "90:00:01:00:00:00:00:00";
+    model->OnProgramIdChanged(false);
+    EXPECT_EQ(mgr->GetText(), "90:00:01:00:00:00:00:00");
+    EXPECT_EQ(d().manufacturerName, "Maker Five");
+}
+
+TEST_F(DlgModelTest, ByProfileDisablesTheUsageListAndSetsBit6) {
+    start();
+    open();
+    d().byProfile = true;
+    EXPECT_FALSE(model->OnCheckBox(kByProfile));
+    EXPECT_FALSE(model->IsEnabled(kUsageList));
+    EXPECT_EQ(d().usageName, kNotFound);
+    EXPECT_TRUE(model->IsEnabled(kUsageNumber));
+    EXPECT_EQ(d().programId.substr(15, 2), "40");
+    d().byProfile = false;
+    model->OnCheckBox(kByProfile);
+    EXPECT_TRUE(model->IsEnabled(kUsageList));
+    EXPECT_EQ(d().programId.substr(15, 2), "00");
+}
+
+TEST_F(DlgModelTest, CheckBoxesWriteTheirBits) {
+    start();
+    open();
+    d().development = false;
+    model->OnCheckBox(kDevelopment);
+    EXPECT_EQ(d().programId[0], '8');
+    d().changeable = true;
+    model->OnCheckBox(kChangeable);
+    EXPECT_EQ(d().programId.substr(15, 2), "80");
+}
+
+struct CategoryCase {
+    const char* category;
+    std::vector<std::string> entries;
+    const char* choose;  // null: keep the numbers
+    const char* major;
+    const char* minor;
+    const char* classId;
+};
+
+TEST_F(DlgModelTest, CategoryModes) {
+    const CategoryCase cases[] = {
+        {"Profiles by Number",
+         {"01.00 (Temperature Sensor)", "01.02 (Humidity Sensor)", "03.01 (Lamp (Dimmable))",
+          kNotFound},
+         "03.01 (Lamp (Dimmable))",
+         "03",
+         "01",
+         "03:01"},
+        {"Profiles by Name",
+         {kNotFound, "Humidity Sensor (01.02)", "Lamp (Dimmable) (03.01)",
+          "Temperature Sensor (01.00)"},
+         "Lamp (Dimmable) (03.01)",
+         "03",
+         "01",
+         "03:01"},
+        {"Sensors",
+         {kNotFound, "Humidity Sensor (01.02)", "Temperature Sensor (01.00)"},
+         "Humidity Sensor (01.02)",
+         "01",
+         "02",
+         "01:02"},
+        {"ALL",
+         {kNotFound, "Generic Device (00.00)", "Humidity Sensor (01.02)", "Lamp (Dimmable) (03.01)",
+          "Router (10.255)", "Temperature Sensor (01.00)", "Valve Actuator (02.10)"},
+         "Router (10.255)",
+         "10",
+         "255",
+         "0A:FF"},
+        // The not-found entry carries no number in any mode: both numbers are cleared.
+        {"Profiles by Number",
+         {"01.00 (Temperature Sensor)", "01.02 (Humidity Sensor)", "03.01 (Lamp (Dimmable))",
+          kNotFound},
+         "<Enter Number [Decimal]>",
+         "",
+         "",
+         "00:00"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.category) + " / " + c.choose);
+        start();
+        open();
+        d().deviceClassMajor = "02";
+        d().deviceClassMinor = "10";
+        model->ApplyField(kClassMajor, true);
+        d().category = c.category;
+        EXPECT_FALSE(model->OnCategorySelected());
+        EXPECT_EQ(model->Items(kClassList), c.entries);
+        // A refill selects nothing: both numbers are cleared.
+        EXPECT_EQ(d().deviceClassName, "");
+        EXPECT_EQ(d().programId.substr(9, 5), "00:00");
+        d().deviceClassName = c.choose;
+        EXPECT_FALSE(model->OnClassSelected());
+        EXPECT_EQ(d().deviceClassMajor, c.major);
+        EXPECT_EQ(d().deviceClassMinor, c.minor);
+        EXPECT_EQ(d().programId.substr(9, 5), c.classId);
+    }
+}
+
+TEST_F(DlgModelTest, SeparatorListsNoClassAndTakesNoNumber) {
+    start();
+    open();
+    d().category = "------------------------------";
+    model->OnCategorySelected();
+    EXPECT_EQ(model->Items(kClassList), std::vector<std::string>{kNotFound});
+    d().deviceClassMajor = "02";
+    d().deviceClassMinor = "10";
+    d().deviceClassName = kNotFound;
+    model->OnClassSelected();
+    EXPECT_EQ(d().deviceClassMajor, "02");
+    EXPECT_EQ(d().programId.substr(9, 5), "02:0A");
+    EXPECT_TRUE(model->IsEnabled(kClassMajor));
+}
+
+TEST_F(DlgModelTest, TypedClassNumbers) {
+    start();
+    open();
+    d().deviceClassMajor = "1";
+    d().deviceClassMinor = "2";
+    EXPECT_FALSE(model->ApplyField(kClassMinor, true));
+    EXPECT_EQ(d().deviceClassName, "Humidity Sensor (01.02)");
+    EXPECT_EQ(d().category, "Sensors");
+    EXPECT_FALSE(model->IsEnabled(kClassMajor));
+    // An unknown class keeps the number edits usable.
+    d().deviceClassMajor = "99";
+    EXPECT_FALSE(model->ApplyField(kClassMajor, true));
+    EXPECT_EQ(d().deviceClassName, kNotFound);
+    EXPECT_EQ(d().category, "");
+    EXPECT_TRUE(model->IsEnabled(kClassMajor));
+    EXPECT_TRUE(model->IsEnabled(kClassMinor));
+    EXPECT_EQ(d().programId.substr(9, 5), "63:02");
+}
+
+TEST_F(DlgModelTest, AnIdSetBeforeTheDialogOpensIsShown) {
+    start();
+    mgr->SetProgramId("8000050301C30401", false);
+    open();
+    EXPECT_EQ(d().programId, "80:00:05:03:01:C3:04:01");
+    EXPECT_FALSE(d().development);
+    EXPECT_TRUE(d().changeable);
+    EXPECT_TRUE(d().byProfile);
+    EXPECT_FALSE(model->IsEnabled(kUsageList));
+    EXPECT_EQ(d().usageName, kNotFound);
+    EXPECT_EQ(d().usageNumber, "3");
+    EXPECT_EQ(d().deviceClassName, "Lamp (Dimmable) (03.01)");
+    EXPECT_EQ(d().model, "01");
+    EXPECT_TRUE(model->IsEnabled(kIdOk));
+}
+
+TEST_F(DlgModelTest, ShowWindowRereadsAChangedId) {
+    start();
+    open();
+    EXPECT_FALSE(model->OnShowWindow());
+    mgr->SetProgramId("9000010000000000", false);
+    EXPECT_TRUE(model->OnShowWindow());
+    EXPECT_EQ(d().programId, "90:00:01:00:00:00:00:00");
+    EXPECT_EQ(d().manufacturerName, "Quenvar Corporation");
+}
+
+TEST_F(DlgModelTest, OkStoresTheShownId) {
+    start();
+    open();
+    d().programId = "80:00:01:00:00:00:00:00";
+    model->OnOk();
+    EXPECT_EQ(mgr->GetText(), "80:00:01:00:00:00:00:00");
+}
+
+TEST(DlgModelWithoutData, OnlyTheIdAndTheCheckBoxesWork) {
+    CProgIDMgr mgr;
+    ASSERT_FALSE(mgr.Load());
+    CAbaxenDlgModel model(mgr);
+    ASSERT_TRUE(model.OnInitDialog());
+    for (int id : {kManufacturerList, kClassList, kUsageList, kChannelList, kCategory}) {
+        EXPECT_TRUE(model.Items(id).empty()) << id;
+    }
+    for (int id : {kManufacturerNumber, kClassMajor, kClassMinor, kUsageNumber, kChannelNumber}) {
+        EXPECT_FALSE(model.IsEnabled(id)) << id;
+    }
+    EXPECT_EQ(model.Data().programId, "90:00:00:00:00:00:00:00");
+    EXPECT_TRUE(model.IsEnabled(kIdOk));
+    model.Data().programId = "80:00:05:03:01:C3:04:01";
+    model.OnProgramIdChanged(true);
+    EXPECT_EQ(mgr.GetText(), "80:00:05:03:01:C3:04:01");
+    EXPECT_EQ(model.Data().manufacturerNumber, "5");
+    EXPECT_TRUE(model.Data().byProfile);
+    model.Data().development = true;
+    model.OnCheckBox(kDevelopment);
+    EXPECT_EQ(mgr.GetText()[0], '9');
+    EXPECT_EQ(model.AboutText(), "");
+}
+
+}  // namespace

@@ -1,0 +1,40 @@
+// Byte sources the scanner reads a format file from: an open file or text in memory.
+#pragma once
+
+#include <cstddef>
+#include <cstdio>
+#include <string_view>
+
+namespace ferlix::compiler {
+
+/// A source of bytes read in blocks; a short read of 0 bytes is the end of the input.
+class InputSource {
+public:
+    virtual ~InputSource() = default;
+    /// Copies up to size bytes into buffer and returns how many; 0 at the end.
+    virtual size_t read(char* buffer, size_t size) = 0;
+};
+
+/// Reads text held in memory; the text must outlive the source.
+class MemoryInput final : public InputSource {
+public:
+    explicit MemoryInput(std::string_view text) : text_(text) {}
+    size_t read(char* buffer, size_t size) override;
+
+private:
+    std::string_view text_;
+    size_t position_ = 0;
+};
+
+/// Reads a file opened for reading in binary mode; borrows the stream. A read error counts as
+/// the end of the input.
+class FileInput final : public InputSource {
+public:
+    explicit FileInput(std::FILE* file) : file_(file) {}
+    size_t read(char* buffer, size_t size) override;
+
+private:
+    std::FILE* file_;
+};
+
+}  // namespace ferlix::compiler

@@ -1,0 +1,110 @@
+// The format-file scanner: bytes to tokens in the main, format-string and set modes.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "ferlix/compiler/token.h"
+
+namespace ferlix::compiler {
+
+class Diagnostics;
+class InputSource;
+class SymbolTable;
+
+enum class ScanMode { Main, FormatString, Set };
+
+/// Reads its source in 256-byte blocks and produces one token per next() call. The quote
+/// switches between main and format-string mode, the keyword "set" enters set mode, and only
+/// the parser leaves it (leaveSetMode). Borrows the source, the symbol table and the
+/// diagnostics; all must outlive the scanner.
+///
+/// Errors go through the diagnostics: a token longer than 256 characters and a number outside
+/// the 32-bit range (or a real that overflows to infinity or underflows to zero) are errors
+/// (level 3); a malformed real ("1E ") is fatal and gives the code Token::Malformed.
+class Scanner {
+public:
+    static constexpr size_t kBlockSize = 256;
+    static constexpr size_t kMaxTokenLength = 256;
+
+    Scanner(InputSource& input, SymbolTable& symbols, Diagnostics& diagnostics)
+        : input_(input), symbols_(symbols), diagnostics_(diagnostics) {}
+
+    /// Back to the start state: main mode, line 0, nothing read.
+    void reset();
+
+    /// Scans the next token into the record. After the end of the input it keeps giving End.
+    void next(TokenRecord& token);
+
+    ScanMode mode() const { return mode_; }
+    /// Called by the parser when a set statement is complete, or when "set" served as a name.
+    void leaveSetMode() { mode_ = ScanMode::Main; }
+
+private:
+    static constexpr int kEndChar = -1;
+
+    int readChar();
+    void unreadChar();
+
+    void beginToken();
+    void store(char c);
+    void storeAt(char c, uint32_t line, uint32_t column);
+    bool hasText() const { return length_ > 0 || overflowed_; }
+    void tokenTooLong();
+
+    Token scanMain();
+    Token scanIdentifier(int c);
+    Token scanNumber(int c);
+    Token scanFraction(int c);
+    Token scanExponent(int c);
+    Token scanFormatString();
+    Token scanSet();
+    Token keywordOrIdent();
+    void addDigit(uint64_t& accumulator, int c);
+    void finish(Token code, TokenRecord& token);
+    void checkNumber(TokenRecord& token);
+
+    InputSource& input_;
+    SymbolTable& symbols_;
+    Diagnostics& diagnostics_;
+
+    // Reading
+    char block_[kBlockSize] = {};
+    size_t blockLength_ = 0;
+    size_t blockPosition_ = 0;
+    bool ended_ = false;
+    bool lastWasEnd_ = false;
+    uint32_t line_ = 0;
+    uint32_t column_ = 0;
+    bool linePending_ = true;
+    uint32_t savedLine_ = 0;
+    uint32_t savedColumn_ = 0;
+    bool savedLinePending_ = true;
+
+    ScanMode mode_ = ScanMode::Main;
+
+    // The token being scanned
+    char text_[kMaxTokenLength + 1] = {};
+    size_t length_ = 0;
+    bool overflowed_ = false;
+    uint32_t tokenLine_ = 0;
+    uint32_t tokenColumn_ = 0;
+    bool positioned_ = false;
+
+    // Number accumulators
+    uint64_t integerPart_ = 0;
+    uint64_t fractionDigits_ = 0;
+    uint32_t fractionCount_ = 0;
+    uint64_t exponent_ = 0;
+    bool exponentNegative_ = false;
+    bool numberOverflow_ = false;
+
+    // A conversion that ended a literal text and is given by the next call
+    Token pendingConversion_ = Token::End;
+    bool hasPendingConversion_ = false;
+    char pendingLetter_ = 0;
+    uint32_t pendingLine_ = 0;
+    uint32_t pendingColumn_ = 0;
+};
+
+}  // namespace ferlix::compiler

@@ -1,0 +1,152 @@
+// The compile driver.
+#include "ferlix/compiler/compile.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <memory>
+#include <optional>
+
+#include "ferlix/compiler/compile_host.h"
+#include "ferlix/compiler/diagnostics.h"
+#include "ferlix/compiler/input_source.h"
+#include "ferlix/compiler/messages.h"
+#include "ferlix/compiler/parser.h"
+#include "ferlix/compiler/scanner.h"
+#include "ferlix/compiler/symbol_table.h"
+#include "listing_file.h"
+
+namespace ferlix::compiler {
+
+namespace {
+
+struct FileCloser {
+    void operator()(std::FILE* file) const { std::fclose(file); }
+};
+using FilePointer = std::unique_ptr<std::FILE, FileCloser>;
+
+// The banner, the input line, the parse and nothing else: what every compile that could read
+// its input does.
+void compileInput(InputSource& input, std::string_view name, Diagnostics& diagnostics,
+                  FormatBuilder& builder) {
+    if (diagnostics.worstSeverity() != 0) {
+        return;
+    }
+    const std::string banner = diagnostics.message(msg::kBanner);
+    diagnostics.writeListing(banner + "\n");
+    diagnostics.trace(1, banner);
+    std::string inputLine = diagnostics.message(msg::kInputFile);
+    inputLine += ' ';
+    inputLine += name;
+    diagnostics.writeListing(inputLine + "\n");
+    diagnostics.trace(1, inputLine);
+
+    SymbolTable symbols(diagnostics);
+    symbols.start();
+    Scanner scanner(input, symbols, diagnostics);
+    parseFormatFile(scanner, symbols, diagnostics, builder);
+    symbols.end();
+}
+
+void writeStatus(Diagnostics& diagnostics) {
+    unsigned id = msg::kCompilationComplete;
+    int traceLevel = 1;
+    switch (diagnostics.worstSeverity()) {
+        case 0:
+            break;
+        case 1:
+            id = msg::kWarningsGenerated;
+            traceLevel = 2;
+            break;
+        case 2:
+        case 3:
+            id = msg::kErrorsDetected;
+            traceLevel = 4;
+            break;
+        default:
+            id = msg::kAbnormalTermination;
+            traceLevel = 4;
+            break;
+    }
+    const std::string status = diagnostics.message(id);
+    diagnostics.writeListing(status + "\n");
+    diagnostics.trace(traceLevel, status);
+}
+
+CompileResult resultOf(const Diagnostics& diagnostics) {
+    CompileResult result;
+    result.worstSeverity = diagnostics.worstSeverity();
+    result.ok = result.worstSeverity < 2;
+    result.listing = diagnostics.listing();
+    return result;
+}
+
+}  // namespace
+
+std::string listingPathFor(std::string_view formatPath) {
+    const size_t slash = formatPath.rfind('/');
+    const size_t nameStart = slash == std::string_view::npos ? 0 : slash + 1;
+    std::string_view base = formatPath;
+    const size_t dot = formatPath.rfind('.');
+    if (dot != std::string_view::npos && dot >= nameStart && formatPath.size() - dot - 1 <= 3) {
+        base = formatPath.substr(0, dot);
+    }
+    std::string listing(base);
+    listing += ".ls";
+    if (listing == formatPath) {
+        listing += ".ls";
+    }
+    return listing;
+}
+
+CompileResult compileFile(const std::string& formatPath, const std::string& listingPath,
+                          FormatBuilder& builder, CompileHost& host) {
+    Diagnostics diagnostics(host);
+    ListingFile listing;
+    const bool listingOpen = listing.open(listingPath, formatPath);
+    if (!listingOpen) {
+        // Unlike a failed input, an unwritable folder does not stop the compile.
+        diagnostics.traceQuoted(4, msg::kCannotOpen, listingPath);
+    }
+
+    FilePointer file(std::fopen(formatPath.c_str(), "rb"));
+    if (!file) {
+        const int error = errno;
+        const std::string text = diagnostics.message(msg::kCannotOpen) + " " + formatPath;
+        diagnostics.trace(4, text);
+        diagnostics.traceQuoted(4, msg::kFileError, std::to_string(error));
+        diagnostics.report(kSeverityFatal, text);
+    } else {
+        FileInput input(file.get());
+        compileInput(input, formatPath, diagnostics, builder);
+    }
+    writeStatus(diagnostics);
+    file.reset();
+
+    CompileResult result = resultOf(diagnostics);
+    result.listingPath = listingPath;
+    if (listingOpen && listing.commit(result.listing)) {
+        result.listingWritten = true;
+    } else {
+        result.listingError = listing.error();
+        if (listingOpen) {
+            diagnostics.traceQuoted(4, msg::kCannotOpen, listingPath);
+        }
+    }
+    return result;
+}
+
+CompileResult compileFormatFile(const std::string& formatPath, FormatBuilder& builder,
+                                CompileHost& host) {
+    return compileFile(formatPath, listingPathFor(formatPath), builder, host);
+}
+
+CompileResult compileText(std::string_view text, std::string_view name, FormatBuilder& builder,
+                          CompileHost& host) {
+    Diagnostics diagnostics(host);
+    MemoryInput input(text);
+    compileInput(input, name, diagnostics, builder);
+    writeStatus(diagnostics);
+    return resultOf(diagnostics);
+}
+
+}  // namespace ferlix::compiler

@@ -1,0 +1,39 @@
+// The listing file of one compile, replaced atomically when the compile ends.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace ferlix::compiler {
+
+/// Opens a temporary file beside the listing when the compile starts, so an unwritable
+/// folder is known at once, and renames it over the listing at commit. The temporary file is
+/// removed when the object dies uncommitted.
+class ListingFile {
+public:
+    ListingFile() = default;
+    ~ListingFile();
+    ListingFile(const ListingFile&) = delete;
+    ListingFile& operator=(const ListingFile&) = delete;
+
+    /// False (with error() set) when the folder cannot be written or the path names the input
+    /// file itself.
+    bool open(const std::string& path, const std::string& inputPath);
+
+    /// Writes the content and renames the file over the listing path; false with error() set
+    /// on failure, which leaves an old listing whole.
+    bool commit(std::string_view content);
+
+    bool isOpen() const { return fd_ >= 0; }
+    int error() const { return error_; }
+
+private:
+    void discard();
+
+    std::string path_;
+    std::string tempPath_;
+    int fd_ = -1;
+    int error_ = 0;
+};
+
+}  // namespace ferlix::compiler

@@ -1,0 +1,636 @@
+// The format-file scanner.
+#include "ferlix/compiler/scanner.h"
+
+#include <cmath>
+#include <cstring>
+#include <string>
+
+#include "ferlix/compiler/diagnostics.h"
+#include "ferlix/compiler/input_source.h"
+#include "ferlix/compiler/symbol_table.h"
+
+namespace ferlix::compiler {
+
+namespace {
+
+constexpr uint64_t kMaxNumber = 0xFFFFFFFFu;  // literals are 32-bit values
+constexpr uint64_t kMaxExponent = 0x7FFFFFFFu;
+
+bool isDigit(int c) {
+    return c >= '0' && c <= '9';
+}
+
+// Control characters other than the white space ones and the end-of-input byte: dropped
+// inside identifiers and set words.
+bool isDroppedControl(int c) {
+    return (c >= 1 && c <= 3) || (c >= 5 && c <= 7) || (c >= 14 && c <= 31);
+}
+
+// Skipped between tokens in main and set mode: every control character and the blank.
+bool isSkipped(int c) {
+    return (c >= 0 && c < 32) || c == ' ';
+}
+
+// Blanks and line breaks that end a set word and are consumed with it.
+bool endsSetWord(int c) {
+    return c == ' ' || (c >= 8 && c <= 13) || c == 0;
+}
+
+bool isIdentifierChar(int c) {
+    if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c >= 127) {
+        return true;
+    }
+    switch (c) {
+        case '%':
+        case '_':
+        case '#':
+        case '$':
+        case '&':
+        case '\'':
+        case '/':
+        case '<':
+        case '>':
+        case '[':
+        case ']':
+        case '^':
+        case '{':
+        case '|':
+        case '}':
+        case '~':
+        case '@':
+        case '`':
+            return true;
+        default:
+            return false;
+    }
+}
+
+Token conversionOf(int c) {
+    switch (c) {
+        case 'c':
+        case 'C':
+            return Token::ConvChar;
+        case 'd':
+        case 'D':
+            return Token::ConvDecimal;
+        case 's':
+        case 'R':
+            return Token::ConvString;
+        case 'f':
+        case 'F':
+            return Token::ConvFloat;
+        case 'm':
+        case 'M':
+            return Token::ConvEnum;
+        case 'x':
+        case 'X':
+            return Token::ConvHex;
+        default:
+            return Token::End;
+    }
+}
+
+struct Keyword {
+    const char* text;
+    Token code;
+    bool setModeOnly;
+};
+
+constexpr Keyword kKeywords[] = {
+    {"text", Token::KwText, false},
+    {"real", Token::KwReal, false},
+    {"float", Token::KwReal, false},
+    {"discrete", Token::KwDiscrete, false},
+    {"int", Token::KwInt, false},
+    {"integer", Token::KwInt, false},
+    {"set", Token::KwSet, false},
+    {"time", Token::KwTime, false},
+    {"date", Token::KwDate, false},
+    {"and", Token::KwAnd, true},
+    {"program_id", Token::KwProgramId, true},
+    {"selector", Token::KwSelector, true},
+    {"device_class", Token::KwDeviceClass, true},
+    {"sub_class", Token::KwSubClass, true},
+    {"manufacturer", Token::KwManufacturer, true},
+    {"model", Token::KwModel, true},
+    {"standard", Token::KwStandard, true},
+};
+constexpr size_t kLongestKeyword = 12;
+
+}  // namespace
+
+void Scanner::reset() {
+    blockLength_ = 0;
+    blockPosition_ = 0;
+    ended_ = false;
+    lastWasEnd_ = false;
+    line_ = 0;
+    column_ = 0;
+    linePending_ = true;
+    savedLine_ = 0;
+    savedColumn_ = 0;
+    savedLinePending_ = true;
+    mode_ = ScanMode::Main;
+    hasPendingConversion_ = false;
+    beginToken();
+}
+
+int Scanner::readChar() {
+    savedLine_ = line_;
+    savedColumn_ = column_;
+    savedLinePending_ = linePending_;
+    lastWasEnd_ = true;
+    if (ended_) {
+        return kEndChar;
+    }
+    if (blockPosition_ >= blockLength_) {
+        blockLength_ = input_.read(block_, kBlockSize);
+        blockPosition_ = 0;
+        if (blockLength_ == 0) {
+            ended_ = true;
+            return kEndChar;
+        }
+    }
+    const auto c = static_cast<unsigned char>(block_[blockPosition_]);
+    if (c == 4) {
+        // The EOT byte ends the input exactly as the end of the file does.
+        ended_ = true;
+        return kEndChar;
+    }
+    ++blockPosition_;
+    lastWasEnd_ = false;
+    if (linePending_) {
+        ++line_;
+        column_ = 0;
+        linePending_ = false;
+    }
+    if (c == '\t') {
+        column_ = column_ - column_ % 8 + 8;
+    } else {
+        ++column_;
+    }
+    if (c == '\n' || (c == 0 && mode_ != ScanMode::FormatString)) {
+        linePending_ = true;
+    }
+    return c;
+}
+
+void Scanner::unreadChar() {
+    if (lastWasEnd_) {
+        return;  // the end of the input stays the end
+    }
+    --blockPosition_;
+    line_ = savedLine_;
+    column_ = savedColumn_;
+    linePending_ = savedLinePending_;
+    lastWasEnd_ = true;  // at most one character goes back
+}
+
+void Scanner::beginToken() {
+    length_ = 0;
+    overflowed_ = false;
+    positioned_ = false;
+    integerPart_ = 0;
+    fractionDigits_ = 0;
+    fractionCount_ = 0;
+    exponent_ = 0;
+    exponentNegative_ = false;
+    numberOverflow_ = false;
+}
+
+void Scanner::store(char c) {
+    storeAt(c, line_, column_);
+}
+
+void Scanner::storeAt(char c, uint32_t line, uint32_t column) {
+    if (!positioned_) {
+        tokenLine_ = line;
+        tokenColumn_ = column;
+        positioned_ = true;
+    }
+    if (overflowed_) {
+        return;  // the rest of an over-long token is skipped
+    }
+    if (length_ == kMaxTokenLength) {
+        tokenTooLong();
+        return;
+    }
+    text_[length_++] = c;
+}
+
+void Scanner::tokenTooLong() {
+    diagnostics_.report(kSeverityError, "Maximum token length exceeded");
+    std::string beginning = "... Token beginning: ";
+    beginning.append(text_, length_);
+    beginning += '\n';
+    diagnostics_.writeListing(beginning);
+    diagnostics_.trace(4, beginning);
+    const std::string where = "... Token begins in col " + std::to_string(tokenColumn_) +
+                              " on line " + std::to_string(tokenLine_) + ".\n";
+    diagnostics_.writeListing(where);
+    diagnostics_.trace(4, where);
+    length_ = kMaxTokenLength - 1;
+    overflowed_ = true;
+}
+
+void Scanner::next(TokenRecord& token) {
+    if (hasPendingConversion_) {
+        hasPendingConversion_ = false;
+        beginToken();
+        storeAt('%', pendingLine_, pendingColumn_);
+        store(pendingLetter_);
+        finish(pendingConversion_, token);
+        return;
+    }
+    beginToken();
+    Token code = Token::End;
+    switch (mode_) {
+        case ScanMode::Main:
+            code = scanMain();
+            break;
+        case ScanMode::FormatString:
+            code = scanFormatString();
+            break;
+        case ScanMode::Set:
+            code = scanSet();
+            break;
+    }
+    finish(code, token);
+}
+
+Token Scanner::scanMain() {
+    for (;;) {
+        const int c = readChar();
+        if (c == kEndChar) {
+            return Token::End;
+        }
+        if (isSkipped(c)) {
+            continue;
+        }
+        switch (c) {
+            case '(':
+                store('(');
+                return Token::LeftParen;
+            case ')':
+                store(')');
+                return Token::RightParen;
+            case ',':
+                store(',');
+                return Token::Comma;
+            case ':':
+                store(':');
+                return Token::Colon;
+            case ';':
+                store(';');
+                return Token::Semicolon;
+            case '?':
+                store('?');
+                return Token::Question;
+            case '*':
+                store('*');
+                return Token::Star;
+            case '+':
+                store('+');
+                return Token::Plus;
+            case '-':
+                store('-');
+                return Token::Minus;
+            case '"':
+                store('"');
+                mode_ = ScanMode::FormatString;
+                return Token::Quote;
+            case '!':
+            case '=': {
+                store(static_cast<char>(c));
+                int d = readChar();
+                if (d == '=') {
+                    store('=');
+                    return text_[0] == '!' ? Token::NotEqual : Token::Equal;
+                }
+                // A lone "!" or "=" opens a comment to the end of the line.
+                while (d != kEndChar && d != '\n' && d != 0) {
+                    d = readChar();
+                }
+                if (d == kEndChar) {
+                    return Token::End;
+                }
+                beginToken();
+                continue;
+            }
+            case '.': {
+                store('.');
+                const int d = readChar();
+                if (isDigit(d)) {
+                    return scanFraction(d);
+                }
+                unreadChar();
+                return Token::Dot;
+            }
+            default:
+                if (isDigit(c)) {
+                    return scanNumber(c);
+                }
+                return scanIdentifier(c);
+        }
+    }
+}
+
+Token Scanner::scanIdentifier(int c) {
+    for (;;) {
+        if (c == '\\') {
+            const int d = readChar();
+            if (d == kEndChar) {
+                break;
+            }
+            store(static_cast<char>(d));
+        } else if (c != kEndChar && (isIdentifierChar(c) || isDigit(c))) {
+            store(static_cast<char>(c));
+        } else if (isDroppedControl(c)) {
+            // dropped; the identifier goes on
+        } else {
+            unreadChar();
+            break;
+        }
+        c = readChar();
+    }
+    if (!hasText()) {
+        return Token::End;  // a lone backslash at the end of the input
+    }
+    return keywordOrIdent();
+}
+
+void Scanner::addDigit(uint64_t& accumulator, int c) {
+    if (overflowed_) {
+        return;
+    }
+    accumulator = accumulator * 10 + static_cast<uint64_t>(c - '0');
+    if (accumulator > kMaxNumber) {
+        numberOverflow_ = true;
+        accumulator = kMaxNumber + 1;  // stays out of range without wrapping
+    }
+}
+
+Token Scanner::scanNumber(int c) {
+    while (isDigit(c)) {
+        store(static_cast<char>(c));
+        addDigit(integerPart_, c);
+        c = readChar();
+    }
+    if (c == '.') {
+        store('.');
+        c = readChar();
+        if (isDigit(c)) {
+            return scanFraction(c);
+        }
+        if (c == 'e' || c == 'E') {
+            return scanExponent(c);
+        }
+        unreadChar();
+        return Token::Real;
+    }
+    if (c == 'e' || c == 'E') {
+        return scanExponent(c);
+    }
+    unreadChar();
+    return Token::Integer;
+}
+
+Token Scanner::scanFraction(int c) {
+    while (isDigit(c)) {
+        store(static_cast<char>(c));
+        if (!overflowed_) {
+            addDigit(fractionDigits_, c);
+            ++fractionCount_;
+        }
+        c = readChar();
+    }
+    if (c == 'e' || c == 'E') {
+        return scanExponent(c);
+    }
+    unreadChar();
+    return Token::Real;
+}
+
+Token Scanner::scanExponent(int c) {
+    store(static_cast<char>(c));
+    c = readChar();
+    if (c == '+' || c == '-') {
+        store(static_cast<char>(c));
+        exponentNegative_ = c == '-';
+        c = readChar();
+    }
+    if (!isDigit(c)) {
+        unreadChar();
+        return Token::Malformed;
+    }
+    while (isDigit(c)) {
+        store(static_cast<char>(c));
+        if (!overflowed_ && exponent_ <= kMaxExponent) {
+            exponent_ = exponent_ * 10 + static_cast<uint64_t>(c - '0');
+            if (exponent_ > kMaxExponent) {
+                numberOverflow_ = true;
+            }
+        }
+        c = readChar();
+    }
+    unreadChar();
+    return Token::Real;
+}
+
+Token Scanner::scanFormatString() {
+    for (;;) {
+        const int c = readChar();
+        switch (c) {
+            case kEndChar:
+                length_ = 0;  // pending literal text is discarded
+                return Token::End;
+            case '"':
+                if (hasText()) {
+                    unreadChar();
+                    return Token::Text;
+                }
+                store('"');
+                mode_ = ScanMode::Main;
+                return Token::Quote;
+            case '|':
+                if (hasText()) {
+                    unreadChar();
+                    return Token::Text;
+                }
+                store('|');
+                return Token::Bar;
+            case '\\': {
+                const int d = readChar();
+                if (d == kEndChar) {
+                    length_ = 0;
+                    return Token::End;
+                }
+                store(static_cast<char>(d));
+                break;
+            }
+            case '\n':
+            case 0:
+                break;  // a format string may go on on the next line
+            case '%': {
+                const uint32_t line = line_;
+                const uint32_t column = column_;
+                for (;;) {
+                    const int d = readChar();
+                    if (d == kEndChar) {
+                        length_ = 0;
+                        return Token::End;
+                    }
+                    if (d == '\\' || d == '\n' || d == 0) {
+                        continue;  // dropped; the "%" still waits for its letter
+                    }
+                    const Token conversion = conversionOf(d);
+                    if (conversion != Token::End) {
+                        if (hasText()) {
+                            // The text ends before the "%"; the conversion comes next.
+                            hasPendingConversion_ = true;
+                            pendingConversion_ = conversion;
+                            pendingLetter_ = static_cast<char>(d);
+                            pendingLine_ = line;
+                            pendingColumn_ = column;
+                            return Token::Text;
+                        }
+                        storeAt('%', line, column);
+                        store(static_cast<char>(d));
+                        return conversion;
+                    }
+                    if (d == '%') {
+                        storeAt('%', line, column);
+                    } else if (d == '"') {
+                        unreadChar();  // a "%" right before the closing quote is dropped
+                    } else {
+                        storeAt('%', line, column);
+                        store(static_cast<char>(d));
+                    }
+                    break;
+                }
+                break;
+            }
+            default:
+                store(static_cast<char>(c));
+                break;
+        }
+    }
+}
+
+Token Scanner::scanSet() {
+    for (;;) {
+        int c = readChar();
+        if (c == kEndChar) {
+            return Token::End;
+        }
+        if (c == ';') {
+            store(';');
+            return Token::Semicolon;
+        }
+        if (isSkipped(c)) {
+            continue;
+        }
+        for (;;) {
+            if (c == '\\') {
+                const int d = readChar();
+                if (d == kEndChar) {
+                    break;
+                }
+                store(static_cast<char>(d));
+            } else if (c == ';' || c == kEndChar) {
+                unreadChar();
+                break;
+            } else if (endsSetWord(c)) {
+                break;
+            } else if (!isDroppedControl(c)) {
+                store(static_cast<char>(c));
+            }
+            c = readChar();
+        }
+        if (hasText()) {
+            return keywordOrIdent();
+        }
+    }
+}
+
+Token Scanner::keywordOrIdent() {
+    if (length_ > kLongestKeyword || overflowed_) {
+        return Token::Ident;
+    }
+    char lower[kLongestKeyword + 1];
+    for (size_t i = 0; i < length_; ++i) {
+        const char c = text_[i];
+        lower[i] = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+    }
+    lower[length_] = '\0';
+    for (const Keyword& keyword : kKeywords) {
+        if (keyword.setModeOnly && mode_ != ScanMode::Set) {
+            continue;
+        }
+        if (std::strcmp(lower, keyword.text) == 0) {
+            if (keyword.code == Token::KwSet) {
+                mode_ = ScanMode::Set;
+            }
+            return keyword.code;
+        }
+    }
+    return Token::Ident;
+}
+
+void Scanner::finish(Token code, TokenRecord& token) {
+    if (!positioned_ || code == Token::End) {
+        tokenLine_ = line_;
+        tokenColumn_ = column_;
+    }
+    token.code = code;
+    token.line = tokenLine_;
+    token.column = tokenColumn_;
+    token.text.assign(text_, length_);
+    token.symbol = 0;
+    token.integer = 0;
+    token.real = 0.0;
+    switch (code) {
+        case Token::End:
+            token.text.clear();
+            break;
+        case Token::Malformed:
+            diagnostics_.report(kSeverityFatal, "Program error: Unknown token type.");
+            break;
+        case Token::Integer:
+        case Token::Real:
+            checkNumber(token);
+            break;
+        default:
+            token.symbol = symbols_.intern(token.text);
+            break;
+    }
+}
+
+void Scanner::checkNumber(TokenRecord& token) {
+    bool outOfRange = numberOverflow_;
+    token.integer = static_cast<uint32_t>(integerPart_ & kMaxNumber);
+    if (token.code == Token::Real) {
+        double x = static_cast<double>(fractionDigits_);
+        for (uint32_t i = 0; i < fractionCount_; ++i) {
+            x *= 0.1;
+        }
+        x += static_cast<double>(integerPart_);
+        // Stop as soon as the value cannot change any more, so a huge exponent costs at most
+        // a few hundred steps.
+        for (uint64_t i = 0; i < exponent_ && x != 0.0 && std::isfinite(x); ++i) {
+            x *= exponentNegative_ ? 0.1 : 10.0;
+        }
+        const bool nonZero = integerPart_ != 0 || fractionDigits_ != 0;
+        if (!std::isfinite(x) || (x == 0.0 && nonZero)) {
+            outOfRange = true;
+        }
+        token.real = x;
+    }
+    if (outOfRange) {
+        diagnostics_.report(kSeverityError, "Number out of range >> " + token.text + " << at col " +
+                                                std::to_string(token.column) + " on line " +
+                                                std::to_string(token.line));
+    }
+}
+
+}  // namespace ferlix::compiler

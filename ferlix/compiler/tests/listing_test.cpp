@@ -1,0 +1,253 @@
+// Tests of the compile driver: listing path, listing content, severity summary and files.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "ferlix/compiler/messages.h"
+#include "test_support.h"
+
+namespace ferlix::compiler {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::RecordingBuilder;
+using testing::RecordingHost;
+
+TEST(ListingPath, DerivedFromTheFileName) {
+    const struct {
+        const char* format;
+        const char* listing;
+    } cases[] = {
+        {"types.fmt", "types.ls"},
+        {"/data/Types/types.fmt", "/data/Types/types.ls"},
+        {"file.format", "file.format.ls"},
+        {"types", "types.ls"},
+        {"types.", "types.ls"},
+        {"a.b", "a.ls"},
+        {"/data/v.1/types", "/data/v.1/types.ls"},  // a dot in a folder does not cut
+        {"/data/v.fmt/types", "/data/v.fmt/types.ls"},
+        {"./types", "./types.ls"},
+        {"x.ls", "x.ls.ls"},  // never the format file itself
+        {"/d/x.ls", "/d/x.ls.ls"},
+        {"x.LS", "x.ls"},
+        {"", ".ls"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.format);
+        EXPECT_EQ(listingPathFor(c.format), c.listing);
+    }
+}
+
+class CompileFiles : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir_ = fs::temp_directory_path() /
+               ("ferlix-compile-" + std::to_string(::getpid()) + "-" +
+                ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+    }
+    void TearDown() override { fs::remove_all(dir_); }
+
+    std::string write(const std::string& name, const std::string& text) {
+        const fs::path path = dir_ / name;
+        fs::create_directories(path.parent_path());
+        std::ofstream(path, std::ios::binary) << text;
+        return path.string();
+    }
+    static std::string read(const std::string& path) {
+        std::ifstream in(path, std::ios::binary);
+        std::stringstream text;
+        text << in.rdbuf();
+        return text.str();
+    }
+    size_t filesIn(const fs::path& folder) const {
+        size_t n = 0;
+        for ([[maybe_unused]] const auto& entry : fs::directory_iterator(folder)) {
+            ++n;
+        }
+        return n;
+    }
+
+    fs::path dir_;
+    RecordingBuilder builder_;
+    RecordingHost host_;
+};
+
+TEST_F(CompileFiles, CleanCompileWritesThreeLines) {
+    const std::string path = write("types.fmt", "SNVT_count: int;\n");
+    const CompileResult result = compileFormatFile(path, builder_, host_);
+    EXPECT_TRUE(result.ok);
+    EXPECT_EQ(result.worstSeverity, 0);
+    EXPECT_TRUE(result.listingWritten);
+    EXPECT_EQ(result.listingPath, (dir_ / "types.ls").string());
+    const std::string expected =
+        "Ferlix Format File Compiler\r\nInput file: " + path + "\r\nCompilation complete.\r\n";
+    EXPECT_EQ(read(result.listingPath), expected);
+    EXPECT_EQ(result.listing, expected);
+    EXPECT_EQ(filesIn(dir_), 2u);  // no temporary file is left behind
+    ASSERT_EQ(builder_.formats.size(), 1u);
+    const std::vector<std::pair<int, std::string>> trace = {
+        {1, "Ferlix Format File Compiler"},
+        {1, "Input file: " + path},
+        {1, "    'int': 'SNVT_count'"},
+        {1, "Compilation complete."},
+    };
+    EXPECT_EQ(host_.lines, trace);
+}
+
+TEST_F(CompileFiles, SyntaxErrorFailsWithItsBlock) {
+    const std::string path = write("bad.fmt", "SNVT_count: int 5;\n");
+    const CompileResult result = compileFormatFile(path, builder_, host_);
+    EXPECT_FALSE(result.ok);
+    EXPECT_EQ(result.worstSeverity, 3);
+    EXPECT_EQ(read(result.listingPath),
+              "Ferlix Format File Compiler\r\nInput file: " + path +
+                  "\r\n\r\n\r\nSyntax error when reading >> 5 << at col 17 on line 1.\r\n"
+                  "Errors detected.\r\n");
+    EXPECT_TRUE(builder_.formats.empty());
+    EXPECT_EQ(host_.lines.back(), (std::pair<int, std::string>{4, "Errors detected."}));
+}
+
+TEST_F(CompileFiles, MissingFormatFileLeavesAFatalListing) {
+    const std::string path = (dir_ / "missing.fmt").string();
+    const CompileResult result = compileFormatFile(path, builder_, host_);
+    EXPECT_FALSE(result.ok);
+    EXPECT_EQ(result.worstSeverity, 4);
+    EXPECT_EQ(read(result.listingPath),
+              "Fatal Error:Cannot open: " + path + ".\r\nAbnormal termination.\r\n");
+    const std::vector<std::pair<int, std::string>> trace = {
+        {4, "Cannot open: " + path},
+        {4, "    File error is: '2'"},
+        {4, "Fatal Error: 'Cannot open: " + path + "'"},
+        {4, "Abnormal termination."},
+    };
+    EXPECT_EQ(host_.lines, trace);
+}
+
+TEST_F(CompileFiles, ExistingListingIsReplaced) {
+    const std::string path = write("types.fmt", ";");
+    write("types.ls", "an old listing that is much longer than the new one\n");
+    const CompileResult result = compileFormatFile(path, builder_, host_);
+    EXPECT_TRUE(result.ok);
+    EXPECT_EQ(read(result.listingPath), result.listing);
+}
+
+TEST_F(CompileFiles, UnwritableFolderStillCompiles) {
+    // The listing's folder does not exist, so no listing can be made there.
+    const std::string path = write("types.fmt", "*SNVT_count: int;\n");
+    const std::string listing = (dir_ / "no-such-folder" / "types.ls").string();
+    const CompileResult result = compileFile(path, listing, builder_, host_);
+    EXPECT_TRUE(result.ok);
+    EXPECT_FALSE(result.listingWritten);
+    EXPECT_EQ(result.listingError, ENOENT);
+    EXPECT_EQ(builder_.formats.size(), 1u);
+    EXPECT_EQ(host_.lines.front(),
+              (std::pair<int, std::string>{4, "Cannot open: '" + listing + "'"}));
+    EXPECT_NE(result.listing.find("Compilation complete."), std::string::npos);
+}
+
+TEST_F(CompileFiles, ListingThatIsAFolderIsReportedNotFatal) {
+    const std::string path = write("types.fmt", "SNVT_count: int;\n");
+    fs::create_directories(dir_ / "types.ls");
+    const CompileResult result = compileFormatFile(path, builder_, host_);
+    EXPECT_TRUE(result.ok);
+    EXPECT_FALSE(result.listingWritten);
+    EXPECT_NE(result.listingError, 0);
+    EXPECT_TRUE(fs::is_directory(dir_ / "types.ls"));
+    EXPECT_EQ(filesIn(dir_), 2u);
+}
+
+TEST_F(CompileFiles, FormatFileIsNeverItsOwnListing) {
+    const std::string text = "SNVT_count: int;\n";
+    const std::string path = write("x.ls", text);
+    // Derived: beside it.
+    const CompileResult derived = compileFormatFile(path, builder_, host_);
+    EXPECT_EQ(derived.listingPath, path + ".ls");
+    EXPECT_TRUE(derived.listingWritten);
+    EXPECT_EQ(read(path), text);
+    // Given explicitly, by the same name or through a link: refused, the compile still runs.
+    fs::create_symlink(path, dir_ / "link.ls");
+    for (const std::string& listing : {path, (dir_ / "link.ls").string()}) {
+        SCOPED_TRACE(listing);
+        const CompileResult result = compileFile(path, listing, builder_, host_);
+        EXPECT_TRUE(result.ok);
+        EXPECT_FALSE(result.listingWritten);
+        EXPECT_EQ(read(path), text);
+    }
+}
+
+TEST_F(CompileFiles, SymlinkAtTheListingIsReplacedNotFollowed) {
+    const std::string path = write("types.fmt", ";");
+    const std::string victim = write("victim.txt", "keep me");
+    fs::create_symlink(victim, dir_ / "types.ls");
+    const CompileResult result = compileFormatFile(path, builder_, host_);
+    EXPECT_TRUE(result.listingWritten);
+    EXPECT_EQ(read(victim), "keep me");
+    EXPECT_FALSE(fs::is_symlink(dir_ / "types.ls"));
+}
+
+TEST(Reporter, PrefixesAndTraceLevels) {
+    const struct {
+        int32_t level;
+        const char* listing;
+        int traceLevel;
+        const char* trace;
+    } cases[] = {
+        {0, "  \r\r\nsome text.\r\n", 1, "  \r\n 'some text'"},
+        {1, "Warning:some text.\r\n", 2, "Warning: 'some text'"},
+        {2, "Error:some text.\r\n", 4, "Error: 'some text'"},
+        {3, "Error:some text.\r\n", 4, "Error: 'some text'"},
+        {4, "Fatal Error:some text.\r\n", 4, "Fatal Error: 'some text'"},
+        {7, "Unknown error level>:some text.\r\n", 1, "Unknown error level>: 'some text'"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.level);
+        RecordingHost host;
+        Diagnostics diagnostics(host);
+        diagnostics.report(c.level, "some text");
+        EXPECT_EQ(diagnostics.listing(), c.listing);
+        ASSERT_EQ(host.lines.size(), 1u);
+        EXPECT_EQ(host.lines[0], (std::pair<int, std::string>{c.traceLevel, c.trace}));
+    }
+}
+
+TEST(Reporter, NoTraceLineIsBuiltWhenTheLevelIsNotWanted) {
+    class MaskedHost final : public CompileHost {
+    public:
+        bool traceWanted(int level) const override { return level == 4; }
+        void trace(int level, const std::string&) override { levels.push_back(level); }
+        std::vector<int> levels;
+    } host;
+    CompileResult result;
+    testing::RecordingBuilder builder;
+    result = compileText("x: int; y: int 5;", "m.fmt", builder, host);
+    EXPECT_EQ(host.levels, (std::vector<int>{4, 4}));  // the syntax error and the status
+}
+
+TEST(Reporter, TextsComeFromTheHost) {
+    class GermanHost final : public CompileHost {
+    public:
+        std::string messageText(unsigned id) const override {
+            if (id == msg::kCompilationComplete) {
+                return "Fertig.";
+            }
+            if (id == msg::kBanner) {
+                return "Formatdatei-Compiler";
+            }
+            return CompileHost::messageText(id);
+        }
+    } host;
+    testing::RecordingBuilder builder;
+    const CompileResult result = compileText(";", "de.fmt", builder, host);
+    EXPECT_EQ(result.listing, "Formatdatei-Compiler\r\nInput file: de.fmt\r\nFertig.\r\n");
+}
+
+}  // namespace
+}  // namespace ferlix::compiler

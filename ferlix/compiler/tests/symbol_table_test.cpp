@@ -1,0 +1,67 @@
+// Tests of the symbol table: dense indexes, exact lookups and the capacity limit.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "test_support.h"
+
+namespace ferlix::compiler {
+namespace {
+
+TEST(SymbolTable, SameTextSameIndexAndCaseMatters) {
+    CompileHost host;
+    Diagnostics diagnostics(host);
+    SymbolTable symbols(diagnostics);
+    symbols.start();
+    EXPECT_EQ(symbols.intern("SNVT_temp"), 0);
+    EXPECT_EQ(symbols.intern("snvt_temp"), 1);
+    EXPECT_EQ(symbols.intern("SNVT_temp"), 0);
+    EXPECT_EQ(symbols.intern(""), 2);
+    EXPECT_EQ(symbols.text(1), "snvt_temp");
+    EXPECT_EQ(symbols.text(7), "");
+    EXPECT_EQ(symbols.text(-1), "");
+    symbols.end();
+    EXPECT_EQ(symbols.size(), 0u);
+    EXPECT_EQ(symbols.text(0), "");
+    EXPECT_EQ(diagnostics.worstSeverity(), 0);
+}
+
+TEST(SymbolTable, FullTableIsFatal) {
+    CompileHost host;
+    Diagnostics diagnostics(host);
+    SymbolTable symbols(diagnostics);
+    symbols.start();
+    for (size_t i = 0; i < SymbolTable::kCapacity; ++i) {
+        ASSERT_EQ(symbols.intern("s" + std::to_string(i)), static_cast<int32_t>(i));
+    }
+    EXPECT_EQ(symbols.intern("s0"), 0);  // known texts are still found
+    EXPECT_EQ(diagnostics.worstSeverity(), 0);
+    EXPECT_EQ(symbols.intern("one more"), -1);
+    EXPECT_EQ(diagnostics.worstSeverity(), 4);
+    EXPECT_EQ(testing::unixLines(diagnostics.listing()), "Fatal Error:Symbol table is full.\n");
+}
+
+TEST(SymbolTable, StartResetsTheSeverity) {
+    CompileHost host;
+    Diagnostics diagnostics(host);
+    SymbolTable symbols(diagnostics);
+    diagnostics.raiseSeverity(3);
+    symbols.start();
+    EXPECT_EQ(diagnostics.worstSeverity(), 0);
+}
+
+TEST(SymbolTable, CompileWithTooManyNamesEndsAbnormally) {
+    std::string text;
+    for (size_t i = 0; i <= SymbolTable::kCapacity; ++i) {
+        text += "n" + std::to_string(i) + ": int;\n";
+    }
+    const auto compiled = testing::compile(text);
+    EXPECT_FALSE(compiled.result.ok);
+    EXPECT_EQ(compiled.result.worstSeverity, 4);
+    EXPECT_EQ(testing::messagesOf(compiled.listing),
+              std::vector<std::string>{"Fatal Error:Symbol table is full."});
+    EXPECT_NE(compiled.listing.find("\nAbnormal termination.\n"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace ferlix::compiler

@@ -1,0 +1,48 @@
+// Reading and writing one field of a raw value: byte order, widths and bitfields.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "ferlix/fmt_code.h"
+#include "ferlix/fmt_type.h"
+
+namespace ferlix {
+
+/// Copies n bytes; with swap set, destination byte i receives source byte n-1-i. n <= 0 copies
+/// nothing.
+void CopyRawBytes(const unsigned char* src, unsigned char* dst, int32_t n, bool swap);
+
+/// The low 8 bits of value when not signed; 0 for size 0; else value with the bits from `size`
+/// upward all set (bit size-1 set) or all cleared.
+int32_t SignExtendBitfield(bool isSigned, int32_t value, int size);
+
+/// "name[12]": name and index, true when a number follows the first "["; false and both left
+/// untouched when the text has no "[" or no number follows it.
+bool ParseIndexedName(const std::string& text, std::string* name, int32_t* index);
+
+int32_t BaseTypeSize(eNVTType type);
+bool IsSignedBaseType(eNVTType type);
+/// "CHAR" .. "DOUBLE", or null for a base type without a name.
+const char* BaseTypeName(eNVTType type);
+/// True for FLOAT and DOUBLE.
+bool IsFloatBaseType(eNVTType type);
+
+/// Number of raw bytes a field of this type occupies at its offset (1 for bitfields).
+int32_t FieldWidth(const fmtType& t);
+
+/// Checks that the field lies inside a raw value of len bytes (18 when not, also for a null
+/// pointer) and that a bitfield fits its byte (35 bad size, 36 bad offset).
+iFmtCode CheckFieldPlace(const fmtType& t, const unsigned char* raw, int32_t len);
+
+/// Reads an integer field (every base type but FLOAT, DOUBLE and the aggregates, which give
+/// 9). UQUAD comes back as its 32-bit pattern.
+iFmtCode ReadRawInt(const fmtType& t, const unsigned char* raw, int32_t len, int32_t* out);
+/// Reads a FLOAT or DOUBLE field (others give 9).
+iFmtCode ReadRawReal(const fmtType& t, const unsigned char* raw, int32_t len, double* out);
+/// Writes an integer field; a bitfield keeps the other bits of its byte.
+iFmtCode WriteRawInt(const fmtType& t, unsigned char* raw, int32_t len, int32_t value);
+/// Writes a FLOAT (narrowed) or DOUBLE field.
+iFmtCode WriteRawReal(const fmtType& t, unsigned char* raw, int32_t len, double value);
+
+}  // namespace ferlix

@@ -1,0 +1,188 @@
+// Tests of the spidData.xml reader and its collections.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include <unistd.h>
+
+#include "xandel/xandel.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kSample = std::string(MIRABUS_SAMPLES_DIR) + "/Types/spidData.xml";
+
+class TempDir {
+public:
+    TempDir() {
+        path_ = fs::temp_directory_path() /
+                ("xandel-test-" + std::to_string(::getpid()) + "-" + std::to_string(counter_++));
+        fs::create_directories(path_);
+    }
+    ~TempDir() { fs::remove_all(path_); }
+    std::string write(const std::string& name, const std::string& bytes) const {
+        std::string p = (path_ / name).string();
+        std::ofstream(p, std::ios::binary) << bytes;
+        return p;
+    }
+
+private:
+    static inline int counter_ = 0;
+    fs::path path_;
+};
+
+std::string readAll(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+TEST(SpidData, LoadsTheSample) {
+    CSpidData2 data;
+    ASSERT_EQ(data.Load(kSample), CSpidData2::kLoaded) << data.GetLastError();
+    EXPECT_EQ(data.GetVersion(), "12");
+    EXPECT_EQ(data.GetManufacturers()->Count(), 5);
+    EXPECT_EQ(data.GetUsages()->Count(), 4);
+    EXPECT_EQ(data.GetChannelTypes()->Count(), 4);
+    EXPECT_EQ(data.GetDeviceClasses()->Count(), 6);
+
+    const CXMLPair* five = data.GetManufacturers()->FindByNumber("5");
+    ASSERT_NE(five, nullptr);
+    EXPECT_EQ(five->GetName(), "Maker Five");
+    // Names stay Latin-1 bytes.
+    const CXMLPair* arven = data.GetManufacturers()->FindByNumber("77");
+    ASSERT_NE(arven, nullptr);
+    EXPECT_EQ(arven->GetName(), "Soci\xe9t\xe9 Arven");
+
+    const CVarselDeviceClass2* lamp = data.GetDeviceClasses()->FindByNumber(3, 1);
+    ASSERT_NE(lamp, nullptr);
+    EXPECT_EQ(lamp->GetName(), "Lamp (Dimmable)");
+    EXPECT_EQ(lamp->GetNumber(), "03.01");
+    EXPECT_EQ(lamp->GetCategory(), "Lighting");
+    EXPECT_EQ(lamp->GetProfile(), "SFPTlamp");
+    EXPECT_EQ(data.GetDeviceClasses()->FindByNumber(10, 255)->GetNumber(), "10.255");
+}
+
+TEST(SpidData, PairLookups) {
+    CSpidData2 data;
+    ASSERT_EQ(data.Load(kSample), 0);
+    const CXMLPairCollection& m = *data.GetManufacturers();
+    struct Case {
+        const char* number;
+        const char* name;  // null: not found
+    } cases[] = {
+        {"5", "Maker Five"},
+        {"05", "Maker Five"},
+        {"0", "Standard Developer"},
+        {"1048575", "Last Manufacturer"},
+        {"6", nullptr},
+        {"", nullptr},
+        {"-5", nullptr},
+        {" 5", nullptr},
+        {"5x", nullptr},
+        {"0x5", nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.number);
+        const CXMLPair* p = m.FindByNumber(c.number);
+        if (c.name == nullptr) {
+            EXPECT_EQ(p, nullptr);
+        } else {
+            ASSERT_NE(p, nullptr);
+            EXPECT_EQ(p->GetName(), c.name);
+        }
+    }
+    ASSERT_NE(m.Find("Maker Five"), nullptr);
+    EXPECT_EQ(m.Find("Maker Five")->GetNumber(), "5");
+    EXPECT_EQ(m.Find("maker five"), nullptr);
+    EXPECT_EQ(m[0].GetName(), "Standard Developer");
+    EXPECT_EQ(data.GetDeviceClasses()->Find("Router")->GetNumber(), "10.255");
+    EXPECT_EQ(data.GetDeviceClasses()->Find("router"), nullptr);
+    EXPECT_EQ(data.GetDeviceClasses()->FindByNumber(3, 2), nullptr);
+}
+
+TEST(SpidData, FirstDuplicateWins) {
+    TempDir dir;
+    std::string path = dir.write("d.xml",
+                                 "<spidData version='1'><manufacturers>"
+                                 "<pair number='7' name='First'/><pair number='007' name='Second'/>"
+                                 "<pair number='8' name='First'/></manufacturers></spidData>");
+    CSpidData2 data;
+    ASSERT_EQ(data.Load(path), 0) << data.GetLastError();
+    EXPECT_EQ(data.GetManufacturers()->FindByNumber("7")->GetName(), "First");
+    EXPECT_EQ(data.GetManufacturers()->Find("First")->GetNumber(), "7");
+    EXPECT_EQ(data.GetManufacturers()->operator[](1).GetNumber(), "7");
+}
+
+TEST(SpidData, BadFilesFailAndLeaveNothing) {
+    struct Case {
+        const char* name;
+        const char* xml;  // null: no file at all
+        int expected;
+    } cases[] = {
+        {"missing", nullptr, CSpidData2::kCannotRead},
+        {"not xml", "<spidData version='1'>", CSpidData2::kNotXml},
+        {"empty", "", CSpidData2::kNotXml},
+        {"wrong root", "<spid version='1'/>", CSpidData2::kBadShape},
+        {"no version", "<spidData/>", CSpidData2::kBadShape},
+        {"pair without name",
+         "<spidData version='1'><usages><pair number='1'/></usages></spidData>",
+         CSpidData2::kBadShape},
+        {"usage out of range",
+         "<spidData version='1'><usages><pair number='64' name='x'/></usages></spidData>",
+         CSpidData2::kBadNumber},
+        {"manufacturer out of range",
+         "<spidData version='1'><manufacturers><pair number='1048576' name='x'/>"
+         "</manufacturers></spidData>",
+         CSpidData2::kBadNumber},
+        {"negative channel",
+         "<spidData version='1'><channelTypes><pair number='-1' name='x'/></channelTypes>"
+         "</spidData>",
+         CSpidData2::kBadNumber},
+        {"class without dot",
+         "<spidData version='1'><deviceClasses><deviceClass number='0300' name='x'/>"
+         "</deviceClasses></spidData>",
+         CSpidData2::kBadNumber},
+        {"class minor too big",
+         "<spidData version='1'><deviceClasses><deviceClass number='03.256' name='x'/>"
+         "</deviceClasses></spidData>",
+         CSpidData2::kBadNumber},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        std::string path = c.xml ? dir.write("s.xml", c.xml) : "/nonexistent/spidData.xml";
+        CSpidData2 data;
+        // A good load first, so a failure must also clear what was there.
+        ASSERT_EQ(data.Load(kSample), 0);
+        EXPECT_EQ(data.Load(path), c.expected);
+        EXPECT_FALSE(data.GetLastError().empty());
+        EXPECT_EQ(data.GetVersion(), "");
+        EXPECT_EQ(data.GetManufacturers()->Count(), 0);
+        EXPECT_EQ(data.GetDeviceClasses()->Count(), 0);
+        EXPECT_EQ(data.GetUsages()->Count(), 0);
+        EXPECT_EQ(data.GetChannelTypes()->Count(), 0);
+    }
+}
+
+TEST(SpidData, EveryTruncatedPrefixFailsCleanly) {
+    std::string whole = readAll(kSample);
+    ASSERT_FALSE(whole.empty());
+    size_t lastClose = whole.rfind('>');
+    TempDir dir;
+    for (size_t n = 0; n < whole.size(); ++n) {
+        std::string path = dir.write("t.xml", whole.substr(0, n));
+        CSpidData2 data;
+        int r = data.Load(path);
+        if (n <= lastClose) {
+            EXPECT_LT(r, 0) << "prefix " << n;
+        } else {
+            EXPECT_EQ(r, 0) << "prefix " << n;
+        }
+    }
+}
+
+}  // namespace

@@ -1,0 +1,542 @@
+// Where each hive's files are, and the load, lock and commit steps around every call.
+#include "store.h"
+
+#include <fcntl.h>
+#include <pwd.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include "hive_text.h"
+#include "platform/base/atomic_file.h"
+#include "platform/base/case.h"
+#include "platform/base/file_system.h"
+
+namespace platform::registry::detail {
+
+namespace {
+
+struct FileId {
+    bool exists = false;
+    uint64_t device = 0, inode = 0, size = 0;
+    int64_t mtimeNs = 0;
+    bool operator==(const FileId&) const = default;
+};
+
+struct HiveState {
+    std::string folder, file, lockFile, volatileFolder, volatileFile;
+    bool loaded = false;
+    FileId fileId, volatileId;
+    std::string bootId;
+    std::unique_ptr<Node> root;
+    bool damaged = false;
+    std::string damage;
+    std::string fileText;      // what the hive file holds now
+    std::string volatileText;  // the volatile keys the volatile file holds now ("" when none)
+};
+
+// Every piece of process state is a function-local static: the registry is used from load-time
+// constructors of other libraries.
+std::mutex& mutex() {
+    static std::mutex m;
+    return m;
+}
+
+std::map<std::string, std::unique_ptr<HiveState>>& states() {
+    static std::map<std::string, std::unique_ptr<HiveState>> s;
+    return s;
+}
+
+std::atomic<base::FileSystem*>& fsHook() {
+    static std::atomic<base::FileSystem*> f{nullptr};
+    return f;
+}
+
+base::FileSystem& fs() {
+    base::FileSystem* f = fsHook().load();
+    return f ? *f : base::realFileSystem();
+}
+
+std::atomic<int> gReadOnly[2];
+std::atomic<int> gWritesLeft{-1};
+
+std::string& bootIdHook() {
+    static std::string s;
+    return s;
+}
+
+thread_local std::string tLastMessage;
+
+std::string envValue(const char* name) {
+    const char* v = std::getenv(name);
+    return v ? std::string(v) : std::string();
+}
+
+std::string homeFolder() {
+    std::string home = envValue("HOME");
+    if (!home.empty())
+        return home;
+    struct passwd pw {};
+    struct passwd* found = nullptr;
+    char buf[4096];
+    if (getpwuid_r(geteuid(), &pw, buf, sizeof buf, &found) == 0 && found && found->pw_dir) {
+        return found->pw_dir;
+    }
+    return "/";
+}
+
+std::string absolute(std::string path) {
+    if (!path.empty() && path[0] == '/')
+        return path;
+    char cwd[4096];
+    if (getcwd(cwd, sizeof cwd))
+        return std::string(cwd) + "/" + path;
+    return path;
+}
+
+uint64_t fnv1a(std::string_view s) {
+    uint64_t h = 1469598103934665603ull;
+    for (char c : s) {
+        h ^= static_cast<unsigned char>(c);
+        h *= 1099511628211ull;
+    }
+    return h;
+}
+
+std::string currentBootId() {
+    {
+        std::string hook = bootIdHook();
+        if (!hook.empty())
+            return hook;
+    }
+    std::string env = envValue("MIRABUS_BOOT_ID");
+    if (!env.empty())
+        return env;
+    static const std::string system = [] {
+        std::string id;
+        if (!base::readWholeFile(base::realFileSystem(), "/proc/sys/kernel/random/boot_id", &id)) {
+            return std::string("unknown");
+        }
+        while (!id.empty() && (id.back() == '\n' || id.back() == '\r'))
+            id.pop_back();
+        return id;
+    }();
+    return system;
+}
+
+FileId statId(const std::string& path) {
+    base::FileStatus st;
+    FileId id;
+    if (fs().stat(path, &st) == 0) {
+        id = {true, st.device, st.inode, st.size, st.mtimeNs};
+    }
+    return id;
+}
+
+// Reads a file and the identity of what was read. 0, ENOENT for a missing file, or errno.
+int readFile(const std::string& path, std::string* text, FileId* id) {
+    int fd = fs().open(path, O_RDONLY, 0);
+    if (fd < 0) {
+        *id = FileId{};
+        return errno;
+    }
+    base::FileStatus st;
+    if (fs().fstat(fd, &st) != 0) {
+        int e = errno;
+        fs().close(fd);
+        return e;
+    }
+    *id = {true, st.device, st.inode, st.size, st.mtimeNs};
+    std::string data;
+    char buf[65536];
+    for (;;) {
+        long n = fs().read(fd, buf, sizeof buf);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            int e = errno;
+            fs().close(fd);
+            return e;
+        }
+        if (n == 0)
+            break;
+        data.append(buf, static_cast<std::size_t>(n));
+    }
+    fs().close(fd);
+    *text = std::move(data);
+    // Hives only ever hold keys that others may run: refuse one that anyone else may write.
+    if (st.mode & 022)
+        return EPERM;
+    return 0;
+}
+
+Result fromErrno(int e) {
+    switch (e) {
+        case EACCES:
+        case EPERM:
+        case EROFS:
+            return kAccessDenied;
+        case ENOSPC:
+        case EDQUOT:
+            return kDiskFull;
+        case ENOMEM:
+            return kOutOfMemory;
+        default:
+            return kRegistryIoFailed;
+    }
+}
+
+void addPredefined(Hive hive, Node& root) {
+    auto ensure = [](Node& parent, std::string_view name) {
+        Node* n = parent.child(name);
+        return n ? n : parent.addChild(name, false);
+    };
+    if (hive == Hive::CurrentUser) {
+        ensure(root, "Software");
+    } else {
+        ensure(*ensure(root, "SOFTWARE"), "Classes");
+    }
+}
+
+constexpr std::string_view kBootLine = "; boot-id ";
+
+Result damagedHive(HiveState& s, const std::string& file, int line, const std::string& why) {
+    std::string message = file + ":" + std::to_string(line) + ": " + why +
+                          "; the registry refuses this file and leaves it as it is";
+    if (!s.damaged || s.damage != message) {
+        std::fprintf(stderr, "registry: %s\n", message.c_str());
+    }
+    s.damaged = true;
+    s.damage = message;
+    s.root.reset();
+    setLastMessage(message);
+    return kRegistryCorrupt;
+}
+
+// Loads the hive's files when they changed since they were read, or always when forced.
+Result refresh(Hive hive, HiveState& s, bool force) {
+    FileId fid = statId(s.file);
+    FileId vid = statId(s.volatileFile);
+    std::string boot = currentBootId();
+    if (!force && s.loaded && fid == s.fileId && vid == s.volatileId && boot == s.bootId) {
+        if (s.damaged) {
+            setLastMessage(s.damage);
+            return kRegistryCorrupt;
+        }
+        return kSuccess;
+    }
+    s.loaded = false;
+    auto root = std::make_unique<Node>();
+    std::string text;
+    int e = readFile(s.file, &text, &fid);
+    if (e == EPERM && fid.exists) {
+        s.fileId = fid, s.volatileId = vid, s.bootId = boot, s.loaded = true;
+        return damagedHive(s, s.file, 0, "the file may be written by other users");
+    }
+    if (e != 0 && e != ENOENT) {
+        setLastMessage("cannot read " + s.file + ": " + std::strerror(e));
+        return fromErrno(e);
+    }
+    if (e == ENOENT)
+        text.clear();
+    ParseError pe;
+    if (!readHive(text, hiveRootName(hive), Part::Persistent, *root, &pe)) {
+        s.fileId = fid, s.volatileId = vid, s.bootId = boot, s.loaded = true;
+        return damagedHive(s, s.file, pe.line, pe.message);
+    }
+    addPredefined(hive, *root);
+    std::string volText;
+    e = readFile(s.volatileFile, &volText, &vid);
+    std::string volatileKeys;
+    if (e == 0 && volText.substr(0, kBootLine.size()) == kBootLine) {
+        std::size_t nl = volText.find('\n');
+        std::string id = volText.substr(
+            kBootLine.size(), nl == std::string::npos ? std::string::npos : nl - kBootLine.size());
+        while (!id.empty() && (id.back() == '\r' || id.back() == ' '))
+            id.pop_back();
+        if (id == boot) {
+            std::string_view body =
+                std::string_view(volText).substr(nl == std::string::npos ? volText.size() : nl + 1);
+            if (!readHive(body, hiveRootName(hive), Part::Volatile, *root, &pe)) {
+                s.fileId = fid, s.volatileId = vid, s.bootId = boot, s.loaded = true;
+                return damagedHive(s, s.volatileFile, pe.line + 1, pe.message);
+            }
+            volatileKeys = writeHive(*root, hiveRootName(hive), Part::Volatile);
+        }
+        // Another boot id: the keys are gone, as after a restart.
+    } else if (e == 0 && !volText.empty()) {
+        s.fileId = fid, s.volatileId = vid, s.bootId = boot, s.loaded = true;
+        return damagedHive(s, s.volatileFile, 1, "the boot id line is missing");
+    } else if (e == EPERM && vid.exists) {
+        s.fileId = fid, s.volatileId = vid, s.bootId = boot, s.loaded = true;
+        return damagedHive(s, s.volatileFile, 0, "the file may be written by other users");
+    } else if (e != 0 && e != ENOENT) {
+        setLastMessage("cannot read " + s.volatileFile + ": " + std::strerror(e));
+        return fromErrno(e);
+    }
+    s.root = std::move(root);
+    s.fileText = std::move(text);
+    s.volatileText = vid.exists ? volatileKeys : std::string();
+    s.fileId = fid, s.volatileId = vid, s.bootId = boot;
+    s.damaged = false;
+    s.damage.clear();
+    s.loaded = true;
+    return kSuccess;
+}
+
+// The folder for volatile keys must be ours alone: in a shared /tmp someone else could have
+// made it, or the folder above it, first.
+bool safeVolatileFolder(const std::string& folder) {
+    std::vector<std::string> checked{folder};
+    if (folder.rfind("/tmp/", 0) == 0)
+        checked.push_back(folder.substr(0, folder.rfind('/')));
+    for (const std::string& f : checked) {
+        base::FileStatus st;
+        if (fs().stat(f, &st) != 0)
+            return false;
+        if (!S_ISDIR(st.mode) || st.owner != geteuid() || (st.mode & 077) != 0)
+            return false;
+    }
+    return true;
+}
+
+Result writeText(const std::string& path, const std::string& text) {
+    std::string err;
+    if (!base::writeFileAtomic(path, text, base::LineEnds::AsIs, &err, &fs(), 0600)) {
+        int e = errno;
+        setLastMessage(err);
+        return fromErrno(e);
+    }
+    return kSuccess;
+}
+
+Result commit(Hive hive, HiveState& s) {
+    std::string fileText = writeHive(*s.root, hiveRootName(hive), Part::Persistent);
+    std::string volatileKeys = writeHive(*s.root, hiveRootName(hive), Part::Volatile);
+    bool fileChanged = fileText != s.fileText;
+    bool volatileChanged = volatileKeys != s.volatileText;
+    if (!fileChanged && !volatileChanged)
+        return kSuccess;
+    int left = gWritesLeft.load();
+    if (left == 0) {
+        setLastMessage("writes are made to fail");
+        return kRegistryIoFailed;
+    }
+    if (left > 0)
+        gWritesLeft.store(left - 1);
+    if (fileChanged) {
+        if (Result r = writeText(s.file, fileText))
+            return r;
+        s.fileText = std::move(fileText);
+    }
+    if (volatileChanged) {
+        if (volatileKeys.empty()) {
+            if (fs().unlink(s.volatileFile) != 0 && errno != ENOENT)
+                return fromErrno(errno);
+        } else {
+            if (!base::makeFolders(fs(), s.volatileFolder, 0700))
+                return fromErrno(errno);
+            if (!safeVolatileFolder(s.volatileFolder)) {
+                setLastMessage("the folder " + s.volatileFolder + " is not private to this user");
+                return kAccessDenied;
+            }
+            std::string text = std::string(kBootLine) + currentBootId() + "\r\nREGEDIT4\r\n\r\n";
+            text += volatileKeys;
+            if (Result r = writeText(s.volatileFile, text))
+                return r;
+        }
+        s.volatileText = std::move(volatileKeys);
+    }
+    s.fileId = statId(s.file);
+    s.volatileId = statId(s.volatileFile);
+    return kSuccess;
+}
+
+HiveState& stateFor(Hive hive) {
+    Hive h = hive == Hive::ClassesRoot ? Hive::LocalMachine : hive;
+    std::string folder = absolute(registryFolder());
+    std::string volFolder = absolute(volatileFolder());
+    std::string name = hiveFileName(h);
+    char hash[17];
+    std::snprintf(hash, sizeof hash, "%016llx", static_cast<unsigned long long>(fnv1a(folder)));
+    std::string file = folder + "/" + name + ".reg";
+    std::string volFile = volFolder + "/" + name + "-" + hash + ".volatile.reg";
+    auto& slot = states()[file + "\n" + volFile];
+    if (!slot) {
+        slot = std::make_unique<HiveState>();
+        slot->folder = folder;
+        slot->file = file;
+        slot->lockFile = folder + "/" + name + ".lock";
+        slot->volatileFolder = volFolder;
+        slot->volatileFile = volFile;
+    }
+    return *slot;
+}
+
+bool readOnlyLocked(Hive hive, const HiveState& s) {
+    Hive h = hive == Hive::ClassesRoot ? Hive::LocalMachine : hive;
+    if (gReadOnly[h == Hive::LocalMachine ? 0 : 1].load())
+        return true;
+    std::string list = envValue("MIRABUS_REGISTRY_READONLY");
+    std::size_t start = 0;
+    while (start <= list.size()) {
+        std::size_t end = list.find_first_of(", ", start);
+        if (end == std::string::npos)
+            end = list.size();
+        if (base::equalsNoCase(std::string_view(list).substr(start, end - start),
+                               hiveFileName(h))) {
+            return true;
+        }
+        start = end + 1;
+    }
+    if (::access(s.file.c_str(), F_OK) == 0)
+        return ::access(s.file.c_str(), W_OK) != 0;
+    if (::access(s.folder.c_str(), F_OK) == 0)
+        return ::access(s.folder.c_str(), W_OK | X_OK) != 0;
+    return false;
+}
+
+// Holds the hive's lock file, shared by every process that writes the hive.
+class FileLock {
+public:
+    Result acquire(const HiveState& s) {
+        if (!base::makeFolders(fs(), s.folder, 0700)) {
+            int e = errno;
+            setLastMessage("cannot create " + s.folder + ": " + std::strerror(e));
+            return fromErrno(e);
+        }
+        fd_ = fs().open(s.lockFile, O_RDWR | O_CREAT, 0600);
+        if (fd_ < 0)
+            return fromErrno(errno);
+        if (fs().flock(fd_, LOCK_EX) != 0) {
+            int e = errno;
+            fs().close(fd_);
+            fd_ = -1;
+            return fromErrno(e);
+        }
+        return kSuccess;
+    }
+    ~FileLock() {
+        if (fd_ >= 0)
+            fs().close(fd_);  // closing lets the lock go
+    }
+
+private:
+    int fd_ = -1;
+};
+
+}  // namespace
+
+const char* hiveFileName(Hive hive) {
+    return hive == Hive::CurrentUser ? "HKCU" : "HKLM";
+}
+
+const char* hiveRootName(Hive hive) {
+    return hive == Hive::CurrentUser ? "HKEY_CURRENT_USER" : "HKEY_LOCAL_MACHINE";
+}
+
+void setLastMessage(std::string message) {
+    tLastMessage = std::move(message);
+}
+
+Result withHive(Hive hive, bool write, const std::function<Result(Node& root)>& op) {
+    try {
+        Hive h = hive == Hive::ClassesRoot ? Hive::LocalMachine : hive;
+        std::lock_guard<std::mutex> guard(mutex());
+        HiveState& s = stateFor(h);
+        if (!write) {
+            if (Result r = refresh(h, s, false))
+                return r;
+            return op(*s.root);
+        }
+        if (readOnlyLocked(h, s))
+            return kAccessDenied;
+        FileLock lock;
+        if (Result r = lock.acquire(s))
+            return r;
+        if (Result r = refresh(h, s, true))
+            return r;
+        if (Result r = op(*s.root))
+            return r;
+        Result r = commit(h, s);
+        if (r != kSuccess)
+            s.loaded = false;  // drop the change that did not reach the file
+        return r;
+    } catch (const std::bad_alloc&) {
+        return kOutOfMemory;
+    } catch (...) {
+        return kRegistryIoFailed;
+    }
+}
+
+bool isReadOnly(Hive hive) {
+    try {
+        std::lock_guard<std::mutex> guard(mutex());
+        Hive h = hive == Hive::ClassesRoot ? Hive::LocalMachine : hive;
+        return readOnlyLocked(h, stateFor(h));
+    } catch (...) {
+        return true;
+    }
+}
+
+}  // namespace platform::registry::detail
+
+namespace platform::registry {
+
+std::string registryFolder() {
+    std::string v = detail::envValue("MIRABUS_REGISTRY");
+    if (!v.empty())
+        return v;
+    std::string config = detail::envValue("XDG_CONFIG_HOME");
+    if (config.empty() || config[0] != '/')
+        config = detail::homeFolder() + "/.config";
+    return config + "/mirabus/registry";
+}
+
+std::string volatileFolder() {
+    std::string v = detail::envValue("MIRABUS_REGISTRY_VOLATILE");
+    if (!v.empty())
+        return v;
+    std::string runtime = detail::envValue("XDG_RUNTIME_DIR");
+    if (!runtime.empty() && runtime[0] == '/')
+        return runtime + "/mirabus/registry";
+    return "/tmp/mirabus-" + std::to_string(geteuid()) + "/registry";
+}
+
+std::string lastMessage() {
+    return detail::tLastMessage;
+}
+
+namespace hooks {
+
+void setFileSystem(base::FileSystem* fs) {
+    detail::fsHook().store(fs);
+}
+
+void setReadOnly(Hive hive, bool readOnly) {
+    Hive h = hive == Hive::ClassesRoot ? Hive::LocalMachine : hive;
+    detail::gReadOnly[h == Hive::LocalMachine ? 0 : 1].store(readOnly ? 1 : 0);
+}
+
+void failWritesAfter(int n) {
+    detail::gWritesLeft.store(n < 0 ? -1 : n);
+}
+
+void setBootId(const std::string& bootId) {
+    std::lock_guard<std::mutex> guard(detail::mutex());
+    detail::bootIdHook() = bootId;
+}
+
+}  // namespace hooks
+
+}  // namespace platform::registry

@@ -1,0 +1,254 @@
+// The XML document writer of the report files: values, attributes, elements, instructions,
+// documents.
+#pragma once
+
+#include <concepts>
+#include <cstdint>
+#include <ctime>
+#include <list>
+#include <map>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/base/format.h"
+
+namespace xml {
+
+/// A text that may be absent: built from a C string (null is absent) or a string.
+class Text {
+public:
+    Text(std::nullptr_t) {}
+    Text(const char* s) : present_(s != nullptr) {
+        if (s != nullptr) {
+            value_ = s;
+        }
+    }
+    Text(const std::string& s) : present_(true), value_(s) {}
+    Text(std::string_view s) : present_(true), value_(s) {}
+
+    bool present() const { return present_; }
+    const std::string& value() const { return value_; }
+
+private:
+    bool present_ = false;
+    std::string value_;
+};
+
+/// A text that may be absent, as an object keeps it.
+struct OptionalText {
+    OptionalText() = default;
+    OptionalText(const Text& t) : present(t.present()), text(t.value()) {}
+    OptionalText(std::string s) : present(true), text(std::move(s)) {}
+    const char* get() const { return present ? text.c_str() : nullptr; }
+
+    bool present = false;
+    std::string text;
+};
+
+template <typename T>
+concept Number = (std::integral<T> && !std::same_as<T, bool> && !std::same_as<T, char>) ||
+                 std::floating_point<T>;
+
+/// A name and a value, either of which may be absent. Names, values and texts are Latin-1
+/// bytes as they are meant to be read; the writer escapes them.
+class CData {
+public:
+    CData() = default;
+    CData(Text name, Text value) : name_(name), value_(value) {}
+    /// A number as its value: integers in decimal, floating values as "%.14G".
+    template <Number T>
+    CData(Text name, T number) : name_(name), value_(numberText(number)) {}
+    CData(const CData&) = default;
+    CData& operator=(const CData&) = default;
+    virtual ~CData() = default;
+
+    /// The name, or null when absent.
+    const char* GetName() const { return name_.get(); }
+    /// The value, or null when absent.
+    const char* GetValue() const { return value_.get(); }
+    /// The name and value as strings (empty when absent).
+    const std::string& GetNameString() const { return name_.text; }
+    const std::string& GetValueString() const { return value_.text; }
+    void SetValue(Text value) { value_ = OptionalText(value); }
+    /// True when the value is present and not empty.
+    bool HasValue() const { return value_.present && !value_.text.empty(); }
+    /// The value escaped for element text; empty for an absent value.
+    std::string GetEscapedValue() const;
+
+protected:
+    template <Number T>
+    static std::string numberText(T number) {
+        if constexpr (std::floating_point<T>) {
+            return platform::base::format("%.14G", static_cast<double>(number));
+        } else {
+            return std::to_string(number);
+        }
+    }
+
+private:
+    OptionalText name_;
+    OptionalText value_;
+};
+
+/// An attribute; its value is escaped when written.
+class CAttribute : public CData {
+public:
+    using CData::CData;
+    CAttribute() = default;
+};
+
+/// Escapes a text for element content: markup characters become entities, bytes 0x7F to 0xFF
+/// character references; control characters that XML forbids become "?".
+std::string EscapeText(std::string_view text);
+/// Escapes a text for a double-quoted attribute value: as EscapeText, and tab, line feed and
+/// carriage return become character references so that readers keep them.
+std::string EscapeAttribute(std::string_view text);
+
+/// An element: name, text, comment, namespace prefix, attributes in name order and children in
+/// the order added. Children live in a list, so the pointer that AddChild returns stays valid
+/// while siblings are added.
+class CElement : public CData {
+public:
+    CElement() = default;
+    explicit CElement(Text name, Text value = nullptr) : CData(name, value) {}
+    template <Number T>
+    CElement(Text name, T number) : CData(name, number) {}
+    CElement(const CElement&) = default;
+    CElement& operator=(const CElement&) = default;
+    ~CElement() override = default;
+
+    /// Gives the child this element's namespace prefix, stores a copy and returns it.
+    virtual CElement* AddChild(CElement child);
+    /// Stores a copy under the attribute's name, replacing one of that name.
+    virtual void SetAttribute(CAttribute attribute);
+
+    /// Sets an attribute formatted like printf; a null or empty format gives no value.
+    template <typename... Args>
+    void SetAttributeFormatted(Text name, const char* format, const Args&... args) {
+        if (format == nullptr || *format == '\0') {
+            SetAttribute(CAttribute(name, nullptr));
+        } else {
+            SetAttribute(CAttribute(name, platform::base::format(format, args...)));
+        }
+    }
+
+    void SetComment(std::string comment) { comment_ = std::move(comment); }
+    const std::string& GetComment() const { return comment_; }
+    void SetNamespace(std::string prefix) { namespace_ = std::move(prefix); }
+    const std::string& GetNamespace() const { return namespace_; }
+
+    /// Keys that a builder has marked as written (each shared string entry once).
+    void MarkKey(const std::string& key) { keys_.insert(key); }
+    bool HasKey(const std::string& key) const { return keys_.count(key) != 0; }
+
+    /// Sets this element's indentation (clamped to 0..30 tabs) and each child's one deeper.
+    void SetIndent(int tabs);
+    int GetIndent() const { return indent_; }
+
+    /// True from construction until the first attribute or child is added.
+    bool IsEmpty() const { return empty_; }
+    const std::list<CElement>& GetChildren() const { return children_; }
+    std::list<CElement>& GetChildren() { return children_; }
+    const std::map<std::string, CAttribute>& GetAttributes() const { return attributes_; }
+    /// The attribute of that name, or null.
+    const CAttribute* FindAttribute(const std::string& name) const;
+
+    /// Appends the element and its children as text, lines ending in "\n".
+    void Write(std::string& out) const;
+
+protected:
+    void MarkNotEmpty() { empty_ = false; }
+
+private:
+    std::string comment_;
+    std::string namespace_;
+    std::map<std::string, CAttribute> attributes_;
+    std::list<CElement> children_;
+    std::set<std::string> keys_;
+    int indent_ = 0;
+    bool empty_ = true;
+};
+
+/// A processing instruction: a target and its attributes in the order added.
+class CProcessing : public CData {
+public:
+    CProcessing() = default;
+    explicit CProcessing(Text target) : CData(target, nullptr) {}
+    CProcessing(const CProcessing&) = default;
+    CProcessing& operator=(const CProcessing&) = default;
+    ~CProcessing() override = default;
+
+    virtual void AddAttribute(CAttribute attribute);
+    const std::vector<CAttribute>& GetAttributes() const { return attributes_; }
+    bool IsEmpty() const { return empty_; }
+
+    /// Appends the instruction as one line ending in "\n".
+    void Write(std::string& out) const;
+
+private:
+    std::vector<CAttribute> attributes_;
+    bool empty_ = true;
+};
+
+}  // namespace xml
+
+namespace platform::base {
+class FileSystem;
+}
+
+namespace xml {
+
+/// Where a new document takes the time of its generator comment; tests replace it.
+using Clock = std::time_t (*)();
+/// Null restores the system clock.
+void SetClock(Clock clock);
+/// The file system that Save writes through; tests make its calls fail. Null restores the real one.
+void SetFileSystem(platform::base::FileSystem* fs);
+
+/// A whole document whose root element is the object itself, written in "iso-8859-1" with
+/// CRLF line ends. Every constructor adds the XML declaration and the generator comment.
+class CXml : public CElement {
+public:
+    CXml();
+    CXml(Text rootName, Text rootValue);
+    CXml(const CXml&) = default;
+    CXml& operator=(const CXml&) = default;
+    ~CXml() override = default;
+
+    /// Stores a copy of the instruction (written before the root) and returns it.
+    virtual CProcessing* AddProcessing(CProcessing instruction);
+    const std::list<CProcessing>& GetProcessing() const { return processing_; }
+
+    /// A count of 0 or more becomes the baseline; a negative count takes the present number of
+    /// instructions, children and attributes.
+    void SetBaseline(int count);
+    int GetBaseline() const { return baseline_; }
+    /// A fragment is written without its instructions.
+    void SetFragment(bool fragment) { fragment_ = fragment; }
+    bool IsFragment() const { return fragment_; }
+    /// Whether the root holds more than the baseline (or, unless a fragment, any instruction).
+    bool HasContent() const;
+
+    /// The bytes that Save writes.
+    std::string ToText();
+
+    /// Writes the document to `path`, replacing the file whole. True when written, when
+    /// `force` is off and the document has no content, or when `overwrite` is off and the path
+    /// exists; false with the reason in `err` (when given) when the file cannot be written.
+    /// Logs its start, its end and any failure to the running report.
+    bool Save(const std::string& path, std::string* err, bool force, bool overwrite);
+    /// Creates the folder with its missing parents, then saves as folder + "/" + file name.
+    bool SaveIn(const std::string& folder, const std::string& fileName, std::string* err,
+                bool force, bool overwrite);
+
+private:
+    void declare();
+
+    std::list<CProcessing> processing_;
+    int baseline_ = 0;
+    bool fragment_ = false;
+};
+
+}  // namespace xml
