@@ -11,6 +11,7 @@
 #include "brindo/util.h"
 #include "brindo/vesk_api.h"
 #include "platform/base/case.h"
+#include "platform/mirabus_path.h"
 #include "platform_value.h"
 
 namespace brindo {
@@ -61,9 +62,7 @@ void CResourceConverter::Clear() {
     folders_.clear();
 }
 
-std::string CResourceConverter::GetTypesFolder() const {
-    return CUtil::GetPlatformValue("Mirabus Path") + "/Types";
-}
+std::string CResourceConverter::GetTypesFolder() const { return platform::registry::typesFolder(); }
 
 void CResourceConverter::Scan() {
     const std::string types = GetTypesFolder();
