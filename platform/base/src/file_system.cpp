@@ -19,6 +19,7 @@ void fill(const struct stat& st, FileStatus* out) {
     out->inode = static_cast<uint64_t>(st.st_ino);
     out->size = static_cast<uint64_t>(st.st_size);
     out->mtimeNs = static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+    out->ctimeNs = static_cast<int64_t>(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec;
     out->mode = static_cast<uint32_t>(st.st_mode);
     out->owner = static_cast<uint32_t>(st.st_uid);
 }

@@ -294,6 +294,24 @@ bool formatChecked(std::string& out, std::string_view f, std::span<const FormatA
     return first == nullptr;
 }
 
+bool conversionSequence(std::string_view f, std::vector<std::string>* conversions) {
+    conversions->clear();
+    std::size_t i = 0;
+    while ((i = f.find('%', i)) != std::string_view::npos) {
+        ++i;
+        if (i < f.size() && f[i] == '%') {
+            ++i;
+            continue;
+        }
+        Spec s;
+        if (parseSpec(f, i, s))
+            return false;
+        static constexpr const char* kLength[] = {"hh", "h", "", "l", "ll", "L"};
+        conversions->push_back(std::string(kLength[static_cast<int>(s.length)]) + s.conversion);
+    }
+    return true;
+}
+
 void setFormatErrorHook(FormatErrorHook hook) noexcept {
     gHook.store(hook);
 }

@@ -126,3 +126,12 @@ TEST(AtomicFile, MissingFolderFails) {
     EXPECT_FALSE(writeFileAtomic(dir.file("no/such/file"), "x", LineEnds::AsIs, &err));
     EXPECT_NE(err.find("no/such/file"), std::string::npos);
 }
+
+TEST(AtomicFile, NewFileModeIsTheCallersChoice) {
+    TempDir dir;
+    std::string path = dir.file("HKLM.reg");
+    ASSERT_TRUE(writeFileAtomic(path, "x", LineEnds::AsIs, nullptr, nullptr, 0600));
+    struct stat st {};
+    ASSERT_EQ(::stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0600u);
+}

@@ -121,3 +121,27 @@ TEST(Format, LongOutput) {
     EXPECT_EQ(format("<%s>", big), "<" + big + ">");
     EXPECT_EQ(format("%4096d", 1).size(), 4096u);
 }
+
+TEST(Format, ConversionSequence) {
+    struct Row {
+        const char* format;
+        bool ok;
+        std::vector<std::string> conversions;
+    } rows[] = {
+        {"%ld %ld %ld", true, {"ld", "ld", "ld"}},
+        {"%s '%-8.3f' 100%%", true, {"s", "f"}},
+        {"%02X:%hhu%c", true, {"X", "hhu", "c"}},
+        {"none", true, {}},
+        {"%n", false, {}},
+        {"%*d", false, {}},
+        {"%s %", false, {}},
+    };
+    for (auto& r : rows) {
+        SCOPED_TRACE(r.format);
+        std::vector<std::string> got;
+        EXPECT_EQ(conversionSequence(r.format, &got), r.ok);
+        if (r.ok) {
+            EXPECT_EQ(got, r.conversions);
+        }
+    }
+}

@@ -29,7 +29,8 @@ namespace {
 struct FileId {
     bool exists = false;
     uint64_t device = 0, inode = 0, size = 0;
-    int64_t mtimeNs = 0;
+    int64_t mtimeNs = 0, ctimeNs = 0;
+    uint32_t mode = 0;
     bool operator==(const FileId&) const = default;
 };
 
@@ -138,7 +139,7 @@ FileId statId(const std::string& path) {
     base::FileStatus st;
     FileId id;
     if (fs().stat(path, &st) == 0) {
-        id = {true, st.device, st.inode, st.size, st.mtimeNs};
+        id = {true, st.device, st.inode, st.size, st.mtimeNs, st.ctimeNs, st.mode};
     }
     return id;
 }
@@ -156,7 +157,7 @@ int readFile(const std::string& path, std::string* text, FileId* id) {
         fs().close(fd);
         return e;
     }
-    *id = {true, st.device, st.inode, st.size, st.mtimeNs};
+    *id = {true, st.device, st.inode, st.size, st.mtimeNs, st.ctimeNs, st.mode};
     std::string data;
     char buf[65536];
     for (;;) {

@@ -13,6 +13,7 @@ struct FileStatus {
     uint64_t inode = 0;
     uint64_t size = 0;
     int64_t mtimeNs = 0;  ///< modification time in nanoseconds since the epoch
+    int64_t ctimeNs = 0;  ///< status change time in nanoseconds since the epoch
     uint32_t mode = 0;    ///< type and permission bits as stat gives them
     uint32_t owner = 0;
 };

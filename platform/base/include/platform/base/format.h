@@ -7,6 +7,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace platform::base {
 
@@ -52,6 +53,11 @@ private:
 /// given, describes the first one. out receives the text in every case.
 bool formatChecked(std::string& out, std::string_view format, std::span<const FormatArg> args,
                    std::string* err = nullptr);
+
+/// The conversions of a format in order, each as its length modifier and letter ("s", "ld",
+/// "02X" loses its flags, width and precision and gives "X"); "%%" is none. False when a
+/// conversion is one that formatChecked refuses (%n, %p, '*', unknown or incomplete ones).
+bool conversionSequence(std::string_view format, std::vector<std::string>* conversions);
 
 /// Called with the format and the description of the first error whenever format() meets one.
 /// Tests install a hook that fails the test; the default does nothing. Null restores it.
