@@ -1,9 +1,10 @@
-// Lookup in the converter's string table.
+// The converter's string table.
 #pragma once
+
+#include "platform/resources.h"
 
 namespace brindo {
 
-/// The text of string `id`, or null when the table has none.
-const char* stringText(unsigned id);
+const platform::resources::StringTable& stringTable();
 
 }  // namespace brindo

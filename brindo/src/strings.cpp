@@ -1,17 +1,10 @@
 // The converter's string table.
-#include <cstring>
-
 #include "string_table.h"
 
 namespace brindo {
 namespace {
 
-struct Entry {
-    unsigned id;
-    const char* text;
-};
-
-constexpr Entry kStrings[] = {
+constexpr platform::resources::StringEntry kStrings[] = {
     {101, "&About Brindo..."},
     {132, "Failure opening VESK catalog %s"},
     {133, "Failure refreshing VESK catalog %s"},
@@ -61,13 +54,9 @@ constexpr Entry kStrings[] = {
 
 }  // namespace
 
-const char* stringText(unsigned id) {
-    for (const Entry& e : kStrings) {
-        if (e.id == id) {
-            return e.text;
-        }
-    }
-    return nullptr;
-}
+static_assert(platform::resources::uniqueIds(kStrings));
+constexpr platform::resources::StringTable kStringTable{kStrings};
+
+const platform::resources::StringTable& stringTable() { return kStringTable; }
 
 }  // namespace brindo

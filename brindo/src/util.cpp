@@ -47,10 +47,7 @@ std::string CUtil::SystemErrorText(int code) {
 
 std::string CUtil::GetPlatformValue(const std::string& name) { return readPlatformValue(name); }
 
-std::string CUtil::LoadString(unsigned id) {
-    const char* text = stringText(id);
-    return text == nullptr ? std::string() : std::string(text);
-}
+std::string CUtil::LoadString(unsigned id) { return std::string(stringTable().text(id)); }
 
 bool CUtil::CreateFolderPath(const std::string& path, int* error) {
     if (error != nullptr) {
