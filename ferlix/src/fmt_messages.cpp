@@ -1,31 +1,22 @@
 // Message texts of the engine by string id: the built-in English table or a language module.
 #include "ferlix/fmt_messages.h"
 
-#include <dlfcn.h>
-
-#include <cctype>
-#include <cstring>
-#include <fstream>
-#include <map>
 #include <memory>
 #include <mutex>
 #include <shared_mutex>
-#include <sstream>
 
 #include "ferlix/fmt_code.h"
 #include "ferlix/fmt_trace.h"
 #include "language_setting.h"
+#include "platform/resources.h"
 
 namespace ferlix {
 namespace {
 
-struct BuiltinText {
-    unsigned id;
-    const char* text;
-};
+namespace res = platform::resources;
 
 // The library's own string table.
-constexpr BuiltinText kBuiltin[] = {
+constexpr platform::resources::StringEntry kBuiltin[] = {
     {103, "ferlix"},
     {1100, "  \r\n"},
     {1102, "Cannot open:"},
@@ -80,13 +71,17 @@ constexpr BuiltinText kBuiltin[] = {
     {1164, " Data: "},
 };
 
-constexpr std::size_t kMaxText = 1023;
+static_assert(res::uniqueIds(kBuiltin));
+constexpr res::StringTable kTable{kBuiltin};
 
-// The translated texts of the loaded module; null means the built-in table. Built on first use,
-// so the load step may run before or after the library's other static objects.
+// What a language module may hold: the engine's own ids, texts of at most 1023 characters.
+constexpr res::ModuleRules kRules{100, 1199, 65536, 1023};
+
+// The loaded module; null means the built-in table. Built on first use, so the load step may
+// run before or after the library's other static objects.
 struct ModuleState {
     std::shared_mutex mutex;
-    std::unique_ptr<const std::map<unsigned, std::string>> texts;
+    std::unique_ptr<const res::ResourceModule> texts;
 };
 
 ModuleState& Module() {
@@ -94,145 +89,51 @@ ModuleState& Module() {
     return state;
 }
 
-std::string Unescape(const std::string& text) {
-    std::string out;
-    out.reserve(text.size());
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        char c = text[i];
-        if (c == '\\' && i + 1 < text.size()) {
-            char n = text[i + 1];
-            if (n == 'n' || n == 'r' || n == 't' || n == '\\') {
-                out += n == 'n' ? '\n' : n == 'r' ? '\r' : n == 't' ? '\t' : '\\';
-                ++i;
-                continue;
-            }
-        }
-        out += c;
+std::string BaseName() {
+    std::string base(kTable.text(fmtMsg::kBaseName));
+    std::size_t dot = base.find('.');
+    if (dot != std::string::npos) {
+        base.resize(dot);
     }
-    return out;
+    return base;
 }
 
-// Reads "id<TAB>text" lines; blank lines and lines starting with '#' are skipped. Only texts of
-// ids the library knows, with the same conversions as the English text, are kept.
-bool ReadModule(const std::string& path, std::map<unsigned, std::string>* texts) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        return false;
-    }
-    std::string line;
-    while (std::getline(in, line)) {
-        if (!line.empty() && line.back() == '\r') {
-            line.pop_back();
-        }
-        if (line.empty() || line[0] == '#') {
-            continue;
-        }
-        std::size_t tab = line.find('\t');
-        if (tab == std::string::npos || tab == 0 || tab > 9) {
-            continue;
-        }
-        unsigned id = 0;
-        bool digits = true;
-        for (std::size_t i = 0; i < tab; ++i) {
-            if (!std::isdigit(static_cast<unsigned char>(line[i]))) {
-                digits = false;
-                break;
-            }
-            id = id * 10 + static_cast<unsigned>(line[i] - '0');
-        }
-        if (!digits) {
-            continue;
-        }
-        const char* english = BuiltinMessageText(id);
-        if (english == nullptr) {
-            continue;
-        }
-        std::string text = Unescape(line.substr(tab + 1));
-        if (PrintfConversions(text) != PrintfConversions(english)) {
-            continue;
-        }
-        if (text.size() > kMaxText) {
-            text.resize(kMaxText);
-        }
-        (*texts)[id] = std::move(text);
-    }
-    return true;
-}
-
-// The folder of the file this code was loaded from (the library, or a test program).
-std::string OwnFolder() {
-    Dl_info info{};
-    if (dladdr(reinterpret_cast<void*>(&OwnFolder), &info) == 0 || info.dli_fname == nullptr) {
-        return {};
-    }
-    std::string path = info.dli_fname;
-    std::size_t slash = path.rfind('/');
-    return slash == std::string::npos ? std::string(".") : path.substr(0, slash);
-}
+void Anchor() {}
 
 }  // namespace
 
 const char* BuiltinMessageText(unsigned id) {
-    for (const BuiltinText& t : kBuiltin) {
-        if (t.id == id) {
-            return t.text;
-        }
-    }
-    return nullptr;
+    return kTable.contains(id) ? kTable.text(id).data() : nullptr;
 }
 
 std::string GetMessageText(unsigned id) {
     {
         ModuleState& m = Module();
         std::shared_lock lock(m.mutex);
-        if (m.texts) {
-            auto it = m.texts->find(id);
-            if (it != m.texts->end()) {
-                return it->second;
-            }
+        if (m.texts && m.texts->contains(id)) {
+            return std::string(m.texts->text(id));
         }
     }
     // A module without a translation of an id leaves the English text in place.
-    if (const char* text = BuiltinMessageText(id)) {
-        return text;
+    if (kTable.contains(id)) {
+        return std::string(kTable.text(id));
     }
     fmtEngineTracer().Trace(kFmtTraceError, "String resource not found.");
     return {};
 }
 
-bool IsValidLanguageName(const std::string& language) {
-    if (language.empty() || language.size() > 8) {
-        return false;
-    }
-    for (char c : language) {
-        if (!std::isalpha(static_cast<unsigned char>(c)) || static_cast<unsigned char>(c) > 127) {
-            return false;
-        }
-    }
-    return true;
-}
-
-std::string LanguageModuleFileName(const std::string& baseName, const std::string& language) {
-    return baseName + language + ".strings";
-}
-
 bool LoadLanguageModule(const std::string& folder, const std::string& language) {
-    if (!IsValidLanguageName(language)) {
+    std::string path = res::modulePath(folder.empty() ? "." : folder, BaseName(), language);
+    if (path.empty()) {
         return false;
     }
-    std::string base = BuiltinMessageText(fmtMsg::kBaseName);
-    std::size_t dot = base.find('.');
-    if (dot != std::string::npos) {
-        base.resize(dot);
-    }
-    std::string dir = folder.empty() ? std::string(".") : folder;
-    auto texts = std::make_unique<std::map<unsigned, std::string>>();
-    if (!ReadModule(dir + "/" + LanguageModuleFileName(base, language), texts.get())) {
+    auto module = std::make_unique<res::ResourceModule>();
+    if (!module->load(path, kTable, kRules)) {
         return false;
     }
     ModuleState& m = Module();
     std::unique_lock lock(m.mutex);
-    m.texts = std::move(texts);
+    m.texts = std::move(module);
     return true;
 }
 
@@ -243,7 +144,7 @@ void UnloadLanguageModule() {
 }
 
 void AttachLanguageModule() {
-    AttachLanguageModuleFrom(OwnFolder());
+    AttachLanguageModuleFrom(res::moduleFolder(reinterpret_cast<const void*>(&Anchor)));
 }
 
 void AttachLanguageModuleFrom(const std::string& folder) {
@@ -252,29 +153,6 @@ void AttachLanguageModuleFrom(const std::string& folder) {
         return;
     }
     LoadLanguageModule(folder, language);
-}
-
-std::string PrintfConversions(const std::string& format) {
-    std::string out;
-    for (std::size_t i = 0; i < format.size(); ++i) {
-        if (format[i] != '%') {
-            continue;
-        }
-        if (i + 1 < format.size() && format[i + 1] == '%') {
-            ++i;
-            continue;
-        }
-        std::size_t j = i + 1;
-        // Flags, width, precision and length, then the conversion letter.
-        while (j < format.size() && format[j] != '\0' &&
-               std::strchr("-+ #0123456789.*hlLqjzt'", format[j]) != nullptr) {
-            ++j;
-        }
-        out.append(format, i, j < format.size() ? j - i + 1 : j - i);
-        out += '|';
-        i = j;
-    }
-    return out;
 }
 
 }  // namespace ferlix

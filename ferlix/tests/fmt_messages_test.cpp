@@ -31,16 +31,20 @@ protected:
     fs::path dir;
 };
 
-TEST(LanguageName, LettersOnly) {
+TEST_F(LanguageModuleTest, LanguageNamesAreLettersOnly) {
+    Write("ferlixDEU.strings", "1126\tFormatierung erfolgreich.\n");
     const std::pair<const char*, bool> cases[] = {
-        {"DEU", true},        {"deu", true},     {"ENGLISH", true}, {"", false},
+        {"DEU", true},        {"deu", true},     {"", false},       {"D", false},
         {"../x", false},      {"DE U", false},   {"/tmp/x", false}, {"de1", false},
         {"TOOLONGXX", false}, {"D\xe9U", false}, {"x.so", false},
     };
     for (auto [name, ok] : cases) {
-        EXPECT_EQ(ferlix::IsValidLanguageName(name), ok) << name;
+        SCOPED_TRACE(name);
+        ferlix::UnloadLanguageModule();
+        EXPECT_EQ(ferlix::LoadLanguageModule(dir.string(), name), ok);
+        EXPECT_EQ(GetCodeMessage(0),
+                  ok ? "Formatierung erfolgreich." : "Format operation succeeded.");
     }
-    EXPECT_EQ(ferlix::LanguageModuleFileName("ferlix", "DEU"), "ferlixDEU.strings");
 }
 
 TEST_F(LanguageModuleTest, TranslatedTextsReplaceTheBuiltInOnes) {
@@ -59,28 +63,36 @@ TEST_F(LanguageModuleTest, TranslatedTextsReplaceTheBuiltInOnes) {
     EXPECT_EQ(GetCodeMessage(0), "Format operation succeeded.");
 }
 
-TEST_F(LanguageModuleTest, TextsWithOtherConversionsAreRefused) {
-    Write("ferlixDEU.strings",
-          "1157\tWert %s %n %ld\n"  // other conversions: refused
-          "1158\t Feld: '%s'\n"     // same: taken
-          "1126\tErfolg %d\n"       // a conversion where English has none: refused
-          "1160\t Daten: %ld %%\n"  // "%%" is no conversion: taken
-          "1161\t Feld: %s Daten: %f\n");
-    ASSERT_TRUE(ferlix::LoadLanguageModule(dir.string(), "DEU"));
-    EXPECT_EQ(ferlix::GetMessageText(1157), "Invalid data value: '%ld', range is %ld to %ld");
-    EXPECT_EQ(ferlix::GetMessageText(1158), " Feld: '%s'");
-    EXPECT_EQ(ferlix::GetMessageText(1126), "Format operation succeeded.");
-    EXPECT_EQ(ferlix::GetMessageText(1160), " Daten: %ld %%");
-    EXPECT_EQ(ferlix::GetMessageText(1161), " Feld: %s Daten: %f");
+TEST_F(LanguageModuleTest, ModulesThatChangeConversionsAreRefused) {
+    struct Case {
+        const char* name;
+        const char* line;
+        bool loads;
+    };
+    const Case cases[] = {
+        {"same conversions", "1158\t Feld: '%s'\n", true},
+        {"percent sign is no conversion", "1160\t Daten: %ld %%\n", true},
+        {"other conversions", "1157\tWert %s %n %ld\n", false},
+        {"conversion where English has none", "1126\tErfolg %d\n", false},
+        {"missing conversion", "1161\t Feld: Daten: %f\n", false},
+        {"id outside the engine's", "99999\tx\n", false},
+        {"malformed line", "abc\tnot an id\n", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ferlix::UnloadLanguageModule();
+        Write("ferlixDEU.strings", std::string("1126\tFormatierung erfolgreich.\n") + c.line);
+        EXPECT_EQ(ferlix::LoadLanguageModule(dir.string(), "DEU"), c.loads);
+        EXPECT_EQ(GetCodeMessage(0),
+                  c.loads ? "Formatierung erfolgreich." : "Format operation succeeded.");
+        EXPECT_EQ(ferlix::GetMessageText(1157), "Invalid data value: '%ld', range is %ld to %ld");
+    }
 }
 
-TEST_F(LanguageModuleTest, EscapesAndBadLines) {
+TEST_F(LanguageModuleTest, Escapes) {
     Write("ferlixFRA.strings",
+          "# French\n"
           "1100\t\\r\\n\n"
-          "abc\tnot an id\n"
-          "\tno id\n"
-          "1104 no tab\n"
-          "99999\tunknown id\n"
           "1104\tFichier d'entr\xe9"
           "e:\n");
     ASSERT_TRUE(ferlix::LoadLanguageModule(dir.string(), "FRA"));
@@ -96,19 +108,6 @@ TEST_F(LanguageModuleTest, MissingOrRefusedModuleKeepsBuiltInTexts) {
     EXPECT_FALSE(ferlix::LoadLanguageModule(dir.string(), "."));
     EXPECT_FALSE(ferlix::LoadLanguageModule(dir.string(), ""));
     EXPECT_EQ(GetCodeMessage(0), "Format operation succeeded.");
-}
-
-TEST(PrintfConversions, Table) {
-    const std::pair<const char*, const char*> cases[] = {
-        {"Invalid data value: '%ld', range is %ld to %ld", "%ld|%ld|%ld|"},
-        {"%s '%s.%s'", "%s|%s|%s|"},
-        {"100%% sure", ""},
-        {"%-5.2f%", "%-5.2f|%|"},
-        {"no conversions", ""},
-    };
-    for (auto [in, out] : cases) {
-        EXPECT_EQ(ferlix::PrintfConversions(in), out) << in;
-    }
 }
 
 }  // namespace

@@ -40,7 +40,7 @@ const char* defaultMessageText(unsigned id) {
         case msg::kTraceDiscrete:
             return "    'discrete':";
         case msg::kBanner:
-            return "Ferlix Format File Compiler";
+            return "Ferlix format file compiler";
         default:
             return "";
     }

@@ -88,13 +88,13 @@ TEST_F(CompileFiles, CleanCompileWritesThreeLines) {
     EXPECT_TRUE(result.listingWritten);
     EXPECT_EQ(result.listingPath, (dir_ / "types.ls").string());
     const std::string expected =
-        "Ferlix Format File Compiler\r\nInput file: " + path + "\r\nCompilation complete.\r\n";
+        "Ferlix format file compiler\r\nInput file: " + path + "\r\nCompilation complete.\r\n";
     EXPECT_EQ(read(result.listingPath), expected);
     EXPECT_EQ(result.listing, expected);
     EXPECT_EQ(filesIn(dir_), 2u);  // no temporary file is left behind
     ASSERT_EQ(builder_.formats.size(), 1u);
     const std::vector<std::pair<int, std::string>> trace = {
-        {1, "Ferlix Format File Compiler"},
+        {1, "Ferlix format file compiler"},
         {1, "Input file: " + path},
         {1, "    'int': 'SNVT_count'"},
         {1, "Compilation complete."},
@@ -108,7 +108,7 @@ TEST_F(CompileFiles, SyntaxErrorFailsWithItsBlock) {
     EXPECT_FALSE(result.ok);
     EXPECT_EQ(result.worstSeverity, 3);
     EXPECT_EQ(read(result.listingPath),
-              "Ferlix Format File Compiler\r\nInput file: " + path +
+              "Ferlix format file compiler\r\nInput file: " + path +
                   "\r\n\r\n\r\nSyntax error when reading >> 5 << at col 17 on line 1.\r\n"
                   "Errors detected.\r\n");
     EXPECT_TRUE(builder_.formats.empty());

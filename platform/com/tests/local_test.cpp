@@ -2,11 +2,13 @@
 // channel, release ending the server, a killed server reported as an error, and comcall.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/socket.h>
 
 #include <array>
 #include <thread>
 
 #include "com_fixture.h"
+#include "frame.h"
 #include "test_ids.h"
 
 using namespace comtest;
@@ -205,6 +207,59 @@ TEST_F(Local, ProgramsThatCannotServe) {
     ComPtr<IDispatch> d;
     EXPECT_EQ(CoCreateInstance(other, nullptr, CLSCTX_LOCAL_SERVER, IID_IDispatch, d.putVoid()),
               CLASS_E_CLASSNOTAVAILABLE);
+}
+
+// Starts the server by hand on a socket pair, as a client does, and returns the client end.
+int startServer(pid_t* pid) {
+    int sv[2];
+    if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sv) != 0) {
+        return -1;
+    }
+    posix_spawn_file_actions_t fa;
+    posix_spawn_file_actions_init(&fa);
+    posix_spawn_file_actions_adddup2(&fa, sv[1], 3);
+    std::vector<std::string> env;
+    for (char** e = environ; *e; ++e) {
+        env.emplace_back(*e);
+    }
+    env.push_back("MIRABUS_COM_CHANNEL=3");
+    std::vector<char*> envp;
+    for (auto& e : env) {
+        envp.push_back(e.data());
+    }
+    envp.push_back(nullptr);
+    std::string path = COM_TEST_LOCAL, sw = "-Automation";
+    char* argv[] = {path.data(), sw.data(), nullptr};
+    int rc = posix_spawn(pid, path.c_str(), &fa, nullptr, argv, envp.data());
+    posix_spawn_file_actions_destroy(&fa);
+    close(sv[1]);
+    if (rc != 0) {
+        close(sv[0]);
+        return -1;
+    }
+    return sv[0];
+}
+
+TEST_F(Local, AClientThatGoesAwayEndsTheServer) {
+    for (const char* mode : {"console", "gui"}) {
+        SCOPED_TRACE(mode);
+        ::setenv("COM_TEST_MODE", mode, 1);
+        pid_t pid = -1;
+        int fd = startServer(&pid);
+        ASSERT_GE(fd, 0);
+        using namespace platform::com::detail;
+        Message create;
+        create.op = Op::Create;
+        create.clsid = kAutomationClsid;
+        ASSERT_EQ(sendFrame(fd, encode(create)), IoStatus::Ok);
+        std::vector<uint8_t> body;
+        ASSERT_EQ(receiveFrame(fd, &body, nullptr, 0), IoStatus::Ok);
+        close(fd);  // no release: the client died
+        int status = -1;
+        ASSERT_EQ(waitpid(pid, &status, 0), pid);
+        EXPECT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 0);
+    }
 }
 
 TEST_F(Local, TheServerRefusesAStartWithoutChannel) {

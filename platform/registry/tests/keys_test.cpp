@@ -420,3 +420,17 @@ TEST_F(Keys, VolatileKeys) {
     EXPECT_EQ(lm().open("SOFTWARE\\Mirabus\\Run", kRead, k), kFileNotFound);
     EXPECT_EQ(volatileText(), "");
 }
+
+TEST_F(Keys, VolatileKeysNeedAPrivateFolder) {
+    // A volatile folder that others may enter could be someone else's trap in a shared /tmp.
+    std::filesystem::create_directories(volatileFolder());
+    std::filesystem::permissions(volatileFolder(), std::filesystem::perms(0755));
+    Key k;
+    EXPECT_EQ(lm().create("SOFTWARE\\Fleeting", kAllAccess, k, nullptr, Lifetime::Volatile),
+              kAccessDenied);
+    EXPECT_NE(lastMessage().find("not private"), std::string::npos) << lastMessage();
+    EXPECT_EQ(lm().open("SOFTWARE\\Fleeting", kRead, k), kFileNotFound);
+    std::filesystem::permissions(volatileFolder(), std::filesystem::perms(0700));
+    EXPECT_EQ(lm().create("SOFTWARE\\Fleeting", kAllAccess, k, nullptr, Lifetime::Volatile),
+              kSuccess);
+}

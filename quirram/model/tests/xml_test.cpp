@@ -275,7 +275,7 @@ TEST_F(XmlTest, GoldenDocumentIsWellFormed) {
     xml::CElement nvt("nvt");
     nvt.SetAttribute(xml::CAttribute("name", "a<b&\"c\"\x01"));
     nvt.SetAttribute(xml::CAttribute("id", 7));
-    nvt.SetComment("item -- 7");
+    nvt.SetComment("item -- 7 caf\xe9");  // comments keep Latin-1 bytes
     xml::CElement* stored = items->AddChild(nvt);
     stored->AddChild(xml::CElement("desc",
                                    "Temp\x0b\xb0"
@@ -292,7 +292,7 @@ TEST_F(XmlTest, GoldenDocumentIsWellFormed) {
         "\t\t<empty/>\r\n"
         "\t</control>\r\n"
         "\t<items>\r\n"
-        "\t\t<!-- item - - 7 -->\r\n"
+        "\t\t<!-- item - - 7 caf\xe9 -->\r\n"
         "\t\t<nvt id=\"7\" name=\"a&lt;b&amp;&quot;c&quot;?\">\r\n"
         "\t\t\t<desc>Temp?&#xB0;C\tnext</desc>\r\n"
         "\t\t\t<long>\r\n"

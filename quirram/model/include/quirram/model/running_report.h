@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/base/format.h"
+#include "quirram/model/strings.h"
 
 namespace drf {
 class CSet;
@@ -51,9 +52,6 @@ void Log(int level, std::string_view format, const Args&... args) {
 /// Takes the format of a string id from the component's string table and logs it.
 template <typename... Args>
 void LogId(int level, uint32_t id, const Args&... args);
-
-/// The component's string table: the text of a string id, empty when there is none.
-std::string LoadString(uint32_t id);
 
 template <typename... Args>
 void LogId(int level, uint32_t id, const Args&... args) {

@@ -1,0 +1,136 @@
+// Benchmark: compiling a format file, and scanning it alone, at 1x and 16x the largest sample.
+#include <benchmark/benchmark.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "ferlix/compiler/compile.h"
+#include "ferlix/compiler/compile_host.h"
+#include "ferlix/compiler/diagnostics.h"
+#include "ferlix/compiler/format_builder.h"
+#include "ferlix/compiler/input_source.h"
+#include "ferlix/compiler/scanner.h"
+#include "ferlix/compiler/symbol_table.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace ferlix::compiler;
+
+// A stand-in when no sample format file exists: one of each statement form, varied names.
+std::string generatedBody() {
+    std::string text;
+    for (int i = 0; i < 200; ++i) {
+        const std::string n = std::to_string(i);
+        text += "*SNVT_t" + n + ": text (\"%f|%d \\\"deg\\\"\", value*1.8+32(3:" + n +
+                "), part.low);\n";
+        text += "+SNVT_t" + n + "#SI: real value;\n";
+        text += "SNVT_s" + n + ": text (state == 1 ? (\"on %d%%\", v) : (\"off\"));\n";
+        text += "UCPT_d" + n + ": text (date(y, m, d), (\" \"), time(h, mi, s));\n";
+        text += "! comment " + n + "\n";
+    }
+    return text;
+}
+
+// The largest sample format file, split into its set statements and the rest.
+struct Sample {
+    std::string header;
+    std::string body;
+};
+
+Sample largestSample() {
+    fs::path largest;
+    uintmax_t size = 0;
+    if (fs::is_directory(MIRABUS_SAMPLES_DIR)) {
+        for (const auto& entry : fs::recursive_directory_iterator(MIRABUS_SAMPLES_DIR)) {
+            if (entry.is_regular_file() && entry.path().extension() == ".fmt" &&
+                entry.file_size() > size) {
+                size = entry.file_size();
+                largest = entry.path();
+            }
+        }
+    }
+    if (largest.empty()) {
+        return {"set program_id 90:00:00:00:00:00:00:00;\nset selector standard;\n",
+                generatedBody()};
+    }
+    std::ifstream in(largest, std::ios::binary);
+    std::stringstream stream;
+    stream << in.rdbuf();
+    const std::string text = stream.str();
+    // The set statements may only open the file: keep them once, repeat what follows.
+    size_t cut = 0;
+    for (int statement = 0; statement < 2; ++statement) {
+        const size_t set = text.find("set ", cut);
+        const size_t end = set == std::string::npos ? set : text.find(';', set);
+        if (set == std::string::npos || end == std::string::npos ||
+            text.find_first_not_of(" \t\r\n", cut) != set) {
+            break;
+        }
+        cut = end + 1;
+    }
+    return {text.substr(0, cut), text.substr(cut)};
+}
+
+const std::string& formatText(int times) {
+    static const Sample sample = largestSample();
+    static std::string texts[17];
+    std::string& text = texts[times];
+    if (text.empty()) {
+        text = sample.header;
+        for (int i = 0; i < times; ++i) {
+            text += sample.body;
+        }
+    }
+    return text;
+}
+
+void BM_Compile(benchmark::State& state) {
+    const std::string& text = formatText(static_cast<int>(state.range(0)));
+    CompileHost host;
+    for (auto _ : state) {
+        DiscardingBuilder builder;
+        const CompileResult result = compileText(text, "bench.fmt", builder, host);
+        if (!result.ok) {
+            state.SkipWithError("the generated format file does not compile");
+            break;
+        }
+        benchmark::DoNotOptimize(result.worstSeverity);
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
+    state.counters["KiB"] = static_cast<double>(text.size()) / 1024.0;
+}
+
+// The scanner over the same text, with what a compile adds around it (symbol table), and set
+// mode left at the end of each set statement as the parser would.
+void BM_ScanOnly(benchmark::State& state) {
+    const std::string& text = formatText(static_cast<int>(state.range(0)));
+    CompileHost host;
+    for (auto _ : state) {
+        Diagnostics diagnostics(host);
+        SymbolTable symbols(diagnostics);
+        symbols.start();
+        MemoryInput input(text);
+        Scanner scanner(input, symbols, diagnostics);
+        scanner.reset();
+        TokenRecord token;
+        size_t count = 0;
+        do {
+            scanner.next(token);
+            if (token.code == Token::Semicolon && scanner.mode() == ScanMode::Set) {
+                scanner.leaveSetMode();
+            }
+            ++count;
+        } while (token.code != Token::End && token.code != Token::Malformed);
+        benchmark::DoNotOptimize(count);
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
+    state.counters["KiB"] = static_cast<double>(text.size()) / 1024.0;
+}
+
+BENCHMARK(BM_Compile)->Arg(1)->Arg(16)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ScanOnly)->Arg(1)->Arg(16)->Unit(benchmark::kMicrosecond);
+
+}  // namespace

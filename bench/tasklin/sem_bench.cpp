@@ -1,0 +1,156 @@
+// Semaphore costs: an uncontended take and give against a bare mutex, and a ping-pong between
+// two tasks on binary semaphores against the same ping-pong on a condition variable.
+#include <benchmark/benchmark.h>
+#include <pthread.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+
+#include "tasklin/tasklin.h"
+
+namespace {
+
+void BM_PthreadMutexLockUnlock(benchmark::State& state) {
+    pthread_mutex_t m = PTHREAD_MUTEX_INITIALIZER;
+    for (auto _ : state) {
+        pthread_mutex_lock(&m);
+        pthread_mutex_unlock(&m);
+    }
+    pthread_mutex_destroy(&m);
+}
+BENCHMARK(BM_PthreadMutexLockUnlock);
+
+void BM_PthreadRecursiveMutexLockUnlock(benchmark::State& state) {
+    pthread_mutex_t m;
+    pthread_mutexattr_t attr;
+    pthread_mutexattr_init(&attr);
+    pthread_mutexattr_settype(&attr, PTHREAD_MUTEX_RECURSIVE);
+    pthread_mutex_init(&m, &attr);
+    for (auto _ : state) {
+        pthread_mutex_lock(&m);
+        pthread_mutex_unlock(&m);
+    }
+    pthread_mutex_destroy(&m);
+    pthread_mutexattr_destroy(&attr);
+}
+BENCHMARK(BM_PthreadRecursiveMutexLockUnlock);
+
+void BM_SemTakeGiveMutex(benchmark::State& state) {
+    SEM_ID m = semMCreatez(9);
+    for (auto _ : state) {
+        semTake(m, WAIT_FOREVER);
+        semGive(m);
+    }
+    semDelete(m);
+}
+BENCHMARK(BM_SemTakeGiveMutex);
+
+void BM_SemTakeGiveBinary(benchmark::State& state) {
+    SEM_ID b = semBCreatez(0, 1);
+    for (auto _ : state) {
+        semTake(b, WAIT_FOREVER);
+        semGive(b);
+    }
+    semDelete(b);
+}
+BENCHMARK(BM_SemTakeGiveBinary);
+
+// Both ping-pongs run their peer as a task of the same priority, so only the primitive differs.
+constexpr int32_t kPeerPriority = 150;
+
+struct SemPair {
+    SEM_ID ping = semBCreatez(0, 0);
+    SEM_ID pong = semBCreatez(0, 0);
+    std::atomic<bool> stop{false};
+    std::atomic<bool> done{false};
+};
+
+int32_t semPeer(intptr_t a, intptr_t, intptr_t, intptr_t, intptr_t, intptr_t, intptr_t, intptr_t,
+                intptr_t, intptr_t) {
+    auto& p = *reinterpret_cast<SemPair*>(a);
+    for (;;) {
+        semTake(p.ping, WAIT_FOREVER);
+        if (p.stop.load(std::memory_order_acquire)) {
+            break;
+        }
+        semGive(p.pong);
+    }
+    p.done.store(true, std::memory_order_release);
+    return 0;
+}
+
+void BM_BinarySemPingPong(benchmark::State& state) {
+    SemPair pair;
+    taskSpawn("pong", kPeerPriority, 0, 0, semPeer, reinterpret_cast<intptr_t>(&pair), 0, 0, 0, 0,
+              0, 0, 0, 0, 0);
+    for (auto _ : state) {
+        semGive(pair.ping);
+        semTake(pair.pong, WAIT_FOREVER);
+    }
+    pair.stop.store(true, std::memory_order_release);
+    semGive(pair.ping);
+    while (!pair.done.load(std::memory_order_acquire)) {
+        taskDelay(1);
+    }
+    taskDelay(5);  // let the task leave before its semaphores go
+    semDelete(pair.ping);
+    semDelete(pair.pong);
+}
+BENCHMARK(BM_BinarySemPingPong)->UseRealTime();
+
+/// The same ping-pong on one mutex, one condition variable and a flag per direction.
+struct CondPair {
+    std::mutex m;
+    std::condition_variable cv;
+    bool ping = false;
+    bool pong = false;
+    bool stop = false;
+    std::atomic<bool> done{false};
+};
+
+int32_t condPeer(intptr_t a, intptr_t, intptr_t, intptr_t, intptr_t, intptr_t, intptr_t, intptr_t,
+                 intptr_t, intptr_t) {
+    auto& p = *reinterpret_cast<CondPair*>(a);
+    {
+        std::unique_lock<std::mutex> lock(p.m);
+        for (;;) {
+            p.cv.wait(lock, [&] { return p.ping || p.stop; });
+            if (p.stop) {
+                break;
+            }
+            p.ping = false;
+            p.pong = true;
+            p.cv.notify_all();
+        }
+    }
+    p.done.store(true, std::memory_order_release);
+    return 0;
+}
+
+void BM_CondVarPingPong(benchmark::State& state) {
+    CondPair p;
+    taskSpawn("pong", kPeerPriority, 0, 0, condPeer, reinterpret_cast<intptr_t>(&p), 0, 0, 0, 0, 0,
+              0, 0, 0, 0);
+    for (auto _ : state) {
+        std::unique_lock<std::mutex> lock(p.m);
+        p.ping = true;
+        p.cv.notify_all();
+        p.cv.wait(lock, [&] { return p.pong; });
+        p.pong = false;
+    }
+    {
+        std::lock_guard<std::mutex> lock(p.m);
+        p.stop = true;
+    }
+    p.cv.notify_all();
+    while (!p.done.load(std::memory_order_acquire)) {
+        taskDelay(1);
+    }
+    taskDelay(5);
+}
+BENCHMARK(BM_CondVarPingPong)->UseRealTime();
+
+}  // namespace
+
+BENCHMARK_MAIN();

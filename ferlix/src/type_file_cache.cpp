@@ -1,0 +1,483 @@
+// The open catalog and type files of the format manager, shared by reference-counted holders.
+#include "type_file_cache.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace ferlix {
+namespace {
+
+constexpr const char* kCatalogPath = "VESK.CAT";
+constexpr uint32_t kKindType = 3;
+constexpr uint32_t kKindFormat = 5;
+constexpr int32_t kStatusNotFound = 4;
+constexpr int32_t kStatusWalkIncomplete = 22;
+constexpr int32_t kStatusWalkComplete = 25;
+constexpr uint32_t kNodeReference = 14;
+
+bool Succeeded(int32_t status) {
+    return status == 0 || status == kStatusWalkIncomplete;
+}
+
+// A failure status as a code; a status the mapping counts as success still fails here.
+iFmtCode FailureCode(int32_t status) {
+    int32_t code = MapVeskStatus(0, status);
+    return static_cast<iFmtCode>(code != 0 ? code : FMT_UNKNOWN_ERROR);
+}
+
+}  // namespace
+
+// FileHolder
+
+FileHolder FileHolder::Failed(int32_t status) {
+    FileHolder h;
+    h.status_ = status;
+    return h;
+}
+
+FileHolder::FileHolder(std::shared_ptr<CacheEntry> entry) : entry_(std::move(entry)) {
+    ++entry_->references;
+}
+
+FileHolder::FileHolder(const FileHolder& other) : entry_(other.entry_), status_(other.status_) {
+    if (entry_) {
+        if (entry_->owner != nullptr) {
+            ScopedManagerLock guard(entry_->owner->lock_);
+            ++entry_->references;
+        } else {
+            ++entry_->references;
+        }
+    }
+}
+
+FileHolder& FileHolder::operator=(const FileHolder& other) {
+    if (this != &other) {
+        FileHolder copy(other);
+        *this = std::move(copy);
+    }
+    return *this;
+}
+
+FileHolder::FileHolder(FileHolder&& other) noexcept
+    : entry_(std::move(other.entry_)), status_(other.status_) {
+    other.entry_.reset();
+}
+
+FileHolder& FileHolder::operator=(FileHolder&& other) noexcept {
+    if (this != &other) {
+        Release();
+        entry_ = std::move(other.entry_);
+        other.entry_.reset();
+        status_ = other.status_;
+    }
+    return *this;
+}
+
+FileHolder::~FileHolder() {
+    Release();
+}
+
+void FileHolder::Release() {
+    if (!entry_) {
+        return;
+    }
+    std::shared_ptr<CacheEntry> entry = std::move(entry_);
+    entry_.reset();
+    if (entry->owner != nullptr) {
+        entry->owner->ReleaseEntry(entry);
+    } else {
+        --entry->references;
+    }
+}
+
+// Matching
+
+bool ProgramIdsMatch(const uint8_t* a, int32_t scopeA, const uint8_t* b, int32_t scopeB) {
+    if (a == nullptr || b == nullptr || scopeA != scopeB || scopeA < 0 || scopeA > 6) {
+        return false;
+    }
+    auto same = [&](int first, int last) {
+        for (int i = first; i <= last; ++i) {
+            if (a[i] != b[i]) {
+                return false;
+            }
+        }
+        return true;
+    };
+    bool manufacturer = (a[0] & 0x0F) == (b[0] & 0x0F) && same(1, 2);
+    switch (scopeA) {
+        case 0:
+            return true;
+        case 1:
+            return same(3, 4);
+        case 2:
+            return same(3, 5);
+        case 3:
+            return manufacturer;
+        case 4:
+            return manufacturer && same(3, 4);
+        case 5:
+            return manufacturer && same(3, 5);
+        default:
+            return manufacturer && same(3, 5) && a[7] == b[7];
+    }
+}
+
+// TypeFileCache
+
+TypeFileCache::TypeFileCache(ManagerLock& lock, const VeskCalls& calls)
+    : lock_(lock), calls_(calls) {}
+
+TypeFileCache::~TypeFileCache() {
+    Shutdown();
+}
+
+void TypeFileCache::SetCatalogDirectory(const std::string& folder) {
+    ScopedManagerLock guard(lock_);
+    folder_ = folder;
+}
+
+std::string TypeFileCache::GetCatalogDirectory() const {
+    ScopedManagerLock guard(lock_);
+    return folder_;
+}
+
+FileHolder TypeFileCache::Hold(const std::shared_ptr<CacheEntry>& entry) {
+    FileHolder h(entry);
+    if (keepAliveOn_) {
+        keepAlive_.push_back(FileHolder(entry));
+    }
+    return h;
+}
+
+void TypeFileCache::ReleaseEntry(const std::shared_ptr<CacheEntry>& entry) {
+    ScopedManagerLock guard(lock_);
+    if (--entry->references > 0) {
+        return;
+    }
+    if (entry->isCatalog) {
+        if (catalog_ == entry) {
+            catalog_.reset();
+        }
+    } else {
+        typeFiles_.remove(entry);
+    }
+    entry->owner = nullptr;
+    if (entry->handle != 0) {
+        calls_.CloseFile(entry->handle);
+        entry->handle = 0;
+    }
+}
+
+FileHolder TypeFileCache::GetCatalog() {
+    ScopedManagerLock guard(lock_);
+    if (catalog_) {
+        return FileHolder(catalog_);
+    }
+    if (folder_.empty()) {
+        return FileHolder::Failed(kStatusNotFound);
+    }
+    uint32_t handle = 0;
+    int32_t status = calls_.OpenCatalog(folder_.c_str(), 1, &handle);
+    if (status != 0) {
+        handle = 0;
+        status = calls_.OpenCatalog(folder_.c_str(), 0, &handle);
+    }
+    if (status != 0 || handle == 0) {
+        return FileHolder::Failed(status != 0 ? status : kStatusNotFound);
+    }
+    auto entry = std::make_shared<CacheEntry>();
+    entry->path = kCatalogPath;
+    entry->handle = handle;
+    entry->isCatalog = true;
+    entry->owner = this;
+    catalog_ = entry;
+    return Hold(entry);
+}
+
+void TypeFileCache::DeclareExtendedTypes(uint32_t handle) {
+    calls_.ExtendedDataTypeAware(handle, 16);
+    calls_.ExtendedDataTypeAware(handle, 15);
+}
+
+FileHolder TypeFileCache::GetTypeFileByPath(const std::string& path) {
+    ScopedManagerLock guard(lock_);
+    for (const auto& entry : typeFiles_) {
+        if (entry->path == path) {
+            return FileHolder(entry);
+        }
+    }
+    uint32_t handle = 0;
+    int32_t status = calls_.OpenFile(path.c_str(), kKindType, 0, 1, &handle);
+    if (status != 0 || handle == 0) {
+        return FileHolder::Failed(status != 0 ? status : kStatusNotFound);
+    }
+    DeclareExtendedTypes(handle);
+    auto entry = std::make_shared<CacheEntry>();
+    entry->path = path;
+    entry->handle = handle;
+    entry->owner = this;
+    typeFiles_.push_back(entry);
+    return Hold(entry);
+}
+
+void TypeFileCache::RecordIdentity(const FileHolder& holder, const uint8_t* programId,
+                                   int32_t scope) {
+    ScopedManagerLock guard(lock_);
+    CacheEntry* e = holder.entry();
+    if (e == nullptr || e->scope != 255 || programId == nullptr) {
+        return;
+    }
+    std::memcpy(e->programId, programId, 8);
+    e->scope = scope;
+}
+
+int32_t TypeFileCache::Search(uint32_t catalog, const uint8_t* programId, int32_t scope,
+                              uint32_t kind, std::string* path, bool* hasFormat) {
+    std::string buffer(kMaxPath, '\0');
+    uint32_t length = kMaxPath;
+    uint16_t position = 0;
+    uint32_t format = 0;
+    int32_t status = calls_.SearchCatalog(catalog, programId, static_cast<uint8_t>(scope), kind, 0,
+                                          buffer.data(), &length, &position, &format);
+    if (status != 0) {
+        return status;
+    }
+    buffer.resize(std::min<std::size_t>(std::strlen(buffer.c_str()), kMaxPath));
+    if (buffer.empty()) {
+        return kStatusNotFound;
+    }
+    if (path != nullptr) {
+        *path = std::move(buffer);
+    }
+    if (hasFormat != nullptr) {
+        *hasFormat = format != 0;
+    }
+    return 0;
+}
+
+FileHolder TypeFileCache::GetTypeFileByProgramId(const uint8_t* programId, int32_t scope) {
+    ScopedManagerLock guard(lock_);
+    if (programId == nullptr || scope < 0 || scope > 6) {
+        return FileHolder::Failed(kStatusNotFound);
+    }
+    for (const auto& entry : typeFiles_) {
+        if (ProgramIdsMatch(entry->programId, entry->scope, programId, scope)) {
+            return FileHolder(entry);
+        }
+    }
+    FileHolder catalog = GetCatalog();
+    if (!catalog.valid()) {
+        return FileHolder::Failed(catalog.status());
+    }
+    std::string path;
+    int32_t status = Search(catalog.handle(), programId, scope, kKindType, &path, nullptr);
+    if (status != 0) {
+        return FileHolder::Failed(status);
+    }
+    uint32_t handle = 0;
+    status = calls_.OpenFile(path.c_str(), kKindType, 0, 1, &handle);
+    if (status != 0 || handle == 0) {
+        return FileHolder::Failed(status != 0 ? status : kStatusNotFound);
+    }
+    // Declared here too, so a file reads the same whichever way it was opened first.
+    DeclareExtendedTypes(handle);
+    auto entry = std::make_shared<CacheEntry>();
+    entry->path = path;
+    std::memcpy(entry->programId, programId, 8);
+    entry->scope = scope;
+    entry->handle = handle;
+    entry->owner = this;
+    typeFiles_.push_back(entry);
+    return Hold(entry);
+}
+
+iFmtCode TypeFileCache::ResolveReferences(const uint8_t* programId, uint32_t tree) {
+    ScopedManagerLock guard(lock_);
+    uint16_t size = 0;
+    uint32_t remaining = 0;
+    int32_t status = calls_.ScanTypeTree(tree, &size, &remaining);
+    if (!Succeeded(status)) {
+        return FailureCode(status);
+    }
+    int grafts = 0;
+    while (remaining > 0) {
+        uint32_t kind = 0;
+        status = calls_.ReadTypeTreeNode(tree, &kind, nullptr, nullptr, nullptr, nullptr, nullptr,
+                                         nullptr, nullptr, nullptr, nullptr, nullptr);
+        if (status == kStatusWalkComplete) {
+            break;
+        }
+        if (status != kStatusWalkIncomplete && status != 0) {
+            return FailureCode(status);
+        }
+        --remaining;
+        if (kind != kNodeReference) {
+            continue;
+        }
+        uint8_t scope = 0;
+        uint16_t index = 0;
+        status = calls_.GetReferenceDetails(tree, &scope, &index);
+        if (!Succeeded(status)) {
+            return FailureCode(status);
+        }
+        FileHolder file = GetTypeFileByProgramId(programId, scope);
+        if (!file.valid()) {
+            return FMT_TYPE_FILE_NOT_OPENED;
+        }
+        if (++grafts > kMaxGrafts) {
+            return FMT_INVALID_TYPE_FILE;
+        }
+        uint32_t referenced = 0;
+        status = calls_.GetNVT(file.handle(), index, &referenced);
+        if (status != 0 || referenced == 0) {
+            return status != 0 ? FailureCode(status) : FMT_TYPE_NOT_FOUND;
+        }
+        status = calls_.GraftReference(tree, referenced);
+        if (!Succeeded(status)) {
+            calls_.FreeTypeTree(referenced);
+            return FailureCode(status);
+        }
+        status = calls_.ScanTypeTree(tree, &size, &remaining);
+        if (!Succeeded(status)) {
+            return FailureCode(status);
+        }
+    }
+    return FMT_OK;
+}
+
+iFmtCode TypeFileCache::LockCatalogOpen() {
+    ScopedManagerLock guard(lock_);
+    if (catalogHolder_.valid()) {
+        return FMT_OK;
+    }
+    FileHolder catalog = GetCatalog();
+    if (!catalog.valid()) {
+        return FMT_CATALOG_NOT_OPENED;
+    }
+    catalogHolder_ = std::move(catalog);
+    return FMT_OK;
+}
+
+void TypeFileCache::UnLockCatalog() {
+    ScopedManagerLock guard(lock_);
+    catalogHolder_.Release();
+}
+
+void TypeFileCache::LockVeskFileCache() {
+    ScopedManagerLock guard(lock_);
+    ++cacheLocks_;
+    keepAliveOn_ = true;
+}
+
+void TypeFileCache::UnLockVeskFileCache() {
+    ScopedManagerLock guard(lock_);
+    if (cacheLocks_ > 0) {
+        --cacheLocks_;
+    }
+    if (cacheLocks_ == 0) {
+        std::vector<FileHolder> held = std::move(keepAlive_);
+        keepAlive_.clear();
+        keepAliveOn_ = false;
+        held.clear();
+    }
+}
+
+int32_t TypeFileCache::GetCacheLockCount() const {
+    ScopedManagerLock guard(lock_);
+    return cacheLocks_;
+}
+
+iFmtCode TypeFileCache::RefreshCatalog() {
+    ScopedManagerLock guard(lock_);
+    if (folder_.empty()) {
+        return static_cast<iFmtCode>(MapVeskStatus(0, kStatusNotFound));
+    }
+    uint32_t handle = 0;
+    int32_t status = calls_.OpenCatalog(folder_.c_str(), 0, &handle);
+    if (status == 0) {
+        status = calls_.CatalogRefresh(handle);
+        calls_.CloseCatalog(handle);
+    }
+    return static_cast<iFmtCode>(MapVeskStatus(0, status));
+}
+
+iFmtCode TypeFileCache::GetFilesByProgramId(const uint8_t* programId, int32_t* scope,
+                                            std::string* typePath, std::string* formatPath) {
+    ScopedManagerLock guard(lock_);
+    int32_t s = 6;
+    if (typePath != nullptr) {
+        typePath->clear();
+    }
+    if (formatPath != nullptr) {
+        formatPath->clear();
+    }
+    FileHolder catalog = GetCatalog();
+    if (!catalog.valid() || programId == nullptr) {
+        if (scope != nullptr) {
+            *scope = s;
+        }
+        return FMT_NOT_IN_CATALOG;
+    }
+    std::string path;
+    while (s >= 0 && Search(catalog.handle(), programId, s, kKindType, &path, nullptr) != 0) {
+        --s;
+    }
+    if (scope != nullptr) {
+        *scope = s;
+    }
+    if (s < 0) {
+        return FMT_NOT_IN_CATALOG;
+    }
+    if (typePath != nullptr) {
+        *typePath = path;
+    }
+    std::string format;
+    if (Search(catalog.handle(), programId, s, kKindFormat, &format, nullptr) == 0 &&
+        formatPath != nullptr) {
+        *formatPath = format;
+    }
+    return FMT_OK;
+}
+
+void TypeFileCache::Shutdown() {
+    ScopedManagerLock guard(lock_);
+    catalogHolder_.Release();
+    if (cacheLocks_ > 0) {
+        --cacheLocks_;
+    }
+    if (cacheLocks_ == 0) {
+        std::vector<FileHolder> held = std::move(keepAlive_);
+        keepAlive_.clear();
+        keepAliveOn_ = false;
+        held.clear();
+    }
+    // Entries still held elsewhere are closed now; their holders only count down.
+    auto forget = [this](const std::shared_ptr<CacheEntry>& e) {
+        e->owner = nullptr;
+        if (e->handle != 0) {
+            calls_.CloseFile(e->handle);
+            e->handle = 0;
+        }
+    };
+    if (catalog_) {
+        forget(catalog_);
+        catalog_.reset();
+    }
+    for (const auto& e : typeFiles_) {
+        forget(e);
+    }
+    typeFiles_.clear();
+}
+
+std::size_t TypeFileCache::TypeFileCount() const {
+    ScopedManagerLock guard(lock_);
+    return typeFiles_.size();
+}
+
+bool TypeFileCache::HasCatalog() const {
+    ScopedManagerLock guard(lock_);
+    return catalog_ != nullptr;
+}
+
+}  // namespace ferlix

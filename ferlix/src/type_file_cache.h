@@ -1,0 +1,134 @@
+// The open catalog and type files of the format manager, shared by reference-counted holders.
+#pragma once
+
+#include <cstdint>
+#include <list>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "ferlix/fmt_code.h"
+#include "manager_lock.h"
+#include "vesk_calls.h"
+
+namespace ferlix {
+
+class TypeFileCache;
+
+/// One open file of the cache.
+struct CacheEntry {
+    std::string path;  // as passed to the access library; "VESK.CAT" for the catalog
+    uint8_t programId[8] = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+    int32_t scope = 255;  // unknown until recorded
+    uint32_t handle = 0;
+    int32_t references = 0;
+    bool isCatalog = false;
+    TypeFileCache* owner = nullptr;  // null once the cache has let the entry go
+};
+
+/// A reference to an open file, or none with the status that explains why. Copying adds a
+/// reference; the last holder of an entry closes its file.
+class FileHolder {
+public:
+    FileHolder() = default;
+    static FileHolder Failed(int32_t status);
+    FileHolder(const FileHolder& other);
+    FileHolder& operator=(const FileHolder& other);
+    FileHolder(FileHolder&& other) noexcept;
+    FileHolder& operator=(FileHolder&& other) noexcept;
+    ~FileHolder();
+
+    bool valid() const { return entry_ != nullptr; }
+    /// 0, or the access-library status or code that explains the missing entry.
+    int32_t status() const { return status_; }
+    uint32_t handle() const { return entry_ ? entry_->handle : 0; }
+    CacheEntry* entry() const { return entry_.get(); }
+    void Release();
+
+private:
+    friend class TypeFileCache;
+    explicit FileHolder(std::shared_ptr<CacheEntry> entry);
+
+    std::shared_ptr<CacheEntry> entry_;
+    int32_t status_ = 0;
+};
+
+/// True when both pairs have the same scope (0..6) and agree on the bytes of that scope. The
+/// high nibble of byte 0 and byte 6 never take part.
+bool ProgramIdsMatch(const uint8_t* a, int32_t scopeA, const uint8_t* b, int32_t scopeB);
+
+/// The catalog entry, the type files in opening order and the keep-alive list. Every operation
+/// takes the manager's lock.
+class TypeFileCache {
+public:
+    /// Path buffers of catalog searches; a longer path is a failed search.
+    static constexpr uint32_t kMaxPath = 4096;
+    /// Grafts one resolution may make: a type that refers to itself ends here.
+    static constexpr int kMaxGrafts = 256;
+
+    TypeFileCache(ManagerLock& lock, const VeskCalls& calls = LibraryVeskCalls());
+    ~TypeFileCache();
+    TypeFileCache(const TypeFileCache&) = delete;
+    TypeFileCache& operator=(const TypeFileCache&) = delete;
+
+    /// The catalog folder; empty means no catalog. Affects later openings only.
+    void SetCatalogDirectory(const std::string& folder);
+    std::string GetCatalogDirectory() const;
+
+    /// A holder on the catalog, opening it (read-only, else read-write) on first use; status 4
+    /// without a catalog folder.
+    FileHolder GetCatalog();
+    /// A holder on the type file with exactly this path, opening it on first use.
+    FileHolder GetTypeFileByPath(const std::string& path);
+    /// A holder on an open type file of (program ID, scope), else on the one the catalog names.
+    FileHolder GetTypeFileByProgramId(const uint8_t* programId, int32_t scope);
+    /// Sets the program ID and scope of an entry whose scope is still unknown.
+    void RecordIdentity(const FileHolder& holder, const uint8_t* programId, int32_t scope);
+
+    /// Grafts every reference node of a type tree with the referenced type, looked up under the
+    /// given program ID and the reference's scope. 0 on success; a reference that cannot be
+    /// resolved or a type that refers to itself is a failure.
+    iFmtCode ResolveReferences(const uint8_t* programId, uint32_t tree);
+
+    /// Keeps the catalog open until UnLockCatalog: 30 when it cannot be opened.
+    iFmtCode LockCatalogOpen();
+    void UnLockCatalog();
+    /// Between these two, every file opened stays open when its last ordinary holder goes.
+    void LockVeskFileCache();
+    void UnLockVeskFileCache();
+    int32_t GetCacheLockCount() const;
+
+    /// Rereads the catalog's folders and rewrites the catalog file.
+    iFmtCode RefreshCatalog();
+    /// The type and format file of the highest scope (6 down to 0) at which the catalog lists a
+    /// type file for the program ID: 0 and that scope, else 29 and -1 (6 when there is no
+    /// catalog).
+    iFmtCode GetFilesByProgramId(const uint8_t* programId, int32_t* scope, std::string* typePath,
+                                 std::string* formatPath);
+
+    /// Lets the catalog holder and the keep-alive list go and forgets every entry.
+    void Shutdown();
+
+    std::size_t TypeFileCount() const;
+    bool HasCatalog() const;
+
+private:
+    friend class FileHolder;
+    void ReleaseEntry(const std::shared_ptr<CacheEntry>& entry);
+    FileHolder Hold(const std::shared_ptr<CacheEntry>& entry);
+    int32_t Search(uint32_t catalog, const uint8_t* programId, int32_t scope, uint32_t kind,
+                   std::string* path, bool* hasFormat);
+    void DeclareExtendedTypes(uint32_t handle);
+
+    ManagerLock& lock_;
+    const VeskCalls& calls_;
+    std::string folder_;
+    std::shared_ptr<CacheEntry> catalog_;
+    std::list<std::shared_ptr<CacheEntry>> typeFiles_;
+    std::vector<FileHolder> keepAlive_;
+    bool keepAliveOn_ = false;
+    int32_t cacheLocks_ = 0;
+    FileHolder catalogHolder_;
+};
+
+}  // namespace ferlix

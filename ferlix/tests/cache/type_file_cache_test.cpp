@@ -1,0 +1,278 @@
+// Tests of the type-file cache against an in-memory access library.
+#include <gtest/gtest.h>
+
+#include "fake_vesk.h"
+#include "type_file_cache.h"
+
+namespace {
+
+using ferlix::FileHolder;
+using ferlix::TypeFileCache;
+
+const uint8_t kStd[8] = {0x90, 0, 0, 0, 0, 0, 0, 0};
+const uint8_t kMfr[8] = {0x90, 0x00, 0x01, 0x02, 0x03, 0x04, 0x05, 0x06};
+
+class CacheTest : public testing::Test {
+protected:
+    void SetUp() override {
+        fake::reset();
+        auto& s = fake::state();
+        s.files["/t/std.typ"] = {{1, {{5}}}, {2, {{9}, {2}, {14, 0, 1}}}};
+        s.files["/t/mfr.typ"] = {{1, {{9}, {14, 0, 1}, {14, 3, 2}}},
+                                 {2, {{2}}},
+                                 {3, {{9}, {14, 3, 3}}},  // refers to itself
+                                 {4, {{14, 3, 9}}},       // refers to a missing type
+                                 {5, {{14, 5, 1}}}};      // to a scope nobody lists
+        s.catalog = {{{0x90, 0, 0, 0, 0, 0, 0, 0}, 0, 3, "/t/std.typ"},
+                     {{0x90, 0, 0, 0, 0, 0, 0, 0}, 0, 5, "/t/std.fmt"},
+                     {{0x90, 0x00, 0x01, 0x02, 0x03, 0x04, 0x05, 0x06}, 3, 3, "/t/mfr.typ"}};
+        cache = std::make_unique<TypeFileCache>(lock, fake::calls());
+        cache->SetCatalogDirectory("/t");
+    }
+    void TearDown() override {
+        cache.reset();
+        EXPECT_TRUE(fake::state().openFiles.empty()) << "every handle closed";
+    }
+    ferlix::ManagerLock lock;
+    std::unique_ptr<TypeFileCache> cache;
+};
+
+TEST(ProgramIdMatch, Table) {
+    struct Case {
+        uint8_t a[8];
+        uint8_t b[8];
+        int32_t scope;
+        bool match;
+    };
+    const Case cases[] = {
+        {{0x90, 1, 2, 3, 4, 5, 6, 7}, {0x80, 9, 9, 9, 9, 9, 9, 9}, 0, true},
+        {{0x90, 1, 2, 3, 4, 5, 6, 7}, {0x80, 9, 9, 3, 4, 9, 9, 9}, 1, true},
+        {{0x90, 1, 2, 3, 4, 5, 6, 7}, {0x80, 9, 9, 3, 5, 9, 9, 9}, 1, false},
+        {{0x90, 1, 2, 3, 4, 5, 6, 7}, {0x80, 9, 9, 3, 4, 5, 9, 9}, 2, true},
+        {{0x90, 1, 2, 3, 4, 5, 6, 7}, {0x80, 9, 9, 3, 4, 6, 6, 7}, 2, false},
+        {{0x9A, 1, 2, 3, 4, 5, 6, 7}, {0x8A, 1, 2, 9, 9, 9, 9, 9}, 3, true},
+        {{0x9A, 1, 2, 3, 4, 5, 6, 7}, {0x8B, 1, 2, 3, 4, 5, 6, 7}, 3, false},
+        {{0x9A, 1, 2, 3, 4, 5, 6, 7}, {0x9A, 1, 2, 3, 4, 9, 9, 9}, 4, true},
+        {{0x9A, 1, 2, 3, 4, 5, 6, 7}, {0x9A, 1, 2, 3, 4, 5, 9, 9}, 5, true},
+        {{0x9A, 1, 2, 3, 4, 5, 6, 7}, {0x9A, 1, 2, 3, 4, 5, 9, 7}, 6, true},  // byte 6 ignored
+        {{0x9A, 1, 2, 3, 4, 5, 6, 7}, {0x9A, 1, 2, 3, 4, 5, 6, 8}, 6, false},
+        {{0x9A, 1, 2, 3, 4, 5, 6, 7}, {0x9A, 1, 2, 3, 4, 5, 6, 7}, 7, false},
+        {{0x9A, 1, 2, 3, 4, 5, 6, 7}, {0x9A, 1, 2, 3, 4, 5, 6, 7}, 255, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.scope);
+        EXPECT_EQ(ferlix::ProgramIdsMatch(c.a, c.scope, c.b, c.scope), c.match);
+    }
+    EXPECT_FALSE(ferlix::ProgramIdsMatch(kStd, 0, kStd, 1));
+}
+
+TEST_F(CacheTest, SamePathIsOneEntryClosedOnce) {
+    {
+        FileHolder a = cache->GetTypeFileByPath("/t/std.typ");
+        FileHolder b = cache->GetTypeFileByPath("/t/std.typ");
+        ASSERT_TRUE(a.valid());
+        EXPECT_EQ(a.handle(), b.handle());
+        EXPECT_EQ(a.entry()->references, 2);
+        EXPECT_EQ(fake::state().fileOpens, 1);
+        EXPECT_EQ(cache->TypeFileCount(), 1u);
+        const std::vector<uint32_t> levels = {16, 15};
+        EXPECT_EQ(fake::state().extendedLevels[a.handle()], levels);
+        FileHolder c = a;
+        EXPECT_EQ(a.entry()->references, 3);
+        a.Release();
+        EXPECT_EQ(fake::state().closes, 0);
+    }
+    EXPECT_EQ(fake::state().closes, 1);
+    EXPECT_EQ(cache->TypeFileCount(), 0u);
+    FileHolder again = cache->GetTypeFileByPath("/t/std.typ");
+    EXPECT_EQ(fake::state().fileOpens, 2);
+}
+
+TEST_F(CacheTest, MissingFileGivesItsStatus) {
+    FileHolder h = cache->GetTypeFileByPath("/t/none.typ");
+    EXPECT_FALSE(h.valid());
+    EXPECT_EQ(h.status(), 4);
+    EXPECT_EQ(cache->TypeFileCount(), 0u);
+}
+
+TEST_F(CacheTest, KeepAliveHoldsFilesUntilTheLastUnlock) {
+    cache->LockVeskFileCache();
+    cache->LockVeskFileCache();
+    uint32_t handle = 0;
+    {
+        FileHolder h = cache->GetTypeFileByPath("/t/std.typ");
+        handle = h.handle();
+    }
+    EXPECT_EQ(fake::state().closes, 0);
+    {
+        FileHolder h = cache->GetTypeFileByPath("/t/std.typ");
+        EXPECT_EQ(h.handle(), handle);
+    }
+    EXPECT_EQ(fake::state().fileOpens, 1);
+    cache->UnLockVeskFileCache();
+    EXPECT_EQ(fake::state().closes, 0);
+    EXPECT_EQ(cache->GetCacheLockCount(), 1);
+    cache->UnLockVeskFileCache();
+    EXPECT_EQ(fake::state().closes, 1);
+    cache->UnLockVeskFileCache();  // below zero stays zero
+    EXPECT_EQ(cache->GetCacheLockCount(), 0);
+}
+
+TEST_F(CacheTest, Catalog) {
+    fake::state().readOnlyCatalogFails = true;
+    {
+        FileHolder c = cache->GetCatalog();
+        ASSERT_TRUE(c.valid());
+        EXPECT_EQ(c.entry()->path, "VESK.CAT");
+        EXPECT_TRUE(c.entry()->isCatalog);
+        const std::vector<uint8_t> modes = {1, 0};  // read-only first, then read-write
+        EXPECT_EQ(fake::state().catalogModes, modes);
+        FileHolder d = cache->GetCatalog();
+        EXPECT_EQ(fake::state().catalogOpens, 2);
+    }
+    EXPECT_FALSE(cache->HasCatalog());
+    fake::state().catalogExists = false;
+    FileHolder none = cache->GetCatalog();
+    EXPECT_FALSE(none.valid());
+    EXPECT_EQ(none.status(), 4);
+    cache->SetCatalogDirectory("");
+    EXPECT_EQ(cache->GetCatalog().status(), 4);
+}
+
+TEST_F(CacheTest, LockCatalogOpen) {
+    ASSERT_EQ(cache->LockCatalogOpen(), FMT_OK);
+    { FileHolder c = cache->GetCatalog(); }
+    EXPECT_TRUE(cache->HasCatalog());
+    EXPECT_EQ(cache->LockCatalogOpen(), FMT_OK);
+    EXPECT_EQ(fake::state().catalogOpens, 1);
+    cache->UnLockCatalog();
+    EXPECT_FALSE(cache->HasCatalog());
+    cache->SetCatalogDirectory("");
+    EXPECT_EQ(cache->LockCatalogOpen(), FMT_CATALOG_NOT_OPENED);
+}
+
+TEST_F(CacheTest, ByProgramIdUsesOpenFilesThenTheCatalog) {
+    FileHolder byPath = cache->GetTypeFileByPath("/t/mfr.typ");
+    cache->RecordIdentity(byPath, kMfr, 3);
+    uint8_t other[8] = {0x80, 0x00, 0x01, 0x02, 0x99, 0x99, 0x99, 0x99};
+    FileHolder same = cache->GetTypeFileByProgramId(other, 3);
+    ASSERT_TRUE(same.valid());
+    EXPECT_EQ(same.handle(), byPath.handle());
+    EXPECT_EQ(fake::state().catalogOpens, 0);
+    cache->RecordIdentity(byPath, kStd, 0);  // only while unknown
+    EXPECT_EQ(byPath.entry()->scope, 3);
+
+    FileHolder std0 = cache->GetTypeFileByProgramId(kStd, 0);
+    ASSERT_TRUE(std0.valid());
+    EXPECT_EQ(std0.entry()->path, "/t/std.typ");
+    EXPECT_EQ(std0.entry()->scope, 0);
+    EXPECT_EQ(fake::state().extendedLevels[std0.handle()].size(), 2u);
+    EXPECT_EQ(cache->GetTypeFileByProgramId(kStd, 1).valid(), false);
+    EXPECT_EQ(cache->GetTypeFileByProgramId(kStd, 9).valid(), false);
+}
+
+TEST_F(CacheTest, GetFilesByProgramId) {
+    int32_t scope = 0;
+    std::string type, format;
+    EXPECT_EQ(cache->GetFilesByProgramId(kMfr, &scope, &type, &format), FMT_OK);
+    EXPECT_EQ(scope, 3);
+    EXPECT_EQ(type, "/t/mfr.typ");
+    EXPECT_EQ(format, "");
+    EXPECT_EQ(cache->GetFilesByProgramId(kStd, &scope, &type, &format), FMT_OK);
+    EXPECT_EQ(scope, 0);
+    EXPECT_EQ(format, "/t/std.fmt");
+    // Every program ID has the standard set at scope 0; without it an unknown ID is not listed.
+    uint8_t unknown[8] = {0x91, 7, 7, 7, 7, 7, 7, 7};
+    EXPECT_EQ(cache->GetFilesByProgramId(unknown, &scope, &type, &format), FMT_OK);
+    EXPECT_EQ(scope, 0);
+    fake::state().catalog.resize(1);
+    fake::state().catalog[0] = {
+        {0x90, 0x00, 0x01, 0x02, 0x03, 0x04, 0x05, 0x06}, 3, 3, "/t/mfr.typ"};
+    EXPECT_EQ(cache->GetFilesByProgramId(unknown, &scope, &type, &format), FMT_NOT_IN_CATALOG);
+    EXPECT_EQ(scope, -1);
+    EXPECT_EQ(type, "");
+    fake::state().catalogExists = false;
+    EXPECT_EQ(cache->GetFilesByProgramId(kMfr, &scope, &type, &format), FMT_NOT_IN_CATALOG);
+    EXPECT_EQ(scope, 6);
+}
+
+TEST_F(CacheTest, LongPathsAreAFailedSearchNotACutPath) {
+    std::string longPath = "/t/" + std::string(TypeFileCache::kMaxPath, 'x') + ".typ";
+    fake::state().catalog = {{{0x90, 0, 0, 0, 0, 0, 0, 0}, 0, 3, longPath}};
+    int32_t scope = 0;
+    std::string type;
+    EXPECT_EQ(cache->GetFilesByProgramId(kStd, &scope, &type, nullptr), FMT_NOT_IN_CATALOG);
+    EXPECT_EQ(type, "");
+}
+
+TEST_F(CacheTest, RefreshCatalog) {
+    EXPECT_EQ(cache->RefreshCatalog(), FMT_OK);
+    EXPECT_EQ(fake::state().refreshes, 1);
+    EXPECT_EQ(fake::state().catalogModes.back(), 0);
+    fake::state().catalogExists = false;
+    EXPECT_EQ(cache->RefreshCatalog(), 206);
+    cache->SetCatalogDirectory("");
+    EXPECT_EQ(cache->RefreshCatalog(), 206);
+}
+
+struct ResolveCase {
+    const char* name;
+    const uint8_t* pid;
+    std::vector<fake::Node> tree;
+    int32_t expected;
+    std::vector<uint32_t> kindsAfter;
+};
+
+TEST_F(CacheTest, ResolveReferences) {
+    const ResolveCase cases[] = {
+        {"no references", kStd, {{9}, {2}}, FMT_OK, {9, 2}},
+        {"standard reference", kStd, {{9}, {14, 0, 1}}, FMT_OK, {9, 5}},
+        {"chain across scopes", kMfr, {{14, 3, 1}}, FMT_OK, {9, 5, 2}},
+        {"nested in the graft", kStd, {{14, 0, 2}}, FMT_OK, {9, 2, 5}},
+        {"refers to itself", kMfr, {{14, 3, 3}}, FMT_INVALID_TYPE_FILE, {}},
+        {"missing type", kMfr, {{14, 3, 9}}, 206, {}},
+        {"no file for the scope", kMfr, {{14, 5, 1}}, FMT_TYPE_FILE_NOT_OPENED, {}},
+    };
+    for (const ResolveCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        uint32_t tree = fake::makeTree(c.tree);
+        EXPECT_EQ(cache->ResolveReferences(c.pid, tree), c.expected);
+        if (c.expected == FMT_OK) {
+            std::vector<uint32_t> kinds;
+            for (const fake::Node& n : fake::state().trees[tree]) {
+                kinds.push_back(n.kind);
+            }
+            EXPECT_EQ(kinds, c.kindsAfter);
+        }
+        fake::state().trees.erase(tree);
+    }
+}
+
+TEST_F(CacheTest, TreeWithoutReferencesOpensNothing) {
+    uint32_t tree = fake::makeTree({{9}, {2}, {5}});
+    EXPECT_EQ(cache->ResolveReferences(kStd, tree), FMT_OK);
+    EXPECT_EQ(fake::state().fileOpens, 0);
+    EXPECT_EQ(fake::state().catalogOpens, 0);
+}
+
+TEST_F(CacheTest, FailingReferenceCallsAreFailures) {
+    uint32_t tree = fake::makeTree({{14, 0, 1}});
+    fake::state().referenceDetailsStatus = 21;
+    EXPECT_EQ(cache->ResolveReferences(kStd, tree), 223);
+    fake::state().referenceDetailsStatus = 22;
+    fake::state().graftStatus = 23;
+    EXPECT_EQ(cache->ResolveReferences(kStd, tree), 225);
+    EXPECT_EQ(cache->ResolveReferences(kStd, 999), 203);  // no such tree
+}
+
+TEST_F(CacheTest, ShutdownClosesFilesStillHeld) {
+    FileHolder h = cache->GetTypeFileByPath("/t/std.typ");
+    ASSERT_EQ(cache->LockCatalogOpen(), FMT_OK);
+    cache->Shutdown();
+    EXPECT_TRUE(fake::state().openFiles.empty());
+    EXPECT_EQ(cache->TypeFileCount(), 0u);
+    h.Release();  // counts down only
+    EXPECT_EQ(fake::state().closes, 2);
+}
+
+}  // namespace

@@ -1,0 +1,272 @@
+// The catalog vesk.cat: the folders of a types tree and every resource file listed in them.
+#include "catalog.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <pugixml.hpp>
+
+#include "reader.h"
+#include "util.h"
+
+namespace dorvan {
+
+namespace {
+
+std::string absoluteFolder(const std::string& base, const std::string& text) {
+    std::string p = text;
+    for (char& ch : p)
+        if (ch == '\\')
+            ch = '/';
+    if (p.empty() || p.front() != '/')
+        p = base + "/" + p;
+    p = resolvePath(p);
+    char buf[PATH_MAX];
+    if (::realpath(p.c_str(), buf))
+        p = buf;
+    while (p.size() > 1 && p.back() == '/')
+        p.pop_back();
+    return p;
+}
+
+// The name of the entry that is "vesk.cat" ignoring case, or empty.
+std::string findCatalogFile(const std::string& folder) {
+    DIR* dir = ::opendir(folder.c_str());
+    if (!dir)
+        return {};
+    std::string found;
+    while (dirent* e = ::readdir(dir)) {
+        if (iequals(e->d_name, "vesk.cat")) {
+            found = e->d_name;
+            break;
+        }
+    }
+    ::closedir(dir);
+    return found;
+}
+
+uint32_t modificationTime(const std::string& path) {
+    struct stat st;
+    if (::stat(path.c_str(), &st) != 0)
+        return 0;
+    return static_cast<uint32_t>(st.st_mtime);
+}
+
+CatalogFile entryFor(const Document& doc, VeskFileType kind, uint16_t folder,
+                     const std::string& name, const std::string& path) {
+    CatalogFile f;
+    f.kind = kind;
+    f.folder = folder;
+    f.name = name;
+    f.path = path;
+    f.pid = doc.head.pid;
+    f.scope = doc.head.scope;
+    f.dataMajor = doc.head.dataMajor;
+    f.dataMinor = doc.head.dataMinor;
+    f.mtime = modificationTime(path);
+    return f;
+}
+
+}  // namespace
+
+std::vector<const CatalogFile*> Catalog::ofKind(VeskFileType kind) const {
+    std::vector<const CatalogFile*> out;
+    for (const CatalogFile& f : files)
+        if (kind == VESK_FILE_ANY || f.kind == kind)
+            out.push_back(&f);
+    return out;
+}
+
+VeskErrorCode parseCatalogText(const std::string& content, const std::string& folder,
+                               Catalog& cat) {
+    pugi::xml_document xml;
+    if (VeskErrorCode rc = parseXml(content, xml))
+        return rc;
+    pugi::xml_node root = xml.document_element();
+    if (std::string_view(root.name()) != "catalog")
+        return VESK_ERR_NOT_CATALOG;
+    uint32_t major = 0, minor = 0;
+    if (!parseVersion(root.attribute("version").value(), 255, 255, major, minor) ||
+        major < kCatalogFormatMin || major > kCatalogFormatMax)
+        return VESK_ERR_WRONG_VERSION;
+    cat.folder = folder;
+    cat.folderTexts.clear();
+    cat.folders.clear();
+    cat.files.clear();
+    for (pugi::xml_node f : root.children("folder")) {
+        std::string text = f.attribute("path").value();
+        if (text.empty())
+            return VESK_ERR_BAD_CHECKSUM;
+        cat.folderTexts.push_back(text);
+        cat.folders.push_back(absoluteFolder(folder, text));
+        if (cat.folders.size() > 65535)
+            return VESK_ERR_BAD_CHECKSUM;
+    }
+    if (cat.folders.empty()) {
+        cat.folderTexts.push_back(".");
+        cat.folders.push_back(folder);
+    }
+    for (pugi::xml_node f : root.children("file")) {
+        CatalogFile e;
+        auto kind = parseUnsigned(f.attribute("kind").value(), 5);
+        auto dir = parseUnsigned(f.attribute("folder").value(), 65535);
+        auto pid = parseProgramId(f.attribute("pid").value());
+        auto scope = parseUnsigned(f.attribute("scope").value(), 6);
+        uint32_t ma = 0, mi = 0;
+        if (!kind || *kind < 2 || !dir || *dir < 1 || *dir > cat.folders.size() || !pid || !scope)
+            return VESK_ERR_BAD_CHECKSUM;
+        if (f.attribute("data") && !parseVersion(f.attribute("data").value(), 65535, 255, ma, mi))
+            return VESK_ERR_BAD_CHECKSUM;
+        auto mtime = parseUnsigned(f.attribute("mtime").as_string("0"), UINT32_MAX);
+        if (!mtime)
+            return VESK_ERR_BAD_CHECKSUM;
+        e.kind = static_cast<VeskFileType>(*kind);
+        e.folder = static_cast<uint16_t>(*dir);
+        e.name = f.attribute("name").value();
+        if (e.name.empty() || e.name.find('/') != std::string::npos)
+            return VESK_ERR_BAD_CHECKSUM;
+        e.path = cat.folders[e.folder - 1] + "/" + e.name;
+        e.pid = *pid;
+        e.scope = static_cast<uint8_t>(*scope);
+        e.dataMajor = static_cast<uint16_t>(ma);
+        e.dataMinor = static_cast<uint8_t>(mi);
+        e.mtime = static_cast<uint32_t>(*mtime);
+        cat.files.push_back(std::move(e));
+        if (cat.files.size() > kMaxCatalogFiles)
+            return VESK_ERR_BAD_CHECKSUM;
+    }
+    return VESK_OK;
+}
+
+VeskErrorCode openCatalog(const std::string& given, uint8_t mode, Catalog& cat) {
+    if (mode > 1)
+        return VESK_ERR_BAD_PARAMETER;
+    std::string folder = resolvePath(given);
+    struct stat st;
+    if (::stat(folder.c_str(), &st) != 0)
+        return readErrorCode(errno);
+    if (!S_ISDIR(st.st_mode))
+        return VESK_ERR_SYSTEM;
+    folder = absoluteFolder(folder, ".");
+    cat.mode = mode;
+    std::string name = findCatalogFile(folder);
+    if (name.empty()) {
+        if (mode == 1)
+            return VESK_ERR_NOT_FOUND;
+        cat.folder = folder;
+        cat.folderTexts = {"."};
+        cat.folders = {folder};
+        cat.files.clear();
+        return VESK_OK;
+    }
+    std::string content;
+    if (VeskErrorCode rc = readFile(folder + "/" + name, content))
+        return rc;
+    return parseCatalogText(content, folder, cat);
+}
+
+VeskErrorCode refreshCatalog(Catalog& cat) {
+    std::vector<CatalogFile> files;
+    for (size_t fi = 0; fi < cat.folders.size(); ++fi) {
+        const std::string& folder = cat.folders[fi];
+        auto folderNo = static_cast<uint16_t>(fi + 1);
+        std::vector<std::string> names;
+        if (DIR* dir = ::opendir(folder.c_str())) {
+            while (dirent* e = ::readdir(dir)) {
+                std::string n = e->d_name;
+                // Hidden entries include the temporary files of writes in progress.
+                if (n.empty() || n[0] == '.')
+                    continue;
+                struct stat st;
+                if (::stat((folder + "/" + n).c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+                    continue;
+                names.push_back(std::move(n));
+            }
+            ::closedir(dir);
+        }
+        std::sort(names.begin(), names.end());
+        std::vector<std::pair<std::string, Document>> typeFiles;
+        std::vector<CatalogFile> listed;
+        std::vector<std::string> formatNames;
+        for (const std::string& n : names) {
+            std::string path = folder + "/" + n;
+            std::string ext = lowerExtension(n);
+            if (ext == ".cat")
+                continue;
+            if (ext == ".fmt") {
+                formatNames.push_back(n);
+                continue;
+            }
+            VeskFileType kind = ext == ".typ"   ? VESK_FILE_TYPE
+                                : ext == ".fpt" ? VESK_FILE_FPT
+                                                : VESK_FILE_LANGUAGE;
+            Document doc;
+            if (loadDocument(path, kind, doc) != VESK_OK)
+                continue;
+            listed.push_back(entryFor(doc, kind, folderNo, n, path));
+            if (kind == VESK_FILE_TYPE)
+                typeFiles.emplace_back(n, std::move(doc));
+        }
+        // A format file belongs to the set of its sibling type file.
+        for (const std::string& n : formatNames) {
+            std::string base = n.substr(0, n.size() - 4);
+            for (auto& [typeName, doc] : typeFiles) {
+                if (iequals(typeName.substr(0, typeName.size() - 4), base)) {
+                    CatalogFile f = entryFor(doc, VESK_FILE_FORMAT, folderNo, n, folder + "/" + n);
+                    f.dataMajor = 0;
+                    f.dataMinor = 0;
+                    listed.push_back(std::move(f));
+                    break;
+                }
+            }
+        }
+        std::sort(listed.begin(), listed.end(),
+                  [](const CatalogFile& a, const CatalogFile& b) { return a.name < b.name; });
+        for (CatalogFile& f : listed) {
+            if (files.size() >= kMaxCatalogFiles)
+                break;
+            files.push_back(std::move(f));
+        }
+    }
+    Catalog next = cat;
+    next.files = std::move(files);
+    if (VeskErrorCode rc = writeFileAtomic(
+            cat.folder + "/" +
+                [&] {
+                    std::string existing = findCatalogFile(cat.folder);
+                    return existing.empty() ? std::string("vesk.cat") : existing;
+                }(),
+            catalogText(next)))
+        return rc;
+    cat = std::move(next);
+    return VESK_OK;
+}
+
+std::string catalogText(const Catalog& cat) {
+    pugi::xml_document xml;
+    pugi::xml_node root = xml.append_child("catalog");
+    root.append_attribute("version") = "1.0";
+    for (const std::string& f : cat.folderTexts)
+        root.append_child("folder").append_attribute("path") = f.c_str();
+    for (const CatalogFile& f : cat.files) {
+        pugi::xml_node e = root.append_child("file");
+        e.append_attribute("kind") = static_cast<unsigned>(f.kind);
+        e.append_attribute("folder") = static_cast<unsigned>(f.folder);
+        e.append_attribute("name") = f.name.c_str();
+        e.append_attribute("pid") = programIdText(f.pid).c_str();
+        e.append_attribute("scope") = static_cast<unsigned>(f.scope);
+        char data[16];
+        std::snprintf(data, sizeof data, "%u.%02u", static_cast<unsigned>(f.dataMajor),
+                      static_cast<unsigned>(f.dataMinor));
+        e.append_attribute("data") = data;
+        e.append_attribute("mtime") = static_cast<unsigned>(f.mtime);
+    }
+    return xmlText(xml);
+}
+
+}  // namespace dorvan

@@ -1,0 +1,78 @@
+// The library's tables: every open catalog, file, tree and string service, and the byte arrays
+// handed to callers, behind one process-wide lock.
+#pragma once
+
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <unordered_map>
+#include <variant>
+#include <vector>
+
+#include "catalog.h"
+#include "model.h"
+#include "tree.h"
+
+namespace dorvan {
+
+struct FileObj {
+    std::shared_ptr<const Document> doc;
+    bool extendedIds = false;
+    uint32_t awareLevels = 0;  // bit per declared level
+    bool hasSelection = false;
+    uint16_t selected = 0;
+};
+
+struct CatalogObj {
+    Catalog cat;
+};
+
+struct TreeObj {
+    uint32_t owner = 0;  // the file handle that issued the tree
+    std::unique_ptr<TypeTree> tree;
+};
+
+struct ServiceObj {
+    std::vector<uint32_t> keys;
+    std::vector<CatalogFile> languageFiles;  // in catalog order
+    std::map<std::string, std::shared_ptr<const Document>> loaded;
+};
+
+using Object = std::variant<FileObj, CatalogObj, TreeObj, ServiceObj>;
+
+struct ArrayObj {
+    std::unique_ptr<uint8_t[]> data;
+    size_t length = 0;
+    uint32_t owner = 0;
+};
+
+class Library {
+public:
+    std::mutex mutex;
+
+    /// A new handle for an object; 0 when the handle space is used up.
+    uint32_t add(Object obj);
+    template <typename T>
+    T* get(uint32_t handle) {
+        auto it = objects_.find(handle);
+        return it == objects_.end() ? nullptr : std::get_if<T>(&it->second);
+    }
+    /// Removes a handle with every tree and array it issued.
+    void remove(uint32_t handle);
+
+    /// A library-owned copy of `bytes` recorded against `owner`; null for an empty value.
+    uint8_t* newArray(uint32_t owner, const Bytes& bytes);
+    const ArrayObj* array(const uint8_t* p) const;
+    bool freeArray(const uint8_t* p);
+
+private:
+    uint32_t next_ = 1;
+    std::unordered_map<uint32_t, Object> objects_;
+    std::map<const uint8_t*, ArrayObj> arrays_;
+};
+
+/// The one library instance, built on first use.
+Library& library();
+
+}  // namespace dorvan

@@ -1,0 +1,889 @@
+// Reads and checks the library's XML files into their in-memory form.
+#include "reader.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include <cfloat>
+#include <cstring>
+#include <ctime>
+#include <pugixml.hpp>
+#include <string_view>
+
+#include "util.h"
+
+namespace dorvan {
+
+bool isKnownKind(uint32_t kind) {
+    return kind >= 1 && kind <= 18;
+}
+
+bool isScalarKind(uint32_t kind) {
+    return (kind >= 1 && kind <= 6) || kind == 13 || kind == 15 || kind == 17 || kind == 18;
+}
+
+bool isSignedKind(uint32_t kind) {
+    return kind == 1 || kind == 3 || kind == 5 || kind == 13 || kind == 17;
+}
+
+uint16_t fixedSize(uint32_t kind) {
+    switch (kind) {
+        case 1:
+        case 2:
+        case 3:
+        case 4:
+        case 7:
+        case 11:
+            return 1;
+        case 5:
+        case 6:
+            return 2;
+        case 12:
+        case 13:
+        case 15:
+            return 4;
+        case 16:
+        case 17:
+        case 18:
+            return 8;
+        default:
+            return 0;
+    }
+}
+
+namespace {
+
+// Deeper trees than this are refused: no real type nests so far, and it bounds the reader.
+constexpr int kMaxDepth = 32;
+
+struct KindName {
+    const char* element;
+    uint32_t kind;
+};
+constexpr KindName kKindNames[] = {
+    {"char", 1},  {"uchar", 2}, {"short", 3},  {"ushort", 4},  {"long", 5},  {"ulong", 6},
+    {"enum", 7},  {"array", 8}, {"struct", 9}, {"union", 10},  {"bitf", 11}, {"float", 12},
+    {"quad", 13}, {"ref", 14},  {"uquad", 15}, {"double", 16}, {"s64", 17},  {"u64", 18},
+};
+
+struct Range {
+    int64_t lo;
+    int64_t hi;
+};
+
+Range kindRange(uint32_t kind) {
+    switch (kind) {
+        case 1:
+        case 3:
+            return {-128, 127};
+        case 2:
+        case 4:
+            return {0, 255};
+        case 5:
+            return {-32768, 32767};
+        case 6:
+            return {0, 65535};
+        case 13:
+            return {INT32_MIN, INT32_MAX};
+        case 15:
+            return {0, UINT32_MAX};
+        default:
+            return {INT64_MIN, INT64_MAX};
+    }
+}
+
+// Attribute readers: each answers false when the attribute is present but does not parse.
+bool attrInt(const pugi::xml_node& n, const char* name, int64_t lo, int64_t hi, int64_t& out) {
+    pugi::xml_attribute a = n.attribute(name);
+    if (!a)
+        return true;
+    auto v = parseInt(a.value(), lo, hi);
+    if (!v)
+        return false;
+    out = *v;
+    return true;
+}
+
+template <typename T>
+bool attrNum(const pugi::xml_node& n, const char* name, int64_t lo, int64_t hi, T& out) {
+    int64_t v = static_cast<int64_t>(out);
+    if (!attrInt(n, name, lo, hi, v))
+        return false;
+    out = static_cast<T>(v);
+    return true;
+}
+
+bool attrFlag(const pugi::xml_node& n, const char* name, bool& out) {
+    int64_t v = out ? 1 : 0;
+    if (!attrInt(n, name, 0, 1, v))
+        return false;
+    out = v != 0;
+    return true;
+}
+
+bool attrRef(const pugi::xml_node& n, const char* name, StrRef& out) {
+    pugi::xml_attribute a = n.attribute(name);
+    if (!a)
+        return true;
+    auto r = parseStrRef(a.value());
+    if (!r)
+        return false;
+    out = *r;
+    return true;
+}
+
+bool attrValue(const pugi::xml_node& n, const char* name, Value& out) {
+    pugi::xml_attribute a = n.attribute(name);
+    if (!a)
+        return true;
+    auto b = parseHex(a.value());
+    if (!b)
+        return false;
+    out.present = true;
+    out.bytes = std::move(*b);
+    return true;
+}
+
+bool attrDouble(const pugi::xml_node& n, const char* name, double& out) {
+    pugi::xml_attribute a = n.attribute(name);
+    if (!a)
+        return true;
+    auto v = parseDouble(a.value());
+    if (!v)
+        return false;
+    out = *v;
+    return true;
+}
+
+// All present values of a record must have one length.
+bool equalLengths(std::initializer_list<const Value*> values) {
+    size_t len = SIZE_MAX;
+    for (const Value* v : values) {
+        if (!v->present)
+            continue;
+        if (len == SIZE_MAX)
+            len = v->bytes.size();
+        if (v->bytes.size() != len)
+            return false;
+    }
+    return true;
+}
+
+class TreeReader {
+public:
+    VeskErrorCode read(const pugi::xml_node& el, Node& node, int depth);
+
+private:
+    VeskErrorCode readScalar(const pugi::xml_node& el, Node& node);
+    VeskErrorCode layoutMembers(const pugi::xml_node& el, Node& node, int depth, bool isUnion);
+};
+
+VeskErrorCode TreeReader::readScalar(const pugi::xml_node& el, Node& node) {
+    if (node.kind == 18) {
+        node.min = 0;
+        node.max = -1;  // the unsigned pattern of 2^64-1
+        for (auto [attr, dest] : {std::pair{"min", &node.min}, std::pair{"max", &node.max}}) {
+            pugi::xml_attribute a = el.attribute(attr);
+            if (!a)
+                continue;
+            auto v = parseUnsigned(a.value(), UINT64_MAX);
+            if (!v)
+                return VESK_ERR_BAD_CHECKSUM;
+            *dest = static_cast<int64_t>(*v);
+        }
+        if (pugi::xml_attribute a = el.attribute("inv")) {
+            auto v = parseUnsigned(a.value(), UINT64_MAX);
+            if (!v)
+                return VESK_ERR_BAD_CHECKSUM;
+            node.hasInvalid = true;
+            node.invalid = static_cast<int64_t>(*v);
+        }
+    } else {
+        Range r = kindRange(node.kind);
+        node.min = r.lo;
+        node.max = r.hi;
+        if (!attrInt(el, "min", r.lo, r.hi, node.min) || !attrInt(el, "max", r.lo, r.hi, node.max))
+            return VESK_ERR_BAD_CHECKSUM;
+        if (el.attribute("inv")) {
+            node.hasInvalid = true;
+            if (!attrInt(el, "inv", r.lo, r.hi, node.invalid))
+                return VESK_ERR_BAD_CHECKSUM;
+        }
+    }
+    return VESK_OK;
+}
+
+VeskErrorCode TreeReader::layoutMembers(const pugi::xml_node& el, Node& node, int depth,
+                                        bool isUnion) {
+    uint32_t end = 0;      // the struct's size so far
+    uint32_t next = 0;     // where a member without "at" goes
+    int bitByte = -1;      // the byte the previous bitfield members use, or -1
+    uint8_t bitsUsed = 0;  // which bits of that byte they use
+    for (pugi::xml_node child : el.children()) {
+        if (child.type() != pugi::node_element)
+            continue;
+        Node member;
+        if (VeskErrorCode rc = read(child, member, depth + 1))
+            return rc;
+        uint32_t at = 0;
+        if (!isUnion) {
+            bool hasAt = child.attribute("at");
+            int64_t explicitAt = 0;
+            if (!attrInt(child, "at", 0, 65535, explicitAt))
+                return VESK_ERR_BAD_CHECKSUM;
+            if (member.kind == 11 && !member.generic) {
+                uint8_t mask = static_cast<uint8_t>(((1u << member.width) - 1)
+                                                    << (8 - member.bit - member.width));
+                if (hasAt) {
+                    at = static_cast<uint32_t>(explicitAt);
+                } else if (bitByte >= 0 && (bitsUsed & mask) == 0) {
+                    at = static_cast<uint32_t>(bitByte);
+                } else {
+                    at = next;
+                }
+                if (bitByte != static_cast<int>(at))
+                    bitsUsed = 0;
+                bitByte = static_cast<int>(at);
+                bitsUsed |= mask;
+            } else {
+                at = hasAt ? static_cast<uint32_t>(explicitAt) : next;
+                bitByte = -1;
+                bitsUsed = 0;
+            }
+        }
+        uint32_t memberEnd = at + member.size;
+        if (memberEnd > 65535)
+            return VESK_ERR_TYPE_TREE;
+        member.offset = static_cast<uint16_t>(at);
+        next = isUnion ? 0 : memberEnd;
+        if (memberEnd > end)
+            end = memberEnd;
+        node.children.push_back(std::move(member));
+    }
+    int64_t padded = -1;
+    if (!attrInt(el, "size", 0, 65535, padded))
+        return VESK_ERR_BAD_CHECKSUM;
+    if (padded >= 0) {
+        if (static_cast<uint32_t>(padded) < end)
+            return VESK_ERR_TYPE_TREE;
+        end = static_cast<uint32_t>(padded);
+    }
+    node.size = static_cast<uint16_t>(end);
+    return VESK_OK;
+}
+
+VeskErrorCode TreeReader::read(const pugi::xml_node& el, Node& node, int depth) {
+    if (depth > kMaxDepth)
+        return VESK_ERR_TYPE_TREE;
+    const char* tag = el.name();
+    node.kind = 0;
+    for (const KindName& k : kKindNames)
+        if (std::strcmp(tag, k.element) == 0)
+            node.kind = k.kind;
+    if (node.kind == 0) {
+        if (std::strcmp(tag, "node") != 0)
+            return VESK_ERR_TYPE_TREE;
+        auto k = parseUnsigned(el.attribute("k").value(), UINT32_MAX);
+        auto size = parseUnsigned(el.attribute("size").value(), 65535);
+        if (!k || !size)
+            return VESK_ERR_BAD_CHECKSUM;
+        if (isKnownKind(static_cast<uint32_t>(*k)))
+            return VESK_ERR_TYPE_TREE;
+        node.kind = static_cast<uint32_t>(*k);
+        node.generic = true;
+        node.size = static_cast<uint16_t>(*size);
+    }
+    node.name = el.attribute("name").value();
+    if (!attrRef(el, "ns", node.ns) || !attrRef(el, "cs", node.cs) || !attrRef(el, "us", node.us))
+        return VESK_ERR_BAD_CHECKSUM;
+    if (node.generic)
+        return VESK_OK;
+
+    node.size = fixedSize(node.kind);
+    if (isScalarKind(node.kind)) {
+        if (VeskErrorCode rc = readScalar(el, node))
+            return rc;
+    }
+    if (isScalarKind(node.kind) || node.kind == 11) {
+        if (!attrNum(el, "a", INT16_MIN, INT16_MAX, node.a) ||
+            !attrNum(el, "b", INT16_MIN, INT16_MAX, node.b) ||
+            !attrNum(el, "c", INT16_MIN, INT16_MAX, node.c))
+            return VESK_ERR_BAD_CHECKSUM;
+    }
+    switch (node.kind) {
+        case 7: {
+            auto set = parseStrRef(el.attribute("set").value());
+            if (!set || set->index > 65535)
+                return VESK_ERR_BAD_CHECKSUM;
+            node.refScope = set->scope;
+            node.refIndex = static_cast<uint16_t>(set->index);
+            node.min = -128;
+            node.max = 127;
+            if (!attrInt(el, "min", -128, 127, node.min) ||
+                !attrInt(el, "max", -128, 127, node.max))
+                return VESK_ERR_BAD_CHECKSUM;
+            break;
+        }
+        case 8: {
+            auto n = parseUnsigned(el.attribute("n").value(), 65535);
+            if (!n)
+                return VESK_ERR_BAD_CHECKSUM;
+            if (*n < 1)
+                return VESK_ERR_TYPE_TREE;
+            node.count = static_cast<uint16_t>(*n);
+            pugi::xml_node element;
+            int elements = 0;
+            for (pugi::xml_node child : el.children()) {
+                if (child.type() != pugi::node_element)
+                    continue;
+                element = child;
+                ++elements;
+            }
+            if (elements != 1)
+                return VESK_ERR_TYPE_TREE;
+            Node item;
+            if (VeskErrorCode rc = read(element, item, depth + 1))
+                return rc;
+            uint32_t total = static_cast<uint32_t>(item.size) * node.count;
+            if (total > 65535)
+                return VESK_ERR_TYPE_TREE;
+            item.offset = 0;
+            node.size = static_cast<uint16_t>(total);
+            node.children.push_back(std::move(item));
+            break;
+        }
+        case 9:
+        case 10:
+            if (VeskErrorCode rc = layoutMembers(el, node, depth, node.kind == 10))
+                return rc;
+            break;
+        case 11: {
+            auto width = parseUnsigned(el.attribute("width").value(), 255);
+            int64_t bit = 0;
+            if (!width || !attrInt(el, "bit", 0, 255, bit) ||
+                !attrFlag(el, "signed", node.isSigned))
+                return VESK_ERR_BAD_CHECKSUM;
+            if (*width < 1 || *width > 8 || bit + static_cast<int64_t>(*width) > 8)
+                return VESK_ERR_TYPE_TREE;
+            node.width = static_cast<uint8_t>(*width);
+            node.bit = static_cast<uint8_t>(bit);
+            if (node.isSigned) {
+                node.min = -(1 << (node.width - 1));
+                node.max = (1 << (node.width - 1)) - 1;
+            } else {
+                node.min = 0;
+                node.max = (1 << node.width) - 1;
+            }
+            if (!attrInt(el, "min", INT32_MIN, INT32_MAX, node.min) ||
+                !attrInt(el, "max", INT32_MIN, INT32_MAX, node.max))
+                return VESK_ERR_BAD_CHECKSUM;
+            break;
+        }
+        case 12:
+        case 16:
+            node.fmax = node.kind == 12 ? FLT_MAX : DBL_MAX;
+            node.fmin = -node.fmax;
+            if (!attrDouble(el, "min", node.fmin) || !attrDouble(el, "max", node.fmax))
+                return VESK_ERR_BAD_CHECKSUM;
+            break;
+        case 14: {
+            auto to = parseStrRef(el.attribute("to").value());
+            auto size = parseUnsigned(el.attribute("size").value(), 65535);
+            if (!to || to->index > 65535 || !size)
+                return VESK_ERR_BAD_CHECKSUM;
+            if (to->index == 0 || *size == 0)
+                return VESK_ERR_TYPE_TREE;
+            node.refScope = to->scope;
+            node.refIndex = static_cast<uint16_t>(to->index);
+            node.size = static_cast<uint16_t>(*size);
+            break;
+        }
+        default:
+            break;
+    }
+    return VESK_OK;
+}
+
+VeskErrorCode readHead(const pugi::xml_node& root, const std::string& path, Head& head) {
+    pugi::xml_node h = root.child("head");
+    if (!h)
+        return VESK_ERR_FILE_INFO;
+    auto pid = parseProgramId(h.attribute("pid").value());
+    auto scope = parseUnsigned(h.attribute("scope").value(), 6);
+    if (!pid || !scope)
+        return VESK_ERR_FILE_INFO;
+    head.pid = *pid;
+    head.scope = static_cast<uint8_t>(*scope);
+    if (pugi::xml_attribute d = h.attribute("data")) {
+        uint32_t ma = 0, mi = 0;
+        if (!parseVersion(d.value(), 65535, 255, ma, mi))
+            return VESK_ERR_FILE_INFO;
+        head.dataMajor = static_cast<uint16_t>(ma);
+        head.dataMinor = static_cast<uint8_t>(mi);
+    }
+    if (pugi::xml_attribute s = h.attribute("stamp")) {
+        unsigned y, mo, d, hh, mm, ss;
+        char tail;
+        if (std::sscanf(s.value(), "%4u-%2u-%2u %2u:%2u:%2u%c", &y, &mo, &d, &hh, &mm, &ss,
+                        &tail) != 6 ||
+            mo < 1 || mo > 12 || d < 1 || d > 31 || hh > 23 || mm > 59 || ss > 60)
+            return VESK_ERR_FILE_INFO;
+        head.year = static_cast<uint16_t>(y);
+        head.month = static_cast<uint8_t>(mo);
+        head.day = static_cast<uint8_t>(d);
+        head.hour = static_cast<uint8_t>(hh);
+        head.minute = static_cast<uint8_t>(mm);
+        head.second = static_cast<uint8_t>(ss);
+    } else {
+        // Without a stamp the file's own modification time stands in.
+        struct stat st;
+        std::time_t t = 0;
+        if (!path.empty() && ::stat(path.c_str(), &st) == 0)
+            t = st.st_mtime;
+        std::tm tm{};
+        ::localtime_r(&t, &tm);
+        head.year = static_cast<uint16_t>(tm.tm_year + 1900);
+        head.month = static_cast<uint8_t>(tm.tm_mon + 1);
+        head.day = static_cast<uint8_t>(tm.tm_mday);
+        head.hour = static_cast<uint8_t>(tm.tm_hour);
+        head.minute = static_cast<uint8_t>(tm.tm_min);
+        head.second = static_cast<uint8_t>(tm.tm_sec);
+    }
+    if (!attrNum(h, "flag", 0, 255, head.flag) || !attrRef(h, "desc", head.desc) ||
+        !attrRef(h, "creator", head.creator))
+        return VESK_ERR_FILE_INFO;
+    head.title = h.attribute("title").value();
+    head.note = h.attribute("note").value();
+    head.url = h.attribute("url").value();
+    return VESK_OK;
+}
+
+// The common attributes of a record: index and name.
+VeskErrorCode recordHead(const pugi::xml_node& el, uint16_t& index, std::string& name,
+                         bool& deleted) {
+    auto idx = parseUnsigned(el.attribute("idx").value(), 65535);
+    if (!idx || *idx == 0)
+        return VESK_ERR_BAD_CHECKSUM;
+    index = static_cast<uint16_t>(*idx);
+    name = el.attribute("name").value();
+    if (!attrFlag(el, "deleted", deleted))
+        return VESK_ERR_BAD_CHECKSUM;
+    return VESK_OK;
+}
+
+VeskErrorCode recordRoot(const pugi::xml_node& el, const std::string& name, Node& root) {
+    pugi::xml_node top;
+    int elements = 0;
+    for (pugi::xml_node child : el.children()) {
+        if (child.type() != pugi::node_element)
+            continue;
+        top = child;
+        ++elements;
+    }
+    if (elements != 1)
+        return VESK_ERR_TYPE_TREE;
+    TreeReader reader;
+    if (VeskErrorCode rc = reader.read(top, root, 0))
+        return rc;
+    // The root carries the record's name: callers take the type name from it.
+    root.name = name;
+    root.offset = 0;
+    return VESK_OK;
+}
+
+VeskErrorCode readTypes(const pugi::xml_node& root, Document& doc) {
+    for (pugi::xml_node el : root.children()) {
+        if (el.type() != pugi::node_element)
+            continue;
+        std::string_view tag = el.name();
+        if (tag == "nvt") {
+            Nvt t;
+            if (VeskErrorCode rc = recordHead(el, t.index, t.name, t.deleted))
+                return rc;
+            if (!attrFlag(el, "obsolete", t.obsolete))
+                return VESK_ERR_BAD_CHECKSUM;
+            if (VeskErrorCode rc = recordRoot(el, t.name, t.root))
+                return rc;
+            if (!doc.nvts.emplace(t.index, std::move(t)).second)
+                return VESK_ERR_DUPLICATE;
+        } else if (tag == "cpt") {
+            Cpt t;
+            if (VeskErrorCode rc = recordHead(el, t.index, t.name, t.deleted))
+                return rc;
+            if (!attrFlag(el, "obsolete", t.obsolete) || !attrFlag(el, "inherit", t.inherit) ||
+                !attrValue(el, "min", t.min) || !attrValue(el, "max", t.max) ||
+                !attrValue(el, "def", t.def) || !attrValue(el, "inv", t.inv))
+                return VESK_ERR_BAD_CHECKSUM;
+            if (!equalLengths({&t.min, &t.max, &t.def, &t.inv}))
+                return VESK_ERR_TYPE_TREE;
+            if (VeskErrorCode rc = recordRoot(el, t.name, t.root))
+                return rc;
+            if (!doc.cpts.emplace(t.index, std::move(t)).second)
+                return VESK_ERR_DUPLICATE;
+        } else if (tag == "enumset") {
+            EnumSet e;
+            if (VeskErrorCode rc = recordHead(el, e.index, e.name, e.deleted))
+                return rc;
+            e.headerFile = el.attribute("hfile").value();
+            for (pugi::xml_node m : el.children("m")) {
+                EnumMember member;
+                auto v = parseInt(m.attribute("v").value(), -128, 127);
+                if (!v || !attrRef(m, "cs", member.cs))
+                    return VESK_ERR_BAD_CHECKSUM;
+                member.value = static_cast<int8_t>(*v);
+                member.name = m.attribute("name").value();
+                e.members.push_back(std::move(member));
+                if (e.members.size() > 65535)
+                    return VESK_ERR_TYPE_TREE;
+            }
+            if (!doc.enums.emplace(e.index, std::move(e)).second)
+                return VESK_ERR_DUPLICATE;
+        }
+    }
+    return VESK_OK;
+}
+
+// References to types of the file's own scope must match the referenced size and must not
+// lead back to the type they start from.
+VeskErrorCode checkReferences(Document& doc) {
+    std::map<uint16_t, std::vector<uint16_t>> edges;
+    for (auto& [index, t] : doc.nvts) {
+        std::vector<const Node*> stack{&t.root};
+        while (!stack.empty()) {
+            const Node* n = stack.back();
+            stack.pop_back();
+            for (const Node& c : n->children)
+                stack.push_back(&c);
+            if (n->generic || n->kind != VESK_NODE_REFERENCE || n->refScope != doc.head.scope)
+                continue;
+            auto target = doc.nvts.find(n->refIndex);
+            if (target == doc.nvts.end() || target->second.deleted)
+                continue;
+            if (target->second.root.size != n->size)
+                return VESK_ERR_TYPE_TREE;
+            edges[index].push_back(n->refIndex);
+        }
+    }
+    // Iterative depth-first search; colour 1 = on the current path, 2 = done.
+    std::map<uint16_t, int> colour;
+    for (auto& [start, unused] : edges) {
+        if (colour[start])
+            continue;
+        std::vector<std::pair<uint16_t, size_t>> path{{start, 0}};
+        colour[start] = 1;
+        while (!path.empty()) {
+            auto& [at, next] = path.back();
+            auto& out = edges[at];
+            if (next < out.size()) {
+                uint16_t to = out[next++];
+                if (colour[to] == 1)
+                    return VESK_ERR_TYPE_TREE;
+                if (colour[to] == 0) {
+                    colour[to] = 1;
+                    path.push_back({to, 0});
+                }
+            } else {
+                colour[at] = 2;
+                path.pop_back();
+            }
+        }
+    }
+    return VESK_OK;
+}
+
+uint8_t serviceFlags(std::string_view service) {
+    if (service == "ack")
+        return 0x20;
+    if (service == "unack_rpt")
+        return 0x10;
+    if (service == "unack")
+        return 0x08;
+    return 0;
+}
+
+VeskErrorCode readProfiles(const pugi::xml_node& root, Document& doc) {
+    std::map<uint16_t, uint16_t> keys;
+    for (pugi::xml_node el : root.children("fpt")) {
+        Profile p;
+        if (VeskErrorCode rc = recordHead(el, p.index, p.name, p.deleted))
+            return rc;
+        auto key = parseUnsigned(el.attribute("key").value(), 65535);
+        if (!key || !attrRef(el, "ns", p.ns) || !attrRef(el, "cs", p.cs) ||
+            !attrFlag(el, "inherit", p.inherit) || !attrFlag(el, "obsolete", p.obsolete) ||
+            !attrNum(el, "principal", 0, 255, p.principal))
+            return VESK_ERR_BAD_CHECKSUM;
+        p.key = static_cast<uint16_t>(*key);
+        for (pugi::xml_node m : el.children()) {
+            if (m.type() != pugi::node_element)
+                continue;
+            std::string_view tag = m.name();
+            if (tag == "nv") {
+                NvMember nv;
+                nv.number = static_cast<uint16_t>(p.nvs.size() + 1);
+                bool poll = false;
+                std::string_view dir = m.attribute("dir").value();
+                std::string_view service = m.attribute("service").value();
+                if (!attrNum(m, "num", 0, 65535, nv.number) ||
+                    !attrFlag(m, "mandatory", nv.mandatory) || !attrRef(m, "ns", nv.ns) ||
+                    !attrRef(m, "cs", nv.cs) || !attrFlag(m, "poll", poll) ||
+                    !attrValue(m, "min", nv.min) || !attrValue(m, "max", nv.max) ||
+                    !attrValue(m, "inv", nv.inv))
+                    return VESK_ERR_BAD_CHECKSUM;
+                if (!dir.empty() && dir != "in" && dir != "out")
+                    return VESK_ERR_BAD_CHECKSUM;
+                if (!service.empty() && service != "any" && service != "ack" &&
+                    service != "unack" && service != "unack_rpt")
+                    return VESK_ERR_BAD_CHECKSUM;
+                StrRef type;
+                if (!attrRef(m, "type", type) || type.index > 65535)
+                    return VESK_ERR_BAD_CHECKSUM;
+                nv.typeScope = type.scope;
+                nv.typeIndex = static_cast<uint16_t>(type.index);
+                nv.name = m.attribute("name").value();
+                nv.flags = static_cast<uint8_t>((dir == "in" ? 0x80 : 0) | (poll ? 0x40 : 0) |
+                                                serviceFlags(service));
+                if (!equalLengths({&nv.min, &nv.max, &nv.inv}))
+                    return VESK_ERR_TYPE_TREE;
+                p.nvs.push_back(std::move(nv));
+            } else if (tag == "cp") {
+                CpMember cp;
+                cp.number = static_cast<uint16_t>(p.cps.size() + 1);
+                bool f[6] = {};
+                static const char* const flagNames[6] = {"disabled", "offline", "const",
+                                                         "reset",    "mfr",     "dev"};
+                for (int i = 0; i < 6; ++i)
+                    if (!attrFlag(m, flagNames[i], f[i]))
+                        return VESK_ERR_BAD_CHECKSUM;
+                StrRef type;
+                if (!attrNum(m, "num", 0, 65535, cp.number) ||
+                    !attrFlag(m, "mandatory", cp.mandatory) || !attrRef(m, "ns", cp.ns) ||
+                    !attrRef(m, "cs", cp.cs) || !attrRef(m, "type", type) || type.index > 65535 ||
+                    !attrNum(m, "applies", 0, 65535, cp.appliesTo) ||
+                    !attrValue(m, "def", cp.def) || !attrValue(m, "min", cp.min) ||
+                    !attrValue(m, "max", cp.max) || !attrValue(m, "inv", cp.inv))
+                    return VESK_ERR_BAD_CHECKSUM;
+                for (int i = 0; i < 6; ++i)
+                    if (f[i])
+                        cp.flags = static_cast<uint8_t>(cp.flags | (1u << i));
+                cp.typeScope = type.scope;
+                cp.typeIndex = static_cast<uint16_t>(type.index);
+                cp.name = m.attribute("name").value();
+                if (pugi::xml_attribute d = m.attribute("dims")) {
+                    std::string_view dims = d.value();
+                    auto colon = dims.find(':');
+                    if (colon == std::string_view::npos)
+                        return VESK_ERR_BAD_CHECKSUM;
+                    auto lo = parseUnsigned(dims.substr(0, colon), 65535);
+                    auto hi = parseUnsigned(dims.substr(colon + 1), 65535);
+                    if (!lo || !hi)
+                        return VESK_ERR_BAD_CHECKSUM;
+                    cp.hasDims = true;
+                    cp.dimMin = static_cast<uint16_t>(*lo);
+                    cp.dimMax = static_cast<uint16_t>(*hi);
+                }
+                if (!equalLengths({&cp.def, &cp.min, &cp.max, &cp.inv}))
+                    return VESK_ERR_TYPE_TREE;
+                p.cps.push_back(std::move(cp));
+            }
+            // The counts of each kind travel as 8-bit values.
+            if (p.nvs.size() > 255 || p.cps.size() > 255)
+                return VESK_ERR_TYPE_TREE;
+        }
+        if (!keys.emplace(p.key, p.index).second)
+            return VESK_ERR_DUPLICATE;
+        if (!doc.profiles.emplace(p.index, std::move(p)).second)
+            return VESK_ERR_DUPLICATE;
+    }
+    return VESK_OK;
+}
+
+VeskErrorCode readStrings(const pugi::xml_node& root, Document& doc) {
+    for (pugi::xml_node lang : root.children("lang")) {
+        uint32_t key = packLanguageKey(lang.attribute("code").value());
+        if (key == 0)
+            return VESK_ERR_BAD_CHECKSUM;
+        auto& table = doc.strings[key];
+        for (pugi::xml_node s : lang.children("s")) {
+            auto i = parseUnsigned(s.attribute("i").value(), UINT32_MAX);
+            if (!i || *i == 0)
+                return VESK_ERR_BAD_CHECKSUM;
+            if (!table.emplace(static_cast<uint32_t>(*i), s.text().get()).second)
+                return VESK_ERR_DUPLICATE;
+        }
+    }
+    return VESK_OK;
+}
+
+VeskErrorCode kindCode(VeskFileType kind) {
+    switch (kind) {
+        case VESK_FILE_LANGUAGE:
+            return VESK_ERR_NOT_STRING_FILE;
+        case VESK_FILE_TYPE:
+            return VESK_ERR_NOT_TYPE_FILE;
+        case VESK_FILE_FPT:
+            return VESK_ERR_NOT_FPT_FILE;
+        default:
+            return VESK_ERR_WRONG_FILE_TYPE;
+    }
+}
+
+}  // namespace
+
+VeskErrorCode parseXml(const std::string& content, pugi::xml_document& xml) {
+    pugi::xml_parse_result r =
+        xml.load_buffer(content.data(), content.size(), pugi::parse_default, pugi::encoding_auto);
+    if (r.status == pugi::status_out_of_memory)
+        return VESK_ERR_INTERNAL;
+    return r ? VESK_OK : VESK_ERR_BAD_CHECKSUM;
+}
+
+VeskFileType rootKind(const pugi::xml_document& xml) {
+    std::string_view name = xml.document_element().name();
+    if (name == "types")
+        return VESK_FILE_TYPE;
+    if (name == "profiles")
+        return VESK_FILE_FPT;
+    if (name == "strings")
+        return VESK_FILE_LANGUAGE;
+    if (name == "catalog")
+        return VESK_FILE_CATALOG;
+    return VESK_FILE_ANY;
+}
+
+VeskErrorCode readDocument(const pugi::xml_document& xml, VeskFileType kind, Document& doc) {
+    if (rootKind(xml) != kind)
+        return kindCode(kind);
+    pugi::xml_node root = xml.document_element();
+    uint32_t major = 0, minor = 0;
+    if (!parseVersion(root.attribute("version").value(), 255, 255, major, minor))
+        return VESK_ERR_WRONG_VERSION;
+    if (major < kResourceFormatMin || major > kResourceFormatMax)
+        return VESK_ERR_WRONG_VERSION;
+    doc.kind = kind;
+    if (VeskErrorCode rc = readHead(root, doc.path, doc.head))
+        return rc;
+    doc.head.formatMajor = static_cast<uint8_t>(major);
+    doc.head.formatMinor = static_cast<uint8_t>(minor);
+    switch (kind) {
+        case VESK_FILE_TYPE:
+            if (VeskErrorCode rc = readTypes(root, doc))
+                return rc;
+            return checkReferences(doc);
+        case VESK_FILE_FPT:
+            return readProfiles(root, doc);
+        default:
+            return readStrings(root, doc);
+    }
+}
+
+namespace {
+
+// A format file has no head of its own: version 1.0, its modification time, and the set of its
+// sibling type file.
+void formatHead(const std::string& path, Head& head) {
+    head = Head{};
+    head.flag = 0;
+    struct stat st;
+    std::time_t t = 0;
+    if (::stat(path.c_str(), &st) == 0)
+        t = st.st_mtime;
+    std::tm tm{};
+    ::localtime_r(&t, &tm);
+    head.year = static_cast<uint16_t>(tm.tm_year + 1900);
+    head.month = static_cast<uint8_t>(tm.tm_mon + 1);
+    head.day = static_cast<uint8_t>(tm.tm_mday);
+    head.hour = static_cast<uint8_t>(tm.tm_hour);
+    head.minute = static_cast<uint8_t>(tm.tm_min);
+    head.second = static_cast<uint8_t>(tm.tm_sec);
+    std::string name = baseName(path);
+    auto dot = name.find_last_of('.');
+    std::string base = dot == std::string::npos ? name : name.substr(0, dot);
+    std::string folder = parentFolder(path);
+    DIR* dir = ::opendir(folder.c_str());
+    if (!dir)
+        return;
+    std::string sibling;
+    while (dirent* e = ::readdir(dir)) {
+        if (iequals(e->d_name, base + ".typ")) {
+            sibling = e->d_name;
+            break;
+        }
+    }
+    ::closedir(dir);
+    if (sibling.empty())
+        return;
+    Document typ;
+    if (loadDocument(folder + "/" + sibling, VESK_FILE_TYPE, typ) != VESK_OK)
+        return;
+    head.pid = typ.head.pid;
+    head.scope = typ.head.scope;
+}
+
+}  // namespace
+
+VeskErrorCode loadDocument(const std::string& path, VeskFileType kind, Document& doc) {
+    std::string content;
+    if (VeskErrorCode rc = readFile(path, content))
+        return rc;
+    doc.path = path;
+    pugi::xml_document xml;
+    VeskErrorCode parsed = parseXml(content, xml);
+    VeskFileType found = parsed == VESK_OK ? rootKind(xml) : VeskFileType{VESK_FILE_ANY};
+    bool ours = found != VESK_FILE_ANY;
+    if (kind == VESK_FILE_ANY) {
+        if (parsed == VESK_ERR_INTERNAL)
+            return parsed;
+        if (found == VESK_FILE_CATALOG)
+            return VESK_ERR_WRONG_FILE_TYPE;
+        if (ours)
+            kind = found;
+        else if (lowerExtension(path) == ".fmt")
+            kind = VESK_FILE_FORMAT;
+        else
+            return VESK_ERR_BAD_CHECKSUM;
+    }
+    if (kind == VESK_FILE_FORMAT) {
+        // Format files are text of their own language; the library only vouches that the file is
+        // not one of its XML documents.
+        if (ours)
+            return VESK_ERR_NOT_FORMAT_FILE;
+        doc.kind = VESK_FILE_FORMAT;
+        formatHead(path, doc.head);
+        return VESK_OK;
+    }
+    if (parsed)
+        return parsed;
+    return readDocument(xml, kind, doc);
+}
+
+VeskErrorCode parseDocumentText(const std::string& content, Document& doc) {
+    pugi::xml_document xml;
+    if (VeskErrorCode rc = parseXml(content, xml))
+        return rc;
+    VeskFileType kind = rootKind(xml);
+    if (kind == VESK_FILE_ANY || kind == VESK_FILE_CATALOG)
+        kind = VESK_FILE_TYPE;
+    return readDocument(xml, kind, doc);
+}
+
+}  // namespace dorvan
+
+namespace dorvan {
+
+std::string xmlText(const pugi::xml_document& xml) {
+    struct Sink : pugi::xml_writer {
+        std::string out;
+        void write(const void* data, size_t size) override {
+            const char* p = static_cast<const char*>(data);
+            for (size_t i = 0; i < size; ++i) {
+                if (p[i] == '\n')
+                    out.push_back('\r');
+                out.push_back(p[i]);
+            }
+        }
+    } sink;
+    xml.save(sink, "  ", pugi::format_default | pugi::format_no_declaration, pugi::encoding_utf8);
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n" + sink.out;
+}
+
+}  // namespace dorvan

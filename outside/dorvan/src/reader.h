@@ -1,0 +1,40 @@
+// Reads and checks the library's XML files into their in-memory form.
+#pragma once
+
+#include <string>
+
+#include "model.h"
+
+namespace pugi {
+class xml_document;
+}
+
+namespace dorvan {
+
+constexpr uint32_t kResourceFormatMin = 1;
+constexpr uint32_t kResourceFormatMax = 3;
+constexpr uint32_t kCatalogFormatMin = 1;
+constexpr uint32_t kCatalogFormatMax = 1;
+
+/// Parses XML text; 3 when it is not well-formed.
+VeskErrorCode parseXml(const std::string& content, pugi::xml_document& xml);
+
+/// The kind a root element names (2, 3, 4, 1 for a catalog), or 0 for anything else.
+VeskFileType rootKind(const pugi::xml_document& xml);
+
+/// Checks a parsed resource document of kind 2, 3 or 4 and fills `doc`. Answers 5, 9, 15, 21
+/// or 3 for a bad document, or the kind's code (17, 18, 19) for another root.
+VeskErrorCode readDocument(const pugi::xml_document& xml, VeskFileType kind, Document& doc);
+
+/// Reads a file of kind 0, 2, 3, 4 or 5 from disk (the path already resolved).
+VeskErrorCode loadDocument(const std::string& path, VeskFileType kind, Document& doc);
+
+/// Reads resource XML text of any kind; the fuzzer's entry.
+VeskErrorCode parseDocumentText(const std::string& content, Document& doc);
+
+}  // namespace dorvan
+
+namespace dorvan {
+/// The text of a document as the library writes it: UTF-8 with a declaration, CRLF line ends.
+std::string xmlText(const pugi::xml_document& xml);
+}  // namespace dorvan

@@ -1,0 +1,62 @@
+// A walkable copy of one type tree: pre-order walk, current node, array copies and grafts.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "model.h"
+
+namespace dorvan {
+
+class TypeTree {
+public:
+    /// The node the walk read last, with its absolute offset and the name it reads under.
+    struct Step {
+        Node* node = nullptr;
+        uint32_t offset = 0;
+        std::string name;
+    };
+
+    explicit TypeTree(Node root);
+
+    uint16_t size() const { return root_.size; }
+    /// Nodes of a plain walk (every array element once).
+    uint32_t nodeCount() const;
+    /// Starts the walk again before the root.
+    void reset();
+    /// Reads the next node; false when none is left.
+    bool next();
+    /// The current node, or null before the first read and after the end.
+    const Step* current() const { return hasCurrent_ ? &current_ : nullptr; }
+    /// Mode 0: the current array's element once; mode 1: once per index.
+    void setArrayMode(uint32_t mode);
+    /// Positions the walk so that the next read gives the node at `path`; 4 when none.
+    VeskErrorCode find(std::string_view path);
+    /// Replaces the current reference node by a copy of `referenced`; 23 or 21 on failure.
+    VeskErrorCode graft(const Node& referenced);
+    /// Takes each leaf's minimum and maximum from raw big-endian values (either may be null).
+    void applyOverride(const Bytes* min, const Bytes* max);
+    const Node& root() const { return root_; }
+
+private:
+    struct Pending {
+        Node* node;
+        uint32_t offset;
+        std::string name;
+    };
+    void pushChildren(const Step& step, uint32_t arrayMode);
+
+    Node root_;
+    std::vector<Pending> pending_;  // the walk's stack; the next node is at the back
+    Step current_;
+    bool hasCurrent_ = false;
+    size_t childBase_ = 0;  // stack size before the current node's children were pushed
+    int grafts_ = 0;
+};
+
+/// The depth of a tree (a leaf has depth 1).
+size_t treeDepth(const Node& node);
+
+}  // namespace dorvan

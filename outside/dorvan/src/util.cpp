@@ -1,0 +1,361 @@
+// Small helpers of the library: text outputs, number and program-ID text, paths and file I/O.
+#include "util.h"
+
+#include "platform/base/atomic_file.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <charconv>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+namespace dorvan {
+
+namespace {
+
+// Files beyond this size are refused rather than read into memory.
+constexpr off_t kMaxFileSize = 64L * 1024 * 1024;
+
+int hexDigit(char ch) {
+    if (ch >= '0' && ch <= '9')
+        return ch - '0';
+    if (ch >= 'a' && ch <= 'f')
+        return ch - 'a' + 10;
+    if (ch >= 'A' && ch <= 'F')
+        return ch - 'A' + 10;
+    return -1;
+}
+
+char lowerAscii(char ch) {
+    return (ch >= 'A' && ch <= 'Z') ? static_cast<char>(ch + 32) : ch;
+}
+
+bool exists(const std::string& path) {
+    struct stat st;
+    return ::lstat(path.c_str(), &st) == 0;
+}
+
+}  // namespace
+
+VeskErrorCode putText(std::string_view text, char* buffer, uint32_t* length) {
+    if (!length)
+        return buffer ? VESK_ERR_BAD_PARAMETER : VESK_OK;
+    if (!buffer) {
+        *length = static_cast<uint32_t>(text.size());
+        return VESK_OK;
+    }
+    if (*length == 0)
+        return VESK_ERR_TRUNCATED;
+    size_t cap = *length - 1;
+    size_t n = text.size() <= cap ? text.size() : cap;
+    std::memcpy(buffer, text.data(), n);
+    buffer[n] = '\0';
+    *length = static_cast<uint32_t>(n);
+    return n < text.size() ? VESK_ERR_TRUNCATED : VESK_OK;
+}
+
+std::optional<int64_t> parseInt(std::string_view text, int64_t lo, int64_t hi) {
+    if (text.empty())
+        return std::nullopt;
+    if (text.front() == '+')
+        text.remove_prefix(1);
+    int64_t v = 0;
+    auto [p, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
+    if (ec != std::errc() || p != text.data() + text.size() || v < lo || v > hi)
+        return std::nullopt;
+    return v;
+}
+
+std::optional<uint64_t> parseUnsigned(std::string_view text, uint64_t hi) {
+    if (text.empty() || text.front() == '-')
+        return std::nullopt;
+    if (text.front() == '+')
+        text.remove_prefix(1);
+    uint64_t v = 0;
+    auto [p, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
+    if (ec != std::errc() || p != text.data() + text.size() || v > hi)
+        return std::nullopt;
+    return v;
+}
+
+std::optional<double> parseDouble(std::string_view text) {
+    if (text.empty())
+        return std::nullopt;
+    if (text.front() == '+')
+        text.remove_prefix(1);
+    double v = 0;
+    auto [p, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
+    if (ec != std::errc() || p != text.data() + text.size())
+        return std::nullopt;
+    return v;
+}
+
+bool parseVersion(std::string_view text, uint32_t majorMax, uint32_t minorMax, uint32_t& major,
+                  uint32_t& minor) {
+    auto dot = text.find('.');
+    if (dot == std::string_view::npos)
+        return false;
+    auto ma = parseUnsigned(text.substr(0, dot), majorMax);
+    auto mi = parseUnsigned(text.substr(dot + 1), minorMax);
+    if (!ma || !mi)
+        return false;
+    major = static_cast<uint32_t>(*ma);
+    minor = static_cast<uint32_t>(*mi);
+    return true;
+}
+
+std::optional<Bytes> parseHex(std::string_view text) {
+    if (text.size() % 2 != 0)
+        return std::nullopt;
+    Bytes out;
+    out.reserve(text.size() / 2);
+    for (size_t i = 0; i < text.size(); i += 2) {
+        int hi = hexDigit(text[i]), lo = hexDigit(text[i + 1]);
+        if (hi < 0 || lo < 0)
+            return std::nullopt;
+        out.push_back(static_cast<uint8_t>(hi * 16 + lo));
+    }
+    return out;
+}
+
+std::string toHex(const Bytes& bytes) {
+    static const char digits[] = "0123456789ABCDEF";
+    std::string out;
+    out.reserve(bytes.size() * 2);
+    for (uint8_t b : bytes) {
+        out.push_back(digits[b >> 4]);
+        out.push_back(digits[b & 15]);
+    }
+    return out;
+}
+
+std::optional<ProgramId> parseProgramId(std::string_view text) {
+    std::string plain;
+    if (text.size() == 16) {
+        plain = std::string(text);
+    } else if (text.size() == 23) {
+        for (size_t i = 0; i < 23; ++i) {
+            if (i % 3 == 2) {
+                if (text[i] != ':')
+                    return std::nullopt;
+            } else {
+                plain.push_back(text[i]);
+            }
+        }
+    } else {
+        return std::nullopt;
+    }
+    auto bytes = parseHex(plain);
+    if (!bytes || bytes->size() != 8)
+        return std::nullopt;
+    ProgramId pid;
+    for (size_t i = 0; i < 8; ++i)
+        pid[i] = (*bytes)[i];
+    return pid;
+}
+
+std::string programIdText(const ProgramId& pid) {
+    char buf[24];
+    std::snprintf(buf, sizeof buf, "%02X:%02X:%02X:%02X:%02X:%02X:%02X:%02X", pid[0], pid[1],
+                  pid[2], pid[3], pid[4], pid[5], pid[6], pid[7]);
+    return buf;
+}
+
+std::optional<StrRef> parseStrRef(std::string_view text) {
+    auto colon = text.find(':');
+    if (colon == std::string_view::npos)
+        return std::nullopt;
+    auto scope = parseUnsigned(text.substr(0, colon), 6);
+    auto index = parseUnsigned(text.substr(colon + 1), UINT32_MAX);
+    if (!scope || !index)
+        return std::nullopt;
+    StrRef r;
+    r.scope = static_cast<uint8_t>(*scope);
+    r.index = static_cast<uint32_t>(*index);
+    return r;
+}
+
+uint32_t packLanguageKey(std::string_view code) {
+    if (code.size() != 3)
+        return 0;
+    uint32_t key = 0;
+    for (char ch : code) {
+        char l = lowerAscii(ch);
+        if (l < 'a' || l > 'z')
+            return 0;
+        key = (key << 8) | static_cast<uint8_t>(l);
+    }
+    return key << 8;
+}
+
+std::string unpackLanguageKey(uint32_t key) {
+    std::string s;
+    s.push_back(static_cast<char>((key >> 24) & 0xFF));
+    s.push_back(static_cast<char>((key >> 16) & 0xFF));
+    s.push_back(static_cast<char>((key >> 8) & 0xFF));
+    return s;
+}
+
+bool programIdMatches(const ProgramId& filePid, uint8_t fileScope, const uint8_t* pid,
+                      uint8_t scope) {
+    if (fileScope != scope)
+        return false;
+    auto eq = [&](int i) { return filePid[i] == pid[i]; };
+    bool manufacturer = (filePid[0] & 0x0F) == (pid[0] & 0x0F) && eq(1) && eq(2);
+    switch (scope) {
+        case 0:
+            return true;
+        case 1:
+            return eq(3) && eq(4);
+        case 2:
+            return eq(3) && eq(4) && eq(5);
+        case 3:
+            return manufacturer;
+        case 4:
+            return manufacturer && eq(3) && eq(4);
+        case 5:
+            return manufacturer && eq(3) && eq(4) && eq(5);
+        case 6:
+            return manufacturer && eq(3) && eq(4) && eq(5) && eq(7);
+        default:
+            return false;
+    }
+}
+
+bool iequals(std::string_view a, std::string_view b) {
+    if (a.size() != b.size())
+        return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (lowerAscii(a[i]) != lowerAscii(b[i]))
+            return false;
+    return true;
+}
+
+std::string lowerExtension(const std::string& name) {
+    auto slash = name.find_last_of('/');
+    auto dot = name.find_last_of('.');
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash))
+        return {};
+    std::string ext = name.substr(dot);
+    for (char& ch : ext)
+        ch = lowerAscii(ch);
+    return ext;
+}
+
+std::string resolvePath(std::string_view given) {
+    std::string path(given);
+    for (char& ch : path)
+        if (ch == '\\')
+            ch = '/';
+    if (path.empty() || exists(path))
+        return path;
+    // Match component by component without regard to case, as the files' first home did.
+    std::string done = path.front() == '/' ? "/" : "";
+    size_t pos = path.front() == '/' ? 1 : 0;
+    while (pos <= path.size()) {
+        size_t next = path.find('/', pos);
+        if (next == std::string::npos)
+            next = path.size();
+        std::string comp = path.substr(pos, next - pos);
+        pos = next + 1;
+        if (comp.empty())
+            continue;
+        std::string candidate = done + comp;
+        if (!exists(candidate)) {
+            DIR* dir = ::opendir(done.empty() ? "." : done.c_str());
+            if (!dir)
+                return path;
+            std::string found;
+            while (dirent* e = ::readdir(dir)) {
+                if (iequals(e->d_name, comp)) {
+                    found = e->d_name;
+                    break;
+                }
+            }
+            ::closedir(dir);
+            if (found.empty())
+                return path;
+            candidate = done + found;
+        }
+        done = candidate;
+        if (next < path.size())
+            done += "/";
+    }
+    return done;
+}
+
+std::string parentFolder(const std::string& path) {
+    auto slash = path.find_last_of('/');
+    if (slash == std::string::npos)
+        return ".";
+    if (slash == 0)
+        return "/";
+    return path.substr(0, slash);
+}
+
+std::string baseName(const std::string& path) {
+    auto slash = path.find_last_of('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+VeskErrorCode readErrorCode(int err) {
+    return (err == EACCES || err == EPERM) ? VESK_ERR_ACCESS_DENIED : VESK_ERR_SYSTEM;
+}
+
+VeskErrorCode writeErrorCode(int err) {
+    if (err == EACCES || err == EPERM || err == EROFS)
+        return VESK_ERR_ACCESS_DENIED;
+    if (err == ENOSPC || err == EDQUOT)
+        return VESK_ERR_DISK_FULL;
+    return VESK_ERR_WRITE;
+}
+
+VeskErrorCode readFile(const std::string& path, std::string& content) {
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return readErrorCode(errno);
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return VESK_ERR_SYSTEM;
+    }
+    if (st.st_size > kMaxFileSize) {
+        ::close(fd);
+        return VESK_ERR_INTERNAL;
+    }
+    content.clear();
+    content.resize(static_cast<size_t>(st.st_size));
+    size_t got = 0;
+    while (got < content.size()) {
+        ssize_t n = ::read(fd, content.data() + got, content.size() - got);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        got += static_cast<size_t>(n);
+    }
+    content.resize(got);
+    ::close(fd);
+    return VESK_OK;
+}
+
+platform::base::FileSystem*& writerFileSystem() {
+    static platform::base::FileSystem* fs = nullptr;
+    return fs;
+}
+
+VeskErrorCode writeFileAtomic(const std::string& path, const std::string& content) {
+    errno = 0;
+    if (platform::base::writeFileAtomic(path, content, platform::base::LineEnds::AsIs, nullptr,
+                                        writerFileSystem()))
+        return VESK_OK;
+    return writeErrorCode(errno);
+}
+
+}  // namespace dorvan

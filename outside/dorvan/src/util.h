@@ -1,0 +1,71 @@
+// Small helpers of the library: text outputs, number and program-ID text, paths and file I/O.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "model.h"
+
+namespace platform::base {
+class FileSystem;
+}
+
+namespace dorvan {
+
+/// Writes `text` into a caller's buffer under the in/out length rule; 7 when cut.
+VeskErrorCode putText(std::string_view text, char* buffer, uint32_t* length);
+
+template <typename T>
+inline void put(T* out, T value) {
+    if (out)
+        *out = value;
+}
+
+/// Decimal integers in the C locale; nullopt when the text is not exactly a number in range.
+std::optional<int64_t> parseInt(std::string_view text, int64_t lo, int64_t hi);
+std::optional<uint64_t> parseUnsigned(std::string_view text, uint64_t hi);
+std::optional<double> parseDouble(std::string_view text);
+/// "M.m" with M in 0..majorMax and m in 0..minorMax.
+bool parseVersion(std::string_view text, uint32_t majorMax, uint32_t minorMax, uint32_t& major,
+                  uint32_t& minor);
+/// Even-length hex text to bytes.
+std::optional<Bytes> parseHex(std::string_view text);
+std::string toHex(const Bytes& bytes);
+/// "80:00:00:00:00:00:00:00" or 16 hex digits.
+std::optional<ProgramId> parseProgramId(std::string_view text);
+std::string programIdText(const ProgramId& pid);
+/// "scope:index"; absent or "0:0" means none.
+std::optional<StrRef> parseStrRef(std::string_view text);
+/// Packs a three-letter code into a language key ("enu" -> 0x656E7500); 0 when not letters.
+uint32_t packLanguageKey(std::string_view code);
+std::string unpackLanguageKey(uint32_t key);
+
+/// Whether (pid, scope) of a file matches the asked pair: equal scopes and equal bytes of the
+/// scope's part of the program ID; the format nibble and byte 6 never take part.
+bool programIdMatches(const ProgramId& filePid, uint8_t fileScope, const uint8_t* pid,
+                      uint8_t scope);
+
+/// '\' becomes '/'; a path that does not exist as given is matched again component by
+/// component ignoring case. Answers the path to use (the given one when nothing matches).
+std::string resolvePath(std::string_view path);
+std::string parentFolder(const std::string& path);
+std::string baseName(const std::string& path);
+bool iequals(std::string_view a, std::string_view b);
+std::string lowerExtension(const std::string& name);
+
+/// Maps an errno of a failed read or open to a result code.
+VeskErrorCode readErrorCode(int err);
+VeskErrorCode writeErrorCode(int err);
+
+/// Reads a whole file; 6/13 on failure, 26 for files beyond the size the library accepts.
+VeskErrorCode readFile(const std::string& path, std::string& content);
+/// Writes `content` to a temporary file beside `path` and renames it over `path`; 12, 13 or 14
+/// on failure, leaving the old file whole.
+VeskErrorCode writeFileAtomic(const std::string& path, const std::string& content);
+
+/// The file system the writer uses; null is the real one. Tests put a failing one here.
+platform::base::FileSystem*& writerFileSystem();
+
+}  // namespace dorvan

@@ -1,0 +1,385 @@
+// Catalog opening, listing, search by program ID and scope, refresh and bad catalogs.
+#include <cstring>
+#include <vector>
+
+#include "support.h"
+
+using namespace dorvan_test;
+
+namespace {
+
+std::string fileAt(VeskCatalogHandle c, VeskFileType kind, uint16_t index, uint8_t* scope = nullptr,
+                   VeskErrorCode* rc = nullptr) {
+    char path[512] = {};
+    uint32_t len = sizeof path;
+    VeskErrorCode r = VeskCatalogGetFile(c, kind, index, scope, nullptr, nullptr, nullptr, nullptr,
+                                         nullptr, path, &len);
+    if (rc)
+        *rc = r;
+    return r == VESK_OK ? std::string(path) : std::string();
+}
+
+bool endsWith(const std::string& s, const std::string& tail) {
+    return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
+}
+
+}  // namespace
+
+TEST(Catalog, SamplesListEveryFileByKind) {
+    Cat cat(samples(), 1);
+    ASSERT_EQ(cat.rc(), VESK_OK);
+    uint16_t total = 0, folders = 0, lang = 0, types = 0, fpt = 0, fmt = 0;
+    ASSERT_EQ(VeskGetCatalogInfo(cat.h(), &total, &folders, &lang, &types, &fpt, &fmt), VESK_OK);
+    EXPECT_EQ(total, 17);
+    EXPECT_EQ(folders, 4);
+    EXPECT_EQ(lang, 5);
+    EXPECT_EQ(types, 4);
+    EXPECT_EQ(fpt, 4);
+    EXPECT_EQ(fmt, 4);
+    // Every output may be null.
+    EXPECT_EQ(VeskGetCatalogInfo(cat.h(), nullptr, nullptr, nullptr, nullptr, nullptr, nullptr),
+              VESK_OK);
+
+    struct Row {
+        uint16_t index;
+        const char* tail;
+        uint8_t scope;
+    };
+    const Row rows[] = {{1, "/standard/stdtypes.typ", 0},
+                        {2, "/hollen/hollen.typ", 3},
+                        {3, "/hollen/vx200/vx200.typ", 6},
+                        {4, "/tessaro/tessaro.typ", 4}};
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.tail);
+        uint8_t scope = 99;
+        std::string path = fileAt(cat.h(), VESK_FILE_TYPE, r.index, &scope);
+        EXPECT_TRUE(endsWith(path, r.tail)) << path;
+        EXPECT_EQ(path.front(), '/');
+        EXPECT_EQ(scope, r.scope);
+    }
+    VeskErrorCode rc;
+    fileAt(cat.h(), VESK_FILE_TYPE, 5, nullptr, &rc);
+    EXPECT_EQ(rc, VESK_ERR_NOT_FOUND);
+    fileAt(cat.h(), VESK_FILE_TYPE, 0, nullptr, &rc);
+    EXPECT_EQ(rc, VESK_ERR_NOT_FOUND);
+    EXPECT_TRUE(endsWith(fileAt(cat.h(), VESK_FILE_ANY, 17), "/tessaro/tessaro.typ"));
+    fileAt(cat.h(), VESK_FILE_ANY, 18, nullptr, &rc);
+    EXPECT_EQ(rc, VESK_ERR_NOT_FOUND);
+    fileAt(cat.h(), 6, 1, nullptr, &rc);
+    EXPECT_EQ(rc, VESK_ERR_BAD_PARAMETER);
+}
+
+TEST(Catalog, FoldersAreAbsoluteWithoutTrailingSlash) {
+    Cat cat(samples() + "/", 1);
+    ASSERT_EQ(cat.rc(), VESK_OK);
+    char path[512];
+    uint32_t len = sizeof path;
+    ASSERT_EQ(VeskCatalogGetDir(cat.h(), 3, path, &len), VESK_OK);
+    EXPECT_TRUE(endsWith(path, "/Types/hollen/vx200")) << path;
+    EXPECT_EQ(len, std::strlen(path));
+    len = sizeof path;
+    EXPECT_EQ(VeskCatalogGetDir(cat.h(), 0, path, &len), VESK_ERR_NOT_FOUND);
+    EXPECT_EQ(VeskCatalogGetDir(cat.h(), 5, path, &len), VESK_ERR_NOT_FOUND);
+    EXPECT_EQ(VeskCatalogGetDir(cat.h(), 1, path, nullptr), VESK_ERR_BAD_PARAMETER);
+}
+
+TEST(Catalog, FileEntryCarriesSetIdentityAndDataVersion) {
+    Cat cat(samples(), 1);
+    ASSERT_EQ(cat.rc(), VESK_OK);
+    // The format file of the model set takes its sibling type file's program ID and scope.
+    uint8_t scope = 0;
+    VeskByteArray pid = nullptr;
+    uint16_t folder = 0, major = 0;
+    uint8_t minor = 0;
+    uint32_t mtime = 0;
+    char path[512];
+    uint32_t len = sizeof path;
+    ASSERT_EQ(VeskCatalogGetFile(cat.h(), VESK_FILE_FORMAT, 3, &scope, &pid, &folder, &major,
+                                 &minor, &mtime, path, &len),
+              VESK_OK);
+    EXPECT_TRUE(endsWith(path, "/vx200.fmt"));
+    EXPECT_EQ(scope, 6);
+    ASSERT_NE(pid, nullptr);
+    EXPECT_EQ(std::memcmp(pid, kVxPid, 8), 0);
+    EXPECT_EQ(folder, 3);
+    EXPECT_EQ(VeskFreeByteArray(pid), VESK_OK);
+    EXPECT_EQ(VeskFreeByteArray(pid), VESK_ERR_BAD_PARAMETER);
+
+    // The catalog's data version agrees with the file's own.
+    len = sizeof path;
+    ASSERT_EQ(VeskCatalogGetFile(cat.h(), VESK_FILE_TYPE, 2, nullptr, nullptr, nullptr, &major,
+                                 &minor, nullptr, path, &len),
+              VESK_OK);
+    File f(path, VESK_FILE_TYPE);
+    ASSERT_EQ(f.rc(), VESK_OK);
+    uint16_t fileMajor = 0;
+    uint8_t fileMinor = 0;
+    ASSERT_EQ(VeskGetFileVersion(f.h(), nullptr, nullptr, &fileMajor, &fileMinor, nullptr, nullptr,
+                                 nullptr, nullptr, nullptr, nullptr, nullptr, nullptr),
+              VESK_OK);
+    EXPECT_EQ(major, 2);
+    EXPECT_EQ(minor, 5);
+    EXPECT_EQ(fileMajor, major);
+    EXPECT_EQ(fileMinor, minor);
+}
+
+TEST(Catalog, ProgramIdArraysGoWithTheirCatalog) {
+    VeskByteArray pid = nullptr;
+    {
+        Cat cat(samples(), 1);
+        ASSERT_EQ(VeskCatalogGetFile(cat.h(), VESK_FILE_TYPE, 1, nullptr, &pid, nullptr, nullptr,
+                                     nullptr, nullptr, nullptr, nullptr),
+                  VESK_OK);
+        ASSERT_NE(pid, nullptr);
+    }
+    // Closing the catalog released it, so it is no longer the library's to free.
+    EXPECT_EQ(VeskFreeByteArray(pid), VESK_ERR_BAD_PARAMETER);
+}
+
+TEST(Catalog, SearchMatchesProgramIdUnderTheScopeMask) {
+    Cat cat(samples(), 1);
+    ASSERT_EQ(cat.rc(), VESK_OK);
+    auto with = [](const uint8_t* base, int byte, uint8_t value) {
+        std::vector<uint8_t> p(base, base + 8);
+        p[byte] = value;
+        return p;
+    };
+    std::vector<uint8_t> zero(8, 0);
+    struct Row {
+        const char* name;
+        std::vector<uint8_t> pid;
+        uint8_t scope;
+        VeskFileType kind;
+        const char* tail;  // null: not listed
+        uint32_t hasFormat;
+    };
+    const Row rows[] = {
+        {"standard", {kStdPid, kStdPid + 8}, 0, VESK_FILE_TYPE, "/stdtypes.typ", 1},
+        {"all-zero standard id", zero, 0, VESK_FILE_TYPE, "/stdtypes.typ", 1},
+        {"development id at scope 0", with(kHollenPid, 0, 0x9F), 0, VESK_FILE_TYPE, "/stdtypes.typ",
+         1},
+        {"manufacturer", {kHollenPid, kHollenPid + 8}, 3, VESK_FILE_TYPE, "/hollen.typ", 1},
+        {"model id at manufacturer scope",
+         {kVxPid, kVxPid + 8},
+         3,
+         VESK_FILE_FPT,
+         "/hollen.fpt",
+         1},
+        {"model", {kVxPid, kVxPid + 8}, 6, VESK_FILE_TYPE, "/vx200.typ", 1},
+        {"channel byte ignored", with(kVxPid, 6, 0x77), 6, VESK_FILE_TYPE, "/vx200.typ", 1},
+        {"format nibble ignored", with(kVxPid, 0, 0x90), 6, VESK_FILE_TYPE, "/vx200.typ", 1},
+        {"model byte differs", with(kVxPid, 7, 0x03), 6, VESK_FILE_TYPE, nullptr, 0},
+        {"manufacturer has no model set",
+         {kHollenPid, kHollenPid + 8},
+         6,
+         VESK_FILE_TYPE,
+         nullptr,
+         0},
+        {"device class", {kTessaroPid, kTessaroPid + 8}, 4, VESK_FILE_FPT, "/tessaro.fpt", 1},
+        {"device class differs", with(kTessaroPid, 3, 0x22), 4, VESK_FILE_FPT, nullptr, 0},
+        {"format file", {kVxPid, kVxPid + 8}, 6, VESK_FILE_FORMAT, "/vx200.fmt", 1},
+        {"any kind", {kTessaroPid, kTessaroPid + 8}, 4, VESK_FILE_ANY, "/tessaro.enu", 1},
+        {"no such scope set", {kStdPid, kStdPid + 8}, 1, VESK_FILE_TYPE, nullptr, 0},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        char path[260] = {};
+        uint32_t len = sizeof path;
+        uint16_t pos = 0;
+        uint32_t hasFormat = 99;
+        VeskErrorCode rc = VeskSearchCatalog(cat.h(), r.pid.data(), r.scope, r.kind, 0, path, &len,
+                                             &pos, &hasFormat);
+        if (!r.tail) {
+            EXPECT_EQ(rc, VESK_ERR_NOT_FOUND);
+            continue;
+        }
+        ASSERT_EQ(rc, VESK_OK);
+        EXPECT_TRUE(endsWith(path, r.tail)) << path;
+        EXPECT_EQ(hasFormat, r.hasFormat);
+        // The position is the file's place within its kind.
+        char again[260];
+        uint32_t againLen = sizeof again;
+        ASSERT_EQ(VeskCatalogGetFile(cat.h(), r.kind, pos, nullptr, nullptr, nullptr, nullptr,
+                                     nullptr, nullptr, again, &againLen),
+                  VESK_OK);
+        EXPECT_STREQ(again, path);
+    }
+}
+
+TEST(Catalog, SearchGoesOnAfterStartAndRejectsBadArguments) {
+    Cat cat(samples(), 1);
+    char path[260];
+    uint32_t len = sizeof path;
+    uint16_t pos = 0;
+    ASSERT_EQ(
+        VeskSearchCatalog(cat.h(), kStdPid, 0, VESK_FILE_LANGUAGE, 0, path, &len, &pos, nullptr),
+        VESK_OK);
+    EXPECT_TRUE(endsWith(path, "/stdtypes.deu"));
+    len = sizeof path;
+    ASSERT_EQ(
+        VeskSearchCatalog(cat.h(), kStdPid, 0, VESK_FILE_LANGUAGE, pos, path, &len, &pos, nullptr),
+        VESK_OK);
+    EXPECT_TRUE(endsWith(path, "/stdtypes.enu"));
+    len = sizeof path;
+    EXPECT_EQ(VeskSearchCatalog(cat.h(), kStdPid, 0, VESK_FILE_LANGUAGE, pos, path, &len, nullptr,
+                                nullptr),
+              VESK_ERR_NOT_FOUND);
+    // Callers that only ask whether a file is listed pass no outputs at all.
+    EXPECT_EQ(VeskSearchCatalog(cat.h(), kStdPid, 0, VESK_FILE_TYPE, 0, nullptr, nullptr, nullptr,
+                                nullptr),
+              VESK_OK);
+    EXPECT_EQ(VeskSearchCatalog(cat.h(), nullptr, 0, VESK_FILE_TYPE, 0, nullptr, nullptr, nullptr,
+                                nullptr),
+              VESK_ERR_BAD_PARAMETER);
+    EXPECT_EQ(VeskSearchCatalog(cat.h(), kStdPid, 0, 6, 0, nullptr, nullptr, nullptr, nullptr),
+              VESK_ERR_BAD_PARAMETER);
+    EXPECT_EQ(
+        VeskSearchCatalog(0, kStdPid, 0, VESK_FILE_TYPE, 0, nullptr, nullptr, nullptr, nullptr),
+        VESK_ERR_BAD_PARAMETER);
+    // A short buffer gets the path cut.
+    char small[8];
+    len = sizeof small;
+    EXPECT_EQ(
+        VeskSearchCatalog(cat.h(), kStdPid, 0, VESK_FILE_TYPE, 0, small, &len, nullptr, nullptr),
+        VESK_ERR_TRUNCATED);
+    EXPECT_EQ(len, 7u);
+    EXPECT_EQ(std::strlen(small), 7u);
+}
+
+TEST(Catalog, OpenModesAndRefresh) {
+    Scratch s;
+    s.copySamples();
+    std::filesystem::remove(s / "vesk.cat");
+    {
+        Cat ro(s.path(), 1);
+        EXPECT_EQ(ro.rc(), VESK_ERR_NOT_FOUND);
+    }
+    {
+        // Read-write starts an empty catalog of the folder itself; refresh lists its files.
+        Cat rw(s.path(), 0);
+        ASSERT_EQ(rw.rc(), VESK_OK);
+        uint16_t total = 9, folders = 0;
+        VeskGetCatalogInfo(rw.h(), &total, &folders, nullptr, nullptr, nullptr, nullptr);
+        EXPECT_EQ(total, 0);
+        EXPECT_EQ(folders, 1);
+        EXPECT_FALSE(std::filesystem::exists(s / "vesk.cat"));
+        ASSERT_EQ(VeskCatalogRefresh(rw.h()), VESK_OK);
+        EXPECT_TRUE(std::filesystem::exists(s / "vesk.cat"));
+        VeskGetCatalogInfo(rw.h(), &total, nullptr, nullptr, nullptr, nullptr, nullptr);
+        EXPECT_EQ(total, 0);  // the samples live in subfolders, which are never listed
+    }
+    // A catalog naming the subfolders lists them after a refresh, and a read-only open sees it.
+    s.write("vesk.cat",
+            "<catalog version=\"1.0\"><folder path=\"standard\"/><folder path=\"tessaro\"/>"
+            "</catalog>");
+    {
+        Cat rw(s.path(), 0);
+        ASSERT_EQ(VeskCatalogRefresh(rw.h()), VESK_OK);
+    }
+    Cat ro(s.path(), 1);
+    ASSERT_EQ(ro.rc(), VESK_OK);
+    uint16_t total = 0, types = 0;
+    VeskGetCatalogInfo(ro.h(), &total, nullptr, nullptr, &types, nullptr, nullptr);
+    EXPECT_EQ(total, 9);
+    EXPECT_EQ(types, 2);
+    EXPECT_EQ(VeskCatalogRefresh(ro.h()), VESK_ERR_ACCESS_DENIED);
+}
+
+TEST(Catalog, RefreshListsOnlyFilesThatOpen) {
+    Scratch s;
+    const std::string head = "<head pid=\"80:01:23:00:00:00:00:00\" scope=\"3\" data=\"1.00\"/>";
+    s.write("A.TYP", typesDoc("<nvt idx=\"1\" name=\"UNVT_a\"><uchar/></nvt>", "1.0", head));
+    s.write("a.fmt", "UNVT_a: int;\n");
+    s.write("orphan.fmt", "UNVT_b: int;\n");
+    s.write("broken.typ", "<types version=\"1.0\"><head");
+    s.write("a.fpt", "<profiles version=\"1.0\">" + head + "</profiles>");
+    s.write("a.enu", "<strings version=\"1.0\">" + head + "<lang code=\"enu\"/></strings>");
+    s.write("notes.txt", "plain text");
+    s.write("Backup.Brindo/a.typ.v1", readAll(s / "A.TYP"));
+    Cat rw(s.path(), 0);
+    ASSERT_EQ(VeskCatalogRefresh(rw.h()), VESK_OK);
+    uint16_t total = 0, lang = 0, types = 0, fpt = 0, fmt = 0;
+    VeskGetCatalogInfo(rw.h(), &total, nullptr, &lang, &types, &fpt, &fmt);
+    EXPECT_EQ(total, 4);
+    EXPECT_EQ(types, 1);
+    EXPECT_EQ(fpt, 1);
+    EXPECT_EQ(lang, 1);
+    EXPECT_EQ(fmt, 1);
+    uint8_t scope = 0;
+    EXPECT_TRUE(endsWith(fileAt(rw.h(), VESK_FILE_FORMAT, 1, &scope), "/a.fmt"));
+    EXPECT_EQ(scope, 3);
+    // Files are listed in name order within their folder.
+    EXPECT_TRUE(endsWith(fileAt(rw.h(), VESK_FILE_ANY, 1), "/A.TYP"));
+    EXPECT_TRUE(endsWith(fileAt(rw.h(), VESK_FILE_ANY, 2), "/a.enu"));
+}
+
+TEST(Catalog, BadCatalogFilesAndArguments) {
+    struct Row {
+        const char* name;
+        const char* content;
+        VeskErrorCode rc;
+    };
+    const Row rows[] = {
+        {"not XML", "<catalog version=\"1.0\"", VESK_ERR_BAD_CHECKSUM},
+        {"other root", "<types version=\"1.0\"/>", VESK_ERR_NOT_CATALOG},
+        {"unsupported version", "<catalog version=\"2.0\"/>", VESK_ERR_WRONG_VERSION},
+        {"no version", "<catalog/>", VESK_ERR_WRONG_VERSION},
+        {"folder out of range",
+         "<catalog version=\"1.0\"><file kind=\"3\" folder=\"2\" name=\"a.typ\" "
+         "pid=\"8000000000000000\" scope=\"0\"/></catalog>",
+         VESK_ERR_BAD_CHECKSUM},
+        {"kind 1 listed",
+         "<catalog version=\"1.0\"><file kind=\"1\" folder=\"1\" name=\"a\" "
+         "pid=\"8000000000000000\" scope=\"0\"/></catalog>",
+         VESK_ERR_BAD_CHECKSUM},
+        {"name with a folder",
+         "<catalog version=\"1.0\"><file kind=\"3\" folder=\"1\" name=\"../a.typ\" "
+         "pid=\"8000000000000000\" scope=\"0\"/></catalog>",
+         VESK_ERR_BAD_CHECKSUM},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        Scratch s;
+        s.write("VESK.CAT", r.content);
+        Cat cat(s.path(), 1);
+        EXPECT_EQ(cat.rc(), r.rc);
+        EXPECT_EQ(cat.h(), 0u);
+    }
+    Scratch s;
+    VeskCatalogHandle h = 0;
+    EXPECT_EQ(VeskOpenCatalog((s / "missing").c_str(), 1, &h), VESK_ERR_SYSTEM);
+    EXPECT_EQ(VeskOpenCatalog(s.path().c_str(), 2, &h), VESK_ERR_BAD_PARAMETER);
+    EXPECT_EQ(VeskOpenCatalog(s.path().c_str(), 0, nullptr), VESK_ERR_BAD_PARAMETER);
+    EXPECT_EQ(VeskOpenCatalog(nullptr, 0, &h), VESK_ERR_BAD_PARAMETER);
+}
+
+TEST(Catalog, PathsIgnoreCaseAndAcceptBackslashes) {
+    Scratch s;
+    s.copySamples();
+    // Callers lower-case catalog paths and open them later.
+    std::string lowered = s.path() + "/STANDARD\\StdTypes.TYP";
+    File f(lowered, VESK_FILE_TYPE);
+    EXPECT_EQ(f.rc(), VESK_OK);
+    std::filesystem::rename(s / "vesk.cat", s / "Vesk.Cat");
+    Cat cat(s.path(), 1);
+    EXPECT_EQ(cat.rc(), VESK_OK);
+}
+
+TEST(Catalog, StaleAndForeignHandles) {
+    VeskCatalogHandle h = 0;
+    ASSERT_EQ(VeskOpenCatalog(samples().c_str(), 1, &h), VESK_OK);
+    // A file handle is not a catalog, but VeskCloseFile closes catalogs too.
+    File f(sample("standard/stdtypes.typ"), VESK_FILE_TYPE);
+    EXPECT_EQ(VeskCloseCatalog(f.h()), VESK_ERR_BAD_PARAMETER);
+    EXPECT_EQ(VeskGetCatalogInfo(f.h(), nullptr, nullptr, nullptr, nullptr, nullptr, nullptr),
+              VESK_ERR_BAD_PARAMETER);
+    EXPECT_EQ(VeskCloseFile(h), VESK_OK);
+    EXPECT_EQ(VeskGetCatalogInfo(h, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr),
+              VESK_ERR_BAD_PARAMETER);
+    EXPECT_EQ(VeskCloseCatalog(h), VESK_ERR_BAD_PARAMETER);
+    // A new handle never takes the number of a closed one.
+    VeskCatalogHandle again = 0;
+    ASSERT_EQ(VeskOpenCatalog(samples().c_str(), 1, &again), VESK_OK);
+    EXPECT_NE(again, h);
+    EXPECT_EQ(VeskCloseCatalog(again), VESK_OK);
+}

@@ -1,0 +1,281 @@
+// Opening resource files: kinds, headers, versions, item counts, validation and handles.
+#include <cstring>
+
+#include "support.h"
+
+using namespace dorvan_test;
+
+TEST(File, OpenAnswersTheKindsCode) {
+    Scratch s;
+    struct Row {
+        std::string path;
+        VeskFileType kind;
+        uint32_t mode;
+        VeskErrorCode rc;
+    };
+    const Row rows[] = {
+        {sample("standard/stdtypes.typ"), VESK_FILE_TYPE, 1, VESK_OK},
+        {sample("standard/stdtypes.typ"), VESK_FILE_TYPE, 0, VESK_OK},
+        {sample("standard/stdtypes.typ"), VESK_FILE_ANY, 1, VESK_OK},
+        {sample("standard/stdtypes.typ"), VESK_FILE_FPT, 1, VESK_ERR_NOT_FPT_FILE},
+        {sample("standard/stdtypes.typ"), VESK_FILE_LANGUAGE, 1, VESK_ERR_NOT_STRING_FILE},
+        {sample("standard/stdtypes.typ"), VESK_FILE_FORMAT, 1, VESK_ERR_NOT_FORMAT_FILE},
+        {sample("standard/stdtypes.typ"), VESK_FILE_CATALOG, 1, VESK_ERR_WRONG_FILE_TYPE},
+        {sample("standard/stdtypes.typ"), 6, 1, VESK_ERR_BAD_PARAMETER},
+        {sample("standard/stdtypes.typ"), VESK_FILE_TYPE, 2, VESK_ERR_BAD_PARAMETER},
+        {sample("standard/stdtypes.fpt"), VESK_FILE_TYPE, 1, VESK_ERR_NOT_TYPE_FILE},
+        {sample("standard/stdtypes.fpt"), VESK_FILE_FPT, 1, VESK_OK},
+        {sample("standard/stdtypes.enu"), VESK_FILE_LANGUAGE, 1, VESK_OK},
+        {sample("standard/stdtypes.fmt"), VESK_FILE_FORMAT, 1, VESK_OK},
+        {sample("standard/stdtypes.fmt"), VESK_FILE_ANY, 1, VESK_OK},
+        {sample("standard/stdtypes.fmt"), VESK_FILE_TYPE, 1, VESK_ERR_BAD_CHECKSUM},
+        {sample("vesk.cat"), VESK_FILE_ANY, 1, VESK_ERR_WRONG_FILE_TYPE},
+        {sample("missing.typ"), VESK_FILE_TYPE, 1, VESK_ERR_SYSTEM},
+        {sample("standard"), VESK_FILE_TYPE, 1, VESK_ERR_SYSTEM},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.path + " kind " + std::to_string(r.kind));
+        VeskFileHandle h = 0;
+        EXPECT_EQ(VeskOpenFile(r.path.c_str(), r.kind, 0, r.mode, &h), r.rc);
+        EXPECT_EQ(h != 0, r.rc == VESK_OK);
+        if (h) {
+            EXPECT_EQ(VeskCloseFile(h), VESK_OK);
+        }
+    }
+    EXPECT_EQ(VeskOpenFile(sample("standard/stdtypes.typ").c_str(), VESK_FILE_TYPE, 0, 0, nullptr),
+              VESK_ERR_BAD_PARAMETER);
+    VeskFileHandle h = 0;
+    EXPECT_EQ(VeskOpenFile(nullptr, VESK_FILE_TYPE, 0, 0, &h), VESK_ERR_BAD_PARAMETER);
+}
+
+TEST(File, VersionAndTimeStamp) {
+    File f(sample("standard/stdtypes.typ"), VESK_FILE_TYPE);
+    ASSERT_EQ(f.rc(), VESK_OK);
+    uint8_t fmaj = 0, fmin = 9, dmin = 0, month = 0, day = 0, hour = 0, minute = 0, second = 9,
+            scope = 9;
+    uint16_t dmaj = 0, year = 0;
+    VeskByteArray pid = nullptr;
+    ASSERT_EQ(VeskGetFileVersion(f.h(), &fmaj, &fmin, &dmaj, &dmin, &year, &month, &day, &hour,
+                                 &minute, &second, &scope, &pid),
+              VESK_OK);
+    EXPECT_EQ(fmaj, 2);
+    EXPECT_EQ(fmin, 0);
+    EXPECT_EQ(dmaj, 4);
+    EXPECT_EQ(dmin, 20);
+    EXPECT_EQ(year, 2025);
+    EXPECT_EQ(month, 3);
+    EXPECT_EQ(day, 14);
+    EXPECT_EQ(hour, 9);
+    EXPECT_EQ(minute, 30);
+    EXPECT_EQ(second, 0);
+    EXPECT_EQ(scope, 0);
+    ASSERT_NE(pid, nullptr);
+    EXPECT_EQ(std::memcmp(pid, kStdPid, 8), 0);
+    VeskFreeByteArray(pid);
+    // Every output may be null.
+    EXPECT_EQ(VeskGetFileVersion(f.h(), nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                                 nullptr, nullptr, nullptr, nullptr, nullptr, nullptr),
+              VESK_OK);
+}
+
+TEST(File, FormatFileTakesItsSiblingsSet) {
+    File f(sample("hollen/vx200/vx200.fmt"), VESK_FILE_FORMAT);
+    ASSERT_EQ(f.rc(), VESK_OK);
+    uint8_t fmaj = 0, fmin = 9, dmin = 9, scope = 0, flag = 9, ds = 9, cs = 9;
+    uint16_t dmaj = 9;
+    uint32_t di = 9, ci = 9;
+    VeskByteArray pid = nullptr;
+    ASSERT_EQ(VeskGetFileVersion(f.h(), &fmaj, &fmin, &dmaj, &dmin, nullptr, nullptr, nullptr,
+                                 nullptr, nullptr, nullptr, &scope, &pid),
+              VESK_OK);
+    EXPECT_EQ(fmaj, 1);
+    EXPECT_EQ(fmin, 0);
+    EXPECT_EQ(dmaj, 0);
+    EXPECT_EQ(dmin, 0);
+    EXPECT_EQ(scope, 6);
+    EXPECT_EQ(std::memcmp(pid, kVxPid, 8), 0);
+    char title[16] = "x";
+    uint32_t tlen = sizeof title;
+    ASSERT_EQ(VeskGetFileHdrInfo(f.h(), &flag, title, &tlen, nullptr, nullptr, nullptr, nullptr,
+                                 &ds, &di, &cs, &ci),
+              VESK_OK);
+    EXPECT_EQ(flag, 0);
+    EXPECT_STREQ(title, "");
+    EXPECT_EQ(di, 0u);
+    EXPECT_EQ(ci, 0u);
+    EXPECT_EQ(VeskEnableExtendedSNVTID(f.h()), VESK_OK);
+
+    // Without a sibling type file the set is unknown: scope 0, program ID all zero.
+    Scratch s;
+    File lone(s.write("lone.fmt", "X: int;\n"), VESK_FILE_FORMAT);
+    ASSERT_EQ(lone.rc(), VESK_OK);
+    pid = nullptr;
+    ASSERT_EQ(VeskGetFileVersion(lone.h(), nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                                 nullptr, nullptr, nullptr, nullptr, &scope, &pid),
+              VESK_OK);
+    const uint8_t zero[8] = {};
+    EXPECT_EQ(scope, 0);
+    EXPECT_EQ(std::memcmp(pid, zero, 8), 0);
+}
+
+TEST(File, HeaderTextsAndBuffers) {
+    File f(sample("standard/stdtypes.typ"), VESK_FILE_TYPE);
+    ASSERT_EQ(f.rc(), VESK_OK);
+    char t1[512], t2[512], t3[512];
+    uint32_t l1 = 511, l2 = 511, l3 = 511;
+    uint8_t flag = 0, ds = 9, cs = 9;
+    uint32_t di = 0, ci = 0;
+    ASSERT_EQ(VeskGetFileHdrInfo(f.h(), &flag, t1, &l1, t2, &l2, t3, &l3, &ds, &di, &cs, &ci),
+              VESK_OK);
+    EXPECT_EQ(flag, 1);
+    EXPECT_STREQ(t1, "Standard resource file set");
+    EXPECT_EQ(l1, std::strlen(t1));
+    EXPECT_STREQ(t2, "Types shared by every device");
+    EXPECT_STREQ(t3, "http://types.example.invalid/standard");
+    EXPECT_EQ(ds, 0);
+    EXPECT_EQ(di, 1u);
+    EXPECT_EQ(cs, 0);
+    EXPECT_EQ(ci, 2u);
+
+    // The capacity counts the terminating NUL: 27 bytes hold the 26 characters, 26 do not.
+    const size_t n = std::strlen("Standard resource file set");
+    char exact[64];
+    uint32_t len = static_cast<uint32_t>(n + 1);
+    EXPECT_EQ(VeskGetFileHdrInfo(f.h(), nullptr, exact, &len, nullptr, nullptr, nullptr, nullptr,
+                                 nullptr, nullptr, nullptr, nullptr),
+              VESK_OK);
+    EXPECT_EQ(len, n);
+    len = static_cast<uint32_t>(n);
+    EXPECT_EQ(VeskGetFileHdrInfo(f.h(), nullptr, exact, &len, nullptr, nullptr, nullptr, nullptr,
+                                 nullptr, nullptr, nullptr, nullptr),
+              VESK_ERR_TRUNCATED);
+    EXPECT_EQ(len, n - 1);
+    EXPECT_STREQ(exact, "Standard resource file se");
+    // A null buffer with a length asks for the length; a buffer without one is refused.
+    len = 3;
+    EXPECT_EQ(VeskGetFileHdrInfo(f.h(), nullptr, nullptr, &len, nullptr, nullptr, nullptr, nullptr,
+                                 nullptr, nullptr, nullptr, nullptr),
+              VESK_OK);
+    EXPECT_EQ(len, n);
+    EXPECT_EQ(VeskGetFileHdrInfo(f.h(), nullptr, exact, nullptr, nullptr, nullptr, nullptr, nullptr,
+                                 nullptr, nullptr, nullptr, nullptr),
+              VESK_ERR_BAD_PARAMETER);
+}
+
+TEST(File, InfoCountsAreHighestIndexInUse) {
+    File types(sample("standard/stdtypes.typ"), VESK_FILE_TYPE);
+    uint16_t nvts = 0, cpts = 0, enums = 0;
+    uint8_t scope = 9, ds = 9;
+    uint32_t di = 0;
+    ASSERT_EQ(VeskGetTypeFileInfo(types.h(), nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                                  nullptr, nullptr, nullptr, nullptr, &scope, &ds, &di, nullptr,
+                                  nullptr, &nvts, &cpts, &enums),
+              VESK_OK);
+    EXPECT_EQ(nvts, 25);  // gaps at 21, 23 and 24; 20 is deleted but counts
+    EXPECT_EQ(cpts, 12);
+    EXPECT_EQ(enums, 6);
+    EXPECT_EQ(scope, 0);
+    EXPECT_EQ(di, 1u);
+    File fpt(sample("standard/stdtypes.fpt"), VESK_FILE_FPT);
+    uint16_t profiles = 0;
+    ASSERT_EQ(VeskGetFPTFileInfo(fpt.h(), nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                                 nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                                 nullptr, nullptr, &profiles),
+              VESK_OK);
+    EXPECT_EQ(profiles, 8);
+    // Each info call belongs to its kind.
+    EXPECT_EQ(VeskGetTypeFileInfo(fpt.h(), nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                                  nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                                  nullptr, nullptr, nullptr, nullptr, nullptr),
+              VESK_ERR_WRONG_FILE_TYPE);
+    EXPECT_EQ(VeskGetFPTFileInfo(types.h(), nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                                 nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                                 nullptr, nullptr, nullptr),
+              VESK_ERR_WRONG_FILE_TYPE);
+}
+
+TEST(File, ValidateAnswersZeroOnlyForLiveRecords) {
+    File types(sample("standard/stdtypes.typ"), VESK_FILE_TYPE);
+    File fpt(sample("standard/stdtypes.fpt"), VESK_FILE_FPT);
+    struct Row {
+        const char* name;
+        VeskErrorCode (*call)(VeskFileHandle, uint16_t);
+        VeskFileHandle h;
+        uint16_t index;
+        VeskErrorCode rc;
+    };
+    const Row rows[] = {
+        {"nvt live", VeskValidateNVT, types.h(), 1, VESK_OK},
+        {"nvt obsolete is live", VeskValidateNVT, types.h(), 19, VESK_OK},
+        {"nvt deleted", VeskValidateNVT, types.h(), 20, VESK_ERR_NOT_FOUND},
+        {"nvt gap", VeskValidateNVT, types.h(), 21, VESK_ERR_NOT_FOUND},
+        {"nvt zero", VeskValidateNVT, types.h(), 0, VESK_ERR_NOT_FOUND},
+        {"nvt past the end", VeskValidateNVT, types.h(), 26, VESK_ERR_NOT_FOUND},
+        {"cpt live", VeskValidateCPT, types.h(), 12, VESK_OK},
+        {"cpt deleted", VeskValidateCPT, types.h(), 10, VESK_ERR_NOT_FOUND},
+        {"enum live", VeskValidateEnumSet, types.h(), 6, VESK_OK},
+        {"enum deleted", VeskValidateEnumSet, types.h(), 4, VESK_ERR_NOT_FOUND},
+        {"profile live", VeskValidateFPT, fpt.h(), 8, VESK_OK},
+        {"profile deleted", VeskValidateFPT, fpt.h(), 6, VESK_ERR_NOT_FOUND},
+        {"profile on a type file", VeskValidateFPT, types.h(), 1, VESK_ERR_WRONG_FILE_TYPE},
+        {"nvt on a profile file", VeskValidateNVT, fpt.h(), 1, VESK_ERR_WRONG_FILE_TYPE},
+        {"bad handle", VeskValidateNVT, 0, 1, VESK_ERR_BAD_PARAMETER},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        EXPECT_EQ(r.call(r.h, r.index), r.rc);
+    }
+}
+
+TEST(File, ExtendedTypeDeclarations) {
+    File f(sample("standard/stdtypes.typ"), VESK_FILE_TYPE);
+    for (uint32_t level : {16u, 15u, 17u, 18u})
+        EXPECT_EQ(VeskExtendedDataTypeAware(f.h(), level), 0);
+    EXPECT_EQ(VeskExtendedDataTypeAware(f.h(), 14), VESK_ERR_BAD_PARAMETER);
+    EXPECT_EQ(VeskExtendedDataTypeAware(f.h(), 19), VESK_ERR_BAD_PARAMETER);
+    EXPECT_EQ(VeskEnableExtendedSNVTID(f.h()), VESK_OK);
+    EXPECT_EQ(VeskEnableExtendedSNVTID(0), VESK_ERR_BAD_PARAMETER);
+}
+
+TEST(File, SupportedFormats) {
+    struct Row {
+        VeskFileType kind;
+        VeskErrorCode rc;
+        uint8_t lo, hi;
+    };
+    const Row rows[] = {{VESK_FILE_LANGUAGE, 0, 1, 3},
+                        {VESK_FILE_TYPE, 0, 1, 3},
+                        {VESK_FILE_FPT, 0, 1, 3},
+                        {VESK_FILE_CATALOG, 0, 1, 1},
+                        {VESK_FILE_FORMAT, 0, 1, 1},
+                        {VESK_FILE_ANY, 1, 0, 0},
+                        {6, 1, 0, 0}};
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.kind);
+        uint8_t lo = 0, hi = 0;
+        EXPECT_EQ(VeskSupportedFormats(r.kind, &lo, &hi), r.rc);
+        if (r.rc == 0) {
+            EXPECT_EQ(lo, r.lo);
+            EXPECT_EQ(hi, r.hi);
+        }
+    }
+}
+
+TEST(File, ClosedHandleIsStaleAndFreesWhatItIssued) {
+    VeskFileHandle h = 0;
+    ASSERT_EQ(VeskOpenFile(sample("standard/stdtypes.typ").c_str(), VESK_FILE_TYPE, 0, 0, &h), 0);
+    VeskTypeTree tree = 0;
+    VeskByteArray def = nullptr;
+    ASSERT_EQ(VeskGetNVT(h, 1, &tree), VESK_OK);
+    ASSERT_EQ(VeskGetCPT(h, 1, nullptr, nullptr, nullptr, nullptr, &def, nullptr), VESK_OK);
+    ASSERT_NE(def, nullptr);
+    EXPECT_EQ(VeskCloseFile(h), VESK_OK);
+    EXPECT_EQ(VeskCloseFile(h), VESK_ERR_BAD_PARAMETER);
+    EXPECT_EQ(VeskValidateNVT(h, 1), VESK_ERR_BAD_PARAMETER);
+    EXPECT_EQ(VeskScanTypeTree(tree, nullptr, nullptr), VESK_ERR_BAD_PARAMETER);
+    EXPECT_EQ(VeskFreeTypeTree(tree), VESK_ERR_BAD_PARAMETER);
+    EXPECT_EQ(VeskFreeByteArray(def), VESK_ERR_BAD_PARAMETER);
+    uint8_t unknown[8];
+    EXPECT_EQ(VeskFreeByteArray(unknown), VESK_ERR_BAD_PARAMETER);
+    EXPECT_EQ(VeskFreeByteArray(nullptr), VESK_ERR_BAD_PARAMETER);
+}
