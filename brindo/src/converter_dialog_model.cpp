@@ -17,7 +17,9 @@ std::string trim(const std::string& text) {
     return text.substr(first, last - first + 1);
 }
 
-std::string versionItem(unsigned v) { return CUtil::Format(" %u ", v); }
+std::string versionItem(unsigned v) {
+    return CUtil::Format(" %u ", v);
+}
 
 }  // namespace
 
@@ -86,7 +88,9 @@ void CBrindoDlgModel::SelectSet(int index) {
     Touch();
 }
 
-void CBrindoDlgModel::Touch() { status = CUtil::LoadString(161); }
+void CBrindoDlgModel::Touch() {
+    status = CUtil::LoadString(161);
+}
 
 void CBrindoDlgModel::FillDetails() {
     if (selected < 0 || selected >= int(converter_.Sets().size())) {
@@ -131,7 +135,8 @@ void CBrindoDlgModel::FillDetails() {
         s.versions = VersionItems(high, low);
         const std::string proposed = versionItem(Propose(s.kind, current, low, high));
         s.versionText =
-            std::find(s.versions.begin(), s.versions.end(), proposed) != s.versions.end() ? proposed : "";
+            std::find(s.versions.begin(), s.versions.end(), proposed) != s.versions.end() ? proposed
+                                                                                          : "";
     }
 }
 
@@ -182,7 +187,8 @@ void CBrindoDlgModel::Convert() {
             continue;
         }
         std::string error;
-        if (!converter_.ConvertKind(s.kind, replace, s.purge, outputFolder, set, *version, &error)) {
+        if (!converter_.ConvertKind(s.kind, replace, s.purge, outputFolder, set, *version,
+                                    &error)) {
             if (!converter_.Aborted() && messageBox_) {
                 messageBox_(error, "", kMbIconExclamation);
             }

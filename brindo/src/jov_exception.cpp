@@ -38,7 +38,8 @@ bool CJovException::GetErrorMessage(char* buffer, size_t size, unsigned* /*helpC
     return true;
 }
 
-int CJovException::ReportError(const MessageBoxFn& messageBox, int type, unsigned /*messageId*/) const {
+int CJovException::ReportError(const MessageBoxFn& messageBox, int type,
+                               unsigned /*messageId*/) const {
     return messageBox ? messageBox(GetText(), std::string(), type) : kIdOk;
 }
 

@@ -15,7 +15,8 @@ constexpr const char* kSuperUserKey = "SOFTWARE\\Mirabus\\VarselSuperUser";
 
 std::string readPlatformValue(const std::string& name) {
     reg::Key key;
-    if (reg::Key::root(reg::Hive::LocalMachine).open(kPlatformKey, reg::kRead, key) != reg::kSuccess) {
+    if (reg::Key::root(reg::Hive::LocalMachine).open(kPlatformKey, reg::kRead, key) !=
+        reg::kSuccess) {
         return std::string();
     }
     std::string text;
@@ -27,19 +28,21 @@ std::string readPlatformValue(const std::string& name) {
 
 bool superUserKeyPresent() {
     reg::Key key;
-    return reg::Key::root(reg::Hive::LocalMachine).open(kSuperUserKey, reg::kRead, key) == reg::kSuccess;
+    return reg::Key::root(reg::Hive::LocalMachine).open(kSuperUserKey, reg::kRead, key) ==
+           reg::kSuccess;
 }
 
 bool createSuperUserKey() {
     reg::Key key;
     return reg::Key::root(reg::Hive::LocalMachine)
-               .create(kSuperUserKey, reg::kRead | reg::kWrite, key, nullptr, reg::Lifetime::Volatile) ==
-           reg::kSuccess;
+               .create(kSuperUserKey, reg::kRead | reg::kWrite, key, nullptr,
+                       reg::Lifetime::Volatile) == reg::kSuccess;
 }
 
 bool deleteSuperUserKey() {
     reg::Key parent;
-    if (reg::Key::root(reg::Hive::LocalMachine).open(kPlatformKey, reg::kAllAccess, parent) != reg::kSuccess) {
+    if (reg::Key::root(reg::Hive::LocalMachine).open(kPlatformKey, reg::kAllAccess, parent) !=
+        reg::kSuccess) {
         return false;
     }
     return parent.deleteKey("VarselSuperUser") == reg::kSuccess;

@@ -62,7 +62,9 @@ void CResourceConverter::Clear() {
     folders_.clear();
 }
 
-std::string CResourceConverter::GetTypesFolder() const { return platform::registry::typesFolder(); }
+std::string CResourceConverter::GetTypesFolder() const {
+    return platform::registry::typesFolder();
+}
 
 void CResourceConverter::Scan() {
     const std::string types = GetTypesFolder();
@@ -71,9 +73,11 @@ void CResourceConverter::Scan() {
     ThrowOnError(api_.OpenCatalog(types, 0, &catalog), 132, t);
     ThrowOnError(api_.CatalogRefresh(catalog), 133, t);
     uint16_t folderCount = 0, languageCount = 0, typeCount = 0, profileCount = 0;
-    ThrowOnError(api_.GetCatalogInfo(catalog, &folderCount, &languageCount, &typeCount, &profileCount),
-                 135, t);
-    ThrowOnError(api_.SupportedFormats(kKindType, &lowestType_, &highestType_), 150, int(kKindType), t);
+    ThrowOnError(
+        api_.GetCatalogInfo(catalog, &folderCount, &languageCount, &typeCount, &profileCount), 135,
+        t);
+    ThrowOnError(api_.SupportedFormats(kKindType, &lowestType_, &highestType_), 150, int(kKindType),
+                 t);
     ThrowOnError(api_.SupportedFormats(kKindLanguage, &lowestLanguage_, &highestLanguage_), 150,
                  int(kKindLanguage), t);
     ThrowOnError(api_.SupportedFormats(kKindProfiles, &lowestProfile_, &highestProfile_), 150,
@@ -154,7 +158,8 @@ bool CResourceConverter::ConvertKind(uint32_t kind, bool replace, bool purge,
                 break;
             }
             for (size_t i = 0; i < set.LanguageFileCount() && ok; ++i) {
-                ok = ConvertFile(set.LanguageFile(i), replace, purge, outputFolder, targetVersion, &text);
+                ok = ConvertFile(set.LanguageFile(i), replace, purge, outputFolder, targetVersion,
+                                 &text);
                 if (aborted_) {
                     break;
                 }
@@ -202,8 +207,8 @@ bool CResourceConverter::ConvertFile(const CResourceFile& file, bool replace, bo
     return ok;
 }
 
-bool CResourceConverter::ConvertInPlace(const CResourceFile& file, bool purge, unsigned targetVersion,
-                                        std::string* error) {
+bool CResourceConverter::ConvertInPlace(const CResourceFile& file, bool purge,
+                                        unsigned targetVersion, std::string* error) {
     const std::string path = file.Path();
     const std::string folder = file.Folder();
     const std::string name = file.FileName();
@@ -213,10 +218,11 @@ bool CResourceConverter::ConvertInPlace(const CResourceFile& file, bool purge, u
         *error = CUtil::FormatId(153, backupFolder.c_str(), CUtil::SystemErrorText(code).c_str());
         return false;
     }
-    const std::string backup =
-        CUtil::Format("%s/%s.v%u", backupFolder.c_str(), name.c_str(), unsigned(file.FormatVersion()));
+    const std::string backup = CUtil::Format("%s/%s.v%u", backupFolder.c_str(), name.c_str(),
+                                             unsigned(file.FormatVersion()));
     if (!CUtil::CopyFile(path, backup, &code)) {
-        *error = CUtil::FormatId(154, path.c_str(), backup.c_str(), CUtil::SystemErrorText(code).c_str());
+        *error = CUtil::FormatId(154, path.c_str(), backup.c_str(),
+                                 CUtil::SystemErrorText(code).c_str());
         return false;
     }
     if (file.Kind() == kKindType) {
@@ -240,9 +246,10 @@ bool CResourceConverter::ConvertInPlace(const CResourceFile& file, bool purge, u
         TempFileGuard temp;
         std::string source = backup;
         if (purge) {
-            source = PurgeToTemporaryFile(CResourceFile::Make(file.Kind(), file.Scope(), file.ProgramId(),
-                                                              file.FormatVersion(), backup),
-                                          folder);
+            source = PurgeToTemporaryFile(
+                CResourceFile::Make(file.Kind(), file.Scope(), file.ProgramId(),
+                                    file.FormatVersion(), backup),
+                folder);
             temp.Set(source);
         }
         ThrowOnError(api_.ConvertFile(source, path, static_cast<uint8_t>(targetVersion), 1), 156,
@@ -293,7 +300,8 @@ bool CResourceConverter::ConvertToFolder(const CResourceFile& file, bool purge,
     const std::string target = outputFolder + "/" + name;
     const bool existed = fileExists(target);
     if (existed) {
-        const bool yes = confirm_ && confirm_(CUtil::FormatId(160, target.c_str()), "Please confirm");
+        const bool yes =
+            confirm_ && confirm_(CUtil::FormatId(160, target.c_str()), "Please confirm");
         if (!yes) {
             aborted_ = true;
             *error = "Conversion aborted.";
@@ -349,7 +357,9 @@ bool CResourceConverter::IsFolderRegistered(const std::string& folder) const {
     return false;
 }
 
-bool CResourceConverter::IsSuperUserKeyPresent() const { return superUserKeyPresent(); }
+bool CResourceConverter::IsSuperUserKeyPresent() const {
+    return superUserKeyPresent();
+}
 
 bool CResourceConverter::SetSuperUserKey(bool create) {
     const bool present = superUserKeyPresent();
@@ -361,7 +371,8 @@ bool CResourceConverter::SetSuperUserKey(bool create) {
     return present;
 }
 
-std::string CResourceConverter::PurgeToTemporaryFile(const CResourceFile& file, const std::string& folder) {
+std::string CResourceConverter::PurgeToTemporaryFile(const CResourceFile& file,
+                                                     const std::string& folder) {
     std::string temp = (folder.empty() ? std::string(".") : folder) + "/BrindoXXXXXX.tmp";
     const int fd = ::mkstemps(temp.data(), 4);
     if (fd < 0) {

@@ -6,7 +6,9 @@
 namespace brindo {
 namespace {
 
-size_t lastSeparator(const std::string& path) { return path.find_last_of("/\\"); }
+size_t lastSeparator(const std::string& path) {
+    return path.find_last_of("/\\");
+}
 
 }  // namespace
 
@@ -15,9 +17,9 @@ int32_t CResourceFile::LoadFromCatalog(const VeskApi& api, uint32_t catalog, uin
     uint8_t scope = 0;
     uint8_t id[8] = {};
     std::string path;
-    const int32_t rc = api.CatalogGetFile(catalog, kind, static_cast<uint16_t>(index + 1), &scope, id,
-                                          &folderNumber_, &dataMajor_, &dataMinor_, &modified_, 255,
-                                          &path);
+    const int32_t rc =
+        api.CatalogGetFile(catalog, kind, static_cast<uint16_t>(index + 1), &scope, id,
+                           &folderNumber_, &dataMajor_, &dataMinor_, &modified_, 255, &path);
     if (rc != 0) {
         return rc;
     }
@@ -34,7 +36,8 @@ int32_t CResourceFile::ReadVersion(const VeskApi& api) {
     if (rc != 0) {
         return rc;
     }
-    const int32_t version = api.GetFileVersion(file, &formatVersion_, &formatMinor_, &dataMajor_, &dataMinor_);
+    const int32_t version =
+        api.GetFileVersion(file, &formatVersion_, &formatMinor_, &dataMajor_, &dataMinor_);
     const int32_t closed = api.CloseFile(file);
     return version != 0 ? version : closed;
 }
@@ -55,8 +58,8 @@ std::string CResourceFile::BaseName() const {
     return dot == std::string::npos ? name : name.substr(0, dot);
 }
 
-CResourceFile CResourceFile::Make(uint32_t kind, uint8_t scope, const CProgramId& id, uint8_t version,
-                                  std::string path) {
+CResourceFile CResourceFile::Make(uint32_t kind, uint8_t scope, const CProgramId& id,
+                                  uint8_t version, std::string path) {
     CResourceFile file;
     file.kind_ = kind;
     file.scope_ = scope;

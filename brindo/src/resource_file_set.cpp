@@ -5,7 +5,9 @@
 
 namespace brindo {
 
-CResourceFileSet::CResourceFileSet(const CResourceFileSet& other) { *this = other; }
+CResourceFileSet::CResourceFileSet(const CResourceFileSet& other) {
+    *this = other;
+}
 
 CResourceFileSet& CResourceFileSet::operator=(const CResourceFileSet& other) {
     if (this == &other) {

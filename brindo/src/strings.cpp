@@ -32,12 +32,14 @@ constexpr platform::resources::StringEntry kStrings[] = {
     {156, "Failure converting file %s to version %u"},
     {157, "Failure restoring original file %s from backup %s: %s"},
     {158, "An output folder must be specified"},
-    {159, "The output folder %s is already registered within the device resource file catalog. "
-          "This would result in both the original and the converted file set to join the "
-          "catalog; specify an output folder that is not governed by the resource file catalog "
-          "for the converted resource files to be placed in."},
-    {160, "File %s already exists. Click Yes to continue and overwrite the existing file, or "
-          "click No to abort the conversion at this point."},
+    {159,
+     "The output folder %s is already registered within the device resource file catalog. "
+     "This would result in both the original and the converted file set to join the "
+     "catalog; specify an output folder that is not governed by the resource file catalog "
+     "for the converted resource files to be placed in."},
+    {160,
+     "File %s already exists. Click Yes to continue and overwrite the existing file, or "
+     "click No to abort the conversion at this point."},
     {161, "Ok."},
     {162, "Converting files of set %s..."},
     {163, "Conversion complete. Original resource files copied to backup folder."},
@@ -57,6 +59,8 @@ constexpr platform::resources::StringEntry kStrings[] = {
 static_assert(platform::resources::uniqueIds(kStrings));
 constexpr platform::resources::StringTable kStringTable{kStrings};
 
-const platform::resources::StringTable& stringTable() { return kStringTable; }
+const platform::resources::StringTable& stringTable() {
+    return kStringTable;
+}
 
 }  // namespace brindo

@@ -45,9 +45,13 @@ std::string CUtil::SystemErrorText(int code) {
     return result;
 }
 
-std::string CUtil::GetPlatformValue(const std::string& name) { return readPlatformValue(name); }
+std::string CUtil::GetPlatformValue(const std::string& name) {
+    return readPlatformValue(name);
+}
 
-std::string CUtil::LoadString(unsigned id) { return std::string(stringTable().text(id)); }
+std::string CUtil::LoadString(unsigned id) {
+    return std::string(stringTable().text(id));
+}
 
 bool CUtil::CreateFolderPath(const std::string& path, int* error) {
     if (error != nullptr) {

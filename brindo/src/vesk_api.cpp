@@ -58,13 +58,14 @@ public:
         }
         return rc;
     }
-    int32_t OpenFile(const std::string& path, uint32_t kind, uint32_t mode, uint32_t* file) const override {
+    int32_t OpenFile(const std::string& path, uint32_t kind, uint32_t mode,
+                     uint32_t* file) const override {
         return VeskOpenFile(path.c_str(), kind, 0, mode, file);
     }
     int32_t GetFileVersion(uint32_t file, uint8_t* formatMajor, uint8_t* formatMinor,
                            uint16_t* dataMajor, uint8_t* dataMinor) const override {
-        return VeskGetFileVersion(file, formatMajor, formatMinor, dataMajor, dataMinor, nullptr, nullptr,
-                                  nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
+        return VeskGetFileVersion(file, formatMajor, formatMinor, dataMajor, dataMinor, nullptr,
+                                  nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
     }
     int32_t CloseFile(uint32_t file) const override { return VeskCloseFile(file); }
     int32_t ConvertFile(const std::string& source, const std::string& target, uint8_t version,

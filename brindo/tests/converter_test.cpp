@@ -76,7 +76,8 @@ protected:
 };
 
 TEST_F(ConverterTest, ScanGroupsFilesIntoSetsAndReadsLimits) {
-    api_.files.push_back({kKindType, 4, {0x9F, 0xFF, 0xFF, 5, 0, 0x12, 4, 1}, 2, (set_ / "abc.typ").string()});
+    api_.files.push_back(
+        {kKindType, 4, {0x9F, 0xFF, 0xFF, 5, 0, 0x12, 4, 1}, 2, (set_ / "abc.typ").string()});
     CResourceConverter c = Scanned();
     ASSERT_EQ(c.Sets().size(), 2u);
     EXPECT_EQ(c.Sets()[0].LanguageFileCount(), 3u);
@@ -102,9 +103,12 @@ TEST_F(ConverterTest, EachFailingScanStepThrowsItsMessage) {
         {"OpenCatalog", 1, "Failure opening VESK catalog " + t},
         {"CatalogRefresh", 1, "Failure refreshing VESK catalog " + t},
         {"GetCatalogInfo", 1, "Failure querying details from VESK catalog " + t},
-        {"SupportedFormats", 1, "Failure querying supported format versions for file type 3 in catalog " + t},
-        {"SupportedFormats", 2, "Failure querying supported format versions for file type 2 in catalog " + t},
-        {"SupportedFormats", 3, "Failure querying supported format versions for file type 4 in catalog " + t},
+        {"SupportedFormats", 1,
+         "Failure querying supported format versions for file type 3 in catalog " + t},
+        {"SupportedFormats", 2,
+         "Failure querying supported format versions for file type 2 in catalog " + t},
+        {"SupportedFormats", 3,
+         "Failure querying supported format versions for file type 4 in catalog " + t},
         {"CatalogGetDir", 2, "Failure querying details from VESK catalog " + t},
         {"CatalogGetFile", 3, "Failure collecting file 0, category 2, from catalog"},
         {"OpenFile", 2, "Failure collecting file 0, category 4, from catalog"},
@@ -202,7 +206,9 @@ TEST_F(ConverterTest, PurgeUsesATemporaryFileThatIsAlwaysRemoved) {
         SCOPED_TRACE(fail ? "conversion fails" : "conversion succeeds");
         FakeVeskApi api = api_;
         std::vector<std::string> seen;
-        api.onConvert = [&](const std::string& source, const std::string&) { seen.push_back(source); };
+        api.onConvert = [&](const std::string& source, const std::string&) {
+            seen.push_back(source);
+        };
         if (fail) {
             api.failAt["ConvertFile"] = {1, 12};
         }
@@ -243,12 +249,14 @@ TEST_F(ConverterTest, BackupFolderThatCannotBeCreatedStopsBeforeTouchingTheFile)
     c.BeginRun();
     std::string error;
     EXPECT_FALSE(c.ConvertKind(kKindType, true, false, "", c.Sets()[0], 2, &error));
-    EXPECT_EQ(error.rfind("Failure creating folder " + (set_ / "Backup.Brindo").string() + ": ", 0), 0u)
+    EXPECT_EQ(error.rfind("Failure creating folder " + (set_ / "Backup.Brindo").string() + ": ", 0),
+              0u)
         << error;
     EXPECT_EQ(readFile(set_ / "abc.typ"), "types");
 }
 
-class SuperUserKeyTest : public ConverterTest, public ::testing::WithParamInterface<std::tuple<int, bool>> {};
+class SuperUserKeyTest : public ConverterTest,
+                         public ::testing::WithParamInterface<std::tuple<int, bool>> {};
 
 TEST_P(SuperUserKeyTest, KeyExistsOnlyWhileStandardFilesConvert) {
     const auto [scope, keyBefore] = GetParam();
@@ -259,7 +267,9 @@ TEST_P(SuperUserKeyTest, KeyExistsOnlyWhileStandardFilesConvert) {
         registry_.CreateSuperUserKey();
     }
     std::vector<bool> during;
-    api_.onConvert = [&](const std::string&, const std::string&) { during.push_back(registry_.SuperUserKeyPresent()); };
+    api_.onConvert = [&](const std::string&, const std::string&) {
+        during.push_back(registry_.SuperUserKeyPresent());
+    };
     CResourceConverter c = Scanned();
     c.BeginRun();
     std::string error;
@@ -284,10 +294,12 @@ TEST_F(ConverterTest, OutputFolderRules) {
          {set_.string(), set_.string() + "/", types_.string() + "//", (set_ / ".").string()}) {
         SCOPED_TRACE(registered);
         EXPECT_FALSE(c.ConvertKind(kKindType, false, false, registered, c.Sets()[0], 2, &error));
-        EXPECT_EQ(error.rfind("The output folder " + registered + " is already registered", 0), 0u) << error;
+        EXPECT_EQ(error.rfind("The output folder " + registered + " is already registered", 0), 0u)
+            << error;
     }
     const fs::path out = registry_.MirabusPath() / "out" / "deeper";
-    ASSERT_TRUE(c.ConvertKind(kKindType, false, false, out.string(), c.Sets()[0], 2, &error)) << error;
+    ASSERT_TRUE(c.ConvertKind(kKindType, false, false, out.string(), c.Sets()[0], 2, &error))
+        << error;
     EXPECT_EQ(readFile(out / "abc.typ"), "v2\ntypes");
     EXPECT_EQ(readFile(out / "abc.fmt"), "formats");
     EXPECT_EQ(readFile(set_ / "abc.typ"), "types");
@@ -308,10 +320,12 @@ TEST_F(ConverterTest, OverwriteQuestionYesConvertsNoAborts) {
         });
         c.BeginRun();
         std::string error;
-        EXPECT_EQ(c.ConvertKind(kKindType, false, false, out.string(), c.Sets()[0], 2, &error), yes);
-        EXPECT_EQ(asked, "File " + (out / "abc.typ").string() +
-                             " already exists. Click Yes to continue and overwrite the existing file, or "
-                             "click No to abort the conversion at this point.");
+        EXPECT_EQ(c.ConvertKind(kKindType, false, false, out.string(), c.Sets()[0], 2, &error),
+                  yes);
+        EXPECT_EQ(asked,
+                  "File " + (out / "abc.typ").string() +
+                      " already exists. Click Yes to continue and overwrite the existing file, or "
+                      "click No to abort the conversion at this point.");
         EXPECT_EQ(c.Aborted(), !yes);
         EXPECT_EQ(readFile(out / "abc.typ"), yes ? "v2\ntypes" : "old");
     }

@@ -39,8 +39,13 @@ TEST(DialogModelTest, VersionItemsAndParsing) {
         const char* text;
         std::optional<unsigned> value;
     };
-    const Case cases[] = {{" 2 ", 2u}, {"10", 10u}, {"", std::nullopt}, {"2a", std::nullopt},
-                          {"-1", std::nullopt}, {" ", std::nullopt}, {"99999999999", std::nullopt}};
+    const Case cases[] = {{" 2 ", 2u},
+                          {"10", 10u},
+                          {"", std::nullopt},
+                          {"2a", std::nullopt},
+                          {"-1", std::nullopt},
+                          {" ", std::nullopt},
+                          {"99999999999", std::nullopt}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
         EXPECT_EQ(CBrindoDlgModel::ParseVersion(c.text), c.value);
@@ -63,10 +68,11 @@ protected:
     }
 
     CBrindoDlgModel Model() {
-        return CBrindoDlgModel(converter_, [this](const std::string& text, const std::string&, int) {
-            shown_.push_back(text);
-            return kIdOk;
-        });
+        return CBrindoDlgModel(converter_,
+                               [this](const std::string& text, const std::string&, int) {
+                                   shown_.push_back(text);
+                                   return kIdOk;
+                               });
     }
 
     testing::TestRegistry registry_;
@@ -187,7 +193,8 @@ TEST_F(DialogModelFixture, ScanFailureReportsItselfAndKeepsTheList) {
     api_.failAt["CatalogRefresh"] = {2, 6};
     EXPECT_FALSE(m.Reload());
     ASSERT_EQ(shown_.size(), 1u);
-    EXPECT_EQ(shown_[0], "Failure refreshing VESK catalog " + (registry_.MirabusPath() / "Types").string() +
+    EXPECT_EQ(shown_[0], "Failure refreshing VESK catalog " +
+                             (registry_.MirabusPath() / "Types").string() +
                              ": System error. [BDO]");
     EXPECT_EQ(m.setTexts.size(), 1u);
 }

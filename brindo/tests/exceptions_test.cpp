@@ -52,11 +52,13 @@ TEST(ExceptionTest, ReportErrorShowsFullTextWithGivenType) {
     CBdoException e(0, std::string("Broken"));
     std::string shown;
     int shownType = -1;
-    const int answer = e.ReportError([&](const std::string& text, const std::string&, int type) {
-        shown = text;
-        shownType = type;
-        return kIdOk;
-    }, kMbIconExclamation, 1234);
+    const int answer = e.ReportError(
+        [&](const std::string& text, const std::string&, int type) {
+            shown = text;
+            shownType = type;
+            return kIdOk;
+        },
+        kMbIconExclamation, 1234);
     EXPECT_EQ(answer, kIdOk);
     EXPECT_EQ(shown, "Broken [BDO]");
     EXPECT_EQ(shownType, kMbIconExclamation);

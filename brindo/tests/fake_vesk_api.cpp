@@ -9,7 +9,8 @@ namespace {
 
 bool readAll(const std::string& path, std::string* text) {
     std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
+    if (!in)
+        return false;
     std::ostringstream s;
     s << in.rdbuf();
     *text = s.str();
@@ -25,21 +26,26 @@ void writeAll(const std::string& path, const std::string& text) {
 int32_t FakeVeskApi::ConvertFile(const std::string& source, const std::string& target,
                                  uint8_t version, uint32_t) const {
     std::string content;
-    if (!readAll(source, &content)) return 6;
+    if (!readAll(source, &content))
+        return 6;
     if (int32_t rc = Fail("ConvertFile")) {
         // A failing library may leave a broken target behind.
         writeAll(target, "partial");
         return rc;
     }
-    if (onConvert) onConvert(source, target);
+    if (onConvert)
+        onConvert(source, target);
     writeAll(target, "v" + std::to_string(version) + "\n" + content);
     return 0;
 }
 
-int32_t FakeVeskApi::PurgeFile(const std::string& source, const std::string& target, uint32_t) const {
+int32_t FakeVeskApi::PurgeFile(const std::string& source, const std::string& target,
+                               uint32_t) const {
     std::string content;
-    if (!readAll(source, &content)) return 6;
-    if (int32_t rc = Fail("PurgeFile")) return rc;
+    if (!readAll(source, &content))
+        return 6;
+    if (int32_t rc = Fail("PurgeFile"))
+        return rc;
     writeAll(target, content + "(purged)");
     return 0;
 }

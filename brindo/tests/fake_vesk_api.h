@@ -32,14 +32,17 @@ public:
     mutable std::map<std::string, int> calls;
 
     int32_t OpenCatalog(const std::string&, uint8_t, uint32_t* catalog) const override {
-        if (int32_t rc = Fail("OpenCatalog")) return rc;
+        if (int32_t rc = Fail("OpenCatalog"))
+            return rc;
         *catalog = 7;
         return 0;
     }
     int32_t CatalogRefresh(uint32_t) const override { return Fail("CatalogRefresh"); }
     int32_t CloseCatalog(uint32_t) const override { return Fail("CloseCatalog"); }
-    int32_t GetCatalogInfo(uint32_t, uint16_t* f, uint16_t* l, uint16_t* t, uint16_t* p) const override {
-        if (int32_t rc = Fail("GetCatalogInfo")) return rc;
+    int32_t GetCatalogInfo(uint32_t, uint16_t* f, uint16_t* l, uint16_t* t,
+                           uint16_t* p) const override {
+        if (int32_t rc = Fail("GetCatalogInfo"))
+            return rc;
         *f = uint16_t(folders.size());
         *l = Count(2);
         *t = Count(3);
@@ -47,21 +50,25 @@ public:
         return 0;
     }
     int32_t SupportedFormats(uint32_t, uint8_t* lo, uint8_t* hi) const override {
-        if (int32_t rc = Fail("SupportedFormats")) return rc;
+        if (int32_t rc = Fail("SupportedFormats"))
+            return rc;
         *lo = low;
         *hi = high;
         return 0;
     }
     int32_t CatalogGetDir(uint32_t, uint16_t index, uint32_t, std::string* path) const override {
-        if (int32_t rc = Fail("CatalogGetDir")) return rc;
-        if (index < 1 || index > folders.size()) return 4;
+        if (int32_t rc = Fail("CatalogGetDir"))
+            return rc;
+        if (index < 1 || index > folders.size())
+            return 4;
         *path = folders[index - 1];
         return 0;
     }
     int32_t CatalogGetFile(uint32_t, uint32_t kind, uint16_t index, uint8_t* scope, uint8_t id[8],
                            uint16_t*, uint16_t*, uint8_t*, uint32_t*, uint32_t,
                            std::string* path) const override {
-        if (int32_t rc = Fail("CatalogGetFile")) return rc;
+        if (int32_t rc = Fail("CatalogGetFile"))
+            return rc;
         uint16_t n = 0;
         for (const FakeFile& f : files) {
             if (f.kind == kind && ++n == index) {
@@ -74,7 +81,8 @@ public:
         return 4;
     }
     int32_t OpenFile(const std::string& path, uint32_t, uint32_t, uint32_t* file) const override {
-        if (int32_t rc = Fail("OpenFile")) return rc;
+        if (int32_t rc = Fail("OpenFile"))
+            return rc;
         for (size_t i = 0; i < files.size(); ++i) {
             if (files[i].path == path) {
                 *file = uint32_t(i + 1);
@@ -83,21 +91,25 @@ public:
         }
         return 6;
     }
-    int32_t GetFileVersion(uint32_t file, uint8_t* major, uint8_t*, uint16_t*, uint8_t*) const override {
-        if (int32_t rc = Fail("GetFileVersion")) return rc;
+    int32_t GetFileVersion(uint32_t file, uint8_t* major, uint8_t*, uint16_t*,
+                           uint8_t*) const override {
+        if (int32_t rc = Fail("GetFileVersion"))
+            return rc;
         *major = files.at(file - 1).version;
         return 0;
     }
     int32_t CloseFile(uint32_t) const override { return Fail("CloseFile"); }
     int32_t ConvertFile(const std::string& source, const std::string& target, uint8_t version,
                         uint32_t) const override;
-    int32_t PurgeFile(const std::string& source, const std::string& target, uint32_t) const override;
+    int32_t PurgeFile(const std::string& source, const std::string& target,
+                      uint32_t) const override;
     std::string ErrorText(int32_t code) const override { return VeskApi::Real().ErrorText(code); }
 
 private:
     uint16_t Count(uint32_t kind) const {
         uint16_t n = 0;
-        for (const FakeFile& f : files) n += f.kind == kind;
+        for (const FakeFile& f : files)
+            n += f.kind == kind;
         return n;
     }
     int32_t Fail(const std::string& name) const {

@@ -51,7 +51,8 @@ TEST(ResourceFileSetTest, MembershipByNameFolderIdAndScope) {
         SCOPED_TRACE(c.name);
         CResourceFileSet set;
         set.InitFromFile(CResourceFile::Make(kKindType, 3, CProgramId(kId), 1, "/r/abc.typ"));
-        const CResourceFile f = CResourceFile::Make(kKindProfiles, c.scope, CProgramId(c.id), 2, c.path);
+        const CResourceFile f =
+            CResourceFile::Make(kKindProfiles, c.scope, CProgramId(c.id), 2, c.path);
         EXPECT_EQ(set.AddFile(f, false), c.belongs);
         EXPECT_EQ(set.HasProfileFile(), c.belongs);
         EXPECT_TRUE(set.AddFile(f, true));
@@ -61,8 +62,10 @@ TEST(ResourceFileSetTest, MembershipByNameFolderIdAndScope) {
 TEST(ResourceFileSetTest, FilesAreStoredByKind) {
     CResourceFileSet set;
     set.InitFromFile(CResourceFile::Make(kKindLanguage, 3, CProgramId(kId), 1, "/r/abc.eng"));
-    EXPECT_TRUE(set.AddFile(CResourceFile::Make(kKindLanguage, 3, CProgramId(kId), 3, "/r/abc.deu"), false));
-    EXPECT_TRUE(set.AddFile(CResourceFile::Make(kKindType, 3, CProgramId(kId), 2, "/r/abc.typ"), false));
+    EXPECT_TRUE(set.AddFile(CResourceFile::Make(kKindLanguage, 3, CProgramId(kId), 3, "/r/abc.deu"),
+                            false));
+    EXPECT_TRUE(
+        set.AddFile(CResourceFile::Make(kKindType, 3, CProgramId(kId), 2, "/r/abc.typ"), false));
     EXPECT_TRUE(set.AddFile(CResourceFile::Make(5, 3, CProgramId(kId), 1, "/r/abc.fmt"), false));
     EXPECT_EQ(set.LanguageFileCount(), 2u);
     EXPECT_EQ(set.LanguageFile(1).Path(), "/r/abc.deu");

@@ -21,6 +21,8 @@ public:
                 ("brindo-test-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
         std::filesystem::remove_all(root_);
         std::filesystem::create_directories(root_ / "mirabus");
+        // Volatile keys live only in a folder that is private to this user.
+        std::filesystem::permissions(root_, std::filesystem::perms::owner_all);
         ::setenv("MIRABUS_REGISTRY", (root_ / "registry").c_str(), 1);
         ::setenv("MIRABUS_REGISTRY_VOLATILE", (root_ / "volatile").c_str(), 1);
         namespace reg = platform::registry;
@@ -46,7 +48,8 @@ public:
     void CreateSuperUserKey() const {
         namespace reg = platform::registry;
         reg::Key key;
-        reg::Key::root(reg::Hive::LocalMachine).create("SOFTWARE\\Mirabus\\VarselSuperUser", reg::kAllAccess, key);
+        reg::Key::root(reg::Hive::LocalMachine)
+            .create("SOFTWARE\\Mirabus\\VarselSuperUser", reg::kAllAccess, key);
     }
 
 private:

@@ -15,20 +15,20 @@ namespace brindo {
 /// One kind's section of the dialog: profiles, types or languages.
 struct KindSection {
     uint32_t kind = 0;
-    bool hasFiles = false;       ///< check box enabled
-    bool convert = false;        ///< check box checked
-    bool purge = false;          ///< purge check box checked
-    std::string current;         ///< current-version edit
-    std::string latest;          ///< hidden latest-version edit
+    bool hasFiles = false;              ///< check box enabled
+    bool convert = false;               ///< check box checked
+    bool purge = false;                 ///< purge check box checked
+    std::string current;                ///< current-version edit
+    std::string latest;                 ///< hidden latest-version edit
     std::vector<std::string> versions;  ///< version combo items, highest first
-    std::string versionText;     ///< the combo's text (the selected item)
+    std::string versionText;            ///< the combo's text (the selected item)
 };
 
 /// Enabled state of the controls that the enabling rule decides.
 struct Enabling {
-    bool outputFolder = false;  ///< edit 1025 and Browse 1026
+    bool outputFolder = false;           ///< edit 1025 and Browse 1026
     std::array<bool, 3> kindControls{};  ///< combo, current edit and purge box of each section
-    bool convert = false;       ///< button 1034
+    bool convert = false;                ///< button 1034
 };
 
 class CBrindoDlgModel {
@@ -63,10 +63,10 @@ public:
     int selected = -1;                  ///< the chosen set's index, or -1
     std::string folder;                 ///< edit 1045
     std::array<KindSection, 3> sections;
-    std::string languageCount;          ///< edit 1041
-    bool replace = false;               ///< check box 1017
-    std::string outputFolder;           ///< edit 1025
-    std::string status;                 ///< edit 1035
+    std::string languageCount;  ///< edit 1041
+    bool replace = false;       ///< check box 1017
+    std::string outputFolder;   ///< edit 1025
+    std::string status;         ///< edit 1035
 
 private:
     void FillDetails();

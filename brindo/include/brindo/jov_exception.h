@@ -10,7 +10,8 @@ namespace brindo {
 
 /// Shows a text in a message box and returns the button pressed; replaceable so that the
 /// engine and its tests never need a window. `type` is a combination of the message-box flags.
-using MessageBoxFn = std::function<int(const std::string& text, const std::string& caption, int type)>;
+using MessageBoxFn =
+    std::function<int(const std::string& text, const std::string& caption, int type)>;
 
 /// Message-box flags and answers in the framework's values.
 inline constexpr int kMbOk = 0x0;
@@ -34,7 +35,8 @@ public:
     virtual bool GetErrorMessage(char* buffer, size_t size, unsigned* helpContext = nullptr) const;
     /// Shows the full text with `messageBox` (caption empty) and returns its answer; `messageId`
     /// is ignored.
-    virtual int ReportError(const MessageBoxFn& messageBox, int type = kMbOk, unsigned messageId = 0) const;
+    virtual int ReportError(const MessageBoxFn& messageBox, int type = kMbOk,
+                            unsigned messageId = 0) const;
     /// "text [TAG#number]", or "text [TAG]" when the number is 0.
     virtual std::string GetText() const;
     virtual uint32_t GetComponentCode() const { return component_; }

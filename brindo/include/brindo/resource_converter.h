@@ -82,7 +82,8 @@ private:
     };
 
     void AddFile(uint32_t catalog, unsigned index, uint32_t kind);
-    bool ConvertInPlace(const CResourceFile& file, bool purge, unsigned targetVersion, std::string* error);
+    bool ConvertInPlace(const CResourceFile& file, bool purge, unsigned targetVersion,
+                        std::string* error);
     bool ConvertToFolder(const CResourceFile& file, bool purge, const std::string& outputFolder,
                          unsigned targetVersion, std::string* error);
     /// Puts back every file of the run from its backup; appends a line to `error` for each

@@ -15,7 +15,8 @@ public:
     /// The implementation that calls the access library itself.
     static const VeskApi& Real();
 
-    virtual int32_t OpenCatalog(const std::string& folder, uint8_t mode, uint32_t* catalog) const = 0;
+    virtual int32_t OpenCatalog(const std::string& folder, uint8_t mode,
+                                uint32_t* catalog) const = 0;
     virtual int32_t CatalogRefresh(uint32_t catalog) const = 0;
     virtual int32_t CloseCatalog(uint32_t catalog) const = 0;
     virtual int32_t GetCatalogInfo(uint32_t catalog, uint16_t* folders, uint16_t* languageFiles,
@@ -26,9 +27,9 @@ public:
                                   std::string* path) const = 0;
     /// `index` counts from 1; `programId` receives 8 bytes.
     virtual int32_t CatalogGetFile(uint32_t catalog, uint32_t kind, uint16_t index, uint8_t* scope,
-                                   uint8_t programId[8], uint16_t* folderNumber, uint16_t* dataMajor,
-                                   uint8_t* dataMinor, uint32_t* modified, uint32_t capacity,
-                                   std::string* path) const = 0;
+                                   uint8_t programId[8], uint16_t* folderNumber,
+                                   uint16_t* dataMajor, uint8_t* dataMinor, uint32_t* modified,
+                                   uint32_t capacity, std::string* path) const = 0;
     virtual int32_t OpenFile(const std::string& path, uint32_t kind, uint32_t mode,
                              uint32_t* file) const = 0;
     virtual int32_t GetFileVersion(uint32_t file, uint8_t* formatMajor, uint8_t* formatMinor,

@@ -9,7 +9,9 @@
 namespace brindo {
 namespace {
 
-wxString ui(const std::string& latin1) { return wxString::FromUTF8(platform::base::latin1ToUtf8(latin1)); }
+wxString ui(const std::string& latin1) {
+    return wxString::FromUTF8(platform::base::latin1ToUtf8(latin1));
+}
 
 int showMessage(const std::string& text, const std::string& caption, int type) {
     long style = wxOK | wxCENTRE;
@@ -19,7 +21,8 @@ int showMessage(const std::string& text, const std::string& caption, int type) {
     if ((type & 0xF0) == kMbIconExclamation) {
         style |= wxICON_EXCLAMATION;
     }
-    const int answer = wxMessageBox(ui(text), caption.empty() ? wxString("Brindo") : ui(caption), style);
+    const int answer =
+        wxMessageBox(ui(text), caption.empty() ? wxString("Brindo") : ui(caption), style);
     return answer == wxYES ? kIdYes : answer == wxNO ? kIdNo : kIdOk;
 }
 

@@ -18,12 +18,19 @@
 namespace brindo {
 namespace {
 
-wxString ui(const std::string& latin1) { return wxString::FromUTF8(platform::base::latin1ToUtf8(latin1)); }
-std::string fromUi(const wxString& text) { return platform::base::utf8ToLatin1(text.utf8_string()); }
-wxString label(unsigned id) { return ui(CUtil::LoadString(id)); }
+wxString ui(const std::string& latin1) {
+    return wxString::FromUTF8(platform::base::latin1ToUtf8(latin1));
+}
+std::string fromUi(const wxString& text) {
+    return platform::base::utf8ToLatin1(text.utf8_string());
+}
+wxString label(unsigned id) {
+    return ui(CUtil::LoadString(id));
+}
 
 wxTextCtrl* readOnlyEdit(wxWindow* parent, int id) {
-    auto* edit = new wxTextCtrl(parent, id, wxEmptyString, wxDefaultPosition, wxDefaultSize, wxTE_READONLY);
+    auto* edit =
+        new wxTextCtrl(parent, id, wxEmptyString, wxDefaultPosition, wxDefaultSize, wxTE_READONLY);
     edit->Disable();
     return edit;
 }
@@ -31,8 +38,8 @@ wxTextCtrl* readOnlyEdit(wxWindow* parent, int id) {
 }  // namespace
 
 CBrindoDlg::CBrindoDlg(wxWindow* parent, CBrindoDlgModel& model)
-    : wxDialog(parent, wxID_ANY, "Quenvar Talvo Resource File Converter", wxDefaultPosition, wxDefaultSize,
-               wxDEFAULT_DIALOG_STYLE | wxSYSTEM_MENU),
+    : wxDialog(parent, wxID_ANY, "Quenvar Talvo Resource File Converter", wxDefaultPosition,
+               wxDefaultSize, wxDEFAULT_DIALOG_STYLE | wxSYSTEM_MENU),
       model_(model) {
     SetId(102);
     auto* top = new wxBoxSizer(wxVERTICAL);
@@ -40,22 +47,26 @@ CBrindoDlg::CBrindoDlg(wxWindow* parent, CBrindoDlgModel& model)
     set_ = new wxChoice(this, IDC_SET);
     top->Add(set_, 0, wxEXPAND | wxALL, 8);
     auto* locationRow = new wxBoxSizer(wxHORIZONTAL);
-    locationRow->Add(new wxStaticText(this, IDC_LOCATION_LABEL, label(169)), 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 6);
+    locationRow->Add(new wxStaticText(this, IDC_LOCATION_LABEL, label(169)), 0,
+                     wxALIGN_CENTER_VERTICAL | wxRIGHT, 6);
     location_ = readOnlyEdit(this, IDC_LOCATION);
     locationRow->Add(location_, 1);
     top->Add(locationRow, 0, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 8);
 
     struct SectionIds {
-        int group, convert, convertLabel, currentLabel, current, newLabel, version, latestLabel, latest, purge,
-            purgeLabel;
+        int group, convert, convertLabel, currentLabel, current, newLabel, version, latestLabel,
+            latest, purge, purgeLabel;
     };
     const SectionIds ids[3] = {
-        {IDC_FPT_GROUP, IDC_FPT_CONVERT, 141, IDC_FPT_CURRENT_LABEL, IDC_FPT_CURRENT, IDC_FPT_NEW_LABEL,
-         IDC_FPT_VERSION, IDC_FPT_LATEST_LABEL, IDC_FPT_LATEST, IDC_FPT_PURGE, 170},
-        {IDC_TYPE_GROUP, IDC_TYPE_CONVERT, 142, IDC_TYPE_CURRENT_LABEL, IDC_TYPE_CURRENT, IDC_TYPE_NEW_LABEL,
-         IDC_TYPE_VERSION, IDC_TYPE_LATEST_LABEL, IDC_TYPE_LATEST, IDC_TYPE_PURGE, 171},
-        {IDC_LANG_GROUP, IDC_LANG_CONVERT, 143, IDC_LANG_CURRENT_LABEL, IDC_LANG_CURRENT, IDC_LANG_NEW_LABEL,
-         IDC_LANG_VERSION, IDC_LANG_LATEST_LABEL, IDC_LANG_LATEST, IDC_LANG_PURGE, 172},
+        {IDC_FPT_GROUP, IDC_FPT_CONVERT, 141, IDC_FPT_CURRENT_LABEL, IDC_FPT_CURRENT,
+         IDC_FPT_NEW_LABEL, IDC_FPT_VERSION, IDC_FPT_LATEST_LABEL, IDC_FPT_LATEST, IDC_FPT_PURGE,
+         170},
+        {IDC_TYPE_GROUP, IDC_TYPE_CONVERT, 142, IDC_TYPE_CURRENT_LABEL, IDC_TYPE_CURRENT,
+         IDC_TYPE_NEW_LABEL, IDC_TYPE_VERSION, IDC_TYPE_LATEST_LABEL, IDC_TYPE_LATEST,
+         IDC_TYPE_PURGE, 171},
+        {IDC_LANG_GROUP, IDC_LANG_CONVERT, 143, IDC_LANG_CURRENT_LABEL, IDC_LANG_CURRENT,
+         IDC_LANG_NEW_LABEL, IDC_LANG_VERSION, IDC_LANG_LATEST_LABEL, IDC_LANG_LATEST,
+         IDC_LANG_PURGE, 172},
     };
     for (int i = 0; i < 3; ++i) {
         const SectionIds& s = ids[i];
@@ -73,11 +84,13 @@ CBrindoDlg::CBrindoDlg(wxWindow* parent, CBrindoDlgModel& model)
         view.version = new wxChoice(area, s.version);
         grid->Add(view.version, 1, wxEXPAND);
         auto* latestLabel = new wxStaticText(area, s.latestLabel, label(149));
-        view.latest = new wxTextCtrl(area, s.latest, wxEmptyString, wxDefaultPosition, wxDefaultSize, wxTE_READONLY);
+        view.latest = new wxTextCtrl(area, s.latest, wxEmptyString, wxDefaultPosition,
+                                     wxDefaultSize, wxTE_READONLY);
         latestLabel->Hide();
         view.latest->Hide();
         if (i == 2) {
-            grid->Add(new wxStaticText(area, IDC_LANG_COUNT_LABEL, label(168)), 0, wxALIGN_CENTER_VERTICAL);
+            grid->Add(new wxStaticText(area, IDC_LANG_COUNT_LABEL, label(168)), 0,
+                      wxALIGN_CENTER_VERTICAL);
             languageCount_ = readOnlyEdit(area, IDC_LANG_COUNT);
             grid->Add(languageCount_, 1, wxEXPAND);
         }
@@ -87,12 +100,14 @@ CBrindoDlg::CBrindoDlg(wxWindow* parent, CBrindoDlgModel& model)
         top->Add(box, 0, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 8);
     }
 
-    auto* target = new wxStaticBoxSizer(new wxStaticBox(this, IDC_TARGET_GROUP, wxEmptyString), wxVERTICAL);
+    auto* target =
+        new wxStaticBoxSizer(new wxStaticBox(this, IDC_TARGET_GROUP, wxEmptyString), wxVERTICAL);
     wxWindow* targetArea = target->GetStaticBox();
     replace_ = new wxCheckBox(targetArea, IDC_REPLACE, label(144));
     target->Add(replace_, 0, wxALL, 4);
     auto* outputRow = new wxBoxSizer(wxHORIZONTAL);
-    outputRow->Add(new wxStaticText(targetArea, IDC_OUTPUT_LABEL, label(145)), 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 6);
+    outputRow->Add(new wxStaticText(targetArea, IDC_OUTPUT_LABEL, label(145)), 0,
+                   wxALIGN_CENTER_VERTICAL | wxRIGHT, 6);
     output_ = new wxTextCtrl(targetArea, IDC_OUTPUT);
     outputRow->Add(output_, 1, wxRIGHT, 6);
     browse_ = new wxButton(targetArea, IDC_BROWSE, label(146));
@@ -107,7 +122,8 @@ CBrindoDlg::CBrindoDlg(wxWindow* parent, CBrindoDlgModel& model)
     buttons->Add(new wxButton(this, IDC_HELP_BUTTON, "&Help"), 0, wxRIGHT, 6);
     buttons->Add(new wxButton(this, wxID_CANCEL, label(148)));
     top->Add(buttons, 0, wxALIGN_RIGHT | wxLEFT | wxRIGHT | wxBOTTOM, 8);
-    status_ = new wxTextCtrl(this, IDC_STATUS, wxEmptyString, wxDefaultPosition, wxDefaultSize, wxTE_READONLY);
+    status_ = new wxTextCtrl(this, IDC_STATUS, wxEmptyString, wxDefaultPosition, wxDefaultSize,
+                             wxTE_READONLY);
     top->Add(status_, 0, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 8);
     SetSizerAndFit(top);
     SetEscapeId(wxID_CANCEL);
@@ -124,7 +140,10 @@ CBrindoDlg::CBrindoDlg(wxWindow* parent, CBrindoDlgModel& model)
     Bind(wxEVT_BUTTON, &CBrindoDlg::OnConvert, this, IDC_CONVERT);
     Bind(wxEVT_BUTTON, &CBrindoDlg::OnBrowse, this, IDC_BROWSE);
     Bind(wxEVT_BUTTON, &CBrindoDlg::OnHelp, this, IDC_HELP_BUTTON);
-    Bind(wxEVT_HELP, [this](wxHelpEvent&) { wxCommandEvent e; OnHelp(e); });
+    Bind(wxEVT_HELP, [this](wxHelpEvent&) {
+        wxCommandEvent e;
+        OnHelp(e);
+    });
     Bind(wxEVT_MENU, &CBrindoDlg::OnAbout, this, wxID_ABOUT);
     Bind(wxEVT_CHAR_HOOK, [this](wxKeyEvent& e) {
         // Alt+A opens the about box: the system menu item of the original has no wx equivalent.
@@ -237,8 +256,12 @@ void CBrindoDlg::OnBrowse(wxCommandEvent&) {
     }
 }
 
-void CBrindoDlg::OnAbout(wxCommandEvent&) { showAbout(this); }
+void CBrindoDlg::OnAbout(wxCommandEvent&) {
+    showAbout(this);
+}
 
-void CBrindoDlg::OnHelp(wxCommandEvent&) { showHelpTopic(this, 1); }
+void CBrindoDlg::OnHelp(wxCommandEvent&) {
+    showHelpTopic(this, 1);
+}
 
 }  // namespace brindo

@@ -57,7 +57,8 @@ enum ControlId {
     IDC_LANG_PURGE = 1046,
     IDC_TYPE_PURGE = 1047,
     IDC_FPT_PURGE = 1048,
-    IDC_HELP_BUTTON = 57670,
+    // The framework's help command 57670 lies outside the toolkit's id range: its help id serves.
+    IDC_HELP_BUTTON = wxID_HELP,
     IDC_EXIT = 2,
 };
 

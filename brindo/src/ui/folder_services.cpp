@@ -9,8 +9,8 @@
 namespace brindo {
 
 bool browseForFolder(wxWindow* parent, const std::string& title, std::string* chosen) {
-    wxDirDialog dialog(parent, wxString::FromUTF8(platform::base::latin1ToUtf8(title)), wxEmptyString,
-                       wxDD_DEFAULT_STYLE | wxDD_DIR_MUST_EXIST);
+    wxDirDialog dialog(parent, wxString::FromUTF8(platform::base::latin1ToUtf8(title)),
+                       wxEmptyString, wxDD_DEFAULT_STYLE | wxDD_DIR_MUST_EXIST);
     if (dialog.ShowModal() != wxID_OK) {
         return false;
     }
@@ -19,7 +19,8 @@ bool browseForFolder(wxWindow* parent, const std::string& title, std::string* ch
 }
 
 void showAbout(wxWindow* parent) {
-    wxMessageBox("Quenvar Talvo Resource File Converter", "About Brindo", wxOK | wxICON_INFORMATION, parent);
+    wxMessageBox("Quenvar Talvo Resource File Converter", "About Brindo", wxOK | wxICON_INFORMATION,
+                 parent);
 }
 
 void showHelpTopic(wxWindow* parent, int /*topic*/) {

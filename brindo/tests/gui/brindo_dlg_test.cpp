@@ -11,6 +11,7 @@
 
 #include "../fake_vesk_api.h"
 #include "../test_registry.h"
+#include "brindo/vesk_api.h"
 #include "brindo_dlg.h"
 
 namespace fs = std::filesystem;
@@ -60,10 +61,12 @@ protected:
 
 TEST_F(DialogTest, ControlsCarryTheirIdsAndFollowTheModel) {
     CResourceConverter converter(api_);
-    CBrindoDlgModel model(converter, [](const std::string&, const std::string&, int) { return kIdOk; });
+    CBrindoDlgModel model(converter,
+                          [](const std::string&, const std::string&, int) { return kIdOk; });
     ASSERT_TRUE(model.Reload());
     CBrindoDlg dialog(nullptr, model);
-    EXPECT_EQ(control<wxChoice>(&dialog, IDC_SET)->GetStringSelection(), "abc 9F:FF:FF:05:00:12:04:01 / 3");
+    EXPECT_EQ(control<wxChoice>(&dialog, IDC_SET)->GetStringSelection(),
+              "abc 9F:FF:FF:05:00:12:04:01 / 3");
     EXPECT_EQ(control<wxTextCtrl>(&dialog, IDC_TYPE_CURRENT)->GetValue(), "2");
     EXPECT_EQ(control<wxChoice>(&dialog, IDC_TYPE_VERSION)->GetStringSelection(), " 1 ");
     EXPECT_EQ(control<wxChoice>(&dialog, IDC_FPT_VERSION)->GetStringSelection(), " 1 ");
@@ -93,11 +96,52 @@ TEST_F(DialogTest, ConvertButtonConvertsTheSetInPlace) {
     EXPECT_TRUE(control<wxCheckBox>(&dialog, IDC_REPLACE)->GetValue());
 }
 
+TEST(SampleDialogTest, ConvertsASampleSetThroughTheAccessLibrary) {
+    testing::TestRegistry registry;
+    const fs::path types = registry.MirabusPath() / "Types";
+    fs::copy(fs::path(MIRABUS_SAMPLES_DIR) / "Types", types, fs::copy_options::recursive);
+    CResourceConverter converter;
+    CBrindoDlgModel model(converter, [](const std::string& text, const std::string&, int) {
+        ADD_FAILURE() << text;
+        return kIdOk;
+    });
+    ASSERT_TRUE(model.Reload());
+    CBrindoDlg dialog(nullptr, model);
+    auto* sets = control<wxChoice>(&dialog, IDC_SET);
+    const int tessaro = sets->FindString("tessaro 80:04:56:21:00:00:00:00 / 4");
+    ASSERT_NE(tessaro, wxNOT_FOUND);
+    sets->SetSelection(tessaro);
+    wxCommandEvent select(wxEVT_CHOICE, IDC_SET);
+    select.SetEventObject(sets);
+    select.SetInt(tessaro);
+    dialog.GetEventHandler()->ProcessEvent(select);
+    EXPECT_EQ(control<wxTextCtrl>(&dialog, IDC_LOCATION)->GetValue(), (types / "tessaro").string());
+    const wxString proposedType =
+        control<wxChoice>(&dialog, IDC_TYPE_VERSION)->GetStringSelection();
+    toggle(&dialog, IDC_LANG_CONVERT, false);
+    toggle(&dialog, IDC_FPT_CONVERT, false);
+    const fs::path out = registry.MirabusPath() / "converted";
+    control<wxTextCtrl>(&dialog, IDC_OUTPUT)->SetValue(out.string());
+    ASSERT_TRUE(control<wxButton>(&dialog, IDC_CONVERT)->IsEnabled());
+    click(&dialog, IDC_CONVERT);
+    EXPECT_EQ(control<wxTextCtrl>(&dialog, IDC_STATUS)->GetValue(), "Conversion complete.");
+    CResourceFile converted =
+        CResourceFile::Make(kKindType, 4, CProgramId(), 0, (out / "tessaro.typ").string());
+    ASSERT_EQ(converted.ReadVersion(VeskApi::Real()), 0);
+    EXPECT_EQ(" " + std::to_string(converted.FormatVersion()) + " ", proposedType.utf8_string());
+    EXPECT_TRUE(fs::exists(out / "tessaro.fmt"));
+}
+
 }  // namespace
 }  // namespace brindo
 
 int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
+    // A toolkit assertion fails the test instead of waiting for someone to close its dialog.
+    wxSetAssertHandler([](const wxString& file, int line, const wxString&, const wxString& cond,
+                          const wxString& msg) {
+        ADD_FAILURE_AT(file.utf8_str(), line) << cond.utf8_string() << " " << msg.utf8_string();
+    });
     wxApp::SetInstance(new wxApp());
     wxEntryStart(argc, argv);
     wxTheApp->OnInit();
