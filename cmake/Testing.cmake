@@ -2,6 +2,8 @@
 # Turns the *.cpp files of a folder (default: tests/ of the calling folder) into one GoogleTest
 # executable registered as one CTest test. GUI tests carry the label "gui" and run under Xvfb;
 # THREADS marks tests that the ThreadSanitizer pass runs (label "threads").
+# Each test starts with an empty registry of its own in the build folder (MIRABUS_REGISTRY and
+# MIRABUS_REGISTRY_VOLATILE), so no test reads or writes the user's; ENV may name others.
 function(mirabus_add_tests name)
   if(NOT MIRABUS_BUILD_TESTS)
     return()
@@ -18,7 +20,9 @@ function(mirabus_add_tests name)
   target_compile_definitions(${name} PRIVATE
     MIRABUS_SAMPLES_DIR="${MIRABUS_SAMPLES_DIR}"
     MIRABUS_TEST_DIR="${T_DIR}")
-  add_test(NAME ${name} COMMAND ${name})
+  set(registry ${CMAKE_CURRENT_BINARY_DIR}/${name}-registry)
+  add_test(NAME ${name}
+    COMMAND sh -c "rm -rf \"$1\" && exec \"$2\"" sh ${registry} $<TARGET_FILE:${name}>)
   set(labels unit)
   if(T_GUI)
     set(labels gui)
@@ -26,7 +30,8 @@ function(mirabus_add_tests name)
   if(T_THREADS)
     list(APPEND labels threads)
   endif()
-  set_tests_properties(${name} PROPERTIES LABELS "${labels}" TIMEOUT 600)
+  set_tests_properties(${name} PROPERTIES LABELS "${labels}" TIMEOUT 600
+    ENVIRONMENT "MIRABUS_REGISTRY=${registry}/hives;MIRABUS_REGISTRY_VOLATILE=${registry}/volatile")
   if(T_ENV)
     set_property(TEST ${name} APPEND PROPERTY ENVIRONMENT ${T_ENV})
   endif()

@@ -2,7 +2,6 @@
 #include "abaxen_dlg_model.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <exception>
 
 #include "abaxen_strings.h"
@@ -40,11 +39,7 @@ std::string trim(const std::string& s) {
 
 // The table's "%s (%s)" filled with two data texts; the texts are arguments, never formats.
 std::string formatEntry(const std::string& first, const std::string& second) {
-    std::string fmt = LoadString(IDS_DEVICE_CLASS_ENTRY);
-    int n = std::snprintf(nullptr, 0, fmt.c_str(), first.c_str(), second.c_str());
-    std::string out(static_cast<size_t>(n > 0 ? n : 0), '\0');
-    std::snprintf(out.data(), out.size() + 1, fmt.c_str(), first.c_str(), second.c_str());
-    return out;
+    return platform::resources::format(Strings(), IDS_DEVICE_CLASS_ENTRY, first, second);
 }
 
 void splitClassNumber(const std::string& number, std::string* major, std::string* minor) {
@@ -445,10 +440,7 @@ std::optional<RangeMessage> CAbaxenDlgModel::ApplyField(int /*controlId*/, bool 
         std::string text;
         int max = FieldMaximum(failed);
         if (max >= 0) {
-            std::string fmt = LoadString(IDS_OUT_OF_RANGE);
-            char buf[128];
-            std::snprintf(buf, sizeof buf, fmt.c_str(), 0, max);
-            text = buf;
+            text = platform::resources::format(Strings(), IDS_OUT_OF_RANGE, 0, max);
         }
         message = RangeMessage{text, failed};
     }

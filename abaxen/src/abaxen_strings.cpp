@@ -1,18 +1,11 @@
 // The calculator's string table.
 #include "abaxen_strings.h"
 
-#include <iterator>
-
 namespace abaxen {
 
 namespace {
 
-struct Entry {
-    unsigned id;
-    const char* text;
-};
-
-const Entry kTable[] = {
+constexpr platform::resources::StringEntry kStrings[] = {
     {IDS_OLE_INIT_FAILED,
      "OLE initialization failed.  Make sure that the OLE libraries are the correct version."},
     {IDS_ABOUTBOX, "&About Abaxen..."},
@@ -30,16 +23,17 @@ const Entry kTable[] = {
     {IDS_CATEGORY_SEPARATOR, "------------------------------"},
     {IDS_DEVICE_CLASS_ENTRY, "%s (%s)"},
 };
+static_assert(platform::resources::uniqueIds(kStrings));
+constexpr platform::resources::StringTable kTable{kStrings};
 
 }  // namespace
 
+const platform::resources::StringTable& Strings() {
+    return kTable;
+}
+
 std::string LoadString(unsigned id) {
-    for (const auto& e : kTable) {
-        if (e.id == id) {
-            return e.text;
-        }
-    }
-    return {};
+    return std::string(kTable.text(id));
 }
 
 }  // namespace abaxen

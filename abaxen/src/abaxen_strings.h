@@ -3,6 +3,8 @@
 
 #include <string>
 
+#include "platform/resources.h"
+
 namespace abaxen {
 
 enum StringId : unsigned {
@@ -22,6 +24,9 @@ enum StringId : unsigned {
     IDS_CATEGORY_SEPARATOR = 113,
     IDS_DEVICE_CLASS_ENTRY = 114,
 };
+
+/// The calculator's string table.
+const platform::resources::StringTable& Strings();
 
 /// The text of a string id; the empty text for an unknown id.
 std::string LoadString(unsigned id);

@@ -6,7 +6,8 @@
 #include <exception>
 
 #include "abaxen_strings.h"
-#include "mirabus_path.h"
+#include "platform/mirabus_path.h"
+#include "platform/registry.h"
 
 namespace abaxen {
 
@@ -102,6 +103,22 @@ bool hasBlank(const std::string& s) {
 
 }  // namespace
 
+MirabusValueReader RegistryValueReader() {
+    return [](const std::string& name) -> std::optional<std::string> {
+        platform::registry::Key key;
+        if (platform::registry::Key::root(platform::registry::Hive::LocalMachine)
+                .open("Software\\Mirabus", platform::registry::kQueryValue, key) !=
+            platform::registry::kSuccess) {
+            return std::nullopt;
+        }
+        std::string text;
+        if (key.readText(name, &text) != platform::registry::kSuccess) {
+            return std::nullopt;  // missing, or not a string
+        }
+        return text;
+    };
+}
+
 CProgIDMgr::CProgIDMgr(MirabusValueReader reader)
     : text_(kInitialText), reader_(std::move(reader)) {}
 
@@ -151,7 +168,7 @@ bool CProgIDMgr::Load() {
     if (!root || root->empty()) {
         return false;
     }
-    return LoadFrom(TypesFolder(*root) + "/spidData.xml");
+    return LoadFrom(platform::registry::typesFolder(*root) + "/spidData.xml");
 }
 
 bool CProgIDMgr::LoadFrom(const std::string& path) {

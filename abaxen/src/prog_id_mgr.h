@@ -14,6 +14,9 @@ namespace abaxen {
 /// the value is missing or the value is not a string.
 using MirabusValueReader = std::function<std::optional<std::string>(const std::string& name)>;
 
+/// The reader over the registry stand-in.
+MirabusValueReader RegistryValueReader();
+
 class CProgIDMgr {
 public:
     static constexpr const char* kInitialText = "90:00:00:00:00:00:00:00";

@@ -294,3 +294,50 @@ TEST(ProgIDMgr, Atoi) {
 }
 
 }  // namespace
+
+#include "platform/registry.h"
+#include "temp_registry.h"
+
+namespace {
+
+namespace reg = platform::registry;
+
+reg::Key mirabusKey() {
+    reg::Key key;
+    EXPECT_EQ(
+        reg::Key::root(reg::Hive::LocalMachine).create("SOFTWARE\\Mirabus", reg::kAllAccess, key),
+        reg::kSuccess);
+    return key;
+}
+
+TEST(ProgIDMgrRegistry, ReadsPathAndManufacturerFromTheRegistry) {
+    TempRegistry temp;
+    reg::Key key = mirabusKey();
+    key.setText("Mirabus Path", MIRABUS_SAMPLES_DIR);
+    key.setText("RegisteredManufacturerID", "77");
+    CProgIDMgr mgr(abaxen::RegistryValueReader());
+    ASSERT_TRUE(mgr.Load());
+    mgr.SetProgramId("9000000000000000", true);
+    EXPECT_EQ(mgr.GetText(), "90:00:4D:00:00:00:00:00");
+    std::string n;
+    EXPECT_EQ(mgr.GetManufacturerName(n), "Soci\xe9t\xe9 Arven");
+}
+
+TEST(ProgIDMgrRegistry, ValuesThatAreNoTextCountAsMissing) {
+    TempRegistry temp;
+    reg::Key key = mirabusKey();
+    key.setDword("RegisteredManufacturerID", 5);
+    key.setDword("Mirabus Path", 1);
+    CProgIDMgr mgr(abaxen::RegistryValueReader());
+    EXPECT_FALSE(mgr.Load());
+    EXPECT_EQ(mgr.RegisteredManufacturer(), "0");
+}
+
+TEST(ProgIDMgrRegistry, NoKeyAtAll) {
+    TempRegistry temp;
+    CProgIDMgr mgr(abaxen::RegistryValueReader());
+    EXPECT_FALSE(mgr.Load());
+    EXPECT_EQ(mgr.RegisteredManufacturer(), "0");
+}
+
+}  // namespace

@@ -10,6 +10,7 @@
 #include "ferlix/fmt_type.h"
 
 class fmtText;
+class fmtSpec;
 
 /// The scalar result of INT (integer), REAL (float) and DISCRETE (boolean in the first byte).
 union fmtData {
@@ -24,6 +25,8 @@ static_assert(sizeof(fmtData) == 4);
 class FERLIX_API fmtDataCtrl {
 public:
     fmtDataCtrl();
+    /// A request set up for a spec (Init).
+    fmtDataCtrl(fmtSpec* spec, bool validate);
     ~fmtDataCtrl();
     fmtDataCtrl(const fmtDataCtrl&) = delete;
     fmtDataCtrl& operator=(const fmtDataCtrl&) = delete;
@@ -31,6 +34,8 @@ public:
     /// Sets the request up for a spec of this kind and type size: value, raw data, input text,
     /// input bytes and lookahead are cleared; output text, output bytes and the XML buffer stay.
     void InitFor(iFmtType type, int32_t typeSize, bool validate);
+    /// InitFor with the spec's kind and type size (none and 0 for a null spec).
+    void Init(fmtSpec* spec, bool validate);
 
     /// False for none, INT, REAL, DISCRETE and BINARY; true for every other kind.
     bool isStringType() const;

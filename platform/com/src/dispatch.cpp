@@ -17,8 +17,17 @@ HRESULT getDispId(IDispatch* object, std::string_view name, DISPID* id) {
     });
 }
 
+void freeExcepInfo(EXCEPINFO* info) {
+    if (info) {
+        SysFreeString(info->bstrSource);
+        SysFreeString(info->bstrDescription);
+        *info = EXCEPINFO();
+    }
+}
+
 HRESULT invoke(IDispatch* object, DISPID id, uint16_t flags, std::span<Variant> args,
-               Variant* result, uint32_t* argErr) {
+               Variant* result, uint32_t* argErr, EXCEPINFO* excep) {
+    freeExcepInfo(excep);
     if (!object) {
         return E_POINTER;
     }
@@ -37,7 +46,7 @@ HRESULT invoke(IDispatch* object, DISPID id, uint16_t flags, std::span<Variant> 
         }
         uint32_t err = UINT32_MAX;
         HRESULT hr = object->Invoke(id, IID_NULL, 0, flags, &params,
-                                    result ? result->put() : nullptr, nullptr, &err);
+                                    result ? result->put() : nullptr, excep, &err);
         if (argErr && err < args.size()) {
             *argErr = static_cast<uint32_t>(args.size() - 1 - err);
         }
@@ -211,6 +220,15 @@ void DispatchCall::result(Bstr&& text) {
         result_->vt = VT_BSTR;
         result_->bstrVal = text.detach();
     }
+}
+
+HRESULT DispatchCall::exception(HRESULT code, std::string_view description) {
+    if (excep_) {
+        freeExcepInfo(excep_);
+        excep_->scode = code;
+        excep_->bstrDescription = bstrFromLatin1(description);
+    }
+    return DISP_E_EXCEPTION;
 }
 
 void DispatchCall::result(IDispatch* object) {

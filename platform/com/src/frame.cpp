@@ -168,6 +168,8 @@ std::vector<uint8_t> encode(const Message& m) {
         case Op::Reply:
             w.i32(m.hr);
             w.u32(m.argErr);
+            w.i32(m.scode);
+            w.text(m.description);
             w.u32(static_cast<uint32_t>(m.ids.size()));
             for (DISPID id : m.ids) {
                 w.i32(id);
@@ -227,7 +229,8 @@ bool decode(std::span<const uint8_t> body, Message* out) {
         case Op::Release:
             break;
         case Op::Reply:
-            if (!r.i32(&m.hr) || !r.u32(&m.argErr) || !r.count(&n, 4)) {
+            if (!r.i32(&m.hr) || !r.u32(&m.argErr) || !r.i32(&m.scode) || !r.text(&m.description) ||
+                !r.count(&n, 4)) {
                 return false;
             }
             m.ids.resize(n);

@@ -19,8 +19,9 @@ enum class Op : uint8_t {
     Names = 2,    ///< client: `names` to `ids`
     Invoke = 3,   ///< client: call `id` with `flags` and `args`
     Release = 4,  ///< client: the object is no longer wanted
-    Reply =
-        0x80  ///< server: `hr`, `argErr`, `ids`, `result`, and in `args` the by-reference values
+    /// server: `hr`, `argErr`, `scode` and `description` of an exception, `ids`, `result`,
+    /// and in `args` the by-reference values after the call
+    Reply = 0x80
 };
 
 /// One value on the wire: empty, I2, I4, BOOL (in `number`), BSTR (in `text`), or a
@@ -40,6 +41,8 @@ struct Message {
     std::vector<WireValue> args;
     HRESULT hr = S_OK;
     uint32_t argErr = 0;
+    HRESULT scode = 0;
+    std::u16string description;
     std::vector<DISPID> ids;
     WireValue result;
 };

@@ -44,9 +44,13 @@ public:
 
     ~RemoteObject() override {
         if (!dead_) {
-            Message m;
-            m.op = Op::Release;
-            sendFrame(fd_, encode(m));
+            try {
+                Message m;
+                m.op = Op::Release;
+                sendFrame(fd_, encode(m));
+            } catch (...) {
+                // closing the channel releases the object all the same
+            }
         }
         ::close(fd_);
         reap();
@@ -125,7 +129,7 @@ public:
     }
 
     HRESULT Invoke(DISPID id, REFIID iid, LCID, uint16_t flags, DISPPARAMS* params, VARIANT* result,
-                   EXCEPINFO*, uint32_t* argErr) override {
+                   EXCEPINFO* excep, uint32_t* argErr) override {
         if (iid != IID_NULL) {
             return DISP_E_UNKNOWNINTERFACE;
         }
@@ -172,6 +176,12 @@ public:
             }
             if (argErr && reply.argErr < params->cArgs) {
                 *argErr = reply.argErr;
+            }
+            if (excep && reply.hr == DISP_E_EXCEPTION) {
+                freeExcepInfo(excep);
+                excep->scode = reply.scode;
+                excep->bstrDescription = SysAllocStringLen(
+                    reply.description.data(), static_cast<uint32_t>(reply.description.size()));
             }
             if (result && SUCCEEDED(reply.hr)) {
                 hr = fromWire(reply.result, result);

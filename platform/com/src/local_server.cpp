@@ -192,9 +192,16 @@ struct LocalServer::State {
             uint32_t argErr = UINT32_MAX;
             ComPtr<IDispatch> keep = object;  // the call may end the object's channel
             ++depth;
-            hr = keep->Invoke(req.id, IID_NULL, 0, req.flags, &params, &result, nullptr, &argErr);
+            EXCEPINFO excep;
+            hr = keep->Invoke(req.id, IID_NULL, 0, req.flags, &params, &result, &excep, &argErr);
             --depth;
             reply->argErr = argErr;
+            if (hr == DISP_E_EXCEPTION) {
+                reply->scode = excep.scode;
+                reply->description.assign(excep.bstrDescription ? excep.bstrDescription : u"",
+                                          SysStringLen(excep.bstrDescription));
+            }
+            freeExcepInfo(&excep);
             HRESULT wire = toWire(result, &reply->result);
             if (SUCCEEDED(hr) && FAILED(wire)) {
                 hr = wire;  // a result that cannot cross, such as an object
@@ -230,7 +237,27 @@ struct LocalServer::State {
     }
 
     // One frame arrived: run it and answer.
-    void onFrame(const std::vector<uint8_t>& body) {
+    // No exception leaves the posted task: a failure ends the channel.
+    void onFrame(const std::vector<uint8_t>& body) noexcept {
+        try {
+            frame(body);
+        } catch (...) {
+            onClosed();
+        }
+    }
+
+    void onClosed() noexcept {
+        try {
+            if (depth > 0) {
+                closePending = true;  // a call is still running further up the stack
+            } else {
+                finish();
+            }
+        } catch (...) {
+        }
+    }
+
+    void frame(const std::vector<uint8_t>& body) {
         if (done) {
             return;
         }
@@ -242,21 +269,22 @@ struct LocalServer::State {
             onClosed();  // a peer that sends garbage is not trusted further
             return;
         }
-        bool answer = guarded([&] { return handle(req, &reply) ? S_OK : S_FALSE; }) == S_OK;
+        bool answer = req.op != Op::Release;
+        HRESULT failure = guarded([&] {
+            answer = handle(req, &reply);
+            return S_OK;
+        });
+        if (FAILED(failure)) {
+            // The client waits for an answer, so it gets one, with the failure.
+            reply = Message();
+            reply.hr = failure;
+        }
         if (answer && !done) {
             if (sendFrame(fd, encode(reply)) != IoStatus::Ok) {
                 onClosed();
             }
         }
         if (depth == 0 && closePending) {
-            finish();
-        }
-    }
-
-    void onClosed() {
-        if (depth > 0) {
-            closePending = true;  // a call is still running further up the stack
-        } else {
             finish();
         }
     }
@@ -325,14 +353,19 @@ void LocalServer::start(Poster post, std::function<void()> finished) {
     std::shared_ptr<State> state = state_;
     state->finished = std::move(finished);
     state->reader = std::thread([state, post = std::move(post)] {
-        std::vector<uint8_t> body;
-        for (;;) {
-            IoStatus s = receiveFrame(state->fd, &body, nullptr, 0);
-            if (s != IoStatus::Ok) {
-                post([state] { state->onClosed(); });
-                return;
+        try {
+            std::vector<uint8_t> body;
+            for (;;) {
+                IoStatus s = receiveFrame(state->fd, &body, nullptr, 0);
+                if (s != IoStatus::Ok) {
+                    post([state] { state->onClosed(); });
+                    return;
+                }
+                post([state, body] { state->onFrame(body); });
             }
-            post([state, body] { state->onFrame(body); });
+        } catch (...) {
+            // Out of memory while handing a call over: the client sees the channel end.
+            ::shutdown(state->fd, SHUT_RDWR);
         }
     });
 }

@@ -94,6 +94,8 @@ public:
              [](Sample&, DispatchCall&) -> HRESULT { throw std::runtime_error("inside"); }},
             {"NoMemory", 10, nullptr, nullptr,
              [](Sample&, DispatchCall&) -> HRESULT { throw std::bad_alloc(); }},
+            {"Refuse", 11, nullptr, nullptr,
+             [](Sample&, DispatchCall& c) { return c.exception(E_ACCESSDENIED, "no d\xE4ta"); }},
         };
         return kMembers;
     }
@@ -301,6 +303,19 @@ TEST_F(Dispatch, WrongArgumentsAreRefused) {
         EXPECT_EQ(invoke(d(), c.id, c.flags, c.args, &r, &argErr), c.hr);
         EXPECT_EQ(argErr, c.argErr);
     }
+}
+
+TEST_F(Dispatch, ExceptionsCarryACodeAndText) {
+    EXCEPINFO info;
+    info.bstrSource = SysAllocString(u"stale");  // cleared by the call
+    EXPECT_EQ(invoke(d(), 11, DISPATCH_METHOD, {}, nullptr, nullptr, &info), DISP_E_EXCEPTION);
+    EXPECT_EQ(info.scode, E_ACCESSDENIED);
+    EXPECT_EQ(latin1FromBstr(info.bstrDescription), "no d\xE4ta");
+    EXPECT_EQ(info.bstrSource, nullptr);
+    freeExcepInfo(&info);
+    EXPECT_EQ(info.bstrDescription, nullptr);
+    // Without a place for the details only the code comes back.
+    EXPECT_EQ(callMethod(d(), 11, {}, nullptr), DISP_E_EXCEPTION);
 }
 
 TEST_F(Dispatch, CallConventions) {

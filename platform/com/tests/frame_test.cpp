@@ -33,8 +33,10 @@ std::vector<Message> samples() {
     all.push_back(release);
     Message reply;
     reply.op = Op::Reply;
-    reply.hr = DISP_E_TYPEMISMATCH;
+    reply.hr = DISP_E_EXCEPTION;
     reply.argErr = 2;
+    reply.scode = E_ACCESSDENIED;
+    reply.description = u"no data \u20AC";
     reply.ids = {1, DISPID_UNKNOWN};
     reply.result = {VT_BSTR, 0, u"result"};
     reply.args = {{VT_BYREF | VT_I4, 14, u""}};
@@ -56,6 +58,8 @@ void expectSame(const Message& a, const Message& b) {
     }
     EXPECT_EQ(a.hr, b.hr);
     EXPECT_EQ(a.argErr, b.argErr);
+    EXPECT_EQ(a.scode, b.scode);
+    EXPECT_EQ(a.description, b.description);
     EXPECT_EQ(a.ids, b.ids);
     EXPECT_EQ(a.result.vt, b.result.vt);
     EXPECT_EQ(a.result.text, b.result.text);

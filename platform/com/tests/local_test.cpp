@@ -103,6 +103,12 @@ TEST_F(Local, ErrorsCrossTheChannel) {
     std::array<Variant, 1> value = {Variant(int32_t{2})};
     EXPECT_EQ(callMethod(d.get(), kDouble, value, nullptr), DISP_E_TYPEMISMATCH);
     EXPECT_EQ(callMethod(d.get(), 77, {}, nullptr), DISP_E_MEMBERNOTFOUND);
+    EXCEPINFO info;
+    EXPECT_EQ(invoke(d.get(), kRefuse, DISPATCH_METHOD, {}, nullptr, nullptr, &info),
+              DISP_E_EXCEPTION);
+    EXPECT_EQ(info.scode, E_ACCESSDENIED);
+    EXPECT_EQ(latin1FromBstr(info.bstrDescription), "no data here");
+    freeExcepInfo(&info);
     // Objects do not cross, either way.
     Variant v;
     EXPECT_EQ(getProperty(d.get(), kSelf, &v), DISP_E_BADVARTYPE);
@@ -292,6 +298,10 @@ TEST_F(Local, ComcallDrivesAnAutomationObject) {
     EXPECT_EQ(r.out, "7\n42\ni4:1\nTrue\n");
     r = runTool({COM_TOOL_COMCALL, kAutomationProgId, "put", "Pid", "1"});
     EXPECT_EQ(r.status, 1);
+    r = runTool(
+        {COM_TOOL_COMCALL, kAutomationProgId, "get", "Number", "call", "Refuse", "get", "Number"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "0\n");  // stops at the failure
 }
 
 }  // namespace

@@ -59,9 +59,30 @@ std::string utf8Text(const Variant& v) {
     return s;
 }
 
-bool fail(const std::string& what, HRESULT hr) {
-    std::fprintf(stderr, "comcall: %s: %s\n", what.c_str(), hresultName(hr).c_str());
+bool fail(const std::string& what, HRESULT hr, EXCEPINFO* info = nullptr) {
+    std::string detail;
+    if (hr == DISP_E_EXCEPTION && info) {
+        detail = ": " + utf8FromBstr(info->bstrDescription);
+        if (FAILED(info->scode)) {
+            detail += " (" + hresultName(info->scode) + ")";
+        }
+    }
+    std::fprintf(stderr, "comcall: %s: %s%s\n", what.c_str(), hresultName(hr).c_str(),
+                 detail.c_str());
+    freeExcepInfo(info);
     return false;
+}
+
+// One late-bound call; failures are reported with what the object said.
+bool run(IDispatch* object, const std::string& what, DISPID id, uint16_t flags,
+         std::span<Variant> args, Variant* result) {
+    EXCEPINFO info;
+    HRESULT hr = invoke(object, id, flags, args, result, nullptr, &info);
+    if (FAILED(hr)) {
+        return fail(what, hr, &info);
+    }
+    freeExcepInfo(&info);
+    return true;
 }
 
 bool member(IDispatch* object, const std::string& name, DISPID* id) {
@@ -91,8 +112,7 @@ int main(int argc, char** argv) {
             DISPID id;
             Variant result;
             ok = member(object.get(), args[i + 1], &id) &&
-                 (SUCCEEDED(hr = getProperty(object.get(), id, &result)) ||
-                  fail("get " + args[i + 1], hr));
+                 run(object.get(), "get " + args[i + 1], id, DISPATCH_PROPERTYGET, {}, &result);
             if (ok) {
                 std::printf("%s\n", utf8Text(result).c_str());
             }
@@ -107,8 +127,8 @@ int main(int argc, char** argv) {
                 break;
             }
             ok = member(object.get(), args[i + 1], &id) &&
-                 (SUCCEEDED(hr = putProperty(object.get(), id, value)) ||
-                  fail("put " + args[i + 1], hr));
+                 run(object.get(), "put " + args[i + 1], id, DISPATCH_PROPERTYPUT,
+                     std::span<Variant>(&value, 1), nullptr);
             i += 3;
         } else if (op == "call" && i + 1 < args.size()) {
             std::string name = args[i + 1];
@@ -130,8 +150,7 @@ int main(int argc, char** argv) {
             DISPID id;
             Variant result;
             ok = ok && member(object.get(), name, &id) &&
-                 (SUCCEEDED(hr = invoke(object.get(), id, DISPATCH_METHOD, values, &result)) ||
-                  fail("call " + name, hr));
+                 run(object.get(), "call " + name, id, DISPATCH_METHOD, values, &result);
             if (ok && result.vt() != VT_EMPTY) {
                 std::printf("%s\n", utf8Text(result).c_str());
             }

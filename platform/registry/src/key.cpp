@@ -55,6 +55,13 @@ std::string storedPath(const Node& root, const std::vector<std::string>& parts) 
     return out;
 }
 
+// Number of components of a handle's own path.
+std::size_t depth(const std::string& path) {
+    std::vector<std::string_view> parts;
+    detail::splitPath(path, &parts);
+    return parts.size();
+}
+
 Result denyWrite(Hive hive, uint32_t access) {
     return (access & kWrite) && detail::isReadOnly(hive) ? kAccessDenied : kSuccess;
 }
@@ -76,12 +83,7 @@ Result Key::open(std::string_view subKey, uint32_t access, Key& out) const {
     access &= kAllAccess;
     if (Result r = denyWrite(hive_, access))
         return r;
-    std::size_t own = parts.size();
-    {
-        std::vector<std::string_view> mine;
-        detail::splitPath(path_, &mine);
-        own = mine.size();
-    }
+    const std::size_t own = depth(path_);
     std::string spelled;
     Result r = detail::withHive(hive_, false, [&](Node& root) {
         std::vector<std::string_view> v = views(parts);
@@ -106,9 +108,7 @@ Result Key::create(std::string_view subKey, uint32_t access, Key& out, Dispositi
     if (!fullPath(path_, subKey, &parts))
         return kInvalidParameter;
     access &= kAllAccess;
-    std::vector<std::string_view> mine;
-    detail::splitPath(path_, &mine);
-    const std::size_t own = mine.size();
+    const std::size_t own = depth(path_);
 
     // Most creates find the key there already; that needs no lock and no right to write.
     Key existing;
@@ -409,11 +409,10 @@ Result removeKey(bool open, Hive hive, const std::string& path, std::string_view
         return kAccessDenied;
     if (detail::isReadOnly(hive))
         return kAccessDenied;
-    std::vector<std::string_view> mine;
-    detail::splitPath(path, &mine);
+    const std::size_t own = depth(path);
     return detail::withHive(hive, true, [&](Node& root) {
         std::vector<std::string_view> v = views(parts);
-        if (!detail::find(root, prefix(v, mine.size()))) {
+        if (!detail::find(root, prefix(v, own))) {
             return kKeyDeleted;
         }
         Node* parent = detail::find(root, prefix(v, v.size() - 1));

@@ -212,8 +212,10 @@ void addPredefined(Hive hive, Node& root) {
 constexpr std::string_view kBootLine = "; boot-id ";
 
 Result damagedHive(HiveState& s, const std::string& file, int line, const std::string& why) {
-    std::string message = file + ":" + std::to_string(line) + ": " + why +
-                          "; the registry refuses this file and leaves it as it is";
+    std::string message = file;
+    if (line > 0)
+        message += ":" + std::to_string(line);
+    message += ": " + why + "; the registry refuses this file and leaves it as it is";
     if (!s.damaged || s.damage != message) {
         std::fprintf(stderr, "registry: %s\n", message.c_str());
     }
@@ -237,11 +239,18 @@ Result refresh(Hive hive, HiveState& s, bool force) {
         return kSuccess;
     }
     s.loaded = false;
+    // What was read is remembered, damaged or not, so an unchanged file is not read again.
+    auto remember = [&] {
+        s.fileId = fid;
+        s.volatileId = vid;
+        s.bootId = boot;
+        s.loaded = true;
+    };
     auto root = std::make_unique<Node>();
     std::string text;
     int e = readFile(s.file, &text, &fid);
     if (e == EPERM && fid.exists) {
-        s.fileId = fid, s.volatileId = vid, s.bootId = boot, s.loaded = true;
+        remember();
         return damagedHive(s, s.file, 0, "the file may be written by other users");
     }
     if (e != 0 && e != ENOENT) {
@@ -252,7 +261,7 @@ Result refresh(Hive hive, HiveState& s, bool force) {
         text.clear();
     ParseError pe;
     if (!readHive(text, hiveRootName(hive), Part::Persistent, *root, &pe)) {
-        s.fileId = fid, s.volatileId = vid, s.bootId = boot, s.loaded = true;
+        remember();
         return damagedHive(s, s.file, pe.line, pe.message);
     }
     addPredefined(hive, *root);
@@ -269,17 +278,17 @@ Result refresh(Hive hive, HiveState& s, bool force) {
             std::string_view body =
                 std::string_view(volText).substr(nl == std::string::npos ? volText.size() : nl + 1);
             if (!readHive(body, hiveRootName(hive), Part::Volatile, *root, &pe)) {
-                s.fileId = fid, s.volatileId = vid, s.bootId = boot, s.loaded = true;
+                remember();
                 return damagedHive(s, s.volatileFile, pe.line + 1, pe.message);
             }
             volatileKeys = writeHive(*root, hiveRootName(hive), Part::Volatile);
         }
         // Another boot id: the keys are gone, as after a restart.
     } else if (e == 0 && !volText.empty()) {
-        s.fileId = fid, s.volatileId = vid, s.bootId = boot, s.loaded = true;
+        remember();
         return damagedHive(s, s.volatileFile, 1, "the boot id line is missing");
     } else if (e == EPERM && vid.exists) {
-        s.fileId = fid, s.volatileId = vid, s.bootId = boot, s.loaded = true;
+        remember();
         return damagedHive(s, s.volatileFile, 0, "the file may be written by other users");
     } else if (e != 0 && e != ENOENT) {
         setLastMessage("cannot read " + s.volatileFile + ": " + std::strerror(e));
@@ -288,10 +297,9 @@ Result refresh(Hive hive, HiveState& s, bool force) {
     s.root = std::move(root);
     s.fileText = std::move(text);
     s.volatileText = vid.exists ? volatileKeys : std::string();
-    s.fileId = fid, s.volatileId = vid, s.bootId = boot;
+    remember();
     s.damaged = false;
     s.damage.clear();
-    s.loaded = true;
     return kSuccess;
 }
 

@@ -1,14 +1,20 @@
 // A result code of the device resource file access library and its message.
 #include "quirram/model/vesk_error.h"
 
+#include <type_traits>
+
+#include <dorvan/dorvan.h>
+
 #include "platform/base/format.h"
 #include "quirram/model/running_report.h"
 
 namespace drf {
 
+static_assert(std::is_same_v<VeskErrorCode, int32_t>, "codes travel as signed 32-bit values");
+
 namespace {
 
-const int32_t kLastKnownCode = 28;
+const int32_t kLastKnownCode = VESK_ERR_STRING_SERVICE;
 const uint32_t kFirstMessageId = 101;
 const uint32_t kUnknownMessageId = 130;
 

@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include <dorvan/dorvan.h>
 #include <gtest/gtest.h>
 
 #include "quirram/model/version.h"
@@ -57,6 +58,20 @@ TEST(VeskError, MessagesOfEveryCode) {
         SCOPED_TRACE(u.code);
         EXPECT_EQ(drf::CVeskError(u.code).GetText(), u.text);
     }
+}
+
+TEST(VeskError, LibraryCodesMeetTheirMessages) {
+    EXPECT_EQ(drf::CVeskError(VESK_ERR_NOT_FOUND).GetText(), "Item not found.");
+    EXPECT_EQ(drf::CVeskError(VESK_ERR_WALK_INCOMPLETE).GetText(), "Tree walk incomplete.");
+    EXPECT_EQ(drf::CVeskError(VESK_ERR_WALK_COMPLETE).GetText(),
+              "No more nodes (tree walk complete).");
+    EXPECT_EQ(drf::CVeskError(VESK_ERR_STRING_SERVICE).GetText(), "String service failure.");
+    // A failing call of the library, as the model sees it.
+    VeskCatalogHandle catalog = 0;
+    drf::CVeskError e;
+    EXPECT_FALSE(e.Set(VeskOpenCatalog("/nonexistent/folder", 1, &catalog)).IsOk());
+    EXPECT_GT(e.GetCode(), 0);
+    EXPECT_LE(e.GetCode(), 28);  // one of the codes with a message of its own
 }
 
 TEST(VeskError, TextOutlivesTheObject) {

@@ -77,6 +77,7 @@ enum AutomationId : DISPID {
     kDouble = 6,
     kBlock = 7,
     kSelf = 8,
+    kRefuse = 9,
 };
 
 }  // namespace comtest

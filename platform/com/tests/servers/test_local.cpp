@@ -69,6 +69,10 @@ public:
                  std::this_thread::sleep_for(std::chrono::seconds(120));
                  return S_OK;
              }},
+            {"Refuse", kRefuse, nullptr, nullptr,
+             [](Automation&, DispatchCall& c) {
+                 return c.exception(E_ACCESSDENIED, "no data here");
+             }},
             {"Self", kSelf,
              [](Automation& a, DispatchCall& c) {
                  c.result(static_cast<IDispatch*>(&a));

@@ -29,13 +29,17 @@ struct DISPPARAMS {
     uint32_t cNamedArgs = 0;
 };
 
-/// Error details of DISP_E_EXCEPTION; nothing in the layer fills it.
+/// What went wrong when Invoke answers DISP_E_EXCEPTION: the failure code and a text. The
+/// caller owns the BSTRs (freeExcepInfo).
 struct EXCEPINFO {
     uint16_t wCode = 0;
     BSTR bstrSource = nullptr;
     BSTR bstrDescription = nullptr;
     HRESULT scode = 0;
 };
+
+/// Frees the texts of `info` and clears it; null is allowed.
+void freeExcepInfo(EXCEPINFO* info);
 
 struct ITypeInfo;
 
@@ -67,9 +71,9 @@ inline constexpr IID IID_IDispatch = IDispatch::kIid;
 /// The id of member `name` (ASCII).
 HRESULT getDispId(IDispatch* object, std::string_view name, DISPID* id);
 /// Calls member `id` with `flags`; `result` may be null. `argErr` receives the natural index
-/// of a mistyped argument.
+/// of a mistyped argument; `excep` (cleared first) what a DISP_E_EXCEPTION says.
 HRESULT invoke(IDispatch* object, DISPID id, uint16_t flags, std::span<Variant> args,
-               Variant* result, uint32_t* argErr = nullptr);
+               Variant* result, uint32_t* argErr = nullptr, EXCEPINFO* excep = nullptr);
 HRESULT getProperty(IDispatch* object, DISPID id, Variant* result);
 HRESULT putProperty(IDispatch* object, DISPID id, const Variant& value);
 HRESULT callMethod(IDispatch* object, DISPID id, std::span<Variant> args, Variant* result);
@@ -80,8 +84,8 @@ HRESULT callMethod(IDispatch* object, DISPID id, std::span<Variant> args, Varian
 /// request with VariantChangeType. A failed conversion records the argument for `argErr`.
 class DispatchCall {
 public:
-    DispatchCall(DISPPARAMS* params, VARIANT* result, uint32_t* argErr)
-        : params_(params), result_(result), argErr_(argErr) {}
+    DispatchCall(DISPPARAMS* params, VARIANT* result, uint32_t* argErr, EXCEPINFO* excep = nullptr)
+        : params_(params), result_(result), argErr_(argErr), excep_(excep) {}
 
     uint32_t count() const { return params_ ? params_->cArgs : 0; }
     /// Argument `i` as passed (i < count()).
@@ -121,12 +125,17 @@ public:
     /// Adds a reference.
     void result(IDispatch* object);
 
+    /// A failure with a text for the caller: fills the caller's EXCEPINFO (when it gave one)
+    /// with `code` and the 8-bit `description`, and returns DISP_E_EXCEPTION.
+    HRESULT exception(HRESULT code, std::string_view description);
+
 private:
     HRESULT converted(uint32_t i, VARTYPE vt, VARIANT* out);
 
     DISPPARAMS* params_;
     VARIANT* result_;
     uint32_t* argErr_;
+    EXCEPINFO* excep_;
 };
 
 /// One member of a dispatch table: any of the three handlers may be null. A put handler finds
@@ -178,7 +187,8 @@ HRESULT dispatchIdsOfNames(std::span<const DispatchMember<T>> members, LPOLESTR*
 /// DISP_E_MEMBERNOTFOUND when the member or the asked kind is missing.
 template <class T>
 HRESULT dispatchInvoke(std::span<const DispatchMember<T>> members, T& self, DISPID id, REFIID iid,
-                       uint16_t flags, DISPPARAMS* params, VARIANT* result, uint32_t* argErr) {
+                       uint16_t flags, DISPPARAMS* params, VARIANT* result, uint32_t* argErr,
+                       EXCEPINFO* excep = nullptr) {
     if (iid != IID_NULL) {
         return DISP_E_UNKNOWNINTERFACE;
     }
@@ -218,7 +228,7 @@ HRESULT dispatchInvoke(std::span<const DispatchMember<T>> members, T& self, DISP
     if (result) {
         VariantInit(result);
     }
-    DispatchCall call(params, result, argErr);
+    DispatchCall call(params, result, argErr, excep);
     return guarded([&] { return handler(self, call); });
 }
 
@@ -244,9 +254,9 @@ public:
         return dispatchIdsOfNames(Impl::dispatchMembers(), names, count, ids);
     }
     HRESULT Invoke(DISPID id, REFIID iid, LCID, uint16_t flags, DISPPARAMS* params, VARIANT* result,
-                   EXCEPINFO*, uint32_t* argErr) override {
+                   EXCEPINFO* excep, uint32_t* argErr) override {
         return dispatchInvoke(Impl::dispatchMembers(), static_cast<Impl&>(*this), id, iid, flags,
-                              params, result, argErr);
+                              params, result, argErr, excep);
     }
 
 protected:

@@ -1,0 +1,136 @@
+// The calculator's start: a window for a user, or an automation server for a client.
+#include <cstdio>
+#include <memory>
+#include <string>
+
+#include <wx/app.h>
+
+#include "abaxen_strings.h"
+#include "app/app_state.h"
+#include "app/auto_proxy.h"
+#include "platform/com.h"
+#include "platform/gui/gui.h"
+#include "registration.h"
+#include "ui/abaxen_dlg.h"
+
+namespace abaxen {
+
+namespace {
+
+namespace com = platform::com;
+
+struct AppState {
+    CProgIDMgr manager{RegistryValueReader()};
+    bool loaded = false;
+    std::string programPath;
+    std::string helpFile;
+};
+
+AppState& state() {
+    static AppState s;
+    return s;
+}
+
+}  // namespace
+
+CProgIDMgr& ApplicationManager() {
+    return state().manager;
+}
+CProgIDMgr* LoadedManager() {
+    return state().loaded ? &state().manager : nullptr;
+}
+const std::string& ProgramPath() {
+    return state().programPath;
+}
+const std::string& HelpFile() {
+    return state().helpFile;
+}
+
+class CAbaxenApp : public platform::gui::Application {
+public:
+    bool InitInstance() override {
+        if (com::FAILED(com::CoInitialize(nullptr))) {
+            platform::gui::messageBoxId([](unsigned id) { return LoadString(id); },
+                                        IDS_OLE_INIT_FAILED);
+            return false;
+        }
+        comStarted_ = true;
+        // No help viewer ships here; the name only travels with help requests.
+        state().helpFile = state().programPath + ".chm";
+        state().loaded = state().manager.Load();
+        platform::gui::setMessageBoxCaption("Abaxen");
+        if (commandLine().serving()) {
+            return startServing();
+        }
+        RegisterServer(state().programPath);
+        userStart_ = true;
+        return true;
+    }
+
+    int OnRun() override {
+        if (userStart_) {
+            CAbaxenDlg dlg(nullptr, state().manager, state().programPath, state().helpFile);
+            dlg.ShowModal();
+            return 0;
+        }
+        return wxApp::OnRun();
+    }
+
+    int OnExit() override {
+        server_.reset();
+        if (cookie_ != 0) {
+            com::CoRevokeClassObject(cookie_);
+        }
+        factory_.reset();
+        if (comStarted_) {
+            com::CoUninitialize();
+        }
+        return wxApp::OnExit();
+    }
+
+private:
+    bool startServing() {
+        std::string err;
+        server_ = com::LocalServer::fromEnvironment(&err);
+        if (!server_) {
+            std::fprintf(stderr, "abaxen: %s\n", err.c_str());
+            return false;
+        }
+        com::CLSID clsid;
+        com::guidFromString(kClassId, &clsid);
+        factory_ = com::ClassFactory::make(&CAbaxenDlgAutoProxy::create);
+        // Each client object gets a program of its own.
+        com::CoRegisterClassObject(clsid, factory_.get(), com::CLSCTX_LOCAL_SERVER,
+                                   com::REGCLS_SINGLEUSE, &cookie_);
+        // The hidden dialog is replaced on Execute: that must not end the program.
+        SetExitOnFrameDelete(false);
+        server_->start([](std::function<void()> task) { wxTheApp->CallAfter(std::move(task)); },
+                       [this] { ExitMainLoop(); });
+        return true;
+    }
+
+    bool comStarted_ = false;
+    bool userStart_ = false;
+    std::unique_ptr<com::LocalServer> server_;
+    com::ComPtr<com::ClassFactory> factory_;
+    uint32_t cookie_ = 0;
+};
+
+}  // namespace abaxen
+
+int main(int argc, char** argv) {
+    using namespace abaxen;
+    state().programPath = platform::com::programPath();
+    platform::gui::CommandLineInfo cmd = platform::gui::parseCommandLine(argc, argv);
+    // Registration needs no window: it ends before the toolkit starts.
+    if (cmd.regserver) {
+        RegisterServer(state().programPath);
+        return 0;
+    }
+    if (cmd.unregserver) {
+        UnregisterServer();
+        return 0;
+    }
+    wxApp::SetInstance(new CAbaxenApp);
+    return wxEntry(argc, argv);
+}

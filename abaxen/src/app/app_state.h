@@ -1,0 +1,17 @@
+// What the calculator's start leaves for its automation objects.
+#pragma once
+
+#include <string>
+
+#include "prog_id_mgr.h"
+
+namespace abaxen {
+
+/// The application's one program ID manager (with or without data).
+CProgIDMgr& ApplicationManager();
+/// The manager when its data was loaded, else null.
+CProgIDMgr* LoadedManager();
+const std::string& ProgramPath();
+const std::string& HelpFile();
+
+}  // namespace abaxen

@@ -1,0 +1,421 @@
+// The calculator's window: builds the controls and forwards every event to the dialog model.
+#include "ui/abaxen_dlg.h"
+
+#include <wx/bitmap.h>
+#include <wx/button.h>
+#include <wx/checkbox.h>
+#include <wx/choice.h>
+#include <wx/combobox.h>
+#include <wx/dcmemory.h>
+#include <wx/icon.h>
+#include <wx/menu.h>
+#include <wx/sizer.h>
+#include <wx/stattext.h>
+
+#include "abaxen_strings.h"
+#include "obudyn/obudyn.h"
+#include "platform/gui/gui.h"
+#include "ui/spid_edit_ctrl.h"
+
+namespace abaxen {
+
+using platform::gui::fromWx;
+using platform::gui::toWx;
+
+namespace {
+
+constexpr int kNumberEdits[] = {kManufacturerNumber, kClassMajor,  kClassMinor,
+                                kModelNumber,        kUsageNumber, kChannelNumber};
+
+void setChoice(wxChoice* choice, const std::vector<std::string>& items, const std::string& name) {
+    bool same = choice->GetCount() == items.size();
+    for (unsigned i = 0; same && i < items.size(); ++i) {
+        same = fromWx(choice->GetString(i)) == items[i];
+    }
+    if (!same) {
+        wxArrayString list;
+        for (const auto& item : items) {
+            list.Add(toWx(item));
+        }
+        choice->Set(list);
+    }
+    int index = wxNOT_FOUND;
+    for (unsigned i = 0; i < items.size(); ++i) {
+        if (items[i] == name) {
+            index = static_cast<int>(i);
+            break;
+        }
+    }
+    if (choice->GetSelection() != index) {
+        choice->SetSelection(index);
+    }
+}
+
+void setText(wxTextCtrl* edit, const std::string& text) {
+    if (fromWx(edit->GetValue()) != text) {
+        edit->ChangeValue(toWx(text));
+    }
+}
+
+std::string selectedText(const wxChoice* choice) {
+    int i = choice->GetSelection();
+    return i == wxNOT_FOUND ? std::string() : fromWx(choice->GetString(static_cast<unsigned>(i)));
+}
+
+}  // namespace
+
+wxBitmap AbaxenBitmap(int size) {
+    wxBitmap bmp(size, size);
+    wxMemoryDC dc(bmp);
+    dc.SetBackground(wxBrush(wxColour(0, 70, 140)));
+    dc.Clear();
+    dc.SetTextForeground(*wxWHITE);
+    dc.SetFont(wxFont(wxFontInfo(size / 4).Family(wxFONTFAMILY_TELETYPE).Bold()));
+    dc.DrawLabel("ID", wxRect(0, 0, size, size), wxALIGN_CENTER);
+    dc.SelectObject(wxNullBitmap);
+    return bmp;
+}
+
+CAbaxenDlg::CAbaxenDlg(wxWindow* parent, CProgIDMgr& manager, std::string programPath,
+                       std::string helpFile)
+    : wxDialog(parent, wxID_ANY, kDialogTitle, wxDefaultPosition, wxDefaultSize,
+               wxDEFAULT_DIALOG_STYLE, "CAbaxenDlg"),
+      model_(manager),
+      programPath_(std::move(programPath)),
+      helpFile_(std::move(helpFile)) {
+    createControls();
+    wxIconBundle icons;
+    for (int size : {16, 32}) {
+        wxIcon icon;
+        icon.CopyFromBitmap(AbaxenBitmap(size));
+        icons.AddIcon(icon);
+    }
+    SetIcons(icons);
+    model_.OnInitDialog();
+    setUpMasks();
+    wxFont fixed(wxFontInfo().Family(wxFONTFAMILY_TELETYPE));
+    programId_->SetFont(fixed);
+    fieldMap_->SetFont(fixed);
+    showMembers();
+    GetSizer()->SetSizeHints(this);
+}
+
+CAbaxenDlg::~CAbaxenDlg() {
+    // The children outlive this part of the dialog and lose their focus while going.
+    for (int id : kNumberEdits) {
+        wxWindow* edit = FindWindow(id);
+        edit->Unbind(wxEVT_TEXT, &CAbaxenDlg::onNumberText, this);
+        edit->Unbind(wxEVT_KILL_FOCUS, &CAbaxenDlg::onNumberFocusLost, this);
+    }
+    programId_->Unbind(wxEVT_TEXT, &CAbaxenDlg::onProgramIdText, this);
+    cancel_->Unbind(wxEVT_LEFT_DOWN, &CAbaxenDlg::onCancelPress, this);
+}
+
+void CAbaxenDlg::createControls() {
+    auto label = [this](const char* text) { return new wxStaticText(this, wxID_ANY, text); };
+    auto number = [this](int id, int chars) {
+        auto* edit = new CSPIDEditCtrl(this, id, wxSize(GetCharWidth() * (chars + 4), -1));
+        edit->Bind(wxEVT_TEXT, &CAbaxenDlg::onNumberText, this);
+        edit->Bind(wxEVT_KILL_FOCUS, &CAbaxenDlg::onNumberFocusLost, this);
+        return edit;
+    };
+    const wxSize listSize(GetCharWidth() * 36, -1);
+    manufacturerList_ = new wxChoice(this, kManufacturerList, wxDefaultPosition, listSize);
+    manufacturerNumber_ = number(kManufacturerNumber, 7);
+    category_ = new wxComboBox(this, kCategory, wxEmptyString, wxDefaultPosition, listSize);
+    classList_ = new wxChoice(this, kClassList, wxDefaultPosition, listSize);
+    classMajor_ = number(kClassMajor, 3);
+    classMinor_ = number(kClassMinor, 3);
+    usageList_ = new wxChoice(this, kUsageList, wxDefaultPosition, listSize);
+    usageNumber_ = number(kUsageNumber, 3);
+    channelList_ = new wxChoice(this, kChannelList, wxDefaultPosition, listSize);
+    channelNumber_ = number(kChannelNumber, 3);
+    modelNumber_ = number(kModelNumber, 2);
+    development_ = new wxCheckBox(this, kDevelopment, "&Standard development program ID");
+    changeable_ = new wxCheckBox(this, kChangeable, "&Has changeable interface");
+    byProfile_ =
+        new wxCheckBox(this, kByProfile, "Usa&ge field values defined by functional profile");
+    fieldMap_ = new wxStaticText(this, kFieldMap, "FM:MM:MM:CC:CC:UU:TT:NN");
+    programId_ = new CSPIDEditCtrl(this, kProgramId, wxSize(GetCharWidth() * 30, -1));
+    programId_->Bind(wxEVT_TEXT, &CAbaxenDlg::onProgramIdText, this);
+    ok_ = new wxButton(this, kIdOk, "OK");
+    cancel_ = new wxButton(this, kIdCancel, "Cancel");
+    SetAffirmativeId(kIdOk);
+    SetEscapeId(kIdCancel);
+
+    auto* grid = new wxFlexGridSizer(3, wxSize(8, 6));
+    auto row = [&](const char* text, wxWindow* main, wxSizer* extra) {
+        grid->Add(label(text), 0, wxALIGN_CENTER_VERTICAL);
+        grid->Add(main, 0, wxEXPAND);
+        if (extra) {
+            grid->Add(extra, 0, wxALIGN_CENTER_VERTICAL);
+        } else {
+            grid->AddSpacer(0);
+        }
+    };
+    auto box = [](std::initializer_list<wxWindow*> windows) {
+        auto* s = new wxBoxSizer(wxHORIZONTAL);
+        for (wxWindow* w : windows) {
+            s->Add(w, 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 4);
+        }
+        return s;
+    };
+    row("&Manufacturer (M:MM:MM) :", manufacturerList_, box({manufacturerNumber_}));
+    row("C&ategory:", category_, nullptr);
+    row("&Device class (CC:CC) :", classList_,
+        box({classMajor_, new wxStaticText(this, wxID_ANY, "."), classMinor_}));
+    row("&Usage (UU) :", usageList_, box({usageNumber_}));
+    row("&Channel type (TT) :", channelList_, box({channelNumber_}));
+    grid->Add(label("Model &number (NN) :"), 0, wxALIGN_CENTER_VERTICAL);
+    grid->Add(box({new wxStaticText(this, wxID_ANY, "x"), modelNumber_}), 0);
+    grid->AddSpacer(0);
+
+    auto* checks = new wxBoxSizer(wxVERTICAL);
+    for (wxCheckBox* c : {development_, changeable_, byProfile_}) {
+        checks->Add(c, 0, wxBOTTOM, 4);
+        c->Bind(wxEVT_CHECKBOX, &CAbaxenDlg::onCheck, this);
+    }
+    auto* id = new wxFlexGridSizer(2, wxSize(8, 2));
+    id->AddSpacer(0);
+    id->Add(fieldMap_);
+    id->Add(label("&Program ID:"), 0, wxALIGN_CENTER_VERTICAL);
+    id->Add(programId_, 0, wxEXPAND);
+
+    auto* buttons = new wxBoxSizer(wxHORIZONTAL);
+    buttons->AddStretchSpacer();
+    buttons->Add(ok_, 0, wxRIGHT, 8);
+    buttons->Add(cancel_);
+
+    auto* all = new wxBoxSizer(wxVERTICAL);
+    all->Add(grid, 0, wxALL | wxEXPAND, 10);
+    all->Add(checks, 0, wxLEFT | wxRIGHT, 10);
+    all->Add(id, 0, wxALL, 10);
+    all->Add(buttons, 0, wxALL | wxEXPAND, 10);
+    SetSizer(all);
+
+    for (int listId : {kManufacturerList, kUsageList, kChannelList}) {
+        Bind(wxEVT_CHOICE, &CAbaxenDlg::onNameList, this, listId);
+    }
+    Bind(wxEVT_CHOICE, &CAbaxenDlg::onClassList, this, kClassList);
+    Bind(wxEVT_COMBOBOX, &CAbaxenDlg::onCategory, this, kCategory);
+    Bind(wxEVT_BUTTON, &CAbaxenDlg::onOk, this, kIdOk);
+    Bind(wxEVT_BUTTON, &CAbaxenDlg::onCancel, this, kIdCancel);
+    // A press on Cancel reaches the dialog before the focus loss that it causes.
+    cancel_->Bind(wxEVT_LEFT_DOWN, &CAbaxenDlg::onCancelPress, this);
+    Bind(wxEVT_CLOSE_WINDOW, &CAbaxenDlg::onClose, this);
+    Bind(wxEVT_SHOW, &CAbaxenDlg::onShow, this);
+    Bind(wxEVT_HELP, &CAbaxenDlg::onHelp, this);
+    // No system menu to extend here: the about item sits in the dialog's context menu.
+    Bind(wxEVT_CONTEXT_MENU, &CAbaxenDlg::onContextMenu, this);
+    Bind(wxEVT_MENU, &CAbaxenDlg::onAbout, this, kAboutCommand);
+}
+
+void CAbaxenDlg::setUpMasks() {
+    for (const FieldMask& f : FieldMasks()) {
+        if (auto* edit = platform::gui::findControl<CSPIDEditCtrl>(this, f.controlId)) {
+            edit->SetMask(f.maxLength, f.hexadecimal, ":", f.literals);
+        }
+    }
+}
+
+void CAbaxenDlg::readControls() {
+    CAbaxenDlgData& d = model_.Data();
+    d.manufacturerName = selectedText(manufacturerList_);
+    d.manufacturerNumber = fromWx(manufacturerNumber_->GetValue());
+    d.model = fromWx(modelNumber_->GetValue());
+    d.programId = fromWx(programId_->GetValue());
+    d.development = development_->GetValue();
+    d.changeable = changeable_->GetValue();
+    d.usageName = selectedText(usageList_);
+    d.usageNumber = fromWx(usageNumber_->GetValue());
+    d.channelTypeName = selectedText(channelList_);
+    d.channelTypeNumber = fromWx(channelNumber_->GetValue());
+    d.deviceClassName = selectedText(classList_);
+    d.deviceClassMajor = fromWx(classMajor_->GetValue());
+    d.deviceClassMinor = fromWx(classMinor_->GetValue());
+    d.byProfile = byProfile_->GetValue();
+    d.category = fromWx(category_->GetValue());
+}
+
+void CAbaxenDlg::showMembers() {
+    showing_ = true;
+    const CAbaxenDlgData& d = model_.Data();
+    setChoice(manufacturerList_, model_.Items(kManufacturerList), d.manufacturerName);
+    setChoice(classList_, model_.Items(kClassList), d.deviceClassName);
+    setChoice(usageList_, model_.Items(kUsageList), d.usageName);
+    setChoice(channelList_, model_.Items(kChannelList), d.channelTypeName);
+    const auto& categories = model_.Items(kCategory);
+    if (category_->GetCount() != categories.size()) {
+        wxArrayString list;
+        for (const auto& c : categories) {
+            list.Add(toWx(c));
+        }
+        category_->Set(list);
+    }
+    if (fromWx(category_->GetValue()) != d.category) {
+        category_->ChangeValue(toWx(d.category));
+    }
+    setText(manufacturerNumber_, d.manufacturerNumber);
+    setText(modelNumber_, d.model);
+    setText(programId_, d.programId);
+    setText(usageNumber_, d.usageNumber);
+    setText(channelNumber_, d.channelTypeNumber);
+    setText(classMajor_, d.deviceClassMajor);
+    setText(classMinor_, d.deviceClassMinor);
+    development_->SetValue(d.development);
+    changeable_->SetValue(d.changeable);
+    byProfile_->SetValue(d.byProfile);
+    for (int id : {kManufacturerNumber, kClassMajor, kClassMinor, kUsageNumber, kChannelNumber,
+                   kUsageList, kIdOk}) {
+        FindWindow(id)->Enable(model_.IsEnabled(id));
+    }
+    showing_ = false;
+}
+
+void CAbaxenDlg::showRangeMessage(const std::optional<RangeMessage>& message) {
+    if (!message) {
+        return;
+    }
+    // Shown after the handler that found it, never inside a focus change.
+    CallAfter([this, text = message->text, focus = message->focusControl] {
+        platform::gui::messageBoxId([&text](unsigned) { return text; }, IDS_OUT_OF_RANGE, wxOK,
+                                    this);
+        if (wxWindow* w = FindWindow(focus)) {
+            w->SetFocus();
+        }
+        model_.OnRangeMessageDone();
+    });
+}
+
+void CAbaxenDlg::onNameList(wxCommandEvent& event) {
+    readControls();
+    showRangeMessage(model_.OnNameSelected(event.GetId()));
+    showMembers();
+}
+
+void CAbaxenDlg::onClassList(wxCommandEvent&) {
+    readControls();
+    showRangeMessage(model_.OnClassSelected());
+    showMembers();
+}
+
+void CAbaxenDlg::onCategory(wxCommandEvent& event) {
+    readControls();
+    model_.Data().category = fromWx(event.GetString());
+    showRangeMessage(model_.OnCategorySelected());
+    showMembers();
+}
+
+void CAbaxenDlg::onNumberText(wxCommandEvent& event) {
+    if (showing_) {
+        return;
+    }
+    // Applied once the typing message is done, as the original's posted message was.
+    int id = event.GetId();
+    CallAfter([this, id] {
+        readControls();
+        showRangeMessage(model_.ApplyField(id, true));
+        showMembers();
+    });
+}
+
+void CAbaxenDlg::onNumberFocusLost(wxFocusEvent& event) {
+    event.Skip();
+    if (showing_ || IsBeingDeleted()) {
+        return;
+    }
+    readControls();
+    showRangeMessage(model_.ApplyField(event.GetId(), true));
+    showMembers();
+}
+
+void CAbaxenDlg::onCheck(wxCommandEvent& event) {
+    readControls();
+    showRangeMessage(model_.OnCheckBox(event.GetId()));
+    showMembers();
+}
+
+void CAbaxenDlg::onProgramIdText(wxCommandEvent&) {
+    if (showing_) {
+        return;
+    }
+    long from = 0;
+    long to = 0;
+    programId_->GetSelection(&from, &to);
+    bool atStart = programId_->IsReplacingText() || from == 0;
+    readControls();
+    model_.OnProgramIdChanged(atStart);
+    showMembers();
+    programId_->SetSelection(from, to);
+    programId_->ShowPosition(from);
+}
+
+void CAbaxenDlg::onCancelPress(wxMouseEvent& event) {
+    model_.OnCancelPressed();
+    event.Skip();
+}
+
+bool CAbaxenDlg::CanExit() {
+    if (automationOwned_) {
+        Hide();
+        return false;
+    }
+    return true;
+}
+
+void CAbaxenDlg::endDialog(int result) {
+    if (IsModal()) {
+        EndModal(result);
+    } else {
+        SetReturnCode(result);
+        Hide();
+    }
+}
+
+void CAbaxenDlg::onOk(wxCommandEvent&) {
+    readControls();
+    model_.OnOk();
+    if (CanExit()) {
+        endDialog(wxID_OK);
+    }
+}
+
+void CAbaxenDlg::onCancel(wxCommandEvent&) {
+    if (CanExit()) {
+        endDialog(wxID_CANCEL);
+    }
+}
+
+void CAbaxenDlg::onClose(wxCloseEvent& event) {
+    if (CanExit()) {
+        endDialog(wxID_CANCEL);
+    } else if (event.CanVeto()) {
+        event.Veto();
+    }
+}
+
+void CAbaxenDlg::onShow(wxShowEvent& event) {
+    event.Skip();
+    if (event.IsShown() && model_.OnShowWindow()) {
+        showMembers();
+    }
+}
+
+void CAbaxenDlg::onHelp(wxHelpEvent&) {
+    platform::gui::showHelpContext(helpFile_, 1);
+}
+
+void CAbaxenDlg::onContextMenu(wxContextMenuEvent&) {
+    wxMenu menu;
+    menu.Append(kAboutCommand, toWx(LoadString(IDS_ABOUTBOX)));
+    PopupMenu(&menu);
+}
+
+void CAbaxenDlg::onAbout(wxCommandEvent&) {
+    wxBitmap picture = AbaxenBitmap(64);
+    std::string text = model_.AboutText();
+    QuenvarAboutDialogEx(programPath_.c_str(), &picture, text.c_str(), "", ObuProduct(8), 11,
+                         nullptr);
+}
+
+}  // namespace abaxen

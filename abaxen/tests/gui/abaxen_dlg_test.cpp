@@ -1,0 +1,259 @@
+// Tests of the calculator window on a display: controls found by id, typed and chosen.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <memory>
+#include <string>
+
+#include <wx/button.h>
+#include <wx/checkbox.h>
+#include <wx/choice.h>
+#include <wx/combobox.h>
+#include <wx/stattext.h>
+#include <wx/testing.h>
+
+#include "platform/gui/gui.h"
+#include "platform/gui/testing.h"
+#include "ui/abaxen_dlg.h"
+#include "ui/spid_edit_ctrl.h"
+
+// The calculator dialog answers a modal run with the id it is given.
+template <>
+class wxExpectModal<abaxen::CAbaxenDlg> : public wxExpectDismissableModal<abaxen::CAbaxenDlg> {
+public:
+    explicit wxExpectModal(int id) : wxExpectDismissableModal<abaxen::CAbaxenDlg>(id) {}
+};
+
+MIRABUS_GUI_TEST_ENVIRONMENT();
+
+namespace {
+
+using namespace abaxen;
+using platform::gui::findControl;
+using platform::gui::fromWx;
+using platform::gui::testkit::MessageBoxRecorder;
+using platform::gui::testkit::processPendingEvents;
+
+const std::string kNotFound = "<Enter Number [Decimal]>";
+
+class AbaxenDlgTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::map<std::string, std::string> reg = {{"Mirabus Path", MIRABUS_SAMPLES_DIR},
+                                                  {"RegisteredManufacturerID", "5"}};
+        mgr = std::make_unique<CProgIDMgr>([reg](const std::string& n) {
+            auto it = reg.find(n);
+            return it == reg.end() ? std::nullopt : std::optional<std::string>(it->second);
+        });
+        ASSERT_TRUE(mgr->Load());
+    }
+    void open() {
+        dlg = new CAbaxenDlg(nullptr, *mgr, "/opt/abaxen", "abaxen.chm");
+        dlg->Show();
+        processPendingEvents();
+    }
+    void TearDown() override {
+        if (dlg) {
+            dlg->Destroy();
+            processPendingEvents();
+        }
+    }
+
+    template <class T>
+    T* control(int id) {
+        T* c = findControl<T>(dlg, id);
+        EXPECT_NE(c, nullptr) << "control " << id;
+        return c;
+    }
+    std::string text(int id) { return fromWx(control<wxTextCtrl>(id)->GetValue()); }
+    std::string choice(int id) {
+        auto* c = control<wxChoice>(id);
+        return c->GetSelection() == wxNOT_FOUND ? std::string() : fromWx(c->GetStringSelection());
+    }
+
+    // One character typed into a control, as the keyboard sends it.
+    void type(int id, int code, bool control = false) {
+        auto* edit = findControl<wxTextCtrl>(dlg, id);
+        wxKeyEvent ev(wxEVT_CHAR);
+        ev.m_keyCode = code;
+        ev.m_uniChar = static_cast<wxChar>(code);
+        ev.m_controlDown = control;
+        ev.SetEventObject(edit);
+        ev.SetId(id);
+        edit->GetEventHandler()->ProcessEvent(ev);
+        processPendingEvents();
+    }
+    void typeText(int id, const std::string& s) {
+        for (char c : s) {
+            type(id, static_cast<unsigned char>(c));
+        }
+    }
+    void choose(int id, const std::string& entry) {
+        auto* c = control<wxChoice>(id);
+        int index = c->FindString(platform::gui::toWx(entry), true);
+        ASSERT_NE(index, wxNOT_FOUND) << entry;
+        c->SetSelection(index);
+        wxCommandEvent ev(wxEVT_CHOICE, id);
+        ev.SetEventObject(c);
+        ev.SetInt(index);
+        ev.SetString(c->GetString(static_cast<unsigned>(index)));
+        c->GetEventHandler()->ProcessEvent(ev);
+        processPendingEvents();
+    }
+    void loseFocus(int id) {
+        wxWindow* w = dlg->FindWindow(id);
+        wxFocusEvent ev(wxEVT_KILL_FOCUS, id);
+        ev.SetEventObject(w);
+        w->GetEventHandler()->ProcessEvent(ev);
+        processPendingEvents();
+    }
+
+    std::unique_ptr<CProgIDMgr> mgr;
+    CAbaxenDlg* dlg = nullptr;
+};
+
+TEST_F(AbaxenDlgTest, EveryControlCarriesItsId) {
+    open();
+    EXPECT_EQ(dlg->GetTitle(), "Varsel Standard Program ID Calculator");
+    for (int id : {kManufacturerList, kClassList, kUsageList, kChannelList}) {
+        EXPECT_NE(findControl<wxChoice>(dlg, id), nullptr) << id;
+    }
+    for (int id : {kManufacturerNumber, kClassMajor, kClassMinor, kUsageNumber, kChannelNumber,
+                   kModelNumber, kProgramId}) {
+        EXPECT_NE(findControl<CSPIDEditCtrl>(dlg, id), nullptr) << id;
+    }
+    for (int id : {kDevelopment, kChangeable, kByProfile}) {
+        EXPECT_NE(findControl<wxCheckBox>(dlg, id), nullptr) << id;
+    }
+    EXPECT_NE(findControl<wxComboBox>(dlg, kCategory), nullptr);
+    EXPECT_EQ(control<wxStaticText>(kFieldMap)->GetLabel(), "FM:MM:MM:CC:CC:UU:TT:NN");
+    EXPECT_EQ(control<wxButton>(kIdOk)->GetLabel(), "OK");
+    EXPECT_EQ(control<wxButton>(kIdCancel)->GetLabel(), "Cancel");
+    EXPECT_EQ(control<wxCheckBox>(kByProfile)->GetLabel(),
+              "Usa&ge field values defined by functional profile");
+    EXPECT_EQ(control<wxComboBox>(kCategory)->GetCount(), 9u);
+
+    // The default start, shown.
+    EXPECT_EQ(text(kProgramId), "90:00:05:00:00:00:00:00");
+    EXPECT_EQ(choice(kManufacturerList), "Maker Five");
+    EXPECT_EQ(text(kManufacturerNumber), "5");
+    EXPECT_FALSE(dlg->FindWindow(kManufacturerNumber)->IsEnabled());
+    EXPECT_TRUE(control<wxCheckBox>(kDevelopment)->GetValue());
+    EXPECT_TRUE(dlg->FindWindow(kIdOk)->IsEnabled());
+}
+
+TEST_F(AbaxenDlgTest, TypingAProgramIdFillsTheFields) {
+    open();
+    auto* id = control<wxTextCtrl>(kProgramId);
+    id->SetInsertionPoint(0);
+    typeText(kProgramId, "8000010301c30401");
+    EXPECT_EQ(text(kProgramId), "80:00:01:03:01:c3:04:01");  // the usage keeps its case
+    EXPECT_EQ(mgr->GetText(), "80:00:01:03:01:c3:04:01");
+    EXPECT_EQ(choice(kManufacturerList), "Quenvar Corporation");
+    EXPECT_EQ(text(kManufacturerNumber), "1");
+    EXPECT_EQ(choice(kClassList), "Lamp (Dimmable) (03.01)");
+    EXPECT_EQ(text(kClassMajor), "03");
+    EXPECT_EQ(text(kClassMinor), "01");
+    EXPECT_EQ(fromWx(control<wxComboBox>(kCategory)->GetValue()), "Lighting");
+    EXPECT_EQ(text(kUsageNumber), "3");
+    EXPECT_TRUE(control<wxCheckBox>(kChangeable)->GetValue());
+    EXPECT_TRUE(control<wxCheckBox>(kByProfile)->GetValue());
+    EXPECT_FALSE(dlg->FindWindow(kUsageList)->IsEnabled());
+    EXPECT_EQ(choice(kChannelList), "Twisted Pair 78");
+    EXPECT_EQ(text(kModelNumber), "01");
+    EXPECT_FALSE(control<wxCheckBox>(kDevelopment)->GetValue());
+    EXPECT_TRUE(dlg->FindWindow(kIdOk)->IsEnabled());
+}
+
+TEST_F(AbaxenDlgTest, MaskedFieldRefusesWhatWouldBreakIt) {
+    open();
+    int beeps = 0;
+    auto* id = findControl<CSPIDEditCtrl>(dlg, kProgramId);
+    id->SetBeep([&] { ++beeps; });
+    id->SetInsertionPoint(4);
+    const std::string before = text(kProgramId);
+    type(kProgramId, ':');
+    type(kProgramId, 'G');
+    type(kProgramId, ' ');
+    EXPECT_EQ(beeps, 3);
+    type(kProgramId, WXK_BACK);
+    wxKeyEvent del(wxEVT_KEY_DOWN);
+    del.m_keyCode = WXK_DELETE;
+    del.SetEventObject(id);
+    id->GetEventHandler()->ProcessEvent(del);
+    processPendingEvents();
+    EXPECT_EQ(text(kProgramId), before);
+    EXPECT_EQ(beeps, 3);
+}
+
+TEST_F(AbaxenDlgTest, OkOnlyWithoutBlanks) {
+    open();
+    choose(kManufacturerList, kNotFound);
+    EXPECT_TRUE(dlg->FindWindow(kManufacturerNumber)->IsEnabled());
+    control<wxTextCtrl>(kManufacturerNumber)->SetValue("1 2");  // a text event, applied later
+    processPendingEvents();
+    EXPECT_EQ(text(kProgramId), "9 :  :  :00:00:00:00:00");
+    EXPECT_FALSE(dlg->FindWindow(kIdOk)->IsEnabled());
+    control<wxTextCtrl>(kProgramId)->SetInsertionPoint(1);
+    typeText(kProgramId, "0000");
+    EXPECT_FALSE(dlg->FindWindow(kIdOk)->IsEnabled());
+    typeText(kProgramId, "1");
+    EXPECT_EQ(text(kProgramId), "90:00:01:00:00:00:00:00");
+    EXPECT_TRUE(dlg->FindWindow(kIdOk)->IsEnabled());
+}
+
+TEST_F(AbaxenDlgTest, OutOfRangeShowsTheMessageOnce) {
+    open();
+    MessageBoxRecorder boxes;
+    choose(kManufacturerList, kNotFound);
+    control<wxTextCtrl>(kManufacturerNumber)->SetValue("2000000");
+    loseFocus(kManufacturerNumber);
+    ASSERT_EQ(boxes.boxes.size(), 1u);
+    EXPECT_EQ(boxes.boxes[0].text, "Out of range: The value should be in between 0 and 1048575");
+    EXPECT_EQ(boxes.boxes[0].stringId, 108u);
+    EXPECT_EQ(mgr->GetText(), "90:00:00:00:00:00:00:00");
+    EXPECT_FALSE(dlg->Model().IsRangeMessagePending());
+}
+
+TEST_F(AbaxenDlgTest, CancelPressSuppressesTheRangeMessage) {
+    open();
+    MessageBoxRecorder boxes;
+    choose(kManufacturerList, kNotFound);
+    control<wxTextCtrl>(kManufacturerNumber)->ChangeValue("2000000");
+    wxMouseEvent press(wxEVT_LEFT_DOWN);
+    wxWindow* cancel = dlg->FindWindow(kIdCancel);
+    press.SetEventObject(cancel);
+    cancel->GetEventHandler()->ProcessEvent(press);
+    loseFocus(kManufacturerNumber);
+    EXPECT_TRUE(boxes.boxes.empty());
+}
+
+TEST_F(AbaxenDlgTest, ProfilesByNumberFillsMajorAndMinor) {
+    open();
+    auto* category = control<wxComboBox>(kCategory);
+    category->SetSelection(2);
+    wxCommandEvent ev(wxEVT_COMBOBOX, kCategory);
+    ev.SetEventObject(category);
+    ev.SetString(category->GetString(2));
+    category->GetEventHandler()->ProcessEvent(ev);
+    processPendingEvents();
+    EXPECT_EQ(control<wxChoice>(kClassList)->GetString(0), "01.00 (Temperature Sensor)");
+    choose(kClassList, "03.01 (Lamp (Dimmable))");
+    EXPECT_EQ(text(kClassMajor), "03");
+    EXPECT_EQ(text(kClassMinor), "01");
+    EXPECT_EQ(text(kProgramId), "90:00:05:03:01:00:00:00");
+}
+
+TEST_F(AbaxenDlgTest, ModalRunEndsWithOkOrCancel) {
+    CAbaxenDlg modal(nullptr, *mgr);
+    wxTEST_DIALOG(EXPECT_EQ(modal.ShowModal(), wxID_CANCEL),
+                  wxExpectModal<abaxen::CAbaxenDlg>(wxID_CANCEL));
+    // Owned by an automation object, closing only hides.
+    CAbaxenDlg hidden(nullptr, *mgr);
+    hidden.SetAutomationOwned(true);
+    hidden.Show();
+    EXPECT_FALSE(hidden.CanExit());
+    EXPECT_FALSE(hidden.IsShown());
+}
+
+}  // namespace

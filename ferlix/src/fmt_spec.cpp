@@ -1,0 +1,734 @@
+// Format specs: one typed value turned into a presentation and back, one class per kind.
+#include "ferlix/fmt_spec.h"
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+#include "engine_locale.h"
+#include "ferlix/fmt_messages.h"
+#include "ferlix/fmt_trace.h"
+#include "platform/base/format.h"
+#include "platform/base/numbers.h"
+#include "raw_field.h"
+
+namespace {
+
+using ferlix::ReadRawInt;
+using ferlix::ReadRawReal;
+using ferlix::WriteRawInt;
+using ferlix::WriteRawReal;
+
+constexpr double kFloatMax = std::numeric_limits<float>::max();
+
+bool IsByteType(eNVTType t) {
+    return t == NVT_CHAR || t == NVT_UCHAR || t == NVT_SHORT || t == NVT_USHORT || t == NVT_ENUM;
+}
+
+bool IsWordType(eNVTType t) {
+    return t == NVT_LONG || t == NVT_ULONG;
+}
+
+// A double as a float without leaving the float's range (beyond it the float is infinite).
+float ToFloat(double v) {
+    if (std::isnan(v)) {
+        return std::numeric_limits<float>::quiet_NaN();
+    }
+    if (v > kFloatMax) {
+        return std::numeric_limits<float>::infinity();
+    }
+    if (v < -kFloatMax) {
+        return -std::numeric_limits<float>::infinity();
+    }
+    return static_cast<float>(v);
+}
+
+// Halves away from zero, then truncated, as the original rounds.
+double RoundHalfAway(double x) {
+    return std::trunc(x > 0 ? x + 0.5 : x - 0.5);
+}
+
+bool FitsInt32(double v) {
+    return std::isfinite(v) && v >= -2147483648.0 && v <= 2147483647.0;
+}
+
+// The same field read as another base type (a double stored under base type 0).
+fmtType As(const fmtType& t, eNVTType base) {
+    fmtType copy(t);
+    copy.SetBaseType(base);
+    return copy;
+}
+
+}  // namespace
+
+// fmtDataCtrl's setup for a spec lives here, beside the specs it reads.
+
+fmtDataCtrl::fmtDataCtrl(fmtSpec* spec, bool validate) {
+    Init(spec, validate);
+}
+
+void fmtDataCtrl::Init(fmtSpec* spec, bool validate) {
+    if (spec == nullptr) {
+        InitFor(FMT_NONE, 0, validate);
+    } else {
+        InitFor(spec->GetFormatType(), spec->GetTypeSize(), validate);
+    }
+}
+
+// fmtSpec
+
+fmtSpec::fmtSpec(const char* name) : formatName_(name) {}
+fmtSpec::~fmtSpec() = default;
+
+fmtSpec::fmtSpec(const fmtSpec& other)
+    : fmtType(other),
+      isNvt_(other.isNvt_),
+      precision_(other.precision_),
+      formatName_(other.formatName_),
+      typeIndex_(other.typeIndex_),
+      default_(other.isDefault()),
+      measureDefault_(other.measureDefault_) {}
+
+fmtSpec& fmtSpec::operator=(const fmtSpec& other) {
+    if (this != &other) {
+        fmtType::operator=(other);
+        isNvt_ = other.isNvt_;
+        precision_ = other.precision_;
+        formatName_ = other.formatName_;
+        typeIndex_ = other.typeIndex_;
+        default_ = other.isDefault();
+        measureDefault_ = other.measureDefault_;
+        errorInfo_.clear();
+    }
+    return *this;
+}
+
+iFmtCode fmtSpec::ParseAsXML(fmtDataCtrl&) {
+    return FMT_NOT_SUPPORTED;
+}
+
+iFmtCode fmtSpec::GetEnumList(const char*, fmtStringVector** out) {
+    if (out != nullptr) {
+        *out = nullptr;
+    }
+    return FMT_FIELD_NOT_FOUND;
+}
+
+iFmtCode fmtSpec::GetFieldList(fmtStringVector** out) {
+    if (out == nullptr) {
+        return FMT_INVALID_PARAMETER;
+    }
+    *out = new fmtStringVector;  // owned by the caller, who deletes it
+    return FMT_OK;
+}
+
+void fmtSpec::SetFormatName(const char* name) {
+    formatName_ = fmtName(name);
+}
+
+void fmtSpec::SetTypeIndex(int32_t index) {
+    typeIndex_ = index;
+}
+
+iFmtCode fmtSpec::SetPrecision(int32_t precision) {
+    if (precision < -1 || precision > 17) {
+        return FMT_INVALID_PARAMETER;
+    }
+    precision_ = precision;
+    return FMT_OK;
+}
+
+bool fmtSpec::PassesRange(int32_t value) const {
+    bool defined = false;
+    int32_t invalid = 0;
+    GetInvalidValue(&defined, &invalid);
+    return (value >= GetMin() && value <= GetMax()) || !defined || value == invalid;
+}
+
+void fmtSpec::FormatRangeCheck(int32_t value) const {
+    fmtTrace& tracer = fmtEngineTracer();
+    if (PassesRange(value) || !tracer.Passes(kFmtTraceWarning)) {
+        return;
+    }
+    std::string line = platform::base::format(ferlix::GetMessageText(fmtMsg::kInvalidDataValue),
+                                              value, GetMin(), GetMax());
+    tracer.Trace(kFmtTraceWarning, line.c_str());
+}
+
+void fmtSpec::TraceUnformatFailure(iFmtCode code, const char* input) const {
+    fmtTrace& tracer = fmtEngineTracer();
+    if (!tracer.Passes(kFmtTraceError)) {
+        return;
+    }
+    std::string line = ferlix::GetMessageText(GetUnformatDetailId(code));
+    if (!GetFieldName().empty()) {
+        line += platform::base::format(ferlix::GetMessageText(fmtMsg::kFieldText), GetFieldName());
+    } else {
+        line += ferlix::GetMessageText(fmtMsg::kDataText);
+    }
+    line += input != nullptr ? input : "";
+    tracer.Trace(kFmtTraceError, line.c_str());
+}
+
+void fmtSpec::TraceUnformatFailure(iFmtCode code, double value) const {
+    fmtTrace& tracer = fmtEngineTracer();
+    if (!tracer.Passes(kFmtTraceError)) {
+        return;
+    }
+    std::string line = ferlix::GetMessageText(GetUnformatDetailId(code));
+    if (!GetFieldName().empty()) {
+        line += platform::base::format(ferlix::GetMessageText(fmtMsg::kFieldFloat), GetFieldName(),
+                                       value);
+    } else {
+        line += platform::base::format(ferlix::GetMessageText(fmtMsg::kDataFloat), value);
+    }
+    tracer.Trace(kFmtTraceError, line.c_str());
+}
+
+iFmtCode fmtSpec::SizeCheck(const fmtDataCtrl& request) const {
+    int64_t need = int64_t{GetOffset()} + GetBaseTypeSize();
+    if (request.GetRawDataP() == nullptr || GetOffset() < 0 || request.GetRawDataLength() < need) {
+        return FMT_EXCEEDS_SIZE;
+    }
+    return FMT_OK;
+}
+
+// fmtSpecInt
+
+fmtSpecInt::fmtSpecInt(const char* name, const char* fieldName) : fmtSpec(name) {
+    SetFieldName(fieldName != nullptr ? fieldName : "");
+}
+
+std::unique_ptr<fmtSpec> fmtSpecInt::Clone() const {
+    return std::unique_ptr<fmtSpec>(new fmtSpecInt(*this));
+}
+
+iFmtCode fmtSpecInt::Format(fmtDataCtrl& request) {
+    eNVTType t = GetBaseType();
+    if (!IsByteType(t) && !IsWordType(t) && t != NVT_QUAD) {
+        SetBaseType(NVT_NONE);
+        return FMT_INCOMPATIBLE_SPEC;
+    }
+    int32_t v = 0;
+    if (iFmtCode rc = ReadRawInt(*this, request.GetRawDataP(), request.GetRawDataLength(), &v);
+        rc != FMT_OK) {
+        return rc;
+    }
+    if (t != NVT_QUAD) {
+        FormatRangeCheck(v);
+    }
+    request.SetDataInt(v);
+    return FMT_OK;
+}
+
+iFmtCode fmtSpecInt::UnFormat(fmtDataCtrl& request) {
+    if (iFmtCode rc = SizeCheck(request); rc != FMT_OK) {
+        return rc;
+    }
+    int32_t v = request.GetFormatData().i;
+    if (request.doValidation() && !PassesRange(v)) {
+        return FMT_ILLEGAL_DATA_ON_UNFORMAT;
+    }
+    eNVTType t = GetBaseType();
+    if (!IsByteType(t) && !IsWordType(t) && t != NVT_QUAD) {
+        SetBaseType(NVT_NONE);
+        return FMT_INCOMPATIBLE_SPEC;
+    }
+    return WriteRawInt(*this, request.GetRawDataP(), request.GetRawDataLength(), v);
+}
+
+// fmtSpecReal
+
+fmtSpecReal::fmtSpecReal(const char* name, const char* fieldName) : fmtSpec(name) {
+    SetFieldName(fieldName != nullptr ? fieldName : "");
+}
+
+std::unique_ptr<fmtSpec> fmtSpecReal::Clone() const {
+    return std::unique_ptr<fmtSpec>(new fmtSpecReal(*this));
+}
+
+iFmtCode fmtSpecReal::Format(fmtDataCtrl& request) {
+    eNVTType t = GetBaseType();
+    if (t == NVT_FLOAT) {
+        double v = 0;
+        if (iFmtCode rc = ReadRawReal(*this, request.GetRawDataP(), request.GetRawDataLength(), &v);
+            rc != FMT_OK) {
+            return rc;
+        }
+        request.SetDataFloat(static_cast<float>(v));  // read from four float bytes: exact
+        return FMT_OK;
+    }
+    // A QUAD field is scaled like the smaller integers, with the range its binding read.
+    if (!IsByteType(t) && !IsWordType(t) && t != NVT_QUAD) {
+        return FMT_INCOMPATIBLE_SPEC;
+    }
+    int32_t raw = 0;
+    if (iFmtCode rc = ReadRawInt(*this, request.GetRawDataP(), request.GetRawDataLength(), &raw);
+        rc != FMT_OK) {
+        return rc;
+    }
+    FormatRangeCheck(raw);
+    request.SetDataFloat(ToFloat(ScaleData(raw)));
+    return FMT_OK;
+}
+
+iFmtCode fmtSpecReal::UnFormat(fmtDataCtrl& request) {
+    if (iFmtCode rc = SizeCheck(request); rc != FMT_OK) {
+        return rc;
+    }
+    eNVTType t = GetBaseType();
+    double input = request.GetFormatData().f;
+    unsigned char* raw = request.GetRawDataP();
+    int32_t len = request.GetRawDataLength();
+    if (t == NVT_FLOAT) {
+        if (std::isnan(input) ||
+            (request.doValidation() && (input < GetFlMin() || input > GetFlMax()))) {
+            TraceUnformatFailure(FMT_ILLEGAL_DATA_ON_UNFORMAT, input);
+            return FMT_ILLEGAL_DATA_ON_UNFORMAT;
+        }
+        return WriteRawReal(*this, raw, len, input);
+    }
+    if (!IsByteType(t) && !IsWordType(t) && t != NVT_QUAD) {
+        return FMT_INCOMPATIBLE_SPEC;
+    }
+    double v = RoundHalfAway(UnScaleData(input));
+    // A value no 32-bit integer can hold (or none at all, after a zero multiplier) is refused
+    // whether or not validation was asked for.
+    bool fits = FitsInt32(v);
+    if (!fits || (request.doValidation() && !(v >= GetMin() && v <= GetMax()))) {
+        TraceUnformatFailure(FMT_ILLEGAL_DATA_ON_UNFORMAT, input);
+        return FMT_ILLEGAL_DATA_ON_UNFORMAT;
+    }
+    return WriteRawInt(*this, raw, len, static_cast<int32_t>(v));
+}
+
+// fmtSpecDiscrete
+
+fmtSpecDiscrete::fmtSpecDiscrete(const char* name, const char* fieldName) : fmtSpec(name) {
+    SetFieldName(fieldName != nullptr ? fieldName : "");
+}
+
+std::unique_ptr<fmtSpec> fmtSpecDiscrete::Clone() const {
+    return std::unique_ptr<fmtSpec>(new fmtSpecDiscrete(*this));
+}
+
+iFmtCode fmtSpecDiscrete::Format(fmtDataCtrl& request) {
+    if (!IsByteType(GetBaseType())) {
+        SetBaseType(NVT_NONE);
+        return FMT_INCOMPATIBLE_SPEC;
+    }
+    if (iFmtCode rc = SizeCheck(request); rc != FMT_OK) {
+        return rc;
+    }
+    request.SetDataDiscrete(request.GetRawDataP()[GetOffset()] != 0);
+    return FMT_OK;
+}
+
+iFmtCode fmtSpecDiscrete::UnFormat(fmtDataCtrl& request) {
+    if (iFmtCode rc = SizeCheck(request); rc != FMT_OK) {
+        return rc;
+    }
+    if (!IsByteType(GetBaseType())) {
+        SetBaseType(NVT_NONE);
+        return FMT_INCOMPATIBLE_SPEC;
+    }
+    unsigned char byte = 0;
+    fmtData d = request.GetFormatData();
+    std::memcpy(&byte, &d, 1);
+    request.GetRawDataP()[GetOffset()] = byte != 0 ? 1 : 0;
+    return FMT_OK;
+}
+
+// fmtSpecString
+
+fmtSpecString::fmtSpecString() {
+    SetTypeSize(31);
+}
+
+std::unique_ptr<fmtSpec> fmtSpecString::Clone() const {
+    return std::unique_ptr<fmtSpec>(new fmtSpecString(*this));
+}
+
+iFmtCode fmtSpecString::Format(fmtDataCtrl& request) {
+    if (GetTypeSize() <= 0) {
+        return FMT_STRING_EXCEEDS;
+    }
+    const unsigned char* raw = request.GetRawDataP();
+    if (raw == nullptr || GetOffset() < 0 || GetOffset() > request.GetRawDataLength()) {
+        return FMT_EXCEEDS_SIZE;
+    }
+    // The last byte of the value is its terminator; the raw data may also end sooner.
+    int32_t end = std::min(GetTypeSize() - 1, request.GetRawDataLength());
+    std::string text;
+    for (int32_t i = GetOffset(); i < end && raw[i] != 0; ++i) {
+        text += static_cast<char>(raw[i]);
+    }
+    request.FormatStringData() = text;
+    return FMT_OK;
+}
+
+iFmtCode fmtSpecString::UnFormat(fmtDataCtrl& request) {
+    SetTypeSize(request.GetRawDataLength());
+    const char* input = request.UnFormatStringP();
+    std::size_t n = input != nullptr ? std::strlen(input) : 0;
+    if (request.GetRawDataP() == nullptr || GetOffset() < 0 ||
+        int64_t{request.GetRawDataLength()} < int64_t(n) + GetOffset() + 1) {
+        TraceUnformatFailure(FMT_STRING_EXCEEDS, input);
+        return FMT_STRING_EXCEEDS;
+    }
+    if (n > 0) {
+        std::memcpy(request.GetRawDataP() + GetOffset(), input, n);
+    }
+    request.GetRawDataP()[GetOffset() + static_cast<int32_t>(n)] = 0;
+    return FMT_OK;
+}
+
+// fmtSpecRaw
+
+fmtSpecRaw::fmtSpecRaw(bool hex, bool packed, char separator, int32_t length)
+    : hex_(hex), packed_(packed), separator_(separator), length_(length) {}
+
+std::unique_ptr<fmtSpec> fmtSpecRaw::Clone() const {
+    return std::unique_ptr<fmtSpec>(new fmtSpecRaw(*this));
+}
+
+iFmtType fmtSpecRaw::GetFormatType() const {
+    if (!hex_) {
+        return FMT_RAW;
+    }
+    return packed_ ? FMT_RAW_HEX_PACKED : FMT_RAW_HEX;
+}
+
+iFmtCode fmtSpecRaw::Format(fmtDataCtrl& request) {
+    std::string& out = request.FormatStringData();
+    out.clear();
+    int32_t n = Count();
+    const unsigned char* raw = request.GetRawDataP();
+    if (n <= 0) {
+        return FMT_OK;
+    }
+    if (raw == nullptr || GetOffset() < 0 ||
+        int64_t{GetOffset()} + n > request.GetRawDataLength()) {
+        return FMT_EXCEEDS_SIZE;
+    }
+    const char* conversion = !hex_ ? "%d" : packed_ ? "%02x" : "%x";
+    for (int32_t i = 0; i < n; ++i) {
+        out += platform::base::format(conversion, unsigned{raw[GetOffset() + i]});
+        if (i + 1 < n && !packed_) {
+            out += separator_;
+        }
+    }
+    return FMT_OK;
+}
+
+iFmtCode fmtSpecRaw::UnFormat(fmtDataCtrl& request) {
+    const char* p = request.UnFormatStringP();
+    if (p == nullptr) {
+        p = "";
+    }
+    const char* input = p;
+    unsigned char* raw = request.GetRawDataP();
+    int32_t count = 0;
+    auto fail = [&](iFmtCode code) {
+        TraceUnformatFailure(code, input);
+        return code;
+    };
+    auto skipped = [&](char c) {
+        return c == '\t' || c == ' ' || c == '"' || c == '\'' || c == ',' || c == separator_;
+    };
+    auto ends = [&](char c) {
+        return c == separator_ || c == '\0' || c == ' ' || c == '"' || c == '\'' || c == ',' ||
+               c == '\t';
+    };
+    while (true) {
+        while (*p != '\0' && skipped(*p)) {
+            ++p;
+        }
+        if (*p == '\0') {
+            break;
+        }
+        std::string token;
+        while (!ends(*p) && !(packed_ && token.size() == 2)) {
+            token += *p++;
+        }
+        for (char c : token) {
+            bool ok = c == '.' || (hex_ ? std::isxdigit(static_cast<unsigned char>(c)) != 0
+                                        : std::isdigit(static_cast<unsigned char>(c)) != 0);
+            if (!ok) {
+                return fail(FMT_ILLEGAL_DATA_ON_UNFORMAT);
+            }
+        }
+        std::string digits = token.substr(0, 15);
+        std::size_t used = 0;
+        bool range = false;
+        uint32_t value = platform::base::parseUInt32(digits, &used, hex_ ? 16 : 10, &range);
+        if (raw == nullptr || int64_t{GetOffset()} + count >= request.GetRawDataLength() ||
+            GetOffset() < 0) {
+            return fail(FMT_EXCEEDS_SIZE);
+        }
+        if (range || value > 255) {
+            return fail(FMT_ILLEGAL_DATA_ON_UNFORMAT);
+        }
+        raw[GetOffset() + count] = static_cast<unsigned char>(value);
+        ++count;
+    }
+    if (packed_ && count != Count()) {
+        return fail(FMT_ILLEGAL_DATA_ON_UNFORMAT);
+    }
+    if (length_ == 0) {
+        SetTypeSize(count);
+    }
+    return FMT_OK;
+}
+
+// fmtSpecBinary
+
+fmtSpecBinary::fmtSpecBinary(int32_t size) {
+    SetTypeSize(size);
+}
+
+std::unique_ptr<fmtSpec> fmtSpecBinary::Clone() const {
+    return std::unique_ptr<fmtSpec>(new fmtSpecBinary(*this));
+}
+
+iFmtCode fmtSpecBinary::Format(fmtDataCtrl& request) {
+    request.FormatByteData().SetArray(request.GetRawDataP(), request.GetRawDataLength());
+    return FMT_OK;
+}
+
+iFmtCode fmtSpecBinary::UnFormat(fmtDataCtrl& request) {
+    int32_t n = request.GetRawDataLength();
+    if (n <= 0) {
+        return FMT_OK;
+    }
+    if (request.GetRawDataP() == nullptr || request.UnFormatByteDataP() == nullptr) {
+        return FMT_EXCEEDS_SIZE;
+    }
+    std::memmove(request.GetRawDataP(), request.UnFormatByteDataP(), static_cast<std::size_t>(n));
+    return FMT_OK;
+}
+
+// fmtSpecUIntText
+
+fmtSpecUIntText::fmtSpecUIntText() {
+    SetTypeSize(4);
+}
+
+fmtSpecUIntText::fmtSpecUIntText(const char* name) : fmtSpec(name) {
+    SetTypeSize(4);
+}
+
+fmtSpecUIntText::fmtSpecUIntText(int32_t size) {
+    if (size == 1) {
+        SetTypeSize(1);
+        SetBaseType(NVT_USHORT);
+    } else if (size == 2) {
+        SetTypeSize(2);
+        SetBaseType(NVT_ULONG);
+    } else {
+        SetTypeSize(4);
+    }
+}
+
+fmtSpecUIntText::fmtSpecUIntText(int32_t minimum, int32_t maximum, int32_t offset, int32_t size,
+                                 eNVTType baseType, const char* fieldName) {
+    SetMin(minimum);
+    SetMax(maximum);
+    SetOffset(offset);
+    SetTypeSize(size);
+    SetBaseType(baseType);
+    SetFieldName(fieldName != nullptr ? fieldName : "");
+}
+
+std::unique_ptr<fmtSpec> fmtSpecUIntText::Clone() const {
+    return std::unique_ptr<fmtSpec>(new fmtSpecUIntText(*this));
+}
+
+namespace {
+
+// The field of an unsigned text spec: four bytes (base type 0 with type size 4), one byte or
+// 16 bits; none for other combinations.
+bool UIntField(const fmtType& t, fmtType* field) {
+    eNVTType b = t.GetBaseType();
+    if (b == NVT_NONE && t.GetTypeSize() == 4) {
+        *field = As(t, NVT_UQUAD);
+        return true;
+    }
+    if (b == NVT_UCHAR || b == NVT_USHORT || b == NVT_ULONG) {
+        *field = t;
+        return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+iFmtCode fmtSpecUIntText::Format(fmtDataCtrl& request) {
+    fmtType field;
+    if (!UIntField(*this, &field)) {
+        return FMT_INCOMPATIBLE_SPEC;
+    }
+    int32_t v = 0;
+    if (iFmtCode rc = ReadRawInt(field, request.GetRawDataP(), request.GetRawDataLength(), &v);
+        rc != FMT_OK) {
+        return rc;
+    }
+    FormatRangeCheck(v);
+    // Scaled as the unsigned number it is; the text shows 0..4294967295.
+    double x = std::trunc(As(field, NVT_UQUAD).ScaleData(v));
+    if (!(x >= 0)) {
+        x = 0;
+    }
+    uint32_t shown = x > 4294967295.0 ? UINT32_MAX : static_cast<uint32_t>(x);
+    request.FormatStringData() = platform::base::format("%lu", shown);
+    return FMT_OK;
+}
+
+iFmtCode fmtSpecUIntText::UnFormat(fmtDataCtrl& request) {
+    fmtType field;
+    if (!UIntField(*this, &field)) {
+        return FMT_INCOMPATIBLE_SPEC;
+    }
+    if (request.GetRawDataP() == nullptr || GetOffset() < 0 ||
+        int64_t{GetOffset()} + ferlix::FieldWidth(field) > request.GetRawDataLength()) {
+        return FMT_EXCEEDS_SIZE;
+    }
+    const char* input = request.UnFormatStringP() != nullptr ? request.UnFormatStringP() : "";
+    std::size_t used = 0;
+    bool range = false;
+    uint32_t value = platform::base::parseUInt32(input, &used, 10, &range);
+    if (used == 0) {
+        TraceUnformatFailure(FMT_ILLEGAL_DATA_ON_UNFORMAT, input);
+        return FMT_ILLEGAL_DATA_ON_UNFORMAT;
+    }
+    double v = UnScaleData(static_cast<double>(value));
+    bool defined = false;
+    int32_t invalid = 0;
+    GetInvalidValue(&defined, &invalid);
+    double whole = std::trunc(v);
+    bool fits = std::isfinite(v) && v >= 0 && v <= 4294967295.0;
+    bool inRange = (whole >= GetMin() && whole <= GetMax()) || whole == invalid;
+    if (!fits || (request.doValidation() && !inRange)) {
+        TraceUnformatFailure(FMT_ILLEGAL_DATA_ON_UNFORMAT, input);
+        return FMT_ILLEGAL_DATA_ON_UNFORMAT;
+    }
+    uint32_t u = static_cast<uint32_t>(whole);
+    return WriteRawInt(field, request.GetRawDataP(), request.GetRawDataLength(),
+                       static_cast<int32_t>(u));
+}
+
+// fmtSpecFloatText
+
+fmtSpecFloatText::fmtSpecFloatText() {
+    SetTypeSize(4);
+    SetBaseType(NVT_FLOAT);
+}
+
+fmtSpecFloatText::fmtSpecFloatText(const char* name) : fmtSpec(name) {
+    SetTypeSize(4);
+    SetBaseType(NVT_FLOAT);
+}
+
+fmtSpecFloatText::fmtSpecFloatText(int32_t size) {
+    if (size == 8) {
+        SetTypeSize(8);
+        SetPrecision(15);
+    } else {
+        SetTypeSize(4);
+        SetBaseType(NVT_FLOAT);
+    }
+}
+
+fmtSpecFloatText::fmtSpecFloatText(double minimum, double maximum, int32_t offset, int32_t size,
+                                   eNVTType baseType, const char* fieldName) {
+    SetFlMin(minimum);
+    SetFlMax(maximum);
+    SetOffset(offset);
+    SetTypeSize(size);
+    SetBaseType(baseType == NVT_FLOAT ? NVT_FLOAT : NVT_NONE);
+    if (baseType == NVT_NONE && size == 8) {
+        SetPrecision(15);
+    }
+    SetFieldName(fieldName != nullptr ? fieldName : "");
+}
+
+std::unique_ptr<fmtSpec> fmtSpecFloatText::Clone() const {
+    return std::unique_ptr<fmtSpec>(new fmtSpecFloatText(*this));
+}
+
+iFmtCode fmtSpecFloatText::Format(fmtDataCtrl& request) {
+    double v = 0;
+    const unsigned char* raw = request.GetRawDataP();
+    int32_t len = request.GetRawDataLength();
+    switch (GetBaseType()) {
+        case NVT_NONE:
+            if (iFmtCode rc = ReadRawReal(As(*this, NVT_DOUBLE), raw, len, &v); rc != FMT_OK) {
+                return rc;
+            }
+            break;
+        case NVT_FLOAT:
+            if (iFmtCode rc = ReadRawReal(*this, raw, len, &v); rc != FMT_OK) {
+                return rc;
+            }
+            break;
+        case NVT_QUAD: {
+            int32_t i = 0;
+            if (iFmtCode rc = ReadRawInt(*this, raw, len, &i); rc != FMT_OK) {
+                return rc;
+            }
+            FormatRangeCheck(i);
+            v = ScaleData(i);
+            break;
+        }
+        default:
+            return FMT_INCOMPATIBLE_SPEC;
+    }
+    fmtLocaleSettingsList& locale = ferlix::EngineLocaleSettings();
+    int32_t precision = GetPrecision() >= 0 ? GetPrecision() : locale.GetFloatPrecision();
+    // The checked formatter takes no '*': the precision goes into the format itself.
+    std::string conversion = "%." + std::to_string(precision) + "g";
+    std::string text = platform::base::format(conversion, v);
+    locale.ClocaleToRegionalFloat(text.data());
+    request.FormatStringData() = text;
+    return FMT_OK;
+}
+
+iFmtCode fmtSpecFloatText::UnFormat(fmtDataCtrl& request) {
+    eNVTType base = GetBaseType();
+    fmtType field = base == NVT_NONE ? As(*this, NVT_DOUBLE) : fmtType(*this);
+    if (base != NVT_NONE && base != NVT_FLOAT && base != NVT_QUAD) {
+        return FMT_INCOMPATIBLE_SPEC;
+    }
+    if (base == NVT_NONE && GetTypeSize() != 8) {
+        return FMT_INCOMPATIBLE_SPEC;
+    }
+    if (int64_t{GetOffset()} + ferlix::BaseTypeSize(field.GetBaseType()) >
+            request.GetRawDataLength() ||
+        request.GetRawDataP() == nullptr || GetOffset() < 0) {
+        return FMT_EXCEEDS_SIZE;
+    }
+    const char* input = request.UnFormatStringP() != nullptr ? request.UnFormatStringP() : "";
+    std::string text = input;
+    ferlix::EngineLocaleSettings().RegionalToClocaleFloat(text);
+    std::size_t used = 0;
+    double v = platform::base::parseDouble(text, &used);
+    if (used == 0 || std::isnan(v) || v < GetFlMin() || v > GetFlMax()) {
+        TraceUnformatFailure(FMT_ILLEGAL_DATA_ON_UNFORMAT, input);
+        return FMT_ILLEGAL_DATA_ON_UNFORMAT;
+    }
+    unsigned char* raw = request.GetRawDataP();
+    int32_t len = request.GetRawDataLength();
+    if (base == NVT_QUAD) {
+        double whole = std::trunc(v);
+        if (!FitsInt32(whole)) {
+            TraceUnformatFailure(FMT_ILLEGAL_DATA_ON_UNFORMAT, input);
+            return FMT_ILLEGAL_DATA_ON_UNFORMAT;
+        }
+        return WriteRawInt(field, raw, len, static_cast<int32_t>(whole));
+    }
+    iFmtCode rc = WriteRawReal(field, raw, len, v);
+    if (rc != FMT_OK) {
+        TraceUnformatFailure(rc, input);
+    }
+    return rc;
+}

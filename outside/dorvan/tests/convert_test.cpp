@@ -1,0 +1,185 @@
+// Conversion to other format versions, purging deleted records, and their refusals.
+#include <cerrno>
+#include <cstdlib>
+
+#include "../src/util.h"
+#include "platform/base/fault_file_system.h"
+#include "platform/registry.h"
+#include "support.h"
+
+using namespace dorvan_test;
+
+namespace {
+
+uint8_t formatMajor(const std::string& path) {
+    File f(path, VESK_FILE_ANY);
+    uint8_t major = 0;
+    if (f.rc() != VESK_OK)
+        return 0;
+    VeskGetFileVersion(f.h(), &major, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                       nullptr, nullptr, nullptr, nullptr);
+    return major;
+}
+
+// Each test gets its own registry, so the super-user key is missing unless a test makes it.
+class Convert : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ::setenv("MIRABUS_REGISTRY", (registry_ / "hives").c_str(), 1);
+        ::setenv("MIRABUS_REGISTRY_VOLATILE", (registry_ / "volatile").c_str(), 1);
+        out_.copySamples();
+    }
+    void TearDown() override {
+        ::unsetenv("MIRABUS_REGISTRY");
+        ::unsetenv("MIRABUS_REGISTRY_VOLATILE");
+    }
+    void makeSuperUserKey() {
+        namespace reg = platform::registry;
+        reg::Key key;
+        ASSERT_EQ(reg::Key::root(reg::Hive::LocalMachine)
+                      .create("SOFTWARE\\Mirabus\\VarselSuperUser", reg::kAllAccess, key, nullptr,
+                              reg::Lifetime::Volatile),
+                  reg::kSuccess);
+    }
+    Scratch registry_;
+    Scratch out_;
+};
+
+}  // namespace
+
+TEST_F(Convert, EveryVersionRoundTripsAndTheSourceStays) {
+    const std::string source = out_ / "hollen/hollen.typ";
+    const std::string before = readAll(source);
+    for (uint8_t version : {1, 2, 3, 1}) {
+        SCOPED_TRACE(int(version));
+        const std::string target = out_ / "hollen.v.typ";
+        ASSERT_EQ(VeskConvertFile(source.c_str(), target.c_str(), version, 1), VESK_OK);
+        EXPECT_EQ(formatMajor(target), version);
+        File f(target, VESK_FILE_TYPE);
+        uint16_t nvts = 0, enums = 0;
+        ASSERT_EQ(VeskGetTypeFileInfo(f.h(), nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                                      nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                                      nullptr, nullptr, &nvts, nullptr, &enums),
+                  VESK_OK);
+        EXPECT_EQ(nvts, 6);
+        EXPECT_EQ(enums, 2);
+    }
+    EXPECT_EQ(readAll(source), before);
+}
+
+TEST_F(Convert, KindComesFromTheContent) {
+    // Backups carry names such as "x.fpt.v1"; the kind is read from the document.
+    std::filesystem::copy_file(out_ / "tessaro/tessaro.fpt", out_ / "tessaro.fpt.v3");
+    const std::string target = out_ / "tessaro/tessaro.fpt";
+    ASSERT_EQ(VeskConvertFile((out_ / "tessaro.fpt.v3").c_str(), target.c_str(), 1, 1), VESK_OK);
+    File f(target, VESK_FILE_FPT);
+    EXPECT_EQ(f.rc(), VESK_OK);
+    EXPECT_EQ(formatMajor(target), 1);
+    ASSERT_EQ(
+        VeskConvertFile((out_ / "tessaro/tessaro.enu").c_str(), (out_ / "t.lng").c_str(), 2, 1),
+        VESK_OK);
+    EXPECT_EQ(formatMajor(out_ / "t.lng"), 2);
+}
+
+TEST_F(Convert, Refusals) {
+    const std::string hollen = out_ / "hollen/hollen.typ";
+    const std::string target = out_ / "target.typ";
+    struct Row {
+        const char* name;
+        std::string source;
+        std::string target;
+        uint8_t version;
+        uint32_t overwrite;
+        VeskErrorCode rc;
+    };
+    out_.write("existing.typ", "old");
+    out_.write("broken.typ", "<types version=\"1.0\"><nvt");
+    const Row rows[] = {
+        {"version 0", hollen, target, 0, 1, VESK_ERR_WRONG_VERSION},
+        {"version 4", hollen, target, 4, 1, VESK_ERR_WRONG_VERSION},
+        {"existing target without overwrite", hollen, out_ / "existing.typ", 2, 0,
+         VESK_ERR_DUPLICATE},
+        {"standard scope without the super-user key", out_ / "standard/stdtypes.typ", target, 2, 1,
+         VESK_ERR_ACCESS_DENIED},
+        {"a catalog", out_ / "vesk.cat", target, 1, 1, VESK_ERR_WRONG_FILE_TYPE},
+        {"a format file", out_ / "hollen/hollen.fmt", target, 1, 1, VESK_ERR_BAD_CHECKSUM},
+        {"a corrupt file", out_ / "broken.typ", target, 1, 1, VESK_ERR_BAD_CHECKSUM},
+        {"a missing file", out_ / "missing.typ", target, 1, 1, VESK_ERR_SYSTEM},
+        {"a missing target folder", hollen, out_ / "no/such/folder.typ", 1, 1, VESK_ERR_WRITE},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        EXPECT_EQ(VeskConvertFile(r.source.c_str(), r.target.c_str(), r.version, r.overwrite),
+                  r.rc);
+    }
+    EXPECT_FALSE(std::filesystem::exists(target));
+    EXPECT_EQ(readAll(out_ / "existing.typ"), "old");
+    EXPECT_EQ(VeskConvertFile(nullptr, target.c_str(), 1, 1), VESK_ERR_BAD_PARAMETER);
+    EXPECT_EQ(VeskPurgeFile(hollen.c_str(), nullptr, 1), VESK_ERR_BAD_PARAMETER);
+}
+
+TEST_F(Convert, StandardScopeNeedsTheSuperUserKey) {
+    const std::string target = out_ / "std.typ";
+    EXPECT_EQ(VeskConvertFile((out_ / "standard/stdtypes.typ").c_str(), target.c_str(), 3, 1),
+              VESK_ERR_ACCESS_DENIED);
+    makeSuperUserKey();
+    EXPECT_EQ(VeskConvertFile((out_ / "standard/stdtypes.typ").c_str(), target.c_str(), 3, 1),
+              VESK_OK);
+    EXPECT_EQ(formatMajor(target), 3);
+}
+
+TEST_F(Convert, PurgeDropsDeletedRecordsAndKeepsIndexes) {
+    makeSuperUserKey();
+    const std::string target = out_ / "purged.typ";
+    ASSERT_EQ(VeskPurgeFile((out_ / "standard/stdtypes.typ").c_str(), target.c_str(), 1), VESK_OK);
+    const std::string text = readAll(target);
+    EXPECT_EQ(text.find("deleted="), std::string::npos);
+    EXPECT_EQ(text.find("SNVT_retired"), std::string::npos);
+    File f(target, VESK_FILE_TYPE);
+    ASSERT_EQ(f.rc(), VESK_OK);
+    EXPECT_EQ(formatMajor(target), 2);  // the source's own version
+    EXPECT_EQ(VeskValidateNVT(f.h(), 25), VESK_OK);
+    EXPECT_EQ(VeskValidateNVT(f.h(), 22), VESK_OK);
+    EXPECT_EQ(VeskValidateNVT(f.h(), 20), VESK_ERR_NOT_FOUND);
+    EXPECT_EQ(VeskValidateCPT(f.h(), 11), VESK_OK);
+    EXPECT_EQ(VeskValidateEnumSet(f.h(), 5), VESK_OK);
+    uint16_t nvts = 0;
+    VeskGetTypeFileInfo(f.h(), nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                        nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                        &nvts, nullptr, nullptr);
+    EXPECT_EQ(nvts, 25);
+    // Profiles too.
+    ASSERT_EQ(VeskPurgeFile((out_ / "standard/stdtypes.fpt").c_str(), target.c_str(), 0),
+              VESK_ERR_DUPLICATE);
+    ASSERT_EQ(VeskPurgeFile((out_ / "standard/stdtypes.fpt").c_str(), (out_ / "p.fpt").c_str(), 0),
+              VESK_OK);
+    File p(out_ / "p.fpt", VESK_FILE_FPT);
+    EXPECT_EQ(VeskValidateFPT(p.h(), 8), VESK_OK);
+    EXPECT_EQ(readAll(out_ / "p.fpt").find("SFPT_retired"), std::string::npos);
+}
+
+TEST_F(Convert, FailedWriteLeavesTheOldTargetWhole) {
+    const std::string target = out_ / "hollen/hollen.fpt";
+    const std::string before = readAll(target);
+    struct Row {
+        platform::base::FsCall call;
+        int error;
+        VeskErrorCode rc;
+    };
+    const Row rows[] = {{platform::base::FsCall::Write, ENOSPC, VESK_ERR_DISK_FULL},
+                        {platform::base::FsCall::CreateTemp, EACCES, VESK_ERR_ACCESS_DENIED},
+                        {platform::base::FsCall::Rename, EIO, VESK_ERR_WRITE}};
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.error);
+        platform::base::FaultFileSystem faulty;
+        faulty.failFrom(r.call, 1, r.error);
+        dorvan::writerFileSystem() = &faulty;
+        VeskErrorCode rc = VeskConvertFile(target.c_str(), target.c_str(), 1, 1);
+        dorvan::writerFileSystem() = nullptr;
+        EXPECT_EQ(rc, r.rc);
+        EXPECT_EQ(readAll(target), before);
+    }
+    // No temporary file is left behind.
+    for (const auto& e : std::filesystem::directory_iterator(out_ / "hollen"))
+        EXPECT_NE(e.path().filename().string().front(), '.') << e.path();
+}

@@ -1,0 +1,221 @@
+// The language table, string services over a catalog's language files, and error texts.
+#include <cstdlib>
+#include <cstring>
+
+#include "support.h"
+
+using namespace dorvan_test;
+
+namespace {
+
+constexpr uint32_t kEnu = 0x656E7500;
+constexpr uint32_t kDeu = 0x64657500;
+
+std::string request(VeskStringService s, const uint8_t* pid, uint8_t scope, uint32_t index,
+                    VeskErrorCode* rc) {
+    char text[1024] = "";
+    uint32_t len = 1023;
+    *rc = VeskStringServiceRequest(s, pid, scope, index, text, &len);
+    return text;
+}
+
+}  // namespace
+
+TEST(Language, TableAndKeys) {
+    uint32_t count = 0;
+    ASSERT_EQ(VeskGetNumLanguages(&count), VESK_OK);
+    EXPECT_GE(count, 15u);
+    EXPECT_EQ(VeskGetNumLanguages(nullptr), VESK_ERR_BAD_PARAMETER);
+    VeskLanguageInfo info;
+    ASSERT_EQ(VeskGetLanguageInfo(1, kEnu, &info), VESK_OK);
+    EXPECT_EQ(info.key, kEnu);
+    EXPECT_STREQ(info.code, "enu");
+    EXPECT_STREQ(info.name, "English (United States)");
+    bool sawGerman = false;
+    for (uint32_t i = 1; i <= count; ++i) {
+        ASSERT_EQ(VeskGetLanguageInfo(i, kEnu, &info), VESK_OK);
+        if (info.key == kDeu)
+            sawGerman = std::strcmp(info.name, "German") == 0;
+    }
+    EXPECT_TRUE(sawGerman);
+    EXPECT_EQ(VeskGetLanguageInfo(count + 1, kEnu, &info), VESK_ERR_NOT_FOUND);
+    EXPECT_EQ(VeskGetLanguageInfo(0, kEnu, &info), VESK_ERR_NOT_FOUND);
+    EXPECT_EQ(VeskGetLanguageInfo(1, 0x78797A00, &info), VESK_ERR_BAD_PARAMETER);
+    EXPECT_EQ(VeskGetLanguageInfo(1, kEnu, nullptr), VESK_ERR_BAD_PARAMETER);
+
+    struct Row {
+        uint32_t locale;
+        const char* code;
+        VeskErrorCode rc;
+        uint32_t key;
+    };
+    const Row rows[] = {{0, "enu", VESK_OK, kEnu},
+                        {0, "DEU", VESK_OK, kDeu},
+                        {0, "xyz", VESK_ERR_NOT_FOUND, 0},
+                        {0, "en", VESK_ERR_NOT_FOUND, 0},
+                        {0, "e1u", VESK_ERR_NOT_FOUND, 0},
+                        {kDeu, nullptr, VESK_OK, kDeu},
+                        {0x78797A00, nullptr, VESK_ERR_NOT_FOUND, 0},
+                        {0, nullptr, VESK_ERR_BAD_PARAMETER, 0}};
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.code ? r.code : "(key)");
+        uint32_t key = 0;
+        EXPECT_EQ(VeskGetLanguageKeyFromLocale(r.locale, r.code, &key), r.rc);
+        if (r.rc == VESK_OK) {
+            EXPECT_EQ(key, r.key);
+        }
+    }
+}
+
+TEST(StringService, LanguagesInOrderWithFallback) {
+    VeskStringService s = 0;
+    ASSERT_EQ(VeskStartStringService(kDeu, samples().c_str(), &s), VESK_OK);
+    ASSERT_EQ(VeskAddStringServiceLocale(s, kEnu), VESK_OK);
+    ASSERT_EQ(VeskAddStringServiceLocale(s, kDeu), VESK_OK);  // already listed: no change
+    uint8_t dev[8] = {0x9F, 0x01, 0x23, 0, 0, 0, 0x55, 0};
+    struct Row {
+        const char* name;
+        const uint8_t* pid;
+        uint8_t scope;
+        uint32_t index;
+        VeskErrorCode rc;
+        const char* text;
+    };
+    const Row rows[] = {
+        {"first language", kStdPid, 0, 22, VESK_OK, "Temperatur"},
+        {"second language", kStdPid, 0, 21, VESK_OK, "Electric current in tenths of an ampere"},
+        {"Windows-1252 bytes", kStdPid, 0, 102, VESK_OK, "Temperaturf\xFChler"},
+        {"degree sign", kStdPid, 0, 11, VESK_OK,
+         "\xB0"
+         "C"},
+        {"development id at scope 0", dev, 0, 20, VESK_OK, "Strom"},
+        {"manufacturer set", kHollenPid, 3, 43, VESK_OK, "Manual override"},
+        {"model id finds its manufacturer set", kVxPid, 3, 2, VESK_OK, "Hollen Controls"},
+        {"model set", kVxPid, 6, 50, VESK_OK, "VX200 valve"},
+        {"no such index", kStdPid, 0, 9999, VESK_ERR_NOT_FOUND, ""},
+        {"index 0 is no string", kStdPid, 0, 0, VESK_ERR_NOT_FOUND, ""},
+        {"no set of that scope", kStdPid, 2, 1, VESK_ERR_NOT_FOUND, ""},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        VeskErrorCode rc;
+        std::string text = request(s, r.pid, r.scope, r.index, &rc);
+        EXPECT_EQ(rc, r.rc);
+        EXPECT_EQ(text, r.text);
+    }
+    EXPECT_EQ(VeskStopStringService(&s), VESK_OK);
+    EXPECT_EQ(s, 0u);
+}
+
+TEST(StringService, StringsOnlyInOtherLanguagesAreUnavailable) {
+    VeskStringService s = 0;
+    ASSERT_EQ(VeskStartStringService(kEnu, samples().c_str(), &s), VESK_OK);
+    VeskErrorCode rc;
+    EXPECT_EQ(request(s, kStdPid, 0, 200, &rc), "Message string is unavailable");
+    EXPECT_EQ(rc, VESK_OK);
+    // A short buffer gets the text cut.
+    char text[5];
+    uint32_t len = sizeof text;
+    EXPECT_EQ(VeskStringServiceRequest(s, kStdPid, 0, 22, text, &len), VESK_ERR_TRUNCATED);
+    EXPECT_STREQ(text, "Temp");
+    EXPECT_EQ(len, 4u);
+    EXPECT_EQ(VeskStringServiceRequest(s, nullptr, 0, 22, text, &len), VESK_ERR_BAD_PARAMETER);
+    EXPECT_EQ(VeskAddStringServiceLocale(s, 0), VESK_ERR_BAD_PARAMETER);
+    VeskStringService copy = s;
+    EXPECT_EQ(VeskStopStringService(&s), VESK_OK);
+    EXPECT_EQ(VeskStringServiceRequest(copy, kStdPid, 0, 22, text, &len), VESK_ERR_BAD_PARAMETER);
+    EXPECT_EQ(VeskStopStringService(&copy), VESK_ERR_BAD_PARAMETER);
+    EXPECT_EQ(copy, 0u);
+}
+
+TEST(StringService, Latin1LanguageFilesComeOutAsTheSameBytes) {
+  Scratch s;
+  const std::string head = "<head pid=\"80:01:23:00:00:00:00:00\" scope=\"3\"/>";
+  s.write("set/x.enu", "<?xml version=\"1.0\" encoding=\"iso-8859-1\"?><strings version=\"1.0\">" +
+                           head + "<lang code=\"enu\"><s i=\"1\">Gr\xFC\xDF \xB0</s>" +
+                           "<s i=\"2\">\xE2\x82\xAC</s></lang></strings>");
+  s.write("vesk.cat", "<catalog version=\"1.0\"><folder path=\"set\"/></catalog>");
+  {
+    Cat rw(s.path(), 0);
+    ASSERT_EQ(VeskCatalogRefresh(rw.h()), VESK_OK);
+  }
+  VeskStringService svc = 0;
+  ASSERT_EQ(VeskStartStringService(kEnu, s.path().c_str(), &svc), VESK_OK);
+  VeskErrorCode rc;
+  EXPECT_EQ(request(svc, kHollenPid, 3, 1, &rc), "Gr\xFC\xDF \xB0");
+  EXPECT_EQ(rc, VESK_OK);
+  // Read as Latin-1, not UTF-8: three characters, of which the middle one is a control
+  // character that Windows-1252 has no place for.
+  EXPECT_EQ(request(svc, kHollenPid, 3, 2, &rc), "\xE2?\xAC");
+  VeskStopStringService(&svc);
+}
+
+TEST(StringService, StartNeedsACatalog) {
+    Scratch s;
+    VeskStringService svc = 0;
+    EXPECT_EQ(VeskStartStringService(kEnu, s.path().c_str(), &svc), VESK_ERR_STRING_SERVICE);
+    EXPECT_EQ(svc, 0u);
+    EXPECT_EQ(VeskStartStringService(kEnu, (s / "missing").c_str(), &svc), VESK_ERR_STRING_SERVICE);
+    EXPECT_EQ(VeskStartStringService(kEnu, samples().c_str(), nullptr), VESK_ERR_BAD_PARAMETER);
+    EXPECT_EQ(VeskStopStringService(nullptr), VESK_ERR_BAD_PARAMETER);
+}
+
+TEST(ErrorString, EveryCodeHasItsText) {
+    struct Row {
+        VeskErrorCode code;
+        const char* text;
+    };
+    const Row rows[] = {{0, "No error."},
+                        {1, "Bad parameter."},
+                        {5, "VESK_ERR_FILE_INFO"},
+                        {9, "Wrong version."},
+                        {16, "Not a VESK catalog."},
+                        {21, "Type tree error."},
+                        {22, "Tree walk incomplete."},
+                        {25, "No more nodes (tree walk complete)."},
+                        {28, "String service failure."}};
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.code);
+        char text[253];
+        uint32_t len = sizeof text;
+        EXPECT_EQ(VeskGetDRFAPIErrorString(r.code, text, &len), VESK_OK);
+        EXPECT_STREQ(text, r.text);
+    }
+    for (VeskErrorCode code = 0; code <= 28; ++code) {
+        char text[253];
+        uint32_t len = sizeof text;
+        EXPECT_EQ(VeskGetDRFAPIErrorString(code, text, &len), VESK_OK) << code;
+    }
+    char text[253] = "unchanged";
+    uint32_t len = sizeof text;
+    EXPECT_EQ(VeskGetDRFAPIErrorString(29, text, &len), VESK_ERR_BAD_PARAMETER);
+    EXPECT_EQ(VeskGetDRFAPIErrorString(-1, text, &len), VESK_ERR_BAD_PARAMETER);
+    EXPECT_STREQ(text, "unchanged");
+}
+
+TEST(TextOutput, CapacityIncludesTheTerminator) {
+    // "Bad parameter." has 14 characters.
+    struct Row {
+        uint32_t capacity;
+        VeskErrorCode rc;
+        const char* text;
+        uint32_t length;
+    };
+    const Row rows[] = {{15, VESK_OK, "Bad parameter.", 14},
+                        {14, VESK_ERR_TRUNCATED, "Bad parameter", 13},
+                        {2, VESK_ERR_TRUNCATED, "B", 1},
+                        {1, VESK_ERR_TRUNCATED, "", 0}};
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.capacity);
+        char text[32];
+        std::memset(text, 'x', sizeof text);
+        uint32_t len = r.capacity;
+        EXPECT_EQ(VeskGetDRFAPIErrorString(1, text, &len), r.rc);
+        EXPECT_STREQ(text, r.text);
+        EXPECT_EQ(len, r.length);
+        EXPECT_EQ(text[r.capacity], 'x');  // nothing written past the capacity
+    }
+    uint32_t len = 0;
+    EXPECT_EQ(VeskGetDRFAPIErrorString(1, nullptr, &len), VESK_OK);
+    EXPECT_EQ(len, 14u);
+}

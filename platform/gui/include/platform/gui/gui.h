@@ -1,0 +1,108 @@
+// What the window programs share on top of wxWidgets: the start-up switches, message boxes from
+// string-table ids, window placement, help requests and controls found by their control ids.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <wx/app.h>
+#include <wx/string.h>
+#include <wx/toplevel.h>
+#include <wx/window.h>
+
+namespace platform::gui {
+
+/// A Latin-1 string of the suite as the toolkit's text, and back (characters beyond Latin-1
+/// become '?').
+wxString toWx(std::string_view latin1);
+std::string fromWx(const wxString& text);
+
+/// The framework's standard switches of a program's command line.
+struct CommandLineInfo {
+    bool embedding = false;    ///< "Embedding": started to serve an embedded object
+    bool automation = false;   ///< "Automation": started by an automation client
+    bool regserver = false;    ///< "Regserver": write the registration and end
+    bool unregserver = false;  ///< "Unregserver": remove the registration and end
+    std::string fileName;      ///< the first argument that is no switch, else empty
+
+    /// Started by a client rather than by a user.
+    bool serving() const { return embedding || automation; }
+};
+
+/// Reads the arguments after the program name. A switch is a whole argument: '-' or '/'
+/// followed by the word, in any case ("/regserver", "-Automation"). A path that merely
+/// contains a word ("/tmp/regserver.txt") is a file name, never a switch.
+CommandLineInfo parseCommandLine(const std::vector<std::string>& args);
+CommandLineInfo parseCommandLine(int argc, const char* const* argv);
+
+/// One message box as the program asks for it.
+struct MessageBoxRequest {
+    std::string text;       ///< Latin-1
+    std::string caption;    ///< Latin-1; the application's title unless given
+    long style = 0;         ///< wxOK, wxYES_NO, wxICON_... as for wxMessageBox
+    unsigned stringId = 0;  ///< the string-table id of the text, 0 for a composed text
+    wxWindow* parent = nullptr;
+};
+
+/// Shows a request and returns wxOK, wxYES, wxNO or wxCANCEL as wxMessageBox does.
+using MessageBoxHandler = std::function<int(const MessageBoxRequest&)>;
+
+/// Replaces how message boxes are shown (tests record them); returns the previous handler.
+/// An empty handler restores the toolkit's message box.
+MessageBoxHandler setMessageBoxHandler(MessageBoxHandler handler);
+
+/// The caption of boxes that name none: the program's title (Latin-1).
+void setMessageBoxCaption(std::string caption);
+
+int messageBox(const std::string& text, long style = wxOK, wxWindow* parent = nullptr);
+
+/// A string table of one deliverable: the text of an id, empty when it has none.
+using StringTable = std::function<std::string(unsigned id)>;
+
+/// The text of `id` from `table` in a message box.
+int messageBoxId(const StringTable& table, unsigned id, long style = wxOK,
+                 wxWindow* parent = nullptr);
+
+/// Position and size of a top-level window in screen pixels.
+struct WindowPlacement {
+    int left = 0;
+    int top = 0;
+    int width = 0;
+    int height = 0;
+};
+
+WindowPlacement capturePlacement(const wxTopLevelWindow& window);
+
+/// Moves and sizes the window; a placement that no display shows (a monitor that is gone) is
+/// moved onto the primary display, and sizes below `minimum` are raised to it.
+void applyPlacement(wxTopLevelWindow& window, const WindowPlacement& placement,
+                    wxSize minimum = wxSize(100, 50));
+
+/// A help request for a context of a help file. No help viewer ships with the suite: the
+/// default handler only reports that nothing was shown.
+using HelpHandler = std::function<bool(const std::string& file, int context)>;
+HelpHandler setHelpHandler(HelpHandler handler);
+bool showHelpContext(const std::string& file, int context);
+
+/// The control with window id `id` among the descendants of `parent`, if it is a T.
+template <class T>
+T* findControl(const wxWindow* parent, int id) {
+    return parent ? dynamic_cast<T*>(parent->FindWindow(id)) : nullptr;
+}
+
+/// Application base: reads the standard switches before the program's own start and keeps
+/// numbers in the C locale whatever the toolkit set.
+class Application : public wxApp {
+public:
+    bool OnInit() override;
+    /// The program's start; false ends the program.
+    virtual bool InitInstance() = 0;
+    const CommandLineInfo& commandLine() const { return commandLine_; }
+
+private:
+    CommandLineInfo commandLine_;
+};
+
+}  // namespace platform::gui

@@ -1,0 +1,73 @@
+// Test support for window programs: the toolkit started once per test program, message boxes
+// recorded instead of shown, and pending events run to the end.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include <wx/app.h>
+#include <wx/init.h>
+
+#include "platform/gui/gui.h"
+
+namespace platform::gui::testkit {
+
+/// Starts wxWidgets on the display of the test run and ends it after the last test. Register
+/// it once per test program with MIRABUS_GUI_TEST_ENVIRONMENT().
+class ToolkitEnvironment : public ::testing::Environment {
+public:
+    void SetUp() override {
+        class TestApp : public wxApp {
+        public:
+            bool OnInit() override { return true; }
+        };
+        wxApp::SetInstance(new TestApp);
+        static int argc = 1;
+        static char name[] = "gui-test";
+        static char* argv[] = {name, nullptr};
+        ASSERT_TRUE(wxEntryStart(argc, argv)) << "no display for the toolkit";
+        ASSERT_TRUE(wxTheApp->CallOnInit());
+    }
+    void TearDown() override {
+        wxTheApp->OnExit();
+        wxEntryCleanup();
+    }
+};
+
+#define MIRABUS_GUI_TEST_ENVIRONMENT()                                            \
+    static ::testing::Environment* const mirabusGuiEnvironment [[maybe_unused]] = \
+        ::testing::AddGlobalTestEnvironment(new ::platform::gui::testkit::ToolkitEnvironment)
+
+/// Runs every queued event (CallAfter and posted events) until none is left.
+inline void processPendingEvents() {
+    for (int round = 0; round < 100; ++round) {
+        wxTheApp->ProcessPendingEvents();
+        wxTheApp->Yield(true);
+        if (!wxTheApp->HasPendingEvents()) {
+            return;
+        }
+    }
+}
+
+/// Records every message box while it lives and answers each with `answer`.
+class MessageBoxRecorder {
+public:
+    explicit MessageBoxRecorder(int answer = wxOK) : answer_(answer) {
+        previous_ = setMessageBoxHandler([this](const MessageBoxRequest& r) {
+            boxes.push_back(r);
+            return answer_;
+        });
+    }
+    ~MessageBoxRecorder() { setMessageBoxHandler(std::move(previous_)); }
+    MessageBoxRecorder(const MessageBoxRecorder&) = delete;
+    MessageBoxRecorder& operator=(const MessageBoxRecorder&) = delete;
+
+    std::vector<MessageBoxRequest> boxes;
+
+private:
+    int answer_;
+    MessageBoxHandler previous_;
+};
+
+}  // namespace platform::gui::testkit

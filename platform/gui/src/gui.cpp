@@ -1,0 +1,182 @@
+// Start-up switches, message boxes, placement and help requests of the window programs.
+#include "platform/gui/gui.h"
+
+#include <clocale>
+#include <mutex>
+
+#include <wx/display.h>
+#include <wx/msgdlg.h>
+
+#include "platform/base/case.h"
+#include "platform/base/latin1.h"
+
+namespace platform::gui {
+
+namespace {
+
+struct Hooks {
+    std::mutex mutex;
+    MessageBoxHandler messageBox;
+    HelpHandler help;
+    std::string caption;
+};
+
+Hooks& hooks() {
+    static Hooks h;
+    return h;
+}
+
+int showWithToolkit(const MessageBoxRequest& r) {
+    return wxMessageBox(toWx(r.text), toWx(r.caption), r.style, r.parent);
+}
+
+}  // namespace
+
+wxString toWx(std::string_view latin1) {
+    return wxString(latin1.data(), wxConvISO8859_1, latin1.size());
+}
+
+std::string fromWx(const wxString& text) {
+    wxScopedCharBuffer utf8 = text.utf8_str();
+    return platform::base::utf8ToLatin1(std::string_view(utf8.data(), utf8.length()));
+}
+
+CommandLineInfo parseCommandLine(const std::vector<std::string>& args) {
+    CommandLineInfo info;
+    struct Switch {
+        const char* word;
+        bool CommandLineInfo::*flag;
+    };
+    static const Switch kSwitches[] = {
+        {"Embedding", &CommandLineInfo::embedding},
+        {"Automation", &CommandLineInfo::automation},
+        {"Regserver", &CommandLineInfo::regserver},
+        {"Unregserver", &CommandLineInfo::unregserver},
+    };
+    for (const std::string& arg : args) {
+        bool led = !arg.empty() && (arg[0] == '-' || arg[0] == '/');
+        bool known = false;
+        if (led) {
+            std::string_view word = std::string_view(arg).substr(1);
+            for (const Switch& s : kSwitches) {
+                if (platform::base::equalsNoCase(word, s.word)) {
+                    info.*s.flag = true;
+                    known = true;
+                }
+            }
+        }
+        // Other '-' words are switches of no meaning here; a '/' word is a path.
+        if (known || (led && arg[0] == '-')) {
+            continue;
+        }
+        if (info.fileName.empty()) {
+            info.fileName = arg;
+        }
+    }
+    return info;
+}
+
+CommandLineInfo parseCommandLine(int argc, const char* const* argv) {
+    std::vector<std::string> args;
+    for (int i = 1; i < argc; ++i) {
+        args.emplace_back(argv[i] ? argv[i] : "");
+    }
+    return parseCommandLine(args);
+}
+
+MessageBoxHandler setMessageBoxHandler(MessageBoxHandler handler) {
+    std::lock_guard<std::mutex> lock(hooks().mutex);
+    std::swap(hooks().messageBox, handler);
+    return handler;
+}
+
+void setMessageBoxCaption(std::string caption) {
+    std::lock_guard<std::mutex> lock(hooks().mutex);
+    hooks().caption = std::move(caption);
+}
+
+namespace {
+
+int show(MessageBoxRequest request) {
+    MessageBoxHandler handler;
+    {
+        std::lock_guard<std::mutex> lock(hooks().mutex);
+        handler = hooks().messageBox;
+        if (request.caption.empty()) {
+            request.caption = hooks().caption;
+        }
+    }
+    return handler ? handler(request) : showWithToolkit(request);
+}
+
+}  // namespace
+
+int messageBox(const std::string& text, long style, wxWindow* parent) {
+    MessageBoxRequest r;
+    r.text = text;
+    r.style = style;
+    r.parent = parent;
+    return show(std::move(r));
+}
+
+int messageBoxId(const StringTable& table, unsigned id, long style, wxWindow* parent) {
+    MessageBoxRequest r;
+    r.text = table ? table(id) : std::string();
+    r.style = style;
+    r.stringId = id;
+    r.parent = parent;
+    return show(std::move(r));
+}
+
+WindowPlacement capturePlacement(const wxTopLevelWindow& window) {
+    wxRect r = window.GetRect();
+    return WindowPlacement{r.x, r.y, r.width, r.height};
+}
+
+void applyPlacement(wxTopLevelWindow& window, const WindowPlacement& placement, wxSize minimum) {
+    wxRect r(placement.left, placement.top, std::max(placement.width, minimum.x),
+             std::max(placement.height, minimum.y));
+    bool shown = false;
+    for (unsigned i = 0; i < wxDisplay::GetCount(); ++i) {
+        if (wxDisplay(i).GetGeometry().Intersects(r)) {
+            shown = true;
+            break;
+        }
+    }
+    if (!shown) {
+        wxRect area = wxDisplay(0u).GetClientArea();
+        r.x = area.x;
+        r.y = area.y;
+        r.width = std::min(r.width, area.width);
+        r.height = std::min(r.height, area.height);
+    }
+    window.SetSize(r);
+}
+
+HelpHandler setHelpHandler(HelpHandler handler) {
+    std::lock_guard<std::mutex> lock(hooks().mutex);
+    std::swap(hooks().help, handler);
+    return handler;
+}
+
+bool showHelpContext(const std::string& file, int context) {
+    HelpHandler handler;
+    {
+        std::lock_guard<std::mutex> lock(hooks().mutex);
+        handler = hooks().help;
+    }
+    return handler ? handler(file, context) : false;
+}
+
+bool Application::OnInit() {
+    // Numbers become text in the C locale only; GTK sets the user's locale at start.
+    std::setlocale(LC_NUMERIC, "C");
+    std::vector<std::string> args;
+    for (int i = 1; i < argc; ++i) {
+        args.push_back(fromWx(argv[i]));
+    }
+    commandLine_ = parseCommandLine(args);
+    return InitInstance();
+}
+
+}  // namespace platform::gui

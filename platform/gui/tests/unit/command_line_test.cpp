@@ -1,0 +1,78 @@
+// Tests of the start-up switches and the Latin-1 text bridge.
+#include <gtest/gtest.h>
+
+#include "platform/gui/gui.h"
+
+namespace {
+
+using platform::gui::CommandLineInfo;
+using platform::gui::parseCommandLine;
+
+TEST(CommandLine, Switches) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;
+        bool embedding, automation, regserver, unregserver;
+        const char* fileName;
+    } cases[] = {
+        {"nothing", {}, false, false, false, false, ""},
+        {"slash Regserver", {"/Regserver"}, false, false, true, false, ""},
+        {"hyphen, any case", {"-REGSERVER"}, false, false, true, false, ""},
+        {"unregserver", {"/unregserver"}, false, false, false, true, ""},
+        {"automation", {"-Automation"}, false, true, false, false, ""},
+        {"embedding", {"/Embedding"}, true, false, false, false, ""},
+        {"a path holding the word is a file",
+         {"/tmp/regserver"},
+         false,
+         false,
+         false,
+         false,
+         "/tmp/regserver"},
+        {"a path ending in the word",
+         {"/x/-Regserver"},
+         false,
+         false,
+         false,
+         false,
+         "/x/-Regserver"},
+        {"word with a tail", {"/Regserverx"}, false, false, false, false, "/Regserverx"},
+        {"word without a lead", {"Regserver"}, false, false, false, false, "Regserver"},
+        {"unknown hyphen switch ignored",
+         {"-x", "file.xml"},
+         false,
+         false,
+         false,
+         false,
+         "file.xml"},
+        {"first file wins", {"a.xml", "b.xml"}, false, false, false, false, "a.xml"},
+        {"two switches", {"-Automation", "/Embedding"}, true, true, false, false, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CommandLineInfo info = parseCommandLine(c.args);
+        EXPECT_EQ(info.embedding, c.embedding);
+        EXPECT_EQ(info.automation, c.automation);
+        EXPECT_EQ(info.regserver, c.regserver);
+        EXPECT_EQ(info.unregserver, c.unregserver);
+        EXPECT_EQ(info.fileName, c.fileName);
+        EXPECT_EQ(info.serving(), c.embedding || c.automation);
+    }
+}
+
+TEST(CommandLine, ArgvSkipsTheProgramName) {
+    const char* argv[] = {"/Regserver", "/Unregserver", nullptr};
+    CommandLineInfo info = parseCommandLine(2, argv);
+    EXPECT_FALSE(info.regserver);
+    EXPECT_TRUE(info.unregserver);
+}
+
+TEST(TextBridge, Latin1RoundTrip) {
+    std::string latin1 = "Soci\xe9t\xe9 \xff";
+    wxString wide = platform::gui::toWx(latin1);
+    EXPECT_EQ(wide.length(), latin1.size());
+    EXPECT_EQ(static_cast<int>(wide[4].GetValue()), 0xE9);
+    EXPECT_EQ(platform::gui::fromWx(wide), latin1);
+    EXPECT_EQ(platform::gui::fromWx(wxString::FromUTF8("\xe2\x82\xac")), "?");
+}
+
+}  // namespace
