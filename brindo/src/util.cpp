@@ -1,13 +1,15 @@
 // Converter helpers: system texts, formatting with table entries, folders and file copies.
 #include "brindo/util.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
+#include <fstream>
+#include <sstream>
 
+#include "platform/base/atomic_file.h"
 #include "platform_value.h"
 #include "string_table.h"
 
@@ -82,71 +84,21 @@ void CUtil::TrimTrailing(std::string& text, char c) {
 }
 
 bool CUtil::CopyFile(const std::string& source, const std::string& destination, int* error) {
-    auto fail = [&](int code) {
+    std::ifstream in(source, std::ios::binary);
+    std::ostringstream content;
+    if (!in || !(content << in.rdbuf()) || in.bad()) {
+        const int code = errno != 0 ? errno : EIO;
         if (error != nullptr) {
             *error = code;
         }
         return false;
-    };
-    const int in = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
-    if (in < 0) {
-        return fail(errno);
     }
-    const size_t slash = destination.rfind('/');
-    const std::string folder = slash == std::string::npos ? "." : destination.substr(0, slash);
-    std::string temp = folder + "/.BrindoXXXXXX";
-    const int out = ::mkostemp(temp.data(), O_CLOEXEC);
-    if (out < 0) {
-        const int code = errno;
-        ::close(in);
-        return fail(code);
-    }
-    int code = 0;
-    char buffer[1 << 16];
-    for (;;) {
-        const ssize_t n = ::read(in, buffer, sizeof buffer);
-        if (n < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            code = errno;
-            break;
+    errno = 0;
+    if (!platform::base::writeFileAtomic(destination, content.str())) {
+        if (error != nullptr) {
+            *error = errno != 0 ? errno : EIO;
         }
-        if (n == 0) {
-            break;
-        }
-        for (ssize_t done = 0; done < n;) {
-            const ssize_t w = ::write(out, buffer + done, static_cast<size_t>(n - done));
-            if (w < 0) {
-                if (errno == EINTR) {
-                    continue;
-                }
-                code = errno;
-                break;
-            }
-            done += w;
-        }
-        if (code != 0) {
-            break;
-        }
-    }
-    struct stat st {};
-    if (code == 0 && ::fstat(in, &st) == 0) {
-        ::fchmod(out, st.st_mode & 07777);
-    }
-    if (code == 0 && ::fsync(out) != 0) {
-        code = errno;
-    }
-    ::close(in);
-    if (::close(out) != 0 && code == 0) {
-        code = errno;
-    }
-    if (code == 0 && ::rename(temp.c_str(), destination.c_str()) != 0) {
-        code = errno;
-    }
-    if (code != 0) {
-        ::unlink(temp.c_str());
-        return fail(code);
+        return false;
     }
     return true;
 }

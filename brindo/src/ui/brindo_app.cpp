@@ -1,37 +1,29 @@
 // Brindo's application: shows the converter dialog once and ends when it closes.
-#include <wx/app.h>
-#include <wx/msgdlg.h>
-
 #include "brindo/converter_dialog_model.h"
 #include "brindo_dlg.h"
-#include "platform/base/latin1.h"
+#include "platform/gui/gui.h"
 
 namespace brindo {
 namespace {
 
-wxString ui(const std::string& latin1) {
-    return wxString::FromUTF8(platform::base::latin1ToUtf8(latin1));
-}
-
+/// The engine's message-box request through the shared message boxes.
 int showMessage(const std::string& text, const std::string& caption, int type) {
-    long style = wxOK | wxCENTRE;
-    if ((type & 0xF) == kMbYesNo) {
-        style = wxYES_NO | wxCENTRE;
-    }
+    long style = (type & 0xF) == kMbYesNo ? wxYES_NO : wxOK;
     if ((type & 0xF0) == kMbIconExclamation) {
         style |= wxICON_EXCLAMATION;
     }
-    const int answer =
-        wxMessageBox(ui(text), caption.empty() ? wxString("Brindo") : ui(caption), style);
+    if (!caption.empty()) {
+        platform::gui::setMessageBoxCaption(caption);
+    }
+    const int answer = platform::gui::messageBox(text, style);
+    platform::gui::setMessageBoxCaption("Brindo");
     return answer == wxYES ? kIdYes : answer == wxNO ? kIdNo : kIdOk;
 }
 
-class CBrindoApp : public wxApp {
+class CBrindoApp : public platform::gui::Application {
 public:
-    bool OnInit() override {
-        if (!wxApp::OnInit()) {
-            return false;
-        }
+    bool InitInstance() override {
+        platform::gui::setMessageBoxCaption("Brindo");
         CResourceConverter converter;
         converter.SetConfirm([](const std::string& question, const std::string& caption) {
             return showMessage(question, caption, kMbYesNo | kMbIconExclamation) == kIdYes;

@@ -13,19 +13,13 @@
 
 #include "brindo/util.h"
 #include "folder_services.h"
-#include "platform/base/latin1.h"
+#include "platform/gui/gui.h"
 
 namespace brindo {
 namespace {
 
-wxString ui(const std::string& latin1) {
-    return wxString::FromUTF8(platform::base::latin1ToUtf8(latin1));
-}
-std::string fromUi(const wxString& text) {
-    return platform::base::utf8ToLatin1(text.utf8_string());
-}
 wxString label(unsigned id) {
-    return ui(CUtil::LoadString(id));
+    return platform::gui::toWx(CUtil::LoadString(id));
 }
 
 wxTextCtrl* readOnlyEdit(wxWindow* parent, int id) {
@@ -161,28 +155,28 @@ bool CBrindoDlg::TransferDataToWindow() {
     transferring_ = true;
     set_->Clear();
     for (const std::string& text : model_.setTexts) {
-        set_->Append(ui(text));
+        set_->Append(platform::gui::toWx(text));
     }
     set_->SetSelection(model_.selected);
-    location_->ChangeValue(ui(model_.folder));
+    location_->ChangeValue(platform::gui::toWx(model_.folder));
     for (int i = 0; i < 3; ++i) {
         const KindSection& s = model_.sections[size_t(i)];
         Section& view = sections_[i];
         view.convert->SetValue(s.convert);
         view.convert->Enable(s.hasFiles);
-        view.current->ChangeValue(ui(s.current));
-        view.latest->ChangeValue(ui(s.latest));
+        view.current->ChangeValue(platform::gui::toWx(s.current));
+        view.latest->ChangeValue(platform::gui::toWx(s.latest));
         view.version->Clear();
         for (const std::string& item : s.versions) {
-            view.version->Append(ui(item));
+            view.version->Append(platform::gui::toWx(item));
         }
-        view.version->SetStringSelection(ui(s.versionText));
+        view.version->SetStringSelection(platform::gui::toWx(s.versionText));
         view.purge->SetValue(s.purge);
     }
-    languageCount_->ChangeValue(ui(model_.languageCount));
+    languageCount_->ChangeValue(platform::gui::toWx(model_.languageCount));
     replace_->SetValue(model_.replace);
-    output_->ChangeValue(ui(model_.outputFolder));
-    status_->ChangeValue(ui(model_.status));
+    output_->ChangeValue(platform::gui::toWx(model_.outputFolder));
+    status_->ChangeValue(platform::gui::toWx(model_.status));
     transferring_ = false;
     ApplyEnabling();
     return true;
@@ -194,10 +188,10 @@ bool CBrindoDlg::TransferDataFromWindow() {
         const Section& view = sections_[i];
         s.convert = view.convert->GetValue();
         s.purge = view.purge->GetValue();
-        s.versionText = fromUi(view.version->GetStringSelection());
+        s.versionText = platform::gui::fromWx(view.version->GetStringSelection());
     }
     model_.replace = replace_->GetValue();
-    model_.outputFolder = fromUi(output_->GetValue());
+    model_.outputFolder = platform::gui::fromWx(output_->GetValue());
     return true;
 }
 
@@ -217,13 +211,13 @@ void CBrindoDlg::OnRuleClick(wxCommandEvent&) {
     TransferDataFromWindow();
     model_.Touch();
     ApplyEnabling();
-    status_->ChangeValue(ui(model_.status));
+    status_->ChangeValue(platform::gui::toWx(model_.status));
 }
 
 void CBrindoDlg::OnVersionChange(wxCommandEvent&) {
     TransferDataFromWindow();
     model_.Touch();
-    status_->ChangeValue(ui(model_.status));
+    status_->ChangeValue(platform::gui::toWx(model_.status));
 }
 
 void CBrindoDlg::OnSetChange(wxCommandEvent&) {
@@ -249,10 +243,10 @@ void CBrindoDlg::OnConvert(wxCommandEvent&) {
 
 void CBrindoDlg::OnBrowse(wxCommandEvent&) {
     model_.Touch();
-    status_->ChangeValue(ui(model_.status));
+    status_->ChangeValue(platform::gui::toWx(model_.status));
     std::string chosen;
     if (browseForFolder(this, CUtil::LoadString(166), &chosen)) {
-        output_->SetValue(ui(chosen));
+        output_->SetValue(platform::gui::toWx(chosen));
     }
 }
 

@@ -1,30 +1,38 @@
-// The converter window's about box, folder browser and help.
+// The converter window's about box, folder browser and help, through the foundation library.
 #include "folder_services.h"
 
-#include <wx/dirdlg.h>
-#include <wx/msgdlg.h>
+#include <climits>
+#include <cstdlib>
 
-#include "platform/base/latin1.h"
+#include "obudyn/obudyn.h"
+#include "platform/gui/gui.h"
 
 namespace brindo {
+namespace {
+
+std::string programPath() {
+    char path[PATH_MAX];
+    return ::realpath("/proc/self/exe", path) != nullptr ? std::string(path)
+                                                         : std::string("brindo");
+}
+
+}  // namespace
 
 bool browseForFolder(wxWindow* parent, const std::string& title, std::string* chosen) {
-    wxDirDialog dialog(parent, wxString::FromUTF8(platform::base::latin1ToUtf8(title)),
-                       wxEmptyString, wxDD_DEFAULT_STYLE | wxDD_DIR_MUST_EXIST);
-    if (dialog.ShowModal() != wxID_OK) {
+    char path[kObuPathSize] = {};
+    if (ObuBrowseFolder(parent, path, title.c_str(), 0x1041, 0) == 0) {
         return false;
     }
-    *chosen = platform::base::utf8ToLatin1(dialog.GetPath().utf8_string());
+    *chosen = path;
     return true;
 }
 
-void showAbout(wxWindow* parent) {
-    wxMessageBox("Quenvar Talvo Resource File Converter", "About Brindo", wxOK | wxICON_INFORMATION,
-                 parent);
+void showAbout(wxWindow* /*parent*/) {
+    QuenvarAboutDialogEx(programPath().c_str(), nullptr, "", "", ObuProduct(64), 10, nullptr);
 }
 
-void showHelpTopic(wxWindow* parent, int /*topic*/) {
-    wxMessageBox("No help is installed for Brindo.", "Brindo", wxOK | wxICON_INFORMATION, parent);
+void showHelpTopic(wxWindow* /*parent*/, int topic) {
+    platform::gui::showHelpContext(programPath() + ".chm", topic);
 }
 
 }  // namespace brindo
