@@ -60,16 +60,19 @@ Sample largestSample() {
     std::stringstream stream;
     stream << in.rdbuf();
     const std::string text = stream.str();
-    // The set statements may only open the file: keep them once, repeat what follows.
+    // The set statements may only open the file: keep the opening lines (comments, blank
+    // lines and set statements) once and repeat what follows.
     size_t cut = 0;
-    for (int statement = 0; statement < 2; ++statement) {
-        const size_t set = text.find("set ", cut);
-        const size_t end = set == std::string::npos ? set : text.find(';', set);
-        if (set == std::string::npos || end == std::string::npos ||
-            text.find_first_not_of(" \t\r\n", cut) != set) {
+    while (cut < text.size()) {
+        size_t end = text.find('\n', cut);
+        end = end == std::string::npos ? text.size() : end + 1;
+        const std::string_view line = std::string_view(text).substr(cut, end - cut);
+        const size_t first = line.find_first_not_of(" \t\r\n");
+        if (first != std::string_view::npos && line[first] != '!' &&
+            line.substr(first, 4) != "set ") {
             break;
         }
-        cut = end + 1;
+        cut = end;
     }
     return {text.substr(0, cut), text.substr(cut)};
 }

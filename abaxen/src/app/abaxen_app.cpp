@@ -15,36 +15,7 @@
 
 namespace abaxen {
 
-namespace {
-
 namespace com = platform::com;
-
-struct AppState {
-    CProgIDMgr manager{RegistryValueReader()};
-    bool loaded = false;
-    std::string programPath;
-    std::string helpFile;
-};
-
-AppState& state() {
-    static AppState s;
-    return s;
-}
-
-}  // namespace
-
-CProgIDMgr& ApplicationManager() {
-    return state().manager;
-}
-CProgIDMgr* LoadedManager() {
-    return state().loaded ? &state().manager : nullptr;
-}
-const std::string& ProgramPath() {
-    return state().programPath;
-}
-const std::string& HelpFile() {
-    return state().helpFile;
-}
 
 class CAbaxenApp : public platform::gui::Application {
 public:
@@ -56,20 +27,20 @@ public:
         }
         comStarted_ = true;
         // No help viewer ships here; the name only travels with help requests.
-        state().helpFile = state().programPath + ".chm";
-        state().loaded = state().manager.Load();
+        SetHelpFile(ProgramPath() + ".chm");
+        LoadApplicationData();
         platform::gui::setMessageBoxCaption("Abaxen");
         if (commandLine().serving()) {
             return startServing();
         }
-        RegisterServer(state().programPath);
+        RegisterServer(ProgramPath());
         userStart_ = true;
         return true;
     }
 
     int OnRun() override {
         if (userStart_) {
-            CAbaxenDlg dlg(nullptr, state().manager, state().programPath, state().helpFile);
+            CAbaxenDlg dlg(nullptr, ApplicationManager(), ProgramPath(), HelpFile());
             dlg.ShowModal();
             return 0;
         }
@@ -120,11 +91,11 @@ private:
 
 int main(int argc, char** argv) {
     using namespace abaxen;
-    state().programPath = platform::com::programPath();
+    SetProgramPath(platform::com::programPath());
     platform::gui::CommandLineInfo cmd = platform::gui::parseCommandLine(argc, argv);
     // Registration needs no window: it ends before the toolkit starts.
     if (cmd.regserver) {
-        RegisterServer(state().programPath);
+        RegisterServer(ProgramPath());
         return 0;
     }
     if (cmd.unregserver) {

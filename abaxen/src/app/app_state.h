@@ -14,4 +14,10 @@ CProgIDMgr* LoadedManager();
 const std::string& ProgramPath();
 const std::string& HelpFile();
 
+/// Set once at the program's start.
+void SetProgramPath(std::string path);
+void SetHelpFile(std::string path);
+/// Loads the data of ApplicationManager(); LoadedManager() names it only on success.
+bool LoadApplicationData();
+
 }  // namespace abaxen

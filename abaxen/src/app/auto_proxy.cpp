@@ -20,9 +20,13 @@ int32_t nextDialogNumber() {
 }
 
 // The members that work on the program ID fail while no data is loaded.
+HRESULT noData(DispatchCall& c) {
+    return c.exception(E_FAIL, CAbaxenAutomation::NoDataMessage());
+}
+
 HRESULT text(DispatchCall& c, bool ok, const std::string& value) {
     if (!ok) {
-        return DISP_E_EXCEPTION;
+        return noData(c);
     }
     c.result(std::string_view(value));
     return S_OK;
@@ -31,7 +35,7 @@ HRESULT text(DispatchCall& c, bool ok, const std::string& value) {
 template <class T>
 HRESULT value(DispatchCall& c, bool ok, T v) {
     if (!ok) {
-        return DISP_E_EXCEPTION;
+        return noData(c);
     }
     c.result(v);
     return S_OK;
@@ -69,7 +73,7 @@ std::span<const DispatchMember<Proxy>> Proxy::dispatchMembers() {
              std::string s;
              HRESULT hr = c.args(&s);
              if (SUCCEEDED(hr) && !p.Automation().SetProgramID(s)) {
-                 hr = DISP_E_EXCEPTION;
+                 hr = noData(c);
              }
              return hr;
          }},
@@ -108,7 +112,7 @@ std::span<const DispatchMember<Proxy>> Proxy::dispatchMembers() {
              int32_t v = 0;
              HRESULT hr = c.args(&v);
              if (SUCCEEDED(hr) && !p.Automation().SetDataFileVersion(v)) {
-                 hr = DISP_E_EXCEPTION;
+                 hr = noData(c);
              }
              return hr;
          }},

@@ -254,6 +254,20 @@ TEST_F(DlgModelTest, ByProfileDisablesTheUsageListAndSetsBit6) {
     EXPECT_EQ(d().programId.substr(15, 2), "00");
 }
 
+TEST_F(DlgModelTest, AnIdWithoutTheProfileBitEnablesTheUsageListAgain) {
+    start();
+    open();
+    d().programId = "90:00:05:00:00:43:00:00";
+    model->OnProgramIdChanged(true);
+    EXPECT_TRUE(d().byProfile);
+    EXPECT_FALSE(model->IsEnabled(kUsageList));
+    d().programId = "90:00:05:00:00:03:00:00";
+    model->OnProgramIdChanged(true);
+    EXPECT_FALSE(d().byProfile);
+    EXPECT_TRUE(model->IsEnabled(kUsageList));
+    EXPECT_EQ(d().usageName, "Industrial");
+}
+
 TEST_F(DlgModelTest, CheckBoxesWriteTheirBits) {
     start();
     open();

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -10,6 +11,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -25,15 +27,20 @@ namespace reg = platform::registry;
 const std::string kClassKey = "CLSID\\{6B1E2A4C-93D5-4F08-A7C1-5E3D9B20F47A}";
 
 // Runs a program with an argument vector, no shell; its standard output is returned.
-int run(const std::vector<std::string>& args, std::string* out = nullptr) {
+int run(const std::vector<std::string>& args, std::string* out = nullptr,
+        std::string* err = nullptr) {
     int fds[2];
     if (::pipe(fds) != 0) {
         return -1;
     }
+    std::string errFile =
+        fs::temp_directory_path() / ("abaxen-e2e-err-" + std::to_string(::getpid()));
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
     posix_spawn_file_actions_addclose(&actions, fds[0]);
+    posix_spawn_file_actions_addopen(&actions, 2, errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0600);
     std::vector<char*> argv;
     for (const auto& a : args) {
         argv.push_back(const_cast<char*>(a.c_str()));
@@ -59,6 +66,11 @@ int run(const std::vector<std::string>& args, std::string* out = nullptr) {
     if (out) {
         *out = text;
     }
+    if (err) {
+        std::ifstream in(errFile);
+        err->assign(std::istreambuf_iterator<char>(in), {});
+    }
+    fs::remove(errFile);
     return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
@@ -135,6 +147,28 @@ TEST_F(AbaxenProgram, RegserverWritesAndUnregserverRemoves) {
             EXPECT_EQ(classText(kClassKey), "(missing)");
         }
     }
+}
+
+TEST_F(AbaxenProgram, PlainStartRegistersAndKeepsRunningWithItsDialog) {
+    platformValues();
+    char* argv[] = {const_cast<char*>(ABAXEN_PROGRAM), nullptr};
+    pid_t pid = 0;
+    ASSERT_EQ(posix_spawn(&pid, ABAXEN_PROGRAM, nullptr, nullptr, argv, environ), 0);
+    // The registration comes before the dialog, which then waits for the user.
+    bool registered = false;
+    for (int i = 0; i < 200 && !registered; ++i) {
+        registered = classText(kClassKey + "\\LocalServer32") != "(missing)";
+        if (!registered) {
+            ::usleep(50 * 1000);
+        }
+    }
+    EXPECT_TRUE(registered);
+    int status = 0;
+    EXPECT_EQ(::waitpid(pid, &status, WNOHANG), 0) << "the program ended without its dialog";
+    ::kill(pid, SIGTERM);
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    EXPECT_EQ(classText("Abaxen.Abaxen"), "Quenvar Standard Program ID Calculator");
 }
 
 TEST_F(AbaxenProgram, AutomationObjectThroughTheClient) {
@@ -223,7 +257,9 @@ TEST_F(AbaxenProgram, ReadOnlyMembersRefuseASet) {
 TEST_F(AbaxenProgram, WithoutDataTheNameMembersFail) {
     ASSERT_EQ(run({ABAXEN_PROGRAM, "-Regserver"}), 0);  // no "Mirabus Path": no data
     std::string out;
-    EXPECT_NE(run({COMCALL_PROGRAM, "Abaxen.Abaxen", "get", "Manufacturer"}, &out), 0);
+    std::string err;
+    EXPECT_NE(run({COMCALL_PROGRAM, "Abaxen.Abaxen", "get", "Manufacturer"}, &out, &err), 0);
+    EXPECT_NE(err.find("spidData.xml could not be loaded"), std::string::npos) << err;
     EXPECT_NE(run({COMCALL_PROGRAM, "Abaxen.Abaxen", "get", "ProgramID"}, &out), 0);
     out.clear();
     EXPECT_EQ(run({COMCALL_PROGRAM, "Abaxen.Abaxen", "get", "SPIDHWND"}, &out), 0);

@@ -2,6 +2,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <string>
 #include <string_view>
 
 #include "ferlix/compiler/compile.h"
@@ -43,6 +44,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string_view text(reinterpret_cast<const char*>(data), size);
     const auto result = ferlix::compiler::compileText(text, "fuzz.fmt", builder, host);
     if (result.ok != (result.worstSeverity < 2) || result.listing.empty()) {
+        std::abort();
+    }
+    // A failed compile always says why: more than the banner, input and status lines.
+    size_t lines = 0;
+    for (size_t at = result.listing.find("\r\n"); at != std::string::npos;
+         at = result.listing.find("\r\n", at + 2)) {
+        ++lines;
+    }
+    if (!result.ok && lines <= 3) {
         std::abort();
     }
     return 0;

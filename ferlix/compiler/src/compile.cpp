@@ -1,10 +1,11 @@
 // The compile driver.
 #include "ferlix/compiler/compile.h"
 
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <memory>
-#include <optional>
 
 #include "ferlix/compiler/compile_host.h"
 #include "ferlix/compiler/diagnostics.h"
@@ -109,8 +110,14 @@ CompileResult compileFile(const std::string& formatPath, const std::string& list
     }
 
     FilePointer file(std::fopen(formatPath.c_str(), "rb"));
+    int error = errno;
+    struct stat status {};
+    if (file && ::fstat(::fileno(file.get()), &status) == 0 && S_ISDIR(status.st_mode)) {
+        // A folder opens for reading here but holds no text: it cannot be opened as a file.
+        file.reset();
+        error = EISDIR;
+    }
     if (!file) {
-        const int error = errno;
         const std::string text = diagnostics.message(msg::kCannotOpen) + " " + formatPath;
         diagnostics.trace(4, text);
         diagnostics.traceQuoted(4, msg::kFileError, std::to_string(error));

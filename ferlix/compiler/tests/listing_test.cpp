@@ -131,6 +131,16 @@ TEST_F(CompileFiles, MissingFormatFileLeavesAFatalListing) {
     EXPECT_EQ(host_.lines, trace);
 }
 
+TEST_F(CompileFiles, FolderAsFormatFileCannotBeOpened) {
+    fs::create_directories(dir_ / "folder.fmt");
+    const std::string path = (dir_ / "folder.fmt").string();
+    const CompileResult result = compileFormatFile(path, builder_, host_);
+    EXPECT_EQ(result.worstSeverity, 4);
+    EXPECT_EQ(read(result.listingPath),
+              "Fatal Error:Cannot open: " + path + ".\r\nAbnormal termination.\r\n");
+    EXPECT_EQ(host_.lines[1], (std::pair<int, std::string>{4, "    File error is: '21'"}));
+}
+
 TEST_F(CompileFiles, ExistingListingIsReplaced) {
     const std::string path = write("types.fmt", ";");
     write("types.ls", "an old listing that is much longer than the new one\n");

@@ -139,3 +139,47 @@ TEST_F(Registrar, AFailedWriteIsReported) {
 }
 
 }  // namespace
+
+namespace {
+
+HRESULT noCreate(REFIID, void**) {
+    return E_NOTIMPL;
+}
+
+TEST_F(Registrar, ModuleScriptWithoutTypeLibraryOrProgIds) {
+    const CLSID clsid = {0xABCDEF01, 0x2345, 0x6789, {1, 2, 3, 4, 5, 6, 7, 8}};
+    const ObjectEntry objects[] = {
+        {clsid, "", nullptr, "Plain", ThreadingModel::Free, &noCreate},
+    };
+    ComModule module(objects);
+    auto before = snapshotClasses();
+    ASSERT_EQ(module.registerServer("/x/plain.so"), S_OK);
+    const std::string key = "CLSID\\" + guidToString(clsid);
+    const std::set<std::string> kExpected = {
+        "CLSID",
+        key,
+        key + "|=Plain",
+        key + "\\InprocServer32",
+        key + "\\InprocServer32|=/x/plain.so",
+        key + "\\InprocServer32|ThreadingModel=Free",
+    };
+    EXPECT_EQ(added(before, snapshotClasses()), kExpected);
+    ASSERT_EQ(module.unregisterServer(), S_OK);
+    EXPECT_EQ(added(before, snapshotClasses()), std::set<std::string>{"CLSID"});
+
+    void* v = nullptr;
+    EXPECT_EQ(module.getClassObject(GUID_NULL, IID_IClassFactory, &v), CLASS_E_CLASSNOTAVAILABLE);
+    EXPECT_EQ(module.getClassObject(clsid, IID_IDispatch, &v), E_NOINTERFACE);
+    EXPECT_EQ(v, nullptr);
+}
+
+TEST(ModulePath, OfCodeAndOfTheProgram) {
+    EXPECT_EQ(modulePathOf(nullptr), "");
+    std::string self = programPath();
+    ASSERT_FALSE(self.empty());
+    EXPECT_EQ(self.front(), '/');
+    // A function of this program lies in the program itself.
+    EXPECT_EQ(modulePathOf(reinterpret_cast<const void*>(&noCreate)), self);
+}
+
+}  // namespace

@@ -1,6 +1,7 @@
 // Where each hive's files are, and the load, lock and commit steps around every call.
 #include "store.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <pwd.h>
 #include <sys/file.h>
@@ -415,6 +416,24 @@ bool readOnlyLocked(Hive hive, const HiveState& s) {
     return false;
 }
 
+// Removes the temporary files that a writer killed in the middle left beside a hive file. Only
+// the holder of the hive's lock writes temporaries, so under the lock every one is stale.
+void removeStaleTemporaries(const std::string& file) {
+    auto slash = file.rfind('/');
+    std::string folder = file.substr(0, slash);
+    std::string prefix = "." + file.substr(slash + 1) + ".tmp.";
+    std::unique_ptr<DIR, int (*)(DIR*)> d(::opendir(folder.c_str()), &::closedir);
+    if (!d)
+        return;
+    std::vector<std::string> stale;
+    while (dirent* e = ::readdir(d.get())) {
+        if (std::string_view(e->d_name).substr(0, prefix.size()) == prefix)
+            stale.push_back(folder + "/" + e->d_name);
+    }
+    for (const auto& f : stale)
+        fs().unlink(f);
+}
+
 // Holds the hive's lock file, shared by every process that writes the hive.
 class FileLock {
 public:
@@ -473,6 +492,8 @@ Result withHive(Hive hive, bool write, const std::function<Result(Node& root)>& 
         FileLock lock;
         if (Result r = lock.acquire(s))
             return r;
+        removeStaleTemporaries(s.file);
+        removeStaleTemporaries(s.volatileFile);
         if (Result r = refresh(h, s, true))
             return r;
         if (Result r = op(*s.root))

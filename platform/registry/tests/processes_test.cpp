@@ -154,4 +154,10 @@ TEST_F(Processes, KilledWriterNeverLeavesABrokenHive) {
             ASSERT_EQ(name, "k" + std::to_string(i));
         }
     }
+    // The next write clears away the temporary files that killed writers left.
+    regtest::writeFile(folder_ + "/.HKLM.reg.tmp.abcdef", "half a hive");
+    ASSERT_EQ(k.setText("after", "x"), kSuccess);
+    for (auto& e : std::filesystem::directory_iterator(folder_)) {
+        EXPECT_EQ(e.path().filename().string().find(".tmp."), std::string::npos) << e.path();
+    }
 }

@@ -152,10 +152,12 @@ public:
     /// Deletes a value; kFileNotFound when it is missing. Needs kSetValue.
     Result deleteValue(std::string_view name) const;
 
-    /// Deletes the subkey (not "") with its values; kAccessDenied when it has subkeys.
+    /// Deletes the subkey (not "") with its values; kAccessDenied when it has subkeys, when it
+    /// is a predefined key or when the hive is read-only. The handle's rights are not asked.
     Result deleteKey(std::string_view subKey) const;
 
-    /// Deletes the subkey (not "") with all its subkeys and values, volatile ones included.
+    /// Deletes the subkey (not "") with all its subkeys and values, volatile ones included;
+    /// kAccessDenied for a predefined key or a read-only hive.
     Result deleteTree(std::string_view subKey) const;
 
 private:

@@ -52,9 +52,10 @@ public:
     /// client is gone. 0 when an object was served, 1 when the client asked for a class
     /// that is not offered or the channel failed before.
     int run();
-    /// GUI servers: a reader thread hands every call to `post`; `finished` is posted once the
-    /// object is released or the client is gone (when it happens inside a call, for instance
-    /// while a modal dialog runs, it waits until that call is over). Call once.
+    /// GUI servers: a reader thread hands every call to `post`; `finished` runs on the GUI
+    /// thread once the object is released or the client is gone (when that happens inside a
+    /// call, for instance while a modal dialog runs, it waits until that call is over). Call
+    /// once, and destroy the server on the GUI thread while `post` still works.
     void start(Poster post, std::function<void()> finished);
 
 private:
