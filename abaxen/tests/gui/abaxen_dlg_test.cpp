@@ -8,7 +8,9 @@
 #include <wx/button.h>
 #include <wx/checkbox.h>
 #include <wx/choice.h>
+#include <wx/clipbrd.h>
 #include <wx/combobox.h>
+#include <wx/dataobj.h>
 #include <wx/stattext.h>
 #include <wx/testing.h>
 
@@ -184,6 +186,29 @@ TEST_F(AbaxenDlgTest, MaskedFieldRefusesWhatWouldBreakIt) {
     processPendingEvents();
     EXPECT_EQ(text(kProgramId), before);
     EXPECT_EQ(beeps, 3);
+}
+
+TEST_F(AbaxenDlgTest, PasteFromTheMenuGoesThroughTheMask) {
+    open();
+    ASSERT_TRUE(wxTheClipboard->Open());
+    wxTheClipboard->SetData(new wxTextDataObject("8001 0203"));
+    wxTheClipboard->Close();
+    auto* id = control<wxTextCtrl>(kProgramId);
+    id->SetInsertionPoint(0);
+    wxClipboardTextEvent paste(wxEVT_TEXT_PASTE, kProgramId);
+    paste.SetEventObject(id);
+    id->GetEventHandler()->ProcessEvent(paste);
+    processPendingEvents();
+    EXPECT_EQ(text(kProgramId), "80:01:02:03:00:00:00:00");
+    EXPECT_EQ(choice(kManufacturerList), kNotFound);
+    EXPECT_EQ(text(kManufacturerNumber), "258");  // 0x00102
+    // A cut leaves the masked field whole.
+    id->SetSelection(0, 5);
+    wxClipboardTextEvent cut(wxEVT_TEXT_CUT, kProgramId);
+    cut.SetEventObject(id);
+    id->GetEventHandler()->ProcessEvent(cut);
+    processPendingEvents();
+    EXPECT_EQ(text(kProgramId), "80:01:02:03:00:00:00:00");
 }
 
 TEST_F(AbaxenDlgTest, OkOnlyWithoutBlanks) {
