@@ -2,6 +2,7 @@
 // spidData.xml.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>

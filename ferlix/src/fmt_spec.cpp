@@ -732,3 +732,186 @@ iFmtCode fmtSpecFloatText::UnFormat(fmtDataCtrl& request) {
     }
     return rc;
 }
+
+// fmtSpecText
+
+fmtSpecText::fmtSpecText(const char* name, fmtTextList elements)
+    : fmtSpec(name), elements_(std::move(elements)) {}
+
+fmtSpecText::fmtSpecText(const char* name, int32_t typeIndex, uint16_t, eNVTType,
+                         fmtTextList elements)
+    : fmtSpec(name), elements_(std::move(elements)) {
+    SetTypeIndex(typeIndex);
+}
+
+fmtSpecText::fmtSpecText(const fmtSpecText& other)
+    : fmtSpec(other), elements_(CloneList(other.elements_)) {}
+
+std::unique_ptr<fmtSpec> fmtSpecText::Clone() const {
+    return std::unique_ptr<fmtSpec>(new fmtSpecText(*this));
+}
+
+iFmtCode fmtSpecText::Format(fmtDataCtrl& request) {
+    request.FormatStringData().clear();
+    return FormatList(elements_, request, this);
+}
+
+iFmtCode fmtSpecText::UnFormat(fmtDataCtrl& request) {
+    unsigned char* raw = request.GetRawDataP();
+    int32_t len = request.GetRawDataLength();
+    std::vector<unsigned char> saved;
+    if (raw != nullptr && len > 0) {
+        saved.assign(raw, raw + len);
+    }
+    iFmtCode rc = UnFormatList(elements_, request);
+    if (rc != FMT_OK && !saved.empty()) {
+        std::memcpy(raw, saved.data(), saved.size());
+    }
+    request.SetLookaheadSpecP(nullptr);
+    return rc;
+}
+
+iFmtCode fmtSpecText::ParseAsXML(fmtDataCtrl& request) {
+    if (request.GetXMLStringP() == nullptr) {
+        return FMT_EXCEEDS_SIZE;
+    }
+    if (elements_.empty()) {
+        return FMT_OK;
+    }
+    if (iFmtCode rc = request.AddXMLToString("<FIELDS>"); rc != FMT_OK) {
+        return rc;
+    }
+    iFmtCode rc = ParseListAsXML(elements_, request);
+    request.SetLookaheadSpecP(nullptr);
+    iFmtCode closing = request.AddXMLToString("</FIELDS>");
+    return rc != FMT_OK ? rc : closing;
+}
+
+const fmtText* fmtSpecText::GetTextField(const char* fieldName, const fmtTextList* list) const {
+    if (fieldName == nullptr || *fieldName == '\0') {
+        return elements_.size() == 1 ? elements_.front().get() : nullptr;
+    }
+    const fmtTextList& search = list != nullptr ? *list : elements_;
+    for (const auto& e : search) {
+        if (e->GetKind() == FMT_TEXT_CONDITIONAL) {
+            const auto* c = static_cast<const fmtTextConditional*>(e.get());
+            if (const fmtText* f = GetTextField(fieldName, &c->GetTrueList())) {
+                return f;
+            }
+            if (const fmtText* f = GetTextField(fieldName, &c->GetFalseList())) {
+                return f;
+            }
+        } else if (e->GetFieldName() == fieldName) {
+            return e.get();
+        }
+    }
+    return nullptr;
+}
+
+std::unique_ptr<fmtSpec> fmtSpecText::CreateFieldSpec(const char* fieldName) const {
+    const fmtText* element = GetTextField(fieldName);
+    if (element == nullptr) {
+        return nullptr;
+    }
+    fmtTextList one;
+    one.push_back(element->Clone());
+    std::string name = GetFormatName().TypeName() + "." + element->GetFieldName();
+    auto spec = std::make_unique<fmtSpecText>(name.c_str(), std::move(one));
+    spec->CopyFieldInfo(*element);
+    spec->SetProgramId(GetProgramId());
+    spec->SetProgramIdMode(GetProgramIdMode());
+    spec->fmtType::SetTypeSize(GetTypeSize());
+    spec->SetTypeIndex(GetTypeIndex());
+    spec->SetPrecision(GetPrecision());
+    spec->SetIsNvt(GetIsNvt());
+    return spec;
+}
+
+iFmtCode fmtSpecText::GetEnumList(const char* fieldName, fmtStringVector** out) {
+    if (out == nullptr) {
+        return FMT_INVALID_PARAMETER;
+    }
+    const fmtText* element = GetTextField(fieldName);
+    if (element == nullptr || element->GetBaseType() != NVT_ENUM) {
+        return FMT_OK;
+    }
+    auto list = std::make_unique<fmtStringVector>();
+    iFmtCode rc = element->GetEnumList(*list);
+    *out = list.release();  // owned by the caller
+    return rc;
+}
+
+namespace {
+
+void CollectFields(const fmtTextList& list, fmtStringVector& out) {
+    for (const auto& e : list) {
+        switch (e->GetKind()) {
+            case FMT_TEXT_CONDITIONAL: {
+                const auto* c = static_cast<const fmtTextConditional*>(e.get());
+                CollectFields(c->GetTrueList(), out);
+                CollectFields(c->GetFalseList(), out);
+                break;
+            }
+            case FMT_TEXT_CONST:
+            case FMT_TEXT_LOCALE_SEPARATOR:
+                break;
+            default:
+                if (!e->GetFieldName().empty()) {
+                    out.push_back(e->GetFieldName());
+                }
+                break;
+        }
+    }
+}
+
+}  // namespace
+
+iFmtCode fmtSpecText::GetFieldList(fmtStringVector** out) {
+    if (out == nullptr) {
+        return FMT_INVALID_PARAMETER;
+    }
+    auto list = std::make_unique<fmtStringVector>();
+    CollectFields(elements_, *list);
+    *out = list.release();  // owned by the caller
+    return FMT_OK;
+}
+
+void fmtSpecText::SetMin(int32_t v) {
+    fmtSpec::SetMin(v);
+    if (elements_.size() == 1) {
+        elements_.front()->SetMin(v);
+    }
+}
+
+void fmtSpecText::SetMax(int32_t v) {
+    fmtSpec::SetMax(v);
+    if (elements_.size() == 1) {
+        elements_.front()->SetMax(v);
+    }
+}
+
+void fmtSpecText::SetRange(const int32_t range[2]) {
+    SetMin(range[0]);
+    SetMax(range[1]);
+}
+
+void fmtSpecText::SetFlMin(double v) {
+    fmtSpec::SetFlMin(v);
+    if (elements_.size() == 1) {
+        elements_.front()->SetFlMin(v);
+    }
+}
+
+void fmtSpecText::SetFlMax(double v) {
+    fmtSpec::SetFlMax(v);
+    if (elements_.size() == 1) {
+        elements_.front()->SetFlMax(v);
+    }
+}
+
+void fmtSpecText::SetByteSwapFlag(bool swap) {
+    fmtSpec::SetByteSwapFlag(swap);
+    for (auto& e : elements_) {
+        e->SetByteSwapFlag(swap);
+    }
+}

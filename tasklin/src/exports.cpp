@@ -3,10 +3,13 @@
 
 #include "guard.h"
 #include "hooks.h"
+#include "msg_queue.h"
 #include "sem_record.h"
+#include "sockets.h"
 #include "task_table.h"
 #include "tasklin/tasklin.h"
 #include "trace_ring.h"
+#include "watchdog.h"
 
 using tasklin::guarded;
 using tasklin::guardedVoid;
@@ -203,5 +206,121 @@ void* oskMemoryCheck(void* pointer) {
 }
 
 void oskDummyPrintf(const char* /*format*/, ...) {}
+
+// Message queues.
+
+MSG_Q_ID msgQCreate(int32_t maxMessages, int32_t maxLength, int32_t options) {
+    return guarded<MSG_Q_ID>(nullptr,
+                             [&] { return tasklin::msgQCreate(maxMessages, maxLength, options); });
+}
+
+STATUS msgQDelete(MSG_Q_ID queue) {
+    return guarded<STATUS>(-1, [&] { return tasklin::msgQDelete(queue); });
+}
+
+STATUS msgQSend(MSG_Q_ID queue, const void* buffer, int32_t length) {
+    return guarded<STATUS>(-1, [&] { return tasklin::msgQSend(queue, buffer, length); });
+}
+
+int32_t msgQReceive(MSG_Q_ID queue, void* buffer, int32_t bufferLength, int32_t timeout) {
+    return guarded<int32_t>(
+        -1, [&] { return tasklin::msgQReceive(queue, buffer, bufferLength, timeout); });
+}
+
+int32_t msgQNumMsgs(MSG_Q_ID queue) {
+    return guarded<int32_t>(-1, [&] { return tasklin::msgQNumMsgs(queue); });
+}
+
+// Watchdog timers.
+
+WD_ID wdCreate(void) {
+    return guarded<WD_ID>(0, [] { return tasklin::wdCreate(); });
+}
+
+STATUS wdStart(WD_ID timer, int32_t delay, WD_ROUTINE routine, intptr_t parameter) {
+    return guarded<STATUS>(-1, [&] { return tasklin::wdStart(timer, delay, routine, parameter); });
+}
+
+STATUS wdCancel(WD_ID timer) {
+    return guarded<STATUS>(-1, [&] { return tasklin::wdCancel(timer); });
+}
+
+STATUS wdDelete(WD_ID timer) {
+    return guarded<STATUS>(-1, [&] { return tasklin::wdDelete(timer); });
+}
+
+// Datagram sockets.
+
+int32_t osqSocket(int32_t type) {
+    return guarded<int32_t>(-1, [&] { return tasklin::osqSocket(type); });
+}
+
+STATUS osqCloseSocket(int32_t socketId) {
+    return guarded<STATUS>(-1, [&] { return tasklin::osqCloseSocket(socketId); });
+}
+
+STATUS osqBind(int32_t socketId, const struct sockaddr_in* address) {
+    return guarded<STATUS>(-1, [&] { return tasklin::osqBind(socketId, address); });
+}
+
+int32_t osqSendTo(int32_t socketId, const void* buffer, int32_t length, int32_t flags,
+                  const struct sockaddr_in* destination) {
+    return guarded<int32_t>(
+        -1, [&] { return tasklin::osqSendTo(socketId, buffer, length, flags, destination); });
+}
+
+int32_t osqRecvFrom(int32_t socketId, void* buffer, int32_t length, int32_t flags,
+                    struct sockaddr_in* from) {
+    return guarded<int32_t>(
+        -1, [&] { return tasklin::osqRecvFrom(socketId, buffer, length, flags, from); });
+}
+
+int32_t osqSelectRead(int32_t socketId, const struct timeval* timeout) {
+    return guarded<int32_t>(-1, [&] { return tasklin::osqSelectRead(socketId, timeout); });
+}
+
+STATUS osqGetHostName(char* buffer, int32_t length) {
+    return guarded<STATUS>(-1, [&] { return tasklin::osqGetHostName(buffer, length); });
+}
+
+struct sockaddr_in* osqGetSockaddr(void) {
+    return guarded<sockaddr_in*>(nullptr, [] { return tasklin::osqGetSockaddr(); });
+}
+
+void osqFreeSockaddr(struct sockaddr_in* address) {
+    tasklin::osqFreeSockaddr(address);
+}
+
+struct sockaddr_in* osqAddrName(const char* hostName) {
+    return guarded<sockaddr_in*>(nullptr, [&] { return tasklin::osqAddrName(hostName); });
+}
+
+struct sockaddr_in* osqAddrValue(uint32_t address) {
+    return guarded<sockaddr_in*>(nullptr, [&] { return tasklin::osqAddrValue(address); });
+}
+
+uint16_t osqSetPort(struct sockaddr_in* address, uint16_t port) {
+    return tasklin::osqSetPort(address, port);
+}
+
+uint16_t osqAddrGetPort(const struct sockaddr_in* address) {
+    return tasklin::osqAddrGetPort(address);
+}
+
+uint32_t osqAddrGetAddr(const struct sockaddr_in* address) {
+    return tasklin::osqAddrGetAddr(address);
+}
+
+uint32_t osqInetAddr(const char* dotted) {
+    return tasklin::osqInetAddr(dotted);
+}
+
+int32_t osqValidateIPAddress(const char* hostName, uint32_t address) {
+    return guarded<int32_t>(0, [&] { return tasklin::osqValidateIPAddress(hostName, address); });
+}
+
+int32_t osqSetTosBits(int32_t /*socketId*/, int32_t /*bits*/) {
+    return 0;
+}
 
 }  // extern "C"

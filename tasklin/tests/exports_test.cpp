@@ -57,6 +57,35 @@ const std::set<std::string> kFunctions = {
     "oskMemoryFailure",
     "oskMemoryCheck",
     "oskDummyPrintf",
+    // message queues
+    "msgQCreate",
+    "msgQDelete",
+    "msgQSend",
+    "msgQReceive",
+    "msgQNumMsgs",
+    // watchdog timers
+    "wdCreate",
+    "wdStart",
+    "wdCancel",
+    "wdDelete",
+    // datagram sockets
+    "osqSocket",
+    "osqCloseSocket",
+    "osqBind",
+    "osqSendTo",
+    "osqRecvFrom",
+    "osqSelectRead",
+    "osqGetHostName",
+    "osqGetSockaddr",
+    "osqFreeSockaddr",
+    "osqAddrName",
+    "osqAddrValue",
+    "osqSetPort",
+    "osqAddrGetPort",
+    "osqAddrGetAddr",
+    "osqInetAddr",
+    "osqValidateIPAddress",
+    "osqSetTosBits",
 };
 
 const std::set<std::string> kMembers = {
@@ -100,7 +129,8 @@ TEST(Exports, EveryFunctionResolvesByItsExactName) {
     for (const auto& name : kFunctions) {
         EXPECT_NE(dlsym(lib.handle, name.c_str()), nullptr) << name;
     }
-    for (const char* hidden : {"taskLock", "taskSuspend", "strTokenize", "dirOpen"}) {
+    for (const char* hidden : {"taskLock", "taskSuspend", "strTokenize", "dirOpen", "osqListen",
+                               "osqAccept", "osqGetHostNameByAddr"}) {
         EXPECT_EQ(dlsym(lib.handle, hidden), nullptr) << hidden;
     }
 }

@@ -8,10 +8,13 @@
 #include <wx/button.h>
 #include <wx/checkbox.h>
 #include <wx/choice.h>
+#include <wx/clipbrd.h>
 #include <wx/combobox.h>
+#include <wx/dataobj.h>
 #include <wx/stattext.h>
 #include <wx/testing.h>
 
+#include "obudyn/obudyn.h"
 #include "platform/gui/gui.h"
 #include "platform/gui/testing.h"
 #include "ui/abaxen_dlg.h"
@@ -186,6 +189,29 @@ TEST_F(AbaxenDlgTest, MaskedFieldRefusesWhatWouldBreakIt) {
     EXPECT_EQ(beeps, 3);
 }
 
+TEST_F(AbaxenDlgTest, PasteFromTheMenuGoesThroughTheMask) {
+    open();
+    ASSERT_TRUE(wxTheClipboard->Open());
+    wxTheClipboard->SetData(new wxTextDataObject("8001 0203"));
+    wxTheClipboard->Close();
+    auto* id = control<wxTextCtrl>(kProgramId);
+    id->SetInsertionPoint(0);
+    wxClipboardTextEvent paste(wxEVT_TEXT_PASTE, kProgramId);
+    paste.SetEventObject(id);
+    id->GetEventHandler()->ProcessEvent(paste);
+    processPendingEvents();
+    EXPECT_EQ(text(kProgramId), "80:01:02:03:00:00:00:00");
+    EXPECT_EQ(choice(kManufacturerList), kNotFound);
+    EXPECT_EQ(text(kManufacturerNumber), "258");  // 0x00102
+    // A cut leaves the masked field whole.
+    id->SetSelection(0, 5);
+    wxClipboardTextEvent cut(wxEVT_TEXT_CUT, kProgramId);
+    cut.SetEventObject(id);
+    id->GetEventHandler()->ProcessEvent(cut);
+    processPendingEvents();
+    EXPECT_EQ(text(kProgramId), "80:01:02:03:00:00:00:00");
+}
+
 TEST_F(AbaxenDlgTest, OkOnlyWithoutBlanks) {
     open();
     choose(kManufacturerList, kNotFound);
@@ -242,6 +268,51 @@ TEST_F(AbaxenDlgTest, ProfilesByNumberFillsMajorAndMinor) {
     EXPECT_EQ(text(kClassMajor), "03");
     EXPECT_EQ(text(kClassMinor), "01");
     EXPECT_EQ(text(kProgramId), "90:00:05:03:01:00:00:00");
+}
+
+// Reads the first text of the about box, then closes it.
+class ExpectAbout : public wxExpectModalBase<wxDialog, ExpectAbout> {
+public:
+    explicit ExpectAbout(wxString* first) : first_(first) {}
+
+protected:
+    int OnInvoked(wxDialog* dlg) const override {
+        if (dlg->GetName() != obudyn::kAboutDialogName) {
+            return wxID_NONE;
+        }
+        auto* text = findControl<wxStaticText>(dlg, obudyn::kAboutFirstText);
+        *first_ = text ? text->GetLabel() : wxString("(none)");
+        return wxID_OK;
+    }
+
+private:
+    wxString* first_;
+};
+
+TEST_F(AbaxenDlgTest, AboutItemShowsTheDataFileVersion) {
+    open();
+    wxString first;
+    wxCommandEvent about(wxEVT_MENU, CAbaxenDlg::kAboutCommand);
+    about.SetEventObject(dlg);
+    wxTEST_DIALOG(dlg->GetEventHandler()->ProcessEvent(about), ExpectAbout(&first));
+    EXPECT_EQ(first, "Data File Version: 12");
+}
+
+TEST_F(AbaxenDlgTest, HelpRequestOpensContextOne) {
+    open();
+    std::string file;
+    int context = 0;
+    auto previous = platform::gui::setHelpHandler([&](const std::string& f, int c) {
+        file = f;
+        context = c;
+        return true;
+    });
+    wxHelpEvent help(wxEVT_HELP, dlg->GetId());
+    help.SetEventObject(dlg);
+    dlg->GetEventHandler()->ProcessEvent(help);
+    platform::gui::setHelpHandler(std::move(previous));
+    EXPECT_EQ(file, "abaxen.chm");
+    EXPECT_EQ(context, 1);
 }
 
 TEST_F(AbaxenDlgTest, ModalRunEndsWithOkOrCancel) {

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <new>
 #include <sstream>
 #include <string>
 
@@ -139,6 +140,18 @@ TEST_F(CompileFiles, FolderAsFormatFileCannotBeOpened) {
     EXPECT_EQ(read(result.listingPath),
               "Fatal Error:Cannot open: " + path + ".\r\nAbnormal termination.\r\n");
     EXPECT_EQ(host_.lines[1], (std::pair<int, std::string>{4, "    File error is: '21'"}));
+}
+
+TEST_F(CompileFiles, FailingBuilderLeavesNoTemporaryFile) {
+    class FailingBuilder final : public FormatBuilder {
+    public:
+        void setProgramId(const ProgramId&) override {}
+        void setSelector(int32_t) override {}
+        void addFormat(FormatDraft&&) override { throw std::bad_alloc(); }
+    } failing;
+    const std::string path = write("types.fmt", "SNVT_count: int;\n");
+    EXPECT_THROW(compileFormatFile(path, failing, host_), std::bad_alloc);
+    EXPECT_EQ(filesIn(dir_), 1u);
 }
 
 TEST_F(CompileFiles, ExistingListingIsReplaced) {

@@ -9,6 +9,7 @@
 #include "ferlix/fmt_code.h"
 #include "ferlix/fmt_data_ctrl.h"
 #include "ferlix/fmt_enums.h"
+#include "ferlix/fmt_text.h"
 #include "ferlix/fmt_type.h"
 
 /// The base of every format spec. A spec is created unbound, bound once to its type, then only
@@ -187,4 +188,49 @@ public:
     iFmtType GetFormatType() const override { return FMT_FLOAT_TEXT; }
     iFmtCode Format(fmtDataCtrl& request) override;
     iFmtCode UnFormat(fmtDataCtrl& request) override;
+};
+
+/// TEXT: the text of its elements, in order.
+class FERLIX_API fmtSpecText : public fmtSpec {
+public:
+    fmtSpecText() = default;
+    explicit fmtSpecText(const char* name) : fmtSpec(name) {}
+    /// Takes the elements over.
+    fmtSpecText(const char* name, fmtTextList elements);
+    /// Only the type index and the elements are kept of these.
+    fmtSpecText(const char* name, int32_t typeIndex, uint16_t arrayBound, eNVTType baseType,
+                fmtTextList elements);
+    fmtSpecText(const fmtSpecText& other);
+
+    std::unique_ptr<fmtSpec> Clone() const override;
+    iFmtType GetFormatType() const override { return FMT_TEXT; }
+    iFmtCode Format(fmtDataCtrl& request) override;
+    /// On any failure the raw data is put back as it was before the call.
+    iFmtCode UnFormat(fmtDataCtrl& request) override;
+    /// "<FIELDS>", one field per element that makes one, "</FIELDS>" (also after a failure).
+    iFmtCode ParseAsXML(fmtDataCtrl& request) override;
+    /// 34 for a null out; 0 with *out untouched when the field is none or no enumeration.
+    iFmtCode GetEnumList(const char* fieldName, fmtStringVector** out) override;
+    iFmtCode GetFieldList(fmtStringVector** out) override;
+
+    /// The element of a field: with no name the only element of a one-element list; else the
+    /// first, in order, whose field name equals the name, looking into conditional branches.
+    /// list null means the spec's own list.
+    const fmtText* GetTextField(const char* fieldName, const fmtTextList* list = nullptr) const;
+    /// A TEXT spec of one field: a clone of its element, named "<type>.<field>"; null when the
+    /// field is none.
+    std::unique_ptr<fmtSpec> CreateFieldSpec(const char* fieldName) const;
+
+    const fmtTextList& GetElements() const { return elements_; }
+    /// Range setters reach the element when the list holds exactly one.
+    void SetMin(int32_t v) override;
+    void SetMax(int32_t v) override;
+    void SetRange(const int32_t range[2]) override;
+    void SetFlMin(double v) override;
+    void SetFlMax(double v) override;
+    /// Reaches every element, and the conditions and branches of conditional elements.
+    void SetByteSwapFlag(bool swap) override;
+
+private:
+    fmtTextList elements_;
 };

@@ -5,11 +5,10 @@
 namespace dorvan {
 
 bool superUserKeyPresent() {
-  namespace reg = platform::registry;
-  reg::Key key;
-  return reg::Key::root(reg::Hive::LocalMachine)
-             .open("SOFTWARE\\Mirabus\\VarselSuperUser", reg::kQueryValue, key) ==
-         reg::kSuccess;
+    namespace reg = platform::registry;
+    reg::Key key;
+    return reg::Key::root(reg::Hive::LocalMachine)
+               .open("SOFTWARE\\Mirabus\\VarselSuperUser", reg::kQueryValue, key) == reg::kSuccess;
 }
 
 }  // namespace dorvan

@@ -276,6 +276,10 @@ TEST(Catalog, OpenModesAndRefresh) {
         Cat rw(s.path(), 0);
         ASSERT_EQ(VeskCatalogRefresh(rw.h()), VESK_OK);
     }
+    // Folders stay written as they were, so the catalog can move with its tree.
+    const std::string text = readAll(s / "vesk.cat");
+    EXPECT_NE(text.find("<folder path=\"standard\""), std::string::npos) << text;
+    EXPECT_EQ(text.find(s.path()), std::string::npos);
     Cat ro(s.path(), 1);
     ASSERT_EQ(ro.rc(), VESK_OK);
     uint16_t total = 0, types = 0;

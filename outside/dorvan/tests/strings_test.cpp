@@ -129,25 +129,26 @@ TEST(StringService, StringsOnlyInOtherLanguagesAreUnavailable) {
 }
 
 TEST(StringService, Latin1LanguageFilesComeOutAsTheSameBytes) {
-  Scratch s;
-  const std::string head = "<head pid=\"80:01:23:00:00:00:00:00\" scope=\"3\"/>";
-  s.write("set/x.enu", "<?xml version=\"1.0\" encoding=\"iso-8859-1\"?><strings version=\"1.0\">" +
-                           head + "<lang code=\"enu\"><s i=\"1\">Gr\xFC\xDF \xB0</s>" +
-                           "<s i=\"2\">\xE2\x82\xAC</s></lang></strings>");
-  s.write("vesk.cat", "<catalog version=\"1.0\"><folder path=\"set\"/></catalog>");
-  {
-    Cat rw(s.path(), 0);
-    ASSERT_EQ(VeskCatalogRefresh(rw.h()), VESK_OK);
-  }
-  VeskStringService svc = 0;
-  ASSERT_EQ(VeskStartStringService(kEnu, s.path().c_str(), &svc), VESK_OK);
-  VeskErrorCode rc;
-  EXPECT_EQ(request(svc, kHollenPid, 3, 1, &rc), "Gr\xFC\xDF \xB0");
-  EXPECT_EQ(rc, VESK_OK);
-  // Read as Latin-1, not UTF-8: three characters, of which the middle one is a control
-  // character that Windows-1252 has no place for.
-  EXPECT_EQ(request(svc, kHollenPid, 3, 2, &rc), "\xE2?\xAC");
-  VeskStopStringService(&svc);
+    Scratch s;
+    const std::string head = "<head pid=\"80:01:23:00:00:00:00:00\" scope=\"3\"/>";
+    s.write("set/x.enu",
+            "<?xml version=\"1.0\" encoding=\"iso-8859-1\"?><strings version=\"1.0\">" + head +
+                "<lang code=\"enu\"><s i=\"1\">Gr\xFC\xDF \xB0</s>" +
+                "<s i=\"2\">\xE2\x82\xAC</s></lang></strings>");
+    s.write("vesk.cat", "<catalog version=\"1.0\"><folder path=\"set\"/></catalog>");
+    {
+        Cat rw(s.path(), 0);
+        ASSERT_EQ(VeskCatalogRefresh(rw.h()), VESK_OK);
+    }
+    VeskStringService svc = 0;
+    ASSERT_EQ(VeskStartStringService(kEnu, s.path().c_str(), &svc), VESK_OK);
+    VeskErrorCode rc;
+    EXPECT_EQ(request(svc, kHollenPid, 3, 1, &rc), "Gr\xFC\xDF \xB0");
+    EXPECT_EQ(rc, VESK_OK);
+    // Read as Latin-1, not UTF-8: three characters, of which the middle one is a control
+    // character that Windows-1252 has no place for.
+    EXPECT_EQ(request(svc, kHollenPid, 3, 2, &rc), "\xE2?\xAC");
+    VeskStopStringService(&svc);
 }
 
 TEST(StringService, StartNeedsACatalog) {

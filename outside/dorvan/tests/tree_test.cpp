@@ -407,7 +407,16 @@ TEST(Tree, GraftReplacesTheReferenceAndConsumesTheReferencedTree) {
     const std::vector<Step> want = {
         {9, 0, "SNVT_flow_point"}, {6, 0, "flow"}, {12, 2, "temp"}, {3, 6, "trend"}};
     EXPECT_EQ(walk(t), want);
-    // The grafted node keeps the reference's name and takes the referenced type's details.
+    // The grafted node keeps the reference's name and takes the referenced type's details and
+    // strings where the reference has none of its own.
+    ASSERT_EQ(VeskFindTypeTreeNode(t, 0, "temp"), VESK_OK);
+    uint8_t ns = 9, us = 9;
+    uint32_t ni = 0, ui = 0;
+    ASSERT_EQ(VeskReadTypeTreeNode(t, nullptr, nullptr, nullptr, nullptr, nullptr, &ns, &ni,
+                                   nullptr, nullptr, &us, &ui),
+              VESK_ERR_WALK_INCOMPLETE);
+    EXPECT_EQ(ni, 22u);  // SNVT_temp_f's name string
+    EXPECT_EQ(ui, 11u);
     ASSERT_EQ(VeskFindTypeTreeNode(t, 0, "flow"), VESK_OK);
     walk(t, [&](const Step& s) {
         if (s.name != "flow")

@@ -10,6 +10,10 @@ namespace {
 
 const char kHexDigits[] = "0123456789ABCDEFabcdef";
 
+// No value of a type is larger than a type can be (16-bit sizes); a repeat factor that would go
+// past that is refused rather than filling memory from a few bytes of notation.
+const uint64_t kMaxRepeatedBytes = 0xFFFF;
+
 bool opensAndCloses(const std::string& t, char quote) {
     return !t.empty() && t[0] == quote && t.find(quote, 1) != std::string::npos;
 }
@@ -94,6 +98,12 @@ bool CPackage::Parse(std::string& hex, std::string* err) const {
                 break;
             }
             value = (atom.size() % 2 != 0 ? "0" : "") + atom;
+        }
+        if (factor > 1 &&
+            (hex.size() + static_cast<uint64_t>(value.size()) * factor) / 2 > kMaxRepeatedBytes) {
+            failure =
+                platform::base::format("Not a valid repeat factor: \"%s\"", token.substr(star + 1));
+            break;
         }
         for (uint32_t i = 0; i < factor; ++i) {
             hex += value;

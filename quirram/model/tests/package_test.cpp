@@ -45,6 +45,31 @@ TEST(Package, Parse) {
     }
 }
 
+TEST(Package, RepeatFactorsStayWithinTheLargestValue) {
+    struct Case {
+        const char* notation;
+        bool ok;
+        size_t hexLength;
+    };
+    const Case cases[] = {
+        {"00*65535", true, 131070},  {"00*65536", false, 0},        {"'AB'*32767", true, 131068},
+        {"'AB'*32768", false, 0},    {"FF-00*65534", true, 131070}, {"FF-00*65535", false, 2},
+        {"00*4294967295", false, 0}, {"00*4294967296", false, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.notation);
+        std::string hex;
+        std::string err;
+        EXPECT_EQ(CPackage(c.notation).Parse(hex, &err), c.ok);
+        EXPECT_EQ(hex.size(), c.hexLength);
+        if (!c.ok) {
+            const std::string text(c.notation);
+            EXPECT_EQ(err,
+                      "Not a valid repeat factor: \"" + text.substr(text.rfind('*') + 1) + "\"");
+        }
+    }
+}
+
 TEST(Package, ParseWithoutFailureText) {
     std::string hex;
     EXPECT_FALSE(CPackage("zz").Parse(hex));

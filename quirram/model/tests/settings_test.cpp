@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -19,15 +21,28 @@ namespace {
 class SettingsTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        for (const char* name : kVariables) {
+            const char* value = std::getenv(name);
+            saved_.emplace_back(value != nullptr, value != nullptr ? value : "");
+        }
         ::setenv("MIRABUS_REGISTRY", (dir_ / "registry").c_str(), 1);
         ::setenv("MIRABUS_REGISTRY_VOLATILE", (dir_ / "volatile").c_str(), 1);
         ::setenv("XDG_DATA_HOME", (dir_ / "data").c_str(), 1);
     }
     void TearDown() override {
-        ::unsetenv("MIRABUS_REGISTRY");
-        ::unsetenv("MIRABUS_REGISTRY_VOLATILE");
-        ::unsetenv("XDG_DATA_HOME");
+        // Put back what the test run was given, so later tests never reach the user's registry.
+        for (size_t i = 0; i < saved_.size(); ++i) {
+            if (saved_[i].first) {
+                ::setenv(kVariables[i], saved_[i].second.c_str(), 1);
+            } else {
+                ::unsetenv(kVariables[i]);
+            }
+        }
     }
+
+    static constexpr const char* kVariables[] = {"MIRABUS_REGISTRY", "MIRABUS_REGISTRY_VOLATILE",
+                                                 "XDG_DATA_HOME"};
+    std::vector<std::pair<bool, std::string>> saved_;
 
     static void setText(const std::string& keyPath, const std::string& name,
                         const std::string& text) {

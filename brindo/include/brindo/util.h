@@ -1,0 +1,41 @@
+// Path, text, registry and folder helpers of the converter.
+#pragma once
+
+#include <string>
+
+#include "platform/base/format.h"
+
+namespace brindo {
+
+class CUtil {
+public:
+    /// The system's text for an errno value, without line ends.
+    static std::string SystemErrorText(int code);
+    /// The text value `name` under HKLM "SOFTWARE\Mirabus"; "" when missing or longer than 250.
+    static std::string GetPlatformValue(const std::string& name);
+    /// printf-style formatting with a literal format, every conversion checked against its
+    /// argument.
+    template <class... Args>
+    static std::string Format(const char* format, const Args&... args) {
+        return platform::base::format(format, args...);
+    }
+    /// The same with the converter's string-table entry `id` as the format ("" without entry).
+    template <class... Args>
+    static std::string FormatId(unsigned id, const Args&... args) {
+        return platform::base::format(LoadString(id), args...);
+    }
+    /// The converter's string-table entry `id` ("" when there is none).
+    static std::string LoadString(unsigned id);
+    /// Creates `path` and every missing parent; an existing folder counts as success. On failure
+    /// returns false and sets `error` to the errno of the failing creation (0 otherwise).
+    static bool CreateFolderPath(const std::string& path, int* error);
+    /// Removes `c` from the end of `text` while it ends with it.
+    static void TrimTrailing(std::string& text, char c);
+    /// Copies `source` over `destination` through a temporary file beside it, so a failed copy
+    /// leaves the destination as it was. On failure returns false with errno in `error`.
+    static bool CopyFile(const std::string& source, const std::string& destination, int* error);
+    /// Removes a file; false with errno in `error` on failure.
+    static bool RemoveFile(const std::string& path, int* error);
+};
+
+}  // namespace brindo

@@ -1,0 +1,378 @@
+// The conversion engine: catalog scan, in-place conversion with backups, output-folder conversion.
+#include "brindo/resource_converter.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <filesystem>
+
+#include "brindo/util.h"
+#include "brindo/vesk_api.h"
+#include "platform/base/case.h"
+#include "platform/mirabus_path.h"
+#include "platform_value.h"
+
+namespace brindo {
+namespace {
+
+constexpr const char* kBackupFolder = "Backup.Brindo";
+
+bool fileExists(const std::string& path) {
+    struct stat st {};
+    return ::lstat(path.c_str(), &st) == 0;
+}
+
+/// Normal form of a folder for comparison: lexically normal, no trailing separators.
+std::string folderKey(const std::string& folder) {
+    std::string text = std::filesystem::path(folder).lexically_normal().string();
+    while (text.size() > 1 && text.back() == '/') {
+        text.pop_back();
+    }
+    return text;
+}
+
+/// Removes a temporary file whatever happens.
+class TempFileGuard {
+public:
+    TempFileGuard() = default;
+    TempFileGuard(const TempFileGuard&) = delete;
+    TempFileGuard& operator=(const TempFileGuard&) = delete;
+    ~TempFileGuard() { Remove(); }
+    void Set(std::string path) { path_ = std::move(path); }
+    void Remove() {
+        if (!path_.empty()) {
+            ::unlink(path_.c_str());
+            path_.clear();
+        }
+    }
+
+private:
+    std::string path_;
+};
+
+}  // namespace
+
+CResourceConverter::CResourceConverter(const VeskApi& api) : api_(api) {}
+CResourceConverter::CResourceConverter() : api_(VeskApi::Real()) {}
+
+void CResourceConverter::Clear() {
+    sets_.clear();
+    folders_.clear();
+}
+
+std::string CResourceConverter::GetTypesFolder() const {
+    return platform::registry::typesFolder();
+}
+
+void CResourceConverter::Scan() {
+    const std::string types = GetTypesFolder();
+    const std::string& t = types;
+    uint32_t catalog = 0;
+    ThrowOnError(api_.OpenCatalog(types, 0, &catalog), 132, t);
+    ThrowOnError(api_.CatalogRefresh(catalog), 133, t);
+    uint16_t folderCount = 0, languageCount = 0, typeCount = 0, profileCount = 0;
+    ThrowOnError(
+        api_.GetCatalogInfo(catalog, &folderCount, &languageCount, &typeCount, &profileCount), 135,
+        t);
+    for (uint32_t kind : {kKindType, kKindLanguage, kKindProfiles}) {
+        VersionRange& range = ranges_[kind - kKindLanguage];
+        ThrowOnError(api_.SupportedFormats(kind, &range.lowest, &range.highest), 150, int(kind), t);
+    }
+    folders_.clear();
+    for (unsigned i = 1; i <= folderCount; ++i) {
+        std::string path;
+        ThrowOnError(api_.CatalogGetDir(catalog, static_cast<uint16_t>(i), 511, &path), 135, t);
+        folders_.push_back(path);
+    }
+    sets_.clear();
+    for (unsigned i = 0; i < typeCount; ++i) {
+        AddFile(catalog, i, kKindType);
+    }
+    for (unsigned i = 0; i < profileCount; ++i) {
+        AddFile(catalog, i, kKindProfiles);
+    }
+    for (unsigned i = 0; i < languageCount; ++i) {
+        AddFile(catalog, i, kKindLanguage);
+    }
+    ThrowOnError(api_.CloseCatalog(catalog), 134, t);
+}
+
+void CResourceConverter::AddFile(uint32_t catalog, unsigned index, uint32_t kind) {
+    CResourceFile file;
+    ThrowOnError(file.LoadFromCatalog(api_, catalog, kind, index), 136, index, int(kind));
+    for (CResourceFileSet& set : sets_) {
+        if (set.AddFile(file, false)) {
+            return;
+        }
+    }
+    CResourceFileSet set;
+    set.InitFromFile(file);
+    sets_.push_back(set);
+}
+
+const CResourceConverter::VersionRange* CResourceConverter::RangeOf(uint32_t kind) const {
+    return kind >= kKindLanguage && kind <= kKindProfiles ? &ranges_[kind - kKindLanguage]
+                                                          : nullptr;
+}
+
+uint8_t CResourceConverter::GetHighestVersion(uint32_t kind) const {
+    const VersionRange* range = RangeOf(kind);
+    return range != nullptr ? range->highest : 0;
+}
+
+uint8_t CResourceConverter::GetLowestVersion(uint32_t kind) const {
+    const VersionRange* range = RangeOf(kind);
+    return range != nullptr ? range->lowest : 0;
+}
+
+void CResourceConverter::BeginRun() {
+    run_.clear();
+    aborted_ = false;
+}
+
+bool CResourceConverter::ConvertKind(uint32_t kind, bool replace, bool purge,
+                                     const std::string& outputFolder, const CResourceFileSet& set,
+                                     unsigned targetVersion, std::string* error) {
+    std::vector<CResourceFile> files;
+    const char* noun = nullptr;
+    switch (kind) {
+        case kKindLanguage:
+            noun = "language resource";
+            for (size_t i = 0; set.HasLanguageFiles() && i < set.LanguageFileCount(); ++i) {
+                files.push_back(set.LanguageFile(i));
+            }
+            break;
+        case kKindType:
+            noun = "type";
+            if (set.HasTypeFile()) {
+                files.push_back(set.TypeFile());
+            }
+            break;
+        case kKindProfiles:
+            noun = "functional profiles";
+            if (set.HasProfileFile()) {
+                files.push_back(set.ProfileFile());
+            }
+            break;
+        default:
+            break;
+    }
+    std::string text;
+    bool ok = !files.empty();
+    if (noun == nullptr) {
+        text = CUtil::Format("Internal error: file type %d not supported", int(kind));
+    } else if (files.empty()) {
+        text = CUtil::FormatId(152, noun);
+    }
+    for (const CResourceFile& file : files) {
+        ok = ConvertFile(file, replace, purge, outputFolder, targetVersion, &text);
+        if (!ok) {
+            break;
+        }
+    }
+    if (!ok) {
+        RollBackRun(&text);
+        if (error != nullptr) {
+            *error = text;
+        }
+    }
+    return ok;
+}
+
+bool CResourceConverter::ConvertFile(const CResourceFile& file, bool replace, bool purge,
+                                     const std::string& outputFolder, unsigned targetVersion,
+                                     std::string* error) {
+    std::string text;
+    const bool ok = replace ? ConvertInPlace(file, purge, targetVersion, &text)
+                            : ConvertToFolder(file, purge, outputFolder, targetVersion, &text);
+    if (!ok && error != nullptr) {
+        *error = text;
+    }
+    return ok;
+}
+
+bool CResourceConverter::ConvertInPlace(const CResourceFile& file, bool purge,
+                                        unsigned targetVersion, std::string* error) {
+    const std::string path = file.Path();
+    const std::string folder = file.Folder();
+    const std::string name = file.FileName();
+    const std::string backupFolder = folder + "/" + kBackupFolder;
+    int code = 0;
+    if (!CUtil::CreateFolderPath(backupFolder, &code)) {
+        *error = CUtil::FormatId(153, backupFolder.c_str(), CUtil::SystemErrorText(code).c_str());
+        return false;
+    }
+    const std::string backup = CUtil::Format("%s/%s.v%u", backupFolder.c_str(), name.c_str(),
+                                             unsigned(file.FormatVersion()));
+    if (!CUtil::CopyFile(path, backup, &code)) {
+        *error = CUtil::FormatId(154, path.c_str(), backup.c_str(),
+                                 CUtil::SystemErrorText(code).c_str());
+        return false;
+    }
+    if (file.Kind() == kKindType) {
+        const std::string format = folder + "/" + file.BaseName() + ".fmt";
+        const std::string formatBackup = backupFolder + "/" + file.BaseName() + ".fmt";
+        if (fileExists(format) && !CUtil::CopyFile(format, formatBackup, &code)) {
+            *error = CUtil::FormatId(154, format.c_str(), formatBackup.c_str(),
+                                     CUtil::SystemErrorText(code).c_str());
+            return false;
+        }
+    }
+    if (!CUtil::RemoveFile(path, &code)) {
+        *error = CUtil::FormatId(155, path.c_str(), CUtil::SystemErrorText(code).c_str());
+        return false;
+    }
+    // The key opens standard scopes for writing only while this one file converts.
+    const bool standard = file.Scope() < 3;
+    const bool keyBefore = standard ? SetSuperUserKey(true) : true;
+    bool ok = true;
+    try {
+        TempFileGuard temp;
+        std::string source = backup;
+        if (purge) {
+            source = PurgeToTemporaryFile(
+                CResourceFile::Make(file.Kind(), file.Scope(), file.ProgramId(),
+                                    file.FormatVersion(), backup),
+                folder);
+            temp.Set(source);
+        }
+        ThrowOnError(api_.ConvertFile(source, path, static_cast<uint8_t>(targetVersion), 1), 156,
+                     name.c_str(), targetVersion);
+    } catch (const CBdoException& e) {
+        *error = e.GetText();
+        if (!CUtil::CopyFile(backup, path, &code)) {
+            *error += "\n" + CUtil::FormatId(157, path.c_str(), backup.c_str(),
+                                             CUtil::SystemErrorText(code).c_str());
+        }
+        ok = false;
+    }
+    if (!keyBefore) {
+        SetSuperUserKey(false);
+    }
+    if (ok) {
+        run_.push_back({path, backup});
+    }
+    return ok;
+}
+
+bool CResourceConverter::ConvertToFolder(const CResourceFile& file, bool purge,
+                                         const std::string& outputFolder, unsigned targetVersion,
+                                         std::string* error) {
+    if (outputFolder.empty()) {
+        *error = CUtil::LoadString(158);
+        return false;
+    }
+    if (IsFolderRegistered(outputFolder)) {
+        *error = CUtil::FormatId(159, outputFolder.c_str());
+        return false;
+    }
+    int code = 0;
+    if (!CUtil::CreateFolderPath(outputFolder, &code)) {
+        *error = CUtil::FormatId(153, outputFolder.c_str(), CUtil::SystemErrorText(code).c_str());
+        return false;
+    }
+    if (file.Kind() == kKindType) {
+        const std::string format = file.Folder() + "/" + file.BaseName() + ".fmt";
+        const std::string formatTarget = outputFolder + "/" + file.BaseName() + ".fmt";
+        if (fileExists(format) && !CUtil::CopyFile(format, formatTarget, &code)) {
+            *error = CUtil::FormatId(154, format.c_str(), formatTarget.c_str(),
+                                     CUtil::SystemErrorText(code).c_str());
+            return false;
+        }
+    }
+    const std::string name = file.FileName();
+    const std::string target = outputFolder + "/" + name;
+    const bool existed = fileExists(target);
+    if (existed) {
+        const bool yes =
+            confirm_ && confirm_(CUtil::FormatId(160, target.c_str()), "Please confirm");
+        if (!yes) {
+            aborted_ = true;
+            *error = "Conversion aborted.";
+            return false;
+        }
+    }
+    const bool standard = file.Scope() < 3;
+    const bool keyBefore = standard ? SetSuperUserKey(true) : true;
+    bool ok = true;
+    try {
+        TempFileGuard temp;
+        std::string source = file.Path();
+        if (purge) {
+            source = PurgeToTemporaryFile(file, outputFolder);
+            temp.Set(source);
+        }
+        ThrowOnError(api_.ConvertFile(source, target, static_cast<uint8_t>(targetVersion), 1), 156,
+                     name.c_str(), targetVersion);
+    } catch (const CBdoException& e) {
+        *error = e.GetText();
+        // A file the user agreed to overwrite stays as it was when the conversion failed.
+        if (!existed) {
+            ::unlink(target.c_str());
+        }
+        ok = false;
+    }
+    if (!keyBefore) {
+        SetSuperUserKey(false);
+    }
+    return ok;
+}
+
+void CResourceConverter::RollBackRun(std::string* error) {
+    for (auto it = run_.rbegin(); it != run_.rend(); ++it) {
+        int code = 0;
+        if (!CUtil::CopyFile(it->backup, it->path, &code)) {
+            *error += "\n" + CUtil::FormatId(157, it->path.c_str(), it->backup.c_str(),
+                                             CUtil::SystemErrorText(code).c_str());
+        }
+    }
+    run_.clear();
+}
+
+bool CResourceConverter::IsFolderRegistered(const std::string& folder) const {
+    const std::string wanted = folderKey(folder);
+    for (std::string registered : folders_) {
+        CUtil::TrimTrailing(registered, '/');
+        CUtil::TrimTrailing(registered, '\\');
+        if (platform::base::equalsNoCase(folderKey(registered), wanted)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool CResourceConverter::IsSuperUserKeyPresent() const {
+    return superUserKeyPresent();
+}
+
+bool CResourceConverter::SetSuperUserKey(bool create) {
+    const bool present = superUserKeyPresent();
+    if (create && !present) {
+        createSuperUserKey();
+    } else if (!create && present) {
+        deleteSuperUserKey();
+    }
+    return present;
+}
+
+std::string CResourceConverter::PurgeToTemporaryFile(const CResourceFile& file,
+                                                     const std::string& folder) {
+    std::string temp = (folder.empty() ? std::string(".") : folder) + "/BrindoXXXXXX.tmp";
+    const int fd = ::mkstemps(temp.data(), 4);
+    if (fd < 0) {
+        const int code = errno;
+        throw CBdoException(0, CUtil::FormatId(173, file.Path().c_str(), temp.c_str()) + ": " +
+                                   CUtil::SystemErrorText(code));
+    }
+    ::close(fd);
+    const int32_t rc = api_.PurgeFile(file.Path(), temp, 1);
+    if (rc != 0) {
+        ::unlink(temp.c_str());
+        ThrowOnError(rc, 173, file.Path().c_str(), temp.c_str());
+    }
+    return temp;
+}
+
+}  // namespace brindo

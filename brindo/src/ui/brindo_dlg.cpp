@@ -1,0 +1,261 @@
+// The converter's dialog window: builds the controls with their ids and forwards every event to
+// the model.
+#include "brindo_dlg.h"
+
+#include <wx/button.h>
+#include <wx/checkbox.h>
+#include <wx/choice.h>
+#include <wx/sizer.h>
+#include <wx/statbox.h>
+#include <wx/stattext.h>
+#include <wx/textctrl.h>
+#include <wx/utils.h>
+
+#include "brindo/util.h"
+#include "folder_services.h"
+#include "platform/gui/gui.h"
+
+namespace brindo {
+namespace {
+
+wxString label(unsigned id) {
+    return platform::gui::toWx(CUtil::LoadString(id));
+}
+
+wxTextCtrl* readOnlyEdit(wxWindow* parent, int id) {
+    auto* edit =
+        new wxTextCtrl(parent, id, wxEmptyString, wxDefaultPosition, wxDefaultSize, wxTE_READONLY);
+    edit->Disable();
+    return edit;
+}
+
+}  // namespace
+
+CBrindoDlg::CBrindoDlg(wxWindow* parent, CBrindoDlgModel& model)
+    : wxDialog(parent, wxID_ANY, "Quenvar Talvo Resource File Converter", wxDefaultPosition,
+               wxDefaultSize, wxDEFAULT_DIALOG_STYLE | wxSYSTEM_MENU),
+      model_(model) {
+    SetId(102);
+    auto* top = new wxBoxSizer(wxVERTICAL);
+    top->Add(new wxStaticText(this, IDC_SET_LABEL, label(137)), 0, wxLEFT | wxRIGHT | wxTOP, 8);
+    set_ = new wxChoice(this, IDC_SET);
+    top->Add(set_, 0, wxEXPAND | wxALL, 8);
+    auto* locationRow = new wxBoxSizer(wxHORIZONTAL);
+    locationRow->Add(new wxStaticText(this, IDC_LOCATION_LABEL, label(169)), 0,
+                     wxALIGN_CENTER_VERTICAL | wxRIGHT, 6);
+    location_ = readOnlyEdit(this, IDC_LOCATION);
+    locationRow->Add(location_, 1);
+    top->Add(locationRow, 0, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 8);
+
+    struct SectionIds {
+        int group, convert, convertLabel, currentLabel, current, newLabel, version, latestLabel,
+            latest, purge, purgeLabel;
+    };
+    const SectionIds ids[3] = {
+        {IDC_FPT_GROUP, IDC_FPT_CONVERT, 141, IDC_FPT_CURRENT_LABEL, IDC_FPT_CURRENT,
+         IDC_FPT_NEW_LABEL, IDC_FPT_VERSION, IDC_FPT_LATEST_LABEL, IDC_FPT_LATEST, IDC_FPT_PURGE,
+         170},
+        {IDC_TYPE_GROUP, IDC_TYPE_CONVERT, 142, IDC_TYPE_CURRENT_LABEL, IDC_TYPE_CURRENT,
+         IDC_TYPE_NEW_LABEL, IDC_TYPE_VERSION, IDC_TYPE_LATEST_LABEL, IDC_TYPE_LATEST,
+         IDC_TYPE_PURGE, 171},
+        {IDC_LANG_GROUP, IDC_LANG_CONVERT, 143, IDC_LANG_CURRENT_LABEL, IDC_LANG_CURRENT,
+         IDC_LANG_NEW_LABEL, IDC_LANG_VERSION, IDC_LANG_LATEST_LABEL, IDC_LANG_LATEST,
+         IDC_LANG_PURGE, 172},
+    };
+    for (int i = 0; i < 3; ++i) {
+        const SectionIds& s = ids[i];
+        auto* box = new wxStaticBoxSizer(new wxStaticBox(this, s.group, wxEmptyString), wxVERTICAL);
+        wxWindow* area = box->GetStaticBox();
+        Section& view = sections_[i];
+        view.convert = new wxCheckBox(area, s.convert, label(s.convertLabel));
+        box->Add(view.convert, 0, wxALL, 4);
+        auto* grid = new wxFlexGridSizer(2, 4, 4);
+        grid->AddGrowableCol(1);
+        grid->Add(new wxStaticText(area, s.currentLabel, label(139)), 0, wxALIGN_CENTER_VERTICAL);
+        view.current = readOnlyEdit(area, s.current);
+        grid->Add(view.current, 1, wxEXPAND);
+        grid->Add(new wxStaticText(area, s.newLabel, label(140)), 0, wxALIGN_CENTER_VERTICAL);
+        view.version = new wxChoice(area, s.version);
+        grid->Add(view.version, 1, wxEXPAND);
+        auto* latestLabel = new wxStaticText(area, s.latestLabel, label(149));
+        view.latest = new wxTextCtrl(area, s.latest, wxEmptyString, wxDefaultPosition,
+                                     wxDefaultSize, wxTE_READONLY);
+        latestLabel->Hide();
+        view.latest->Hide();
+        if (i == 2) {
+            grid->Add(new wxStaticText(area, IDC_LANG_COUNT_LABEL, label(168)), 0,
+                      wxALIGN_CENTER_VERTICAL);
+            languageCount_ = readOnlyEdit(area, IDC_LANG_COUNT);
+            grid->Add(languageCount_, 1, wxEXPAND);
+        }
+        box->Add(grid, 0, wxEXPAND | wxALL, 4);
+        view.purge = new wxCheckBox(area, s.purge, label(s.purgeLabel));
+        box->Add(view.purge, 0, wxALL, 4);
+        top->Add(box, 0, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 8);
+    }
+
+    auto* target =
+        new wxStaticBoxSizer(new wxStaticBox(this, IDC_TARGET_GROUP, wxEmptyString), wxVERTICAL);
+    wxWindow* targetArea = target->GetStaticBox();
+    replace_ = new wxCheckBox(targetArea, IDC_REPLACE, label(144));
+    target->Add(replace_, 0, wxALL, 4);
+    auto* outputRow = new wxBoxSizer(wxHORIZONTAL);
+    outputRow->Add(new wxStaticText(targetArea, IDC_OUTPUT_LABEL, label(145)), 0,
+                   wxALIGN_CENTER_VERTICAL | wxRIGHT, 6);
+    output_ = new wxTextCtrl(targetArea, IDC_OUTPUT);
+    outputRow->Add(output_, 1, wxRIGHT, 6);
+    browse_ = new wxButton(targetArea, IDC_BROWSE, label(146));
+    outputRow->Add(browse_);
+    target->Add(outputRow, 0, wxEXPAND | wxALL, 4);
+    top->Add(target, 0, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 8);
+
+    auto* buttons = new wxBoxSizer(wxHORIZONTAL);
+    convert_ = new wxButton(this, IDC_CONVERT, label(147));
+    convert_->Disable();
+    buttons->Add(convert_, 0, wxRIGHT, 6);
+    buttons->Add(new wxButton(this, IDC_HELP_BUTTON, "&Help"), 0, wxRIGHT, 6);
+    buttons->Add(new wxButton(this, wxID_CANCEL, label(148)));
+    top->Add(buttons, 0, wxALIGN_RIGHT | wxLEFT | wxRIGHT | wxBOTTOM, 8);
+    status_ = new wxTextCtrl(this, IDC_STATUS, wxEmptyString, wxDefaultPosition, wxDefaultSize,
+                             wxTE_READONLY);
+    top->Add(status_, 0, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 8);
+    SetSizerAndFit(top);
+    SetEscapeId(wxID_CANCEL);
+
+    for (int id : {IDC_FPT_CONVERT, IDC_TYPE_CONVERT, IDC_REPLACE, IDC_LANG_CONVERT, IDC_FPT_PURGE,
+                   IDC_TYPE_PURGE, IDC_LANG_PURGE}) {
+        Bind(wxEVT_CHECKBOX, &CBrindoDlg::OnRuleClick, this, id);
+    }
+    for (int id : {IDC_FPT_VERSION, IDC_TYPE_VERSION, IDC_LANG_VERSION}) {
+        Bind(wxEVT_CHOICE, &CBrindoDlg::OnVersionChange, this, id);
+    }
+    Bind(wxEVT_CHOICE, &CBrindoDlg::OnSetChange, this, IDC_SET);
+    Bind(wxEVT_TEXT, &CBrindoDlg::OnOutputChange, this, IDC_OUTPUT);
+    Bind(wxEVT_BUTTON, &CBrindoDlg::OnConvert, this, IDC_CONVERT);
+    Bind(wxEVT_BUTTON, &CBrindoDlg::OnBrowse, this, IDC_BROWSE);
+    Bind(wxEVT_BUTTON, &CBrindoDlg::OnHelp, this, IDC_HELP_BUTTON);
+    Bind(wxEVT_HELP, [this](wxHelpEvent&) {
+        wxCommandEvent e;
+        OnHelp(e);
+    });
+    Bind(wxEVT_MENU, &CBrindoDlg::OnAbout, this, wxID_ABOUT);
+    Bind(wxEVT_CHAR_HOOK, [this](wxKeyEvent& e) {
+        // Alt+A opens the about box: the system menu item of the original has no wx equivalent.
+        if (e.AltDown() && (e.GetKeyCode() == 'A' || e.GetKeyCode() == 'a')) {
+            wxCommandEvent about;
+            OnAbout(about);
+            return;
+        }
+        e.Skip();
+    });
+    TransferDataToWindow();
+}
+
+bool CBrindoDlg::TransferDataToWindow() {
+    transferring_ = true;
+    set_->Clear();
+    for (const std::string& text : model_.setTexts) {
+        set_->Append(platform::gui::toWx(text));
+    }
+    set_->SetSelection(model_.selected);
+    location_->ChangeValue(platform::gui::toWx(model_.folder));
+    for (int i = 0; i < 3; ++i) {
+        const KindSection& s = model_.sections[size_t(i)];
+        Section& view = sections_[i];
+        view.convert->SetValue(s.convert);
+        view.convert->Enable(s.hasFiles);
+        view.current->ChangeValue(platform::gui::toWx(s.current));
+        view.latest->ChangeValue(platform::gui::toWx(s.latest));
+        view.version->Clear();
+        for (const std::string& item : s.versions) {
+            view.version->Append(platform::gui::toWx(item));
+        }
+        view.version->SetStringSelection(platform::gui::toWx(s.versionText));
+        view.purge->SetValue(s.purge);
+    }
+    languageCount_->ChangeValue(platform::gui::toWx(model_.languageCount));
+    replace_->SetValue(model_.replace);
+    output_->ChangeValue(platform::gui::toWx(model_.outputFolder));
+    status_->ChangeValue(platform::gui::toWx(model_.status));
+    transferring_ = false;
+    ApplyEnabling();
+    return true;
+}
+
+bool CBrindoDlg::TransferDataFromWindow() {
+    for (int i = 0; i < 3; ++i) {
+        KindSection& s = model_.sections[size_t(i)];
+        const Section& view = sections_[i];
+        s.convert = view.convert->GetValue();
+        s.purge = view.purge->GetValue();
+        s.versionText = platform::gui::fromWx(view.version->GetStringSelection());
+    }
+    model_.replace = replace_->GetValue();
+    model_.outputFolder = platform::gui::fromWx(output_->GetValue());
+    return true;
+}
+
+void CBrindoDlg::ApplyEnabling() {
+    const Enabling e = model_.Enabled();
+    output_->Enable(e.outputFolder);
+    browse_->Enable(e.outputFolder);
+    for (int i = 0; i < 3; ++i) {
+        sections_[i].version->Enable(e.kindControls[size_t(i)]);
+        sections_[i].current->Enable(e.kindControls[size_t(i)]);
+        sections_[i].purge->Enable(e.kindControls[size_t(i)]);
+    }
+    convert_->Enable(e.convert);
+}
+
+void CBrindoDlg::OnRuleClick(wxCommandEvent&) {
+    TransferDataFromWindow();
+    model_.Touch();
+    ApplyEnabling();
+    status_->ChangeValue(platform::gui::toWx(model_.status));
+}
+
+void CBrindoDlg::OnVersionChange(wxCommandEvent&) {
+    TransferDataFromWindow();
+    model_.Touch();
+    status_->ChangeValue(platform::gui::toWx(model_.status));
+}
+
+void CBrindoDlg::OnSetChange(wxCommandEvent&) {
+    TransferDataFromWindow();
+    model_.SelectSet(set_->GetSelection());
+    TransferDataToWindow();
+}
+
+void CBrindoDlg::OnOutputChange(wxCommandEvent&) {
+    if (transferring_) {
+        return;
+    }
+    TransferDataFromWindow();
+    ApplyEnabling();
+}
+
+void CBrindoDlg::OnConvert(wxCommandEvent&) {
+    TransferDataFromWindow();
+    wxBusyCursor wait;
+    model_.Convert();
+    TransferDataToWindow();
+}
+
+void CBrindoDlg::OnBrowse(wxCommandEvent&) {
+    model_.Touch();
+    status_->ChangeValue(platform::gui::toWx(model_.status));
+    std::string chosen;
+    if (browseForFolder(this, CUtil::LoadString(166), &chosen)) {
+        output_->SetValue(platform::gui::toWx(chosen));
+    }
+}
+
+void CBrindoDlg::OnAbout(wxCommandEvent&) {
+    showAbout(this);
+}
+
+void CBrindoDlg::OnHelp(wxCommandEvent&) {
+    showHelpTopic(this, 1);
+}
+
+}  // namespace brindo

@@ -1,0 +1,17 @@
+// The about box, folder browser and help of the converter window.
+#pragma once
+
+#include <string>
+
+class wxWindow;
+
+namespace brindo {
+
+/// Shows the folder browser; true with the chosen path in `chosen`.
+bool browseForFolder(wxWindow* parent, const std::string& title, std::string* chosen);
+/// Shows the about box of the program.
+void showAbout(wxWindow* parent);
+/// Shows help topic `topic`.
+void showHelpTopic(wxWindow* parent, int topic);
+
+}  // namespace brindo

@@ -1,0 +1,116 @@
+// Converter helpers: system texts, formatting with table entries, folders and file copies.
+#include "brindo/util.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+
+#include "platform/base/atomic_file.h"
+#include "platform_value.h"
+#include "string_table.h"
+
+namespace brindo {
+namespace {
+
+bool makeFolder(const std::string& path, int* error) {
+    if (::mkdir(path.c_str(), 0777) == 0 || errno == EEXIST) {
+        struct stat st {};
+        if (::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+            return true;
+        }
+        if (error != nullptr) {
+            *error = ENOTDIR;
+        }
+        return false;
+    }
+    if (error != nullptr) {
+        *error = errno;
+    }
+    return false;
+}
+
+}  // namespace
+
+std::string CUtil::SystemErrorText(int code) {
+    char buffer[256];
+    const char* text = strerror_r(code, buffer, sizeof buffer);
+    std::string result;
+    for (const char* p = text; *p != '\0'; ++p) {
+        if (*p != '\n' && *p != '\r') {
+            result += *p;
+        }
+    }
+    return result;
+}
+
+std::string CUtil::GetPlatformValue(const std::string& name) {
+    return readPlatformValue(name);
+}
+
+std::string CUtil::LoadString(unsigned id) {
+    return std::string(stringTable().text(id));
+}
+
+bool CUtil::CreateFolderPath(const std::string& path, int* error) {
+    if (error != nullptr) {
+        *error = 0;
+    }
+    if (path.empty()) {
+        if (error != nullptr) {
+            *error = ENOENT;
+        }
+        return false;
+    }
+    // Every prefix that ends before a '/' (past the root), then the whole path.
+    for (size_t at = path.find('/', 1); at != std::string::npos; at = path.find('/', at + 1)) {
+        if (path[at - 1] == '/') {
+            continue;
+        }
+        if (!makeFolder(path.substr(0, at), error)) {
+            return false;
+        }
+    }
+    return makeFolder(path, error);
+}
+
+void CUtil::TrimTrailing(std::string& text, char c) {
+    while (!text.empty() && text.back() == c) {
+        text.pop_back();
+    }
+}
+
+bool CUtil::CopyFile(const std::string& source, const std::string& destination, int* error) {
+    std::ifstream in(source, std::ios::binary);
+    std::ostringstream content;
+    if (!in || !(content << in.rdbuf()) || in.bad()) {
+        const int code = errno != 0 ? errno : EIO;
+        if (error != nullptr) {
+            *error = code;
+        }
+        return false;
+    }
+    errno = 0;
+    if (!platform::base::writeFileAtomic(destination, content.str())) {
+        if (error != nullptr) {
+            *error = errno != 0 ? errno : EIO;
+        }
+        return false;
+    }
+    return true;
+}
+
+bool CUtil::RemoveFile(const std::string& path, int* error) {
+    if (::unlink(path.c_str()) == 0) {
+        return true;
+    }
+    if (error != nullptr) {
+        *error = errno;
+    }
+    return false;
+}
+
+}  // namespace brindo

@@ -1,0 +1,375 @@
+// The conversion engine over an in-memory access library and real files in a temporary folder.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "brindo/resource_converter.h"
+#include "brindo/util.h"
+#include "fake_vesk_api.h"
+#include "test_registry.h"
+
+namespace fs = std::filesystem;
+
+namespace brindo {
+namespace {
+
+using testing::FakeFile;
+using testing::FakeVeskApi;
+
+std::string readFile(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+void writeFile(const fs::path& p, const std::string& text) {
+    fs::create_directories(p.parent_path());
+    std::ofstream(p, std::ios::binary | std::ios::trunc) << text;
+}
+
+/// Every regular file under a folder with its content.
+std::map<std::string, std::string> snapshot(const fs::path& root) {
+    std::map<std::string, std::string> files;
+    for (const auto& e : fs::recursive_directory_iterator(root)) {
+        if (e.is_regular_file()) {
+            files[fs::relative(e.path(), root).string()] = readFile(e.path());
+        }
+    }
+    return files;
+}
+
+class ConverterTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        types_ = registry_.MirabusPath() / "Types";
+        set_ = types_ / "acme";
+        writeFile(set_ / "abc.typ", "types");
+        writeFile(set_ / "abc.fmt", "formats");
+        writeFile(set_ / "abc.fpt", "profiles");
+        writeFile(set_ / "abc.eng", "english");
+        writeFile(set_ / "abc.deu", "deutsch");
+        writeFile(set_ / "abc.fra", "francais");
+        api_.folders = {types_.string(), set_.string()};
+        const std::array<uint8_t, 8> id = {0x9F, 0xFF, 0xFF, 0x05, 0, 0x12, 4, 1};
+        api_.files = {
+            {kKindType, scope_, id, 1, (set_ / "abc.typ").string()},
+            {kKindProfiles, scope_, id, 3, (set_ / "abc.fpt").string()},
+            {kKindLanguage, scope_, id, 1, (set_ / "abc.eng").string()},
+            {kKindLanguage, scope_, id, 2, (set_ / "abc.deu").string()},
+            {kKindLanguage, scope_, id, 1, (set_ / "abc.fra").string()},
+        };
+    }
+
+    CResourceConverter Scanned() {
+        CResourceConverter c(api_);
+        c.Scan();
+        return c;
+    }
+
+    testing::TestRegistry registry_;
+    fs::path types_, set_;
+    uint8_t scope_ = 3;
+    FakeVeskApi api_;
+};
+
+TEST_F(ConverterTest, ScanGroupsFilesIntoSetsAndReadsLimits) {
+    api_.files.push_back(
+        {kKindType, 4, {0x9F, 0xFF, 0xFF, 5, 0, 0x12, 4, 1}, 2, (set_ / "abc.typ").string()});
+    CResourceConverter c = Scanned();
+    ASSERT_EQ(c.Sets().size(), 2u);
+    EXPECT_EQ(c.Sets()[0].LanguageFileCount(), 3u);
+    EXPECT_TRUE(c.Sets()[0].HasProfileFile());
+    EXPECT_EQ(c.Sets()[0].ProfileFile().FormatVersion(), 3);
+    EXPECT_EQ(c.Sets()[1].Scope(), 4);
+    EXPECT_FALSE(c.Sets()[1].HasLanguageFiles());
+    EXPECT_EQ(c.GetHighestVersion(kKindType), 3);
+    EXPECT_EQ(c.GetLowestVersion(kKindLanguage), 1);
+    EXPECT_EQ(c.GetHighestVersion(5), 0);
+    EXPECT_EQ(c.GetTypesFolder(), types_.string());
+    EXPECT_EQ(c.CatalogFolders().size(), 2u);
+}
+
+TEST_F(ConverterTest, EachFailingScanStepThrowsItsMessage) {
+    const std::string t = types_.string();
+    struct Case {
+        const char* call;
+        int nth;
+        std::string text;
+    };
+    const Case cases[] = {
+        {"OpenCatalog", 1, "Failure opening VESK catalog " + t},
+        {"CatalogRefresh", 1, "Failure refreshing VESK catalog " + t},
+        {"GetCatalogInfo", 1, "Failure querying details from VESK catalog " + t},
+        {"SupportedFormats", 1,
+         "Failure querying supported format versions for file type 3 in catalog " + t},
+        {"SupportedFormats", 2,
+         "Failure querying supported format versions for file type 2 in catalog " + t},
+        {"SupportedFormats", 3,
+         "Failure querying supported format versions for file type 4 in catalog " + t},
+        {"CatalogGetDir", 2, "Failure querying details from VESK catalog " + t},
+        {"CatalogGetFile", 3, "Failure collecting file 0, category 2, from catalog"},
+        {"OpenFile", 2, "Failure collecting file 0, category 4, from catalog"},
+        {"CloseCatalog", 1, "Failure closing VESK catalog " + t},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.call) + " #" + std::to_string(c.nth));
+        FakeVeskApi api = api_;
+        api.failAt[c.call] = {c.nth, 4};
+        CResourceConverter conv(api);
+        try {
+            conv.Scan();
+            ADD_FAILURE() << "no exception";
+        } catch (const CBdoException& e) {
+            EXPECT_EQ(e.GetText(), c.text + ": Item not found. [BDO]");
+        }
+    }
+}
+
+TEST_F(ConverterTest, InPlaceConversionKeepsBackupsAndFormatFile) {
+    CResourceConverter c = Scanned();
+    c.BeginRun();
+    std::string error;
+    ASSERT_TRUE(c.ConvertKind(kKindType, true, false, "", c.Sets()[0], 2, &error)) << error;
+    EXPECT_EQ(readFile(set_ / "abc.typ"), "v2\ntypes");
+    EXPECT_EQ(readFile(set_ / "Backup.Brindo" / "abc.typ.v1"), "types");
+    EXPECT_EQ(readFile(set_ / "Backup.Brindo" / "abc.fmt"), "formats");
+    EXPECT_EQ(readFile(set_ / "abc.fmt"), "formats");
+    // A second conversion of the same version overwrites the backup.
+    writeFile(set_ / "abc.typ", "types again");
+    ASSERT_TRUE(c.ConvertKind(kKindType, true, false, "", c.Sets()[0], 2, &error)) << error;
+    EXPECT_EQ(readFile(set_ / "Backup.Brindo" / "abc.typ.v1"), "types again");
+}
+
+TEST_F(ConverterTest, MissingKindsAndUnknownKindAreRefused) {
+    CResourceConverter c = Scanned();
+    CResourceFileSet empty;
+    struct Case {
+        uint32_t kind;
+        const char* text;
+    };
+    const Case cases[] = {
+        {kKindLanguage, "No language resource file present to convert."},
+        {kKindType, "No type file present to convert."},
+        {kKindProfiles, "No functional profiles file present to convert."},
+        {9, "Internal error: file type 9 not supported"},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.text);
+        std::string error;
+        EXPECT_FALSE(c.ConvertKind(k.kind, true, false, "", empty, 2, &error));
+        EXPECT_EQ(error, k.text);
+    }
+}
+
+TEST_F(ConverterTest, FailureAtAnyConversionLeavesEveryFileOfTheSetAsItWas) {
+    // Languages convert one after the other; a failure at any of them puts back the earlier ones.
+    for (int k = 1; k <= 3; ++k) {
+        SCOPED_TRACE("failing conversion #" + std::to_string(k));
+        const auto before = snapshot(set_);
+        FakeVeskApi api = api_;
+        api.failAt["ConvertFile"] = {k, 12};
+        CResourceConverter c(api);
+        c.Scan();
+        c.BeginRun();
+        std::string error;
+        EXPECT_FALSE(c.ConvertKind(kKindLanguage, true, false, "", c.Sets()[0], 2, &error));
+        EXPECT_NE(error.find("Failure converting file abc."), std::string::npos) << error;
+        EXPECT_NE(error.find("Write error. [BDO]"), std::string::npos) << error;
+        auto after = snapshot(set_);
+        for (auto it = after.begin(); it != after.end();) {
+            it = it->first.rfind("Backup.Brindo/", 0) == 0 ? after.erase(it) : std::next(it);
+        }
+        EXPECT_EQ(after, before);
+        fs::remove_all(set_ / "Backup.Brindo");
+    }
+}
+
+TEST_F(ConverterTest, FailureInALaterKindPutsBackEarlierKindsOfTheRun) {
+    const auto before = snapshot(set_);
+    api_.failAt["ConvertFile"] = {2, 12};
+    CResourceConverter c = Scanned();
+    c.BeginRun();
+    std::string error;
+    ASSERT_TRUE(c.ConvertKind(kKindProfiles, true, false, "", c.Sets()[0], 1, &error)) << error;
+    EXPECT_EQ(readFile(set_ / "abc.fpt"), "v1\nprofiles");
+    EXPECT_FALSE(c.ConvertKind(kKindType, true, false, "", c.Sets()[0], 2, &error));
+    auto after = snapshot(set_);
+    std::erase_if(after, [](const auto& e) { return e.first.rfind("Backup.Brindo/", 0) == 0; });
+    EXPECT_EQ(after, before);
+}
+
+TEST_F(ConverterTest, PurgeUsesATemporaryFileThatIsAlwaysRemoved) {
+    for (bool fail : {false, true}) {
+        SCOPED_TRACE(fail ? "conversion fails" : "conversion succeeds");
+        FakeVeskApi api = api_;
+        std::vector<std::string> seen;
+        api.onConvert = [&](const std::string& source, const std::string&) {
+            seen.push_back(source);
+        };
+        if (fail) {
+            api.failAt["ConvertFile"] = {1, 12};
+        }
+        CResourceConverter c(api);
+        c.Scan();
+        c.BeginRun();
+        std::string error;
+        EXPECT_EQ(c.ConvertKind(kKindType, true, true, "", c.Sets()[0], 2, &error), !fail) << error;
+        if (!fail) {
+            ASSERT_EQ(seen.size(), 1u);
+            const std::string name = fs::path(seen[0]).filename().string();
+            EXPECT_EQ(name.rfind("Brindo", 0), 0u);
+            EXPECT_EQ(fs::path(name).extension(), ".tmp");
+            EXPECT_EQ(readFile(set_ / "abc.typ"), "v2\ntypes(purged)");
+        }
+        for (const auto& e : fs::directory_iterator(set_)) {
+            EXPECT_NE(e.path().extension(), ".tmp") << e.path();
+        }
+        fs::remove_all(set_ / "Backup.Brindo");
+        writeFile(set_ / "abc.typ", "types");
+    }
+}
+
+TEST_F(ConverterTest, FailedPurgeRestoresTheFile) {
+    api_.failAt["PurgeFile"] = {1, 14};
+    CResourceConverter c = Scanned();
+    c.BeginRun();
+    std::string error;
+    EXPECT_FALSE(c.ConvertKind(kKindType, true, true, "", c.Sets()[0], 2, &error));
+    EXPECT_EQ(error.rfind("Fail to purge deleted records from resource file ", 0), 0u) << error;
+    EXPECT_NE(error.find("Disk full. [BDO]"), std::string::npos);
+    EXPECT_EQ(readFile(set_ / "abc.typ"), "types");
+}
+
+TEST_F(ConverterTest, BackupFolderThatCannotBeCreatedStopsBeforeTouchingTheFile) {
+    writeFile(set_ / "Backup.Brindo", "a file where the folder should be");
+    CResourceConverter c = Scanned();
+    c.BeginRun();
+    std::string error;
+    EXPECT_FALSE(c.ConvertKind(kKindType, true, false, "", c.Sets()[0], 2, &error));
+    EXPECT_EQ(error.rfind("Failure creating folder " + (set_ / "Backup.Brindo").string() + ": ", 0),
+              0u)
+        << error;
+    EXPECT_EQ(readFile(set_ / "abc.typ"), "types");
+}
+
+class SuperUserKeyTest : public ConverterTest,
+                         public ::testing::WithParamInterface<std::tuple<int, bool>> {};
+
+TEST_P(SuperUserKeyTest, KeyExistsOnlyWhileStandardFilesConvert) {
+    const auto [scope, keyBefore] = GetParam();
+    for (auto& f : api_.files) {
+        f.scope = uint8_t(scope);
+    }
+    if (keyBefore) {
+        registry_.CreateSuperUserKey();
+    }
+    std::vector<bool> during;
+    api_.onConvert = [&](const std::string&, const std::string&) {
+        during.push_back(registry_.SuperUserKeyPresent());
+    };
+    CResourceConverter c = Scanned();
+    c.BeginRun();
+    std::string error;
+    ASSERT_TRUE(c.ConvertKind(kKindLanguage, true, false, "", c.Sets()[0], 2, &error)) << error;
+    ASSERT_EQ(during.size(), 3u);
+    for (bool present : during) {
+        EXPECT_EQ(present, scope < 3 || keyBefore);
+    }
+    EXPECT_EQ(registry_.SuperUserKeyPresent(), keyBefore);
+}
+
+INSTANTIATE_TEST_SUITE_P(Scopes, SuperUserKeyTest,
+                         ::testing::Combine(::testing::Values(0, 2, 3, 6), ::testing::Bool()));
+
+TEST_F(ConverterTest, OutputFolderRules) {
+    CResourceConverter c = Scanned();
+    c.BeginRun();
+    std::string error;
+    EXPECT_FALSE(c.ConvertKind(kKindType, false, false, "", c.Sets()[0], 2, &error));
+    EXPECT_EQ(error, "An output folder must be specified");
+    for (const std::string& registered :
+         {set_.string(), set_.string() + "/", types_.string() + "//", (set_ / ".").string()}) {
+        SCOPED_TRACE(registered);
+        EXPECT_FALSE(c.ConvertKind(kKindType, false, false, registered, c.Sets()[0], 2, &error));
+        EXPECT_EQ(error.rfind("The output folder " + registered + " is already registered", 0), 0u)
+            << error;
+    }
+    const fs::path out = registry_.MirabusPath() / "out" / "deeper";
+    ASSERT_TRUE(c.ConvertKind(kKindType, false, false, out.string(), c.Sets()[0], 2, &error))
+        << error;
+    EXPECT_EQ(readFile(out / "abc.typ"), "v2\ntypes");
+    EXPECT_EQ(readFile(out / "abc.fmt"), "formats");
+    EXPECT_EQ(readFile(set_ / "abc.typ"), "types");
+    EXPECT_FALSE(fs::exists(set_ / "Backup.Brindo"));
+}
+
+TEST_F(ConverterTest, OverwriteQuestionYesConvertsNoAborts) {
+    const fs::path out = registry_.MirabusPath() / "out";
+    writeFile(out / "abc.typ", "old");
+    for (bool yes : {false, true}) {
+        SCOPED_TRACE(yes ? "Yes" : "No");
+        CResourceConverter c = Scanned();
+        std::string asked;
+        c.SetConfirm([&](const std::string& question, const std::string& caption) {
+            asked = question;
+            EXPECT_EQ(caption, "Please confirm");
+            return yes;
+        });
+        c.BeginRun();
+        std::string error;
+        EXPECT_EQ(c.ConvertKind(kKindType, false, false, out.string(), c.Sets()[0], 2, &error),
+                  yes);
+        EXPECT_EQ(asked,
+                  "File " + (out / "abc.typ").string() +
+                      " already exists. Click Yes to continue and overwrite the existing file, or "
+                      "click No to abort the conversion at this point.");
+        EXPECT_EQ(c.Aborted(), !yes);
+        EXPECT_EQ(readFile(out / "abc.typ"), yes ? "v2\ntypes" : "old");
+    }
+}
+
+TEST_F(ConverterTest, FailedOutputConversionRemovesNewTargetKeepsOldOne) {
+    const fs::path out = registry_.MirabusPath() / "out";
+    writeFile(out / "abc.eng", "old english");
+    api_.failAt["ConvertFile"] = {2, 12};
+    CResourceConverter c = Scanned();
+    c.SetConfirm([](const std::string&, const std::string&) { return true; });
+    c.BeginRun();
+    std::string error;
+    EXPECT_FALSE(c.ConvertKind(kKindLanguage, false, false, out.string(), c.Sets()[0], 2, &error));
+    EXPECT_FALSE(fs::exists(out / "abc.deu"));
+    EXPECT_FALSE(fs::exists(out / "abc.fra"));
+    EXPECT_EQ(readFile(out / "abc.eng"), "v2\nenglish");
+}
+
+TEST(UtilTest, CreateFolderPath) {
+    const fs::path root = fs::temp_directory_path() / ("brindo-util-" + std::to_string(::getpid()));
+    fs::remove_all(root);
+    int error = -1;
+    EXPECT_TRUE(CUtil::CreateFolderPath((root / "a" / "b" / "c").string(), &error));
+    EXPECT_EQ(error, 0);
+    EXPECT_TRUE(fs::is_directory(root / "a" / "b" / "c"));
+    EXPECT_TRUE(CUtil::CreateFolderPath((root / "a" / "b").string() + "/", &error));
+    writeFile(root / "file", "x");
+    EXPECT_FALSE(CUtil::CreateFolderPath((root / "file" / "sub").string(), &error));
+    EXPECT_EQ(error, ENOTDIR);
+    EXPECT_FALSE(CUtil::CreateFolderPath("", &error));
+    fs::remove_all(root);
+}
+
+TEST(UtilTest, TrimTrailingAndSystemText) {
+    std::string text = "a//";
+    CUtil::TrimTrailing(text, '/');
+    EXPECT_EQ(text, "a");
+    text = "////";
+    CUtil::TrimTrailing(text, '/');
+    EXPECT_EQ(text, "");
+    EXPECT_EQ(CUtil::SystemErrorText(ENOENT).find('\n'), std::string::npos);
+    EXPECT_FALSE(CUtil::SystemErrorText(ENOENT).empty());
+}
+
+}  // namespace
+}  // namespace brindo

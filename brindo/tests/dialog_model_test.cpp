@@ -1,0 +1,203 @@
+// The converter dialog's rules, without a window.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "brindo/converter_dialog_model.h"
+#include "fake_vesk_api.h"
+#include "test_registry.h"
+
+namespace fs = std::filesystem;
+
+namespace brindo {
+namespace {
+
+using testing::FakeVeskApi;
+
+TEST(DialogModelTest, VersionProposals) {
+    struct Case {
+        uint32_t kind;
+        unsigned current, low, high, proposed;
+    };
+    const Case cases[] = {
+        {kKindProfiles, 3, 1, 3, 1}, {kKindProfiles, 3, 2, 3, 2}, {kKindType, 3, 1, 3, 2},
+        {kKindType, 1, 1, 1, 1},     {kKindType, 1, 1, 4, 2},     {kKindLanguage, 4, 2, 4, 3},
+        {kKindLanguage, 2, 2, 3, 2}, {kKindProfiles, 1, 1, 3, 2}, {kKindType, 2, 1, 3, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "kind " << c.kind << " current " << c.current << " ["
+                                          << c.low << "," << c.high << "]");
+        EXPECT_EQ(CBrindoDlgModel::Propose(c.kind, c.current, c.low, c.high), c.proposed);
+    }
+}
+
+TEST(DialogModelTest, VersionItemsAndParsing) {
+    EXPECT_EQ(CBrindoDlgModel::VersionItems(3, 1), (std::vector<std::string>{" 3 ", " 2 ", " 1 "}));
+    EXPECT_TRUE(CBrindoDlgModel::VersionItems(1, 2).empty());
+    struct Case {
+        const char* text;
+        std::optional<unsigned> value;
+    };
+    const Case cases[] = {{" 2 ", 2u},
+                          {"10", 10u},
+                          {"", std::nullopt},
+                          {"2a", std::nullopt},
+                          {"-1", std::nullopt},
+                          {" ", std::nullopt},
+                          {"99999999999", std::nullopt}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(CBrindoDlgModel::ParseVersion(c.text), c.value);
+    }
+}
+
+class DialogModelFixture : public ::testing::Test {
+protected:
+    void SetUp() override {
+        set_ = registry_.MirabusPath() / "Types" / "acme";
+        fs::create_directories(set_);
+        for (const char* name : {"abc.typ", "abc.eng", "abc.deu"}) {
+            std::ofstream(set_ / name) << name;
+        }
+        const std::array<uint8_t, 8> id = {0x9F, 0xFF, 0xFF, 5, 0, 0x12, 4, 1};
+        api_.folders = {(registry_.MirabusPath() / "Types").string()};
+        api_.files = {{kKindType, 3, id, 2, (set_ / "abc.typ").string()},
+                      {kKindLanguage, 3, id, 1, (set_ / "abc.eng").string()},
+                      {kKindLanguage, 3, id, 3, (set_ / "abc.deu").string()}};
+    }
+
+    CBrindoDlgModel Model() {
+        return CBrindoDlgModel(converter_,
+                               [this](const std::string& text, const std::string&, int) {
+                                   shown_.push_back(text);
+                                   return kIdOk;
+                               });
+    }
+
+    testing::TestRegistry registry_;
+    fs::path set_;
+    FakeVeskApi api_;
+    CResourceConverter converter_{api_};
+    std::vector<std::string> shown_;
+};
+
+TEST_F(DialogModelFixture, SetDetailsShowVersionsAndProposals) {
+    CBrindoDlgModel m = Model();
+    ASSERT_TRUE(m.Reload());
+    ASSERT_EQ(m.setTexts.size(), 1u);
+    EXPECT_EQ(m.selected, 0);
+    EXPECT_EQ(m.folder, set_.string());
+    const KindSection& profiles = m.sections[0];
+    const KindSection& types = m.sections[1];
+    const KindSection& languages = m.sections[2];
+    EXPECT_FALSE(profiles.hasFiles);
+    EXPECT_FALSE(profiles.convert);
+    EXPECT_TRUE(types.convert);
+    EXPECT_EQ(types.current, "2");
+    EXPECT_EQ(types.versionText, " 1 ");
+    EXPECT_EQ(types.latest, "3");
+    EXPECT_EQ(languages.current, " 1..3 ");
+    EXPECT_EQ(languages.versionText, " 2 ");
+    EXPECT_EQ(m.languageCount, "2");
+    EXPECT_EQ(languages.versions, (std::vector<std::string>{" 3 ", " 2 ", " 1 "}));
+}
+
+TEST_F(DialogModelFixture, EnablingRule) {
+    CBrindoDlgModel m = Model();
+    ASSERT_TRUE(m.Reload());
+    struct Case {
+        const char* name;
+        bool replace;
+        const char* output;
+        bool convertTypes, convertLanguages, purgeProfiles;
+        bool outputEnabled, convertEnabled;
+    };
+    const Case cases[] = {
+        {"replace", true, "", true, false, false, false, true},
+        {"no output folder", false, "", true, true, false, true, false},
+        {"output folder", false, "/out", true, false, false, true, true},
+        {"nothing checked", true, "", false, false, false, false, false},
+        {"only a purge box", true, "", false, false, true, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        m.replace = c.replace;
+        m.outputFolder = c.output;
+        m.sections[1].convert = c.convertTypes;
+        m.sections[2].convert = c.convertLanguages;
+        m.sections[0].purge = c.purgeProfiles;
+        const Enabling e = m.Enabled();
+        EXPECT_EQ(e.outputFolder, c.outputEnabled);
+        EXPECT_EQ(e.convert, c.convertEnabled);
+        EXPECT_EQ(e.kindControls[1], c.convertTypes);
+        EXPECT_EQ(e.kindControls[2], c.convertLanguages);
+    }
+}
+
+TEST_F(DialogModelFixture, ConvertInPlaceThenShowsNewlyReadVersions) {
+    CBrindoDlgModel m = Model();
+    ASSERT_TRUE(m.Reload());
+    m.replace = true;
+    m.Convert();
+    EXPECT_TRUE(shown_.empty()) << shown_.front();
+    EXPECT_EQ(m.status, "Conversion complete. Original resource files copied to backup folder.");
+    EXPECT_TRUE(m.replace);
+    EXPECT_TRUE(fs::exists(set_ / "Backup.Brindo" / "abc.typ.v2"));
+}
+
+TEST_F(DialogModelFixture, FailedConversionKeepsChosenVersionsAndSaysSo) {
+    api_.failAt["ConvertFile"] = {2, 12};
+    CBrindoDlgModel m = Model();
+    ASSERT_TRUE(m.Reload());
+    m.replace = true;
+    m.sections[1].versionText = " 3 ";
+    m.Convert();
+    ASSERT_EQ(shown_.size(), 1u);
+    EXPECT_EQ(shown_[0].rfind("Failure converting file abc.eng to version 2", 0), 0u) << shown_[0];
+    EXPECT_EQ(m.status, "Conversion failed.");
+    EXPECT_EQ(m.sections[1].versionText, " 3 ");
+    std::ifstream in(set_ / "abc.typ");
+    std::string content((std::istreambuf_iterator<char>(in)), {});
+    EXPECT_EQ(content, "abc.typ");
+}
+
+TEST_F(DialogModelFixture, VersionThatIsNotANumberIsReported) {
+    CBrindoDlgModel m = Model();
+    ASSERT_TRUE(m.Reload());
+    m.replace = true;
+    m.sections[1].versionText = "";
+    m.Convert();
+    ASSERT_EQ(shown_.size(), 1u);
+    EXPECT_EQ(shown_[0], "Failure to recognize desired version:  is not a number");
+    EXPECT_EQ(m.status, "Conversion failed.");
+}
+
+TEST_F(DialogModelFixture, AnsweringNoIsReportedAsAnAbort) {
+    const fs::path out = registry_.MirabusPath() / "out";
+    fs::create_directories(out);
+    std::ofstream(out / "abc.typ") << "old";
+    converter_.SetConfirm([](const std::string&, const std::string&) { return false; });
+    CBrindoDlgModel m = Model();
+    ASSERT_TRUE(m.Reload());
+    m.outputFolder = out.string();
+    m.Convert();
+    EXPECT_TRUE(shown_.empty());
+    EXPECT_EQ(m.status, "Conversion aborted.");
+    EXPECT_FALSE(fs::exists(out / "abc.eng"));
+}
+
+TEST_F(DialogModelFixture, ScanFailureReportsItselfAndKeepsTheList) {
+    CBrindoDlgModel m = Model();
+    ASSERT_TRUE(m.Reload());
+    api_.failAt["CatalogRefresh"] = {2, 6};
+    EXPECT_FALSE(m.Reload());
+    ASSERT_EQ(shown_.size(), 1u);
+    EXPECT_EQ(shown_[0], "Failure refreshing VESK catalog " +
+                             (registry_.MirabusPath() / "Types").string() +
+                             ": System error. [BDO]");
+    EXPECT_EQ(m.setTexts.size(), 1u);
+}
+
+}  // namespace
+}  // namespace brindo

@@ -1,0 +1,152 @@
+// The converter window under a real X server: controls by id, a conversion of one sample set.
+#include <gtest/gtest.h>
+#include <wx/app.h>
+#include <wx/button.h>
+#include <wx/checkbox.h>
+#include <wx/choice.h>
+#include <wx/textctrl.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "../fake_vesk_api.h"
+#include "../test_registry.h"
+#include "brindo/vesk_api.h"
+#include "brindo_dlg.h"
+
+namespace fs = std::filesystem;
+
+namespace brindo {
+namespace {
+
+template <class T>
+T* control(wxWindow* dialog, int id) {
+    T* window = dynamic_cast<T*>(wxWindow::FindWindowById(id, dialog));
+    EXPECT_NE(window, nullptr) << "control " << id;
+    return window;
+}
+
+void click(wxWindow* dialog, int id) {
+    wxCommandEvent event(wxEVT_BUTTON, id);
+    event.SetEventObject(wxWindow::FindWindowById(id, dialog));
+    dialog->GetEventHandler()->ProcessEvent(event);
+}
+
+void toggle(wxWindow* dialog, int id, bool value) {
+    auto* box = control<wxCheckBox>(dialog, id);
+    box->SetValue(value);
+    wxCommandEvent event(wxEVT_CHECKBOX, id);
+    event.SetEventObject(box);
+    event.SetInt(value);
+    dialog->GetEventHandler()->ProcessEvent(event);
+}
+
+class DialogTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        set_ = registry_.MirabusPath() / "Types" / "acme";
+        fs::create_directories(set_);
+        std::ofstream(set_ / "abc.typ") << "types";
+        std::ofstream(set_ / "abc.fpt") << "profiles";
+        const std::array<uint8_t, 8> id = {0x9F, 0xFF, 0xFF, 5, 0, 0x12, 4, 1};
+        api_.folders = {(registry_.MirabusPath() / "Types").string()};
+        api_.files = {{kKindType, 3, id, 2, (set_ / "abc.typ").string()},
+                      {kKindProfiles, 3, id, 3, (set_ / "abc.fpt").string()}};
+    }
+
+    testing::TestRegistry registry_;
+    fs::path set_;
+    testing::FakeVeskApi api_;
+};
+
+TEST_F(DialogTest, ControlsCarryTheirIdsAndFollowTheModel) {
+    CResourceConverter converter(api_);
+    CBrindoDlgModel model(converter,
+                          [](const std::string&, const std::string&, int) { return kIdOk; });
+    ASSERT_TRUE(model.Reload());
+    CBrindoDlg dialog(nullptr, model);
+    EXPECT_EQ(control<wxChoice>(&dialog, IDC_SET)->GetStringSelection(),
+              "abc 9F:FF:FF:05:00:12:04:01 / 3");
+    EXPECT_EQ(control<wxTextCtrl>(&dialog, IDC_TYPE_CURRENT)->GetValue(), "2");
+    EXPECT_EQ(control<wxChoice>(&dialog, IDC_TYPE_VERSION)->GetStringSelection(), " 1 ");
+    EXPECT_EQ(control<wxChoice>(&dialog, IDC_FPT_VERSION)->GetStringSelection(), " 1 ");
+    EXPECT_FALSE(control<wxCheckBox>(&dialog, IDC_LANG_CONVERT)->IsEnabled());
+    EXPECT_FALSE(control<wxButton>(&dialog, IDC_CONVERT)->IsEnabled());
+    toggle(&dialog, IDC_REPLACE, true);
+    EXPECT_TRUE(control<wxButton>(&dialog, IDC_CONVERT)->IsEnabled());
+    EXPECT_FALSE(control<wxTextCtrl>(&dialog, IDC_OUTPUT)->IsEnabled());
+    EXPECT_FALSE(control<wxButton>(&dialog, IDC_BROWSE)->IsEnabled());
+    EXPECT_EQ(control<wxTextCtrl>(&dialog, IDC_STATUS)->GetValue(), "Ok.");
+}
+
+TEST_F(DialogTest, ConvertButtonConvertsTheSetInPlace) {
+    CResourceConverter converter(api_);
+    CBrindoDlgModel model(converter, [](const std::string& text, const std::string&, int) {
+        ADD_FAILURE() << text;
+        return kIdOk;
+    });
+    ASSERT_TRUE(model.Reload());
+    CBrindoDlg dialog(nullptr, model);
+    toggle(&dialog, IDC_REPLACE, true);
+    click(&dialog, IDC_CONVERT);
+    EXPECT_EQ(control<wxTextCtrl>(&dialog, IDC_STATUS)->GetValue(),
+              "Conversion complete. Original resource files copied to backup folder.");
+    EXPECT_TRUE(fs::exists(set_ / "Backup.Brindo" / "abc.typ.v2"));
+    EXPECT_TRUE(fs::exists(set_ / "Backup.Brindo" / "abc.fpt.v3"));
+    EXPECT_TRUE(control<wxCheckBox>(&dialog, IDC_REPLACE)->GetValue());
+}
+
+TEST(SampleDialogTest, ConvertsASampleSetThroughTheAccessLibrary) {
+    testing::TestRegistry registry;
+    const fs::path types = registry.MirabusPath() / "Types";
+    fs::copy(fs::path(MIRABUS_SAMPLES_DIR) / "Types", types, fs::copy_options::recursive);
+    CResourceConverter converter;
+    CBrindoDlgModel model(converter, [](const std::string& text, const std::string&, int) {
+        ADD_FAILURE() << text;
+        return kIdOk;
+    });
+    ASSERT_TRUE(model.Reload());
+    CBrindoDlg dialog(nullptr, model);
+    auto* sets = control<wxChoice>(&dialog, IDC_SET);
+    const int tessaro = sets->FindString("tessaro 80:04:56:21:00:00:00:00 / 4");
+    ASSERT_NE(tessaro, wxNOT_FOUND);
+    sets->SetSelection(tessaro);
+    wxCommandEvent select(wxEVT_CHOICE, IDC_SET);
+    select.SetEventObject(sets);
+    select.SetInt(tessaro);
+    dialog.GetEventHandler()->ProcessEvent(select);
+    EXPECT_EQ(control<wxTextCtrl>(&dialog, IDC_LOCATION)->GetValue(), (types / "tessaro").string());
+    const wxString proposedType =
+        control<wxChoice>(&dialog, IDC_TYPE_VERSION)->GetStringSelection();
+    toggle(&dialog, IDC_LANG_CONVERT, false);
+    toggle(&dialog, IDC_FPT_CONVERT, false);
+    const fs::path out = registry.MirabusPath() / "converted";
+    control<wxTextCtrl>(&dialog, IDC_OUTPUT)->SetValue(out.string());
+    ASSERT_TRUE(control<wxButton>(&dialog, IDC_CONVERT)->IsEnabled());
+    click(&dialog, IDC_CONVERT);
+    EXPECT_EQ(control<wxTextCtrl>(&dialog, IDC_STATUS)->GetValue(), "Conversion complete.");
+    CResourceFile converted =
+        CResourceFile::Make(kKindType, 4, CProgramId(), 0, (out / "tessaro.typ").string());
+    ASSERT_EQ(converted.ReadVersion(VeskApi::Real()), 0);
+    EXPECT_EQ(" " + std::to_string(converted.FormatVersion()) + " ", proposedType.utf8_string());
+    EXPECT_TRUE(fs::exists(out / "tessaro.fmt"));
+}
+
+}  // namespace
+}  // namespace brindo
+
+int main(int argc, char** argv) {
+    ::testing::InitGoogleTest(&argc, argv);
+    // A toolkit assertion fails the test instead of waiting for someone to close its dialog.
+    wxSetAssertHandler([](const wxString& file, int line, const wxString&, const wxString& cond,
+                          const wxString& msg) {
+        ADD_FAILURE_AT(file.utf8_str(), line) << cond.utf8_string() << " " << msg.utf8_string();
+    });
+    wxApp::SetInstance(new wxApp());
+    wxEntryStart(argc, argv);
+    wxTheApp->OnInit();
+    const int rc = RUN_ALL_TESTS();
+    wxTheApp->OnExit();
+    wxEntryCleanup();
+    return rc;
+}

@@ -1,0 +1,186 @@
+// The converter over the access library itself and a copy of the sample catalog.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "brindo/resource_converter.h"
+#include "brindo/vesk_api.h"
+#include "test_registry.h"
+
+namespace fs = std::filesystem;
+
+namespace brindo {
+namespace {
+
+std::string readFile(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+/// The real library, except that the n-th conversion fails with a write error.
+class FailingConversions : public VeskApi {
+public:
+    explicit FailingConversions(int failAt) : failAt_(failAt) {}
+#define FORWARD(name, params, args)      \
+    int32_t name params const override { \
+        return Real().name args;         \
+    }
+    FORWARD(OpenCatalog, (const std::string& f, uint8_t m, uint32_t* c), (f, m, c))
+    FORWARD(CatalogRefresh, (uint32_t c), (c))
+    FORWARD(CloseCatalog, (uint32_t c), (c))
+    FORWARD(GetCatalogInfo, (uint32_t c, uint16_t* a, uint16_t* b, uint16_t* d, uint16_t* e),
+            (c, a, b, d, e))
+    FORWARD(SupportedFormats, (uint32_t k, uint8_t* l, uint8_t* h), (k, l, h))
+    FORWARD(CatalogGetDir, (uint32_t c, uint16_t i, uint32_t n, std::string* p), (c, i, n, p))
+    FORWARD(CatalogGetFile,
+            (uint32_t c, uint32_t k, uint16_t i, uint8_t* s, uint8_t id[8], uint16_t* f,
+             uint16_t* dm, uint8_t* dn, uint32_t* m, uint32_t n, std::string* p),
+            (c, k, i, s, id, f, dm, dn, m, n, p))
+    FORWARD(OpenFile, (const std::string& p, uint32_t k, uint32_t m, uint32_t* f), (p, k, m, f))
+    FORWARD(GetFileVersion, (uint32_t f, uint8_t* a, uint8_t* b, uint16_t* c, uint8_t* d),
+            (f, a, b, c, d))
+    FORWARD(CloseFile, (uint32_t f), (f))
+    FORWARD(PurgeFile, (const std::string& s, const std::string& t, uint32_t o), (s, t, o))
+#undef FORWARD
+    int32_t ConvertFile(const std::string& s, const std::string& t, uint8_t v,
+                        uint32_t o) const override {
+        return ++calls_ == failAt_ ? 12 : Real().ConvertFile(s, t, v, o);
+    }
+    std::string ErrorText(int32_t code) const override {
+        return Real().ErrorText(code);
+    }
+
+private:
+    int failAt_;
+    mutable int calls_ = 0;
+};
+
+class RealLibraryTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        types_ = registry_.MirabusPath() / "Types";
+        fs::copy(fs::path(MIRABUS_SAMPLES_DIR) / "Types", types_, fs::copy_options::recursive);
+    }
+
+    const CResourceFileSet& SetNamed(const CResourceConverter& c, const std::string& base) {
+        for (const CResourceFileSet& s : c.Sets()) {
+            if (s.BaseName() == base) {
+                return s;
+            }
+        }
+        throw std::runtime_error("no set " + base);
+    }
+
+    uint8_t VersionOf(const fs::path& path, uint32_t kind) {
+        CResourceFile f = CResourceFile::Make(kind, 0, CProgramId(), 0, path.string());
+        EXPECT_EQ(f.ReadVersion(VeskApi::Real()), 0) << path;
+        return f.FormatVersion();
+    }
+
+    testing::TestRegistry registry_;
+    fs::path types_;
+};
+
+TEST_F(RealLibraryTest, ScanFindsEverySampleSet) {
+    CResourceConverter c;
+    c.Scan();
+    std::vector<std::string> names;
+    for (const CResourceFileSet& s : c.Sets()) {
+        names.push_back(s.BaseName());
+        EXPECT_TRUE(s.HasTypeFile()) << s.DisplayText();
+        EXPECT_TRUE(s.HasProfileFile()) << s.DisplayText();
+        EXPECT_TRUE(s.HasLanguageFiles()) << s.DisplayText();
+    }
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"hollen", "stdtypes", "tessaro", "vx200"}));
+    EXPECT_EQ(SetNamed(c, "stdtypes").LanguageFileCount(), 2u);
+    EXPECT_EQ(SetNamed(c, "stdtypes").Scope(), 0);
+    EXPECT_GE(c.GetHighestVersion(kKindType), c.GetLowestVersion(kKindType));
+    EXPECT_TRUE(c.IsFolderRegistered((types_ / "standard").string()));
+    EXPECT_FALSE(c.IsFolderRegistered((registry_.MirabusPath() / "elsewhere").string()));
+}
+
+TEST_F(RealLibraryTest, EachKindConvertsInPlaceAndBack) {
+    CResourceConverter c;
+    c.Scan();
+    const CResourceFileSet set = SetNamed(c, "stdtypes");
+    const uint8_t start = set.TypeFile().FormatVersion();
+    const uint8_t target = start == c.GetLowestVersion(kKindType) ? c.GetHighestVersion(kKindType)
+                                                                  : c.GetLowestVersion(kKindType);
+    ASSERT_NE(start, target);
+    for (uint32_t kind : {kKindProfiles, kKindType, kKindLanguage}) {
+        SCOPED_TRACE(kind);
+        c.BeginRun();
+        std::string error;
+        ASSERT_TRUE(c.ConvertKind(kind, true, false, "", set, target, &error)) << error;
+    }
+    EXPECT_EQ(VersionOf(types_ / "standard" / "stdtypes.typ", kKindType), target);
+    EXPECT_EQ(VersionOf(types_ / "standard" / "stdtypes.fpt", kKindProfiles), target);
+    EXPECT_EQ(VersionOf(types_ / "standard" / "stdtypes.deu", kKindLanguage), target);
+    EXPECT_TRUE(fs::exists(types_ / "standard" / "Backup.Brindo" /
+                           ("stdtypes.typ.v" + std::to_string(start))));
+    EXPECT_TRUE(fs::exists(types_ / "standard" / "Backup.Brindo" / "stdtypes.fmt"));
+    // The standard scope needed the super-user key; it is gone again.
+    EXPECT_FALSE(registry_.SuperUserKeyPresent());
+}
+
+TEST_F(RealLibraryTest, OutputFolderConversionLeavesTheSetAlone) {
+    CResourceConverter c;
+    c.Scan();
+    const CResourceFileSet set = SetNamed(c, "tessaro");
+    const std::string before = readFile(types_ / "tessaro" / "tessaro.typ");
+    const fs::path out = registry_.MirabusPath() / "converted";
+    c.BeginRun();
+    std::string error;
+    ASSERT_TRUE(c.ConvertKind(kKindType, false, false, out.string(), set,
+                              c.GetLowestVersion(kKindType), &error))
+        << error;
+    EXPECT_EQ(VersionOf(out / "tessaro.typ", kKindType), c.GetLowestVersion(kKindType));
+    EXPECT_TRUE(fs::exists(out / "tessaro.fmt"));
+    EXPECT_EQ(readFile(types_ / "tessaro" / "tessaro.typ"), before);
+}
+
+TEST_F(RealLibraryTest, FailureAtEveryConversionOfASetLeavesItByteForByte) {
+    const std::vector<std::string> files = {"stdtypes.typ", "stdtypes.fpt", "stdtypes.enu",
+                                            "stdtypes.deu", "stdtypes.fmt"};
+    std::map<std::string, std::string> before;
+    for (const std::string& f : files) {
+        before[f] = readFile(types_ / "standard" / f);
+    }
+    for (int k = 1; k <= 4; ++k) {
+        SCOPED_TRACE("conversion #" + std::to_string(k) + " fails");
+        FailingConversions api(k);
+        CResourceConverter c(api);
+        c.Scan();
+        const CResourceFileSet set = SetNamed(c, "stdtypes");
+        const uint8_t target = c.GetLowestVersion(kKindType) == set.TypeFile().FormatVersion()
+                                   ? c.GetHighestVersion(kKindType)
+                                   : c.GetLowestVersion(kKindType);
+        c.BeginRun();
+        bool failed = false;
+        for (uint32_t kind : {kKindProfiles, kKindType, kKindLanguage}) {
+            std::string error;
+            if (!c.ConvertKind(kind, true, false, "", set, target, &error)) {
+                failed = true;
+                EXPECT_NE(error.find("Write error. [BDO]"), std::string::npos) << error;
+                break;
+            }
+        }
+        EXPECT_TRUE(failed);
+        for (const std::string& f : files) {
+            EXPECT_EQ(readFile(types_ / "standard" / f), before[f]) << f;
+        }
+        for (const auto& e : fs::directory_iterator(types_ / "standard")) {
+            const std::string name = e.path().filename().string();
+            EXPECT_TRUE(name == "Backup.Brindo" || before.count(name)) << "left behind: " << name;
+        }
+        EXPECT_FALSE(registry_.SuperUserKeyPresent());
+    }
+}
+
+}  // namespace
+}  // namespace brindo

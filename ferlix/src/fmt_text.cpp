@@ -1,0 +1,964 @@
+// Text elements of TEXT formats: conversions, literals, enumerations, conditions.
+#include "ferlix/fmt_text.h"
+
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
+#include <cstring>
+
+#include "engine_locale.h"
+#include "ferlix/fmt_messages.h"
+#include "ferlix/fmt_spec.h"
+#include "ferlix/fmt_trace.h"
+#include "platform/base/format.h"
+#include "platform/base/numbers.h"
+#include "raw_field.h"
+#include "xml_text.h"
+
+namespace {
+
+namespace base = platform::base;
+
+double RoundHalfAway(double x) {
+    return std::trunc(x > 0 ? x + 0.5 : x - 0.5);
+}
+
+bool IsIntegerField(eNVTType t) {
+    switch (t) {
+        case NVT_CHAR:
+        case NVT_UCHAR:
+        case NVT_SHORT:
+        case NVT_USHORT:
+        case NVT_LONG:
+        case NVT_ULONG:
+        case NVT_ENUM:
+        case NVT_BITF:
+        case NVT_QUAD:
+        case NVT_UQUAD:
+            return true;
+        default:
+            return false;
+    }
+}
+
+bool IsCharField(eNVTType t) {
+    return t == NVT_CHAR || t == NVT_UCHAR || t == NVT_SHORT || t == NVT_USHORT || t == NVT_ENUM;
+}
+
+const char* Input(const fmtDataCtrl& r) {
+    const char* p = const_cast<fmtDataCtrl&>(r).UnFormatStringP();
+    return p != nullptr ? p : "";
+}
+
+void Advance(fmtDataCtrl& r, std::size_t n) {
+    const char*& p = r.UnFormatStringP();
+    if (p != nullptr) {
+        p += n;
+    }
+}
+
+// The first character after white space, as strtol sees the text.
+char FirstSignificant(const char* text) {
+    while (*text == ' ' || *text == '\t' || *text == '\n' || *text == '\r' || *text == '\f' ||
+           *text == '\v') {
+        ++text;
+    }
+    return *text;
+}
+
+std::string FormatFixed(double v, int decimals) {
+    return base::format("%." + std::to_string(decimals) + "f", v);
+}
+
+std::string FormatGeneral(double v, int precision) {
+    return base::format("%." + std::to_string(precision) + "g", v);
+}
+
+}  // namespace
+
+// fmtText
+
+fmtText::fmtText() = default;
+fmtText::~fmtText() = default;
+
+iFmtCode fmtText::Format(fmtDataCtrl&, const fmtSpec*) {
+    return FMT_OK;
+}
+
+iFmtCode fmtText::UnFormat(fmtDataCtrl&) {
+    return FMT_OK;
+}
+
+iFmtCode fmtText::ParseAsXML(fmtDataCtrl&) {
+    return FMT_OK;
+}
+
+iFmtCode fmtText::GetEnumList(fmtStringVector&) const {
+    return FMT_FORMAT_NOT_FOUND;
+}
+
+iFmtCode fmtText::ReadInt(const fmtDataCtrl& request, int32_t* value) const {
+    if (!IsIntegerField(GetBaseType())) {
+        return FMT_INCOMPATIBLE_SPEC;
+    }
+    return ferlix::ReadRawInt(*this, request.GetRawDataP(), request.GetRawDataLength(), value);
+}
+
+bool fmtText::InRange(int32_t value) const {
+    bool defined = false;
+    int32_t invalid = 0;
+    GetInvalidValue(&defined, &invalid);
+    if (defined && value == invalid) {
+        return true;
+    }
+    if (GetBaseType() == NVT_UQUAD) {
+        auto u = static_cast<uint32_t>(value);
+        return u >= static_cast<uint32_t>(GetMin()) && u <= static_cast<uint32_t>(GetMax());
+    }
+    return value >= GetMin() && value <= GetMax();
+}
+
+void fmtText::CheckFormatRange(int32_t value) const {
+    fmtTrace& tracer = fmtEngineTracer();
+    if (InRange(value) || !tracer.Passes(kFmtTraceWarning)) {
+        return;
+    }
+    std::string line =
+        base::format(ferlix::GetMessageText(fmtMsg::kInvalidDataValue), value, GetMin(), GetMax());
+    if (!GetFieldName().empty()) {
+        line += base::format(ferlix::GetMessageText(fmtMsg::kFieldQuoted), GetFieldName());
+    }
+    if (line.size() > 511) {
+        line.resize(511);
+    }
+    tracer.Trace(kFmtTraceWarning, line.c_str());
+}
+
+bool fmtText::FactorsInEffect() const {
+    return GetMultiplier() != 0 && !(GetMultiplier() == 1.0 && GetAdder() == 0.0);
+}
+
+iFmtCode fmtText::SizeCheck(const fmtDataCtrl& request) const {
+    int64_t need = int64_t{GetOffset()} + GetBaseTypeSize();
+    if (request.GetRawDataP() == nullptr || GetOffset() < 0 || request.GetRawDataLength() < need) {
+        return FMT_EXCEEDS_SIZE;
+    }
+    return FMT_OK;
+}
+
+void fmtText::TraceFailure(iFmtCode code, const char* input) const {
+    fmtTrace& tracer = fmtEngineTracer();
+    if (!tracer.Passes(kFmtTraceError)) {
+        return;
+    }
+    std::string line = ferlix::GetMessageText(GetUnformatDetailId(code));
+    if (!GetFieldName().empty()) {
+        line += base::format(ferlix::GetMessageText(fmtMsg::kFieldText), GetFieldName());
+    } else {
+        line += ferlix::GetMessageText(fmtMsg::kDataText);
+    }
+    line += input != nullptr ? input : "";
+    tracer.Trace(kFmtTraceError, line.c_str());
+}
+
+std::string fmtText::TakeToLiteral(const fmtDataCtrl& request) {
+    std::string input = Input(request);
+    const fmtText* next = request.GetLookaheadSpecP();
+    if (next != nullptr &&
+        (next->GetKind() == FMT_TEXT_CONST || next->GetKind() == FMT_TEXT_LOCALE_SEPARATOR)) {
+        std::string literal = next->GetText();
+        if (!literal.empty()) {
+            std::size_t at = input.find(literal);
+            if (at != std::string::npos) {
+                input.resize(at);
+            }
+        }
+    }
+    return input;
+}
+
+// fmtTextDecimal
+
+std::unique_ptr<fmtText> fmtTextDecimal::Clone() const {
+    return std::make_unique<fmtTextDecimal>(*this);
+}
+
+iFmtCode fmtTextDecimal::ShownValue(const fmtDataCtrl& request, int64_t* shown) const {
+    int32_t raw = 0;
+    if (iFmtCode rc = ReadInt(request, &raw); rc != FMT_OK) {
+        return rc;
+    }
+    CheckFormatRange(raw);
+    double x = std::trunc(ScaleData(raw));
+    if (FactorsInEffect()) {
+        x = RoundHalfAway(GetMultiplier() * x + GetAdder());
+    }
+    double lo = GetBaseType() == NVT_UQUAD ? 0.0 : -2147483648.0;
+    double hi = GetBaseType() == NVT_UQUAD ? 4294967295.0 : 2147483647.0;
+    if (std::isnan(x)) {
+        x = 0;
+    }
+    *shown = static_cast<int64_t>(std::clamp(x, lo, hi));
+    return FMT_OK;
+}
+
+iFmtCode fmtTextDecimal::Format(fmtDataCtrl& request, const fmtSpec*) {
+    int64_t v = 0;
+    if (iFmtCode rc = ShownValue(request, &v); rc != FMT_OK) {
+        return rc;
+    }
+    request.FormatStringData() += base::toText(v);
+    return FMT_OK;
+}
+
+iFmtCode fmtTextDecimal::WriteNumber(fmtDataCtrl& request, double number) const {
+    double v = number;
+    if (FactorsInEffect()) {
+        v = RoundHalfAway((v - GetAdder()) / GetMultiplier());
+    }
+    v = UnScaleData(v);
+    // A hexadecimal text shows 8- and 16-bit fields (and QUAD) as their unsigned pattern: read
+    // back, the pattern stands for the signed value again.
+    if (GetKind() == FMT_TEXT_HEX) {
+        eNVTType t = GetBaseType();
+        if ((t == NVT_CHAR || t == NVT_SHORT || t == NVT_ENUM) && v >= 127.5 && v < 255.5) {
+            v -= 256;
+        } else if (t == NVT_LONG && v >= 32767.5 && v < 65535.5) {
+            v -= 65536;
+        } else if (t == NVT_QUAD && v >= 2147483647.5 && v < 4294967295.5) {
+            v -= 4294967296.0;
+        }
+    }
+    bool uquad = GetBaseType() == NVT_UQUAD;
+    if (request.doValidation()) {
+        bool defined = false;
+        int32_t invalid = 0;
+        GetInvalidValue(&defined, &invalid);
+        double lo = uquad ? double(static_cast<uint32_t>(GetMin())) : double(GetMin());
+        double hi = uquad ? double(static_cast<uint32_t>(GetMax())) : double(GetMax());
+        double inv = uquad ? double(static_cast<uint32_t>(invalid)) : double(invalid);
+        bool ok = (v >= lo - 0.5 && v <= hi + 0.5) || (defined && std::trunc(v) == inv);
+        if (!ok) {
+            return FMT_ILLEGAL_DATA_ON_UNFORMAT;
+        }
+    }
+    double whole = std::trunc(v);
+    // A value the field's 32 bits cannot hold is refused, validation or not.
+    if (!std::isfinite(whole) || whole < (uquad ? 0.0 : -2147483648.0) ||
+        whole > (uquad ? 4294967295.0 : 2147483647.0)) {
+        return FMT_ILLEGAL_DATA_ON_UNFORMAT;
+    }
+    int32_t raw =
+        uquad ? static_cast<int32_t>(static_cast<uint32_t>(whole)) : static_cast<int32_t>(whole);
+    return ferlix::WriteRawInt(*this, request.GetRawDataP(), request.GetRawDataLength(), raw);
+}
+
+iFmtCode fmtTextDecimal::UnFormat(fmtDataCtrl& request) {
+    const char* input = Input(request);
+    auto fail = [&](iFmtCode code) {
+        TraceFailure(code, input);
+        return code;
+    };
+    if (!IsIntegerField(GetBaseType())) {
+        return fail(FMT_INCOMPATIBLE_SPEC);
+    }
+    if (iFmtCode rc = SizeCheck(request); rc != FMT_OK) {
+        return fail(rc);
+    }
+    std::size_t used = 0;
+    bool range = false;
+    double number = 0;
+    if (GetBaseType() == NVT_UQUAD) {
+        if (FirstSignificant(input) == '-') {
+            return fail(FMT_ILLEGAL_DATA_ON_UNFORMAT);
+        }
+        number = base::parseUInt32(input, &used, 10, &range);
+    } else {
+        number = base::parseInt32(input, &used, 10, &range);
+    }
+    if (used == 0 || range) {
+        return fail(FMT_ILLEGAL_DATA_ON_UNFORMAT);
+    }
+    if (iFmtCode rc = WriteNumber(request, number); rc != FMT_OK) {
+        return fail(rc);
+    }
+    Advance(request, used);
+    return FMT_OK;
+}
+
+iFmtCode fmtTextDecimal::ParseAsXML(fmtDataCtrl& request) {
+    const char* input = Input(request);
+    std::size_t used = 0;
+    bool range = false;
+    int32_t number = base::parseInt32(input, &used, 10, &range);
+    if (used == 0) {
+        TraceFailure(FMT_ILLEGAL_DATA_ON_UNFORMAT, input);
+        return FMT_ILLEGAL_DATA_ON_UNFORMAT;
+    }
+    std::string value = FormatFixed(number, 15);
+    if (iFmtCode rc = ferlix::AddXMLField(request, GetFieldName(), GetBaseType(), value.c_str());
+        rc != FMT_OK) {
+        return rc;
+    }
+    Advance(request, used);
+    return FMT_OK;
+}
+
+// fmtTextHex
+
+std::unique_ptr<fmtText> fmtTextHex::Clone() const {
+    return std::make_unique<fmtTextHex>(*this);
+}
+
+iFmtCode fmtTextHex::Format(fmtDataCtrl& request, const fmtSpec*) {
+    int32_t raw = 0;
+    if (iFmtCode rc = ReadInt(request, &raw); rc != FMT_OK) {
+        return rc;
+    }
+    CheckFormatRange(raw);
+    eNVTType t = GetBaseType();
+    if (IsCharField(t)) {
+        raw &= 0xFF;
+    } else if (t == NVT_LONG || t == NVT_ULONG) {
+        raw &= 0xFFFF;
+    }
+    double x = std::trunc(ScaleData(raw));
+    if (FactorsInEffect()) {
+        x = RoundHalfAway(GetMultiplier() * x + GetAdder());
+    }
+    if (std::isnan(x)) {
+        x = 0;
+    }
+    uint32_t pattern = 0;
+    if (t == NVT_UQUAD) {
+        pattern = static_cast<uint32_t>(std::clamp(x, 0.0, 4294967295.0));
+    } else {
+        pattern =
+            static_cast<uint32_t>(static_cast<int32_t>(std::clamp(x, -2147483648.0, 2147483647.0)));
+    }
+    request.FormatStringData() += base::format("%lx", pattern);
+    return FMT_OK;
+}
+
+iFmtCode fmtTextHex::UnFormat(fmtDataCtrl& request) {
+    const char* input = Input(request);
+    auto fail = [&](iFmtCode code) {
+        TraceFailure(code, input);
+        return code;
+    };
+    if (!IsIntegerField(GetBaseType())) {
+        return fail(FMT_INCOMPATIBLE_SPEC);
+    }
+    if (iFmtCode rc = SizeCheck(request); rc != FMT_OK) {
+        return fail(rc);
+    }
+    std::size_t used = 0;
+    bool range = false;
+    uint32_t number = base::parseUInt32(input, &used, 16, &range);
+    if (used == 0 || range || FirstSignificant(input) == '-') {
+        return fail(FMT_ILLEGAL_DATA_ON_UNFORMAT);
+    }
+    if (iFmtCode rc = WriteNumber(request, number); rc != FMT_OK) {
+        return fail(rc);
+    }
+    Advance(request, used);
+    return FMT_OK;
+}
+
+iFmtCode fmtTextHex::ParseAsXML(fmtDataCtrl& request) {
+    const char* input = Input(request);
+    if (!IsIntegerField(GetBaseType())) {
+        return FMT_INCOMPATIBLE_SPEC;
+    }
+    std::size_t used = 0;
+    bool range = false;
+    uint32_t number = base::parseUInt32(input, &used, 16, &range);
+    if (used == 0 || range) {
+        TraceFailure(FMT_ILLEGAL_DATA_ON_UNFORMAT, input);
+        return FMT_ILLEGAL_DATA_ON_UNFORMAT;
+    }
+    std::string value = base::toText(number);
+    if (iFmtCode rc = ferlix::AddXMLField(request, GetFieldName(), GetBaseType(), value.c_str());
+        rc != FMT_OK) {
+        return rc;
+    }
+    Advance(request, used);
+    return FMT_OK;
+}
+
+// fmtTextFloat
+
+std::unique_ptr<fmtText> fmtTextFloat::Clone() const {
+    return std::make_unique<fmtTextFloat>(*this);
+}
+
+iFmtCode fmtTextFloat::Format(fmtDataCtrl& request, const fmtSpec* spec) {
+    eNVTType t = GetBaseType();
+    double v = 0;
+    bool integer = IsIntegerField(t);
+    if (integer) {
+        int32_t raw = 0;
+        if (iFmtCode rc = ReadInt(request, &raw); rc != FMT_OK) {
+            return rc;
+        }
+        CheckFormatRange(raw);
+        v = ScaleData(raw);
+    } else if (t == NVT_FLOAT || t == NVT_DOUBLE) {
+        if (iFmtCode rc =
+                ferlix::ReadRawReal(*this, request.GetRawDataP(), request.GetRawDataLength(), &v);
+            rc != FMT_OK) {
+            return rc;
+        }
+    } else {
+        return FMT_INCOMPATIBLE_SPEC;
+    }
+    bool factors = FactorsInEffect();
+    if (factors) {
+        bool showsZero = false;
+        if (GetMultiplier() == 1.8 && GetAdder() == 32.0) {
+            if (integer) {
+                showsZero =
+                    v ==
+                    ScaleData(static_cast<int32_t>(RoundDataToInt(UnScaleData((0 - 32.0) / 1.8))));
+            } else if (t == NVT_FLOAT) {
+                showsZero = v > -17.77778 && v < -17.77777;
+            } else {
+                showsZero = v > -17.77777777778 && v < -17.77777777777;
+            }
+        }
+        v = showsZero ? 0.0 : v * GetMultiplier() + GetAdder();
+    }
+    fmtLocaleSettingsList& locale = ferlix::EngineLocaleSettings();
+    std::string text;
+    if (!integer || factors) {
+        int32_t precision = spec != nullptr ? spec->GetPrecision() : -1;
+        if (precision < 0) {
+            precision =
+                t == NVT_DOUBLE ? locale.GetDoubleFloatPrecision() : locale.GetFloatPrecision();
+        }
+        text = FormatGeneral(v, precision);
+    } else {
+        // As many decimals as the scale has, within what a double can show.
+        int decimals = GetScaleFactorExponent() < 0 ? std::min(-GetScaleFactorExponent(), 340) : 0;
+        text = FormatFixed(v, decimals);
+    }
+    locale.ClocaleToRegionalFloat(text.data());
+    request.FormatStringData() += text;
+    return FMT_OK;
+}
+
+iFmtCode fmtTextFloat::UnFormat(fmtDataCtrl& request) {
+    const char* input = Input(request);
+    auto fail = [&](iFmtCode code) {
+        TraceFailure(code, input);
+        return code;
+    };
+    eNVTType t = GetBaseType();
+    bool integer = IsIntegerField(t);
+    if (!integer && t != NVT_FLOAT && t != NVT_DOUBLE) {
+        return fail(FMT_INCOMPATIBLE_SPEC);
+    }
+    if (iFmtCode rc = SizeCheck(request); rc != FMT_OK) {
+        return fail(rc);
+    }
+    std::string text = TakeToLiteral(request);
+    ferlix::EngineLocaleSettings().RegionalToClocaleFloat(text);
+    std::size_t used = 0;
+    bool range = false;
+    double v = base::parseDouble(text, &used, &range);
+    if (used == 0 || (range && std::isinf(v)) || std::isnan(v)) {
+        return fail(FMT_ILLEGAL_DATA_ON_UNFORMAT);
+    }
+    if (FactorsInEffect()) {
+        v = (v - GetAdder()) / GetMultiplier();
+    }
+    bool isDouble = t == NVT_DOUBLE;
+    double smallest = isDouble ? DBL_MIN : FLT_MIN;
+    double largest = isDouble ? DBL_MAX : FLT_MAX;
+    if (request.doValidation() && v != 0 && (std::fabs(v) < smallest || std::fabs(v) > largest)) {
+        return fail(FMT_ILLEGAL_DATA_ON_UNFORMAT);
+    }
+    unsigned char* raw = request.GetRawDataP();
+    int32_t len = request.GetRawDataLength();
+    iFmtCode rc = FMT_OK;
+    if (integer) {
+        double r = RoundDataToInt(UnScaleData(v));
+        bool uquad = t == NVT_UQUAD;
+        if (request.doValidation()) {
+            bool defined = false;
+            int32_t invalid = 0;
+            GetInvalidValue(&defined, &invalid);
+            double lo = uquad ? double(static_cast<uint32_t>(GetMin())) : double(GetMin());
+            double hi = uquad ? double(static_cast<uint32_t>(GetMax())) : double(GetMax());
+            if (!((r >= lo - 0.5 && r <= hi + 0.5) || (defined && r == invalid))) {
+                return fail(FMT_ILLEGAL_DATA_ON_UNFORMAT);
+            }
+        }
+        if (!std::isfinite(r) || r < (uquad ? 0.0 : -2147483648.0) ||
+            r > (uquad ? 4294967295.0 : 2147483647.0)) {
+            return fail(FMT_ILLEGAL_DATA_ON_UNFORMAT);
+        }
+        int32_t value =
+            uquad ? static_cast<int32_t>(static_cast<uint32_t>(r)) : static_cast<int32_t>(r);
+        rc = ferlix::WriteRawInt(*this, raw, len, value);
+    } else {
+        if (request.doValidation() &&
+            (v < -largest || v > largest || v < GetFlMin() || v > GetFlMax())) {
+            return fail(FMT_ILLEGAL_DATA_ON_UNFORMAT);
+        }
+        rc = ferlix::WriteRawReal(*this, raw, len, v);
+    }
+    if (rc != FMT_OK) {
+        return fail(rc);
+    }
+    Advance(request, used);
+    return FMT_OK;
+}
+
+iFmtCode fmtTextFloat::ParseAsXML(fmtDataCtrl& request) {
+    std::string text = TakeToLiteral(request);
+    ferlix::EngineLocaleSettings().RegionalToClocaleFloat(text);
+    if (iFmtCode rc = ferlix::AddXMLField(request, GetFieldName(), GetBaseType(), text.c_str());
+        rc != FMT_OK) {
+        return rc;
+    }
+    std::size_t used = 0;
+    base::parseDouble(text, &used);
+    Advance(request, used);
+    return FMT_OK;
+}
+
+// fmtTextChar
+
+std::unique_ptr<fmtText> fmtTextChar::Clone() const {
+    return std::make_unique<fmtTextChar>(*this);
+}
+
+iFmtCode fmtTextChar::Format(fmtDataCtrl& request, const fmtSpec*) {
+    if (!IsCharField(GetBaseType())) {
+        return FMT_INCOMPATIBLE_SPEC;
+    }
+    if (iFmtCode rc = SizeCheck(request); rc != FMT_OK) {
+        return rc;
+    }
+    unsigned char c = request.GetRawDataP()[GetOffset()];
+    CheckFormatRange(c);
+    request.FormatStringData() += static_cast<char>(c);
+    return FMT_OK;
+}
+
+iFmtCode fmtTextChar::UnFormat(fmtDataCtrl& request) {
+    const char* input = Input(request);
+    if (!IsCharField(GetBaseType())) {
+        TraceFailure(FMT_INCOMPATIBLE_SPEC, input);
+        return FMT_INCOMPATIBLE_SPEC;
+    }
+    if (iFmtCode rc = SizeCheck(request); rc != FMT_OK) {
+        TraceFailure(rc, input);
+        return rc;
+    }
+    auto c = static_cast<unsigned char>(*input);
+    if (c == 0) {  // nothing left to read
+        TraceFailure(FMT_ILLEGAL_DATA_ON_UNFORMAT, input);
+        return FMT_ILLEGAL_DATA_ON_UNFORMAT;
+    }
+    if (!InRange(c)) {
+        TraceFailure(FMT_ILLEGAL_DATA_ON_FORMAT, input);
+        return FMT_ILLEGAL_DATA_ON_FORMAT;
+    }
+    request.GetRawDataP()[GetOffset()] = c;
+    Advance(request, 1);
+    return FMT_OK;
+}
+
+iFmtCode fmtTextChar::ParseAsXML(fmtDataCtrl& request) {
+    const char* input = Input(request);
+    auto c = static_cast<unsigned char>(*input);
+    if (c == 0) {
+        return FMT_ILLEGAL_DATA_ON_UNFORMAT;
+    }
+    if (!InRange(c)) {
+        return FMT_ILLEGAL_DATA_ON_FORMAT;
+    }
+    const char value[2] = {static_cast<char>(c), '\0'};
+    if (iFmtCode rc = ferlix::AddXMLField(request, GetFieldName(), GetBaseType(), value);
+        rc != FMT_OK) {
+        return rc;
+    }
+    Advance(request, 1);
+    return FMT_OK;
+}
+
+// fmtTextString
+
+std::unique_ptr<fmtText> fmtTextString::Clone() const {
+    return std::make_unique<fmtTextString>(*this);
+}
+
+iFmtCode fmtTextString::Format(fmtDataCtrl& request, const fmtSpec*) {
+    if (GetBaseType() != NVT_ARRAY) {
+        return FMT_INCOMPATIBLE_SPEC;
+    }
+    const unsigned char* raw = request.GetRawDataP();
+    if (raw == nullptr || GetOffset() < 0 || GetOffset() > request.GetRawDataLength()) {
+        return FMT_EXCEEDS_SIZE;
+    }
+    // The array may be full without a NUL: the text ends with the array or the raw data.
+    int32_t n = std::min<int32_t>(GetArrayBound(), request.GetRawDataLength() - GetOffset());
+    const char* at = reinterpret_cast<const char*>(raw + GetOffset());
+    request.FormatStringData().append(at, strnlen(at, static_cast<std::size_t>(n)));
+    return FMT_OK;
+}
+
+iFmtCode fmtTextString::Take(const fmtDataCtrl& request, std::string* text) const {
+    const fmtText* next = request.GetLookaheadSpecP();
+    if (next != nullptr && next->GetKind() != FMT_TEXT_CONST &&
+        next->GetKind() != FMT_TEXT_LOCALE_SEPARATOR) {
+        return FMT_INCOMPATIBLE_SPEC;
+    }
+    *text = TakeToLiteral(request);
+    return FMT_OK;
+}
+
+iFmtCode fmtTextString::UnFormat(fmtDataCtrl& request) {
+    const char* input = Input(request);
+    auto fail = [&](iFmtCode code) {
+        TraceFailure(code, input);
+        return code;
+    };
+    if (GetBaseType() != NVT_ARRAY) {
+        return fail(FMT_INCOMPATIBLE_SPEC);
+    }
+    std::string text;
+    if (iFmtCode rc = Take(request, &text); rc != FMT_OK) {
+        return fail(rc);
+    }
+    if (text.size() > GetArrayBound()) {
+        return fail(FMT_STRING_EXCEEDS);
+    }
+    int64_t end = int64_t{GetOffset()} + static_cast<int64_t>(text.size());
+    if (request.GetRawDataP() == nullptr || GetOffset() < 0 || request.GetRawDataLength() < end) {
+        return fail(FMT_EXCEEDS_SIZE);
+    }
+    unsigned char* at = request.GetRawDataP() + GetOffset();
+    std::memcpy(at, text.data(), text.size());
+    if (text.size() < GetArrayBound() && end < request.GetRawDataLength()) {
+        at[text.size()] = 0;
+    }
+    Advance(request, text.size());
+    return FMT_OK;
+}
+
+iFmtCode fmtTextString::ParseAsXML(fmtDataCtrl& request) {
+    std::string text;
+    if (iFmtCode rc = Take(request, &text); rc != FMT_OK) {
+        return rc;
+    }
+    if (iFmtCode rc = ferlix::AddXMLField(request, GetFieldName(), GetBaseType(), text.c_str());
+        rc != FMT_OK) {
+        return rc;
+    }
+    Advance(request, text.size());
+    return FMT_OK;
+}
+
+// fmtTextConst
+
+std::unique_ptr<fmtText> fmtTextConst::Clone() const {
+    return std::make_unique<fmtTextConst>(*this);
+}
+
+iFmtCode fmtTextConst::Format(fmtDataCtrl& request, const fmtSpec*) {
+    request.FormatStringData() += text_;
+    return FMT_OK;
+}
+
+iFmtCode fmtTextConst::UnFormat(fmtDataCtrl& request) {
+    const char* input = Input(request);
+    std::size_t n = 0;
+    while (n < text_.size() && input[n] != '\0' && input[n] == text_[n]) {
+        ++n;
+    }
+    Advance(request, n);
+    return FMT_OK;
+}
+
+// fmtTextLocaleSeparator
+
+std::unique_ptr<fmtText> fmtTextLocaleSeparator::Clone() const {
+    return std::make_unique<fmtTextLocaleSeparator>(*this);
+}
+
+std::string fmtTextLocaleSeparator::GetText() const {
+    std::string sep = ferlix::CurrentLocaleItem(LOCALE_SLIST);
+    return sep.substr(0, 1);
+}
+
+iFmtCode fmtTextLocaleSeparator::Format(fmtDataCtrl& request, const fmtSpec*) {
+    request.FormatStringData() += GetText();
+    return FMT_OK;
+}
+
+iFmtCode fmtTextLocaleSeparator::UnFormat(fmtDataCtrl& request) {
+    std::string sep = GetText();
+    if (!sep.empty() && Input(request)[0] == sep[0]) {
+        Advance(request, 1);
+    }
+    return FMT_OK;
+}
+
+// fmtTextEnum
+
+fmtEnumMember::~fmtEnumMember() = default;
+
+fmtTextEnum::fmtTextEnum(const fmtTextEnum& other) : fmtText(other), enumName_(other.enumName_) {
+    for (const auto& m : other.members_) {
+        AddMember(m->GetName(), m->GetValue());
+    }
+}
+
+std::unique_ptr<fmtText> fmtTextEnum::Clone() const {
+    return std::make_unique<fmtTextEnum>(*this);
+}
+
+void fmtTextEnum::AddMember(const std::string& name, int32_t value) {
+    members_.push_back(std::make_unique<fmtEnumMember>(name, value));
+    const fmtEnumMember* m = members_.back().get();
+    byValue_.emplace(value, m);
+    byName_.emplace(name, m);
+}
+
+iFmtCode fmtTextEnum::GetEnumList(fmtStringVector& list) const {
+    for (const auto& m : members_) {
+        list.push_back(m->GetName());
+    }
+    return FMT_OK;
+}
+
+iFmtCode fmtTextEnum::Format(fmtDataCtrl& request, const fmtSpec*) {
+    if (GetBaseType() != NVT_ENUM) {
+        return FMT_INCOMPATIBLE_SPEC;
+    }
+    int32_t v = 0;
+    if (iFmtCode rc = ReadInt(request, &v); rc != FMT_OK) {
+        return rc;
+    }
+    auto it = byValue_.find(v);
+    request.FormatStringData() += it != byValue_.end() ? it->second->GetName() : base::toText(v);
+    return FMT_OK;
+}
+
+iFmtCode fmtTextEnum::Match(const std::string& text, const fmtEnumMember** member) const {
+    auto exact = byName_.find(text);
+    if (exact != byName_.end()) {
+        *member = exact->second;
+        return FMT_OK;
+    }
+    const fmtEnumMember* found = nullptr;
+    int count = 0;
+    for (auto it = byName_.lower_bound(text);
+         it != byName_.end() && it->first.compare(0, text.size(), text) == 0; ++it) {
+        found = it->second;
+        ++count;
+    }
+    if (count == 1 && !text.empty()) {
+        *member = found;
+        return FMT_OK;
+    }
+    return count == 0 ? FMT_ILLEGAL_ENUM : FMT_NON_UNIQUE_ENUM;
+}
+
+iFmtCode fmtTextEnum::UnFormat(fmtDataCtrl& request) {
+    const char* input = Input(request);
+    auto fail = [&](iFmtCode code) {
+        TraceFailure(code, input);
+        return code;
+    };
+    if (GetBaseType() != NVT_ENUM) {
+        return fail(FMT_INCOMPATIBLE_SPEC);
+    }
+    if (iFmtCode rc = SizeCheck(request); rc != FMT_OK) {
+        return fail(rc);
+    }
+    std::string text = TakeToLiteral(request);
+    const fmtEnumMember* member = nullptr;
+    iFmtCode rc = Match(text, &member);
+    unsigned char* at = request.GetRawDataP() + GetOffset();
+    if (rc == FMT_OK) {
+        *at = static_cast<unsigned char>(member->GetValue() & 0xFF);
+        Advance(request, text.size());
+        return FMT_OK;
+    }
+    if (request.doValidation()) {
+        return fail(rc);
+    }
+    std::size_t used = 0;
+    int32_t number = base::parseInt32(input, &used);
+    if (used == 0 || number < -128 || number > 127) {
+        return fail(FMT_ILLEGAL_DATA_ON_UNFORMAT);
+    }
+    *at = static_cast<unsigned char>(number & 0xFF);
+    Advance(request, used);
+    return FMT_OK;
+}
+
+iFmtCode fmtTextEnum::ParseAsXML(fmtDataCtrl& request) {
+    const char* input = Input(request);
+    if (GetBaseType() != NVT_ENUM) {
+        return FMT_INCOMPATIBLE_SPEC;
+    }
+    std::string text = TakeToLiteral(request);
+    const fmtEnumMember* member = nullptr;
+    iFmtCode rc = Match(text, &member);
+    if (rc == FMT_OK) {
+        std::string value = base::toText(member->GetValue());
+        if (iFmtCode x = ferlix::AddXMLField(request, GetFieldName(), GetBaseType(), value.c_str());
+            x != FMT_OK) {
+            return x;
+        }
+        Advance(request, text.size());
+        return FMT_OK;
+    }
+    if (request.doValidation()) {
+        TraceFailure(rc, input);
+        return rc;
+    }
+    // Checked before anything is appended, so the buffer never holds a refused value.
+    std::size_t used = 0;
+    int32_t number = base::parseInt32(input, &used);
+    if (used == 0 || number < -128 || number > 127) {
+        TraceFailure(FMT_ILLEGAL_DATA_ON_UNFORMAT, input);
+        return FMT_ILLEGAL_DATA_ON_UNFORMAT;
+    }
+    std::string value = base::toText(number);
+    if (iFmtCode x = ferlix::AddXMLField(request, GetFieldName(), GetBaseType(), value.c_str());
+        x != FMT_OK) {
+        return x;
+    }
+    Advance(request, used);
+    return FMT_OK;
+}
+
+// Conditions
+
+fmtCondition::fmtCondition() {
+    field_.SetMin(0);
+    field_.SetMax(0);
+}
+
+fmtCondition::~fmtCondition() = default;
+
+bool fmtCondition::Read(const fmtDataCtrl& request, int32_t* value) const {
+    if (!IsIntegerField(field_.GetBaseType())) {
+        return false;
+    }
+    return ferlix::ReadRawInt(field_, request.GetRawDataP(), request.GetRawDataLength(), value) ==
+           FMT_OK;
+}
+
+bool fmtCondition::Test(const fmtDataCtrl& request) const {
+    int32_t v = 0;
+    return Read(request, &v) && Compare(v);
+}
+
+bool fmtCondition::TestUnformat(const fmtDataCtrl& request) const {
+    return Test(request);
+}
+
+bool fmtCondition::TestValue(const fmtDataCtrl&, int32_t value) const {
+    return Compare(value);
+}
+
+std::unique_ptr<fmtCondition> fmtConditionEqual::Clone() const {
+    return std::make_unique<fmtConditionEqual>(*this);
+}
+
+std::unique_ptr<fmtCondition> fmtConditionNotEqual::Clone() const {
+    return std::make_unique<fmtConditionNotEqual>(*this);
+}
+
+// fmtTextConditional
+
+fmtTextConditional::fmtTextConditional(std::unique_ptr<fmtCondition> condition,
+                                       fmtTextList trueList, fmtTextList falseList)
+    : condition_(std::move(condition)),
+      trueList_(std::move(trueList)),
+      falseList_(std::move(falseList)) {}
+
+fmtTextConditional::fmtTextConditional(const fmtTextConditional& other)
+    : fmtText(other),
+      condition_(other.condition_ ? other.condition_->Clone() : nullptr),
+      trueList_(CloneList(other.trueList_)),
+      falseList_(CloneList(other.falseList_)) {}
+
+std::unique_ptr<fmtText> fmtTextConditional::Clone() const {
+    return std::make_unique<fmtTextConditional>(*this);
+}
+
+iFmtCode fmtTextConditional::Format(fmtDataCtrl& request, const fmtSpec* spec) {
+    bool holds = condition_ && condition_->Test(request);
+    return FormatList(holds ? trueList_ : falseList_, request, spec);
+}
+
+iFmtCode fmtTextConditional::UnFormat(fmtDataCtrl& request) {
+    bool holds = condition_ && condition_->TestUnformat(request);
+    return UnFormatList(holds ? trueList_ : falseList_, request);
+}
+
+iFmtCode fmtTextConditional::ParseAsXML(fmtDataCtrl& request) {
+    bool holds = condition_ && condition_->TestValue(request, 1);
+    return ParseListAsXML(holds ? trueList_ : falseList_, request);
+}
+
+void fmtTextConditional::SetByteSwapFlag(bool swap) {
+    fmtText::SetByteSwapFlag(swap);
+    if (condition_) {
+        condition_->Field().SetByteSwapFlag(swap);
+    }
+    for (auto& e : trueList_) {
+        e->SetByteSwapFlag(swap);
+    }
+    for (auto& e : falseList_) {
+        e->SetByteSwapFlag(swap);
+    }
+}
+
+// Lists
+
+iFmtCode FormatList(const fmtTextList& list, fmtDataCtrl& request, const fmtSpec* spec) {
+    for (const auto& e : list) {
+        if (iFmtCode rc = e->Format(request, spec); rc != FMT_OK) {
+            return rc;
+        }
+    }
+    return FMT_OK;
+}
+
+iFmtCode UnFormatList(const fmtTextList& list, fmtDataCtrl& request) {
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        request.SetLookaheadSpecP(i + 1 < list.size() ? list[i + 1].get() : nullptr);
+        if (iFmtCode rc = list[i]->UnFormat(request); rc != FMT_OK) {
+            return rc;
+        }
+    }
+    return FMT_OK;
+}
+
+iFmtCode ParseListAsXML(const fmtTextList& list, fmtDataCtrl& request) {
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        request.SetLookaheadSpecP(i + 1 < list.size() ? list[i + 1].get() : nullptr);
+        if (iFmtCode rc = list[i]->ParseAsXML(request); rc != FMT_OK) {
+            return rc;
+        }
+    }
+    return FMT_OK;
+}
+
+fmtTextList CloneList(const fmtTextList& list) {
+    fmtTextList out;
+    out.reserve(list.size());
+    for (const auto& e : list) {
+        out.push_back(e->Clone());
+    }
+    return out;
+}

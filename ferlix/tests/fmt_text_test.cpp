@@ -1,0 +1,465 @@
+// Tests of the text elements and of TEXT specs built from them.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "engine_locale.h"
+#include "ferlix/fmt_spec.h"
+#include "ferlix/fmt_text.h"
+#include "raw_field.h"
+
+namespace {
+
+using Bytes = std::vector<unsigned char>;
+
+template <class E>
+std::unique_ptr<E> Element(eNVTType base, int32_t offset = 0, const char* field = "") {
+    auto e = std::make_unique<E>();
+    e->SetBaseType(base);
+    e->SetOffset(offset);
+    e->SetFieldName(field);
+    return e;
+}
+
+std::unique_ptr<fmtTextConst> Const(const char* text) {
+    auto c = std::make_unique<fmtTextConst>();
+    c->SetText(text);
+    return c;
+}
+
+class TextTest : public testing::Test {
+protected:
+    void SetUp() override {
+        class Fixed : public fmtRegionalSettings {
+        public:
+            bool GetItem(fmtLocales, int32_t, std::string*) const override { return false; }
+        } provider;
+        ferlix::EngineLocaleSettings().Init(provider);
+        ferlix::EngineLocaleSettings().SetFormatLocale(FMT_LOCALE_VARSEL_COMPAT);
+    }
+    // Formats one element alone.
+    static std::string Show(fmtText& e, Bytes raw, iFmtCode expected = FMT_OK) {
+        fmtDataCtrl r;
+        r.InitFor(FMT_TEXT, static_cast<int32_t>(raw.size()), true);
+        r.SetRawDataP(raw.data());
+        r.SetRawDataLength(static_cast<int32_t>(raw.size()));
+        EXPECT_EQ(e.Format(r, nullptr), expected);
+        return r.FormatStringData();
+    }
+    // Unformats one element alone; returns the code, fills raw and how much input was used.
+    static iFmtCode Read(fmtText& e, const char* input, Bytes& raw, bool validate = true,
+                         std::size_t* used = nullptr, fmtText* lookahead = nullptr) {
+        fmtDataCtrl r;
+        r.InitFor(FMT_TEXT, static_cast<int32_t>(raw.size()), validate);
+        r.SetRawDataP(raw.data());
+        r.SetRawDataLength(static_cast<int32_t>(raw.size()));
+        r.SetUnFormatStringP(input);
+        r.SetLookaheadSpecP(lookahead);
+        iFmtCode rc = e.UnFormat(r);
+        if (used != nullptr) {
+            *used = static_cast<std::size_t>(r.UnFormatStringP() - input);
+        }
+        return rc;
+    }
+};
+
+TEST_F(TextTest, DecimalTruncatesBeforeTheFactors) {
+    auto d = Element<fmtTextDecimal>(NVT_USHORT);
+    d->SetScaleFactorExponent(-1);
+    EXPECT_EQ(Show(*d, {235}), "23");
+    d->SetMultiplier(2.0);
+    EXPECT_EQ(Show(*d, {235}), "46");
+    auto q = Element<fmtTextDecimal>(NVT_UQUAD);
+    q->SetMin(0);
+    q->SetMax(-1);
+    EXPECT_EQ(Show(*q, {0xFF, 0xFF, 0xFF, 0xFF}), "4294967295");
+    auto wide = Element<fmtTextDecimal>(NVT_LONG);
+    EXPECT_EQ(Show(*wide, {0xFF}, FMT_EXCEEDS_SIZE), "");
+    auto aggregate = Element<fmtTextDecimal>(NVT_STRUCT);
+    EXPECT_EQ(Show(*aggregate, {0}, FMT_INCOMPATIBLE_SPEC), "");
+}
+
+TEST_F(TextTest, DecimalUnFormat) {
+    struct Case {
+        const char* name;
+        eNVTType base;
+        const char* input;
+        bool validate;
+        int32_t code;
+        Bytes raw;
+        std::size_t used;
+    };
+    const Case cases[] = {
+        {"plain", NVT_LONG, "-2 rest", true, FMT_OK, {0xFF, 0xFE}, 2},
+        {"no digits", NVT_LONG, "x", true, FMT_ILLEGAL_DATA_ON_UNFORMAT, {0, 0}, 0},
+        {"outside the range", NVT_LONG, "40000", true, FMT_ILLEGAL_DATA_ON_UNFORMAT, {0, 0}, 0},
+        {"beyond 32 bits",
+         NVT_QUAD,
+         "99999999999",
+         false,
+         FMT_ILLEGAL_DATA_ON_UNFORMAT,
+         {0, 0, 0, 0},
+         0},
+        {"uquad minus", NVT_UQUAD, " -1", false, FMT_ILLEGAL_DATA_ON_UNFORMAT, {0, 0, 0, 0}, 0},
+        {"uquad too big",
+         NVT_UQUAD,
+         "4294967296",
+         false,
+         FMT_ILLEGAL_DATA_ON_UNFORMAT,
+         {0, 0, 0, 0},
+         0},
+        {"uquad top", NVT_UQUAD, "4294967295", false, FMT_OK, {0xFF, 0xFF, 0xFF, 0xFF}, 10},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto d = Element<fmtTextDecimal>(c.base);
+        d->SetMin(-32768);
+        d->SetMax(32767);
+        Bytes raw(c.raw.size(), 0);
+        std::size_t used = 99;
+        EXPECT_EQ(Read(*d, c.input, raw, c.validate, &used), c.code);
+        EXPECT_EQ(raw, c.raw);
+        EXPECT_EQ(used, c.used);
+    }
+}
+
+TEST_F(TextTest, DecimalRoundTripOverEvery8And16BitValue) {
+    for (eNVTType base : {NVT_CHAR, NVT_UCHAR, NVT_LONG, NVT_ULONG}) {
+        SCOPED_TRACE(base);
+        auto d = Element<fmtTextDecimal>(base);
+        d->SetScaleFactorMultiplier(3);
+        d->SetScaleFactorAdder(-7);
+        int n = ferlix::BaseTypeSize(base) == 1 ? 256 : 65536;
+        for (int i = 0; i < n; ++i) {
+            Bytes raw = n == 256 ? Bytes{static_cast<unsigned char>(i)}
+                                 : Bytes{static_cast<unsigned char>(i >> 8),
+                                         static_cast<unsigned char>(i & 0xFF)};
+            std::string text = Show(*d, raw);
+            Bytes back(raw.size());
+            ASSERT_EQ(Read(*d, text.c_str(), back, false), FMT_OK) << text;
+            ASSERT_EQ(back, raw) << text;
+        }
+    }
+}
+
+TEST_F(TextTest, HexShowsAndReadsBackEveryPattern) {
+    auto c = Element<fmtTextHex>(NVT_CHAR);
+    c->SetMin(-128);
+    c->SetMax(127);
+    EXPECT_EQ(Show(*c, {0xFF}), "ff");
+    for (int i = 0; i < 256; ++i) {
+        Bytes raw = {static_cast<unsigned char>(i)};
+        std::string text = Show(*c, raw);
+        Bytes back(1);
+        ASSERT_EQ(Read(*c, text.c_str(), back), FMT_OK) << text;
+        ASSERT_EQ(back, raw);
+    }
+    auto q = Element<fmtTextHex>(NVT_QUAD);
+    EXPECT_EQ(Show(*q, {0xFF, 0xFF, 0xFF, 0xFF}), "ffffffff");
+    Bytes back(4);
+    ASSERT_EQ(Read(*q, "ffffffff", back), FMT_OK);
+    EXPECT_EQ(back, (Bytes{0xFF, 0xFF, 0xFF, 0xFF}));
+    auto u = Element<fmtTextHex>(NVT_UQUAD);
+    u->SetMin(0);
+    u->SetMax(-1);
+    EXPECT_EQ(Show(*u, {0x80, 0, 0, 0}), "80000000");
+    auto l = Element<fmtTextHex>(NVT_LONG);
+    std::size_t used = 0;
+    Bytes two(2);
+    EXPECT_EQ(Read(*l, "1G", two, true, &used), FMT_OK);
+    EXPECT_EQ(used, 1u);
+    EXPECT_EQ(two, (Bytes{0, 1}));
+    EXPECT_EQ(Read(*l, "G", two, true, &used), FMT_ILLEGAL_DATA_ON_UNFORMAT);
+    EXPECT_EQ(used, 0u);
+}
+
+TEST_F(TextTest, FloatDecimalsAndFactors) {
+    auto f = Element<fmtTextFloat>(NVT_USHORT);
+    f->SetScaleFactorExponent(-1);
+    EXPECT_EQ(Show(*f, {235}), "23.5");
+    auto t = Element<fmtTextFloat>(NVT_LONG);
+    t->SetScaleFactorExponent(-2);
+    t->SetMultiplier(1.8);
+    t->SetAdder(32.0);
+    // -17.78 is the value nearest to 0 degrees Fahrenheit: shown as 0, not as -0.004.
+    EXPECT_EQ(Show(*t, {0xF9, 0x0E}), "0");  // -1778
+    EXPECT_EQ(Show(*t, {0x00, 0x00}), "32");
+    auto fl = Element<fmtTextFloat>(NVT_FLOAT);
+    EXPECT_EQ(Show(*fl, {0x3F, 0xAA, 0xAA, 0xAB}), "1.33333");
+    ferlix::EngineLocaleSettings().SetFloatPrecision(3);
+    EXPECT_EQ(Show(*fl, {0x3F, 0xAA, 0xAA, 0xAB}), "1.33");
+    fmtSpecText owner("x");
+    owner.SetPrecision(2);
+    fmtDataCtrl r;
+    Bytes raw = {0x3F, 0xAA, 0xAA, 0xAB};
+    r.SetRawDataP(raw.data());
+    r.SetRawDataLength(4);
+    ASSERT_EQ(fl->Format(r, &owner), FMT_OK);
+    EXPECT_EQ(r.FormatStringData(), "1.3");
+}
+
+TEST_F(TextTest, FahrenheitRoundTripOverTheWholeRange) {
+    auto t = Element<fmtTextFloat>(NVT_LONG);
+    t->SetScaleFactorExponent(-2);
+    t->SetMultiplier(1.8);
+    t->SetAdder(32.0);
+    t->SetMin(-27317);
+    t->SetMax(32766);
+    for (int32_t v = -27317; v <= 32766; ++v) {
+        Bytes raw = {static_cast<unsigned char>((v >> 8) & 0xFF),
+                     static_cast<unsigned char>(v & 0xFF)};
+        std::string text = Show(*t, raw);
+        Bytes back(2);
+        ASSERT_EQ(Read(*t, text.c_str(), back), FMT_OK) << v << " " << text;
+        ASSERT_EQ(back, raw) << v << " " << text;
+    }
+}
+
+TEST_F(TextTest, FloatUnFormatChecks) {
+    auto f = Element<fmtTextFloat>(NVT_FLOAT);
+    f->SetFlMin(-10);
+    f->SetFlMax(10);
+    Bytes raw(4);
+    EXPECT_EQ(Read(*f, "2.5", raw), FMT_OK);
+    EXPECT_EQ(raw, (Bytes{0x40, 0x20, 0, 0}));
+    EXPECT_EQ(Read(*f, "11", raw), FMT_ILLEGAL_DATA_ON_UNFORMAT);
+    EXPECT_EQ(Read(*f, "1e-40", raw), FMT_ILLEGAL_DATA_ON_UNFORMAT);  // below a normal float
+    EXPECT_EQ(Read(*f, "1e999", raw, false), FMT_ILLEGAL_DATA_ON_UNFORMAT);
+    EXPECT_EQ(Read(*f, "", raw), FMT_ILLEGAL_DATA_ON_UNFORMAT);
+    EXPECT_EQ(Read(*f, "1e300", raw, false), FMT_ILLEGAL_DATA_ON_UNFORMAT);  // no float holds it
+    auto i = Element<fmtTextFloat>(NVT_ULONG);
+    i->SetScaleFactorExponent(-1);
+    Bytes two(2);
+    EXPECT_EQ(Read(*i, "1e12", two, false), FMT_ILLEGAL_DATA_ON_UNFORMAT);
+}
+
+TEST_F(TextTest, CharElement) {
+    auto c = Element<fmtTextChar>(NVT_UCHAR);
+    c->SetMin(32);
+    c->SetMax(126);
+    EXPECT_EQ(Show(*c, {'A'}), "A");
+    Bytes raw(1);
+    std::size_t used = 0;
+    EXPECT_EQ(Read(*c, "Bc", raw, true, &used), FMT_OK);
+    EXPECT_EQ(raw[0], 'B');
+    EXPECT_EQ(used, 1u);
+    EXPECT_EQ(Read(*c, "\x01", raw), FMT_ILLEGAL_DATA_ON_FORMAT);
+    EXPECT_EQ(Read(*c, "", raw), FMT_ILLEGAL_DATA_ON_UNFORMAT);
+}
+
+TEST_F(TextTest, StringStaysInsideItsArray) {
+    auto s = Element<fmtTextString>(NVT_ARRAY, 1);
+    s->SetArrayBound(4);
+    EXPECT_EQ(Show(*s, {'x', 'a', 'b', 'c', 'd', 'e', 'f'}), "abcd");  // full, no NUL
+    EXPECT_EQ(Show(*s, {'x', 'a', 'b'}), "ab");                        // the raw data ends
+    EXPECT_EQ(Show(*s, {'x', 'a', 0, 'c', 'd'}), "a");
+    Bytes raw(6, 'z');
+    EXPECT_EQ(Read(*s, "abcd", raw), FMT_OK);
+    EXPECT_EQ(raw, (Bytes{'z', 'a', 'b', 'c', 'd', 'z'}));  // fills the array: no NUL
+    EXPECT_EQ(Show(*s, raw), "abcd");
+    EXPECT_EQ(Read(*s, "ab", raw), FMT_OK);
+    EXPECT_EQ(raw, (Bytes{'z', 'a', 'b', 0, 'd', 'z'}));
+    EXPECT_EQ(Read(*s, "abcde", raw), FMT_STRING_EXCEEDS);
+    Bytes shortRaw(3);
+    EXPECT_EQ(Read(*s, "abc", shortRaw), FMT_EXCEEDS_SIZE);
+    auto comma = Const(",");
+    std::size_t used = 0;
+    EXPECT_EQ(Read(*s, "abc,def", raw, true, &used, comma.get()), FMT_OK);
+    EXPECT_EQ(used, 3u);
+    auto number = Element<fmtTextDecimal>(NVT_UCHAR);
+    EXPECT_EQ(Read(*s, "abc", raw, true, nullptr, number.get()), FMT_INCOMPATIBLE_SPEC);
+}
+
+TEST_F(TextTest, EnumerationMatching) {
+    auto m = Element<fmtTextEnum>(NVT_ENUM);
+    m->AddMember("auto", 0);
+    m->AddMember("automatic", 1);
+    m->AddMember("off", 2);
+    EXPECT_EQ(Show(*m, {1}), "automatic");
+    EXPECT_EQ(Show(*m, {7}), "7");
+    struct Case {
+        const char* input;
+        bool validate;
+        int32_t code;
+        unsigned char value;
+    };
+    const Case cases[] = {
+        {"auto", true, FMT_OK, 0},
+        {"automa", true, FMT_OK, 1},
+        {"o", true, FMT_OK, 2},
+        {"au", true, FMT_NON_UNIQUE_ENUM, 9},
+        {"xyz", true, FMT_ILLEGAL_ENUM, 9},
+        {"xyz", false, FMT_ILLEGAL_DATA_ON_UNFORMAT, 9},
+        {"3", false, FMT_OK, 3},
+        {"3", true, FMT_ILLEGAL_ENUM, 9},
+        {"200", false, FMT_ILLEGAL_DATA_ON_UNFORMAT, 9},
+        {"", true, FMT_NON_UNIQUE_ENUM, 9},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.input);
+        Bytes raw = {9};
+        EXPECT_EQ(Read(*m, c.input, raw, c.validate), c.code);
+        EXPECT_EQ(raw[0], c.value);
+    }
+    fmtStringVector names;
+    ASSERT_EQ(m->GetEnumList(names), FMT_OK);
+    ASSERT_EQ(names.size(), 3u);
+    EXPECT_EQ(names[2], "off");
+    auto copy = m->Clone();
+    EXPECT_EQ(Show(*copy, {2}), "off");
+}
+
+TEST_F(TextTest, ConstantsAndSeparators) {
+    auto c = Const("kg/h");
+    Bytes raw;
+    std::size_t used = 0;
+    EXPECT_EQ(Read(*c, "kg/s", raw, true, &used), FMT_OK);
+    EXPECT_EQ(used, 3u);
+    EXPECT_EQ(Read(*c, "x", raw, true, &used), FMT_OK);
+    EXPECT_EQ(used, 0u);
+    fmtTextLocaleSeparator sep;
+    EXPECT_EQ(sep.GetText(), ",");
+    EXPECT_EQ(Show(sep, {}), ",");
+    EXPECT_EQ(Read(sep, ",x", raw, true, &used), FMT_OK);
+    EXPECT_EQ(used, 1u);
+    EXPECT_EQ(Read(sep, ";x", raw, true, &used), FMT_OK);
+    EXPECT_EQ(used, 0u);
+}
+
+fmtTextList List(std::unique_ptr<fmtText> a) {
+    fmtTextList l;
+    l.push_back(std::move(a));
+    return l;
+}
+
+TEST_F(TextTest, ConditionalChoosesByTheField) {
+    auto cond = std::make_unique<fmtConditionEqual>();
+    cond->Field().SetBaseType(NVT_BITF);
+    cond->Field().SetBfOffset(2);
+    cond->Field().SetBfSize(3);
+    cond->SetValue(6);
+    fmtTextConditional c(std::move(cond), List(Const("six")), List(Const("other")));
+    EXPECT_EQ(Show(c, {0x30}), "six");  // bits 110
+    EXPECT_EQ(Show(c, {0x38}), "other");
+    EXPECT_EQ(Show(c, {}), "other");  // nothing to read: the condition does not hold
+    auto copy = c.Clone();
+    EXPECT_EQ(Show(*copy, {0x30}), "six");
+    auto ne = std::make_unique<fmtConditionNotEqual>();
+    ne->Field().SetBaseType(NVT_UCHAR);
+    fmtTextConditional n(std::move(ne), List(Const("set")), fmtTextList());
+    EXPECT_EQ(Show(n, {1}), "set");
+    EXPECT_EQ(Show(n, {0}), "");
+}
+
+// A TEXT spec over struct { USHORT a; ULONG b; ENUM mode; }.
+std::unique_ptr<fmtSpecText> RecordSpec() {
+    fmtTextList l;
+    l.push_back(Element<fmtTextDecimal>(NVT_USHORT, 0, "a"));
+    l.push_back(Const(" "));
+    l.push_back(Element<fmtTextDecimal>(NVT_ULONG, 1, "b"));
+    l.push_back(Const(" "));
+    auto m = Element<fmtTextEnum>(NVT_ENUM, 3, "mode");
+    m->AddMember("auto", 0);
+    m->AddMember("off", 2);
+    l.push_back(std::move(m));
+    auto spec = std::make_unique<fmtSpecText>("T_rec", std::move(l));
+    spec->SetTypeSize(4);
+    return spec;
+}
+
+TEST_F(TextTest, TextSpecFormatsAndReadsBack) {
+    auto spec = RecordSpec();
+    Bytes raw = {7, 0x01, 0x00, 2};
+    fmtDataCtrl r(spec.get(), true);
+    r.SetRawDataP(raw.data());
+    ASSERT_EQ(spec->Format(r), FMT_OK);
+    EXPECT_EQ(r.FormatStringData(), "7 256 off");
+    Bytes back(4);
+    r.SetRawDataP(back.data());
+    r.SetUnFormatStringP("7 256 off");
+    ASSERT_EQ(spec->UnFormat(r), FMT_OK);
+    EXPECT_EQ(back, raw);
+}
+
+TEST_F(TextTest, FailingElementLeavesTheRawValueWhole) {
+    auto spec = RecordSpec();
+    Bytes raw = {1, 2, 3, 4};
+    fmtDataCtrl r(spec.get(), true);
+    r.SetRawDataP(raw.data());
+    r.SetUnFormatStringP("9 300 nothing");
+    EXPECT_EQ(spec->UnFormat(r), FMT_ILLEGAL_ENUM);
+    EXPECT_EQ(raw, (Bytes{1, 2, 3, 4}));
+}
+
+TEST_F(TextTest, TextSpecXml) {
+    auto spec = RecordSpec();
+    char xml[400] = "";
+    fmtDataCtrl r(spec.get(), true);
+    r.SetUnFormatStringP("7 256 off");
+    EXPECT_EQ(spec->ParseAsXML(r), FMT_EXCEEDS_SIZE);  // no buffer
+    r.SetXMLStringP(xml);
+    r.SetMaxXMLStringLength(sizeof xml - 1);
+    ASSERT_EQ(spec->ParseAsXML(r), FMT_OK);
+    EXPECT_STREQ(xml,
+                 "<FIELDS>"
+                 "<FIELD><NAME>a</NAME><TYPE>USHORT</TYPE><VALUE>7.000000000000000</VALUE></FIELD>"
+                 "<FIELD><NAME>b</NAME><TYPE>ULONG</TYPE><VALUE>256.000000000000000</VALUE></FIELD>"
+                 "<FIELD><NAME>mode</NAME><TYPE>ENUM</TYPE><VALUE>2</VALUE></FIELD>"
+                 "</FIELDS>");
+    xml[0] = '\0';
+    r.SetUnFormatStringP("7 x");
+    EXPECT_EQ(spec->ParseAsXML(r), FMT_ILLEGAL_DATA_ON_UNFORMAT);
+    EXPECT_STREQ(xml,
+                 "<FIELDS>"
+                 "<FIELD><NAME>a</NAME><TYPE>USHORT</TYPE><VALUE>7.000000000000000</VALUE></FIELD>"
+                 "</FIELDS>");
+}
+
+TEST_F(TextTest, FieldsEnumerationsAndFieldSpecs) {
+    auto spec = RecordSpec();
+    fmtStringVector* fields = nullptr;
+    ASSERT_EQ(spec->GetFieldList(&fields), FMT_OK);
+    std::unique_ptr<fmtStringVector> own(fields);
+    ASSERT_EQ(fields->size(), 3u);
+    EXPECT_EQ((*fields)[1], "b");
+    fmtStringVector* names = reinterpret_cast<fmtStringVector*>(0x1);
+    EXPECT_EQ(spec->GetEnumList("a", &names), FMT_OK);
+    EXPECT_EQ(names, reinterpret_cast<fmtStringVector*>(0x1));  // untouched
+    EXPECT_EQ(spec->GetEnumList("mode", nullptr), FMT_INVALID_PARAMETER);
+    ASSERT_EQ(spec->GetEnumList("mode", &names), FMT_OK);
+    std::unique_ptr<fmtStringVector> ownNames(names);
+    ASSERT_EQ(names->size(), 2u);
+    EXPECT_EQ(spec->GetTextField(""), nullptr);
+    ASSERT_NE(spec->GetTextField("b"), nullptr);
+    auto field = spec->CreateFieldSpec("b");
+    ASSERT_NE(field, nullptr);
+    EXPECT_TRUE(field->GetFormatName() == "T_rec.b");
+    EXPECT_EQ(field->GetOffset(), 1);
+    EXPECT_EQ(spec->CreateFieldSpec("nope"), nullptr);
+    auto copy = spec->Clone();
+    Bytes raw = {7, 0x01, 0x00, 2};
+    fmtDataCtrl r(copy.get(), true);
+    r.SetRawDataP(raw.data());
+    ASSERT_EQ(copy->Format(r), FMT_OK);
+    EXPECT_EQ(r.FormatStringData(), "7 256 off");
+}
+
+TEST_F(TextTest, ByteSwapReachesEveryElement) {
+    auto cond = std::make_unique<fmtConditionEqual>();
+    cond->Field().SetBaseType(NVT_LONG);
+    cond->SetValue(1);
+    fmtTextList l;
+    l.push_back(std::make_unique<fmtTextConditional>(
+        std::move(cond), List(Element<fmtTextDecimal>(NVT_LONG)), fmtTextList()));
+    fmtSpecText spec("x", std::move(l));
+    spec.SetByteSwapFlag(false);
+    Bytes raw = {0x01, 0x00};  // 1 when read little-endian
+    fmtDataCtrl r(&spec, true);
+    r.SetRawDataP(raw.data());
+    r.SetRawDataLength(2);
+    ASSERT_EQ(spec.Format(r), FMT_OK);
+    EXPECT_EQ(r.FormatStringData(), "1");
+}
+
+}  // namespace
