@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cstring>
 #include <mutex>
+#include <regex>
 #include <set>
 #include <string>
 #include <thread>
@@ -299,4 +300,17 @@ TEST(LockedQueue, EndsLinksAndCounts) {
     EXPECT_EQ(tasklin::queueTakeBack(q), nullptr);
     EXPECT_EQ(tasklin::queueCount(q), 0);
     tasklin::queueDelete(q);
+}
+
+TEST(MsgQueue, CreationAndDeletionTracesWhileTheDebugSwitchIsOn) {
+    tasklin_test::DebugCapture debug;
+    const bool was = tasklin::setDebugSwitch(true);
+    MSG_Q_ID q = msgQCreate(1, 1, 0);
+    msgQDelete(q);
+    tasklin::setDebugSwitch(was);
+    EXPECT_TRUE(
+        std::regex_match(debug.text(), std::regex("msgQCreate - MSG_Q_ID 0x[0-9a-f]{8,16}\n"
+                                                  "QueInit - create lock 0x[0-9a-f]{8,16}\n"
+                                                  "QueDelete - delete lock 0x[0-9a-f]{8,16}\n")))
+        << debug.text();
 }
