@@ -314,3 +314,30 @@ TEST(MsgQueue, CreationAndDeletionTracesWhileTheDebugSwitchIsOn) {
                                                   "QueDelete - delete lock 0x[0-9a-f]{8,16}\n")))
         << debug.text();
 }
+
+TEST(MsgQueue, WakesThatFindNothingDoNotRestartTheTimeOut) {
+    MSG_Q_ID q = msgQCreate(10, 16, 0);
+    std::atomic<bool> done{false};
+    std::atomic<int64_t> elapsed{-1};
+    std::atomic<int32_t> result{-2};
+    std::thread receiver([&] {
+        const int64_t start = nowMs();
+        char buffer[16];
+        result = msgQReceive(q, buffer, sizeof buffer, 200);
+        elapsed = nowMs() - start;
+        done = true;
+    });
+    ASSERT_TRUE(waitUntil([&] { return sleepersOf(q) == 1; }));
+    // Wake it again and again, taking each message away before it can.
+    for (int i = 0; i < 40 && !done.load(); ++i) {
+        send(q, "x");
+        char buffer[16];
+        msgQReceive(q, buffer, sizeof buffer, NO_WAIT);
+        taskDelay(25);
+    }
+    receiver.join();
+    if (result.load() == -1) {
+        EXPECT_LT(elapsed.load(), 700);  // one deadline, not a new 200 ms after every wake
+    }
+    EXPECT_EQ(msgQDelete(q), 0);
+}
