@@ -7,10 +7,10 @@
 #include "dorvan/dorvan.h"
 #include "engine_locale.h"
 #include "ferlix/compiler/program_id_text.h"
+#include "ferlix/fmt_bind.h"
 #include "ferlix/fmt_manager.h"
 #include "format_choice.h"
 #include "manager_lock.h"
-#include "spec_binding.h"
 #include "type_file_cache.h"
 
 namespace {
@@ -74,6 +74,29 @@ public:
 
 private:
     ferlix::TypeFileCache& cache_;
+};
+
+// The format file's side of a binding: its program ID and the type files of its scopes, held
+// while the binding runs.
+class FileBindContext final : public fmtBindContext {
+public:
+    FileBindContext(ferlix::TypeFileCache& cache, const unsigned char* programId)
+        : cache_(cache), programId_(programId) {}
+    const unsigned char* GetProgramId() const override { return programId_; }
+    uint32_t TypeFileFor(int32_t scope) override {
+        ferlix::FileHolder holder = cache_.GetTypeFileByProgramId(programId_, scope);
+        if (!holder.valid()) {
+            return 0;
+        }
+        const uint32_t handle = holder.handle();
+        held_.push_back(std::move(holder));
+        return handle;
+    }
+
+private:
+    ferlix::TypeFileCache& cache_;
+    const unsigned char* programId_;
+    std::vector<ferlix::FileHolder> held_;
 };
 
 // A code for a failed access-library status; a status that maps to success still failed.
@@ -255,12 +278,13 @@ iFmtCode fmtFile::GetFormatListForType(const char* typeName,
 iFmtCode fmtFile::BindTree(fmtTypeGroup& group, bool isNvt, uint32_t tree, int32_t typeIndex,
                            const fmtTypeGroup::Node* want) {
     iFmtCode result = FMT_OK;
+    FileBindContext context(manager_->GetTypeFileCache(), programId_);
     for (fmtTypeGroup::Node& node : group.Formats()) {
         if (node.bound) {
             continue;
         }
         node.spec->SetIsNvt(isNvt);
-        iFmtCode code = ferlix::BindSpecToTree(*node.spec, *this, tree, typeIndex);
+        iFmtCode code = node.spec->BindTypeTree(context, tree, typeIndex);
         if (code == FMT_OK) {
             node.bound = true;
         } else if (&node == want) {

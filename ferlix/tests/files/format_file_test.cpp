@@ -286,6 +286,11 @@ TEST_F(FormatFileTest, EverySampleCompilesCleanlyWithAllItsSpecs) {
         for (const std::string& name : counter.names) {
             SCOPED_TRACE(name);
             std::unique_ptr<fmtSpec> spec;
+            // A 64-bit field is no base type of the engine: its format compiles but cannot bind.
+            if (name == "SNVT_count64") {
+                EXPECT_EQ(file.CreateFormatSpec(name.c_str(), &spec), FMT_INCOMPATIBLE_SPEC);
+                continue;
+            }
             EXPECT_EQ(file.CreateFormatSpec((name + "#").c_str(), &spec), FMT_OK);
             ASSERT_NE(spec, nullptr);
             EXPECT_EQ(spec->GetFormatName().str(), name);
