@@ -284,6 +284,9 @@ int32_t osqSelectRead(int32_t socketId, const timeval* timeout) {
         if (rc < 0 && errno == EINTR) {
             continue;  // a pause of the task, not an error
         }
+        if (rc > 0 && use.closedMeanwhile()) {
+            return -1;  // woken by a close on another thread: nothing to read
+        }
         return rc < 0 ? -1 : (rc > 0 ? 1 : 0);
     }
 }

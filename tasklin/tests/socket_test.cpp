@@ -306,32 +306,40 @@ TEST(Sockets, SelectReadWorksForDescriptorsAbove1024) {
 }
 
 TEST(Sockets, CloseFromAnotherTaskWakesABlockedReceive) {
+    // Both waits on a socket end with -1 when another task closes it: the receive and the
+    // readability wait without a time limit.
     static int32_t id;
+    static bool select;
     static std::atomic<int> stage{0};
     static std::atomic<int32_t> result{-2};
-    stage = 0;
-    result = -2;
-    BoundSocket s;
-    id = s.id;
-    auto entry = [](intptr_t, intptr_t, intptr_t, intptr_t, intptr_t, intptr_t, intptr_t, intptr_t,
-                    intptr_t, intptr_t) -> int32_t {
-        char buffer[16];
-        stage = 1;
-        result = osqRecvFrom(id, buffer, sizeof buffer, 0, nullptr);
-        stage = 2;
-        return 0;
-    };
-    TraceCapture capture;
-    const int32_t task = taskSpawn("receiver", 150, 0, 0, entry, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0);
-    ASSERT_GT(task, 0);
-    ASSERT_TRUE(waitUntil([] { return stage.load() == 1; }));
-    taskDelay(50);  // into the receive
-    EXPECT_EQ(osqCloseSocket(id), 0);
-    ASSERT_TRUE(waitUntil([] { return stage.load() == 2; }));
-    EXPECT_EQ(result.load(), -1);
-    EXPECT_TRUE(capture.linesWith("osqRecvFrom").empty());  // no report for it
-    // The id can be given out again once the receive has let go.
-    ASSERT_TRUE(waitUntil([&] { return oskGetThreadHandle(task) == nullptr; }));
+    for (const bool selectWait : {false, true}) {
+        SCOPED_TRACE(selectWait ? "osqSelectRead" : "osqRecvFrom");
+        select = selectWait;
+        stage = 0;
+        result = -2;
+        BoundSocket s;
+        id = s.id;
+        auto entry = [](intptr_t, intptr_t, intptr_t, intptr_t, intptr_t, intptr_t, intptr_t,
+                        intptr_t, intptr_t, intptr_t) -> int32_t {
+            char buffer[16];
+            stage = 1;
+            result = select ? osqSelectRead(id, nullptr)
+                            : osqRecvFrom(id, buffer, sizeof buffer, 0, nullptr);
+            stage = 2;
+            return 0;
+        };
+        TraceCapture capture;
+        const int32_t task = taskSpawn("receiver", 150, 0, 0, entry, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0);
+        ASSERT_GT(task, 0);
+        ASSERT_TRUE(waitUntil([] { return stage.load() == 1; }));
+        taskDelay(50);  // into the wait
+        EXPECT_EQ(osqCloseSocket(id), 0);
+        ASSERT_TRUE(waitUntil([] { return stage.load() == 2; }));
+        EXPECT_EQ(result.load(), -1);
+        EXPECT_TRUE(capture.linesWith("osqRecvFrom").empty());  // no report for it
+        // The id can be given out again once the wait has let go.
+        ASSERT_TRUE(waitUntil([&] { return oskGetThreadHandle(task) == nullptr; }));
+    }
 }
 
 TEST(Sockets, ClosingAnIdTwiceReportsAndNeverClosesDescriptorZero) {
