@@ -6,12 +6,13 @@
 #include <fstream>
 #include <functional>
 
+#include "ferlix/fmt_data_ctrl.h"
 #include "ferlix/fmt_text.h"
 #include "files_fixture.h"
 #include "manager_lock.h"
-#include "type_file_cache.h"
 #include "platform/mirabus_path.h"
 #include "platform/registry.h"
+#include "type_file_cache.h"
 
 namespace {
 
@@ -57,10 +58,10 @@ TEST(ManagerDefaults, ReadFromTheRegistry) {
          FMT_NONE, '\t', "", 6},
         {"auto case", [] { DefaultsKey().setText("Auto Format Selection", "FALSE"); }, true,
          FMT_NONE, '\t', "", 6},
-        {"auto dword", [] { DefaultsKey().setDword("Auto Format Selection", 0); }, true,
-         FMT_NONE, '\t', "", 6},
-        {"fallback hex", [] { DefaultsKey().setText("Fallback Format", "Raw Hex String"); },
-         true, FMT_RAW_HEX, '\t', "", 6},
+        {"auto dword", [] { DefaultsKey().setDword("Auto Format Selection", 0); }, true, FMT_NONE,
+         '\t', "", 6},
+        {"fallback hex", [] { DefaultsKey().setText("Fallback Format", "Raw Hex String"); }, true,
+         FMT_RAW_HEX, '\t', "", 6},
         {"fallback structured",
          [] { DefaultsKey().setText("Fallback Format", "Structured Hex String"); }, true,
          FMT_STRUCTURED_HEX_STRING, '\t', "", 6},
@@ -68,30 +69,32 @@ TEST(ManagerDefaults, ReadFromTheRegistry) {
          FMT_BINARY, '\t', "", 6},
         {"fallback kind name", [] { DefaultsKey().setText("Fallback Format", "RAW"); }, true,
          FMT_NONE, '\t', "", 6},
-        {"separator low byte", [] { DefaultsKey().setDword("Raw Format Separator", 0x12C); },
-         true, FMT_NONE, ',', "", 6},
-        {"precision", [] { DefaultsKey().setDword("Float Format Precision", 3); }, true,
-         FMT_NONE, '\t', "", 3},
+        {"separator low byte", [] { DefaultsKey().setDword("Raw Format Separator", 0x12C); }, true,
+         FMT_NONE, ',', "", 6},
+        {"precision", [] { DefaultsKey().setDword("Float Format Precision", 3); }, true, FMT_NONE,
+         '\t', "", 3},
         {"catalog path",
          [] {
              DefaultsKey().setText("Format Catalog Path", "/data/types");
              reg::Key m;
-             reg::Key::root(reg::Hive::LocalMachine).create("SOFTWARE\\Mirabus", reg::kAllAccess, m);
+             reg::Key::root(reg::Hive::LocalMachine)
+                 .create("SOFTWARE\\Mirabus", reg::kAllAccess, m);
              m.setText("Mirabus Path", "/opt/mb");
          },
          true, FMT_NONE, '\t', "/data/types", 6},
         {"mirabus path",
          [] {
              reg::Key m;
-             reg::Key::root(reg::Hive::LocalMachine).create("SOFTWARE\\Mirabus", reg::kAllAccess, m);
+             reg::Key::root(reg::Hive::LocalMachine)
+                 .create("SOFTWARE\\Mirabus", reg::kAllAccess, m);
              m.setText("Mirabus Path", "/opt/mb");
          },
          true, FMT_NONE, '\t', "/opt/mb/Types", 6},
-        {"catalog path too long",
-         [&] { DefaultsKey().setText("Format Catalog Path", longText); }, true, FMT_NONE, '\t',
-         "", 6},
-        {"catalog path fits", [&] { DefaultsKey().setText("Format Catalog Path", longText.substr(1)); },
-         true, FMT_NONE, '\t', longText.substr(1), 6},
+        {"catalog path too long", [&] { DefaultsKey().setText("Format Catalog Path", longText); },
+         true, FMT_NONE, '\t', "", 6},
+        {"catalog path fits",
+         [&] { DefaultsKey().setText("Format Catalog Path", longText.substr(1)); }, true, FMT_NONE,
+         '\t', longText.substr(1), 6},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -137,6 +140,36 @@ TEST_F(ManagerTest, TheSamePathsShareOneFileUntilTheLastOpenerCloses) {
     EXPECT_EQ(manager->GetFormatFile(second, &file), FMT_FORMAT_NOT_FOUND);
     EXPECT_EQ(manager->CloseFormatFile(second), FMT_FORMAT_NOT_FOUND);
     EXPECT_EQ(manager->GetOpenFileCount(), 0u);
+}
+
+TEST_F(ManagerTest, CompiledSpecsFormatValues) {
+    unsigned handle = OpenStandard();
+    fmtFile* file = nullptr;
+    ASSERT_EQ(manager->GetFormatFile(handle, &file), FMT_OK);
+    struct Case {
+        const char* format;
+        std::vector<unsigned char> raw;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"SNVT_amp", {0x00, 0x7B}, "12.3 A"},
+        {"SNVT_temp_f#US", {0x42, 0xC8, 0x00, 0x00}, "212 F"},
+        {"SNVT_temp_f#SI", {0x42, 0xC8, 0x00, 0x00}, "100 C"},
+        // "|" is the list separator of the settings.
+        {"SNVT_setting#parts", {0x01, 0x02}, "2,1"},
+        {"SNVT_switch_state#word", {0x00, 0x01}, "on"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.format);
+        std::unique_ptr<fmtSpec> spec;
+        ASSERT_EQ(file->CreateFormatSpec(c.format, &spec), FMT_OK);
+        std::vector<unsigned char> raw = c.raw;
+        fmtDataCtrl request(spec.get(), true);
+        request.SetRawDataP(raw.data());
+        request.SetRawDataLength(static_cast<int32_t>(raw.size()));
+        EXPECT_EQ(spec->Format(request), FMT_OK);
+        EXPECT_EQ(request.FormatStringData(), c.text);
+    }
 }
 
 TEST_F(ManagerTest, HandlesAreNeverReused) {
@@ -233,13 +266,13 @@ TEST_F(ManagerTest, FilePathsAreWrittenOnlyWhole) {
     // Room for the path but not its NUL: nothing is written.
     char small[4096];
     std::memset(small, 'x', sizeof small);
-    EXPECT_EQ(manager->GetFilesByProgramId(device, &scope, small, std::strlen(typePath), nullptr,
-                                           0),
-              FMT_STRING_EXCEEDS);
+    EXPECT_EQ(
+        manager->GetFilesByProgramId(device, &scope, small, std::strlen(typePath), nullptr, 0),
+        FMT_STRING_EXCEEDS);
     EXPECT_STREQ(small, "");
-    EXPECT_EQ(manager->GetFilesByProgramId(device, &scope, small, std::strlen(typePath) + 1,
-                                           nullptr, 0),
-              FMT_OK);
+    EXPECT_EQ(
+        manager->GetFilesByProgramId(device, &scope, small, std::strlen(typePath) + 1, nullptr, 0),
+        FMT_OK);
     EXPECT_STREQ(small, typePath);
     EXPECT_EQ(manager->GetFilesByProgramId(kNobody, &scope, typePath, sizeof typePath, nullptr, 0),
               FMT_OK);
@@ -318,10 +351,14 @@ TEST_F(ManagerTest, BuiltinSpecsFromAParentField) {
         iFmtCode code;
     };
     const Case cases[] = {
-        {FMT_DISCRETE, "f", FMT_INVALID_BASE_TYPE}, {FMT_DISCRETE, "u", FMT_OK},
-        {FMT_FLOAT_TEXT, "u", FMT_INCOMPATIBLE_SPEC}, {FMT_FLOAT_TEXT, "f", FMT_OK},
-        {FMT_REAL, "q", FMT_INCOMPATIBLE_SPEC},     {FMT_UINT_TEXT, "q", FMT_INCOMPATIBLE_SPEC},
-        {FMT_INT, "q", FMT_OK},                     {FMT_INT, "nothing", FMT_FIELD_NOT_FOUND},
+        {FMT_DISCRETE, "f", FMT_INVALID_BASE_TYPE},
+        {FMT_DISCRETE, "u", FMT_OK},
+        {FMT_FLOAT_TEXT, "u", FMT_INCOMPATIBLE_SPEC},
+        {FMT_FLOAT_TEXT, "f", FMT_OK},
+        {FMT_REAL, "q", FMT_INCOMPATIBLE_SPEC},
+        {FMT_UINT_TEXT, "q", FMT_INCOMPATIBLE_SPEC},
+        {FMT_INT, "q", FMT_OK},
+        {FMT_INT, "nothing", FMT_FIELD_NOT_FOUND},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.type << " " << c.field);
@@ -425,8 +462,7 @@ TEST_F(ManagerTest, DefaultSpecs) {
         {"auto off cpt", nullptr, false, 3, false, FMT_OK, FMT_TEXT, "SCPT_limitHigh#SI"},
         {"cpt without format", nullptr, true, 7, false, FMT_OK, FMT_RAW_HEX_PACKED, ""},
         {"binary fallback", "Binary", true, 13, true, FMT_OK, FMT_NONE, nullptr},
-        {"structured fallback", "Structured Hex String", true, 13, true, FMT_OK, FMT_RAW_HEX,
-         ""},
+        {"structured fallback", "Structured Hex String", true, 13, true, FMT_OK, FMT_RAW_HEX, ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -470,9 +506,9 @@ TEST_F(ManagerTest, UserAndStandardSpecs) {
 TEST_F(ManagerTest, StructuredSpecsByNameAndIndex) {
     const std::string type = Path("standard/stdtypes.typ");
     std::unique_ptr<fmtSpec> spec;
-    EXPECT_EQ(manager->CreateStructuredSpecByName(type.c_str(), "SNVT_switch_state", FMT_TEXT,
-                                                  &spec),
-              FMT_INVALID_DEFAULT_TYPE);
+    EXPECT_EQ(
+        manager->CreateStructuredSpecByName(type.c_str(), "SNVT_switch_state", FMT_TEXT, &spec),
+        FMT_INVALID_DEFAULT_TYPE);
     ASSERT_EQ(manager->CreateStructuredSpecByName(type.c_str(), "SNVT_switch_state",
                                                   FMT_STRUCTURED_STRING, &spec),
               FMT_OK);
@@ -482,12 +518,12 @@ TEST_F(ManagerTest, StructuredSpecsByNameAndIndex) {
                                                    false, &spec),
               FMT_OK);
     EXPECT_EQ(spec->GetFormatName().str(), "SCPT_limitHigh");
-    EXPECT_EQ(manager->CreateStructuredSpecByIndex(type.c_str(), 99, FMT_STRUCTURED_STRING, true,
-                                                   &spec),
-              FMT_NO_RESOURCES);
-    EXPECT_EQ(manager->CreateStructuredSpecByName(type.c_str(), "Other", FMT_STRUCTURED_STRING,
-                                                  &spec),
-              FMT_NO_RESOURCES);
+    EXPECT_EQ(
+        manager->CreateStructuredSpecByIndex(type.c_str(), 99, FMT_STRUCTURED_STRING, true, &spec),
+        FMT_NO_RESOURCES);
+    EXPECT_EQ(
+        manager->CreateStructuredSpecByName(type.c_str(), "Other", FMT_STRUCTURED_STRING, &spec),
+        FMT_NO_RESOURCES);
     EXPECT_EQ(manager->CreateStructuredSpecByName(Path("none.typ").c_str(), "SNVT_amp",
                                                   FMT_STRUCTURED_STRING, &spec),
               FMT_NO_RESOURCES);
@@ -498,9 +534,9 @@ TEST_F(ManagerTest, LanguagesOfTheStringService) {
         const char* text;
         iFmtCode code;
     };
-    const Case cases[] = {{"enu,deu", FMT_OK}, {"deu", FMT_OK},     {"en", FMT_INVALID_PARAMETER},
-                          {"enu,", FMT_INVALID_PARAMETER}, {"", FMT_INVALID_PARAMETER},
-                          {"enu,xyz", FMT_INVALID_PARAMETER}};
+    const Case cases[] = {{"enu,deu", FMT_OK},           {"deu", FMT_OK},
+                          {"en", FMT_INVALID_PARAMETER}, {"enu,", FMT_INVALID_PARAMETER},
+                          {"", FMT_INVALID_PARAMETER},   {"enu,xyz", FMT_INVALID_PARAMETER}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
         EXPECT_EQ(manager->CheckVeskLocale(c.text), c.code);

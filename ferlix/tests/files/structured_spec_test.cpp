@@ -45,7 +45,8 @@ const char kTypes[] = R"(<?xml version="1.0" encoding="UTF-8"?>
 class StructuredTest : public testing::Test {
 protected:
     void SetUp() override {
-        path = fs::temp_directory_path() / ("ferlix-structured-" + std::to_string(::getpid()) + ".typ");
+        path = fs::temp_directory_path() /
+               ("ferlix-structured-" + std::to_string(::getpid()) + ".typ");
         std::ofstream(path) << kTypes;
         ASSERT_EQ(VeskOpenFile(path.c_str(), VESK_FILE_TYPE, 0, 1, &file), 0);
     }
