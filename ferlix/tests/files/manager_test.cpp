@@ -549,6 +549,18 @@ TEST_F(ManagerTest, LanguagesOfTheStringService) {
     EXPECT_EQ(manager->StopStringService(), FMT_OK);
 }
 
+TEST_F(ManagerTest, UnitTextsThroughTheStringService) {
+    // The service runs only for the lookup when nobody started it.
+    EXPECT_EQ(manager->GetUnitText(kStandard, PIDM_STANDARD, 10), "A");
+    EXPECT_EQ(manager->GetUnitText(kStandard, PIDM_STANDARD, 99999), "");
+    ASSERT_EQ(manager->StartStringService(), FMT_OK);
+    EXPECT_EQ(manager->GetUnitText(kStandard, PIDM_STANDARD, 10), "A");
+    EXPECT_EQ(manager->StopStringService(), FMT_OK);
+    manager->SetCatalogDirectory((dir / "nowhere").string().c_str());
+    EXPECT_EQ(manager->StartStringService(), FMT_BAD_LOCALE_DATA);
+    EXPECT_EQ(manager->GetUnitText(kStandard, PIDM_STANDARD, 10), "");
+}
+
 TEST_F(ManagerTest, ShutdownClosesEveryFile) {
     OpenStandard();
     Open("hollen/hollen.fmt", "hollen/hollen.typ");
