@@ -658,11 +658,16 @@ iFmtCode fmtManager::CreateStructuredSpecByName(const char* typePath, const char
         TreeGuard tree;
         uint16_t index = 0;
         int32_t status = VESK_ERR_NOT_FOUND;
-        const unsigned char none[8] = {};
+        // References are looked up under the set of the type file when a format file has
+        // told it, else under scope masks that need no program ID.
+        unsigned char owner[8] = {};
+        if (typeFile.entry() != nullptr && typeFile.entry()->scope != 255) {
+            std::memcpy(owner, typeFile.entry()->programId, sizeof owner);
+        }
         if (fmtIsNvtTypeName(name)) {
             status = VeskGetNVTByName(typeFile.handle(), typeName, &index, &tree.tree);
             if (status == 0 || status == 22) {
-                cache_->ResolveReferences(none, tree.tree);
+                cache_->ResolveReferences(owner, tree.tree);
             }
         } else if (IsCptTypeName(name)) {
             PropertyArrays arrays;
@@ -670,7 +675,7 @@ iFmtCode fmtManager::CreateStructuredSpecByName(const char* typePath, const char
                                       &arrays.minimum, &arrays.maximum, &arrays.defaultValue,
                                       &arrays.length);
             if (status == 0 || status == 22) {
-                cache_->ResolveReferences(none, tree.tree);
+                cache_->ResolveReferences(owner, tree.tree);
                 VeskApplyValOverride(tree.tree, arrays.minimum, arrays.maximum);
             }
         }

@@ -514,6 +514,15 @@ TEST_F(ManagerTest, StructuredSpecsByNameAndIndex) {
               FMT_OK);
     EXPECT_EQ(spec->GetFormatName().str(), "SNVT_switch_state");
     EXPECT_EQ(spec->GetTypeIndex(), 6);
+    // References to other types are grafted before the build.
+    ASSERT_EQ(manager->CreateStructuredSpecByName(type.c_str(), "SNVT_flow_point",
+                                                  FMT_STRUCTURED_STRING, &spec),
+              FMT_OK);
+    std::unique_ptr<fmtStringVector> fields;
+    fmtStringVector* raw = nullptr;
+    ASSERT_EQ(spec->GetFieldList(&raw), FMT_OK);
+    fields.reset(raw);
+    EXPECT_EQ(fields->size(), 3u);
     ASSERT_EQ(manager->CreateStructuredSpecByIndex(type.c_str(), 3, FMT_STRUCTURED_HEX_STRING,
                                                    false, &spec),
               FMT_OK);
