@@ -1,6 +1,8 @@
 // Tests of the format manager: registry defaults, the file table, specs of every origin.
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
+
 #include <cfloat>
 #include <cstring>
 #include <fstream>
@@ -580,6 +582,49 @@ TEST_F(ManagerTest, ShutdownClosesEveryFile) {
     EXPECT_EQ(manager->GetTypeFileCache().TypeFileCount(), 0u);
     EXPECT_FALSE(manager->GetTypeFileCache().HasCatalog());
 }
+
+TEST_F(ManagerTest, TruncatedFormatFilesOpenOrFailCleanly) {
+    std::ifstream in(Path("standard/stdtypes.fmt"), std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    int opened = 0;
+    for (std::size_t n = 0; n < text.size(); n += 5) {
+        SCOPED_TRACE(n);
+        const std::string path = Path("standard/cut.fmt");
+        std::ofstream(path, std::ios::binary | std::ios::trunc) << text.substr(0, n);
+        unsigned handle = 0;
+        iFmtCode code =
+            manager->OpenFormatFile(path.c_str(), Path("standard/stdtypes.typ").c_str(), &handle);
+        ASSERT_TRUE(code == FMT_OK || code == FMT_FORMAT_NOT_FOUND) << code;
+        if (code != FMT_OK) {
+            EXPECT_EQ(handle, 0u);
+            continue;
+        }
+        ++opened;
+        fmtFile* file = nullptr;
+        ASSERT_EQ(manager->GetFormatFile(handle, &file), FMT_OK);
+        std::unique_ptr<fmtStringVector> names;
+        ASSERT_EQ(file->GetFormatList(&names), FMT_OK);
+        for (std::size_t i = 0; i < names->size(); ++i) {
+            std::unique_ptr<fmtSpec> spec;
+            file->CreateFormatSpec((*names)[i].c_str(), &spec);
+        }
+        EXPECT_EQ(manager->CloseFormatFile(handle), FMT_OK);
+    }
+    EXPECT_GT(opened, 0);
+}
+
+#ifdef FERLIX_LIBRARY_PATH
+TEST(GlobalManager, LibraryLoadsAndUnloadsItsManager) {
+    void* library = dlopen(FERLIX_LIBRARY_PATH, RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(library, nullptr) << dlerror();
+    auto* manager = static_cast<fmtManager*>(dlsym(library, "GlobalFormatManager"));
+    ASSERT_NE(manager, nullptr);
+    EXPECT_NE(manager, &GlobalFormatManager);
+    EXPECT_EQ(manager->GetStandardFileHandle(), fmtManager::kNoHandle);
+    EXPECT_EQ(manager->GetVeskLocale(), "enu");
+    EXPECT_EQ(dlclose(library), 0);
+}
+#endif
 
 TEST(GlobalManager, StandsFromLoad) {
     // The library's own manager was built and initialised before any test ran.
