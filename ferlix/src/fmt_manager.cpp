@@ -1057,6 +1057,26 @@ iFmtCode fmtManager::GetLocaleSettings(const std::string& name, fmtLocaleSetting
     return ferlix::EngineLocaleSettings().GetLocaleSettings(name, it);
 }
 
+iFmtCode fmtManager::RemoveLocaleSettings(int index) {
+    ScopedManagerLock guard(*lock_);
+    return ferlix::EngineLocaleSettings().RemoveLocaleSettings(index);
+}
+
+iFmtCode fmtManager::GetLocaleSettings(int index, fmtLocaleSettingsIt& it) {
+    ScopedManagerLock guard(*lock_);
+    return ferlix::EngineLocaleSettings().GetLocaleSettings(index, it);
+}
+
+fmtLocales fmtManager::GetFormatLocale() {
+    ScopedManagerLock guard(*lock_);
+    return ferlix::EngineLocaleSettings().GetFormatLocale();
+}
+
+iFmtCode fmtManager::SetFormatLocale(fmtLocales source) {
+    ScopedManagerLock guard(*lock_);
+    return ferlix::EngineLocaleSettings().SetFormatLocale(source);
+}
+
 int fmtManager::GetLocaleInfoA(int32_t lctype, char* buffer, int size) {
     ScopedManagerLock guard(*lock_);
     return ferlix::EngineLocaleSettings().GetLocaleInfoA(lctype, buffer, size);

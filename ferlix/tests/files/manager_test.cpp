@@ -572,6 +572,25 @@ TEST_F(ManagerTest, UnitTextsThroughTheStringService) {
     EXPECT_EQ(manager->GetUnitText(kStandard, PIDM_STANDARD, 10), "");
 }
 
+TEST_F(ManagerTest, LocaleSettingsFreezeOnceSpecsAreHandedOut) {
+    fmtLocaleSettingsIt added;
+    ASSERT_EQ(manager->AddLocaleSettings("mine", added), FMT_OK);
+    ASSERT_EQ(added->SetMeasurementUnits("1"), FMT_OK);
+    ASSERT_EQ(manager->SetCurrentLocaleSettings(added), FMT_OK);
+    char measure[2] = {};
+    ASSERT_GT(manager->GetLocaleInfoA(LOCALE_IMEASURE, measure, sizeof measure), 0);
+    EXPECT_STREQ(measure, "1");
+    fmtLocaleSettingsIt found;
+    EXPECT_EQ(manager->GetLocaleSettings("mine", found), FMT_OK);
+    EXPECT_FALSE(manager->GetCacheUsed());
+    std::unique_ptr<fmtSpec> spec;
+    ASSERT_EQ(manager->CreateBuiltinSpec(FMT_INT, &spec, 1), FMT_OK);
+    EXPECT_TRUE(manager->GetCacheUsed());
+    fmtLocaleSettingsIt first;
+    ASSERT_EQ(manager->GetLocaleSettings(0, first), FMT_OK);
+    EXPECT_EQ(manager->SetCurrentLocaleSettings(first), FMT_SETTINGS_READ_ONLY);
+}
+
 TEST_F(ManagerTest, ShutdownClosesEveryFile) {
     OpenStandard();
     Open("hollen/hollen.fmt", "hollen/hollen.typ");
