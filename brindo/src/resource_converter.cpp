@@ -76,12 +76,10 @@ void CResourceConverter::Scan() {
     ThrowOnError(
         api_.GetCatalogInfo(catalog, &folderCount, &languageCount, &typeCount, &profileCount), 135,
         t);
-    ThrowOnError(api_.SupportedFormats(kKindType, &lowestType_, &highestType_), 150, int(kKindType),
-                 t);
-    ThrowOnError(api_.SupportedFormats(kKindLanguage, &lowestLanguage_, &highestLanguage_), 150,
-                 int(kKindLanguage), t);
-    ThrowOnError(api_.SupportedFormats(kKindProfiles, &lowestProfile_, &highestProfile_), 150,
-                 int(kKindProfiles), t);
+    for (uint32_t kind : {kKindType, kKindLanguage, kKindProfiles}) {
+        VersionRange& range = ranges_[kind - kKindLanguage];
+        ThrowOnError(api_.SupportedFormats(kind, &range.lowest, &range.highest), 150, int(kind), t);
+    }
     folders_.clear();
     for (unsigned i = 1; i <= folderCount; ++i) {
         std::string path;
@@ -114,30 +112,19 @@ void CResourceConverter::AddFile(uint32_t catalog, unsigned index, uint32_t kind
     sets_.push_back(set);
 }
 
+const CResourceConverter::VersionRange* CResourceConverter::RangeOf(uint32_t kind) const {
+    return kind >= kKindLanguage && kind <= kKindProfiles ? &ranges_[kind - kKindLanguage]
+                                                          : nullptr;
+}
+
 uint8_t CResourceConverter::GetHighestVersion(uint32_t kind) const {
-    switch (kind) {
-        case kKindLanguage:
-            return highestLanguage_;
-        case kKindType:
-            return highestType_;
-        case kKindProfiles:
-            return highestProfile_;
-        default:
-            return 0;
-    }
+    const VersionRange* range = RangeOf(kind);
+    return range != nullptr ? range->highest : 0;
 }
 
 uint8_t CResourceConverter::GetLowestVersion(uint32_t kind) const {
-    switch (kind) {
-        case kKindLanguage:
-            return lowestLanguage_;
-        case kKindType:
-            return lowestType_;
-        case kKindProfiles:
-            return lowestProfile_;
-        default:
-            return 0;
-    }
+    const VersionRange* range = RangeOf(kind);
+    return range != nullptr ? range->lowest : 0;
 }
 
 void CResourceConverter::BeginRun() {
@@ -148,43 +135,42 @@ void CResourceConverter::BeginRun() {
 bool CResourceConverter::ConvertKind(uint32_t kind, bool replace, bool purge,
                                      const std::string& outputFolder, const CResourceFileSet& set,
                                      unsigned targetVersion, std::string* error) {
-    std::string text;
-    bool ok = true;
+    std::vector<CResourceFile> files;
+    const char* noun = nullptr;
     switch (kind) {
         case kKindLanguage:
-            if (!set.HasLanguageFiles()) {
-                text = CUtil::FormatId(152, "language resource");
-                ok = false;
-                break;
-            }
-            for (size_t i = 0; i < set.LanguageFileCount() && ok; ++i) {
-                ok = ConvertFile(set.LanguageFile(i), replace, purge, outputFolder, targetVersion,
-                                 &text);
-                if (aborted_) {
-                    break;
-                }
+            noun = "language resource";
+            for (size_t i = 0; set.HasLanguageFiles() && i < set.LanguageFileCount(); ++i) {
+                files.push_back(set.LanguageFile(i));
             }
             break;
         case kKindType:
-            if (!set.HasTypeFile()) {
-                text = CUtil::FormatId(152, "type");
-                ok = false;
-                break;
+            noun = "type";
+            if (set.HasTypeFile()) {
+                files.push_back(set.TypeFile());
             }
-            ok = ConvertFile(set.TypeFile(), replace, purge, outputFolder, targetVersion, &text);
             break;
         case kKindProfiles:
-            if (!set.HasProfileFile()) {
-                text = CUtil::FormatId(152, "functional profiles");
-                ok = false;
-                break;
+            noun = "functional profiles";
+            if (set.HasProfileFile()) {
+                files.push_back(set.ProfileFile());
             }
-            ok = ConvertFile(set.ProfileFile(), replace, purge, outputFolder, targetVersion, &text);
             break;
         default:
-            text = CUtil::Format("Internal error: file type %d not supported", int(kind));
-            ok = false;
             break;
+    }
+    std::string text;
+    bool ok = !files.empty();
+    if (noun == nullptr) {
+        text = CUtil::Format("Internal error: file type %d not supported", int(kind));
+    } else if (files.empty()) {
+        text = CUtil::FormatId(152, noun);
+    }
+    for (const CResourceFile& file : files) {
+        ok = ConvertFile(file, replace, purge, outputFolder, targetVersion, &text);
+        if (!ok) {
+            break;
+        }
     }
     if (!ok) {
         RollBackRun(&text);

@@ -801,6 +801,13 @@ const fmtText* fmtSpecText::GetTextField(const char* fieldName, const fmtTextLis
             if (const fmtText* f = GetTextField(fieldName, &c->GetFalseList())) {
                 return f;
             }
+        } else if (e->GetKind() == FMT_TEXT_DATE || e->GetKind() == FMT_TEXT_TIME) {
+            const fmtTextList& digits = e->GetKind() == FMT_TEXT_DATE
+                                            ? static_cast<const fmtTextDate*>(e.get())->GetDigits()
+                                            : static_cast<const fmtTextTime*>(e.get())->GetDigits();
+            if (const fmtText* f = GetTextField(fieldName, &digits)) {
+                return f;
+            }
         } else if (e->GetFieldName() == fieldName) {
             return e.get();
         }
@@ -852,6 +859,12 @@ void CollectFields(const fmtTextList& list, fmtStringVector& out) {
                 CollectFields(c->GetFalseList(), out);
                 break;
             }
+            case FMT_TEXT_DATE:
+                CollectFields(static_cast<const fmtTextDate*>(e.get())->GetDigits(), out);
+                break;
+            case FMT_TEXT_TIME:
+                CollectFields(static_cast<const fmtTextTime*>(e.get())->GetDigits(), out);
+                break;
             case FMT_TEXT_CONST:
             case FMT_TEXT_LOCALE_SEPARATOR:
                 break;

@@ -962,3 +962,426 @@ fmtTextList CloneList(const fmtTextList& list) {
     }
     return out;
 }
+
+// Dates and times
+
+namespace {
+
+constexpr int kWalkFormat = 0;
+constexpr int kWalkUnFormat = 1;
+constexpr int kWalkXml = 2;
+
+std::string Picture(int32_t lctype) {
+    std::string p = ferlix::CurrentLocaleItem(lctype);
+    if (p.size() > 50) {
+        p.resize(50);
+    }
+    return p;
+}
+
+bool Holds(const std::string& picture, const char* run) {
+    return picture.find(run) != std::string::npos;
+}
+
+// The length of the run of c that starts at i.
+std::size_t RunLength(const std::string& s, std::size_t i) {
+    std::size_t j = i;
+    while (j < s.size() && s[j] == s[i]) {
+        ++j;
+    }
+    return j - i;
+}
+
+iFmtCode RunDigit(fmtText* digit, fmtDataCtrl& request, int mode, const fmtSpec* spec) {
+    if (digit == nullptr) {
+        return FMT_OK;
+    }
+    switch (mode) {
+        case kWalkFormat:
+            return digit->Format(request, spec);
+        case kWalkUnFormat:
+            return digit->UnFormat(request);
+        default:
+            return digit->ParseAsXML(request);
+    }
+}
+
+}  // namespace
+
+std::unique_ptr<fmtText> fmtTextDigit::Clone() const {
+    return std::make_unique<fmtTextDigit>(*this);
+}
+
+iFmtCode fmtTextDigit::Format(fmtDataCtrl& request, const fmtSpec*) {
+    if (part_ < 0 || part_ > 6) {
+        return FMT_INVALID_BASE_TYPE;
+    }
+    std::string picture = Picture(part_ <= 2 ? LOCALE_SSHORTDATE : LOCALE_STIMEFORMAT);
+    int32_t raw = 0;
+    if (iFmtCode rc = ReadInt(request, &raw); rc != FMT_OK) {
+        return rc;
+    }
+    CheckFormatRange(raw);
+    double scaled = std::trunc(ScaleData(raw));
+    int64_t v = std::isfinite(scaled)
+                    ? static_cast<int64_t>(std::clamp(scaled, -2147483648.0, 4294967295.0))
+                    : 0;
+    if (GetBaseType() != NVT_UQUAD && v > INT32_MAX) {
+        v = INT32_MAX;
+    }
+    auto number = [&](char letter) -> std::string {
+        std::string two(2, letter);
+        return base::format(Holds(picture, two.c_str()) ? "%02lld" : "%lld",
+                            static_cast<long long>(v));
+    };
+    std::string text;
+    switch (part_) {
+        case 0:
+            if (!Holds(picture, "y")) {
+                return FMT_BAD_LOCALE_DATA;
+            }
+            if (!Holds(picture, "yyyy") && Holds(picture, "yy")) {
+                v %= 100;
+            }
+            text = number('y');
+            break;
+        case 1:
+            if (Holds(picture, "MMM")) {
+                if (v == 0) {
+                    break;
+                }
+                if (v < 1 || v > 12) {
+                    return FMT_NO_LOCALE_TEXT;
+                }
+                int32_t first =
+                    Holds(picture, "MMMM") ? LOCALE_SMONTHNAME1 : LOCALE_SABBREVMONTHNAME1;
+                text = ferlix::CurrentLocaleItem(first + static_cast<int32_t>(v) - 1);
+                if (text.empty()) {
+                    return FMT_NO_LOCALE_TEXT;
+                }
+                if (text.size() > 40) {
+                    text.resize(40);
+                }
+            } else if (Holds(picture, "M")) {
+                text = number('M');
+            } else {
+                return FMT_BAD_LOCALE_DATA;
+            }
+            break;
+        case 2:
+            if (!Holds(picture, "d")) {
+                return FMT_BAD_LOCALE_DATA;
+            }
+            text = number('d');
+            break;
+        case 3: {
+            char letter = Holds(picture, "h") ? 'h' : 'H';
+            if (!Holds(picture, std::string(1, letter).c_str())) {
+                return FMT_BAD_LOCALE_DATA;
+            }
+            text = number(letter);
+            break;
+        }
+        case 4:
+        case 5: {
+            char letter = part_ == 4 ? 'm' : 's';
+            if (!Holds(picture, std::string(1, letter).c_str())) {
+                return FMT_BAD_LOCALE_DATA;
+            }
+            text = number(letter);
+            break;
+        }
+        default:
+            text = base::format("%03lld", static_cast<long long>(v));
+            break;
+    }
+    request.FormatStringData() += text;
+    return FMT_OK;
+}
+
+iFmtCode fmtTextDigit::UnFormatYear(fmtDataCtrl& request) {
+    const char* input = Input(request);
+    auto fail = [&](iFmtCode code) {
+        TraceFailure(code, input);
+        return code;
+    };
+    eNVTType t = GetBaseType();
+    if (t != NVT_LONG && t != NVT_ULONG && t != NVT_QUAD && t != NVT_UQUAD) {
+        return fmtTextDecimal::UnFormat(request);
+    }
+    if (iFmtCode rc = SizeCheck(request); rc != FMT_OK) {
+        return fail(rc);
+    }
+    std::size_t used = 0;
+    bool range = false;
+    int64_t year = t == NVT_UQUAD ? int64_t{base::parseUInt32(input, &used, 10, &range)}
+                                  : int64_t{base::parseInt32(input, &used, 10, &range)};
+    if (used == 0 || range) {
+        return fail(FMT_ILLEGAL_DATA_ON_UNFORMAT);
+    }
+    // Two digits stand for a year of this or the last century; the range applies to the year
+    // they stand for.
+    if (year >= 0 && year < 100) {
+        year += year > 50 ? 1900 : 2000;
+    }
+    if (request.doValidation() && t != NVT_UQUAD && !InRange(static_cast<int32_t>(year))) {
+        return fail(FMT_ILLEGAL_DATA_ON_UNFORMAT);
+    }
+    if (iFmtCode rc = ferlix::WriteRawInt(*this, request.GetRawDataP(), request.GetRawDataLength(),
+                                          static_cast<int32_t>(year));
+        rc != FMT_OK) {
+        return fail(rc);
+    }
+    Advance(request, used);
+    return FMT_OK;
+}
+
+iFmtCode fmtTextDigit::UnFormatMonthName(fmtDataCtrl& request, const std::string& picture) {
+    const char* input = Input(request);
+    auto fail = [&](iFmtCode code) {
+        TraceFailure(code, input);
+        return code;
+    };
+    if (!Holds(picture, "MMM")) {
+        return fail(FMT_ILLEGAL_DATA_ON_UNFORMAT);
+    }
+    if (iFmtCode rc = SizeCheck(request); rc != FMT_OK) {
+        return fail(rc);
+    }
+    std::string separators = " \t" + ferlix::CurrentLocaleItem(LOCALE_SDATE);
+    std::string name(input, std::strcspn(input, separators.c_str()));
+    int32_t first = Holds(picture, "MMMM") ? LOCALE_SMONTHNAME1 : LOCALE_SABBREVMONTHNAME1;
+    for (int32_t month = 1; month <= 12; ++month) {
+        if (ferlix::CurrentLocaleItem(first + month - 1) != name) {
+            continue;
+        }
+        if (request.doValidation() && !InRange(month)) {
+            continue;  // another month of the same name may pass
+        }
+        request.GetRawDataP()[GetOffset()] = static_cast<unsigned char>(month);
+        Advance(request, name.size());
+        return FMT_OK;
+    }
+    return fail(FMT_ILLEGAL_DATA_ON_UNFORMAT);
+}
+
+iFmtCode fmtTextDigit::UnFormat(fmtDataCtrl& request) {
+    if (part_ < 0 || part_ > 6) {
+        return FMT_INVALID_BASE_TYPE;
+    }
+    if (part_ == 0) {
+        return UnFormatYear(request);
+    }
+    if (part_ == 1) {
+        const char* input = Input(request);
+        char first = FirstSignificant(input);
+        bool number = (first >= '0' && first <= '9') || first == '-' || first == '+';
+        if (!number) {
+            return UnFormatMonthName(request, Picture(LOCALE_SSHORTDATE));
+        }
+    }
+    return fmtTextDecimal::UnFormat(request);
+}
+
+// fmtTextDate
+
+fmtTextDate::fmtTextDate(const std::string& year, const std::string& month,
+                         const std::string& day) {
+    const std::string* names[3] = {&year, &month, &day};
+    for (int32_t part = 0; part < 3; ++part) {
+        auto d = std::make_unique<fmtTextDigit>(part);
+        d->SetFieldName(*names[part]);
+        digits_.push_back(std::move(d));
+    }
+}
+
+fmtTextDate::fmtTextDate(const fmtTextDate& other)
+    : fmtText(other), digits_(CloneList(other.digits_)) {}
+
+std::unique_ptr<fmtText> fmtTextDate::Clone() const {
+    return std::make_unique<fmtTextDate>(*this);
+}
+
+iFmtCode fmtTextDate::Walk(fmtDataCtrl& request, int mode, const fmtSpec* spec) {
+    std::string picture = Picture(LOCALE_SSHORTDATE);
+    const char* start = request.UnFormatStringP();
+    for (std::size_t i = 0; i < picture.size();) {
+        char c = picture[i];
+        std::size_t run = RunLength(picture, i);
+        int part = c == 'y' ? 0 : c == 'M' ? 1 : c == 'd' ? 2 : -1;
+        if (part >= 0) {
+            iFmtCode rc =
+                RunDigit(digits_[static_cast<std::size_t>(part)].get(), request, mode, spec);
+            if (rc != FMT_OK) {
+                request.UnFormatStringP() = start;
+                return rc;
+            }
+            i += run;
+            continue;
+        }
+        if (mode == kWalkFormat) {
+            request.FormatStringData() += c;
+        } else {
+            const char*& p = request.UnFormatStringP();
+            if (p == nullptr || *p != c) {
+                TraceFailure(FMT_ILLEGAL_DATA_ON_UNFORMAT, p);
+                p = start;
+                return FMT_ILLEGAL_DATA_ON_UNFORMAT;
+            }
+            ++p;
+        }
+        ++i;
+    }
+    return FMT_OK;
+}
+
+iFmtCode fmtTextDate::Format(fmtDataCtrl& request, const fmtSpec* spec) {
+    return Walk(request, kWalkFormat, spec);
+}
+
+iFmtCode fmtTextDate::UnFormat(fmtDataCtrl& request) {
+    return Walk(request, kWalkUnFormat, nullptr);
+}
+
+iFmtCode fmtTextDate::ParseAsXML(fmtDataCtrl& request) {
+    return Walk(request, kWalkXml, nullptr);
+}
+
+void fmtTextDate::SetByteSwapFlag(bool swap) {
+    fmtText::SetByteSwapFlag(swap);
+    for (auto& d : digits_) {
+        d->SetByteSwapFlag(swap);
+    }
+}
+
+// fmtTextTime
+
+fmtTextTime::fmtTextTime(const std::string& hour, const std::string& minute,
+                         const std::string& second, const std::string& fraction) {
+    const std::string* names[4] = {&hour, &minute, &second, &fraction};
+    for (int32_t i = 0; i < 4; ++i) {
+        if (i >= 2 && names[i]->empty()) {
+            break;
+        }
+        auto d = std::make_unique<fmtTextDigit>(3 + i);
+        d->SetFieldName(*names[i]);
+        digits_.push_back(std::move(d));
+    }
+}
+
+fmtTextTime::fmtTextTime(const fmtTextTime& other)
+    : fmtText(other), digits_(CloneList(other.digits_)) {}
+
+std::unique_ptr<fmtText> fmtTextTime::Clone() const {
+    return std::make_unique<fmtTextTime>(*this);
+}
+
+fmtText* fmtTextTime::Digit(int32_t part) const {
+    std::size_t i = static_cast<std::size_t>(part - 3);
+    return i < digits_.size() ? digits_[i].get() : nullptr;
+}
+
+iFmtCode fmtTextTime::Walk(fmtDataCtrl& request, int mode, const fmtSpec* spec) {
+    std::string picture = Picture(LOCALE_STIMEFORMAT);
+    std::string decimal = ferlix::CurrentLocaleItem(LOCALE_SDECIMAL).substr(0, 1);
+    const char* start = request.UnFormatStringP();
+    std::string& out = request.FormatStringData();
+    const std::size_t outStart = out.size();
+    auto failWith = [&](iFmtCode rc) {
+        if (mode != kWalkFormat) {
+            TraceFailure(rc, request.UnFormatStringP());
+            request.UnFormatStringP() = start;
+        }
+        return rc;
+    };
+    for (std::size_t i = 0; i < picture.size();) {
+        char c = picture[i];
+        std::size_t run = RunLength(picture, i);
+        int32_t part = (c == 'H' || c == 'h') ? 3 : c == 'm' ? 4 : c == 's' ? 5 : -1;
+        if (part == 5 && Digit(5) == nullptr) {
+            // No seconds: the separator written before them goes too (only one this element
+            // wrote).
+            if (mode == kWalkFormat && out.size() > outStart) {
+                out.pop_back();
+            }
+            i += run;
+            continue;
+        }
+        if (part >= 0) {
+            if (iFmtCode rc = RunDigit(Digit(part), request, mode, spec); rc != FMT_OK) {
+                if (mode != kWalkFormat) {
+                    request.UnFormatStringP() = start;
+                }
+                return rc;
+            }
+            i += run;
+            if (part == 5 && Digit(6) != nullptr) {
+                if (mode == kWalkFormat) {
+                    out += decimal;
+                    if (iFmtCode rc = Digit(6)->Format(request, spec); rc != FMT_OK) {
+                        return rc;
+                    }
+                    continue;
+                }
+                const char*& p = request.UnFormatStringP();
+                if (p != nullptr && !decimal.empty() && *p == decimal[0]) {
+                    ++p;
+                    std::size_t n = std::strspn(p, "0123456789");
+                    std::string digits(p, std::min<std::size_t>(n, 3));
+                    digits.append(3 - digits.size(), '0');
+                    const char* saved = p;
+                    p = digits.c_str();
+                    iFmtCode rc = RunDigit(Digit(6), request, mode, spec);
+                    p = saved + (rc == FMT_OK ? n : 0);
+                    if (rc != FMT_OK) {
+                        p = start;
+                        return rc;
+                    }
+                } else if (ferlix::EngineLocaleSettings().GetFormatLocale() == FMT_LOCALE_ISO8601) {
+                    const char* saved = p;
+                    p = "0";
+                    iFmtCode rc = RunDigit(Digit(6), request, mode, spec);
+                    p = saved;
+                    if (rc != FMT_OK) {
+                        p = start;
+                        return rc;
+                    }
+                } else {
+                    return failWith(FMT_ILLEGAL_DATA_ON_UNFORMAT);
+                }
+            }
+            continue;
+        }
+        if (mode == kWalkFormat) {
+            out += c;
+        } else {
+            const char*& p = request.UnFormatStringP();
+            if (p != nullptr && *p == c) {
+                ++p;
+            } else if (!(digits_.size() == 2 && c == ferlix::CurrentLocaleItem(LOCALE_STIME)[0])) {
+                return failWith(FMT_ILLEGAL_DATA_ON_UNFORMAT);
+            }
+        }
+        ++i;
+    }
+    return FMT_OK;
+}
+
+iFmtCode fmtTextTime::Format(fmtDataCtrl& request, const fmtSpec* spec) {
+    return Walk(request, kWalkFormat, spec);
+}
+
+iFmtCode fmtTextTime::UnFormat(fmtDataCtrl& request) {
+    return Walk(request, kWalkUnFormat, nullptr);
+}
+
+iFmtCode fmtTextTime::ParseAsXML(fmtDataCtrl& request) {
+    return Walk(request, kWalkXml, nullptr);
+}
+
+void fmtTextTime::SetByteSwapFlag(bool swap) {
+    fmtText::SetByteSwapFlag(swap);
+    for (auto& d : digits_) {
+        d->SetByteSwapFlag(swap);
+    }
+}

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <map>
 #include <vector>
 
 #include "engine_locale.h"
@@ -460,6 +461,157 @@ TEST_F(TextTest, ByteSwapReachesEveryElement) {
     r.SetRawDataLength(2);
     ASSERT_EQ(spec.Format(r), FMT_OK);
     EXPECT_EQ(r.FormatStringData(), "1");
+}
+
+}  // namespace
+
+namespace {
+
+// Dates and times in two locale sets.
+class DateTimeTest : public testing::Test {
+protected:
+    class German : public fmtRegionalSettings {
+    public:
+        bool GetItem(fmtLocales source, int32_t lctype, std::string* value) const override {
+            static const std::map<int32_t, std::string> items = {
+                {LOCALE_SSHORTDATE, "dd.MMMM yyyy"}, {LOCALE_SDATE, "."},
+                {LOCALE_STIMEFORMAT, "HH:mm:ss"},    {LOCALE_SDECIMAL, ","},
+                {LOCALE_SMONTHNAME1 + 2, "M\xe4rz"}, {LOCALE_SMONTHNAME1 + 6, "Juli"},
+            };
+            auto it = items.find(lctype);
+            if (source != FMT_LOCALE_USER_DEFAULT || it == items.end()) {
+                return false;
+            }
+            *value = it->second;
+            return true;
+        }
+    };
+    void Use(fmtLocales source) {
+        German provider;
+        ferlix::EngineLocaleSettings().Init(provider);
+        ferlix::EngineLocaleSettings().SetFormatLocale(source);
+    }
+    // T_date: struct { ULONG year; UCHAR month; UCHAR day; }.
+    static std::unique_ptr<fmtTextDate> Date() {
+        auto d = std::make_unique<fmtTextDate>("year", "month", "day");
+        d->GetDigits()[0]->SetBaseType(NVT_ULONG);
+        d->GetDigits()[0]->SetMin(1900);
+        d->GetDigits()[0]->SetMax(2100);
+        d->GetDigits()[1]->SetBaseType(NVT_UCHAR);
+        d->GetDigits()[1]->SetOffset(2);
+        d->GetDigits()[1]->SetMin(1);
+        d->GetDigits()[1]->SetMax(12);
+        d->GetDigits()[2]->SetBaseType(NVT_UCHAR);
+        d->GetDigits()[2]->SetOffset(3);
+        return d;
+    }
+    static std::unique_ptr<fmtTextTime> Time(int fields) {
+        auto t = std::make_unique<fmtTextTime>("hour", "minute", fields > 2 ? "second" : "",
+                                               fields > 3 ? "fraction" : "");
+        for (std::size_t i = 0; i < t->GetDigits().size(); ++i) {
+            t->GetDigits()[i]->SetBaseType(i == 3 ? NVT_ULONG : NVT_UCHAR);
+            t->GetDigits()[i]->SetOffset(static_cast<int32_t>(i));
+        }
+        return t;
+    }
+    static std::string Show(fmtText& e, Bytes raw, iFmtCode expected = FMT_OK) {
+        fmtDataCtrl r;
+        r.SetRawDataP(raw.data());
+        r.SetRawDataLength(static_cast<int32_t>(raw.size()));
+        EXPECT_EQ(e.Format(r, nullptr), expected);
+        return r.FormatStringData();
+    }
+    static iFmtCode Read(fmtText& e, const char* input, Bytes& raw) {
+        fmtDataCtrl r;
+        r.SetRawDataP(raw.data());
+        r.SetRawDataLength(static_cast<int32_t>(raw.size()));
+        r.SetUnFormatStringP(input);
+        return e.UnFormat(r);
+    }
+};
+
+TEST_F(DateTimeTest, UsDate) {
+    Use(FMT_LOCALE_VARSEL_COMPAT);  // M/d/yyyy
+    auto d = Date();
+    EXPECT_EQ(Show(*d, {0x07, 0xD8, 7, 4}), "7/4/2008");
+    struct Case {
+        const char* input;
+        int32_t code;
+        Bytes raw;
+    };
+    const Case cases[] = {
+        {"7/4/2008", FMT_OK, {0x07, 0xD8, 7, 4}},
+        {"7/4/08", FMT_OK, {0x07, 0xD8, 7, 4}},
+        {"7/4/51", FMT_OK, {0x07, 0x9F, 7, 4}},  // 1951
+        {"7/4/50", FMT_OK, {0x08, 0x02, 7, 4}},  // 2050
+        {"7-4-08", FMT_ILLEGAL_DATA_ON_UNFORMAT, {0, 0, 0, 0}},
+        {"13/4/08", FMT_ILLEGAL_DATA_ON_UNFORMAT, {0, 0, 0, 0}},
+        {"7/4/1800", FMT_ILLEGAL_DATA_ON_UNFORMAT, {0, 0, 0, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.input);
+        Bytes raw(4);
+        EXPECT_EQ(Read(*d, c.input, raw), c.code);
+        if (c.code == FMT_OK) {
+            EXPECT_EQ(raw, c.raw);
+        }
+    }
+}
+
+TEST_F(DateTimeTest, GermanDateWithMonthNames) {
+    Use(FMT_LOCALE_USER_DEFAULT);  // dd.MMMM yyyy
+    auto d = Date();
+    EXPECT_EQ(Show(*d, {0x07, 0xD8, 3, 9}), "09.M\xe4rz 2008");
+    EXPECT_EQ(Show(*d, {0x07, 0xD8, 0, 9}), "09. 2008");  // month 0 has no name
+    EXPECT_EQ(Show(*d, {0x07, 0xD8, 13, 9}, FMT_NO_LOCALE_TEXT), "09.");
+    Bytes raw(4);
+    ASSERT_EQ(Read(*d, "09.Juli 2008", raw), FMT_OK);
+    EXPECT_EQ(raw, (Bytes{0x07, 0xD8, 7, 9}));
+    ASSERT_EQ(Read(*d, "09.7 2008", raw), FMT_OK);  // a number is taken too
+    EXPECT_EQ(Read(*d, "09.Jul 2008", raw), FMT_ILLEGAL_DATA_ON_UNFORMAT);
+}
+
+TEST_F(DateTimeTest, Times) {
+    Use(FMT_LOCALE_VARSEL_COMPAT);  // H:mm:ss
+    auto two = Time(2);
+    EXPECT_EQ(Show(*two, {9, 5}), "9:05");
+    Bytes raw(2);
+    ASSERT_EQ(Read(*two, "9:05", raw), FMT_OK);
+    EXPECT_EQ(raw, (Bytes{9, 5}));
+    auto three = Time(3);
+    EXPECT_EQ(Show(*three, {23, 59, 7}), "23:59:07");
+    Bytes r3(3);
+    EXPECT_EQ(Read(*three, "23:59", r3), FMT_ILLEGAL_DATA_ON_UNFORMAT);
+    auto four = Time(4);
+    Bytes r4 = {1, 2, 3, 0, 0};
+    r4.resize(5);
+    EXPECT_EQ(Show(*four, {1, 2, 3, 0x00, 0x2A}), "1:02:03.042");
+    ASSERT_EQ(Read(*four, "1:02:03.5", r4), FMT_OK);
+    EXPECT_EQ(r4, (Bytes{1, 2, 3, 0x01, 0xF4}));  // 500
+    EXPECT_EQ(Read(*four, "1:02:03", r4), FMT_ILLEGAL_DATA_ON_UNFORMAT);
+}
+
+TEST_F(DateTimeTest, IsoTimeMayLeaveOutTheFraction) {
+    Use(FMT_LOCALE_ISO8601);  // HH:mm:ss
+    auto four = Time(4);
+    EXPECT_EQ(Show(*four, {1, 2, 3, 0x00, 0x2A}), "01:02:03.042");
+    Bytes raw(5, 0xEE);
+    ASSERT_EQ(Read(*four, "01:02:03", raw), FMT_OK);
+    EXPECT_EQ(raw, (Bytes{1, 2, 3, 0, 0}));
+}
+
+TEST_F(DateTimeTest, SpecListsDigitFields) {
+    Use(FMT_LOCALE_VARSEL_COMPAT);
+    fmtTextList l;
+    l.push_back(Date());
+    fmtSpecText spec("T_date", std::move(l));
+    fmtStringVector* fields = nullptr;
+    ASSERT_EQ(spec.GetFieldList(&fields), FMT_OK);
+    std::unique_ptr<fmtStringVector> own(fields);
+    ASSERT_EQ(fields->size(), 3u);
+    EXPECT_EQ((*fields)[2], "day");
+    ASSERT_NE(spec.GetTextField("month"), nullptr);
+    EXPECT_EQ(spec.GetTextField("month")->GetKind(), FMT_TEXT_DIGIT);
 }
 
 }  // namespace

@@ -22,28 +22,12 @@ std::atomic<SemRecord*> listLock{nullptr};
 std::mutex listLockCreation;
 std::atomic<bool> listCleaning{false};
 
-constexpr int32_t kTimedOut = 793;
-constexpr int32_t kWaitFailed = 794;
-constexpr int32_t kGiveFailed = 779;
 constexpr int32_t kNoMemoryMutex = 796;
 constexpr int32_t kNoMemoryBinary = 798;
 
 SemRecord* newRecord() {
     auto* rec = new (std::nothrow) SemRecord{};
     return rec;
-}
-
-STATUS takeMutex(SemRecord* sem, int32_t timeout) {
-    if (sem->criticalSection.lock(timeout) == FastMutex::Result::Taken) {
-        return 0;
-    }
-    setErrorWord(kTimedOut);
-    return -1;
-}
-
-STATUS giveMutex(SemRecord* sem) {
-    // A give by a thread that does not hold it would corrupt the holder's lock: refused.
-    return sem->criticalSection.unlock() ? 0 : -1;
 }
 
 SemRecord* currentListLock() {
@@ -115,55 +99,6 @@ SEM_ID semMCreateX(const char* file, int32_t line, int32_t options) {
         tasklin::addSem(rec);
     }
     return rec;
-}
-
-STATUS semTake(SEM_ID sem, int32_t timeout) {
-    setErrorWord(0);
-    if (sem == nullptr) {
-        return 0;
-    }
-    switch (sem->type) {
-        case kSemMutex:
-            return takeMutex(sem, timeout);
-        case kSemBinary:
-            if (sem->handle == nullptr) {
-                return 0;
-            }
-            switch (sem->handle->take(timeout)) {
-                case BinarySem::Wait::Taken:
-                    return 0;
-                case BinarySem::Wait::TimedOut:
-                    setErrorWord(kTimedOut);
-                    return -1;
-                case BinarySem::Wait::Failed:
-                    setErrorWord(kWaitFailed);
-                    return -1;
-            }
-            return -1;
-        default:
-            reportPlain("semTake - corrupt sem type");
-            return -1;
-    }
-}
-
-STATUS semGive(SEM_ID sem) {
-    if (sem == nullptr) {
-        reportPlain("semGive - corrupt semaphore");
-        return -1;
-    }
-    switch (sem->type) {
-        case kSemMutex:
-            return giveMutex(sem);
-        case kSemBinary:
-            if (sem->handle == nullptr || !sem->handle->give()) {
-                setErrorWord(kGiveFailed);
-                return -1;
-            }
-            return 0;
-        default:
-            reportPlain("semGive - corrupt sem type");
-            return -1;
-    }
 }
 
 STATUS semDelete(SEM_ID sem) {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/time.h>
 #include <sys/wait.h>
@@ -263,6 +264,18 @@ TEST(Sockets, SelectReadTimesOut) {
 }
 
 TEST(Sockets, SelectReadWorksForDescriptorsAbove1024) {
+    // select() could not watch these; raise the soft limit where the hard one allows.
+    rlimit limit{};
+    getrlimit(RLIMIT_NOFILE, &limit);
+    const rlimit saved = limit;
+    if (limit.rlim_cur < 2048 && limit.rlim_max >= 2048) {
+        limit.rlim_cur = 2048;
+        setrlimit(RLIMIT_NOFILE, &limit);
+    }
+    struct Restore {
+        rlimit value;
+        ~Restore() { setrlimit(RLIMIT_NOFILE, &value); }
+    } restore{saved};
     std::vector<int> filler;
     while (filler.empty() || filler.back() < 1100) {
         const int fd = dup(0 + 2);

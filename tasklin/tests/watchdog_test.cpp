@@ -36,7 +36,7 @@ public:
     void moveBy(uint32_t ms) { moveTo(now_ + ms); }
     /// Returns once a scan that began after this call has ended.
     static void settle() {
-        wdCreate();  // the timer task exists from the first call on
+        tasklin::wdPoolCapacity();  // the timer task exists from the first call on
         const uint64_t begun = tasklin::wdScansStarted();
         tasklin::wdWakeTimerTask();
         ASSERT_TRUE(waitUntil([&] { return tasklin::wdScansFinished() > begun; }));

@@ -14,6 +14,7 @@
 #include <wx/stattext.h>
 #include <wx/testing.h>
 
+#include "obudyn/obudyn.h"
 #include "platform/gui/gui.h"
 #include "platform/gui/testing.h"
 #include "ui/abaxen_dlg.h"
@@ -267,6 +268,51 @@ TEST_F(AbaxenDlgTest, ProfilesByNumberFillsMajorAndMinor) {
     EXPECT_EQ(text(kClassMajor), "03");
     EXPECT_EQ(text(kClassMinor), "01");
     EXPECT_EQ(text(kProgramId), "90:00:05:03:01:00:00:00");
+}
+
+// Reads the first text of the about box, then closes it.
+class ExpectAbout : public wxExpectModalBase<wxDialog, ExpectAbout> {
+public:
+    explicit ExpectAbout(wxString* first) : first_(first) {}
+
+protected:
+    int OnInvoked(wxDialog* dlg) const override {
+        if (dlg->GetName() != obudyn::kAboutDialogName) {
+            return wxID_NONE;
+        }
+        auto* text = findControl<wxStaticText>(dlg, obudyn::kAboutFirstText);
+        *first_ = text ? text->GetLabel() : wxString("(none)");
+        return wxID_OK;
+    }
+
+private:
+    wxString* first_;
+};
+
+TEST_F(AbaxenDlgTest, AboutItemShowsTheDataFileVersion) {
+    open();
+    wxString first;
+    wxCommandEvent about(wxEVT_MENU, CAbaxenDlg::kAboutCommand);
+    about.SetEventObject(dlg);
+    wxTEST_DIALOG(dlg->GetEventHandler()->ProcessEvent(about), ExpectAbout(&first));
+    EXPECT_EQ(first, "Data File Version: 12");
+}
+
+TEST_F(AbaxenDlgTest, HelpRequestOpensContextOne) {
+    open();
+    std::string file;
+    int context = 0;
+    auto previous = platform::gui::setHelpHandler([&](const std::string& f, int c) {
+        file = f;
+        context = c;
+        return true;
+    });
+    wxHelpEvent help(wxEVT_HELP, dlg->GetId());
+    help.SetEventObject(dlg);
+    dlg->GetEventHandler()->ProcessEvent(help);
+    platform::gui::setHelpHandler(std::move(previous));
+    EXPECT_EQ(file, "abaxen.chm");
+    EXPECT_EQ(context, 1);
 }
 
 TEST_F(AbaxenDlgTest, ModalRunEndsWithOkOrCancel) {

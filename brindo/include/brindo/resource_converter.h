@@ -1,6 +1,7 @@
 // The conversion engine: reads the catalog into sets and converts their files to a version.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -76,6 +77,13 @@ public:
     const std::vector<std::string>& CatalogFolders() const { return folders_; }
 
 private:
+    struct VersionRange {
+        uint8_t lowest = 0;
+        uint8_t highest = 0;
+    };
+    /// The range of kind 2, 3 or 4; null for any other kind.
+    const VersionRange* RangeOf(uint32_t kind) const;
+
     struct Converted {
         std::string path;
         std::string backup;
@@ -91,8 +99,8 @@ private:
     void RollBackRun(std::string* error);
 
     const VeskApi& api_;
-    uint8_t highestProfile_ = 0, highestType_ = 0, highestLanguage_ = 0;
-    uint8_t lowestProfile_ = 0, lowestType_ = 0, lowestLanguage_ = 0;
+    /// Version limits of the last scan for the kinds 2, 3 and 4, in that order.
+    std::array<VersionRange, 3> ranges_{};
     std::vector<std::string> folders_;
     std::vector<CResourceFileSet> sets_;
     ConfirmFn confirm_;

@@ -20,6 +20,8 @@ int showMessage(const std::string& text, const std::string& caption, int type) {
     return answer == wxYES ? kIdYes : answer == wxNO ? kIdNo : kIdOk;
 }
 
+}  // namespace
+
 class CBrindoApp : public platform::gui::Application {
 public:
     bool InitInstance() override {
@@ -38,7 +40,6 @@ public:
     }
 };
 
-}  // namespace
 }  // namespace brindo
 
 wxIMPLEMENT_APP(brindo::CBrindoApp);

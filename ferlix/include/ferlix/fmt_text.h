@@ -272,6 +272,68 @@ private:
     fmtTextList falseList_;
 };
 
+/// One part of a date or time: 0 year, 1 month, 2 day, 3 hour, 4 minute, 5 second, 6 fraction.
+/// Its number format comes from the picture of its part in the current locale settings.
+class FERLIX_API fmtTextDigit : public fmtTextDecimal {
+public:
+    explicit fmtTextDigit(int32_t part = 0) : part_(part) {}
+    std::unique_ptr<fmtText> Clone() const override;
+    fmtTextKind GetKind() const override { return FMT_TEXT_DIGIT; }
+    iFmtCode Format(fmtDataCtrl& request, const fmtSpec* spec) override;
+    iFmtCode UnFormat(fmtDataCtrl& request) override;
+    int32_t GetPart() const { return part_; }
+
+private:
+    iFmtCode UnFormatYear(fmtDataCtrl& request);
+    iFmtCode UnFormatMonthName(fmtDataCtrl& request, const std::string& picture);
+
+    int32_t part_;
+};
+
+/// A date over three fields (year, month, day), in the short date picture.
+class FERLIX_API fmtTextDate : public fmtText {
+public:
+    fmtTextDate(const std::string& year, const std::string& month, const std::string& day);
+    fmtTextDate(const fmtTextDate& other);
+    std::unique_ptr<fmtText> Clone() const override;
+    fmtTextKind GetKind() const override { return FMT_TEXT_DATE; }
+    iFmtCode Format(fmtDataCtrl& request, const fmtSpec* spec) override;
+    iFmtCode UnFormat(fmtDataCtrl& request) override;
+    iFmtCode ParseAsXML(fmtDataCtrl& request) override;
+    void SetByteSwapFlag(bool swap) override;
+    /// The digit elements, in part order.
+    fmtTextList& GetDigits() { return digits_; }
+    const fmtTextList& GetDigits() const { return digits_; }
+
+private:
+    iFmtCode Walk(fmtDataCtrl& request, int mode, const fmtSpec* spec);
+
+    fmtTextList digits_;
+};
+
+/// A time over two to four fields (hour, minute, second, fraction), in the time picture.
+class FERLIX_API fmtTextTime : public fmtText {
+public:
+    /// Empty names after the minute leave the second and fraction out.
+    fmtTextTime(const std::string& hour, const std::string& minute, const std::string& second = {},
+                const std::string& fraction = {});
+    fmtTextTime(const fmtTextTime& other);
+    std::unique_ptr<fmtText> Clone() const override;
+    fmtTextKind GetKind() const override { return FMT_TEXT_TIME; }
+    iFmtCode Format(fmtDataCtrl& request, const fmtSpec* spec) override;
+    iFmtCode UnFormat(fmtDataCtrl& request) override;
+    iFmtCode ParseAsXML(fmtDataCtrl& request) override;
+    void SetByteSwapFlag(bool swap) override;
+    fmtTextList& GetDigits() { return digits_; }
+    const fmtTextList& GetDigits() const { return digits_; }
+
+private:
+    iFmtCode Walk(fmtDataCtrl& request, int mode, const fmtSpec* spec);
+    fmtText* Digit(int32_t part) const;
+
+    fmtTextList digits_;
+};
+
 /// Formats, unformats or parses a list in order, setting each element's lookahead; the first
 /// failing element ends it with its code.
 FERLIX_API iFmtCode FormatList(const fmtTextList& list, fmtDataCtrl& request, const fmtSpec* spec);

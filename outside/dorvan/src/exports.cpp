@@ -1391,7 +1391,7 @@ DORVAN_API VeskErrorCode VeskStringServiceRequest(VeskStringService service,
                     continue;
                 auto str = lang->second.find(index);
                 if (str != lang->second.end())
-                    return putText(toWindows1252(str->second), text, length);
+                    return putText(str->second, text, length);
             }
         }
         for (const Document* d : files)

@@ -143,7 +143,8 @@ struct Document {
     std::map<uint16_t, EnumSet> enums;
     // Profile files.
     std::map<uint16_t, Profile> profiles;
-    // Language files: language key -> string index -> UTF-8 text.
+    // Language files: language key -> string index -> text. Every text of a document is held as
+    // Windows-1252 bytes.
     std::map<uint32_t, std::map<uint32_t, std::string>> strings;
 };
 

@@ -10,6 +10,7 @@
 #include <pugixml.hpp>
 #include <string_view>
 
+#include "texts.h"
 #include "util.h"
 
 namespace dorvan {
@@ -52,6 +53,11 @@ uint16_t fixedSize(uint32_t kind) {
 }
 
 namespace {
+
+// Texts leave the library as 8-bit code-page bytes, as callers keep them; the files hold UTF-8.
+std::string codePage(const char* utf8) {
+    return toWindows1252(utf8);
+}
 
 // Deeper trees than this are refused: no real type nests so far, and it bounds the reader.
 constexpr int kMaxDepth = 32;
@@ -293,7 +299,7 @@ VeskErrorCode TreeReader::read(const pugi::xml_node& el, Node& node, int depth) 
         node.generic = true;
         node.size = static_cast<uint16_t>(*size);
     }
-    node.name = el.attribute("name").value();
+    node.name = codePage(el.attribute("name").value());
     if (!attrRef(el, "ns", node.ns) || !attrRef(el, "cs", node.cs) || !attrRef(el, "us", node.us))
         return VESK_ERR_BAD_CHECKSUM;
     if (node.generic)
@@ -452,9 +458,9 @@ VeskErrorCode readHead(const pugi::xml_node& root, const std::string& path, Head
     if (!attrNum(h, "flag", 0, 255, head.flag) || !attrRef(h, "desc", head.desc) ||
         !attrRef(h, "creator", head.creator))
         return VESK_ERR_FILE_INFO;
-    head.title = h.attribute("title").value();
-    head.note = h.attribute("note").value();
-    head.url = h.attribute("url").value();
+    head.title = codePage(h.attribute("title").value());
+    head.note = codePage(h.attribute("note").value());
+    head.url = codePage(h.attribute("url").value());
     return VESK_OK;
 }
 
@@ -465,7 +471,7 @@ VeskErrorCode recordHead(const pugi::xml_node& el, uint16_t& index, std::string&
     if (!idx || *idx == 0)
         return VESK_ERR_BAD_CHECKSUM;
     index = static_cast<uint16_t>(*idx);
-    name = el.attribute("name").value();
+    name = codePage(el.attribute("name").value());
     if (!attrFlag(el, "deleted", deleted))
         return VESK_ERR_BAD_CHECKSUM;
     return VESK_OK;
@@ -524,14 +530,14 @@ VeskErrorCode readTypes(const pugi::xml_node& root, Document& doc) {
             EnumSet e;
             if (VeskErrorCode rc = recordHead(el, e.index, e.name, e.deleted))
                 return rc;
-            e.headerFile = el.attribute("hfile").value();
+            e.headerFile = codePage(el.attribute("hfile").value());
             for (pugi::xml_node m : el.children("m")) {
                 EnumMember member;
                 auto v = parseInt(m.attribute("v").value(), -128, 127);
                 if (!v || !attrRef(m, "cs", member.cs))
                     return VESK_ERR_BAD_CHECKSUM;
                 member.value = static_cast<int8_t>(*v);
-                member.name = m.attribute("name").value();
+                member.name = codePage(m.attribute("name").value());
                 e.members.push_back(std::move(member));
                 if (e.members.size() > 65535)
                     return VESK_ERR_TYPE_TREE;
@@ -639,7 +645,7 @@ VeskErrorCode readProfiles(const pugi::xml_node& root, Document& doc) {
                     return VESK_ERR_BAD_CHECKSUM;
                 nv.typeScope = type.scope;
                 nv.typeIndex = static_cast<uint16_t>(type.index);
-                nv.name = m.attribute("name").value();
+                nv.name = codePage(m.attribute("name").value());
                 nv.flags = static_cast<uint8_t>((dir == "in" ? 0x80 : 0) | (poll ? 0x40 : 0) |
                                                 serviceFlags(service));
                 if (!equalLengths({&nv.min, &nv.max, &nv.inv}))
@@ -667,7 +673,7 @@ VeskErrorCode readProfiles(const pugi::xml_node& root, Document& doc) {
                         cp.flags = static_cast<uint8_t>(cp.flags | (1u << i));
                 cp.typeScope = type.scope;
                 cp.typeIndex = static_cast<uint16_t>(type.index);
-                cp.name = m.attribute("name").value();
+                cp.name = codePage(m.attribute("name").value());
                 if (pugi::xml_attribute d = m.attribute("dims")) {
                     std::string_view dims = d.value();
                     auto colon = dims.find(':');
@@ -707,7 +713,7 @@ VeskErrorCode readStrings(const pugi::xml_node& root, Document& doc) {
             auto i = parseUnsigned(s.attribute("i").value(), UINT32_MAX);
             if (!i || *i == 0)
                 return VESK_ERR_BAD_CHECKSUM;
-            if (!table.emplace(static_cast<uint32_t>(*i), s.text().get()).second)
+            if (!table.emplace(static_cast<uint32_t>(*i), codePage(s.text().get())).second)
                 return VESK_ERR_DUPLICATE;
         }
     }

@@ -279,3 +279,39 @@ TEST(File, ClosedHandleIsStaleAndFreesWhatItIssued) {
     EXPECT_EQ(VeskFreeByteArray(unknown), VESK_ERR_BAD_PARAMETER);
     EXPECT_EQ(VeskFreeByteArray(nullptr), VESK_ERR_BAD_PARAMETER);
 }
+
+TEST(File, TextsComeOutAsCodePageBytes) {
+    // The files hold UTF-8; callers keep 8-bit code-page strings, and look names up in them.
+    Scratch s;
+    File f(s.write("u.typ", typesDoc("<nvt idx=\"1\" name=\"UNVT_gr\xC3\xBC\xC3\x9F\"><struct>"
+                                     "<uchar name=\"h\xC3\xB6he\"/><ulong name=\"\xE2\x82\xAC\"/>"
+                                     "</struct></nvt>",
+                                     "2.0",
+                                     "<head pid=\"8000000000000000\" scope=\"0\" "
+                                     "title=\"Gr\xC3\xB6\xC3\x9F\xC3\xA9 \xE2\x98\x83\"/>")),
+           VESK_FILE_TYPE);
+    ASSERT_EQ(f.rc(), VESK_OK);
+    char title[64];
+    uint32_t len = sizeof title;
+    ASSERT_EQ(VeskGetFileHdrInfo(f.h(), nullptr, title, &len, nullptr, nullptr, nullptr, nullptr,
+                                 nullptr, nullptr, nullptr, nullptr),
+              VESK_OK);
+    EXPECT_STREQ(title, "Gr\xF6\xDF\xE9 ?");  // the snowman has no place in the code page
+    VeskTypeTree t = 0;
+    uint16_t index = 0;
+    ASSERT_EQ(VeskGetNVTByName(f.h(), "UNVT_gr\xFC\xDF", &index, &t), VESK_OK);
+    EXPECT_EQ(index, 1);
+    ASSERT_EQ(VeskFindTypeTreeNode(t, 0, "h\xF6he"), VESK_OK);
+    char name[16];
+    len = sizeof name;
+    ASSERT_EQ(VeskReadTypeTreeNode(t, nullptr, nullptr, nullptr, name, &len, nullptr, nullptr,
+                                   nullptr, nullptr, nullptr, nullptr),
+              VESK_ERR_WALK_INCOMPLETE);
+    EXPECT_STREQ(name, "h\xF6he");
+    len = sizeof name;
+    ASSERT_EQ(VeskReadTypeTreeNode(t, nullptr, nullptr, nullptr, name, &len, nullptr, nullptr,
+                                   nullptr, nullptr, nullptr, nullptr),
+              VESK_ERR_WALK_INCOMPLETE);
+    EXPECT_STREQ(name, "\x80");  // the euro sign's place in Windows-1252
+    VeskFreeTypeTree(t);
+}
