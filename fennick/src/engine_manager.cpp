@@ -125,8 +125,7 @@ iFmtCode CreateStructuredSpecByName(const char* typePath, const char* typeName, 
 
 iFmtCode CreateStructuredSpecByIndex(const char* typePath, int16_t typeIndex, iFmtType kind,
                                      bool isNvt, std::unique_ptr<fmtSpec>* out) {
-    return GlobalFormatManager.CreateStructuredSpecByIndex(typePath, typeIndex, kind, isNvt,
-                                                           out);
+    return GlobalFormatManager.CreateStructuredSpecByIndex(typePath, typeIndex, kind, isNvt, out);
 }
 
 iFmtCode CreateDefaultSpec(int32_t typeIndex, bool isNvt, int32_t size,

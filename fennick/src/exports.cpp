@@ -17,14 +17,13 @@ namespace fennick {
 
 namespace {
 
-std::unique_ptr<Library>& LibraryHolder() {
-    static std::unique_ptr<Library> library;
-    return library;
-}
+// Owned by the load and unload steps alone: a static object with a destructor of its own would
+// be torn down a second time, in an order the loader does not promise.
+Library* theLibrary = nullptr;
 
 __attribute__((constructor)) void FennickAttach() {
     try {
-        LibraryHolder() = std::make_unique<Library>();
+        theLibrary = new Library();
     } catch (...) {
         // Without memory at load the first call makes the state.
     }
@@ -32,21 +31,23 @@ __attribute__((constructor)) void FennickAttach() {
 
 // Runs before the engine's own unload, so every spec is deleted while its code is loaded.
 __attribute__((destructor)) void FennickDetach() {
-    LibraryHolder().reset();
+    delete theLibrary;
+    theLibrary = nullptr;
 }
 
 }  // namespace
 
 Library& TheLibrary() {
-    std::unique_ptr<Library>& library = LibraryHolder();
-    if (!library) {
-        library = std::make_unique<Library>();
+    if (theLibrary == nullptr) {
+        theLibrary = new Library();
     }
-    return *library;
+    return *theLibrary;
 }
 
 void ResetLibrary() {
-    LibraryHolder() = std::make_unique<Library>();
+    auto fresh = std::make_unique<Library>();
+    delete theLibrary;
+    theLibrary = fresh.release();
 }
 
 }  // namespace fennick
@@ -538,8 +539,7 @@ FENNICK_API int32_t FmtGetFieldNameList(uint32_t file, int32_t spec, char* list,
     });
 }
 
-FENNICK_API int32_t FmtGetFieldName(uint32_t file, char* buffer, int32_t /*unused*/,
-                                    int32_t spec) {
+FENNICK_API int32_t FmtGetFieldName(uint32_t file, char* buffer, int32_t /*unused*/, int32_t spec) {
     return Guarded(FMT_UNKNOWN_ERROR, [&] {
         fmtSpec* s = Find(file, spec);
         if (s == nullptr) {
@@ -557,8 +557,8 @@ FENNICK_API int32_t FmtGetBuiltInSpec(uint32_t file, int32_t kind, int16_t typeI
     return Guarded(0, [&] { return BuiltInSpec(file, kind, typeIndex, size); });
 }
 
-FENNICK_API int32_t FmtGetDefaultSpecByIndex(const char* typePath, int16_t typeIndex,
-                                             int32_t* spec, int32_t kind, int32_t isNvt) {
+FENNICK_API int32_t FmtGetDefaultSpecByIndex(const char* typePath, int16_t typeIndex, int32_t* spec,
+                                             int32_t kind, int32_t isNvt) {
     return Guarded(FMT_UNKNOWN_ERROR,
                    [&] { return DefaultSpecByIndex(typePath, typeIndex, spec, kind, isNvt != 0); });
 }
@@ -690,18 +690,18 @@ FENNICK_API int32_t FmtVarselGetFilesByProgramId(const unsigned char* programId,
         if (programId == nullptr) {
             return int32_t{FMT_INVALID_PARAMETER};
         }
-        return int32_t{fennick::engine::GetFilesByProgramId(programId, scope, typePath,
-                                                            formatPath, FMT_MAX_PATH)};
+        return int32_t{fennick::engine::GetFilesByProgramId(programId, scope, typePath, formatPath,
+                                                            FMT_MAX_PATH)};
     });
 }
 
-FENNICK_API int32_t FmtVarselGetFilesByTypeName(const char*, const unsigned char*, int32_t*,
-                                                char*, char*) {
+FENNICK_API int32_t FmtVarselGetFilesByTypeName(const char*, const unsigned char*, int32_t*, char*,
+                                                char*) {
     return FMT_FORMAT_NOT_FOUND;
 }
 
-FENNICK_API int32_t FmtVarselGetFilesByTypeIndex(int32_t, int32_t, const unsigned char*,
-                                                 int32_t*, char*, char*) {
+FENNICK_API int32_t FmtVarselGetFilesByTypeIndex(int32_t, int32_t, const unsigned char*, int32_t*,
+                                                 char*, char*) {
     return FMT_FORMAT_NOT_FOUND;
 }
 
@@ -808,9 +808,9 @@ FENNICK_API int32_t FmtSetDefaultSeparatorAll(char separator) {
                    [&] { return fennick::engine::SetDefaultSeparatorAll(separator); });
 }
 
-FENNICK_API int32_t FmtGetNextFormatForType(uint32_t file, const char* typeName,
-                                            int32_t* position, char* name, int32_t* spec,
-                                            int32_t* first, int32_t* count) {
+FENNICK_API int32_t FmtGetNextFormatForType(uint32_t file, const char* typeName, int32_t* position,
+                                            char* name, int32_t* spec, int32_t* first,
+                                            int32_t* count) {
     return Guarded(FMT_UNKNOWN_ERROR, [&] {
         if (typeName == nullptr || position == nullptr) {
             return int32_t{FMT_INVALID_PARAMETER};
@@ -853,8 +853,7 @@ FENNICK_API int32_t FmtGetNextFormatForType(uint32_t file, const char* typeName,
 }
 
 FENNICK_API int32_t FmtGetFormat(const char* typeName, const unsigned char* programId,
-                                 int32_t* mode, int32_t /*unused*/, uint32_t* file,
-                                 int32_t* spec) {
+                                 int32_t* mode, int32_t /*unused*/, uint32_t* file, int32_t* spec) {
     return Guarded(FMT_UNKNOWN_ERROR, [&] {
         if (typeName == nullptr || mode == nullptr) {
             return int32_t{FMT_INVALID_PARAMETER};
@@ -1061,7 +1060,9 @@ FmtProc AsProc(F* f) {
 }
 
 #define FENNICK_ORDINAL(n, f) \
-    FmtOrdinalEntry { n, #f, AsProc(&f) }
+    FmtOrdinalEntry {         \
+        n, #f, AsProc(&f)     \
+    }
 
 const FmtOrdinalEntry kOrdinals[] = {
     FENNICK_ORDINAL(1, FmtOpenFormatFile),

@@ -65,8 +65,8 @@ public:
     /// Walks the format names of a file from *position (-1 to start). 1 and the list dropped at
     /// the end or for a position outside the list; the source's code when the list cannot be
     /// made.
-    iFmtCode NextFormatName(uint32_t file, int32_t* position, std::string* name,
-                            int32_t* standard, const FormatListSource& source);
+    iFmtCode NextFormatName(uint32_t file, int32_t* position, std::string* name, int32_t* standard,
+                            const FormatListSource& source);
 
     bool HasCachedList(uint32_t file) const { return lists_.count(file) != 0; }
     std::size_t TableCount() const { return tables_.size(); }

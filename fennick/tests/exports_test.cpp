@@ -158,8 +158,7 @@ TEST_F(Fennick, FormatAndUnformatErrors) {
         {"unformat null text", FmtUnFormat(4, hText, &nullText, raw, 1, nullptr),
          FMT_INVALID_PARAMETER},
         {"unformat short raw", FmtUnFormat(4, h, &value, raw, 1, nullptr), FMT_EXCEEDS_SIZE},
-        {"unformat2 unknown", FmtUnFormat2(4, 99, &value, raw, 2, nullptr, 0),
-         FMT_SPEC_NOT_FOUND},
+        {"unformat2 unknown", FmtUnFormat2(4, 99, &value, raw, 2, nullptr, 0), FMT_SPEC_NOT_FOUND},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
@@ -272,15 +271,24 @@ TEST_F(Fennick, SetsThePropertiesThatAreSettable) {
         int32_t code;
     };
     const std::vector<Row> rows = {
-        {hInt, 1, 2, FMT_INVALID_PROPERTY_SET},     {hInt, 2, 44, FMT_OK},
-        {hInt, 3, 4, FMT_OK},                       {hInt, 4, NVT_QUAD, FMT_OK},
-        {hInt, 7, 2, FMT_OK},                       {hInt, 8, 1, FMT_INVALID_PROPERTY_SET},
-        {hInt, 10, 0, FMT_INVALID_PROPERTY_SET},    {hInt, 11, 0, FMT_INVALID_PROPERTY_SET},
-        {hInt, 15, 0, FMT_INVALID_PROPERTY_SET},    {hInt, 20, 1, FMT_INVALID_PROPERTY_SET},
-        {hInt, 21, 5, FMT_OK},                      {hInt, 22, 7, FMT_OK},
-        {hInt, 22, 8, FMT_INVALID_BITFIELD_OFFSET}, {hInt, 22, -1, FMT_INVALID_BITFIELD_OFFSET},
-        {hInt, 23, 8, FMT_OK},                      {hInt, 23, 9, FMT_INVALID_BITFIELD_SIZE},
-        {hInt, 99, 0, FMT_INVALID_PROPERTY_SET},    {hReal, 1, 1, FMT_INVALID_PROPERTY_SET},
+        {hInt, 1, 2, FMT_INVALID_PROPERTY_SET},
+        {hInt, 2, 44, FMT_OK},
+        {hInt, 3, 4, FMT_OK},
+        {hInt, 4, NVT_QUAD, FMT_OK},
+        {hInt, 7, 2, FMT_OK},
+        {hInt, 8, 1, FMT_INVALID_PROPERTY_SET},
+        {hInt, 10, 0, FMT_INVALID_PROPERTY_SET},
+        {hInt, 11, 0, FMT_INVALID_PROPERTY_SET},
+        {hInt, 15, 0, FMT_INVALID_PROPERTY_SET},
+        {hInt, 20, 1, FMT_INVALID_PROPERTY_SET},
+        {hInt, 21, 5, FMT_OK},
+        {hInt, 22, 7, FMT_OK},
+        {hInt, 22, 8, FMT_INVALID_BITFIELD_OFFSET},
+        {hInt, 22, -1, FMT_INVALID_BITFIELD_OFFSET},
+        {hInt, 23, 8, FMT_OK},
+        {hInt, 23, 9, FMT_INVALID_BITFIELD_SIZE},
+        {hInt, 99, 0, FMT_INVALID_PROPERTY_SET},
+        {hReal, 1, 1, FMT_INVALID_PROPERTY_SET},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(testing::Message() << "id " << row.id << " value " << row.value);
@@ -408,19 +416,17 @@ TEST_F(Fennick, FunctionsWithFixedOrRefusedAnswers) {
     int32_t value = 0;
     unsigned char pid[8] = {};
     const std::vector<Row> rows = {
-        {"files by type name", FmtVarselGetFilesByTypeName("SNVT_temp", pid, nullptr, nullptr,
-                                                           nullptr),
+        {"files by type name",
+         FmtVarselGetFilesByTypeName("SNVT_temp", pid, nullptr, nullptr, nullptr),
          FMT_FORMAT_NOT_FOUND},
-        {"files by type index",
-         FmtVarselGetFilesByTypeIndex(1, 1, pid, nullptr, nullptr, nullptr),
+        {"files by type index", FmtVarselGetFilesByTypeIndex(1, 1, pid, nullptr, nullptr, nullptr),
          FMT_FORMAT_NOT_FOUND},
         {"validate mode", FmtSetValidateMode(1), FMT_OK},
         {"option 4 set", FmtSetOption(4, 1), FMT_INVALID_PARAMETER},
         {"option 0 get", FmtGetOption(0, &value), FMT_INVALID_PARAMETER},
         {"precision 18", FmtSetDefaultFloatPrecision(18), FMT_INVALID_PARAMETER},
         {"precision -1", FmtSetDefaultFloatPrecision(-1), FMT_INVALID_PARAMETER},
-        {"built-in by a type name", FmtGetBuiltInSpecByTypeName("SNVT_temp", FMT_INT, 0, 2, 0),
-         0},
+        {"built-in by a type name", FmtGetBuiltInSpecByTypeName("SNVT_temp", FMT_INT, 0, 2, 0), 0},
         {"built-in by a type index", FmtGetBuiltInSpecByTypeName(nullptr, FMT_INT, 3, 2, 0), 0},
         {"array of a non-raw kind", FmtGetBuiltInSpecArray(0, FMT_INT, 4), 0},
         {"open without paths", FmtOpenFormatFile(nullptr, "t", nullptr), FMT_INVALID_PARAMETER},
@@ -512,8 +518,7 @@ TEST_F(Fennick, OrdinalTableHoldsThe56FunctionsAndNoGaps) {
 
 TEST_F(Fennick, FormatThroughTheOrdinalTable) {
     int32_t h = Put(0, std::make_unique<fmtSpecUIntText>(1));
-    using FormatFn = int32_t (*)(uint32_t, int32_t, unsigned char*, void*,
-                                 const FmtFormatOptions*);
+    using FormatFn = int32_t (*)(uint32_t, int32_t, unsigned char*, void*, const FmtFormatOptions*);
     using FreeFn = void (*)(void*);
     auto format = reinterpret_cast<FormatFn>(FmtGetProcByOrdinal(6));
     auto release = reinterpret_cast<FreeFn>(FmtGetProcByOrdinal(49));

@@ -125,8 +125,7 @@ TEST(FileTables, NameWalkGivesEveryNameThenEndsAndStartsAfresh) {
         }
         std::string name = "x";
         int32_t standard = 1;
-        EXPECT_EQ(tables.NextFormatName(9, &pos, &name, &standard, source),
-                  FMT_FORMAT_NOT_FOUND);
+        EXPECT_EQ(tables.NextFormatName(9, &pos, &name, &standard, source), FMT_FORMAT_NOT_FOUND);
         EXPECT_EQ(pos, 0);
         EXPECT_EQ(name, "");
         EXPECT_EQ(standard, 0);
@@ -169,9 +168,7 @@ TEST(FileTables, NameWalkPassesTheSourceFailureAndCachesNothing) {
     int32_t pos = -1;
     std::string name;
     int32_t standard = 0;
-    auto failing = [](uint32_t, std::unique_ptr<fmtStringVector>*) {
-        return FMT_FORMAT_NOT_FOUND;
-    };
+    auto failing = [](uint32_t, std::unique_ptr<fmtStringVector>*) { return FMT_FORMAT_NOT_FOUND; };
     EXPECT_EQ(tables.NextFormatName(4, &pos, &name, &standard, failing), FMT_FORMAT_NOT_FOUND);
     EXPECT_EQ(pos, -1);
     EXPECT_FALSE(tables.HasCachedList(4));

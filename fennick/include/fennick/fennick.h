@@ -58,8 +58,7 @@ typedef union FmtValue {
 typedef void (*FmtTraceCallback)(int level, const char* text);
 
 /* Format files. */
-FENNICK_API int32_t FmtOpenFormatFile(const char* formatPath, const char* typePath,
-                                      uint32_t* file);
+FENNICK_API int32_t FmtOpenFormatFile(const char* formatPath, const char* typePath, uint32_t* file);
 FENNICK_API int32_t FmtCloseFormatFile(uint32_t file);
 FENNICK_API int32_t FmtVarselOpenFormatFile(const unsigned char* programId, int32_t scope,
                                             uint32_t* file);
@@ -93,15 +92,14 @@ FENNICK_API int32_t FmtGetFieldNameList(uint32_t file, int32_t spec, char* list,
 FENNICK_API int32_t FmtGetEnumNameList(uint32_t file, int32_t spec, char* list, int32_t* count);
 
 /* Built-in and default specs: the first three return the new (negative) handle, 0 on failure. */
-FENNICK_API int32_t FmtGetBuiltInSpec(uint32_t file, int32_t kind, int16_t typeIndex,
-                                      int32_t size);
+FENNICK_API int32_t FmtGetBuiltInSpec(uint32_t file, int32_t kind, int16_t typeIndex, int32_t size);
 FENNICK_API int32_t FmtGetBuiltInSpecByTypeName(const char* typeName, int32_t kind,
                                                 int16_t typeIndex, int32_t size, int32_t unused);
 FENNICK_API int32_t FmtGetBuiltInSpecArray(int32_t unused, int32_t kind, int32_t size);
 FENNICK_API int32_t FmtGetFieldSpecBuiltIn(uint32_t file, const char* fieldName, int32_t spec,
                                            int32_t* fieldSpec, int32_t kind);
-FENNICK_API int32_t FmtGetDefaultSpecByIndex(const char* typePath, int16_t typeIndex,
-                                             int32_t* spec, int32_t kind, int32_t isNvt);
+FENNICK_API int32_t FmtGetDefaultSpecByIndex(const char* typePath, int16_t typeIndex, int32_t* spec,
+                                             int32_t kind, int32_t isNvt);
 FENNICK_API int32_t FmtGetDefaultSpecByName(const char* typePath, const char* typeName,
                                             int32_t* spec, int32_t kind);
 FENNICK_API int32_t FmtGetDefaultNVTSpecByIndex(const char* typePath, int16_t typeIndex,
@@ -123,9 +121,9 @@ FENNICK_API int32_t FmtGetNextIndex(uint32_t file, int32_t* position, int32_t* t
 FENNICK_API int32_t FmtGetNextSpecName(uint32_t file, int32_t* position, char* name,
                                        int32_t* standard);
 /* name: FMT_MAX_NAME bytes; the spec handle of each name is added to the file's table. */
-FENNICK_API int32_t FmtGetNextFormatForType(uint32_t file, const char* typeName,
-                                            int32_t* position, char* name, int32_t* spec,
-                                            int32_t* first, int32_t* count);
+FENNICK_API int32_t FmtGetNextFormatForType(uint32_t file, const char* typeName, int32_t* position,
+                                            char* name, int32_t* spec, int32_t* first,
+                                            int32_t* count);
 
 /* Formatting. For string kinds with a null text pointer in the slot, FmtFormat allocates a
  * buffer of at least 255 bytes, which the caller releases with FmtFree; a caller's own buffer

@@ -22,6 +22,19 @@ static int failed = 0;
         }                                                             \
     } while (0)
 
+/* A call whose result code is compared, printed when it differs. */
+#define CHECK_CODE(call, expected)                                                    \
+    do {                                                                              \
+        int32_t got_ = (call);                                                        \
+        if (got_ == (expected)) {                                                     \
+            ++passed;                                                                 \
+        } else {                                                                      \
+            ++failed;                                                                 \
+            fprintf(stderr, "%s:%d: %s gave %d, expected %d\n", __FILE__, __LINE__, #call, \
+                    (int)got_, (int)(expected));                                      \
+        }                                                                             \
+    } while (0)
+
 static int copy_file(const char* from, const char* to) {
     FILE* in = fopen(from, "rb");
     if (in == NULL) {
@@ -59,45 +72,45 @@ int main(int argc, char** argv) {
     }
 
     uint32_t file = 0;
-    CHECK(FmtOpenFormatFile(fmtPath, typPath, &file) == 0);
+    CHECK_CODE(FmtOpenFormatFile(fmtPath, typPath, &file), 0);
     CHECK(file != 0);
     char name[FMT_MAX_PATH];
-    CHECK(FmtGetFormatFileName(file, name) == 0);
+    CHECK_CODE(FmtGetFormatFileName(file, name), 0);
     CHECK(strcmp(name, fmtPath) == 0);
 
     /* By name: an INT spec of a 16-bit unsigned count. */
     int32_t count = 0;
-    CHECK(FmtGetFormatSpecByName(file, "SNVT_count", &count) == 0);
+    CHECK_CODE(FmtGetFormatSpecByName(file, "SNVT_count", &count), 0);
     CHECK(count > 0);
     unsigned char raw[8] = {0x01, 0x02};
     FmtValue value;
     memset(&value, 0, sizeof value);
-    CHECK(FmtFormat(file, count, raw, &value, NULL) == 0);
+    CHECK_CODE(FmtFormat(file, count, raw, &value, NULL), 0);
     CHECK(value.i == 258);
     int32_t kind = 0;
-    CHECK(FmtGetFormatType(file, count, &kind) == 0);
+    CHECK_CODE(FmtGetFormatType(file, count, &kind), 0);
     CHECK(kind == 1);
 
     /* By name: a TEXT spec with a condition; the library allocates the text. */
     int32_t word = 0;
-    CHECK(FmtGetFormatSpecByName(file, "SNVT_switch_state#word", &word) == 0);
+    CHECK_CODE(FmtGetFormatSpecByName(file, "SNVT_switch_state#word", &word), 0);
     unsigned char state[2] = {0, 1};
     char* text = NULL;
-    CHECK(FmtFormat(file, word, state, &text, NULL) == 0);
+    CHECK_CODE(FmtFormat(file, word, state, &text, NULL), 0);
     CHECK(text != NULL && strcmp(text, "on") == 0);
     FmtFree(text);
     state[1] = 0;
     text = NULL;
-    CHECK(FmtFormat(file, word, state, &text, NULL) == 0);
+    CHECK_CODE(FmtFormat(file, word, state, &text, NULL), 0);
     CHECK(text != NULL && strcmp(text, "off") == 0);
     FmtFree(text);
 
     /* By index: type index 4 is the same count type. */
     int32_t byIndex = 0;
-    CHECK(FmtGetFormatSpecByIndex(file, 4, &byIndex) == 0);
+    CHECK_CODE(FmtGetFormatSpecByIndex(file, 4, &byIndex), 0);
     CHECK(byIndex > 0 && byIndex != count);
     int32_t typeIndex = 0;
-    CHECK(FmtGetFormatSpecProp(file, byIndex, 2, &typeIndex) == 0);
+    CHECK_CODE(FmtGetFormatSpecProp(file, byIndex, 2, &typeIndex), 0);
     CHECK(typeIndex == 4);
 
     /* By kind: a built-in unsigned text spec of two bytes, in the default table. */
@@ -105,21 +118,21 @@ int main(int argc, char** argv) {
     CHECK(builtIn < 0);
     unsigned char two[2] = {0xFF, 0xFE};
     text = NULL;
-    CHECK(FmtFormat(file, builtIn, two, &text, NULL) == 0);
+    CHECK_CODE(FmtFormat(file, builtIn, two, &text, NULL), 0);
     CHECK(text != NULL && strcmp(text, "65534") == 0);
     FmtFree(text);
 
     /* A REAL spec: 0.5 per step. Unformat back into raw bytes. */
     int32_t grade = 0;
-    CHECK(FmtGetFormatSpecByName(file, "SNVT_grade", &grade) == 0);
+    CHECK_CODE(FmtGetFormatSpecByName(file, "SNVT_grade", &grade), 0);
     unsigned char g[2] = {0, 0};
     FmtValue real;
     memset(&real, 0, sizeof real);
     real.f = 25.0f;
-    CHECK(FmtUnFormat(file, grade, &real, g, 2, NULL) == 0);
+    CHECK_CODE(FmtUnFormat(file, grade, &real, g, 2, NULL), 0);
     CHECK(g[0] == 0 && g[1] == 50);
     memset(&real, 0, sizeof real);
-    CHECK(FmtFormat(file, grade, g, &real, NULL) == 0);
+    CHECK_CODE(FmtFormat(file, grade, g, &real, NULL), 0);
     CHECK(real.f == 25.0f);
     real.f = 1000.0f; /* beyond the maximum of 200 steps */
     CHECK(FmtUnFormat(file, grade, &real, g, 2, NULL) != 0);
@@ -127,40 +140,40 @@ int main(int argc, char** argv) {
     /* Unformat of a text kind reads the text pointer in the slot. */
     const char* input = "1234";
     unsigned char back[2] = {0, 0};
-    CHECK(FmtUnFormat(file, builtIn, &input, back, 2, NULL) == 0);
+    CHECK_CODE(FmtUnFormat(file, builtIn, &input, back, 2, NULL), 0);
     CHECK(back[0] == 0x04 && back[1] == 0xD2);
 
     /* Properties: a range read, set and read again; a refused set. */
     int32_t range[2] = {0, 0};
-    CHECK(FmtGetFormatSpecProp(file, count, 6, range) == 0);
+    CHECK_CODE(FmtGetFormatSpecProp(file, count, 6, range), 0);
     range[0] = 10;
     range[1] = 20;
-    CHECK(FmtSetFormatSpecProp(file, count, 6, range) == 0);
+    CHECK_CODE(FmtSetFormatSpecProp(file, count, 6, range), 0);
     range[0] = range[1] = 0;
-    CHECK(FmtGetFormatSpecProp(file, count, 6, range) == 0);
+    CHECK_CODE(FmtGetFormatSpecProp(file, count, 6, range), 0);
     CHECK(range[0] == 10 && range[1] == 20);
     int32_t eight = 8;
-    CHECK(FmtSetFormatSpecProp(file, count, 22, &eight) == 36);
+    CHECK_CODE(FmtSetFormatSpecProp(file, count, 22, &eight), 36);
     char formatName[FMT_MAX_PROPERTY_TEXT];
-    CHECK(FmtGetFormatSpecProp(file, word, 0, formatName) == 0);
+    CHECK_CODE(FmtGetFormatSpecProp(file, word, 0, formatName), 0);
     CHECK(strcmp(formatName, "SNVT_switch_state#word") == 0);
 
     /* Locale options and defaults. */
-    CHECK(FmtSetFormatLocale(3) == 0);
-    CHECK(FmtGetFormatLocale() == 3);
-    CHECK(FmtSetFormatLocale(0) == 0);
-    CHECK(FmtGetFormatLocale() == 0);
-    CHECK(FmtSetDefaultFloatPrecision(4) == 0);
-    CHECK(FmtGetDefaultFloatPrecision() == 4);
-    CHECK(FmtSetDefaultFloatPrecision(6) == 0);
+    CHECK_CODE(FmtSetFormatLocale(3), 0);
+    CHECK_CODE(FmtGetFormatLocale(), 3);
+    CHECK_CODE(FmtSetFormatLocale(0), 0);
+    CHECK_CODE(FmtGetFormatLocale(), 0);
+    CHECK_CODE(FmtSetDefaultFloatPrecision(4), 0);
+    CHECK_CODE(FmtGetDefaultFloatPrecision(), 4);
+    CHECK_CODE(FmtSetDefaultFloatPrecision(6), 0);
     int32_t option = -1;
-    CHECK(FmtSetOption(3, ';') == 0);
-    CHECK(FmtGetOption(3, &option) == 0);
+    CHECK_CODE(FmtSetOption(3, ';'), 0);
+    CHECK_CODE(FmtGetOption(3, &option), 0);
     CHECK(option == ';');
     char separator = 0;
-    CHECK(FmtGetDefaultSeparator(file, &separator) == 0);
+    CHECK_CODE(FmtGetDefaultSeparator(file, &separator), 0);
     CHECK(separator == ';');
-    CHECK(FmtSetOption(4, 0) == 34);
+    CHECK_CODE(FmtSetOption(4, 0), 34);
 
     /* A walk over every format name of the file ends with 1 and position 0. */
     int32_t position = -1;
@@ -184,14 +197,14 @@ int main(int argc, char** argv) {
     CHECK(format != NULL && format(file, count, raw, &value, NULL) == 0 && value.i == 258);
 
     /* Delete, close: the spec handles of a closed file stay usable; the file handle does not. */
-    CHECK(FmtDeleteFormatSpec(file, byIndex) == 0);
-    CHECK(FmtDeleteFormatSpec(file, byIndex) == 1);
-    CHECK(FmtCloseFormatFile(file) == 0);
-    CHECK(FmtCloseFormatFile(file) == 1);
-    CHECK(FmtGetFormatFileName(file, name) == 1);
+    CHECK_CODE(FmtDeleteFormatSpec(file, byIndex), 0);
+    CHECK_CODE(FmtDeleteFormatSpec(file, byIndex), 1);
+    CHECK_CODE(FmtCloseFormatFile(file), 0);
+    CHECK_CODE(FmtCloseFormatFile(file), 1);
+    CHECK_CODE(FmtGetFormatFileName(file, name), 1);
     memset(&value, 0, sizeof value);
-    CHECK(FmtFormat(file, count, raw, &value, NULL) == 0);
-    CHECK(FmtDeleteDefaultSpec(builtIn) == 0);
+    CHECK_CODE(FmtFormat(file, count, raw, &value, NULL), 0);
+    CHECK_CODE(FmtDeleteDefaultSpec(builtIn), 0);
 
     printf("%d passed, %d failed\n", passed, failed);
     return failed == 0 ? 0 : 1;
