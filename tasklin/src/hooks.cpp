@@ -14,7 +14,7 @@ namespace {
 uint32_t systemTick() {
     timespec ts{};
     clock_gettime(CLOCK_MONOTONIC, &ts);
-    // Milliseconds in 64 bits, then cut to 32 so the counter wraps like the original's.
+    // Milliseconds in 64 bits, then cut to 32: the tick wraps after 2^32 ms.
     const uint64_t ms =
         static_cast<uint64_t>(ts.tv_sec) * 1000u + static_cast<uint64_t>(ts.tv_nsec) / 1000000u;
     return static_cast<uint32_t>(ms);

@@ -13,7 +13,7 @@ struct MsgQueueRecord {
     int32_t maxMessages;
     int32_t maxLength;
     int32_t options;
-    // The event of the original: receivers sleep on this condition under the list's own lock.
+    // Wakes receivers: they sleep on this condition under the list's own lock.
     pthread_cond_t event;
     tasklin::LockedQueue messages;
     // Linux side: a mark that tells a live record from a deleted or foreign one, and the

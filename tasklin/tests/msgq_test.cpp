@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cstring>
 #include <mutex>
+#include <regex>
 #include <set>
 #include <string>
 #include <thread>
@@ -299,4 +300,44 @@ TEST(LockedQueue, EndsLinksAndCounts) {
     EXPECT_EQ(tasklin::queueTakeBack(q), nullptr);
     EXPECT_EQ(tasklin::queueCount(q), 0);
     tasklin::queueDelete(q);
+}
+
+TEST(MsgQueue, CreationAndDeletionTracesWhileTheDebugSwitchIsOn) {
+    tasklin_test::DebugCapture debug;
+    const bool was = tasklin::setDebugSwitch(true);
+    MSG_Q_ID q = msgQCreate(1, 1, 0);
+    msgQDelete(q);
+    tasklin::setDebugSwitch(was);
+    EXPECT_TRUE(
+        std::regex_match(debug.text(), std::regex("msgQCreate - MSG_Q_ID 0x[0-9a-f]{8,16}\n"
+                                                  "QueInit - create lock 0x[0-9a-f]{8,16}\n"
+                                                  "QueDelete - delete lock 0x[0-9a-f]{8,16}\n")))
+        << debug.text();
+}
+
+TEST(MsgQueue, WakesThatFindNothingDoNotRestartTheTimeOut) {
+    MSG_Q_ID q = msgQCreate(10, 16, 0);
+    std::atomic<bool> done{false};
+    std::atomic<int64_t> elapsed{-1};
+    std::atomic<int32_t> result{-2};
+    std::thread receiver([&] {
+        const int64_t start = nowMs();
+        char buffer[16];
+        result = msgQReceive(q, buffer, sizeof buffer, 200);
+        elapsed = nowMs() - start;
+        done = true;
+    });
+    ASSERT_TRUE(waitUntil([&] { return sleepersOf(q) == 1; }));
+    // Wake it again and again, taking each message away before it can.
+    for (int i = 0; i < 40 && !done.load(); ++i) {
+        send(q, "x");
+        char buffer[16];
+        msgQReceive(q, buffer, sizeof buffer, NO_WAIT);
+        taskDelay(25);
+    }
+    receiver.join();
+    if (result.load() == -1) {
+        EXPECT_LT(elapsed.load(), 700);  // one deadline, not a new 200 ms after every wake
+    }
+    EXPECT_EQ(msgQDelete(q), 0);
 }

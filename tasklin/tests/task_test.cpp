@@ -382,6 +382,8 @@ TEST(Task, ThreadHandleOnlyForRunningTasks) {
     EXPECT_EQ(oskGetThreadHandle(0), nullptr);
     EXPECT_EQ(oskGetThreadHandle(8192), nullptr);
     EXPECT_EQ(oskGetThreadHandle(-3), nullptr);
+    EXPECT_EQ(tasklin::taskRecordOf(8192), nullptr);
+    EXPECT_EQ(tasklin::taskRecordOf(-1), nullptr);
     Shared s;
     const int32_t id = spawnWith("handle", waitForRelease, s);
     ASSERT_GT(id, 0);

@@ -81,7 +81,7 @@ TEST(StrTokenize, SavedPositionMovesPastTheDelimiter) {
 
 TEST(DirListing, FirstReadReturnsTheEntryTheOpenFoundThenTheRest) {
     TempDir dir;
-    const std::string longName(200, 'x');  // longer than the 99 characters of the original
+    const std::string longName(200, 'x');  // far longer than 99 characters
     dir.add("alpha");
     dir.add("beta.txt");
     dir.add(longName);

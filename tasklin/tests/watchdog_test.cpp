@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <mutex>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -337,4 +338,18 @@ TEST(Watchdog, RoutineMayDeleteItsOwnTimer) {
     TraceCapture capture;
     EXPECT_EQ(wdCancel(self), -1);
     EXPECT_EQ(capture.linesWith("wdCancel - timer incarn mismatch").size(), 1u);
+}
+
+TEST(Watchdog, ThrowingRoutineDoesNotStopTheTimerTask) {
+    resetLog();
+    TimerClock clock;
+    Timers timers;
+    ASSERT_EQ(
+        wdStart(
+            timers.make(), 10, [](intptr_t) { throw std::runtime_error("from a routine"); }, 0),
+        0);
+    ASSERT_EQ(wdStart(timers.make(), 20, logRoutine, 'T'), 0);
+    clock.moveBy(10);
+    clock.moveBy(10);
+    EXPECT_EQ(logged(), "T");
 }

@@ -1,24 +1,9 @@
 // The program ID text of a format file's set statement.
 #include "ferlix/compiler/program_id_text.h"
 
+#include "platform/base/program_id_text.h"
+
 namespace ferlix::compiler {
-
-namespace {
-
-int hexValue(char c) {
-    if (c >= '0' && c <= '9') {
-        return c - '0';
-    }
-    if (c >= 'a' && c <= 'f') {
-        return c - 'a' + 10;
-    }
-    if (c >= 'A' && c <= 'F') {
-        return c - 'A' + 10;
-    }
-    return -1;
-}
-
-}  // namespace
 
 bool parseProgramIdText(std::string_view text, ProgramId& id) {
     ProgramId bytes{};
@@ -32,13 +17,15 @@ bool parseProgramIdText(std::string_view text, ProgramId& id) {
         }
         unsigned value = 0;
         size_t digits = 0;
-        while (position < text.size() && hexValue(text[position]) >= 0) {
-            value = value * 16 + static_cast<unsigned>(hexValue(text[position]));
+        for (; position < text.size(); ++position, ++digits) {
+            const int digit = platform::base::hexDigitValue(text[position]);
+            if (digit < 0) {
+                break;
+            }
+            value = value * 16 + static_cast<unsigned>(digit);
             if (value > 255) {
                 return false;
             }
-            ++position;
-            ++digits;
         }
         if (digits == 0) {
             return false;

@@ -37,6 +37,9 @@ public:
     virtual iFmtCode GetFieldList(fmtStringVector** out);
     virtual void SetFormatName(const char* name);
     virtual void SetTypeIndex(int32_t index);
+    /// Binds the spec to its type: type index, size, the field's place and base type, then the
+    /// kind's details. Kinds without binding keep the base step only where they say so.
+    virtual iFmtCode BindTypeTree(fmtBindContext& context, uint32_t tree, int32_t typeIndex);
 
     fmtName GetFormatName() const { return formatName_; }
     bool GetIsNvt() const { return isNvt_; }
@@ -53,6 +56,8 @@ public:
 
 protected:
     fmtSpec(const fmtSpec& other);
+    /// The steps every binding kind shares; the mapped status.
+    iFmtCode BindBase(uint32_t tree, int32_t typeIndex);
     fmtSpec& operator=(const fmtSpec& other);
 
     /// "Invalid data value" at warning level when a raw value fails the range; formatting goes
@@ -87,6 +92,7 @@ public:
     iFmtType GetFormatType() const override { return FMT_INT; }
     iFmtCode Format(fmtDataCtrl& request) override;
     iFmtCode UnFormat(fmtDataCtrl& request) override;
+    iFmtCode BindTypeTree(fmtBindContext& context, uint32_t tree, int32_t typeIndex) override;
 };
 
 /// REAL: the scaled value as a float in the request's value.
@@ -99,6 +105,7 @@ public:
     iFmtType GetFormatType() const override { return FMT_REAL; }
     iFmtCode Format(fmtDataCtrl& request) override;
     iFmtCode UnFormat(fmtDataCtrl& request) override;
+    iFmtCode BindTypeTree(fmtBindContext& context, uint32_t tree, int32_t typeIndex) override;
 };
 
 /// DISCRETE: whether the field's byte is non-zero.
@@ -111,6 +118,7 @@ public:
     iFmtType GetFormatType() const override { return FMT_DISCRETE; }
     iFmtCode Format(fmtDataCtrl& request) override;
     iFmtCode UnFormat(fmtDataCtrl& request) override;
+    iFmtCode BindTypeTree(fmtBindContext& context, uint32_t tree, int32_t typeIndex) override;
 };
 
 /// STRING: the NUL-terminated text at the field's offset; type size 31 by default.
@@ -121,6 +129,8 @@ public:
     iFmtType GetFormatType() const override { return FMT_STRING; }
     iFmtCode Format(fmtDataCtrl& request) override;
     iFmtCode UnFormat(fmtDataCtrl& request) override;
+    /// Not bound to a type tree: 0.
+    iFmtCode BindTypeTree(fmtBindContext&, uint32_t, int32_t) override { return FMT_OK; }
 };
 
 /// RAW, RAW_HEX and RAW_HEX_PACKED: the bytes as numbers.
@@ -133,6 +143,8 @@ public:
     iFmtType GetFormatType() const override;
     iFmtCode Format(fmtDataCtrl& request) override;
     iFmtCode UnFormat(fmtDataCtrl& request) override;
+    /// Not bound to a type tree: 0.
+    iFmtCode BindTypeTree(fmtBindContext&, uint32_t, int32_t) override { return FMT_OK; }
 
     bool GetHex() const { return hex_; }
     bool GetPacked() const { return packed_; }
@@ -158,6 +170,8 @@ public:
     iFmtType GetFormatType() const override { return FMT_BINARY; }
     iFmtCode Format(fmtDataCtrl& request) override;
     iFmtCode UnFormat(fmtDataCtrl& request) override;
+    /// Not bound to a type tree: 0.
+    iFmtCode BindTypeTree(fmtBindContext&, uint32_t, int32_t) override { return FMT_OK; }
 };
 
 /// UINT_TEXT: an unsigned integer as decimal text.
@@ -173,6 +187,8 @@ public:
     iFmtType GetFormatType() const override { return FMT_UINT_TEXT; }
     iFmtCode Format(fmtDataCtrl& request) override;
     iFmtCode UnFormat(fmtDataCtrl& request) override;
+    /// Not bound to a type tree: 0.
+    iFmtCode BindTypeTree(fmtBindContext&, uint32_t, int32_t) override { return FMT_OK; }
 };
 
 /// FLOAT_TEXT: a float, a double or a scaled 32-bit integer as "%g" text.
@@ -188,6 +204,8 @@ public:
     iFmtType GetFormatType() const override { return FMT_FLOAT_TEXT; }
     iFmtCode Format(fmtDataCtrl& request) override;
     iFmtCode UnFormat(fmtDataCtrl& request) override;
+    /// Not bound to a type tree: 0.
+    iFmtCode BindTypeTree(fmtBindContext&, uint32_t, int32_t) override { return FMT_OK; }
 };
 
 /// TEXT: the text of its elements, in order.
@@ -212,6 +230,7 @@ public:
     /// 34 for a null out; 0 with *out untouched when the field is none or no enumeration.
     iFmtCode GetEnumList(const char* fieldName, fmtStringVector** out) override;
     iFmtCode GetFieldList(fmtStringVector** out) override;
+    iFmtCode BindTypeTree(fmtBindContext& context, uint32_t tree, int32_t typeIndex) override;
 
     /// The element of a field: with no name the only element of a one-element list; else the
     /// first, in order, whose field name equals the name, looking into conditional branches.

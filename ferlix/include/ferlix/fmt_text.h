@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "ferlix/export.h"
+#include "ferlix/fmt_bind.h"
 #include "ferlix/fmt_code.h"
 #include "ferlix/fmt_data_ctrl.h"
 #include "ferlix/fmt_type.h"
@@ -53,9 +54,15 @@ public:
     virtual iFmtCode GetEnumList(fmtStringVector& list) const;
     /// The literal text of constants and locale separators; empty for the others.
     virtual std::string GetText() const { return {}; }
+    /// Takes the field's place, unit and the details of its base type from the type tree.
+    virtual iFmtCode BindTypeTree(fmtBindContext& context, uint32_t tree, int32_t typeIndex);
 
 protected:
     fmtText(const fmtText&) = default;
+
+    /// Finds the field in the tree and reads its node: base type, offset and, when the element
+    /// has none yet, its unit. The mapped status.
+    iFmtCode BindBase(uint32_t tree);
 
     /// Reads an integer field; 18 beyond the raw data, 9 for a base type without integer value.
     iFmtCode ReadInt(const fmtDataCtrl& request, int32_t* value) const;
@@ -80,6 +87,7 @@ public:
     iFmtCode Format(fmtDataCtrl& request, const fmtSpec* spec) override;
     iFmtCode UnFormat(fmtDataCtrl& request) override;
     iFmtCode ParseAsXML(fmtDataCtrl& request) override;
+    iFmtCode BindTypeTree(fmtBindContext& context, uint32_t tree, int32_t typeIndex) override;
 
 protected:
     /// The number shown for a raw value: scaled, truncated, factors applied and rounded.
@@ -106,6 +114,7 @@ public:
     iFmtCode Format(fmtDataCtrl& request, const fmtSpec* spec) override;
     iFmtCode UnFormat(fmtDataCtrl& request) override;
     iFmtCode ParseAsXML(fmtDataCtrl& request) override;
+    iFmtCode BindTypeTree(fmtBindContext& context, uint32_t tree, int32_t typeIndex) override;
 };
 
 /// "%c".
@@ -116,6 +125,7 @@ public:
     iFmtCode Format(fmtDataCtrl& request, const fmtSpec* spec) override;
     iFmtCode UnFormat(fmtDataCtrl& request) override;
     iFmtCode ParseAsXML(fmtDataCtrl& request) override;
+    iFmtCode BindTypeTree(fmtBindContext& context, uint32_t tree, int32_t typeIndex) override;
 };
 
 /// "%s": a text in an array of characters, never read or written past the array or the raw
@@ -127,6 +137,7 @@ public:
     iFmtCode Format(fmtDataCtrl& request, const fmtSpec* spec) override;
     iFmtCode UnFormat(fmtDataCtrl& request) override;
     iFmtCode ParseAsXML(fmtDataCtrl& request) override;
+    iFmtCode BindTypeTree(fmtBindContext& context, uint32_t tree, int32_t typeIndex) override;
 
 private:
     iFmtCode Take(const fmtDataCtrl& request, std::string* text) const;
@@ -140,6 +151,7 @@ public:
     iFmtCode Format(fmtDataCtrl& request, const fmtSpec* spec) override;
     iFmtCode UnFormat(fmtDataCtrl& request) override;
     iFmtCode ParseAsXML(fmtDataCtrl& request) override { return UnFormat(request); }
+    iFmtCode BindTypeTree(fmtBindContext& context, uint32_t tree, int32_t typeIndex) override;
     virtual void SetText(const std::string& text) { text_ = text; }
     std::string GetText() const override { return text_; }
 
@@ -155,6 +167,7 @@ public:
     iFmtCode Format(fmtDataCtrl& request, const fmtSpec* spec) override;
     iFmtCode UnFormat(fmtDataCtrl& request) override;
     iFmtCode ParseAsXML(fmtDataCtrl& request) override { return UnFormat(request); }
+    iFmtCode BindTypeTree(fmtBindContext& context, uint32_t tree, int32_t typeIndex) override;
     virtual void SetText(const std::string&) {}
     std::string GetText() const override;
 };
@@ -185,6 +198,7 @@ public:
     iFmtCode UnFormat(fmtDataCtrl& request) override;
     iFmtCode ParseAsXML(fmtDataCtrl& request) override;
     iFmtCode GetEnumList(fmtStringVector& list) const override;
+    iFmtCode BindTypeTree(fmtBindContext& context, uint32_t tree, int32_t typeIndex) override;
 
     const std::string& GetEnumName() const { return enumName_; }
     void SetEnumName(const std::string& name) { enumName_ = name; }
@@ -211,6 +225,8 @@ public:
     virtual bool Test(const fmtDataCtrl& request) const;
     virtual bool TestUnformat(const fmtDataCtrl& request) const;
     virtual bool TestValue(const fmtDataCtrl& request, int32_t value) const;
+    /// Takes the field's base type, offset and bitfield from the type tree.
+    virtual iFmtCode BindTypeTree(fmtBindContext& context, uint32_t tree, int32_t typeIndex);
 
     const std::string& GetFieldName() const { return field_.GetFieldName(); }
     void SetFieldName(const std::string& name) { field_.SetFieldName(name); }
@@ -261,6 +277,7 @@ public:
     iFmtCode UnFormat(fmtDataCtrl& request) override;
     iFmtCode ParseAsXML(fmtDataCtrl& request) override;
     void SetByteSwapFlag(bool swap) override;
+    iFmtCode BindTypeTree(fmtBindContext& context, uint32_t tree, int32_t typeIndex) override;
 
     const fmtCondition* GetCondition() const { return condition_.get(); }
     const fmtTextList& GetTrueList() const { return trueList_; }
@@ -301,6 +318,7 @@ public:
     iFmtCode UnFormat(fmtDataCtrl& request) override;
     iFmtCode ParseAsXML(fmtDataCtrl& request) override;
     void SetByteSwapFlag(bool swap) override;
+    iFmtCode BindTypeTree(fmtBindContext& context, uint32_t tree, int32_t typeIndex) override;
     /// The digit elements, in part order.
     fmtTextList& GetDigits() { return digits_; }
     const fmtTextList& GetDigits() const { return digits_; }
@@ -324,6 +342,7 @@ public:
     iFmtCode UnFormat(fmtDataCtrl& request) override;
     iFmtCode ParseAsXML(fmtDataCtrl& request) override;
     void SetByteSwapFlag(bool swap) override;
+    iFmtCode BindTypeTree(fmtBindContext& context, uint32_t tree, int32_t typeIndex) override;
     fmtTextList& GetDigits() { return digits_; }
     const fmtTextList& GetDigits() const { return digits_; }
 
@@ -340,3 +359,6 @@ FERLIX_API iFmtCode FormatList(const fmtTextList& list, fmtDataCtrl& request, co
 FERLIX_API iFmtCode UnFormatList(const fmtTextList& list, fmtDataCtrl& request);
 FERLIX_API iFmtCode ParseListAsXML(const fmtTextList& list, fmtDataCtrl& request);
 FERLIX_API fmtTextList CloneList(const fmtTextList& list);
+/// Binds every element in order; the first failure ends it.
+FERLIX_API iFmtCode BindList(fmtTextList& list, fmtBindContext& context, uint32_t tree,
+                             int32_t typeIndex);

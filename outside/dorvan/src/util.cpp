@@ -2,6 +2,7 @@
 #include "util.h"
 
 #include "platform/base/atomic_file.h"
+#include "platform/base/program_id_text.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -10,7 +11,6 @@
 
 #include <cerrno>
 #include <charconv>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -136,35 +136,11 @@ std::string toHex(const Bytes& bytes) {
 }
 
 std::optional<ProgramId> parseProgramId(std::string_view text) {
-    std::string plain;
-    if (text.size() == 16) {
-        plain = std::string(text);
-    } else if (text.size() == 23) {
-        for (size_t i = 0; i < 23; ++i) {
-            if (i % 3 == 2) {
-                if (text[i] != ':')
-                    return std::nullopt;
-            } else {
-                plain.push_back(text[i]);
-            }
-        }
-    } else {
-        return std::nullopt;
-    }
-    auto bytes = parseHex(plain);
-    if (!bytes || bytes->size() != 8)
-        return std::nullopt;
-    ProgramId pid;
-    for (size_t i = 0; i < 8; ++i)
-        pid[i] = (*bytes)[i];
-    return pid;
+    return platform::base::readProgramIdText(text);
 }
 
 std::string programIdText(const ProgramId& pid) {
-    char buf[24];
-    std::snprintf(buf, sizeof buf, "%02X:%02X:%02X:%02X:%02X:%02X:%02X:%02X", pid[0], pid[1],
-                  pid[2], pid[3], pid[4], pid[5], pid[6], pid[7]);
-    return buf;
+    return platform::base::programIdColonText(pid);
 }
 
 std::optional<StrRef> parseStrRef(std::string_view text) {

@@ -7,6 +7,7 @@
 
 #include "platform/base/case.h"
 #include "platform/base/format.h"
+#include "platform/base/program_id_text.h"
 
 namespace {
 
@@ -22,56 +23,18 @@ const uint8_t kScopeMasks[CId::kMaxScope + 1][8] = {
 
 const char kStandardSetKey[] = "9000000500000000-1";
 
-int hexValue(char c) {
-    if (c >= '0' && c <= '9') {
-        return c - '0';
-    }
-    if (c >= 'a' && c <= 'f') {
-        return c - 'a' + 10;
-    }
-    if (c >= 'A' && c <= 'F') {
-        return c - 'A' + 10;
-    }
-    return -1;
-}
-
-bool hexPair(const std::string& text, size_t at, uint8_t& byte) {
-    if (at + 1 >= text.size()) {
-        return false;
-    }
-    int hi = hexValue(text[at]);
-    int lo = hexValue(text[at + 1]);
-    if (hi < 0 || lo < 0) {
-        return false;
-    }
-    byte = static_cast<uint8_t>(hi << 4 | lo);
-    return true;
-}
-
 // "XX:XX:XX:XX:XX:XX:XX:XX" at the start of the text.
 bool readColonForm(const std::string& text, CId::ProgramId& bytes) {
-    if (text.size() < 23) {
+    if (text.size() < platform::base::kProgramIdColonLength) {
         return false;
     }
-    CId::ProgramId read{};
-    for (size_t i = 0; i < 8; ++i) {
-        if (!hexPair(text, i * 3, read[i]) || (i < 7 && text[i * 3 + 2] != ':')) {
-            return false;
-        }
+    auto read = platform::base::readProgramIdText(
+        std::string_view(text).substr(0, platform::base::kProgramIdColonLength));
+    if (!read) {
+        return false;
     }
-    bytes = read;
+    bytes = *read;
     return true;
-}
-
-std::string hexBytes(const uint8_t* b, const char* pattern, const char* separator) {
-    std::string out;
-    for (int i = 0; i < 8; ++i) {
-        if (i > 0) {
-            out += separator;
-        }
-        out += platform::base::format(pattern, b[i]);
-    }
-    return out;
 }
 
 }  // namespace
@@ -116,7 +79,7 @@ CId::CId(const std::string& displayText) {
     size_t at = ok ? displayText.find_first_not_of(white, end) : 0;
     ProgramId bytes{};
     ok = ok && at != std::string::npos && readColonForm(displayText.substr(at), bytes);
-    at += 23;
+    at += platform::base::kProgramIdColonLength;
     ok = ok && at < displayText.size() && displayText[at] == '-';
     uint32_t scope = 0;
     size_t digits = 0;
@@ -181,20 +144,21 @@ void CId::SetProgramId(uint32_t first, uint32_t second) {
 
 bool CId::ParseProgramId(const std::string& text) {
     if (readColonForm(text, programId_)) {
-        return text.size() == 23;
+        return text.size() == platform::base::kProgramIdColonLength;
     }
     size_t run = 0;
-    while (run < text.size() && hexValue(text[run]) >= 0) {
+    while (run < text.size() && platform::base::hexDigitValue(text[run]) >= 0) {
         ++run;
     }
     for (size_t i = 0; i < 8; ++i) {
         int value = 0;
         for (size_t k = 2 * i; k < 2 * i + 2 && k < run; ++k) {
-            value = value * 16 + hexValue(text[k]);
+            value = value * 16 + platform::base::hexDigitValue(text[k]);
         }
         programId_[i] = static_cast<uint8_t>(value);
     }
-    return run == 16 && text.size() == 16;
+    return run == platform::base::kProgramIdPlainLength &&
+           text.size() == platform::base::kProgramIdPlainLength;
 }
 
 bool CId::ParseProgramId(const std::string& text, bool rebuild) {
@@ -206,7 +170,7 @@ bool CId::ParseProgramId(const std::string& text, bool rebuild) {
 }
 
 std::string CId::GetProgramIdText() const {
-    return hexBytes(programId_.data(), "%02X", ":");
+    return platform::base::programIdColonText(programId_);
 }
 
 std::string CId::GetProgramIdText(uint8_t* copy) const {
@@ -217,11 +181,12 @@ std::string CId::GetProgramIdText(uint8_t* copy) const {
 }
 
 std::string CId::GetProgramIdHex() const {
-    return hexBytes(programId_.data(), "%02X", "");
+    return platform::base::programIdPlainText(programId_);
 }
 
 std::string CId::GetKey() const {
-    return platform::base::format("%s-%u", hexBytes(programId_.data(), "%02x", ""), scope_);
+    return platform::base::format(
+        "%s-%u", platform::base::toLower(platform::base::programIdPlainText(programId_)), scope_);
 }
 
 bool CId::IsStandardSet() const {
@@ -232,7 +197,8 @@ std::string CId::GetPackageName() const {
     if (IsStandardScope() || IsStandardSet()) {
         return "talvo.resources";
     }
-    return platform::base::format("P%s_%u", hexBytes(programId_.data(), "%02x", ""), scope_);
+    return platform::base::format(
+        "P%s_%u", platform::base::toLower(platform::base::programIdPlainText(programId_)), scope_);
 }
 
 std::string CId::GetPackagePath() const {

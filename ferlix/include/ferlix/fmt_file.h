@@ -1,0 +1,135 @@
+// One compiled format file: its specs grouped by type name, bound lazily to its type file.
+#pragma once
+
+#include <cstdint>
+#include <list>
+#include <map>
+#include <memory>
+#include <string>
+#include <unordered_map>
+
+#include "ferlix/export.h"
+#include "ferlix/fmt_code.h"
+#include "ferlix/fmt_enums.h"
+#include "ferlix/fmt_spec.h"
+
+class fmtManager;
+
+/// The formats of one type: ascending by full name, with the marks the format file gave.
+class FERLIX_API fmtTypeGroup {
+public:
+    /// One format: the spec (owned) and whether it has been bound to its type tree.
+    struct Node {
+        std::unique_ptr<fmtSpec> spec;
+        bool bound = false;
+    };
+    using NodeList = std::list<Node>;
+
+    fmtTypeGroup();
+    ~fmtTypeGroup();
+    fmtTypeGroup(const fmtTypeGroup&) = delete;
+    fmtTypeGroup& operator=(const fmtTypeGroup&) = delete;
+    fmtTypeGroup(fmtTypeGroup&&) noexcept;
+    fmtTypeGroup& operator=(fmtTypeGroup&&) noexcept;
+
+    /// Inserts the spec at its place by name (after formats of an equal name) and takes its
+    /// marks: "*" makes it the default, "+" the SI default when its name holds "#SI", else the
+    /// US default when it holds "#US". A later mark replaces an earlier one.
+    Node& Add(std::unique_ptr<fmtSpec> spec);
+
+    NodeList& Formats() { return formats_; }
+    const NodeList& Formats() const { return formats_; }
+    const Node* Default() const { return default_; }
+    const Node* SiDefault() const { return siDefault_; }
+    const Node* UsDefault() const { return usDefault_; }
+
+    /// The format that the marks and the current locale settings choose; null only for an
+    /// empty group. Chosen afresh at every call. Call under the manager's lock.
+    Node* Choose();
+    /// The node whose full name is exactly name, else null.
+    Node* Find(const std::string& name);
+    bool AllBound() const;
+
+private:
+    NodeList formats_;
+    Node* default_ = nullptr;
+    Node* siDefault_ = nullptr;
+    Node* usDefault_ = nullptr;
+};
+
+/// A compiled format file. The manager creates, compiles and deletes it; between those only its
+/// caches, bound flags and default separator change. Lookups take the manager's lock.
+class FERLIX_API fmtFile {
+public:
+    /// An empty file with that default separator, bound through the global format manager.
+    explicit fmtFile(int separator);
+    /// The same, bound through the given manager, which must outlive the file.
+    fmtFile(int separator, fmtManager& manager);
+    ~fmtFile();
+    fmtFile(const fmtFile&) = delete;
+    fmtFile& operator=(const fmtFile&) = delete;
+
+    const char* GetFormatFileName() const { return formatFileName_.c_str(); }
+    /// A null path gives an empty one (also for SetTypeFileName).
+    void SetFormatFileName(const char* path);
+    const char* GetTypeFileName() const { return typeFileName_.c_str(); }
+    void SetTypeFileName(const char* path);
+    const unsigned char* GetProgramId() const { return programId_; }
+    ProgramIdMode GetProgramSelector() const { return selector_; }
+    int GetDefaultSeparator() const { return separator_; }
+    void SetDefaultSeparator(int separator) { separator_ = separator; }
+
+    /// A new list of every format name, owned by the caller: the types in name order, each
+    /// with its chosen format first, then its others in list order.
+    iFmtCode GetFormatList(std::unique_ptr<fmtStringVector>* out);
+    /// The same for one type; 13 when the file has no format of that type.
+    iFmtCode GetFormatListForType(const char* typeName, std::unique_ptr<fmtStringVector>* out);
+    /// A copy, owned by the caller, of the chosen format of the type with that index in the
+    /// type file: 7 for an index the type file does not know, 26 for a type without format.
+    iFmtCode CreateFormatSpec(int typeIndex, bool isNvt, std::unique_ptr<fmtSpec>* out);
+    /// A copy of the format of that name: a type name alone asks for the chosen format, "T#"
+    /// for the format named exactly "T", and a "#<program ID>[<scope>]." prefix is dropped.
+    /// 1 when there is no such format.
+    iFmtCode CreateFormatSpec(const char* name, std::unique_ptr<fmtSpec>* out);
+
+    /// The file's program ID from "%x:%x:%x:%x:%x:%x:%x:%x" text, each number 0..255;
+    /// 201 and no change for any other text.
+    iFmtCode SetProgramIdText(const char* text);
+    void SetProgramId(const unsigned char* programId);
+    void SetProgramSelector(ProgramIdMode selector) { selector_ = selector; }
+    /// Takes a compiled spec over: it gets the file's program ID and selector and joins the
+    /// group of its type name.
+    void AddSpec(std::unique_ptr<fmtSpec> spec);
+
+    /// The groups by type name, for inspection.
+    const std::map<std::string, fmtTypeGroup>& GetTypeGroups() const { return groups_; }
+    std::size_t GetSpecCount() const;
+
+private:
+    /// Binds every format of the group to the tree of its type; want is the format whose
+    /// failure ends the walk (null: none). Under the manager's lock.
+    iFmtCode BindGroup(const std::string& typeName, fmtTypeGroup& group,
+                       const fmtTypeGroup::Node* want);
+    iFmtCode BindByIndex(int typeIndex, bool isNvt, fmtTypeGroup** group);
+    iFmtCode BindTree(fmtTypeGroup& group, bool isNvt, uint32_t tree, int32_t typeIndex,
+                      const fmtTypeGroup::Node* want);
+    /// The format of a name, bound; null and the code when there is none or it fails to bind.
+    iFmtCode FindFormat(const std::string& name, fmtTypeGroup::Node** node);
+    /// A copy of a node's spec, default when it is its group's choice.
+    static iFmtCode CloneNode(fmtTypeGroup& group, const fmtTypeGroup::Node& node,
+                              std::unique_ptr<fmtSpec>* out);
+
+    fmtManager* manager_;
+    std::string typeFileName_;
+    std::string formatFileName_;
+    int separator_;
+    unsigned char programId_[8] = {};
+    ProgramIdMode selector_ = PIDM_STANDARD;
+    std::unordered_map<uint16_t, fmtTypeGroup*> nvtIndex_;
+    std::unordered_map<uint16_t, fmtTypeGroup*> cptIndex_;
+    std::map<std::string, fmtTypeGroup> groups_;
+};
+
+/// True for type names of network variable types ("SNVT..." or "UNVT..."); every other name
+/// is taken as a configuration property type.
+FERLIX_API bool fmtIsNvtTypeName(const std::string& typeName);

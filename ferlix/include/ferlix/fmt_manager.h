@@ -1,0 +1,178 @@
+// The formatter engine's one global manager: open format files, defaults, specs of every origin.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "ferlix/export.h"
+#include "ferlix/fmt_code.h"
+#include "ferlix/fmt_enums.h"
+#include "ferlix/fmt_locale_settings.h"
+#include "ferlix/fmt_spec.h"
+#include "ferlix/fmt_trace.h"
+
+class fmtFile;
+
+namespace ferlix {
+class ManagerLock;
+class TypeFileCache;
+}  // namespace ferlix
+
+/// The table of open format files with their handles, the registry defaults, the type-file
+/// cache and the access library's string service, under one recursive mutex. Every member may
+/// be called from any thread; none throws. Specs that the creating members return belong to
+/// the caller.
+class FERLIX_API fmtManager {
+public:
+    /// No handle.
+    static constexpr unsigned kNoHandle = 0xFFFFFFFFu;
+
+    /// Creates the mutex and runs Init.
+    fmtManager();
+    /// Runs Shutdown and deletes the mutex.
+    ~fmtManager();
+    fmtManager(const fmtManager&) = delete;
+    fmtManager& operator=(const fmtManager&) = delete;
+
+    /// Back to the defaults, then the registry values under HKLM
+    /// "SOFTWARE\Mirabus\Nuv\Data Server\Defaults" (and "Mirabus Path" for the catalog folder).
+    void Init();
+    /// Deletes every format file, stops the string service, lets the catalog and the type files
+    /// go.
+    void Shutdown();
+
+    void Lock();
+    void UnLock();
+
+    /// Reuses the open file of exactly these two paths (one more opener of the same handle), or
+    /// compiles the format file against the type file, writing its listing beside it. 1 when
+    /// the compile fails. Handles count from 1 and are never reused.
+    iFmtCode OpenFormatFile(const char* formatPath, const char* typePath, unsigned* handle);
+    /// The same with the two files that the catalog lists for (program ID, scope); 29 when the
+    /// catalog lists none.
+    iFmtCode OpenFormatFile(const unsigned char* programId, int scope, unsigned* handle);
+    /// One opener lets the file go; the file is deleted when the last opener has closed it. 1
+    /// for a handle that is not open.
+    iFmtCode CloseFormatFile(unsigned handle);
+    /// The file of an open handle (borrowed; valid while it stays open), else 1.
+    iFmtCode GetFormatFile(unsigned handle, fmtFile** file);
+    /// The last opened file whose (program ID, selector) matches under the scope, else 1.
+    iFmtCode GetFormatFile(const unsigned char* programId, int scope, fmtFile** file);
+    /// The type and format file of the highest scope at which the catalog lists a type file
+    /// for the program ID. Each path is written only whole, NUL included, into a buffer of the
+    /// capacity given (a null buffer is skipped); a path that does not fit leaves the buffer
+    /// empty and gives 12.
+    iFmtCode GetFilesByProgramId(const unsigned char* programId, int* scope, char* typePath,
+                                 std::size_t typeCapacity, char* formatPath,
+                                 std::size_t formatCapacity);
+
+    /// The separator of raw-byte formats, for every open file and for files opened later.
+    iFmtCode SetDefaultSeparatorAll(char c);
+    char GetDefaultSeparatorAll() const;
+    void SetCatalogDirectory(const char* folder);
+    std::string GetCatalogDirectory() const;
+    void SetAutoFormatStd(bool on);
+    bool GetAutoFormatStd() const;
+    /// The handle of the last opened file whose selector is STANDARD, or kNoHandle.
+    unsigned GetStandardFileHandle() const;
+    fmtTrace& GetTracer();
+    /// The manager's own fallback format, from the registry ("Fallback Format").
+    iFmtType GetManagerFallbackFormat() const;
+
+    /// A spec of a built-in kind: from the parent (or its field) when one is given, else by
+    /// the size. 22 for a kind that is not built in, 34 for a field without parent.
+    iFmtCode CreateBuiltinSpec(iFmtType type, std::unique_ptr<fmtSpec>* out, int size,
+                               fmtSpec* parent = nullptr, const char* field = nullptr);
+    /// A TEXT spec that shows every field of the type (kind 9 decimal, 10 hexadecimal). 27 for
+    /// another kind, 21 when the type cannot be read or built.
+    iFmtCode CreateStructuredSpecByName(const char* typePath, const char* typeName, iFmtType kind,
+                                        std::unique_ptr<fmtSpec>* out);
+    iFmtCode CreateStructuredSpecByIndex(const char* typePath, int16_t typeIndex, iFmtType kind,
+                                         bool isNvt, std::unique_ptr<fmtSpec>* out);
+    /// The chosen format of a type in the format file of (program ID, scope).
+    iFmtCode CreateUserSpec(const unsigned char* programId, ProgramIdMode& scope, int typeIndex,
+                            bool isNvt, std::unique_ptr<fmtSpec>* out);
+    /// The same in the standard format file.
+    iFmtCode CreateStandardSpec(int typeIndex, bool isNvt, std::unique_ptr<fmtSpec>* out);
+    /// The standard format, else the fallback kind; 0 and no spec for the BINARY fallback.
+    iFmtCode CreateDefaultSpec(int typeIndex, bool isNvt, int size, std::unique_ptr<fmtSpec>* out);
+    /// A spec by name: the preferred-format form "#<16 hex digits>[<scope>].<format>", a
+    /// built-in kind name, "" for the fallback, or a type name searched through the catalog.
+    /// With out null the spec is made and dropped.
+    iFmtCode GetBestFormat(const char* name, const unsigned char* programId, ProgramIdMode& scope,
+                           int size, fmtSpec* parent, std::unique_ptr<fmtSpec>* out);
+
+    iFmtCode StartStringService();
+    iFmtCode StopStringService();
+    /// The unit text of (program ID, scope, string index); empty when there is none.
+    std::string GetUnitText(const unsigned char* programId, ProgramIdMode scope, int32_t index);
+    /// The languages of the string service as "enu,deu".
+    std::string GetVeskLocale() const;
+    /// 34 unless the text is three-letter codes, each separated by one character, that the
+    /// access library knows.
+    iFmtCode CheckVeskLocale(const std::string& text) const;
+    iFmtCode SetVeskLocale(const std::string& text);
+
+    iFmtCode RefreshCatalog();
+    iFmtCode LockCatalogOpen();
+    void UnLockCatalog();
+    void LockVeskFileCache();
+    void UnLockVeskFileCache();
+
+    /// The locale settings (the engine's one list), under the lock.
+    fmtLocaleSettingsList& GetLocaleSettings();
+    fmtLocaleSettingsCol& GetLocaleSettingsCol();
+    fmtLocaleSettingsIt GetCurrentLocaleSettings();
+    iFmtCode SetCurrentLocaleSettings(fmtLocaleSettingsIt it);
+    iFmtCode AddLocaleSettings(const std::string& name, fmtLocaleSettingsIt& it);
+    iFmtCode RemoveLocaleSettings(const std::string& name);
+    iFmtCode GetLocaleSettings(const std::string& name, fmtLocaleSettingsIt& it);
+    int GetLocaleInfoA(int32_t lctype, char* buffer, int size);
+    iFmtCode SetFloatPrecision(int32_t precision);
+    int32_t GetFloatPrecision();
+    iFmtCode SetDoubleFloatPrecision(int32_t precision);
+    int32_t GetDoubleFloatPrecision();
+    iFmtCode SetFallbackFormat(iFmtType type);
+    iFmtType GetFallbackFormat();
+    iFmtCode SetPreferenceString(const char* list);
+    std::string GetPreferenceString();
+    bool GetCacheUsed();
+    void RegionalToClocaleFloat(std::string& text);
+    void ClocaleToRegionalFloat(char* text);
+
+    /// The manager's lock and type-file cache, for the engine's own classes.
+    ferlix::ManagerLock& GetManagerLock() { return *lock_; }
+    ferlix::TypeFileCache& GetTypeFileCache() { return *cache_; }
+    /// The number of open format files.
+    std::size_t GetOpenFileCount() const;
+
+private:
+    struct OpenFile;
+
+    iFmtCode OpenByPaths(const std::string& formatPath, const std::string& typePath,
+                         unsigned* handle);
+    OpenFile* Find(unsigned handle) const;
+    iFmtCode SpecOfFile(const unsigned char* programId, int scope, const std::string& name,
+                        std::unique_ptr<fmtSpec>* out);
+    iFmtCode FallbackKind(bool forNvt, iFmtType* kind);
+    void MarkCacheUsed();
+    void ReadRegistryDefaults();
+    void CloseAllFiles();
+
+    std::unique_ptr<ferlix::ManagerLock> lock_;
+    std::unique_ptr<ferlix::TypeFileCache> cache_;
+    bool autoStandard_ = true;
+    iFmtType fallback_ = FMT_NONE;
+    char separator_ = '\t';
+    unsigned standardHandle_ = kNoHandle;
+    std::vector<std::unique_ptr<OpenFile>> files_;
+    uint32_t stringService_ = 0;
+    std::vector<uint32_t> languageKeys_;
+    unsigned char standardProgramId_[8] = {};
+};
+
+/// The engine's manager, built when the library loads and torn down when it unloads.
+extern FERLIX_API fmtManager GlobalFormatManager;

@@ -1,0 +1,490 @@
+// One compiled format file: its specs grouped by type name, bound lazily to its type file.
+#include "ferlix/fmt_file.h"
+
+#include <cstring>
+#include <vector>
+
+#include "dorvan/dorvan.h"
+#include "engine_locale.h"
+#include "ferlix/compiler/program_id_text.h"
+#include "ferlix/fmt_bind.h"
+#include "ferlix/fmt_manager.h"
+#include "format_choice.h"
+#include "manager_lock.h"
+#include "type_file_cache.h"
+
+namespace {
+
+// Room for the name of a type read from its tree: the same for every lookup, so that a type
+// found by name is also found by index.
+constexpr uint32_t kTypeNameBuffer = 512;
+
+bool Contains(const std::string& text, const char* part) {
+    return text.find(part) != std::string::npos;
+}
+
+// The locale settings that the choice reads, copied at the call.
+ferlix::ChoiceSettings CurrentChoiceSettings() {
+    ferlix::ChoiceSettings settings;
+    fmtLocaleSettingsList& list = ferlix::EngineLocaleSettings();
+    char measure[2] = {};
+    if (list.GetLocaleInfoA(LOCALE_IMEASURE, measure, sizeof measure) > 0) {
+        settings.measurement = measure;
+    }
+    if (!list.GetLocaleSettingsCol().empty()) {
+        fmtLocaleSettingsIt current = list.GetCurrentLocaleSettings();
+        settings.preferredFormats = current->GetPreferredFormats();
+        settings.categoryWeights = current->GetCategoryWeights();
+    }
+    return settings;
+}
+
+// The byte arrays of a configuration property read, freed on every path.
+struct PropertyArrays {
+    VeskByteArray minimum = nullptr;
+    VeskByteArray maximum = nullptr;
+    VeskByteArray defaultValue = nullptr;
+    uint16_t length = 0;
+    ~PropertyArrays() {
+        VeskFreeByteArray(minimum);
+        VeskFreeByteArray(maximum);
+        VeskFreeByteArray(defaultValue);
+    }
+};
+
+// Frees a type tree of the access library when it goes out of scope.
+struct TreeGuard {
+    VeskTypeTree tree = 0;
+    ~TreeGuard() {
+        if (tree != 0) {
+            VeskFreeTypeTree(tree);
+        }
+    }
+};
+
+// Holds the cache open for the time of one lookup.
+class CacheLockBracket {
+public:
+    explicit CacheLockBracket(ferlix::TypeFileCache& cache) : cache_(cache) {
+        cache_.LockVeskFileCache();
+    }
+    ~CacheLockBracket() { cache_.UnLockVeskFileCache(); }
+    CacheLockBracket(const CacheLockBracket&) = delete;
+    CacheLockBracket& operator=(const CacheLockBracket&) = delete;
+
+private:
+    ferlix::TypeFileCache& cache_;
+};
+
+// The format file's side of a binding: its program ID and the type files of its scopes, held
+// while the binding runs.
+class FileBindContext final : public fmtBindContext {
+public:
+    FileBindContext(ferlix::TypeFileCache& cache, const unsigned char* programId)
+        : cache_(cache), programId_(programId) {}
+    const unsigned char* GetProgramId() const override { return programId_; }
+    uint32_t TypeFileFor(int32_t scope) override {
+        ferlix::FileHolder holder = cache_.GetTypeFileByProgramId(programId_, scope);
+        if (!holder.valid()) {
+            return 0;
+        }
+        const uint32_t handle = holder.handle();
+        held_.push_back(std::move(holder));
+        return handle;
+    }
+
+private:
+    ferlix::TypeFileCache& cache_;
+    const unsigned char* programId_;
+    std::vector<ferlix::FileHolder> held_;
+};
+
+// A code for a failed access-library status; a status that maps to success still failed.
+iFmtCode FailureCode(int32_t status, iFmtCode otherwise) {
+    int32_t code = MapVeskStatus(0, status);
+    return code != 0 ? static_cast<iFmtCode>(code) : otherwise;
+}
+
+}  // namespace
+
+bool fmtIsNvtTypeName(const std::string& typeName) {
+    return typeName.compare(0, 4, "SNVT") == 0 || typeName.compare(0, 4, "UNVT") == 0;
+}
+
+// fmtTypeGroup
+
+fmtTypeGroup::fmtTypeGroup() = default;
+fmtTypeGroup::~fmtTypeGroup() = default;
+fmtTypeGroup::fmtTypeGroup(fmtTypeGroup&&) noexcept = default;
+fmtTypeGroup& fmtTypeGroup::operator=(fmtTypeGroup&&) noexcept = default;
+
+fmtTypeGroup::Node& fmtTypeGroup::Add(std::unique_ptr<fmtSpec> spec) {
+    const std::string name = spec->GetFormatName().str();
+    auto at = formats_.begin();
+    while (at != formats_.end() && !(name < at->spec->GetFormatName().str())) {
+        ++at;
+    }
+    Node& node = *formats_.insert(at, Node{std::move(spec), false});
+    if (node.spec->isDefault()) {
+        default_ = &node;
+    }
+    if (node.spec->isMeasureDefault()) {
+        if (Contains(name, "#SI")) {
+            siDefault_ = &node;
+        } else if (Contains(name, "#US")) {
+            usDefault_ = &node;
+        }
+    }
+    return node;
+}
+
+fmtTypeGroup::Node* fmtTypeGroup::Choose() {
+    if (formats_.empty()) {
+        return nullptr;
+    }
+    std::vector<ferlix::FormatCandidate> candidates;
+    std::vector<Node*> nodes;
+    int defaultIndex = -1;
+    int siIndex = -1;
+    int usIndex = -1;
+    for (Node& node : formats_) {
+        const int i = static_cast<int>(nodes.size());
+        defaultIndex = &node == default_ ? i : defaultIndex;
+        siIndex = &node == siDefault_ ? i : siIndex;
+        usIndex = &node == usDefault_ ? i : usIndex;
+        ferlix::FormatCandidate c;
+        c.name = node.spec->GetFormatName().str();
+        std::memcpy(c.programId, node.spec->GetProgramId(), sizeof c.programId);
+        c.programIdMode = node.spec->GetProgramIdMode();
+        candidates.push_back(std::move(c));
+        nodes.push_back(&node);
+    }
+    int chosen =
+        ferlix::ChooseFormat(candidates, defaultIndex, siIndex, usIndex, CurrentChoiceSettings());
+    return nodes[static_cast<std::size_t>(chosen < 0 ? 0 : chosen)];
+}
+
+fmtTypeGroup::Node* fmtTypeGroup::Find(const std::string& name) {
+    for (Node& node : formats_) {
+        if (node.spec->GetFormatName().str() == name) {
+            return &node;
+        }
+    }
+    return nullptr;
+}
+
+bool fmtTypeGroup::AllBound() const {
+    for (const Node& node : formats_) {
+        if (!node.bound) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// fmtFile
+
+fmtFile::fmtFile(int separator) : fmtFile(separator, GlobalFormatManager) {}
+
+fmtFile::fmtFile(int separator, fmtManager& manager) : manager_(&manager), separator_(separator) {
+    nvtIndex_.reserve(1000);
+    cptIndex_.reserve(1000);
+}
+
+fmtFile::~fmtFile() = default;
+
+void fmtFile::SetFormatFileName(const char* path) {
+    formatFileName_ = path != nullptr ? path : "";
+}
+
+void fmtFile::SetTypeFileName(const char* path) {
+    typeFileName_ = path != nullptr ? path : "";
+}
+
+void fmtFile::SetProgramId(const unsigned char* programId) {
+    if (programId != nullptr) {
+        std::memcpy(programId_, programId, sizeof programId_);
+    }
+}
+
+iFmtCode fmtFile::SetProgramIdText(const char* text) {
+    ferlix::compiler::ProgramId id{};
+    if (text == nullptr || !ferlix::compiler::parseProgramIdText(text, id)) {
+        return FMT_INVALID_PROGRAM_ID;
+    }
+    std::memcpy(programId_, id.data(), sizeof programId_);
+    return FMT_OK;
+}
+
+void fmtFile::AddSpec(std::unique_ptr<fmtSpec> spec) {
+    if (!spec) {
+        return;
+    }
+    spec->SetProgramId(programId_);
+    spec->SetProgramIdMode(selector_);
+    const std::string typeName = spec->GetFormatName().TypeName();
+    groups_[typeName].Add(std::move(spec));
+}
+
+std::size_t fmtFile::GetSpecCount() const {
+    std::size_t n = 0;
+    for (const auto& [name, group] : groups_) {
+        n += group.Formats().size();
+    }
+    return n;
+}
+
+iFmtCode fmtFile::GetFormatList(std::unique_ptr<fmtStringVector>* out) {
+    if (out == nullptr) {
+        return FMT_INVALID_PARAMETER;
+    }
+    ferlix::ScopedManagerLock guard(manager_->GetManagerLock());
+    auto list = std::make_unique<fmtStringVector>();
+    for (auto& [name, group] : groups_) {
+        const fmtTypeGroup::Node* chosen = group.Choose();
+        list->push_back(chosen->spec->GetFormatName().str());
+        for (const fmtTypeGroup::Node& node : group.Formats()) {
+            if (&node != chosen) {
+                list->push_back(node.spec->GetFormatName().str());
+            }
+        }
+    }
+    *out = std::move(list);
+    return FMT_OK;
+}
+
+iFmtCode fmtFile::GetFormatListForType(const char* typeName,
+                                       std::unique_ptr<fmtStringVector>* out) {
+    if (out == nullptr) {
+        return FMT_INVALID_PARAMETER;
+    }
+    ferlix::ScopedManagerLock guard(manager_->GetManagerLock());
+    auto it = groups_.find(typeName != nullptr ? typeName : "");
+    if (it == groups_.end()) {
+        return FMT_SPEC_NOT_FOUND;
+    }
+    auto list = std::make_unique<fmtStringVector>();
+    const fmtTypeGroup::Node* chosen = it->second.Choose();
+    list->push_back(chosen->spec->GetFormatName().str());
+    for (const fmtTypeGroup::Node& node : it->second.Formats()) {
+        if (&node != chosen) {
+            list->push_back(node.spec->GetFormatName().str());
+        }
+    }
+    *out = std::move(list);
+    return FMT_OK;
+}
+
+iFmtCode fmtFile::BindTree(fmtTypeGroup& group, bool isNvt, uint32_t tree, int32_t typeIndex,
+                           const fmtTypeGroup::Node* want) {
+    iFmtCode result = FMT_OK;
+    FileBindContext context(manager_->GetTypeFileCache(), programId_);
+    for (fmtTypeGroup::Node& node : group.Formats()) {
+        if (node.bound) {
+            continue;
+        }
+        node.spec->SetIsNvt(isNvt);
+        iFmtCode code = node.spec->BindTypeTree(context, tree, typeIndex);
+        if (code == FMT_OK) {
+            node.bound = true;
+        } else if (&node == want) {
+            result = code;
+            break;
+        }
+    }
+    if (group.AllBound()) {
+        auto& index = isNvt ? nvtIndex_ : cptIndex_;
+        index[static_cast<uint16_t>(typeIndex)] = &group;
+    }
+    return result;
+}
+
+namespace {
+
+// Reads a type's tree by name or by index, with its references resolved and, for a property,
+// its value overrides applied. Returns the access library's status.
+int32_t ReadTree(ferlix::TypeFileCache& cache, const unsigned char* programId, uint32_t file,
+                 bool isNvt, const char* name, uint16_t* index, VeskTypeTree* tree) {
+    int32_t status;
+    if (isNvt) {
+        status = name != nullptr ? VeskGetNVTByName(file, name, index, tree)
+                                 : VeskGetNVT(file, *index, tree);
+        if (status == 0 || status == 22) {
+            cache.ResolveReferences(programId, *tree);
+        }
+        return status;
+    }
+    PropertyArrays arrays;
+    status = name != nullptr
+                 ? VeskGetCPTByName(file, name, index, tree, nullptr, &arrays.minimum,
+                                    &arrays.maximum, &arrays.defaultValue, &arrays.length)
+                 : VeskGetCPT(file, *index, tree, nullptr, &arrays.minimum, &arrays.maximum,
+                              &arrays.defaultValue, &arrays.length);
+    if (status == 0 || status == 22) {
+        cache.ResolveReferences(programId, *tree);
+        VeskApplyValOverride(*tree, arrays.minimum, arrays.maximum);
+    }
+    return status;
+}
+
+}  // namespace
+
+iFmtCode fmtFile::BindGroup(const std::string& typeName, fmtTypeGroup& group,
+                            const fmtTypeGroup::Node* want) {
+    ferlix::TypeFileCache& cache = manager_->GetTypeFileCache();
+    ferlix::FileHolder catalog = cache.GetCatalog();
+    ferlix::FileHolder typeFile = cache.GetTypeFileByPath(typeFileName_);
+    if (group.Formats().empty()) {
+        return FMT_UNKNOWN_ERROR;
+    }
+    if (!typeFile.valid()) {
+        return FailureCode(typeFile.status(), FMT_TYPE_FILE_NOT_OPENED);
+    }
+    cache.RecordIdentity(typeFile, programId_, selector_);
+
+    const bool isNvt = fmtIsNvtTypeName(typeName);
+    uint16_t index = 0;
+    TreeGuard tree;
+    int32_t status =
+        ReadTree(cache, programId_, typeFile.handle(), isNvt, typeName.c_str(), &index, &tree.tree);
+    if ((status != 0 && status != 22) || tree.tree == 0) {
+        return FailureCode(status, FMT_TYPE_NOT_FOUND);
+    }
+    return BindTree(group, isNvt, tree.tree, index, want);
+}
+
+iFmtCode fmtFile::BindByIndex(int typeIndex, bool isNvt, fmtTypeGroup** group) {
+    ferlix::TypeFileCache& cache = manager_->GetTypeFileCache();
+    ferlix::FileHolder catalog = cache.GetCatalog();
+    ferlix::FileHolder typeFile = cache.GetTypeFileByPath(typeFileName_);
+    if (!typeFile.valid()) {
+        return FailureCode(typeFile.status(), FMT_TYPE_FILE_NOT_OPENED);
+    }
+    cache.RecordIdentity(typeFile, programId_, selector_);
+
+    if (typeIndex < 0 || typeIndex > 0xFFFF) {
+        return FMT_ENTRY_NOT_FOUND;
+    }
+    uint16_t index = static_cast<uint16_t>(typeIndex);
+    TreeGuard tree;
+    int32_t status =
+        ReadTree(cache, programId_, typeFile.handle(), isNvt, nullptr, &index, &tree.tree);
+    if ((status != 0 && status != 22) || tree.tree == 0) {
+        return FMT_ENTRY_NOT_FOUND;
+    }
+    char name[kTypeNameBuffer] = {};
+    uint32_t length = sizeof name;
+    uint32_t kind = 0;
+    status = VeskScanTypeTree(tree.tree, nullptr, nullptr);
+    if (status == 0 || status == 22) {
+        status = VeskReadTypeTreeNode(tree.tree, &kind, nullptr, nullptr, name, &length, nullptr,
+                                      nullptr, nullptr, nullptr, nullptr, nullptr);
+    }
+    if ((status != 0 && status != 22) || name[0] == '\0') {
+        return FMT_ENTRY_NOT_FOUND;
+    }
+    auto it = groups_.find(name);
+    if (it == groups_.end()) {
+        return FMT_NO_FORMAT;
+    }
+    fmtTypeGroup::Node* chosen = it->second.Choose();
+    iFmtCode code = BindTree(it->second, isNvt, tree.tree, index, chosen);
+    if (code != FMT_OK) {
+        return code;
+    }
+    *group = &it->second;
+    return FMT_OK;
+}
+
+iFmtCode fmtFile::CloneNode(fmtTypeGroup& group, const fmtTypeGroup::Node& node,
+                            std::unique_ptr<fmtSpec>* out) {
+    std::unique_ptr<fmtSpec> copy = node.spec->Clone();
+    if (!copy) {
+        return FMT_NO_RESOURCES;
+    }
+    // The group's choice is the default of its type in its own right.
+    if (group.Choose() == &node) {
+        copy->SetDefault(true);
+    }
+    *out = std::move(copy);
+    return FMT_OK;
+}
+
+iFmtCode fmtFile::CreateFormatSpec(int typeIndex, bool isNvt, std::unique_ptr<fmtSpec>* out) {
+    if (out == nullptr) {
+        return FMT_INVALID_PARAMETER;
+    }
+    ferlix::ScopedManagerLock guard(manager_->GetManagerLock());
+    CacheLockBracket bracket(manager_->GetTypeFileCache());
+    auto& index = isNvt ? nvtIndex_ : cptIndex_;
+    fmtTypeGroup* group = nullptr;
+    auto cached = typeIndex >= 0 && typeIndex <= 0xFFFF
+                      ? index.find(static_cast<uint16_t>(typeIndex))
+                      : index.end();
+    if (cached != index.end()) {
+        group = cached->second;
+    } else {
+        iFmtCode code = BindByIndex(typeIndex, isNvt, &group);
+        if (code != FMT_OK) {
+            return code;
+        }
+    }
+    fmtTypeGroup::Node* chosen = group->Choose();
+    if (!chosen->bound) {
+        // A format that failed before is tried again.
+        iFmtCode code = BindGroup(chosen->spec->GetFormatName().TypeName(), *group, chosen);
+        if (code != FMT_OK) {
+            return code;
+        }
+    }
+    return CloneNode(*group, *chosen, out);
+}
+
+iFmtCode fmtFile::FindFormat(const std::string& name, fmtTypeGroup::Node** node) {
+    std::string wanted = name;
+    const std::string typeName = fmtName(wanted.c_str()).TypeName();
+    const bool typeOnly = wanted == typeName;
+    if (!wanted.empty() && wanted.back() == '#') {
+        wanted.pop_back();
+    }
+    auto it = groups_.find(typeName);
+    if (it == groups_.end()) {
+        return FMT_FORMAT_NOT_FOUND;
+    }
+    fmtTypeGroup& group = it->second;
+    fmtTypeGroup::Node* found = typeOnly ? group.Choose() : group.Find(wanted);
+    if (found == nullptr) {
+        return FMT_FORMAT_NOT_FOUND;
+    }
+    if (!found->bound) {
+        CacheLockBracket bracket(manager_->GetTypeFileCache());
+        iFmtCode code = BindGroup(typeName, group, found);
+        if (code != FMT_OK) {
+            return code;
+        }
+    }
+    *node = found;
+    return FMT_OK;
+}
+
+iFmtCode fmtFile::CreateFormatSpec(const char* name, std::unique_ptr<fmtSpec>* out) {
+    if (out == nullptr) {
+        return FMT_INVALID_PARAMETER;
+    }
+    if (name == nullptr || *name == '\0') {
+        return FMT_FORMAT_NOT_FOUND;
+    }
+    std::string wanted = name;
+    if (wanted[0] == '#') {
+        std::size_t dot = wanted.find('.');
+        wanted = dot == std::string::npos ? std::string() : wanted.substr(dot + 1);
+    }
+    ferlix::ScopedManagerLock guard(manager_->GetManagerLock());
+    fmtTypeGroup::Node* node = nullptr;
+    iFmtCode code = FindFormat(wanted, &node);
+    if (code != FMT_OK) {
+        return code;
+    }
+    fmtTypeGroup& group = groups_.find(node->spec->GetFormatName().TypeName())->second;
+    return CloneNode(group, *node, out);
+}

@@ -1,0 +1,1115 @@
+// The formatter engine's one global manager: open format files, defaults, specs of every origin.
+#include "ferlix/fmt_manager.h"
+
+#include <cctype>
+#include <cfloat>
+#include <cstring>
+#include <new>
+
+#include "dorvan/dorvan.h"
+#include "engine_locale.h"
+#include "ferlix/fmt_file.h"
+#include "ferlix/fmt_text.h"
+#include "format_file_builder.h"
+#include "manager_lock.h"
+#include "platform/mirabus_path.h"
+#include "platform/registry.h"
+#include "structured_spec.h"
+#include "type_file_cache.h"
+
+namespace {
+
+namespace reg = platform::registry;
+using ferlix::ScopedManagerLock;
+
+constexpr const char* kDefaultsKey = "SOFTWARE\\Mirabus\\Nuv\\Data Server\\Defaults";
+// Registry texts are read into a buffer of this size; a longer value counts as absent.
+constexpr uint32_t kRegistryTextBuffer = 100;
+// Room for a type name read from a tree.
+constexpr uint32_t kTypeNameBuffer = 512;
+constexpr uint32_t kCatalogPathBuffer = ferlix::TypeFileCache::kMaxPath;
+
+// Runs a member body; memory that runs out is a code, never an exception.
+template <typename Body>
+iFmtCode Guarded(Body body) {
+    try {
+        return body();
+    } catch (const std::bad_alloc&) {
+        return FMT_NO_RESOURCES;
+    } catch (...) {
+        return FMT_UNKNOWN_ERROR;
+    }
+}
+
+bool StartsWith(const std::string& text, const char* prefix) {
+    return text.compare(0, std::strlen(prefix), prefix) == 0;
+}
+
+bool IsCptTypeName(const std::string& name) {
+    return StartsWith(name, "SCPT") || StartsWith(name, "UCPT");
+}
+
+// The path of the file of one kind that the catalog lists for (program ID, scope).
+int32_t SearchCatalog(uint32_t catalog, const unsigned char* programId, int scope, uint32_t kind,
+                      std::string* path, bool* hasFormat) {
+    std::string buffer(kCatalogPathBuffer, '\0');
+    uint32_t length = kCatalogPathBuffer;
+    uint16_t position = 0;
+    uint32_t format = 0;
+    int32_t status = VeskSearchCatalog(catalog, programId, static_cast<uint8_t>(scope), kind, 0,
+                                       buffer.data(), &length, &position, &format);
+    if (status != 0) {
+        return status;
+    }
+    buffer.resize(std::strlen(buffer.c_str()));
+    if (buffer.empty()) {
+        return VESK_ERR_NOT_FOUND;
+    }
+    *path = std::move(buffer);
+    if (hasFormat != nullptr) {
+        *hasFormat = format != 0;
+    }
+    return 0;
+}
+
+// Copies a path into a caller's buffer only whole.
+bool CopyPath(const std::string& path, char* buffer, std::size_t capacity) {
+    if (buffer == nullptr) {
+        return true;
+    }
+    if (path.size() + 1 > capacity) {
+        if (capacity > 0) {
+            buffer[0] = '\0';
+        }
+        return false;
+    }
+    std::memcpy(buffer, path.c_str(), path.size() + 1);
+    return true;
+}
+
+struct TreeGuard {
+    VeskTypeTree tree = 0;
+    ~TreeGuard() {
+        if (tree != 0) {
+            VeskFreeTypeTree(tree);
+        }
+    }
+};
+
+struct PropertyArrays {
+    VeskByteArray minimum = nullptr;
+    VeskByteArray maximum = nullptr;
+    VeskByteArray defaultValue = nullptr;
+    uint16_t length = 0;
+    ~PropertyArrays() {
+        VeskFreeByteArray(minimum);
+        VeskFreeByteArray(maximum);
+        VeskFreeByteArray(defaultValue);
+    }
+};
+
+// The built-in kinds by the names GetBestFormat takes.
+struct KindName {
+    const char* name;
+    iFmtType kind;
+};
+constexpr KindName kKindNames[] = {
+    {"RAW", FMT_RAW},
+    {"RAW_HEX", FMT_RAW_HEX},
+    {"RAW_HEX_PACKED", FMT_RAW_HEX_PACKED},
+    {"INT", FMT_INT},
+    {"REAL", FMT_REAL},
+    {"FLOAT", FMT_REAL},
+    {"DISCRETE", FMT_DISCRETE},
+    {"STRING", FMT_STRING},
+    {"BINARY", FMT_BINARY},
+    {"UINT_TEXT", FMT_UINT_TEXT},
+    {"FLOAT_TEXT", FMT_FLOAT_TEXT},
+};
+
+// The registry's display names of the fallback formats.
+constexpr KindName kFallbackNames[] = {
+    {"Binary", FMT_BINARY},
+    {"Raw String", FMT_RAW},
+    {"Raw Hex String", FMT_RAW_HEX},
+    {"Raw Hex Packed String", FMT_RAW_HEX_PACKED},
+    {"Structured String", FMT_STRUCTURED_STRING},
+    {"Structured Hex String", FMT_STRUCTURED_HEX_STRING},
+};
+
+// The structured kinds have no tree where a raw kind stands in for them.
+iFmtType WithoutTree(iFmtType kind) {
+    if (kind == FMT_STRUCTURED_STRING) {
+        return FMT_RAW;
+    }
+    if (kind == FMT_STRUCTURED_HEX_STRING) {
+        return FMT_RAW_HEX;
+    }
+    return kind;
+}
+
+std::string LookupUnitText(const unsigned char* pid, ProgramIdMode scope, int32_t index) {
+    return GlobalFormatManager.GetUnitText(pid, scope, index);
+}
+
+}  // namespace
+
+struct fmtManager::OpenFile {
+    std::unique_ptr<fmtFile> file;
+    int openers = 0;
+};
+
+fmtManager::fmtManager()
+    : lock_(std::make_unique<ferlix::ManagerLock>()),
+      cache_(std::make_unique<ferlix::TypeFileCache>(*lock_)) {
+    Init();
+    if (this == &GlobalFormatManager) {
+        SetUnitTextLookup(&LookupUnitText);
+    }
+}
+
+fmtManager::~fmtManager() {
+    if (this == &GlobalFormatManager) {
+        SetUnitTextLookup(nullptr);
+    }
+    Shutdown();
+    if (this == &GlobalFormatManager) {
+        ferlix::EngineLocaleSettings().Shutdown();
+    }
+    cache_.reset();
+}
+
+void fmtManager::Lock() {
+    lock_->Lock();
+}
+
+void fmtManager::UnLock() {
+    lock_->UnLock();
+}
+
+void fmtManager::Init() {
+    try {
+        ScopedManagerLock guard(*lock_);
+        separator_ = '\t';
+        standardHandle_ = kNoHandle;
+        stringService_ = 0;
+        autoStandard_ = true;
+        fallback_ = FMT_NONE;
+        std::memset(standardProgramId_, 0, sizeof standardProgramId_);
+        ferlix::EngineLocaleSettings().Init(*MakeSystemRegionalSettings());
+        languageKeys_.assign(1, PackLanguageKey("ENU"));
+        ReadRegistryDefaults();
+        ferlix::EngineLocaleSettings().SetManagerFallbackFormat(fallback_);
+    } catch (...) {
+        // The defaults stand where the registry could not be read.
+    }
+}
+
+void fmtManager::ReadRegistryDefaults() {
+    reg::Key key;
+    const bool open =
+        reg::Key::root(reg::Hive::LocalMachine).open(kDefaultsKey, reg::kQueryValue, key) ==
+        reg::kSuccess;
+    std::string text;
+    uint32_t number = 0;
+    if (open &&
+        key.readText("Auto Format Selection", &text, kRegistryTextBuffer) == reg::kSuccess) {
+        autoStandard_ = text != "false";
+    }
+    if (open && key.readText("Fallback Format", &text, kRegistryTextBuffer) == reg::kSuccess) {
+        for (const KindName& k : kFallbackNames) {
+            if (text == k.name) {
+                fallback_ = k.kind;
+            }
+        }
+    }
+    if (open && key.readDword("Float Format Precision", &number) == reg::kSuccess) {
+        ferlix::EngineLocaleSettings().SetFloatPrecision(static_cast<int32_t>(number));
+    }
+    if (open && key.readDword("Raw Format Separator", &number) == reg::kSuccess) {
+        separator_ = static_cast<char>(number & 0xFF);
+    }
+    std::string folder;
+    if (open && key.readText("Format Catalog Path", &text, kRegistryTextBuffer) == reg::kSuccess) {
+        folder = text;
+    } else {
+        std::string platformFolder = reg::registeredMirabusPath(kRegistryTextBuffer);
+        if (platformFolder.empty()) {
+            platformFolder = reg::defaultMirabusPath();
+        }
+        folder = reg::typesFolder(platformFolder);
+    }
+    cache_->SetCatalogDirectory(folder);
+}
+
+void fmtManager::CloseAllFiles() {
+    files_.clear();
+    standardHandle_ = kNoHandle;
+}
+
+void fmtManager::Shutdown() {
+    try {
+        ScopedManagerLock guard(*lock_);
+        CloseAllFiles();
+        StopStringService();
+        cache_->UnLockVeskFileCache();
+        cache_->Shutdown();
+    } catch (...) {
+        // Nothing is left to report at unload.
+    }
+}
+
+void fmtManager::MarkCacheUsed() {
+    ferlix::EngineLocaleSettings().SetCacheUsed(true);
+}
+
+std::size_t fmtManager::GetOpenFileCount() const {
+    ScopedManagerLock guard(*lock_);
+    std::size_t n = 0;
+    for (const auto& f : files_) {
+        n += f ? 1 : 0;
+    }
+    return n;
+}
+
+fmtManager::OpenFile* fmtManager::Find(unsigned handle) const {
+    if (handle == 0 || handle > files_.size()) {
+        return nullptr;
+    }
+    return files_[handle - 1].get();
+}
+
+iFmtCode fmtManager::OpenByPaths(const std::string& formatPath, const std::string& typePath,
+                                 unsigned* handle) {
+    for (std::size_t i = 0; i < files_.size(); ++i) {
+        const OpenFile* open = files_[i].get();
+        if (open != nullptr && formatPath == open->file->GetFormatFileName() &&
+            typePath == open->file->GetTypeFileName()) {
+            *handle = static_cast<unsigned>(i + 1);
+            return FMT_OK;
+        }
+    }
+    auto file = std::make_unique<fmtFile>(separator_, *this);
+    ferlix::compiler::CompileResult result = ferlix::CompileFormatFile(formatPath, *file);
+    if (!result.ok) {
+        return FMT_FORMAT_NOT_FOUND;
+    }
+    file->SetFormatFileName(formatPath.c_str());
+    file->SetTypeFileName(typePath.c_str());
+    const bool standard = file->GetProgramSelector() == PIDM_STANDARD;
+    auto open = std::make_unique<OpenFile>();
+    open->file = std::move(file);
+    files_.push_back(std::move(open));
+    *handle = static_cast<unsigned>(files_.size());
+    if (standard) {
+        standardHandle_ = *handle;
+    }
+    return FMT_OK;
+}
+
+iFmtCode fmtManager::OpenFormatFile(const char* formatPath, const char* typePath,
+                                    unsigned* handle) {
+    return Guarded([&] {
+        if (handle == nullptr) {
+            return FMT_INVALID_PARAMETER;
+        }
+        *handle = 0;
+        if (formatPath == nullptr || typePath == nullptr) {
+            return FMT_INVALID_PARAMETER;
+        }
+        ScopedManagerLock guard(*lock_);
+        iFmtCode code = OpenByPaths(formatPath, typePath, handle);
+        if (code == FMT_OK) {
+            Find(*handle)->openers += 1;
+        }
+        return code;
+    });
+}
+
+iFmtCode fmtManager::OpenFormatFile(const unsigned char* programId, int scope, unsigned* handle) {
+    return Guarded([&] {
+        if (handle == nullptr) {
+            return FMT_INVALID_PARAMETER;
+        }
+        *handle = 0;
+        if (programId == nullptr || scope < 0 || scope > 6) {
+            return FMT_NOT_IN_CATALOG;
+        }
+        ScopedManagerLock guard(*lock_);
+        ferlix::FileHolder catalog = cache_->GetCatalog();
+        std::string formatPath;
+        std::string typePath;
+        if (!catalog.valid() ||
+            SearchCatalog(catalog.handle(), programId, scope, VESK_FILE_FORMAT, &formatPath,
+                          nullptr) != 0 ||
+            SearchCatalog(catalog.handle(), programId, scope, VESK_FILE_TYPE, &typePath, nullptr) !=
+                0) {
+            return FMT_NOT_IN_CATALOG;
+        }
+        iFmtCode code = OpenByPaths(formatPath, typePath, handle);
+        if (code == FMT_OK) {
+            Find(*handle)->openers += 1;
+        }
+        return code;
+    });
+}
+
+iFmtCode fmtManager::CloseFormatFile(unsigned handle) {
+    return Guarded([&] {
+        ScopedManagerLock guard(*lock_);
+        OpenFile* open = Find(handle);
+        if (open == nullptr) {
+            return FMT_FORMAT_NOT_FOUND;
+        }
+        // Another opener of the same handle keeps the file.
+        if (--open->openers > 0) {
+            return FMT_OK;
+        }
+        files_[handle - 1].reset();
+        if (standardHandle_ == handle) {
+            standardHandle_ = kNoHandle;
+        }
+        return FMT_OK;
+    });
+}
+
+iFmtCode fmtManager::GetFormatFile(unsigned handle, fmtFile** file) {
+    if (file == nullptr) {
+        return FMT_INVALID_PARAMETER;
+    }
+    ScopedManagerLock guard(*lock_);
+    OpenFile* open = Find(handle);
+    if (open == nullptr) {
+        return FMT_FORMAT_NOT_FOUND;
+    }
+    *file = open->file.get();
+    return FMT_OK;
+}
+
+iFmtCode fmtManager::GetFormatFile(const unsigned char* programId, int scope, fmtFile** file) {
+    if (file == nullptr || programId == nullptr) {
+        return FMT_INVALID_PARAMETER;
+    }
+    ScopedManagerLock guard(*lock_);
+    for (auto it = files_.rbegin(); it != files_.rend(); ++it) {
+        if (*it && ferlix::ProgramIdsMatch((*it)->file->GetProgramId(),
+                                           (*it)->file->GetProgramSelector(), programId, scope)) {
+            *file = (*it)->file.get();
+            return FMT_OK;
+        }
+    }
+    return FMT_FORMAT_NOT_FOUND;
+}
+
+iFmtCode fmtManager::GetFilesByProgramId(const unsigned char* programId, int* scope, char* typePath,
+                                         std::size_t typeCapacity, char* formatPath,
+                                         std::size_t formatCapacity) {
+    return Guarded([&] {
+        CopyPath("", typePath, typeCapacity);
+        CopyPath("", formatPath, formatCapacity);
+        if (programId == nullptr || scope == nullptr) {
+            return FMT_INVALID_PARAMETER;
+        }
+        std::string type;
+        std::string format;
+        int32_t found = 0;
+        iFmtCode code = cache_->GetFilesByProgramId(programId, &found, &type, &format);
+        *scope = found;
+        if (code != FMT_OK) {
+            return code;
+        }
+        if (!CopyPath(type, typePath, typeCapacity) ||
+            !CopyPath(format, formatPath, formatCapacity)) {
+            CopyPath("", typePath, typeCapacity);
+            CopyPath("", formatPath, formatCapacity);
+            return FMT_STRING_EXCEEDS;
+        }
+        return FMT_OK;
+    });
+}
+
+iFmtCode fmtManager::SetDefaultSeparatorAll(char c) {
+    ScopedManagerLock guard(*lock_);
+    for (auto& open : files_) {
+        if (open) {
+            open->file->SetDefaultSeparator(static_cast<signed char>(c));
+        }
+    }
+    separator_ = c;
+    return FMT_OK;
+}
+
+char fmtManager::GetDefaultSeparatorAll() const {
+    ScopedManagerLock guard(*lock_);
+    return separator_;
+}
+
+void fmtManager::SetCatalogDirectory(const char* folder) {
+    ScopedManagerLock guard(*lock_);
+    cache_->SetCatalogDirectory(folder != nullptr ? folder : "");
+}
+
+std::string fmtManager::GetCatalogDirectory() const {
+    return cache_->GetCatalogDirectory();
+}
+
+void fmtManager::SetAutoFormatStd(bool on) {
+    ScopedManagerLock guard(*lock_);
+    autoStandard_ = on;
+}
+
+bool fmtManager::GetAutoFormatStd() const {
+    ScopedManagerLock guard(*lock_);
+    return autoStandard_;
+}
+
+unsigned fmtManager::GetStandardFileHandle() const {
+    ScopedManagerLock guard(*lock_);
+    return standardHandle_;
+}
+
+fmtTrace& fmtManager::GetTracer() {
+    return fmtEngineTracer();
+}
+
+iFmtType fmtManager::GetManagerFallbackFormat() const {
+    ScopedManagerLock guard(*lock_);
+    return fallback_;
+}
+
+iFmtCode fmtManager::FallbackKind(bool forNvt, iFmtType* kind) {
+    (void)forNvt;
+    // BINARY and the structured kinds live only in the manager's own fallback, which no
+    // locale settings set can hold; the raw kinds come from the current set.
+    if (fallback_ == FMT_BINARY || fallback_ == FMT_STRUCTURED_STRING ||
+        fallback_ == FMT_STRUCTURED_HEX_STRING) {
+        *kind = fallback_;
+    } else {
+        *kind = ferlix::EngineLocaleSettings().GetFallbackFormat();
+    }
+    return FMT_OK;
+}
+
+iFmtCode fmtManager::CreateBuiltinSpec(iFmtType type, std::unique_ptr<fmtSpec>* out, int size,
+                                       fmtSpec* parent, const char* field) {
+    return Guarded([&] {
+        if (out == nullptr) {
+            return FMT_INVALID_PARAMETER;
+        }
+        ScopedManagerLock guard(*lock_);
+        int16_t scale[3] = {1, 0, 0};
+        eNVTType base = NVT_NONE;
+        int32_t offset = 0;
+        int32_t minimum = INT32_MIN;
+        int32_t maximum = INT32_MAX;
+        double flMin = -FLT_MAX;
+        double flMax = FLT_MAX;
+        bool fromTemplate = false;
+        const bool hasField = field != nullptr && *field != '\0';
+        if (parent != nullptr || hasField) {
+            if (parent == nullptr) {
+                return FMT_INVALID_PARAMETER;
+            }
+            std::unique_ptr<fmtSpec> fieldSpec;
+            const fmtSpec* source = parent;
+            if (hasField) {
+                auto* text = dynamic_cast<fmtSpecText*>(parent);
+                fieldSpec = text != nullptr ? text->CreateFieldSpec(field) : nullptr;
+                if (!fieldSpec) {
+                    return FMT_FIELD_NOT_FOUND;
+                }
+                source = fieldSpec.get();
+                size = source->GetBaseTypeSize();
+            }
+            source->GetScale(scale);
+            base = source->GetBaseType();
+            offset = source->GetOffset();
+            minimum = source->GetMin();
+            maximum = source->GetMax();
+            flMin = source->GetFlMin();
+            flMax = source->GetFlMax();
+            switch (type) {
+                case FMT_DISCRETE:
+                    if (base != NVT_ENUM && base != NVT_CHAR && base != NVT_UCHAR &&
+                        base != NVT_SHORT && base != NVT_USHORT) {
+                        return FMT_INVALID_BASE_TYPE;
+                    }
+                    minimum = 0;
+                    maximum = 1;
+                    break;
+                case FMT_FLOAT_TEXT:
+                    if (base != NVT_FLOAT) {
+                        return FMT_INCOMPATIBLE_SPEC;
+                    }
+                    break;
+                case FMT_REAL:
+                    if (base == NVT_QUAD || base == NVT_UQUAD || base == NVT_DOUBLE) {
+                        return FMT_INCOMPATIBLE_SPEC;
+                    }
+                    break;
+                case FMT_UINT_TEXT:
+                    if (base != NVT_UCHAR && base != NVT_USHORT && base != NVT_ULONG &&
+                        base != NVT_UQUAD) {
+                        return FMT_INCOMPATIBLE_SPEC;
+                    }
+                    break;
+                default:
+                    break;
+            }
+            fromTemplate = base != NVT_NONE;
+        }
+        if (!fromTemplate) {
+            minimum = INT32_MIN;
+            maximum = INT32_MAX;
+            scale[0] = 1;
+            scale[1] = 0;
+            scale[2] = 0;
+            offset = 0;
+            flMin = -FLT_MAX;
+            flMax = FLT_MAX;
+            const bool unsignedText = type == FMT_UINT_TEXT;
+            if (type == FMT_RAW || type == FMT_RAW_HEX || type == FMT_RAW_HEX_PACKED) {
+                base = NVT_NONE;
+            } else if (size == 1) {
+                base = unsignedText ? NVT_UCHAR : NVT_CHAR;
+                minimum = unsignedText ? 0 : -128;
+                maximum = unsignedText ? 255 : 127;
+            } else if (size == 2) {
+                // Two bytes unsigned are the 16-bit ULONG: USHORT is one byte wide.
+                base = unsignedText ? NVT_ULONG : NVT_LONG;
+                minimum = unsignedText ? 0 : -32768;
+                maximum = unsignedText ? 65535 : 32767;
+            } else if (size == 3) {
+                base = NVT_LONG;
+                minimum = -32768;
+                maximum = 32767;
+            } else if (size == 4) {
+                base = type == FMT_FLOAT_TEXT ? NVT_FLOAT : unsignedText ? NVT_NONE : NVT_QUAD;
+            } else if (size == 8) {
+                base = NVT_NONE;
+                flMin = -DBL_MAX;
+                flMax = DBL_MAX;
+            } else {
+                base = NVT_NONE;
+            }
+        }
+        std::unique_ptr<fmtSpec> spec;
+        switch (type) {
+            case FMT_INT:
+                spec = std::make_unique<fmtSpecInt>();
+                break;
+            case FMT_REAL:
+                spec = std::make_unique<fmtSpecReal>();
+                break;
+            case FMT_DISCRETE:
+                spec = std::make_unique<fmtSpecDiscrete>();
+                break;
+            case FMT_STRING:
+                spec = std::make_unique<fmtSpecString>();
+                break;
+            case FMT_RAW:
+            case FMT_RAW_HEX:
+            case FMT_RAW_HEX_PACKED:
+                spec = std::make_unique<fmtSpecRaw>(type != FMT_RAW, type == FMT_RAW_HEX_PACKED,
+                                                    separator_, size);
+                break;
+            case FMT_BINARY:
+                spec = std::make_unique<fmtSpecBinary>(size);
+                break;
+            case FMT_UINT_TEXT:
+                spec = std::make_unique<fmtSpecUIntText>();
+                break;
+            case FMT_FLOAT_TEXT:
+                spec = std::make_unique<fmtSpecFloatText>(size);
+                break;
+            default:
+                return FMT_INVALID_BUILTIN_TYPE;
+        }
+        spec->SetScale(scale);
+        spec->SetBaseType(base);
+        spec->SetOffset(offset);
+        spec->SetMin(minimum);
+        spec->SetMax(maximum);
+        spec->SetFlMin(flMin);
+        spec->SetFlMax(flMax);
+        spec->SetTypeSize(size);
+        MarkCacheUsed();
+        *out = std::move(spec);
+        return FMT_OK;
+    });
+}
+
+iFmtCode fmtManager::CreateStructuredSpecByName(const char* typePath, const char* typeName,
+                                                iFmtType kind, std::unique_ptr<fmtSpec>* out) {
+    return Guarded([&] {
+        if (kind != FMT_STRUCTURED_STRING && kind != FMT_STRUCTURED_HEX_STRING) {
+            return FMT_INVALID_DEFAULT_TYPE;
+        }
+        if (out == nullptr || typePath == nullptr || typeName == nullptr) {
+            return FMT_INVALID_PARAMETER;
+        }
+        ScopedManagerLock guard(*lock_);
+        ferlix::FileHolder catalog = cache_->GetCatalog();
+        ferlix::FileHolder typeFile = cache_->GetTypeFileByPath(typePath);
+        if (!catalog.valid() || !typeFile.valid()) {
+            return FMT_NO_RESOURCES;
+        }
+        const std::string name = typeName;
+        TreeGuard tree;
+        uint16_t index = 0;
+        int32_t status = VESK_ERR_NOT_FOUND;
+        const unsigned char none[8] = {};
+        if (fmtIsNvtTypeName(name)) {
+            status = VeskGetNVTByName(typeFile.handle(), typeName, &index, &tree.tree);
+            if (status == 0 || status == 22) {
+                cache_->ResolveReferences(none, tree.tree);
+            }
+        } else if (IsCptTypeName(name)) {
+            PropertyArrays arrays;
+            status = VeskGetCPTByName(typeFile.handle(), typeName, &index, &tree.tree, nullptr,
+                                      &arrays.minimum, &arrays.maximum, &arrays.defaultValue,
+                                      &arrays.length);
+            if (status == 0 || status == 22) {
+                cache_->ResolveReferences(none, tree.tree);
+                VeskApplyValOverride(tree.tree, arrays.minimum, arrays.maximum);
+            }
+        }
+        if (status != 0 && status != 22) {
+            return FMT_NO_RESOURCES;
+        }
+        std::unique_ptr<fmtSpec> spec;
+        int32_t built =
+            ferlix::BuildStructuredSpec(index, tree.tree, &spec, kind == FMT_STRUCTURED_STRING);
+        if (built != 0 || !spec) {
+            return FMT_NO_RESOURCES;
+        }
+        *out = std::move(spec);
+        return FMT_OK;
+    });
+}
+
+iFmtCode fmtManager::CreateStructuredSpecByIndex(const char* typePath, int16_t typeIndex,
+                                                 iFmtType kind, bool isNvt,
+                                                 std::unique_ptr<fmtSpec>* out) {
+    return Guarded([&] {
+        if (kind != FMT_STRUCTURED_STRING && kind != FMT_STRUCTURED_HEX_STRING) {
+            return FMT_INVALID_DEFAULT_TYPE;
+        }
+        if (out == nullptr || typePath == nullptr) {
+            return FMT_INVALID_PARAMETER;
+        }
+        ScopedManagerLock guard(*lock_);
+        ferlix::FileHolder typeFile = cache_->GetTypeFileByPath(typePath);
+        if (!typeFile.valid()) {
+            return FMT_NO_RESOURCES;
+        }
+        TreeGuard tree;
+        const uint16_t index = static_cast<uint16_t>(typeIndex);
+        int32_t status = isNvt ? VeskGetNVT(typeFile.handle(), index, &tree.tree)
+                               : VeskGetCPT(typeFile.handle(), index, &tree.tree, nullptr, nullptr,
+                                            nullptr, nullptr, nullptr);
+        char name[kTypeNameBuffer] = {};
+        uint32_t length = sizeof name;
+        uint32_t nodeKind = 0;
+        if (status == 0 || status == 22) {
+            status = VeskScanTypeTree(tree.tree, nullptr, nullptr);
+        }
+        if (status == 0 || status == 22) {
+            status = VeskReadTypeTreeNode(tree.tree, &nodeKind, nullptr, nullptr, name, &length,
+                                          nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
+        }
+        if (status != 0 && status != 22) {
+            return FMT_NO_RESOURCES;
+        }
+        return CreateStructuredSpecByName(typePath, name, kind, out);
+    });
+}
+
+iFmtCode fmtManager::SpecOfFile(const unsigned char* programId, int scope, const std::string& name,
+                                std::unique_ptr<fmtSpec>* out) {
+    unsigned handle = 0;
+    iFmtCode code = OpenFormatFile(programId, scope, &handle);
+    if (code != FMT_OK) {
+        return code;
+    }
+    // The manager's own use is no opener: the file stays open as any opened file does.
+    Find(handle)->openers -= 1;
+    fmtFile* file = nullptr;
+    code = GetFormatFile(handle, &file);
+    if (code != FMT_OK) {
+        return code;
+    }
+    return file->CreateFormatSpec(name.c_str(), out);
+}
+
+iFmtCode fmtManager::CreateUserSpec(const unsigned char* programId, ProgramIdMode& scope,
+                                    int typeIndex, bool isNvt, std::unique_ptr<fmtSpec>* out) {
+    return Guarded([&] {
+        if (out == nullptr) {
+            return FMT_INVALID_PARAMETER;
+        }
+        ScopedManagerLock guard(*lock_);
+        unsigned handle = 0;
+        iFmtCode code = OpenFormatFile(programId, scope, &handle);
+        if (code != FMT_OK) {
+            return code;
+        }
+        Find(handle)->openers -= 1;
+        fmtFile* file = nullptr;
+        code = GetFormatFile(handle, &file);
+        if (code == FMT_OK) {
+            code = file->CreateFormatSpec(typeIndex, isNvt, out);
+        }
+        if (code == FMT_OK) {
+            MarkCacheUsed();
+        }
+        return code;
+    });
+}
+
+iFmtCode fmtManager::CreateStandardSpec(int typeIndex, bool isNvt, std::unique_ptr<fmtSpec>* out) {
+    ProgramIdMode scope = PIDM_STANDARD;
+    return CreateUserSpec(standardProgramId_, scope, typeIndex, isNvt, out);
+}
+
+iFmtCode fmtManager::CreateDefaultSpec(int typeIndex, bool isNvt, int size,
+                                       std::unique_ptr<fmtSpec>* out) {
+    return Guarded([&] {
+        if (out == nullptr) {
+            return FMT_INVALID_PARAMETER;
+        }
+        ScopedManagerLock guard(*lock_);
+        if ((autoStandard_ || !isNvt) && typeIndex != 0 &&
+            CreateStandardSpec(typeIndex, isNvt, out) == FMT_OK) {
+            return FMT_OK;
+        }
+        iFmtType kind = FMT_RAW_HEX_PACKED;
+        if (isNvt) {
+            FallbackKind(true, &kind);
+            kind = WithoutTree(kind);
+            if (kind == FMT_BINARY) {
+                out->reset();
+                return FMT_OK;
+            }
+        }
+        return CreateBuiltinSpec(kind, out, size);
+    });
+}
+
+iFmtCode fmtManager::GetBestFormat(const char* name, const unsigned char* programId,
+                                   ProgramIdMode& scope, int size, fmtSpec* parent,
+                                   std::unique_ptr<fmtSpec>* out) {
+    return Guarded([&] {
+        ScopedManagerLock guard(*lock_);
+        const std::string text = name != nullptr ? name : "";
+        std::unique_ptr<fmtSpec> spec;
+        iFmtCode code = FMT_OK;
+        if (!text.empty() && text[0] == '#') {
+            bool good = text.size() > 21 && text[17] == '[' && text[18] >= '0' && text[18] <= '6' &&
+                        text[19] == ']' && text[20] == '.';
+            unsigned char pid[8] = {};
+            for (int i = 0; good && i < 16; ++i) {
+                const char c = text[static_cast<std::size_t>(1 + i)];
+                if (!std::isxdigit(static_cast<unsigned char>(c))) {
+                    good = false;
+                    break;
+                }
+                const int v = std::isdigit(static_cast<unsigned char>(c))
+                                  ? c - '0'
+                                  : std::tolower(static_cast<unsigned char>(c)) - 'a' + 10;
+                pid[i / 2] = static_cast<unsigned char>(pid[i / 2] * 16 + v);
+            }
+            if (!good) {
+                return FMT_INVALID_PARAMETER;
+            }
+            scope = static_cast<ProgramIdMode>(text[18] - '0');
+            code = SpecOfFile(pid, scope, text.substr(21), &spec);
+        } else if (text.find('.') != std::string::npos) {
+            return FMT_TYPE_NOT_FOUND;
+        } else if (text.empty()) {
+            iFmtType kind = FMT_RAW;
+            FallbackKind(true, &kind);
+            code = CreateBuiltinSpec(WithoutTree(kind), &spec, size, parent);
+            if (code == FMT_OK && parent == nullptr) {
+                spec->SetTypeSize(size);
+            }
+        } else {
+            const KindName* builtin = nullptr;
+            for (const KindName& k : kKindNames) {
+                if (text == k.name) {
+                    builtin = &k;
+                }
+            }
+            if (builtin != nullptr) {
+                code = CreateBuiltinSpec(builtin->kind, &spec, size, parent);
+            } else if (programId == nullptr) {
+                return FMT_INVALID_PARAMETER;
+            } else if (scope >= 0 && scope <= 6) {
+                code = SpecOfFile(programId, scope, text, &spec);
+            } else {
+                code = FMT_TYPE_NOT_FOUND;
+                ferlix::FileHolder catalog = cache_->GetCatalog();
+                const bool nvt = fmtIsNvtTypeName(text);
+                const bool cpt = IsCptTypeName(text);
+                for (int s = 6; catalog.valid() && (nvt || cpt) && s >= 0; --s) {
+                    std::string typePath;
+                    bool hasFormat = false;
+                    if (SearchCatalog(catalog.handle(), programId, s, VESK_FILE_TYPE, &typePath,
+                                      &hasFormat) != 0) {
+                        continue;
+                    }
+                    ferlix::FileHolder typeFile = cache_->GetTypeFileByPath(typePath);
+                    if (!typeFile.valid()) {
+                        continue;
+                    }
+                    uint16_t index = 0;
+                    int32_t status =
+                        nvt ? VeskGetNVTByName(typeFile.handle(), text.c_str(), &index, nullptr)
+                            : VeskGetCPTByName(typeFile.handle(), text.c_str(), &index, nullptr,
+                                               nullptr, nullptr, nullptr, nullptr, nullptr);
+                    if (status != 0 && status != 22) {
+                        continue;
+                    }
+                    iFmtType fallback = FMT_RAW;
+                    FallbackKind(nvt, &fallback);
+                    if (hasFormat) {
+                        code = SpecOfFile(programId, s, text, &spec);
+                        if (code == FMT_OK) {
+                            scope = static_cast<ProgramIdMode>(s);
+                        }
+                    } else if (fallback == FMT_STRUCTURED_STRING ||
+                               fallback == FMT_STRUCTURED_HEX_STRING) {
+                        code = CreateStructuredSpecByName(typePath.c_str(), text.c_str(), fallback,
+                                                          &spec);
+                    }
+                    break;
+                }
+            }
+        }
+        if (code != FMT_OK) {
+            return code;
+        }
+        MarkCacheUsed();
+        if (out != nullptr) {
+            *out = std::move(spec);
+        }
+        return FMT_OK;
+    });
+}
+
+iFmtCode fmtManager::StartStringService() {
+    ScopedManagerLock guard(*lock_);
+    if (stringService_ != 0) {
+        return FMT_OK;
+    }
+    const std::string folder = cache_->GetCatalogDirectory();
+    uint32_t service = 0;
+    if (languageKeys_.empty() ||
+        VeskStartStringService(languageKeys_[0], folder.c_str(), &service) != 0) {
+        return FMT_BAD_LOCALE_DATA;
+    }
+    stringService_ = service;
+    for (std::size_t i = 1; i < languageKeys_.size(); ++i) {
+        if (VeskAddStringServiceLocale(stringService_, languageKeys_[i]) != 0) {
+            return FMT_BAD_LOCALE_DATA;
+        }
+    }
+    return FMT_OK;
+}
+
+iFmtCode fmtManager::StopStringService() {
+    ScopedManagerLock guard(*lock_);
+    if (stringService_ == 0) {
+        return FMT_OK;
+    }
+    uint32_t service = stringService_;
+    int32_t status = VeskStopStringService(&service);
+    stringService_ = 0;
+    return status != 0 ? FMT_UNKNOWN_ERROR : FMT_OK;
+}
+
+std::string fmtManager::GetUnitText(const unsigned char* programId, ProgramIdMode scope,
+                                    int32_t index) {
+    try {
+        ScopedManagerLock guard(*lock_);
+        const bool started = stringService_ == 0;
+        if (started && StartStringService() != FMT_OK) {
+            StopStringService();
+            return {};
+        }
+        char text[256] = {};
+        uint32_t length = sizeof text;
+        int32_t status =
+            VeskStringServiceRequest(stringService_, programId, static_cast<uint8_t>(scope),
+                                     static_cast<uint32_t>(index), text, &length);
+        if (started) {
+            StopStringService();
+        }
+        return status == 0 ? std::string(text) : std::string();
+    } catch (...) {
+        return {};
+    }
+}
+
+std::string fmtManager::GetVeskLocale() const {
+    ScopedManagerLock guard(*lock_);
+    std::string text;
+    for (uint32_t key : languageKeys_) {
+        char code[4] = {};
+        UnpackLanguageKey(key, code);
+        if (!text.empty()) {
+            text += ',';
+        }
+        text += code;
+    }
+    return text;
+}
+
+iFmtCode fmtManager::CheckVeskLocale(const std::string& text) const {
+    if (text.empty() || (text.size() + 1) % 4 != 0) {
+        return FMT_INVALID_PARAMETER;
+    }
+    for (std::size_t at = 0; at < text.size(); at += 4) {
+        const std::string code = text.substr(at, 3);
+        uint32_t key = 0;
+        if (VeskGetLanguageKeyFromLocale(0, code.c_str(), &key) != 0) {
+            return FMT_INVALID_PARAMETER;
+        }
+    }
+    return FMT_OK;
+}
+
+iFmtCode fmtManager::SetVeskLocale(const std::string& text) {
+    return Guarded([&] {
+        iFmtCode code = CheckVeskLocale(text);
+        if (code != FMT_OK) {
+            return code;
+        }
+        ScopedManagerLock guard(*lock_);
+        StopStringService();
+        languageKeys_.clear();
+        for (std::size_t at = 0; at < text.size(); at += 4) {
+            const std::string letters = text.substr(at, 3);
+            uint32_t key = 0;
+            VeskGetLanguageKeyFromLocale(0, letters.c_str(), &key);
+            languageKeys_.push_back(key);
+        }
+        return FMT_OK;
+    });
+}
+
+iFmtCode fmtManager::RefreshCatalog() {
+    return cache_->RefreshCatalog();
+}
+iFmtCode fmtManager::LockCatalogOpen() {
+    return cache_->LockCatalogOpen();
+}
+void fmtManager::UnLockCatalog() {
+    cache_->UnLockCatalog();
+}
+void fmtManager::LockVeskFileCache() {
+    cache_->LockVeskFileCache();
+}
+void fmtManager::UnLockVeskFileCache() {
+    cache_->UnLockVeskFileCache();
+}
+
+// Locale settings: the engine's one list, under the manager's lock.
+
+fmtLocaleSettingsList& fmtManager::GetLocaleSettings() {
+    return ferlix::EngineLocaleSettings();
+}
+
+fmtLocaleSettingsCol& fmtManager::GetLocaleSettingsCol() {
+    ScopedManagerLock guard(*lock_);
+    return ferlix::EngineLocaleSettings().GetLocaleSettingsCol();
+}
+
+fmtLocaleSettingsIt fmtManager::GetCurrentLocaleSettings() {
+    ScopedManagerLock guard(*lock_);
+    return ferlix::EngineLocaleSettings().GetCurrentLocaleSettings();
+}
+
+iFmtCode fmtManager::SetCurrentLocaleSettings(fmtLocaleSettingsIt it) {
+    ScopedManagerLock guard(*lock_);
+    return ferlix::EngineLocaleSettings().SetCurrentLocaleSettings(it);
+}
+
+iFmtCode fmtManager::AddLocaleSettings(const std::string& name, fmtLocaleSettingsIt& it) {
+    return Guarded([&] {
+        ScopedManagerLock guard(*lock_);
+        return ferlix::EngineLocaleSettings().AddLocaleSettings(name, it);
+    });
+}
+
+iFmtCode fmtManager::RemoveLocaleSettings(const std::string& name) {
+    ScopedManagerLock guard(*lock_);
+    return ferlix::EngineLocaleSettings().RemoveLocaleSettings(name);
+}
+
+iFmtCode fmtManager::GetLocaleSettings(const std::string& name, fmtLocaleSettingsIt& it) {
+    ScopedManagerLock guard(*lock_);
+    return ferlix::EngineLocaleSettings().GetLocaleSettings(name, it);
+}
+
+int fmtManager::GetLocaleInfoA(int32_t lctype, char* buffer, int size) {
+    ScopedManagerLock guard(*lock_);
+    return ferlix::EngineLocaleSettings().GetLocaleInfoA(lctype, buffer, size);
+}
+
+iFmtCode fmtManager::SetFloatPrecision(int32_t precision) {
+    ScopedManagerLock guard(*lock_);
+    return ferlix::EngineLocaleSettings().SetFloatPrecision(precision);
+}
+
+int32_t fmtManager::GetFloatPrecision() {
+    ScopedManagerLock guard(*lock_);
+    return ferlix::EngineLocaleSettings().GetFloatPrecision();
+}
+
+iFmtCode fmtManager::SetDoubleFloatPrecision(int32_t precision) {
+    ScopedManagerLock guard(*lock_);
+    return ferlix::EngineLocaleSettings().SetDoubleFloatPrecision(precision);
+}
+
+int32_t fmtManager::GetDoubleFloatPrecision() {
+    ScopedManagerLock guard(*lock_);
+    return ferlix::EngineLocaleSettings().GetDoubleFloatPrecision();
+}
+
+iFmtCode fmtManager::SetFallbackFormat(iFmtType type) {
+    ScopedManagerLock guard(*lock_);
+    return ferlix::EngineLocaleSettings().SetFallbackFormat(type);
+}
+
+iFmtType fmtManager::GetFallbackFormat() {
+    ScopedManagerLock guard(*lock_);
+    iFmtType kind = FMT_RAW;
+    FallbackKind(true, &kind);
+    return kind;
+}
+
+iFmtCode fmtManager::SetPreferenceString(const char* list) {
+    ScopedManagerLock guard(*lock_);
+    return ferlix::EngineLocaleSettings().SetPreferenceString(list);
+}
+
+std::string fmtManager::GetPreferenceString() {
+    ScopedManagerLock guard(*lock_);
+    return ferlix::EngineLocaleSettings().GetPreferenceString();
+}
+
+bool fmtManager::GetCacheUsed() {
+    ScopedManagerLock guard(*lock_);
+    return ferlix::EngineLocaleSettings().GetCacheUsed();
+}
+
+void fmtManager::RegionalToClocaleFloat(std::string& text) {
+    ScopedManagerLock guard(*lock_);
+    ferlix::EngineLocaleSettings().RegionalToClocaleFloat(text);
+}
+
+void fmtManager::ClocaleToRegionalFloat(char* text) {
+    ScopedManagerLock guard(*lock_);
+    ferlix::EngineLocaleSettings().ClocaleToRegionalFloat(text);
+}

@@ -1,0 +1,48 @@
+// The compile of a format file into a fmtFile: the builder that makes the engine's specs.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "ferlix/compiler/compile.h"
+#include "ferlix/compiler/compile_host.h"
+#include "ferlix/compiler/format_builder.h"
+
+class fmtFile;
+class fmtSpec;
+
+namespace ferlix {
+
+/// Turns each compiled statement into its spec and its text elements and adds it to the file.
+/// Borrows the file, which must outlive the builder.
+class FormatFileBuilder final : public compiler::FormatBuilder {
+public:
+    explicit FormatFileBuilder(fmtFile& file) : file_(file) {}
+
+    void setProgramId(const compiler::ProgramId& id) override;
+    void setSelector(int32_t selector) override;
+    void addFormat(compiler::FormatDraft&& format) override;
+
+private:
+    fmtFile& file_;
+};
+
+/// The spec of one compiled statement, its marks set; never null (may throw bad_alloc).
+std::unique_ptr<fmtSpec> MakeSpec(const compiler::FormatDraft& format);
+
+/// The engine's message texts and tracer for the compiler.
+class EngineCompileHost final : public compiler::CompileHost {
+public:
+    std::string messageText(unsigned id) const override;
+    bool traceWanted(int level) const override;
+    void trace(int level, const std::string& line) override;
+};
+
+/// Compiles the format file at formatPath into file, writing the listing beside it. Returns
+/// the compile's result; the specs of a failed compile are the caller's to drop.
+compiler::CompileResult CompileFormatFile(const std::string& formatPath, fmtFile& file);
+
+/// Compiles format-file text held in memory (no listing file).
+compiler::CompileResult CompileFormatText(const std::string& text, fmtFile& file);
+
+}  // namespace ferlix

@@ -1,0 +1,157 @@
+// Tests of binding specs and text elements to type trees of the sample catalog.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <filesystem>
+
+#include "dorvan/dorvan.h"
+#include "engine_locale.h"
+#include "ferlix/fmt_spec.h"
+#include "type_file_cache.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Bytes = std::vector<unsigned char>;
+
+const uint8_t kHollen[8] = {0x80, 0x01, 0x23, 0x00, 0x00, 0x00, 0x00, 0x00};
+
+// A format file's side of the binding, with its type files from the cache.
+class CacheContext : public fmtBindContext {
+public:
+    CacheContext(ferlix::TypeFileCache& cache, const uint8_t* pid) : cache_(cache) {
+        std::memcpy(pid_, pid, 8);
+    }
+    const unsigned char* GetProgramId() const override { return pid_; }
+    uint32_t TypeFileFor(int32_t scope) override {
+        ferlix::FileHolder h = cache_.GetTypeFileByProgramId(pid_, scope);
+        if (!h.valid()) {
+            return 0;
+        }
+        uint32_t handle = h.handle();
+        held_.push_back(std::move(h));
+        return handle;
+    }
+
+private:
+    ferlix::TypeFileCache& cache_;
+    unsigned char pid_[8];
+    std::vector<ferlix::FileHolder> held_;
+};
+
+class BindTest : public testing::Test {
+protected:
+    void SetUp() override {
+        dir = fs::temp_directory_path() / ("ferlix-bind-" + std::to_string(::getpid()));
+        fs::remove_all(dir);
+        fs::copy(fs::path(MIRABUS_SAMPLES_DIR) / "Types", dir, fs::copy_options::recursive);
+        cache = std::make_unique<ferlix::TypeFileCache>(lock);
+        cache->SetCatalogDirectory(dir.string());
+        file = cache->GetTypeFileByPath((dir / "hollen/hollen.typ").string());
+        ASSERT_TRUE(file.valid());
+        cache->RecordIdentity(file, kHollen, 3);
+        class Plain : public fmtRegionalSettings {
+        public:
+            bool GetItem(fmtLocales, int32_t, std::string*) const override { return false; }
+        } provider;
+        ferlix::EngineLocaleSettings().Init(provider);
+        ferlix::EngineLocaleSettings().SetFormatLocale(FMT_LOCALE_VARSEL_COMPAT);
+    }
+    void TearDown() override {
+        file.Release();
+        cache.reset();
+        fs::remove_all(dir);
+    }
+    uint32_t Tree(const char* name) {
+        uint16_t index = 0;
+        uint32_t tree = 0;
+        EXPECT_EQ(VeskGetNVTByName(file.handle(), name, &index, &tree), 0);
+        return tree;
+    }
+    template <class E>
+    static std::unique_ptr<E> Element(const char* field) {
+        auto e = std::make_unique<E>();
+        e->SetFieldName(field);
+        return e;
+    }
+    fs::path dir;
+    ferlix::ManagerLock lock;
+    std::unique_ptr<ferlix::TypeFileCache> cache;
+    ferlix::FileHolder file;
+};
+
+TEST_F(BindTest, TextSpecOverAStructWithAnEnumeration) {
+    uint32_t tree = Tree("UNVT_valvePos");
+    ASSERT_EQ(cache->ResolveReferences(kHollen, tree), FMT_OK);
+    fmtTextList l;
+    l.push_back(Element<fmtTextFloat>("position"));
+    auto sep = std::make_unique<fmtTextConst>();
+    sep->SetText(" % ");
+    l.push_back(std::move(sep));
+    l.push_back(Element<fmtTextEnum>("mode"));
+    fmtSpecText spec("UNVT_valvePos", std::move(l));
+    CacheContext context(*cache, kHollen);
+    ASSERT_EQ(spec.BindTypeTree(context, tree, 1), FMT_OK);
+    VeskFreeTypeTree(tree);
+
+    const fmtText* position = spec.GetTextField("position");
+    ASSERT_NE(position, nullptr);
+    EXPECT_EQ(position->GetBaseType(), NVT_ULONG);
+    EXPECT_EQ(position->GetMax(), 200);
+    EXPECT_EQ(position->GetScaleFactorMultiplier(), 5);
+    EXPECT_EQ(position->GetScaleFactorExponent(), -1);
+    EXPECT_EQ(position->GetUnitMode(), PIDM_STANDARD);
+    EXPECT_EQ(position->GetUnitIndex(), 12);
+    const fmtText* mode = spec.GetTextField("mode");
+    ASSERT_NE(mode, nullptr);
+    EXPECT_EQ(static_cast<const fmtTextEnum*>(mode)->MemberCount(), 4u);
+    EXPECT_EQ(spec.GetTypeIndex(), 1);
+    EXPECT_EQ(spec.GetBaseType(), NVT_STRUCT);
+
+    Bytes raw(static_cast<std::size_t>(spec.GetTypeSize()), 0);
+    ASSERT_GE(raw.size(), 7u);
+    raw[1] = 150;  // 75.0 %
+    raw[static_cast<std::size_t>(mode->GetOffset())] = 2;
+    fmtDataCtrl r(&spec, true);
+    r.SetRawDataP(raw.data());
+    ASSERT_EQ(spec.Format(r), FMT_OK);
+    EXPECT_EQ(r.FormatStringData(), "75.0 % VM_MODULATING");
+    Bytes back(raw.size());
+    r.SetRawDataP(back.data());
+    r.SetUnFormatStringP("75.0 % VM_MOD");
+    ASSERT_EQ(spec.UnFormat(r), FMT_OK);
+    EXPECT_EQ(back, raw);
+}
+
+TEST_F(BindTest, ScalarSpecsAndErrors) {
+    uint32_t flow = Tree("UNVT_flowRate");  // ulong 0..60000, 1/-2/0
+    CacheContext context(*cache, kHollen);
+    fmtSpecReal real("UNVT_flowRate");
+    ASSERT_EQ(real.BindTypeTree(context, flow, 2), FMT_OK);
+    EXPECT_EQ(real.GetBaseType(), NVT_ULONG);
+    EXPECT_EQ(real.GetTypeSize(), 2);
+    EXPECT_DOUBLE_EQ(real.GetFlMax(), 600.0);
+    fmtSpecInt missing("x", "nofield");
+    EXPECT_NE(missing.BindTypeTree(context, flow, 2), FMT_OK);
+    fmtSpecDiscrete discrete("UNVT_flowRate");
+    EXPECT_EQ(discrete.BindTypeTree(context, flow, 2), FMT_INCOMPATIBLE_SPEC);
+    EXPECT_EQ(discrete.GetBaseType(), NVT_NONE);
+    VeskFreeTypeTree(flow);
+}
+
+TEST_F(BindTest, EnumerationWithoutItsTypeFile) {
+    uint32_t tree = Tree("UNVT_valvePos");
+    class NoFiles : public fmtBindContext {
+    public:
+        const unsigned char* GetProgramId() const override { return kHollen; }
+        uint32_t TypeFileFor(int32_t) override { return 0; }
+    } none;
+    fmtTextEnum e;
+    e.SetFieldName("mode");
+    EXPECT_EQ(e.BindTypeTree(none, tree, 1), FMT_ENUM_SCOPE_NOT_FOUND);
+    EXPECT_EQ(e.GetBaseType(), NVT_NONE);
+    VeskFreeTypeTree(tree);
+}
+
+}  // namespace

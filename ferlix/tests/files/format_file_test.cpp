@@ -1,0 +1,360 @@
+// Tests of format files: groups by type, lookups by name and by index, the sample files.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <fstream>
+#include <set>
+
+#include "ferlix/compiler/compile.h"
+#include "ferlix/fmt_text.h"
+#include "files_fixture.h"
+#include "format_file_builder.h"
+
+namespace {
+
+using files_test::SamplesTest;
+namespace fs = std::filesystem;
+
+std::vector<std::string> Names(const fmtTypeGroup& group) {
+    std::vector<std::string> names;
+    for (const fmtTypeGroup::Node& node : group.Formats()) {
+        names.push_back(node.spec->GetFormatName().str());
+    }
+    return names;
+}
+
+std::vector<std::string> Strings(const fmtStringVector& list) {
+    std::vector<std::string> out;
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        out.push_back(list[i]);
+    }
+    return out;
+}
+
+// Counts what the compiler hands out, to compare with what the file keeps.
+class CountingBuilder : public ferlix::compiler::FormatBuilder {
+public:
+    void setProgramId(const ferlix::compiler::ProgramId&) override {}
+    void setSelector(int32_t) override {}
+    void addFormat(ferlix::compiler::FormatDraft&& f) override { names.insert(f.name); }
+    std::multiset<std::string> names;
+};
+
+class FormatFileTest : public SamplesTest {
+protected:
+    // The standard sample compiled against its type file.
+    std::unique_ptr<fmtFile> Standard() {
+        auto file = std::make_unique<fmtFile>(9, *manager);
+        auto result = ferlix::CompileFormatFile(Path("standard/stdtypes.fmt"), *file);
+        EXPECT_TRUE(result.ok) << result.listing;
+        file->SetFormatFileName(Path("standard/stdtypes.fmt").c_str());
+        file->SetTypeFileName(Path("standard/stdtypes.typ").c_str());
+        return file;
+    }
+    std::unique_ptr<fmtFile> FromText(const std::string& text) {
+        auto file = std::make_unique<fmtFile>(9, *manager);
+        auto result = ferlix::CompileFormatText(text, *file);
+        EXPECT_TRUE(result.ok) << result.listing;
+        file->SetTypeFileName(Path("standard/stdtypes.typ").c_str());
+        return file;
+    }
+};
+
+TEST_F(FormatFileTest, VariantsOfATypeShareOneGroupInNameOrder) {
+    auto file = FromText(
+        "SNVT_temp_f#US: text(\"%f F\");\n"
+        "SNVT_temp_f: text(\"%f\");\n"
+        "SNVT_temp_f#SI: text(\"%f C\");\n"
+        "SNVT_amp: int;\n");
+    ASSERT_EQ(file->GetTypeGroups().size(), 2u);
+    const fmtTypeGroup& group = file->GetTypeGroups().at("SNVT_temp_f");
+    EXPECT_EQ(Names(group),
+              (std::vector<std::string>{"SNVT_temp_f", "SNVT_temp_f#SI", "SNVT_temp_f#US"}));
+    EXPECT_EQ(group.Default(), nullptr);
+    EXPECT_EQ(file->GetSpecCount(), 4u);
+}
+
+TEST_F(FormatFileTest, MarksSetTheGroupDefaults) {
+    auto file = FromText(
+        "*SNVT_amp: int;\n"
+        "*SNVT_amp#mA: real;\n"
+        "+SNVT_temp#US: int;\n"
+        "+SNVT_temp#SI: int;\n"
+        "+SNVT_temp#other: int;\n"
+        "SNVT_temp#SI: real;\n");
+    const fmtTypeGroup& amp = file->GetTypeGroups().at("SNVT_amp");
+    // The second "*" replaces the first.
+    ASSERT_NE(amp.Default(), nullptr);
+    EXPECT_EQ(amp.Default()->spec->GetFormatName().str(), "SNVT_amp#mA");
+    const fmtTypeGroup& temp = file->GetTypeGroups().at("SNVT_temp");
+    ASSERT_NE(temp.SiDefault(), nullptr);
+    ASSERT_NE(temp.UsDefault(), nullptr);
+    EXPECT_EQ(temp.SiDefault()->spec->GetFormatType(), FMT_INT);
+    EXPECT_EQ(temp.UsDefault()->spec->GetFormatName().str(), "SNVT_temp#US");
+    // An equal name goes after the one already there.
+    EXPECT_EQ(Names(temp), (std::vector<std::string>{"SNVT_temp#SI", "SNVT_temp#SI", "SNVT_temp#US",
+                                                     "SNVT_temp#other"}));
+    EXPECT_EQ(temp.Formats().front().spec->GetFormatType(), FMT_INT);
+}
+
+TEST_F(FormatFileTest, SpecsCarryTheFilesProgramIdAndSelector) {
+    auto file = FromText(
+        "set program_id 80:01:23:00:00:00:00:00;\nset selector MANUFACTURER;\n"
+        "UNVT_x: int;\n");
+    const unsigned char pid[8] = {0x80, 0x01, 0x23, 0, 0, 0, 0, 0};
+    EXPECT_EQ(std::memcmp(file->GetProgramId(), pid, 8), 0);
+    EXPECT_EQ(file->GetProgramSelector(), PIDM_MANUFACTURER);
+    const fmtSpec& spec = *file->GetTypeGroups().at("UNVT_x").Formats().front().spec;
+    EXPECT_EQ(std::memcmp(spec.GetProgramId(), pid, 8), 0);
+    EXPECT_EQ(spec.GetProgramIdMode(), PIDM_MANUFACTURER);
+}
+
+TEST_F(FormatFileTest, ProgramIdText) {
+    struct Case {
+        const char* text;
+        iFmtCode code;
+    };
+    const Case cases[] = {
+        {"90:0:a:FF:1:2:3:4", FMT_OK},
+        {"90:00:00:00:00:00:00", FMT_INVALID_PROGRAM_ID},
+        {"1FF:0:0:0:0:0:0:0", FMT_INVALID_PROGRAM_ID},
+        {"x", FMT_INVALID_PROGRAM_ID},
+        {"90:00:00:00:00:00:00:00:00", FMT_INVALID_PROGRAM_ID},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        fmtFile file(9, *manager);
+        const unsigned char before[8] = {};
+        EXPECT_EQ(file.SetProgramIdText(c.text), c.code);
+        if (c.code != FMT_OK) {
+            EXPECT_EQ(std::memcmp(file.GetProgramId(), before, 8), 0);
+        }
+    }
+    fmtFile file(9, *manager);
+    ASSERT_EQ(file.SetProgramIdText("90:0:a:FF:1:2:3:4"), FMT_OK);
+    const unsigned char want[8] = {0x90, 0, 0x0a, 0xff, 1, 2, 3, 4};
+    EXPECT_EQ(std::memcmp(file.GetProgramId(), want, 8), 0);
+}
+
+TEST_F(FormatFileTest, FindsFormatsByName) {
+    auto file = Standard();
+    struct Case {
+        const char* asked;
+        iFmtCode code;
+        const char* found;
+    };
+    const Case cases[] = {
+        {"SNVT_temp_f#", FMT_OK, "SNVT_temp_f"},
+        {"SNVT_temp_f", FMT_OK, "SNVT_temp_f#SI"},  // the choice under SI
+        {"SNVT_temp_f#US", FMT_OK, "SNVT_temp_f#US"},
+        {"#8000000000000000[0].SNVT_temp_f#US", FMT_OK, "SNVT_temp_f#US"},
+        {"SNVT_amp", FMT_OK, "SNVT_amp"},  // marked "*"
+        {"SNVT_temp_f#XX", FMT_FORMAT_NOT_FOUND, nullptr},
+        {"SNVT_nothing", FMT_FORMAT_NOT_FOUND, nullptr},
+        {"", FMT_FORMAT_NOT_FOUND, nullptr},
+        {"#8000000000000000[0]", FMT_FORMAT_NOT_FOUND, nullptr},
+        {"SCPT_limitHigh#US", FMT_OK, "SCPT_limitHigh#US"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.asked);
+        std::unique_ptr<fmtSpec> spec;
+        EXPECT_EQ(file->CreateFormatSpec(c.asked, &spec), c.code);
+        if (c.found == nullptr) {
+            EXPECT_EQ(spec, nullptr);
+            continue;
+        }
+        ASSERT_NE(spec, nullptr);
+        EXPECT_EQ(spec->GetFormatName().str(), c.found);
+    }
+}
+
+TEST_F(FormatFileTest, ChoiceFollowsTheMeasurementSystem) {
+    auto file = Standard();
+    std::unique_ptr<fmtSpec> spec;
+    files_test::UseMeasurement("1");
+    ASSERT_EQ(file->CreateFormatSpec("SNVT_temp_f", &spec), FMT_OK);
+    EXPECT_EQ(spec->GetFormatName().str(), "SNVT_temp_f#US");
+    EXPECT_TRUE(spec->isDefault());  // the group's choice is default in its own right
+    ASSERT_EQ(file->CreateFormatSpec("SNVT_temp_f#SI", &spec), FMT_OK);
+    EXPECT_FALSE(spec->isDefault());
+    files_test::UseMeasurement("0");
+    ASSERT_EQ(file->CreateFormatSpec(2, true, &spec), FMT_OK);
+    EXPECT_EQ(spec->GetFormatName().str(), "SNVT_temp_f#SI");
+}
+
+TEST_F(FormatFileTest, FindsFormatsByTypeIndex) {
+    auto file = Standard();
+    struct Case {
+        int index;
+        bool isNvt;
+        iFmtCode code;
+        const char* found;
+    };
+    const Case cases[] = {
+        {2, true, FMT_OK, "SNVT_temp_f#SI"},       {1, true, FMT_OK, "SNVT_amp"},
+        {6, true, FMT_OK, "SNVT_switch_state"},    {3, false, FMT_OK, "SCPT_limitHigh#SI"},
+        {999, true, FMT_ENTRY_NOT_FOUND, nullptr}, {-1, true, FMT_ENTRY_NOT_FOUND, nullptr},
+        {13, true, FMT_NO_FORMAT, nullptr},  // SNVT_offset64 has no format
+        {7, false, FMT_NO_FORMAT, nullptr},  // SCPT_setpointShare neither
+    };
+    for (int round = 0; round < 2; ++round) {  // the second round comes from the index cache
+        for (const Case& c : cases) {
+            SCOPED_TRACE(testing::Message() << c.index << (c.isNvt ? " nvt" : " cpt") << round);
+            std::unique_ptr<fmtSpec> spec;
+            EXPECT_EQ(file->CreateFormatSpec(c.index, c.isNvt, &spec), c.code);
+            if (c.found == nullptr) {
+                EXPECT_EQ(spec, nullptr);
+                continue;
+            }
+            ASSERT_NE(spec, nullptr);
+            EXPECT_EQ(spec->GetFormatName().str(), c.found);
+            EXPECT_EQ(spec->GetTypeIndex(), c.index);
+            EXPECT_EQ(spec->GetIsNvt(), c.isNvt);
+        }
+    }
+}
+
+TEST_F(FormatFileTest, EveryCallGivesADistinctCopy) {
+    auto file = Standard();
+    std::unique_ptr<fmtSpec> a;
+    std::unique_ptr<fmtSpec> b;
+    ASSERT_EQ(file->CreateFormatSpec("SNVT_count", &a), FMT_OK);
+    ASSERT_EQ(file->CreateFormatSpec("SNVT_count", &b), FMT_OK);
+    EXPECT_NE(a.get(), b.get());
+    const fmtSpec* own = file->GetTypeGroups().at("SNVT_count").Formats().front().spec.get();
+    EXPECT_NE(a.get(), own);
+    EXPECT_TRUE(file->GetTypeGroups().at("SNVT_count").Formats().front().bound);
+    EXPECT_EQ(a->GetFormatType(), FMT_INT);
+}
+
+TEST_F(FormatFileTest, AFormatOfATypeTheTypeFileLacksStaysUnbound) {
+    auto file = FromText("SNVT_missing: int;\nSNVT_count: int;\n");
+    std::unique_ptr<fmtSpec> spec;
+    // The access library's "Item not found." reaches the caller as its code.
+    EXPECT_EQ(file->CreateFormatSpec("SNVT_missing", &spec), MapVeskStatus(0, 4));
+    EXPECT_EQ(spec, nullptr);
+    EXPECT_FALSE(file->GetTypeGroups().at("SNVT_missing").Formats().front().bound);
+    EXPECT_EQ(file->CreateFormatSpec("SNVT_count", &spec), FMT_OK);
+    // Without a type file nothing binds, and the failure is a code.
+    file->SetTypeFileName(Path("standard/nothing.typ").c_str());
+    EXPECT_NE(file->CreateFormatSpec("SNVT_missing", &spec), FMT_OK);
+}
+
+TEST_F(FormatFileTest, FormatListsPutTheChoiceFirst) {
+    auto file = Standard();
+    std::unique_ptr<fmtStringVector> list;
+    ASSERT_EQ(file->GetFormatListForType("SNVT_temp_f", &list), FMT_OK);
+    EXPECT_EQ(Strings(*list),
+              (std::vector<std::string>{"SNVT_temp_f#SI", "SNVT_temp_f", "SNVT_temp_f#US"}));
+    EXPECT_EQ(file->GetFormatListForType("SNVT_none", &list), FMT_SPEC_NOT_FOUND);
+    ASSERT_EQ(file->GetFormatList(&list), FMT_OK);
+    EXPECT_EQ(list->size(), file->GetSpecCount());
+    std::vector<std::string> all = Strings(*list);
+    // Types in name order: SCPT_gain comes before SNVT_amp, whose "*" format leads its type.
+    auto at = [&](const std::string& n) {
+        return std::find(all.begin(), all.end(), n) - all.begin();
+    };
+    EXPECT_LT(at("SCPT_gain"), at("SNVT_amp"));
+    EXPECT_EQ(at("SNVT_amp") + 1, at("SNVT_amp#mA"));
+    EXPECT_EQ(at("SNVT_temp_f#SI") + 1, at("SNVT_temp_f"));
+}
+
+TEST_F(FormatFileTest, EverySampleCompilesCleanlyWithAllItsSpecs) {
+    int files = 0;
+    for (const auto& entry : fs::recursive_directory_iterator(dir)) {
+        if (entry.path().extension() != ".fmt") {
+            continue;
+        }
+        ++files;
+        const std::string format = entry.path().string();
+        SCOPED_TRACE(format);
+        fs::path type = entry.path();
+        type.replace_extension(".typ");
+        fmtFile file(9, *manager);
+        ferlix::compiler::CompileResult result = ferlix::CompileFormatFile(format, file);
+        EXPECT_TRUE(result.ok);
+        EXPECT_EQ(result.worstSeverity, 0) << result.listing;
+        EXPECT_TRUE(result.listingWritten);
+        file.SetTypeFileName(type.string().c_str());
+
+        std::ifstream in(format, std::ios::binary);
+        std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        CountingBuilder counter;
+        ferlix::compiler::CompileHost host;
+        ASSERT_TRUE(ferlix::compiler::compileText(text, "count", counter, host).ok);
+        EXPECT_EQ(file.GetSpecCount(), counter.names.size());
+        for (const std::string& name : counter.names) {
+            SCOPED_TRACE(name);
+            std::unique_ptr<fmtSpec> spec;
+            // A 64-bit field is no base type of the engine: its format compiles but cannot bind.
+            if (name == "SNVT_count64") {
+                EXPECT_EQ(file.CreateFormatSpec(name.c_str(), &spec), FMT_INCOMPATIBLE_SPEC);
+                continue;
+            }
+            EXPECT_EQ(file.CreateFormatSpec((name + "#").c_str(), &spec), FMT_OK);
+            ASSERT_NE(spec, nullptr);
+            EXPECT_EQ(spec->GetFormatName().str(), name);
+        }
+    }
+    EXPECT_EQ(files, 4);
+}
+
+// What each statement kind and element kind of the language becomes.
+TEST_F(FormatFileTest, StatementsBecomeTheirSpecsAndElements) {
+    auto file = FromText(
+        "SNVT_a: real x.y;\n"
+        "SNVT_b: int;\n"
+        "SNVT_c: discrete state;\n"
+        "SNVT_d: text(\"n=%d|%x %c%s%f%m.\", a*2+1(3:12), b);\n"
+        "SNVT_e: text((f != 3 ? (\"on\") : (\"off %d\")));\n"
+        "SNVT_f: text(date(y, m, d), time(h, mi));\n");
+    auto first = [&](const char* type) -> const fmtSpec& {
+        return *file->GetTypeGroups().at(type).Formats().front().spec;
+    };
+    EXPECT_EQ(first("SNVT_a").GetFormatType(), FMT_REAL);
+    EXPECT_EQ(first("SNVT_a").GetFieldName(), "x.y");
+    EXPECT_EQ(first("SNVT_b").GetFormatType(), FMT_INT);
+    EXPECT_EQ(first("SNVT_b").GetFieldName(), "");
+    EXPECT_EQ(first("SNVT_c").GetFormatType(), FMT_DISCRETE);
+    EXPECT_EQ(first("SNVT_c").GetFieldName(), "state");
+
+    const auto& d = dynamic_cast<const fmtSpecText&>(first("SNVT_d"));
+    std::vector<fmtTextKind> kinds;
+    for (const auto& e : d.GetElements()) {
+        kinds.push_back(e->GetKind());
+    }
+    EXPECT_EQ(kinds, (std::vector<fmtTextKind>{FMT_TEXT_CONST, FMT_TEXT_DECIMAL,
+                                               FMT_TEXT_LOCALE_SEPARATOR, FMT_TEXT_HEX,
+                                               FMT_TEXT_CONST, FMT_TEXT_CHAR, FMT_TEXT_STRING,
+                                               FMT_TEXT_FLOAT, FMT_TEXT_ENUM, FMT_TEXT_CONST}));
+    const fmtText& decimal = *d.GetElements()[1];
+    EXPECT_EQ(decimal.GetFieldName(), "a");
+    EXPECT_DOUBLE_EQ(decimal.GetMultiplier(), 2.0);
+    EXPECT_DOUBLE_EQ(decimal.GetAdder(), 1.0);
+    EXPECT_EQ(decimal.GetUnitMode(), 3);
+    EXPECT_EQ(decimal.GetUnitIndex(), 12);
+    EXPECT_EQ(d.GetElements()[3]->GetFieldName(), "b");
+    EXPECT_EQ(d.GetElements()[5]->GetFieldName(), "");  // beyond the arguments
+    EXPECT_EQ(d.GetElements()[5]->GetUnitMode(), PIDM_NONE);
+    EXPECT_EQ(d.GetElements()[0]->GetText(), "n=");
+
+    const auto& e = dynamic_cast<const fmtSpecText&>(first("SNVT_e"));
+    ASSERT_EQ(e.GetElements().size(), 1u);
+    const auto& conditional = dynamic_cast<const fmtTextConditional&>(*e.GetElements()[0]);
+    ASSERT_NE(dynamic_cast<const fmtConditionNotEqual*>(conditional.GetCondition()), nullptr);
+    EXPECT_EQ(conditional.GetCondition()->GetFieldName(), "f");
+    EXPECT_EQ(conditional.GetCondition()->GetValue(), 3);
+    ASSERT_EQ(conditional.GetTrueList().size(), 1u);
+    EXPECT_EQ(conditional.GetTrueList()[0]->GetText(), "on");
+    ASSERT_EQ(conditional.GetFalseList().size(), 2u);
+    EXPECT_EQ(conditional.GetFalseList()[1]->GetKind(), FMT_TEXT_DECIMAL);
+
+    const auto& f = dynamic_cast<const fmtSpecText&>(first("SNVT_f"));
+    std::unique_ptr<fmtStringVector> fields;
+    fmtStringVector* raw = nullptr;
+    ASSERT_EQ(const_cast<fmtSpecText&>(f).GetFieldList(&raw), FMT_OK);
+    fields.reset(raw);
+    EXPECT_EQ(Strings(*fields), (std::vector<std::string>{"y", "m", "d", "h", "mi"}));
+}
+
+}  // namespace
