@@ -122,20 +122,20 @@ int main(int argc, char** argv) {
     CHECK(text != NULL && strcmp(text, "65534") == 0);
     FmtFree(text);
 
-    /* A REAL spec: 0.5 per step. Unformat back into raw bytes. */
+    /* A REAL spec of one byte, 0.5 per step. Unformat back into the raw byte. */
     int32_t grade = 0;
     CHECK_CODE(FmtGetFormatSpecByName(file, "SNVT_grade", &grade), 0);
     unsigned char g[2] = {0, 0};
     FmtValue real;
     memset(&real, 0, sizeof real);
     real.f = 25.0f;
-    CHECK_CODE(FmtUnFormat(file, grade, &real, g, 2, NULL), 0);
-    CHECK(g[0] == 0 && g[1] == 50);
+    CHECK_CODE(FmtUnFormat(file, grade, &real, g, 1, NULL), 0);
+    CHECK(g[0] == 50 && g[1] == 0);
     memset(&real, 0, sizeof real);
     CHECK_CODE(FmtFormat(file, grade, g, &real, NULL), 0);
     CHECK(real.f == 25.0f);
     real.f = 1000.0f; /* beyond the maximum of 200 steps */
-    CHECK(FmtUnFormat(file, grade, &real, g, 2, NULL) != 0);
+    CHECK(FmtUnFormat(file, grade, &real, g, 1, NULL) != 0);
 
     /* Unformat of a text kind reads the text pointer in the slot. */
     const char* input = "1234";
