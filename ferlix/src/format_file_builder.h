@@ -27,6 +27,9 @@ private:
     fmtFile& file_;
 };
 
+/// The spec of one compiled statement, its marks set; never null (may throw bad_alloc).
+std::unique_ptr<fmtSpec> MakeSpec(const compiler::FormatDraft& format);
+
 /// The engine's message texts and tracer for the compiler.
 class EngineCompileHost final : public compiler::CompileHost {
 public:
