@@ -11,7 +11,8 @@
 #include "ferlix/compiler/compile.h"
 #include "ferlix/compiler/compile_host.h"
 #include "ferlix/compiler/format_builder.h"
-#include "spec_from_draft.h"
+#include "ferlix/fmt_spec.h"
+#include "format_file_builder.h"
 #include "type_file_cache.h"
 
 namespace {
@@ -27,7 +28,7 @@ public:
     }
     void setSelector(int32_t s) override { selector = s; }
     void addFormat(ferlix::compiler::FormatDraft&& draft) override {
-        specs[draft.name] = ferlix::SpecFromDraft(draft);
+        specs[draft.name] = ferlix::MakeSpec(draft);
     }
     unsigned char pid[8] = {};
     int32_t selector = 0;
