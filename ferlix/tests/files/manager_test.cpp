@@ -1,6 +1,8 @@
 // Tests of the format manager: registry defaults, the file table, specs of every origin.
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
+
 #include <cfloat>
 #include <cstring>
 #include <fstream>
@@ -514,6 +516,15 @@ TEST_F(ManagerTest, StructuredSpecsByNameAndIndex) {
               FMT_OK);
     EXPECT_EQ(spec->GetFormatName().str(), "SNVT_switch_state");
     EXPECT_EQ(spec->GetTypeIndex(), 6);
+    // References to other types are grafted before the build.
+    ASSERT_EQ(manager->CreateStructuredSpecByName(type.c_str(), "SNVT_flow_point",
+                                                  FMT_STRUCTURED_STRING, &spec),
+              FMT_OK);
+    std::unique_ptr<fmtStringVector> fields;
+    fmtStringVector* raw = nullptr;
+    ASSERT_EQ(spec->GetFieldList(&raw), FMT_OK);
+    fields.reset(raw);
+    EXPECT_EQ(fields->size(), 3u);
     ASSERT_EQ(manager->CreateStructuredSpecByIndex(type.c_str(), 3, FMT_STRUCTURED_HEX_STRING,
                                                    false, &spec),
               FMT_OK);
@@ -549,6 +560,37 @@ TEST_F(ManagerTest, LanguagesOfTheStringService) {
     EXPECT_EQ(manager->StopStringService(), FMT_OK);
 }
 
+TEST_F(ManagerTest, UnitTextsThroughTheStringService) {
+    // The service runs only for the lookup when nobody started it.
+    EXPECT_EQ(manager->GetUnitText(kStandard, PIDM_STANDARD, 10), "A");
+    EXPECT_EQ(manager->GetUnitText(kStandard, PIDM_STANDARD, 99999), "");
+    ASSERT_EQ(manager->StartStringService(), FMT_OK);
+    EXPECT_EQ(manager->GetUnitText(kStandard, PIDM_STANDARD, 10), "A");
+    EXPECT_EQ(manager->StopStringService(), FMT_OK);
+    manager->SetCatalogDirectory((dir / "nowhere").string().c_str());
+    EXPECT_EQ(manager->StartStringService(), FMT_BAD_LOCALE_DATA);
+    EXPECT_EQ(manager->GetUnitText(kStandard, PIDM_STANDARD, 10), "");
+}
+
+TEST_F(ManagerTest, LocaleSettingsFreezeOnceSpecsAreHandedOut) {
+    fmtLocaleSettingsIt added;
+    ASSERT_EQ(manager->AddLocaleSettings("mine", added), FMT_OK);
+    ASSERT_EQ(added->SetMeasurementUnits("1"), FMT_OK);
+    ASSERT_EQ(manager->SetCurrentLocaleSettings(added), FMT_OK);
+    char measure[2] = {};
+    ASSERT_GT(manager->GetLocaleInfoA(LOCALE_IMEASURE, measure, sizeof measure), 0);
+    EXPECT_STREQ(measure, "1");
+    fmtLocaleSettingsIt found;
+    EXPECT_EQ(manager->GetLocaleSettings("mine", found), FMT_OK);
+    EXPECT_FALSE(manager->GetCacheUsed());
+    std::unique_ptr<fmtSpec> spec;
+    ASSERT_EQ(manager->CreateBuiltinSpec(FMT_INT, &spec, 1), FMT_OK);
+    EXPECT_TRUE(manager->GetCacheUsed());
+    fmtLocaleSettingsIt first;
+    ASSERT_EQ(manager->GetLocaleSettings(0, first), FMT_OK);
+    EXPECT_EQ(manager->SetCurrentLocaleSettings(first), FMT_SETTINGS_READ_ONLY);
+}
+
 TEST_F(ManagerTest, ShutdownClosesEveryFile) {
     OpenStandard();
     Open("hollen/hollen.fmt", "hollen/hollen.typ");
@@ -559,6 +601,49 @@ TEST_F(ManagerTest, ShutdownClosesEveryFile) {
     EXPECT_EQ(manager->GetTypeFileCache().TypeFileCount(), 0u);
     EXPECT_FALSE(manager->GetTypeFileCache().HasCatalog());
 }
+
+TEST_F(ManagerTest, TruncatedFormatFilesOpenOrFailCleanly) {
+    std::ifstream in(Path("standard/stdtypes.fmt"), std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    int opened = 0;
+    for (std::size_t n = 0; n < text.size(); n += 5) {
+        SCOPED_TRACE(n);
+        const std::string path = Path("standard/cut.fmt");
+        std::ofstream(path, std::ios::binary | std::ios::trunc) << text.substr(0, n);
+        unsigned handle = 0;
+        iFmtCode code =
+            manager->OpenFormatFile(path.c_str(), Path("standard/stdtypes.typ").c_str(), &handle);
+        ASSERT_TRUE(code == FMT_OK || code == FMT_FORMAT_NOT_FOUND) << code;
+        if (code != FMT_OK) {
+            EXPECT_EQ(handle, 0u);
+            continue;
+        }
+        ++opened;
+        fmtFile* file = nullptr;
+        ASSERT_EQ(manager->GetFormatFile(handle, &file), FMT_OK);
+        std::unique_ptr<fmtStringVector> names;
+        ASSERT_EQ(file->GetFormatList(&names), FMT_OK);
+        for (std::size_t i = 0; i < names->size(); ++i) {
+            std::unique_ptr<fmtSpec> spec;
+            file->CreateFormatSpec((*names)[i].c_str(), &spec);
+        }
+        EXPECT_EQ(manager->CloseFormatFile(handle), FMT_OK);
+    }
+    EXPECT_GT(opened, 0);
+}
+
+#ifdef FERLIX_LIBRARY_PATH
+TEST(GlobalManager, LibraryLoadsAndUnloadsItsManager) {
+    void* library = dlopen(FERLIX_LIBRARY_PATH, RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(library, nullptr) << dlerror();
+    auto* manager = static_cast<fmtManager*>(dlsym(library, "GlobalFormatManager"));
+    ASSERT_NE(manager, nullptr);
+    EXPECT_NE(manager, &GlobalFormatManager);
+    EXPECT_EQ(manager->GetStandardFileHandle(), fmtManager::kNoHandle);
+    EXPECT_EQ(manager->GetVeskLocale(), "enu");
+    EXPECT_EQ(dlclose(library), 0);
+}
+#endif
 
 TEST(GlobalManager, StandsFromLoad) {
     // The library's own manager was built and initialised before any test ran.
