@@ -545,7 +545,7 @@ FENNICK_API int32_t FmtGetFieldName(uint32_t file, char* buffer, int32_t /*unuse
         if (s == nullptr) {
             return int32_t{FMT_FIELD_NOT_FOUND};
         }
-        const std::string& name = s->GetFormatName().str();
+        const std::string name = s->GetFormatName().str();
         std::size_t dot = name.find('.');
         return CopyText(dot == std::string::npos ? std::string() : name.substr(dot + 1), buffer,
                         FMT_MAX_NAME);

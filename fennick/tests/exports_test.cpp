@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "fennick/fennick.h"
+#include "ferlix/fmt_text.h"
 #include "ferlix/fmt_trace.h"
 #include "library.h"
 
@@ -387,6 +388,46 @@ TEST_F(Fennick, ListsOfASpecWithoutFieldsOrEnumerations) {
     EXPECT_EQ(FmtGetFieldNameList(1, 42, list, &count), FMT_SPEC_NOT_FOUND);
     EXPECT_EQ(FmtGetEnumNameList(1, 42, list, &count), FMT_SPEC_NOT_FOUND);
     EXPECT_EQ(FmtGetFieldNameList(1, h, list, nullptr), FMT_INVALID_PARAMETER);
+}
+
+/// A TEXT spec with one decimal element per field name.
+std::unique_ptr<fmtSpec> TextWithFields(const std::vector<std::string>& names) {
+    fmtTextList elements;
+    for (const std::string& n : names) {
+        auto e = std::make_unique<fmtTextDecimal>();
+        e->SetFieldName(n);
+        elements.push_back(std::move(e));
+    }
+    return std::make_unique<fmtSpecText>("T_rec", std::move(elements));
+}
+
+TEST_F(Fennick, FieldListFillsTheSlotsItHasAndCountsAll) {
+    int32_t h = Put(1, TextWithFields({"a", "b", "c", "d", "e"}));
+    std::vector<char> list(FMT_LIST_SLOT * 3, 'x');
+    int32_t count = 2;
+    ASSERT_EQ(FmtGetFieldNameList(1, h, list.data(), &count), FMT_OK);
+    EXPECT_EQ(count, 5);
+    EXPECT_STREQ(list.data(), "a");
+    EXPECT_STREQ(list.data() + FMT_LIST_SLOT, "b");
+    // Shorter names are padded with NUL bytes; the third slot is not the function's.
+    EXPECT_EQ(list[FMT_LIST_SLOT - 1], '\0');
+    EXPECT_EQ(list[2 * FMT_LIST_SLOT], 'x');
+    count = 0;
+    ASSERT_EQ(FmtGetFieldNameList(1, h, nullptr, &count), FMT_OK);
+    EXPECT_EQ(count, 5);
+}
+
+TEST_F(Fennick, ANameOfASlotOrLongerIsCutAndStillEnds) {
+    const std::string fits(FMT_LIST_SLOT - 1, 'f');
+    const std::string whole(FMT_LIST_SLOT, 'w');
+    const std::string longer(FMT_LIST_SLOT + 40, 'l');
+    int32_t h = Put(1, TextWithFields({fits, whole, longer}));
+    std::vector<char> list(FMT_LIST_SLOT * 3, 'x');
+    int32_t count = 3;
+    ASSERT_EQ(FmtGetFieldNameList(1, h, list.data(), &count), FMT_OK);
+    EXPECT_EQ(std::string(list.data()), fits);
+    EXPECT_EQ(std::string(list.data() + FMT_LIST_SLOT), whole.substr(0, FMT_LIST_SLOT - 1));
+    EXPECT_EQ(std::string(list.data() + 2 * FMT_LIST_SLOT), longer.substr(0, FMT_LIST_SLOT - 1));
 }
 
 TEST_F(Fennick, FormatTypeAndDeleteOfHandles) {
