@@ -281,8 +281,11 @@ iFmtCode fmtSpecReal::UnFormat(fmtDataCtrl& request) {
     unsigned char* raw = request.GetRawDataP();
     int32_t len = request.GetRawDataLength();
     if (t == NVT_FLOAT) {
-        if (std::isnan(input) ||
-            (request.doValidation() && (input < GetFlMin() || input > GetFlMax()))) {
+        // Validated, the float must also fit the integer range the binding gave (32 bits).
+        double whole = std::trunc(input);
+        bool inRange = FitsInt32(input) && whole >= GetMin() && whole <= GetMax() &&
+                       input >= GetFlMin() && input <= GetFlMax();
+        if (std::isnan(input) || (request.doValidation() && !inRange)) {
             TraceUnformatFailure(FMT_ILLEGAL_DATA_ON_UNFORMAT, input);
             return FMT_ILLEGAL_DATA_ON_UNFORMAT;
         }

@@ -66,6 +66,15 @@ char FirstSignificant(const char* text) {
     return *text;
 }
 
+// A hexadecimal number as strtol reads it, sign included; without a sign up to 32 bits
+// unsigned, so every pattern "%x" shows reads back.
+double ReadHex(const char* text, std::size_t* used, bool* range) {
+    if (FirstSignificant(text) == '-') {
+        return base::parseInt32(text, used, 16, range);
+    }
+    return base::parseUInt32(text, used, 16, range);
+}
+
 std::string FormatFixed(double v, int decimals) {
     return base::format("%." + std::to_string(decimals) + "f", v);
 }
@@ -354,8 +363,8 @@ iFmtCode fmtTextHex::UnFormat(fmtDataCtrl& request) {
     }
     std::size_t used = 0;
     bool range = false;
-    uint32_t number = base::parseUInt32(input, &used, 16, &range);
-    if (used == 0 || range || FirstSignificant(input) == '-') {
+    double number = ReadHex(input, &used, &range);
+    if (used == 0 || range) {
         return fail(FMT_ILLEGAL_DATA_ON_UNFORMAT);
     }
     if (iFmtCode rc = WriteNumber(request, number); rc != FMT_OK) {
@@ -372,12 +381,12 @@ iFmtCode fmtTextHex::ParseAsXML(fmtDataCtrl& request) {
     }
     std::size_t used = 0;
     bool range = false;
-    uint32_t number = base::parseUInt32(input, &used, 16, &range);
+    double number = ReadHex(input, &used, &range);
     if (used == 0 || range) {
         TraceFailure(FMT_ILLEGAL_DATA_ON_UNFORMAT, input);
         return FMT_ILLEGAL_DATA_ON_UNFORMAT;
     }
-    std::string value = base::toText(number);
+    std::string value = base::toText(static_cast<int64_t>(number));
     if (iFmtCode rc = ferlix::AddXMLField(request, GetFieldName(), GetBaseType(), value.c_str());
         rc != FMT_OK) {
         return rc;
@@ -573,12 +582,19 @@ iFmtCode fmtTextChar::UnFormat(fmtDataCtrl& request) {
 
 iFmtCode fmtTextChar::ParseAsXML(fmtDataCtrl& request) {
     const char* input = Input(request);
+    auto fail = [&](iFmtCode code) {
+        TraceFailure(code, input);
+        return code;
+    };
+    if (!IsCharField(GetBaseType())) {
+        return fail(FMT_INCOMPATIBLE_SPEC);
+    }
     auto c = static_cast<unsigned char>(*input);
     if (c == 0) {
-        return FMT_ILLEGAL_DATA_ON_UNFORMAT;
+        return fail(FMT_ILLEGAL_DATA_ON_UNFORMAT);
     }
     if (!InRange(c)) {
-        return FMT_ILLEGAL_DATA_ON_FORMAT;
+        return fail(FMT_ILLEGAL_DATA_ON_FORMAT);
     }
     const char value[2] = {static_cast<char>(c), '\0'};
     if (iFmtCode rc = ferlix::AddXMLField(request, GetFieldName(), GetBaseType(), value);

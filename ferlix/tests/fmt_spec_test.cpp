@@ -1,6 +1,7 @@
 // Tests of the format spec kinds: formatting, unformatting, ranges, sizes and round trips.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <map>
@@ -203,6 +204,43 @@ TEST_F(SpecTest, RealOfFloatMovesTheFloat) {
     r.SetRawDataP(back.data());
     EXPECT_EQ(s.UnFormat(r), FMT_OK);
     EXPECT_EQ(back, raw);
+
+    // Validated, a float must also lie in the integer range (a 32-bit integer's after binding).
+    struct Case {
+        const char* name;
+        float value;
+        bool validate;
+        int32_t code;
+    };
+    const Case cases[] = {
+        {"inside", 2.0e9f, true, FMT_OK},
+        {"beyond 32 bits", 3.0e9f, true, FMT_ILLEGAL_DATA_ON_UNFORMAT},
+        {"below 32 bits", -3.0e9f, true, FMT_ILLEGAL_DATA_ON_UNFORMAT},
+        {"not validated", 3.0e9f, false, FMT_OK},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::fill(back.begin(), back.end(), 0);
+        r.SetValidateFlag(c.validate);
+        r.SetDataFloat(c.value);
+        EXPECT_EQ(s.UnFormat(r), c.code);
+        if (c.code == FMT_OK) {
+            float written = 0;
+            uint32_t bits = uint32_t{back[0]} << 24 | uint32_t{back[1]} << 16 |
+                            uint32_t{back[2]} << 8 | back[3];
+            std::memcpy(&written, &bits, sizeof written);
+            EXPECT_EQ(written, c.value);
+        } else {
+            EXPECT_EQ(back, (std::vector<unsigned char>(4, 0)));
+        }
+    }
+    s.SetMin(-100);
+    s.SetMax(100);
+    r.SetValidateFlag(true);
+    r.SetDataFloat(100.75f);  // its integer part is in range
+    EXPECT_EQ(s.UnFormat(r), FMT_OK);
+    r.SetDataFloat(101.0f);
+    EXPECT_EQ(s.UnFormat(r), FMT_ILLEGAL_DATA_ON_UNFORMAT);
 }
 
 TEST_F(SpecTest, Discrete) {

@@ -235,6 +235,57 @@ TEST_F(TextTest, FloatUnFormatChecks) {
     EXPECT_EQ(Read(*i, "1e12", two, false), FMT_ILLEGAL_DATA_ON_UNFORMAT);
 }
 
+// strtol reads a sign in hexadecimal too: "-1a" is -26, whatever the field's width.
+TEST_F(TextTest, HexReadsASignedNumber) {
+    struct Case {
+        const char* name;
+        eNVTType base;
+        const char* input;
+        int32_t code;
+        Bytes raw;
+        std::size_t used;
+        const char* xml;  // the value ParseAsXML writes, or null when it fails
+    };
+    const Case cases[] = {
+        {"char minus one", NVT_CHAR, "-1", FMT_OK, {0xFF}, 2, "-1"},
+        {"long", NVT_LONG, " -1a,", FMT_OK, {0xFF, 0xE6}, 4, "-26"},
+        {"quad", NVT_QUAD, "-80000000", FMT_OK, {0x80, 0, 0, 0}, 9, "-2147483648"},
+        {"beyond 32 bits",
+         NVT_QUAD,
+         "-80000001",
+         FMT_ILLEGAL_DATA_ON_UNFORMAT,
+         {0, 0, 0, 0},
+         0,
+         nullptr},
+        {"uquad", NVT_UQUAD, "-1", FMT_ILLEGAL_DATA_ON_UNFORMAT, {0, 0, 0, 0}, 0, "-1"},
+        {"sign alone", NVT_LONG, "-", FMT_ILLEGAL_DATA_ON_UNFORMAT, {0, 0}, 0, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto h = Element<fmtTextHex>(c.base);
+        Bytes raw(c.raw.size(), 0);
+        std::size_t used = 99;
+        EXPECT_EQ(Read(*h, c.input, raw, false, &used), c.code);
+        EXPECT_EQ(raw, c.raw);
+        EXPECT_EQ(used, c.used);
+
+        char xml[200] = "";
+        fmtDataCtrl r;
+        r.SetXMLStringP(xml);
+        r.SetMaxXMLStringLength(sizeof xml - 1);
+        r.SetUnFormatStringP(c.input);
+        if (c.xml == nullptr) {
+            EXPECT_EQ(h->ParseAsXML(r), FMT_ILLEGAL_DATA_ON_UNFORMAT);
+            EXPECT_STREQ(xml, "");
+        } else {
+            EXPECT_EQ(h->ParseAsXML(r), FMT_OK);
+            EXPECT_NE(std::strstr(xml, (std::string("<VALUE>") + c.xml + "</VALUE>").c_str()),
+                      nullptr)
+                << xml;
+        }
+    }
+}
+
 TEST_F(TextTest, CharElement) {
     auto c = Element<fmtTextChar>(NVT_UCHAR);
     c->SetMin(32);
@@ -247,6 +298,20 @@ TEST_F(TextTest, CharElement) {
     EXPECT_EQ(used, 1u);
     EXPECT_EQ(Read(*c, "\x01", raw), FMT_ILLEGAL_DATA_ON_FORMAT);
     EXPECT_EQ(Read(*c, "", raw), FMT_ILLEGAL_DATA_ON_UNFORMAT);
+
+    // "%c" stands for one byte in XML too: a wider field is refused before anything is written.
+    auto wide = Element<fmtTextChar>(NVT_LONG);
+    char xml[200] = "";
+    fmtDataCtrl r;
+    r.SetXMLStringP(xml);
+    r.SetMaxXMLStringLength(sizeof xml - 1);
+    r.SetUnFormatStringP("B");
+    EXPECT_EQ(wide->ParseAsXML(r), FMT_INCOMPATIBLE_SPEC);
+    EXPECT_STREQ(xml, "");
+    EXPECT_STREQ(r.UnFormatStringP(), "B");
+    r.SetUnFormatStringP("B");
+    EXPECT_EQ(c->ParseAsXML(r), FMT_OK);
+    EXPECT_STREQ(xml, "<FIELD><NAME>value</NAME><TYPE>UCHAR</TYPE><VALUE>B</VALUE></FIELD>");
 }
 
 TEST_F(TextTest, StringStaysInsideItsArray) {
