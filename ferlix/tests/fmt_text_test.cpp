@@ -200,6 +200,32 @@ TEST_F(TextTest, FloatDecimalsAndFactors) {
     EXPECT_EQ(r.FormatStringData(), "1.3");
 }
 
+// The value nearest to 0 degrees Fahrenheit of a floating field is shown as 0 as well.
+TEST_F(TextTest, FahrenheitZeroOfFloatingFields) {
+    struct Case {
+        const char* name;
+        eNVTType base;
+        double celsius;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {"float nearest", NVT_FLOAT, -160.0 / 9.0, "0"},
+        {"float beside", NVT_FLOAT, -17.7777, "0.000139236"},
+        {"double nearest", NVT_DOUBLE, -160.0 / 9.0, "0"},
+        {"double beside", NVT_DOUBLE, -17.7777777, "1.39999997372797e-07"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto t = Element<fmtTextFloat>(c.base);
+        t->SetMultiplier(1.8);
+        t->SetAdder(32.0);
+        Bytes raw(static_cast<std::size_t>(ferlix::BaseTypeSize(c.base)));
+        ASSERT_EQ(ferlix::WriteRawReal(*t, raw.data(), static_cast<int32_t>(raw.size()), c.celsius),
+                  FMT_OK);
+        EXPECT_EQ(Show(*t, raw), c.shown);
+    }
+}
+
 TEST_F(TextTest, FahrenheitRoundTripOverTheWholeRange) {
     auto t = Element<fmtTextFloat>(NVT_LONG);
     t->SetScaleFactorExponent(-2);
