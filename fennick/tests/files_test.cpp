@@ -232,6 +232,34 @@ TEST_F(FennickFiles, FormatsValuesOfSeveralKinds) {
     }
 }
 
+TEST_F(FennickFiles, TextsUnformatBackIntoTheSameRawBytes) {
+    uint32_t file = Open();
+    struct Row {
+        const char* name;
+        std::vector<unsigned char> raw;
+    };
+    const std::vector<Row> rows = {
+        {"SNVT_temp#SI", {0x0B, 0x7C}},
+        {"SNVT_lev_percent", {0x30, 0x39}},
+        {"SNVT_power_s32", {0x00, 0x00, 0x30, 0x39}},
+        {"SNVT_flow", {0x12, 0x34}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        int32_t spec = 0;
+        ASSERT_EQ(FmtGetFormatSpecByName(file, row.name, &spec), FMT_OK);
+        std::string text = FormatText(file, spec, row.raw);
+        ASSERT_EQ(text.find('<'), std::string::npos) << text;
+        std::vector<unsigned char> back(row.raw.size(), 0xEE);
+        const char* input = text.c_str();
+        ASSERT_EQ(FmtUnFormat(file, spec, &input, back.data(), static_cast<int32_t>(back.size()),
+                              nullptr),
+                  FMT_OK)
+            << text;
+        EXPECT_EQ(back, row.raw) << text;
+    }
+}
+
 TEST_F(FennickFiles, BuiltInSpecsByKind) {
     uint32_t file = Open();
     // From the type of index 4 (a 16-bit count) of the file, and by size alone.
