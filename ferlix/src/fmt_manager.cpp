@@ -658,11 +658,16 @@ iFmtCode fmtManager::CreateStructuredSpecByName(const char* typePath, const char
         TreeGuard tree;
         uint16_t index = 0;
         int32_t status = VESK_ERR_NOT_FOUND;
-        const unsigned char none[8] = {};
+        // References are looked up under the set of the type file when a format file has
+        // told it, else under scope masks that need no program ID.
+        unsigned char owner[8] = {};
+        if (typeFile.entry() != nullptr && typeFile.entry()->scope != 255) {
+            std::memcpy(owner, typeFile.entry()->programId, sizeof owner);
+        }
         if (fmtIsNvtTypeName(name)) {
             status = VeskGetNVTByName(typeFile.handle(), typeName, &index, &tree.tree);
             if (status == 0 || status == 22) {
-                cache_->ResolveReferences(none, tree.tree);
+                cache_->ResolveReferences(owner, tree.tree);
             }
         } else if (IsCptTypeName(name)) {
             PropertyArrays arrays;
@@ -670,7 +675,7 @@ iFmtCode fmtManager::CreateStructuredSpecByName(const char* typePath, const char
                                       &arrays.minimum, &arrays.maximum, &arrays.defaultValue,
                                       &arrays.length);
             if (status == 0 || status == 22) {
-                cache_->ResolveReferences(none, tree.tree);
+                cache_->ResolveReferences(owner, tree.tree);
                 VeskApplyValOverride(tree.tree, arrays.minimum, arrays.maximum);
             }
         }
@@ -1050,6 +1055,26 @@ iFmtCode fmtManager::RemoveLocaleSettings(const std::string& name) {
 iFmtCode fmtManager::GetLocaleSettings(const std::string& name, fmtLocaleSettingsIt& it) {
     ScopedManagerLock guard(*lock_);
     return ferlix::EngineLocaleSettings().GetLocaleSettings(name, it);
+}
+
+iFmtCode fmtManager::RemoveLocaleSettings(int index) {
+    ScopedManagerLock guard(*lock_);
+    return ferlix::EngineLocaleSettings().RemoveLocaleSettings(index);
+}
+
+iFmtCode fmtManager::GetLocaleSettings(int index, fmtLocaleSettingsIt& it) {
+    ScopedManagerLock guard(*lock_);
+    return ferlix::EngineLocaleSettings().GetLocaleSettings(index, it);
+}
+
+fmtLocales fmtManager::GetFormatLocale() {
+    ScopedManagerLock guard(*lock_);
+    return ferlix::EngineLocaleSettings().GetFormatLocale();
+}
+
+iFmtCode fmtManager::SetFormatLocale(fmtLocales source) {
+    ScopedManagerLock guard(*lock_);
+    return ferlix::EngineLocaleSettings().SetFormatLocale(source);
 }
 
 int fmtManager::GetLocaleInfoA(int32_t lctype, char* buffer, int size) {

@@ -59,18 +59,13 @@ std::unique_ptr<fmtText> MakeConditional(const TextElement& e) {
                                                 MakeElements(e.whenFalse));
 }
 
-// A date or a time item: its fields as numbers, a date joined by "-", a time by ":".
+// A date item over three fields, a time item over two to four.
 void AppendDateTime(const TextElement& e, fmtTextList& list) {
-    const char* separator = e.kind == ElementKind::Date ? "-" : ":";
-    for (std::size_t i = 0; i < e.fields.size(); ++i) {
-        if (i > 0) {
-            auto constant = std::make_unique<fmtTextConst>();
-            constant->SetText(separator);
-            list.push_back(std::move(constant));
-        }
-        auto digit = std::make_unique<fmtTextDecimal>();
-        digit->SetFieldName(e.fields[i]);
-        list.push_back(std::move(digit));
+    auto field = [&e](std::size_t i) { return i < e.fields.size() ? e.fields[i] : std::string(); };
+    if (e.kind == ElementKind::Date) {
+        list.push_back(std::make_unique<fmtTextDate>(field(0), field(1), field(2)));
+    } else {
+        list.push_back(std::make_unique<fmtTextTime>(field(0), field(1), field(2), field(3)));
     }
 }
 

@@ -42,6 +42,16 @@ void reportError(const char* operation, int error) {
     reportFormatted("%s - Error %d 0x%08x", operation, error, static_cast<unsigned>(error));
 }
 
+/// A negative length is refused as a failed call, before anything is sent or received: a
+/// receive of nothing would still consume the waiting datagram.
+bool lengthRefused(const char* operation, int32_t length) {
+    if (length >= 0) {
+        return false;
+    }
+    reportError(operation, EINVAL);
+    return true;
+}
+
 /// An operation's use of a socket id.
 class SocketUse {
 public:
@@ -209,8 +219,11 @@ int32_t osqSendTo(int32_t socketId, const void* buffer, int32_t length, int32_t 
     if (!use.ok()) {
         return -1;
     }
-    const ssize_t n = ::sendto(use.fd(), buffer, length < 0 ? 0 : static_cast<size_t>(length),
-                               flags | MSG_NOSIGNAL, reinterpret_cast<const sockaddr*>(destination),
+    if (lengthRefused("osqSendTo", length)) {
+        return -1;
+    }
+    const ssize_t n = ::sendto(use.fd(), buffer, static_cast<size_t>(length), flags | MSG_NOSIGNAL,
+                               reinterpret_cast<const sockaddr*>(destination),
                                destination != nullptr ? sizeof(sockaddr_in) : 0);
     if (n < 0) {
         reportError("osqSendTo", errno);
@@ -225,12 +238,15 @@ int32_t osqRecvFrom(int32_t socketId, void* buffer, int32_t length, int32_t flag
     if (!use.ok()) {
         return -1;
     }
+    if (lengthRefused("osqRecvFrom", length)) {
+        return -1;
+    }
     socklen_t fromLength = sizeof(sockaddr_in);
     ssize_t n;
     int error = 0;
     {
         CancelWindow window;
-        n = ::recvfrom(use.fd(), buffer, length < 0 ? 0 : static_cast<size_t>(length), flags,
+        n = ::recvfrom(use.fd(), buffer, static_cast<size_t>(length), flags,
                        reinterpret_cast<sockaddr*>(from), from != nullptr ? &fromLength : nullptr);
         error = errno;
     }
@@ -267,6 +283,9 @@ int32_t osqSelectRead(int32_t socketId, const timeval* timeout) {
         const int rc = ::poll(&p, 1, wait);
         if (rc < 0 && errno == EINTR) {
             continue;  // a pause of the task, not an error
+        }
+        if (rc > 0 && use.closedMeanwhile()) {
+            return -1;  // woken by a close on another thread: nothing to read
         }
         return rc < 0 ? -1 : (rc > 0 ? 1 : 0);
     }
@@ -410,8 +429,10 @@ int32_t osqSend(int32_t socketId, const void* buffer, int32_t length, int32_t fl
     if (!use.ok()) {
         return -1;
     }
-    const ssize_t n = ::send(use.fd(), buffer, length < 0 ? 0 : static_cast<size_t>(length),
-                             flags | MSG_NOSIGNAL);
+    if (lengthRefused("osqSend", length)) {
+        return -1;
+    }
+    const ssize_t n = ::send(use.fd(), buffer, static_cast<size_t>(length), flags | MSG_NOSIGNAL);
     if (n < 0) {
         reportError("osqSend", errno);
         return -1;
@@ -424,11 +445,14 @@ int32_t osqRecv(int32_t socketId, void* buffer, int32_t length, int32_t flags) {
     if (!use.ok()) {
         return -1;
     }
+    if (lengthRefused("osqRecv", length)) {
+        return -1;
+    }
     ssize_t n;
     int error;
     {
         CancelWindow window;
-        n = ::recv(use.fd(), buffer, length < 0 ? 0 : static_cast<size_t>(length), flags);
+        n = ::recv(use.fd(), buffer, static_cast<size_t>(length), flags);
         error = errno;
     }
     if (n < 0) {

@@ -123,6 +123,9 @@ void drainRing() {
         line[kLineSize] = '\0';
         size_t n = std::strlen(line);
         if (n == 0 || line[n - 1] != '\n') {
+            if (n > kLineSize - 2) {
+                n = kLineSize - 2;  // the line feed and the terminator stay within the slot
+            }
             line[n] = '\n';
             line[n + 1] = '\0';
         }

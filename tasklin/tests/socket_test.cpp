@@ -15,7 +15,9 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdio>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
@@ -304,32 +306,40 @@ TEST(Sockets, SelectReadWorksForDescriptorsAbove1024) {
 }
 
 TEST(Sockets, CloseFromAnotherTaskWakesABlockedReceive) {
+    // Both waits on a socket end with -1 when another task closes it: the receive and the
+    // readability wait without a time limit.
     static int32_t id;
+    static bool select;
     static std::atomic<int> stage{0};
     static std::atomic<int32_t> result{-2};
-    stage = 0;
-    result = -2;
-    BoundSocket s;
-    id = s.id;
-    auto entry = [](intptr_t, intptr_t, intptr_t, intptr_t, intptr_t, intptr_t, intptr_t, intptr_t,
-                    intptr_t, intptr_t) -> int32_t {
-        char buffer[16];
-        stage = 1;
-        result = osqRecvFrom(id, buffer, sizeof buffer, 0, nullptr);
-        stage = 2;
-        return 0;
-    };
-    TraceCapture capture;
-    const int32_t task = taskSpawn("receiver", 150, 0, 0, entry, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0);
-    ASSERT_GT(task, 0);
-    ASSERT_TRUE(waitUntil([] { return stage.load() == 1; }));
-    taskDelay(50);  // into the receive
-    EXPECT_EQ(osqCloseSocket(id), 0);
-    ASSERT_TRUE(waitUntil([] { return stage.load() == 2; }));
-    EXPECT_EQ(result.load(), -1);
-    EXPECT_TRUE(capture.linesWith("osqRecvFrom").empty());  // no report for it
-    // The id can be given out again once the receive has let go.
-    ASSERT_TRUE(waitUntil([&] { return oskGetThreadHandle(task) == nullptr; }));
+    for (const bool selectWait : {false, true}) {
+        SCOPED_TRACE(selectWait ? "osqSelectRead" : "osqRecvFrom");
+        select = selectWait;
+        stage = 0;
+        result = -2;
+        BoundSocket s;
+        id = s.id;
+        auto entry = [](intptr_t, intptr_t, intptr_t, intptr_t, intptr_t, intptr_t, intptr_t,
+                        intptr_t, intptr_t, intptr_t) -> int32_t {
+            char buffer[16];
+            stage = 1;
+            result = select ? osqSelectRead(id, nullptr)
+                            : osqRecvFrom(id, buffer, sizeof buffer, 0, nullptr);
+            stage = 2;
+            return 0;
+        };
+        TraceCapture capture;
+        const int32_t task = taskSpawn("receiver", 150, 0, 0, entry, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0);
+        ASSERT_GT(task, 0);
+        ASSERT_TRUE(waitUntil([] { return stage.load() == 1; }));
+        taskDelay(50);  // into the wait
+        EXPECT_EQ(osqCloseSocket(id), 0);
+        ASSERT_TRUE(waitUntil([] { return stage.load() == 2; }));
+        EXPECT_EQ(result.load(), -1);
+        EXPECT_TRUE(capture.linesWith("osqRecvFrom").empty());  // no report for it
+        // The id can be given out again once the wait has let go.
+        ASSERT_TRUE(waitUntil([&] { return oskGetThreadHandle(task) == nullptr; }));
+    }
 }
 
 TEST(Sockets, ClosingAnIdTwiceReportsAndNeverClosesDescriptorZero) {
@@ -369,6 +379,43 @@ TEST(Sockets, FailedCallsAreReportedWithTheErrorCode) {
     const auto lines = capture.linesWith("osqBind - Error ");
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_NE(lines[0].find(std::to_string(EINVAL)), std::string::npos) << lines[0];
+}
+
+TEST(Sockets, NegativeLengthsFailAndNeitherSendNorConsume) {
+    BoundSocket a, b;
+    Addr toA = loopback(a.port);
+    Addr toB = loopback(b.port);
+    ASSERT_EQ(tasklin::osqConnect(a.id, toB.get()), 0);
+    ASSERT_EQ(tasklin::osqConnect(b.id, toA.get()), 0);
+    ASSERT_EQ(tasklin::osqSend(a.id, "kept", 4, 0), 4);
+    timeval wait{5, 0};
+    ASSERT_EQ(osqSelectRead(b.id, &wait), 1);
+    char buffer[16] = {};
+    struct Case {
+        const char* name;
+        std::function<int32_t()> call;
+    };
+    const Case cases[] = {
+        {"osqSendTo", [&] { return osqSendTo(a.id, "x", -1, 0, toB.get()); }},
+        {"osqSend", [&] { return tasklin::osqSend(a.id, "x", -1, 0); }},
+        {"osqRecvFrom", [&] { return osqRecvFrom(b.id, buffer, -1, 0, nullptr); }},
+        {"osqRecv", [&] { return tasklin::osqRecv(b.id, buffer, -5, 0); }},
+    };
+    char expected[64];
+    std::snprintf(expected, sizeof expected, " - Error %d 0x%08x", EINVAL,
+                  static_cast<unsigned>(EINVAL));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TraceCapture capture;
+        EXPECT_EQ(c.call(), -1);
+        const auto lines = capture.linesWith(std::string(c.name) + expected);
+        EXPECT_EQ(lines.size(), 1u);
+    }
+    // The waiting datagram is still there, whole, and nothing else was sent.
+    EXPECT_EQ(tasklin::osqRecv(b.id, buffer, sizeof buffer, 0), 4);
+    EXPECT_EQ(std::string(buffer, 4), "kept");
+    timeval none{0, 0};
+    EXPECT_EQ(osqSelectRead(b.id, &none), 0);
 }
 
 TEST(Sockets, TableHoldsTwoHundredFiftyFiveSockets) {

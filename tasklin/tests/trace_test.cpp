@@ -1,6 +1,7 @@
 // Tests of the event ring: filters, urgent lines, time stamps, ring limits, callback and stdout.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
@@ -213,16 +214,39 @@ TEST(Trace, LinesFromManyThreadsAllArriveWhole) {
 }
 
 TEST(Trace, LongTextIsCutToTheSlot) {
+    // The line feed that the report adds and the terminator still fit in the slot's 500 bytes.
     TraceSettings keep;
-    TraceCapture capture;
-    oskSetUseTimeStamps(1);
-    const std::string text(800, 'x');
-    oskReportUrgent("%s", text.c_str());
-    const auto lines = capture.lines();
-    ASSERT_EQ(lines.size(), 1u);
-    EXPECT_LE(lines[0].size(), 500u);
-    EXPECT_EQ(lines[0].back(), '\n');
-    EXPECT_NE(lines[0].find("\n*Urgent* xxx"), std::string::npos);
+    struct Case {
+        bool stamps;
+        bool urgent;
+        std::string text;
+        std::string start;  // the reported line begins so (after any stamp)
+        size_t length;      // characters of the reported line, its line feed included
+    };
+    const Case cases[] = {
+        {true, true, std::string(800, 'x'), "\n*Urgent* xxx", 499},
+        {false, false, std::string(800, 'y'), "yyy", 499},
+        {false, false, std::string(499, 'z'), "zzz", 499},
+        {false, false, std::string(498, 'w') + "\n", "www", 499},
+        {false, false, std::string(497, 'v'), "vvv", 498},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "stamps " << c.stamps << " urgent " << c.urgent
+                                        << " text of " << c.text.size());
+        TraceCapture capture;
+        oskSetUseTimeStamps(c.stamps ? 1 : 0);
+        if (c.urgent) {
+            oskReportUrgent("%s", c.text.c_str());
+        } else {
+            oskPrintf("%s", c.text.c_str());
+        }
+        const auto lines = capture.lines();
+        ASSERT_EQ(lines.size(), 1u);
+        EXPECT_EQ(lines[0].size(), c.length);
+        EXPECT_EQ(lines[0].back(), '\n');
+        EXPECT_EQ(std::count(lines[0].begin(), lines[0].end(), '\n'), c.urgent ? 2 : 1);
+        EXPECT_NE(lines[0].find(c.start), std::string::npos);
+    }
 }
 
 TEST(Trace, AddingALineKeepsTheCallersErrorWord) {

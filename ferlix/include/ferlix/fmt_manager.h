@@ -129,7 +129,11 @@ public:
     iFmtCode SetCurrentLocaleSettings(fmtLocaleSettingsIt it);
     iFmtCode AddLocaleSettings(const std::string& name, fmtLocaleSettingsIt& it);
     iFmtCode RemoveLocaleSettings(const std::string& name);
+    iFmtCode RemoveLocaleSettings(int index);
     iFmtCode GetLocaleSettings(const std::string& name, fmtLocaleSettingsIt& it);
+    iFmtCode GetLocaleSettings(int index, fmtLocaleSettingsIt& it);
+    fmtLocales GetFormatLocale();
+    iFmtCode SetFormatLocale(fmtLocales source);
     int GetLocaleInfoA(int32_t lctype, char* buffer, int size);
     iFmtCode SetFloatPrecision(int32_t precision);
     int32_t GetFloatPrecision();

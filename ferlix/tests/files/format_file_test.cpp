@@ -355,6 +355,9 @@ TEST_F(FormatFileTest, StatementsBecomeTheirSpecsAndElements) {
     ASSERT_EQ(const_cast<fmtSpecText&>(f).GetFieldList(&raw), FMT_OK);
     fields.reset(raw);
     EXPECT_EQ(Strings(*fields), (std::vector<std::string>{"y", "m", "d", "h", "mi"}));
+    ASSERT_EQ(f.GetElements().size(), 2u);
+    EXPECT_EQ(f.GetElements()[0]->GetKind(), FMT_TEXT_DATE);
+    EXPECT_EQ(f.GetElements()[1]->GetKind(), FMT_TEXT_TIME);
 }
 
 }  // namespace

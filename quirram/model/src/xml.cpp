@@ -51,7 +51,12 @@ std::string escape(std::string_view text, bool attribute) {
                 out += "&gt;";
                 break;
             case '\'':
-                out += "&apos;";
+                // Inside the double quotes of an attribute an apostrophe is plain text.
+                if (attribute) {
+                    out += ch;
+                } else {
+                    out += "&apos;";
+                }
                 break;
             case '"':
                 out += "&quot;";
@@ -69,7 +74,8 @@ std::string escape(std::string_view text, bool attribute) {
             default:
                 if (forbidden(c)) {
                     out += '?';
-                } else if (c >= 0x20 && c <= 0x7E) {
+                } else if ((c >= 0x20 && c <= 0x7E) || attribute) {
+                    // Attribute values keep their Latin-1 bytes as they are.
                     out += ch;
                 } else {
                     appendReference(out, c);

@@ -49,11 +49,14 @@ TEST(XmlEscape, TextAndAttributes) {
     };
     const Case cases[] = {
         {"markup", "<&\"", "&lt;&amp;&quot;", "&lt;&amp;&quot;"},
-        {"apostrophe and greater", "'>", "&apos;&gt;", "&apos;&gt;"},
+        // Inside a double-quoted attribute an apostrophe needs no escaping; ">" is escaped for
+        // the instructions, where "?>" would end them.
+        {"apostrophe and greater", "'>", "&apos;&gt;", "'&gt;"},
         {"plain ascii", "Temp 0..100 C", "Temp 0..100 C", "Temp 0..100 C"},
-        {"latin-1 byte", "caf\xe9", "caf&#xE9;", "caf&#xE9;"},
-        {"top bytes", "\x80\xff", "&#x80;&#xFF;", "&#x80;&#xFF;"},
-        {"delete", "\x7f", "&#x7F;", "&#x7F;"},
+        // The document is Latin-1: attribute values keep their bytes.
+        {"latin-1 byte", "caf\xe9", "caf&#xE9;", "caf\xe9"},
+        {"top bytes", "\x80\xff", "&#x80;&#xFF;", "\x80\xff"},
+        {"delete", "\x7f", "&#x7F;", "\x7f"},
         {"tab and line feed", "a\tb\nc", "a\tb\nc", "a&#x09;b&#x0A;c"},
         {"carriage return", "a\rb", "a\rb", "a&#x0D;b"},
         {"forbidden controls", std::string("\x01\x0b\x0c\x1f", 4) + std::string(1, '\0'), "?????",
@@ -273,7 +276,7 @@ TEST_F(XmlTest, GoldenDocumentIsWellFormed) {
     control->AddChild(xml::CElement("empty"));
     xml::CElement* items = doc.AddChild(xml::CElement("items"));
     xml::CElement nvt("nvt");
-    nvt.SetAttribute(xml::CAttribute("name", "a<b&\"c\"\x01"));
+    nvt.SetAttribute(xml::CAttribute("name", "a<b&\"c\"\x01 it's caf\xe9"));
     nvt.SetAttribute(xml::CAttribute("id", 7));
     nvt.SetComment("item -- 7 caf\xe9");  // comments keep Latin-1 bytes
     xml::CElement* stored = items->AddChild(nvt);
@@ -293,7 +296,7 @@ TEST_F(XmlTest, GoldenDocumentIsWellFormed) {
         "\t</control>\r\n"
         "\t<items>\r\n"
         "\t\t<!-- item - - 7 caf\xe9 -->\r\n"
-        "\t\t<nvt id=\"7\" name=\"a&lt;b&amp;&quot;c&quot;?\">\r\n"
+        "\t\t<nvt id=\"7\" name=\"a&lt;b&amp;&quot;c&quot;? it's caf\xe9\">\r\n"
         "\t\t\t<desc>Temp?&#xB0;C\tnext</desc>\r\n"
         "\t\t\t<long>\r\n"
         "\t\t\t\t" +

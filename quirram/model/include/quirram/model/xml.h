@@ -102,8 +102,9 @@ public:
 /// Escapes a text for element content: markup characters become entities, bytes 0x7F to 0xFF
 /// character references; control characters that XML forbids become "?".
 std::string EscapeText(std::string_view text);
-/// Escapes a text for a double-quoted attribute value: as EscapeText, and tab, line feed and
-/// carriage return become character references so that readers keep them.
+/// Escapes a text for a double-quoted attribute value: "&", "<", ">" and the double quote become
+/// entities, tab, line feed and carriage return character references so that readers keep them,
+/// forbidden control characters "?"; every other byte is written as it is.
 std::string EscapeAttribute(std::string_view text);
 
 /// An element: name, text, comment, namespace prefix, attributes in name order and children in

@@ -1,0 +1,192 @@
+// FmtFormat of a scaled-integer spec and of a float spec of the standard sample format file,
+// against snprintf making the same text in the same run.
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <string>
+
+#include "fennick/fennick.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+/// The sample types folder copied to a folder of the run's own (opening writes listings).
+class Samples {
+public:
+    Samples() {
+        dir_ = fs::temp_directory_path() / ("fennick-bench-" + std::to_string(::getpid()));
+        fs::remove_all(dir_);
+        fs::copy(fs::path(MIRABUS_SAMPLES_DIR) / "Types", dir_, fs::copy_options::recursive);
+    }
+    ~Samples() {
+        std::error_code ec;
+        fs::remove_all(dir_, ec);
+    }
+    std::string Path(const char* relative) const { return (dir_ / relative).string(); }
+
+private:
+    fs::path dir_;
+};
+
+Samples& TheSamples() {
+    static Samples samples;
+    return samples;
+}
+
+uint32_t OpenStandard() {
+    uint32_t file = 0;
+    std::string fmt = TheSamples().Path("standard/stdtypes.fmt");
+    std::string typ = TheSamples().Path("standard/stdtypes.typ");
+    return FmtOpenFormatFile(fmt.c_str(), typ.c_str(), &file) == 0 ? file : 0;
+}
+
+/// With others > 0: the other sample format files open too, and that many more specs in the
+/// tables, so the run shows whether their number matters.
+void AddOthers(uint32_t file, int64_t others) {
+    if (others == 0) {
+        return;
+    }
+    const char* sets[][2] = {{"hollen/hollen.fmt", "hollen/hollen.typ"},
+                             {"hollen/vx200/vx200.fmt", "hollen/vx200/vx200.typ"},
+                             {"tessaro/tessaro.fmt", "tessaro/tessaro.typ"}};
+    for (const auto& set : sets) {
+        uint32_t h = 0;
+        FmtOpenFormatFile(TheSamples().Path(set[0]).c_str(), TheSamples().Path(set[1]).c_str(), &h);
+    }
+    for (int64_t i = 0; i < others; ++i) {
+        int32_t spec = 0;
+        FmtGetFormatSpecByName(file, "SNVT_count", &spec);
+    }
+}
+
+void Raw32(uint32_t v, unsigned char* raw) {
+    raw[0] = static_cast<unsigned char>(v >> 24);
+    raw[1] = static_cast<unsigned char>(v >> 16);
+    raw[2] = static_cast<unsigned char>(v >> 8);
+    raw[3] = static_cast<unsigned char>(v);
+}
+
+// "SNVT_power_s32": a 32-bit integer scaled by 10^-1, "%f W".
+std::string PowerBySnprintf(int32_t raw) {
+    char buffer[64];
+    std::snprintf(buffer, sizeof buffer, "%.1f W", raw * 0.1);
+    return buffer;
+}
+
+// "SNVT_temp_f" (its SI format): a float, "%f C".
+std::string TempBySnprintf(float f) {
+    char buffer[64];
+    std::snprintf(buffer, sizeof buffer, "%.6g C", static_cast<double>(f));
+    return buffer;
+}
+
+void BM_FmtFormat_ScaledInteger(benchmark::State& state) {
+    uint32_t file = OpenStandard();
+    int32_t spec = 0;
+    if (file == 0 || FmtGetFormatSpecByName(file, "SNVT_power_s32", &spec) != 0) {
+        state.SkipWithError("the sample format file did not open");
+        return;
+    }
+    AddOthers(file, state.range(0));
+    unsigned char raw[4];
+    char buffer[256];
+    int32_t i = 0;
+    Raw32(12345, raw);
+    char* check = buffer;
+    if (FmtFormat(file, spec, raw, &check, nullptr) != 0 || PowerBySnprintf(12345) != buffer) {
+        state.SkipWithError("the texts differ");
+        return;
+    }
+    for (auto _ : state) {
+        Raw32(static_cast<uint32_t>(i++ * 7919), raw);
+        char* slot = buffer;
+        FmtFormat(file, spec, raw, &slot, nullptr);
+        benchmark::DoNotOptimize(buffer);
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_FmtFormat_ScaledInteger)->Arg(0)->Arg(10000);
+
+void BM_FmtFormat_ScaledInteger_Allocated(benchmark::State& state) {
+    uint32_t file = OpenStandard();
+    int32_t spec = 0;
+    if (file == 0 || FmtGetFormatSpecByName(file, "SNVT_power_s32", &spec) != 0) {
+        state.SkipWithError("the sample format file did not open");
+        return;
+    }
+    unsigned char raw[4];
+    int32_t i = 0;
+    for (auto _ : state) {
+        Raw32(static_cast<uint32_t>(i++ * 7919), raw);
+        char* slot = nullptr;
+        FmtFormat(file, spec, raw, &slot, nullptr);
+        benchmark::DoNotOptimize(slot);
+        FmtFree(slot);
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_FmtFormat_ScaledInteger_Allocated);
+
+void BM_Snprintf_ScaledInteger(benchmark::State& state) {
+    char buffer[256];
+    int32_t i = 0;
+    for (auto _ : state) {
+        int32_t v = i++ * 7919;
+        std::snprintf(buffer, sizeof buffer, "%.1f W", v * 0.1);
+        benchmark::DoNotOptimize(buffer);
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_Snprintf_ScaledInteger);
+
+void BM_FmtFormat_Float(benchmark::State& state) {
+    uint32_t file = OpenStandard();
+    int32_t spec = 0;
+    if (file == 0 || FmtGetFormatSpecByName(file, "SNVT_temp_f#SI", &spec) != 0) {
+        state.SkipWithError("the sample format file did not open");
+        return;
+    }
+    AddOthers(file, state.range(0));
+    unsigned char raw[4];
+    char buffer[256];
+    float f = 21.375f;
+    uint32_t bits = 0;
+    std::memcpy(&bits, &f, 4);
+    Raw32(bits, raw);
+    char* check = buffer;
+    if (FmtFormat(file, spec, raw, &check, nullptr) != 0 || TempBySnprintf(f) != buffer) {
+        state.SkipWithError("the texts differ");
+        return;
+    }
+    f = 0.5f;
+    for (auto _ : state) {
+        f = f > 900.0f ? 0.5f : f + 1.25f;
+        std::memcpy(&bits, &f, 4);
+        Raw32(bits, raw);
+        char* slot = buffer;
+        FmtFormat(file, spec, raw, &slot, nullptr);
+        benchmark::DoNotOptimize(buffer);
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_FmtFormat_Float)->Arg(0)->Arg(10000);
+
+void BM_Snprintf_Float(benchmark::State& state) {
+    char buffer[256];
+    float f = 0.5f;
+    for (auto _ : state) {
+        f = f > 900.0f ? 0.5f : f + 1.25f;
+        std::snprintf(buffer, sizeof buffer, "%.6g C", static_cast<double>(f));
+        benchmark::DoNotOptimize(buffer);
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_Snprintf_Float);
+
+}  // namespace
+
+BENCHMARK_MAIN();

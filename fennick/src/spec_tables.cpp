@@ -1,0 +1,145 @@
+// The spec-handle tables and the name-list cache.
+#include "spec_tables.h"
+
+#include <utility>
+
+namespace fennick {
+
+SpecHandleTable::SpecHandleTable(bool isDefault, uint32_t last)
+    : last_(last < kFirstHandle ? kFirstHandle : last), isDefault_(isDefault) {
+    entries_.reserve(5000);
+}
+
+uint32_t SpecHandleTable::Allocate() {
+    uint32_t chosen = 0;
+    if (next_ >= kFirstHandle && next_ <= last_ && entries_.count(next_) == 0) {
+        chosen = next_;
+    } else {
+        for (uint32_t h = kFirstHandle; h <= last_; ++h) {
+            if (entries_.count(h) == 0) {
+                chosen = h;
+                break;
+            }
+            if (h == last_) {
+                break;  // keeps the loop from wrapping at the top of the range
+            }
+        }
+    }
+    if (chosen != 0) {
+        next_ = chosen >= last_ ? kFirstHandle : chosen + 1;
+    }
+    return chosen;
+}
+
+uint32_t SpecHandleTable::Add(std::unique_ptr<fmtSpec> spec) {
+    uint32_t handle = Allocate();
+    if (handle != 0) {
+        entries_.emplace(handle, std::move(spec));
+    }
+    return handle;
+}
+
+fmtSpec* SpecHandleTable::Find(uint32_t handle) const {
+    auto it = entries_.find(handle);
+    return it == entries_.end() ? nullptr : it->second.get();
+}
+
+bool SpecHandleTable::Remove(uint32_t handle) {
+    return entries_.erase(handle) != 0;
+}
+
+FileTables::FileTables(uint32_t last) : last_(last) {
+    tables_.emplace(0u, std::make_unique<SpecHandleTable>(true, last_));
+}
+
+iFmtCode FileTables::AddSpec(uint32_t file, int32_t* handle, std::unique_ptr<fmtSpec> spec) {
+    if (!spec) {
+        return FMT_NO_RESOURCES;
+    }
+    auto it = tables_.find(file);
+    if (it == tables_.end()) {
+        it = tables_.emplace(file, std::make_unique<SpecHandleTable>(false, last_)).first;
+    }
+    SpecHandleTable& table = *it->second;
+    uint32_t h = table.Add(std::move(spec));
+    if (h == 0) {
+        return FMT_NO_RESOURCES;
+    }
+    if (table.IsDefault()) {
+        h |= kDefaultBit;
+    }
+    if (handle != nullptr) {
+        *handle = static_cast<int32_t>(h);
+    }
+    return FMT_OK;
+}
+
+const SpecHandleTable* FileTables::TableOf(uint32_t file, int32_t handle, uint32_t* key) const {
+    uint32_t h = static_cast<uint32_t>(handle);
+    if ((h & kDefaultBit) != 0) {
+        file = 0;
+        h &= ~kDefaultBit;
+    }
+    *key = h;
+    auto it = tables_.find(file);
+    return it == tables_.end() ? nullptr : it->second.get();
+}
+
+fmtSpec* FileTables::FindSpec(uint32_t file, int32_t handle) const {
+    uint32_t key = 0;
+    const SpecHandleTable* table = TableOf(file, handle, &key);
+    return table == nullptr ? nullptr : table->Find(key);
+}
+
+iFmtCode FileTables::DeleteSpec(uint32_t file, int32_t handle) {
+    uint32_t key = 0;
+    auto* table = const_cast<SpecHandleTable*>(TableOf(file, handle, &key));
+    if (table == nullptr || !table->Remove(key)) {
+        return FMT_FORMAT_NOT_FOUND;
+    }
+    return FMT_OK;
+}
+
+iFmtCode FileTables::NextFormatName(uint32_t file, int32_t* position, std::string* name,
+                                    int32_t* standard, const FormatListSource& source) {
+    auto it = lists_.find(file);
+    if (it == lists_.end()) {
+        std::unique_ptr<fmtStringVector> list;
+        iFmtCode rc = source(file, &list);
+        if (rc != FMT_OK) {
+            return rc;
+        }
+        if (!list) {
+            list = std::make_unique<fmtStringVector>();
+        }
+        it = lists_.emplace(file, std::move(list)).first;
+    }
+    const fmtStringVector& names = *it->second;
+    int32_t pos = *position;
+    std::size_t index = 0;
+    bool atEnd = true;
+    if (pos == -1) {
+        atEnd = names.empty();
+        index = 0;
+    } else if (pos >= 0 && static_cast<std::size_t>(pos) < names.size()) {
+        atEnd = false;
+        index = static_cast<std::size_t>(pos);
+    }
+    if (atEnd) {
+        lists_.erase(it);
+        name->clear();
+        *position = 0;
+        *standard = 0;
+        return FMT_FORMAT_NOT_FOUND;
+    }
+    *name = names[index];
+    *position = static_cast<int32_t>(index + 1);
+    *standard = StandardFlag(*name);
+    return FMT_OK;
+}
+
+int32_t StandardFlag(const std::string& name) {
+    return name.compare(0, 4, "SNVT") == 0 || name.compare(0, 4, "UNVT") == 0 ? 1 : 0;
+}
+
+}  // namespace fennick

@@ -1,0 +1,616 @@
+// Tests of the plain functions over compiled format files: handles of open, closed and other
+// files, specs by name, index and kind, walks, lists, defaults, options and locale settings.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstring>
+#include <filesystem>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "fennick/fennick.h"
+#include "ferlix/fmt_manager.h"
+#include "library.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const unsigned char kStandardId[8] = {0x80, 0, 0, 0, 0, 0, 0, 0};
+
+/// Regional settings that answer only the measurement system, or nothing at all.
+class MeasureOnly : public fmtRegionalSettings {
+public:
+    explicit MeasureOnly(const char* measure) : measure_(measure != nullptr ? measure : "") {}
+    bool GetItem(fmtLocales, int32_t lctype, std::string* value) const override {
+        if (lctype != LOCALE_IMEASURE || measure_.empty()) {
+            return false;
+        }
+        *value = measure_;
+        return true;
+    }
+
+private:
+    std::string measure_;
+};
+
+/// A copy of the sample types folder, the global manager back at its defaults with the copy as
+/// its catalog, and empty spec tables.
+class FennickFiles : public ::testing::Test {
+protected:
+    void SetUp() override {
+        static std::atomic<int> serial{0};
+        dir_ = fs::temp_directory_path() /
+               ("fennick-files-" + std::to_string(::getpid()) + "-" + std::to_string(serial++));
+        fs::remove_all(dir_);
+        fs::copy(fs::path(MIRABUS_SAMPLES_DIR) / "Types", dir_, fs::copy_options::recursive);
+        Restart();
+        ASSERT_EQ(FmtSetCatalogDirectory(dir_.string().c_str()), FMT_OK);
+        fmt_ = Path("standard/stdtypes.fmt");
+        typ_ = Path("standard/stdtypes.typ");
+    }
+    void TearDown() override {
+        Restart();
+        fs::remove_all(dir_);
+    }
+    static void Restart() {
+        fennick::ResetLibrary();
+        GlobalFormatManager.Shutdown();
+        GlobalFormatManager.Init();
+    }
+    std::string Path(const char* relative) const { return (dir_ / relative).string(); }
+
+    uint32_t Open() {
+        uint32_t file = 0;
+        EXPECT_EQ(FmtOpenFormatFile(fmt_.c_str(), typ_.c_str(), &file), FMT_OK);
+        return file;
+    }
+
+    static std::string FormatText(uint32_t file, int32_t spec, std::vector<unsigned char> raw) {
+        char* text = nullptr;
+        int32_t rc = FmtFormat(file, spec, raw.data(), &text, nullptr);
+        std::string out = rc == FMT_OK && text != nullptr ? text : "<" + std::to_string(rc) + ">";
+        FmtFree(text);
+        return out;
+    }
+
+    fs::path dir_;
+    std::string fmt_;
+    std::string typ_;
+};
+
+TEST_F(FennickFiles, OpenReusesTheFileOfTheSamePathsAndCloseCountsItsOpeners) {
+    uint32_t a = Open();
+    ASSERT_NE(a, 0u);
+    uint32_t b = Open();
+    EXPECT_EQ(a, b);
+    char name[FMT_MAX_PATH];
+    ASSERT_EQ(FmtGetFormatFileName(a, name), FMT_OK);
+    EXPECT_EQ(std::string(name), fmt_);
+    EXPECT_EQ(FmtCloseFormatFile(a), FMT_OK);
+    EXPECT_EQ(FmtGetFormatFileName(a, name), FMT_OK);  // one opener still holds it
+    EXPECT_EQ(FmtCloseFormatFile(a), FMT_OK);
+    EXPECT_EQ(FmtCloseFormatFile(a), FMT_FORMAT_NOT_FOUND);
+    EXPECT_EQ(FmtGetFormatFileName(a, name), FMT_FORMAT_NOT_FOUND);
+}
+
+TEST_F(FennickFiles, OpenFailuresLeaveTheHandle) {
+    uint32_t file = 77;
+    std::string missing = Path("standard/none.fmt");
+    EXPECT_NE(FmtOpenFormatFile(missing.c_str(), typ_.c_str(), &file), FMT_OK);
+    EXPECT_EQ(file, 77u);
+    EXPECT_EQ(FmtOpenFormatFile(fmt_.c_str(), nullptr, &file), FMT_INVALID_PARAMETER);
+    EXPECT_EQ(FmtOpenFormatFile(fmt_.c_str(), typ_.c_str(), nullptr), FMT_INVALID_PARAMETER);
+    EXPECT_EQ(file, 77u);
+}
+
+TEST_F(FennickFiles, ClosedNeverOpenedAndForeignHandlesGiveCodes) {
+    uint32_t file = Open();
+    int32_t count = 0;
+    ASSERT_EQ(FmtGetFormatSpecByName(file, "SNVT_count", &count), FMT_OK);
+    uint32_t closed = Open();
+    ASSERT_EQ(FmtCloseFormatFile(closed), FMT_OK);  // the second opener only
+    uint32_t never = file + 100;
+
+    int32_t spec = -5;
+    char name[FMT_MAX_PATH];
+    char c = 'x';
+    struct Row {
+        const char* what;
+        int32_t code;
+        int32_t expected;
+    };
+    const std::vector<Row> rows = {
+        {"by name, never opened", FmtGetFormatSpecByName(never, "SNVT_count", &spec),
+         FMT_FORMAT_NOT_FOUND},
+        {"by index, never opened", FmtGetFormatSpecByIndex(never, 4, &spec), FMT_FORMAT_NOT_FOUND},
+        {"file name, never opened", FmtGetFormatFileName(never, name), FMT_FORMAT_NOT_FOUND},
+        {"separator, never opened", FmtGetDefaultSeparator(never, &c), FMT_FORMAT_NOT_FOUND},
+        {"set separator, never opened", FmtSetDefaultSeparator(never, ';'), FMT_FORMAT_NOT_FOUND},
+        {"close, never opened", FmtCloseFormatFile(never), FMT_FORMAT_NOT_FOUND},
+        {"spec of another file", FmtGetFormatType(never, count, &spec), FMT_SPEC_NOT_FOUND},
+        {"unknown spec", FmtGetFormatType(file, count + 50, &spec), FMT_SPEC_NOT_FOUND},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        EXPECT_EQ(row.code, row.expected);
+    }
+    EXPECT_EQ(spec, 0);  // the lookups clear the out handle first
+    EXPECT_EQ(c, 'x');
+
+    // After the last close the file's specs stay usable; the file handle answers 1.
+    ASSERT_EQ(FmtCloseFormatFile(file), FMT_OK);
+    EXPECT_EQ(FmtGetFormatSpecByName(file, "SNVT_count", &spec), FMT_FORMAT_NOT_FOUND);
+    unsigned char raw[2] = {0, 9};
+    FmtValue value{};
+    ASSERT_EQ(FmtFormat(file, count, raw, &value, nullptr), FMT_OK);
+    EXPECT_EQ(value.i, 9);
+}
+
+TEST_F(FennickFiles, SpecsByNameAndIndex) {
+    uint32_t file = Open();
+    struct Row {
+        const char* name;
+        int32_t code;
+        int32_t kind;
+    };
+    const std::vector<Row> rows = {
+        {"SNVT_count", FMT_OK, FMT_INT},
+        {"SNVT_grade", FMT_OK, FMT_REAL},
+        {"SNVT_switch_state#word", FMT_OK, FMT_TEXT},
+        {"SNVT_switch_state#state", FMT_OK, FMT_DISCRETE},
+        {"SNVT_switch_state", FMT_OK, FMT_TEXT},
+        {"SNVT_nothing", FMT_FORMAT_NOT_FOUND, 0},
+    };
+    std::set<int32_t> handles;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        int32_t spec = -1;
+        ASSERT_EQ(FmtGetFormatSpecByName(file, row.name, &spec), row.code);
+        if (row.code != FMT_OK) {
+            EXPECT_EQ(spec, 0);
+            continue;
+        }
+        EXPECT_GT(spec, 0);
+        handles.insert(spec);
+        int32_t kind = 0;
+        ASSERT_EQ(FmtGetFormatType(file, spec, &kind), FMT_OK);
+        EXPECT_EQ(kind, row.kind);
+    }
+    EXPECT_EQ(handles.size(), 5u);
+
+    struct IndexRow {
+        const char* what;
+        int32_t (*get)(uint32_t, int32_t, int32_t*);
+        int32_t index;
+        int32_t code;
+    };
+    const std::vector<IndexRow> indexRows = {
+        {"network variable 4", &FmtGetFormatSpecByIndex, 4, FMT_OK},
+        {"network variable 4 again", &FmtGetNVTFormatSpecByIndex, 4, FMT_OK},
+        {"configuration property 1", &FmtGetCPTFormatSpecByIndex, 1, FMT_OK},
+        {"unknown index", &FmtGetFormatSpecByIndex, 9999, FMT_ENTRY_NOT_FOUND},
+    };
+    for (const IndexRow& row : indexRows) {
+        SCOPED_TRACE(row.what);
+        int32_t spec = -1;
+        ASSERT_EQ(row.get(file, row.index, &spec), row.code);
+        if (row.code == FMT_OK) {
+            int32_t index = 0;
+            ASSERT_EQ(FmtGetFormatSpecProp(file, spec, 2, &index), FMT_OK);
+            EXPECT_EQ(index, row.index);
+        } else {
+            EXPECT_EQ(spec, 0);
+        }
+    }
+}
+
+TEST_F(FennickFiles, FormatsValuesOfSeveralKinds) {
+    uint32_t file = Open();
+    struct Row {
+        const char* name;
+        std::vector<unsigned char> raw;
+        const char* text;
+    };
+    const std::vector<Row> rows = {
+        {"SNVT_switch_state#word", {0, 1}, "on"},
+        {"SNVT_switch_state#word", {0, 0}, "off"},
+        {"SNVT_time_stamp", {0x07, 0xE2, 3, 4, 5, 6, 7}, nullptr},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        int32_t spec = 0;
+        ASSERT_EQ(FmtGetFormatSpecByName(file, row.name, &spec), FMT_OK);
+        std::string text = FormatText(file, spec, row.raw);
+        if (row.text != nullptr) {
+            EXPECT_EQ(text, row.text);
+        } else {
+            EXPECT_EQ(text.find('<'), std::string::npos) << text;
+        }
+    }
+}
+
+TEST_F(FennickFiles, TextsUnformatBackIntoTheSameRawBytes) {
+    uint32_t file = Open();
+    struct Row {
+        const char* name;
+        std::vector<unsigned char> raw;
+    };
+    const std::vector<Row> rows = {
+        {"SNVT_temp#SI", {0x0B, 0x7C}},
+        {"SNVT_lev_percent", {0x30, 0x39}},
+        {"SNVT_power_s32", {0x00, 0x00, 0x30, 0x39}},
+        {"SNVT_flow", {0x12, 0x34}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        int32_t spec = 0;
+        ASSERT_EQ(FmtGetFormatSpecByName(file, row.name, &spec), FMT_OK);
+        std::string text = FormatText(file, spec, row.raw);
+        ASSERT_EQ(text.find('<'), std::string::npos) << text;
+        std::vector<unsigned char> back(row.raw.size(), 0xEE);
+        const char* input = text.c_str();
+        ASSERT_EQ(FmtUnFormat(file, spec, &input, back.data(), static_cast<int32_t>(back.size()),
+                              nullptr),
+                  FMT_OK)
+            << text;
+        EXPECT_EQ(back, row.raw) << text;
+    }
+}
+
+TEST_F(FennickFiles, BuiltInSpecsByKind) {
+    uint32_t file = Open();
+    // From the type of index 4 (a 16-bit count) of the file, and by size alone.
+    int32_t fromType = FmtGetBuiltInSpec(file, FMT_UINT_TEXT, 4, 2);
+    ASSERT_LT(fromType, 0);
+    EXPECT_EQ(FormatText(file, fromType, {0x01, 0x00}), "256");
+    int32_t bySize = FmtGetBuiltInSpec(0, FMT_UINT_TEXT, 0, 1);
+    ASSERT_LT(bySize, 0);
+    EXPECT_EQ(FormatText(0, bySize, {200}), "200");
+    EXPECT_EQ(FmtGetBuiltInSpec(0, FMT_TEXT, 0, 2), 0);  // not a built-in kind
+    EXPECT_EQ(FmtGetBuiltInSpec(file + 50, FMT_INT, 4, 0), 0);
+
+    int32_t raw = FmtGetBuiltInSpecArray(0, FMT_RAW_HEX, 3);
+    ASSERT_LT(raw, 0);
+    std::string hex = FormatText(0, raw, {0x0A, 0xBC, 0x01});
+    EXPECT_NE(hex.find("bc"), std::string::npos) << hex;
+    EXPECT_EQ(FmtGetBuiltInSpecByTypeName(nullptr, FMT_UINT_TEXT, 0, 1, 0) < 0, true);
+
+    int32_t created = 0;
+    ASSERT_EQ(FmtCreateFormatSpec(0, FMT_INT, &created), FMT_OK);
+    EXPECT_LT(created, 0);
+    ASSERT_EQ(FmtCreateFormatSpec(file, FMT_REAL, &created), FMT_OK);
+    EXPECT_GT(created, 0);
+    EXPECT_EQ(FmtCreateFormatSpec(file, FMT_TEXT, &created), FMT_INVALID_BUILTIN_TYPE);
+}
+
+TEST_F(FennickFiles, FieldSpecsAndFieldLists) {
+    uint32_t file = Open();
+    int32_t whole = 0;
+    ASSERT_EQ(FmtGetFormatSpecByName(file, "SNVT_switch_state", &whole), FMT_OK);
+
+    // Room for one name of the two: one copied, the count tells both.
+    char list[FMT_LIST_SLOT * 2];
+    std::memset(list, 'x', sizeof list);
+    int32_t count = 1;
+    ASSERT_EQ(FmtGetFieldNameList(file, whole, list, &count), FMT_OK);
+    EXPECT_EQ(count, 2);
+    EXPECT_STREQ(list, "value");
+    EXPECT_EQ(list[FMT_LIST_SLOT], 'x');
+    count = 2;
+    ASSERT_EQ(FmtGetFieldNameList(file, whole, list, &count), FMT_OK);
+    EXPECT_STREQ(list + FMT_LIST_SLOT, "state");
+
+    int32_t field = 0;
+    ASSERT_EQ(FmtGetFieldSpec(file, "state", whole, &field), FMT_OK);
+    EXPECT_GT(field, 0);
+    char name[FMT_MAX_NAME];
+    ASSERT_EQ(FmtGetFieldName(file, name, 0, field), FMT_OK);
+    EXPECT_STREQ(name, "state");
+    EXPECT_EQ(FmtGetFieldSpec(file, "nothing", whole, &field), FMT_FIELD_NOT_FOUND);
+
+    int32_t real = 0;
+    ASSERT_EQ(FmtGetFieldSpecBuiltIn(file, "value", whole, &real, FMT_REAL), FMT_OK);
+    EXPECT_LT(real, 0);
+    FmtValue v{};
+    unsigned char raw[2] = {4, 0};  // 4 steps of 0.5
+    ASSERT_EQ(FmtFormat(file, real, raw, &v, nullptr), FMT_OK);
+    EXPECT_FLOAT_EQ(v.f, 2.0f);
+}
+
+TEST_F(FennickFiles, EnumNameListOfAnEnumerationText) {
+    uint32_t file = Open();
+    int32_t spec = 0;
+    ASSERT_EQ(FmtGetFormatSpecByName(file, "SNVT_hvac_mode", &spec), FMT_OK);
+    int32_t count = 0;
+    ASSERT_EQ(FmtGetEnumNameList(file, spec, nullptr, &count), FMT_OK);
+    ASSERT_GT(count, 1);
+    std::vector<char> list(FMT_LIST_SLOT * count, 'x');
+    ASSERT_EQ(FmtGetEnumNameList(file, spec, list.data(), &count), FMT_OK);
+    for (int32_t i = 0; i < count; ++i) {
+        const char* slot = list.data() + FMT_LIST_SLOT * i;
+        EXPECT_GT(std::strlen(slot), 0u) << i;
+        EXPECT_LT(std::strlen(slot), static_cast<std::size_t>(FMT_LIST_SLOT)) << i;
+    }
+}
+
+TEST_F(FennickFiles, NameWalksEndWithOneAndStartOver) {
+    uint32_t file = Open();
+    std::vector<std::string> first;
+    for (int walk = 0; walk < 2; ++walk) {
+        SCOPED_TRACE(walk);
+        std::vector<std::string> names;
+        int32_t position = -1;
+        char name[FMT_MAX_NAME];
+        int32_t standard = -1;
+        int32_t rc = 0;
+        while ((rc = FmtGetNextSpecName(file, &position, name, &standard)) == FMT_OK) {
+            names.push_back(name);
+            EXPECT_EQ(standard, std::strncmp(name, "SNVT", 4) == 0 ? 1 : 0) << name;
+            EXPECT_EQ(position, static_cast<int32_t>(names.size()));
+        }
+        EXPECT_EQ(rc, FMT_FORMAT_NOT_FOUND);
+        EXPECT_EQ(position, 0);
+        EXPECT_STREQ(name, "");
+        EXPECT_GT(names.size(), 20u);
+        if (walk == 0) {
+            first = names;
+        } else {
+            EXPECT_EQ(names, first);
+        }
+    }
+
+    // The index walk gives the type index of each name's spec. A name whose spec cannot be
+    // made gives the engine's code, and the walk still moves on past it.
+    int32_t position = -1;
+    int32_t index = -1;
+    int32_t standard = -1;
+    std::size_t made = 0;
+    std::size_t refused = 0;
+    for (std::size_t guard = 0; guard <= first.size(); ++guard) {
+        int32_t rc = FmtGetNextIndex(file, &position, &index, &standard);
+        if (rc == FMT_FORMAT_NOT_FOUND) {
+            break;
+        }
+        if (rc == FMT_OK) {
+            EXPECT_GT(index, 0);
+            ++made;
+        } else {
+            ++refused;
+        }
+    }
+    EXPECT_EQ(made + refused, first.size());
+    EXPECT_GT(made, 20u);
+    EXPECT_EQ(position, 0);
+    EXPECT_EQ(FmtGetNextSpecName(file + 9, &position, nullptr, &standard), FMT_FORMAT_NOT_FOUND);
+}
+
+TEST_F(FennickFiles, FormatsOfOneTypeInTurn) {
+    uint32_t file = Open();
+    int32_t position = -1;
+    char name[FMT_MAX_NAME];
+    std::vector<std::string> names;
+    std::vector<int32_t> firsts;
+    int32_t spec = 0;
+    int32_t first = -1;
+    int32_t count = -1;
+    while (FmtGetNextFormatForType(file, "SNVT_temp", &position, name, &spec, &first, &count) ==
+           FMT_OK) {
+        names.push_back(name);
+        firsts.push_back(first);
+        EXPECT_GT(spec, 0);
+        EXPECT_EQ(count, 3);
+    }
+    EXPECT_EQ(names.size(), 3u);
+    EXPECT_EQ(firsts, std::vector<int32_t>({1, 0, 0}));
+    EXPECT_EQ(std::set<std::string>(names.begin(), names.end()),
+              std::set<std::string>({"SNVT_temp#SI", "SNVT_temp#US", "SNVT_temp#raw"}));
+    EXPECT_EQ(position, 0);
+    EXPECT_EQ(first, 0);
+    EXPECT_STREQ(name, "");
+
+    position = -2;  // not a position: the end
+    EXPECT_EQ(FmtGetNextFormatForType(file, "SNVT_temp", &position, name, &spec, &first, &count),
+              FMT_FORMAT_NOT_FOUND);
+    EXPECT_EQ(position, 0);
+    position = -1;
+    EXPECT_EQ(FmtGetNextFormatForType(file, "SNVT_none", &position, name, &spec, &first, &count),
+              FMT_SPEC_NOT_FOUND);
+}
+
+TEST_F(FennickFiles, SeparatorsOfOneFileAndOfAll) {
+    uint32_t file = Open();
+    char c = 0;
+    ASSERT_EQ(FmtSetDefaultSeparator(file, ';'), FMT_OK);
+    ASSERT_EQ(FmtGetDefaultSeparator(file, &c), FMT_OK);
+    EXPECT_EQ(c, ';');
+    ASSERT_EQ(FmtSetDefaultSeparator(0, ','), FMT_OK);  // file 0: every file
+    ASSERT_EQ(FmtGetDefaultSeparator(file, &c), FMT_OK);
+    EXPECT_EQ(c, ',');
+    ASSERT_EQ(FmtSetDefaultSeparatorAll('|'), FMT_OK);
+    ASSERT_EQ(FmtGetDefaultSeparator(file, &c), FMT_OK);
+    EXPECT_EQ(c, '|');
+    int32_t option = 0;
+    ASSERT_EQ(FmtGetOption(3, &option), FMT_OK);
+    EXPECT_EQ(option, '|');
+}
+
+TEST_F(FennickFiles, OptionsAndPrecision) {
+    struct Row {
+        int32_t option;
+        int32_t value;
+        int32_t readBack;
+    };
+    const std::vector<Row> rows = {
+        {1, 0, 0}, {1, 5, 1}, {2, FMT_RAW_HEX, FMT_RAW_HEX}, {2, FMT_RAW, FMT_RAW}, {3, '#', '#'}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(testing::Message() << row.option << "=" << row.value);
+        ASSERT_EQ(FmtSetOption(row.option, row.value), FMT_OK);
+        int32_t got = -1;
+        ASSERT_EQ(FmtGetOption(row.option, &got), FMT_OK);
+        EXPECT_EQ(got, row.readBack);
+    }
+    ASSERT_EQ(FmtSetDefaultFloatPrecision(17), FMT_OK);
+    EXPECT_EQ(FmtGetDefaultFloatPrecision(), 17);
+    ASSERT_EQ(FmtSetDefaultFloatPrecision(0), FMT_OK);
+    EXPECT_EQ(FmtGetDefaultFloatPrecision(), 0);
+    EXPECT_EQ(FmtSetDefaultFloatPrecision(18), FMT_INVALID_PARAMETER);
+    EXPECT_EQ(FmtGetDefaultFloatPrecision(), 0);
+}
+
+TEST_F(FennickFiles, CatalogDirectoryAndItsBufferSize) {
+    char buffer[FMT_MAX_PATH];
+    ASSERT_EQ(FmtGetCatalogDirectory(buffer), FMT_OK);
+    EXPECT_EQ(std::string(buffer), dir_.string());
+    std::string longest(FMT_MAX_PATH - 1, 'd');
+    ASSERT_EQ(FmtSetCatalogDirectory(longest.c_str()), FMT_OK);
+    ASSERT_EQ(FmtGetCatalogDirectory(buffer), FMT_OK);
+    EXPECT_EQ(std::string(buffer), longest);
+    std::string tooLong(FMT_MAX_PATH, 'd');
+    ASSERT_EQ(FmtSetCatalogDirectory(tooLong.c_str()), FMT_OK);
+    EXPECT_EQ(FmtGetCatalogDirectory(buffer), FMT_STRING_EXCEEDS);
+    EXPECT_STREQ(buffer, "");
+}
+
+TEST_F(FennickFiles, ByProgramIdThroughTheCatalog) {
+    uint32_t file = 0;
+    ASSERT_EQ(FmtVarselOpenFormatFile(kStandardId, 0, &file), FMT_OK);
+    char name[FMT_MAX_PATH];
+    ASSERT_EQ(FmtGetFormatFileName(file, name), FMT_OK);
+    EXPECT_EQ(fs::path(name).filename(), "stdtypes.fmt");
+
+    int32_t scope = -1;
+    char typePath[FMT_MAX_PATH];
+    char formatPath[FMT_MAX_PATH];
+    ASSERT_EQ(FmtVarselGetFilesByProgramId(kStandardId, &scope, typePath, formatPath), FMT_OK);
+    EXPECT_EQ(scope, 0);
+    EXPECT_EQ(fs::path(typePath).filename(), "stdtypes.typ");
+    EXPECT_EQ(fs::path(formatPath).filename(), "stdtypes.fmt");
+
+    const unsigned char unknown[8] = {0x80, 0x0F, 0xFF, 0, 0, 0, 0, 0};
+    uint32_t none = 55;
+    EXPECT_NE(FmtVarselOpenFormatFile(unknown, 3, &none), FMT_OK);
+    EXPECT_EQ(none, 55u);
+}
+
+TEST_F(FennickFiles, BestFormatGoesToTheDefaultTable) {
+    int32_t mode = 0;
+    uint32_t file = 99;
+    int32_t spec = 0;
+    ASSERT_EQ(FmtGetFormat("SNVT_count", kStandardId, &mode, 0, &file, &spec), FMT_OK);
+    EXPECT_EQ(file, 0u);
+    EXPECT_LT(spec, 0);
+    EXPECT_EQ(mode, 0);
+    int32_t kind = 0;
+    ASSERT_EQ(FmtGetFormatType(3, spec, &kind), FMT_OK);  // any file handle finds it
+    EXPECT_EQ(kind, FMT_INT);
+    EXPECT_EQ(FmtGetFormat(nullptr, kStandardId, &mode, 0, &file, &spec), FMT_INVALID_PARAMETER);
+}
+
+TEST_F(FennickFiles, DefaultSpecsOfATypeFile) {
+    int32_t spec = 0;
+    ASSERT_EQ(
+        FmtGetDefaultSpecByName(typ_.c_str(), "SNVT_switch_state", &spec, FMT_STRUCTURED_STRING),
+        FMT_OK);
+    EXPECT_LT(spec, 0);
+    std::string text = FormatText(0, spec, {4, 1});
+    EXPECT_EQ(text.find('<'), std::string::npos) << text;
+    EXPECT_EQ(FmtGetDefaultSpecByName(typ_.c_str(), "SNVT_switch_state", &spec, FMT_INT),
+              FMT_INVALID_DEFAULT_TYPE);
+
+    int32_t byIndex = 0;
+    ASSERT_EQ(FmtGetDefaultNVTSpecByIndex(typ_.c_str(), 6, &byIndex, FMT_STRUCTURED_HEX_STRING),
+              FMT_OK);
+    EXPECT_LT(byIndex, 0);
+    EXPECT_NE(byIndex, spec);
+    ASSERT_EQ(FmtDeleteDefaultSpec(byIndex), FMT_OK);
+    EXPECT_EQ(FmtDeleteDefaultSpec(byIndex), FMT_FORMAT_NOT_FOUND);
+}
+
+TEST_F(FennickFiles, NvDefaultFormatOfAStandardType) {
+    uint32_t file = 99;
+    int32_t spec = 0;
+    int32_t kind = -1;
+    char name[FMT_MAX_NAME] = "junk";
+    ASSERT_EQ(FmtGetNvDefaultFormat(4, 2, &file, &spec, &kind, name), FMT_OK);
+    EXPECT_EQ(kind, FMT_INT);
+    EXPECT_STREQ(name, "SNVT_count");
+    EXPECT_NE(spec, 0);
+    int32_t got = 0;
+    ASSERT_EQ(FmtGetFormatType(file, spec, &got), FMT_OK);
+    EXPECT_EQ(got, FMT_INT);
+    // Every out argument may be null.
+    EXPECT_EQ(FmtGetNvDefaultFormat(4, 2, nullptr, nullptr, nullptr, nullptr), FMT_OK);
+}
+
+TEST_F(FennickFiles, FormatLocaleAndPreferenceString) {
+    ASSERT_EQ(FmtSetFormatLocale(FMT_LOCALE_ISO8601), FMT_OK);
+    EXPECT_EQ(FmtGetFormatLocale(), FMT_LOCALE_ISO8601);
+    EXPECT_EQ(FmtSetFormatLocale(7), FMT_INVALID_PARAMETER);
+    ASSERT_EQ(FmtSetFormatLocale(FMT_LOCALE_USER_DEFAULT), FMT_OK);
+    EXPECT_EQ(FmtGetFormatLocale(), FMT_LOCALE_USER_DEFAULT);
+
+    ASSERT_EQ(FmtSetPreferenceString("Temperature,Flow"), FMT_OK);
+    char expected[256];
+    std::string stored = GlobalFormatManager.GetPreferenceString();
+    ASSERT_FALSE(stored.empty());
+    std::vector<char> exact(stored.size(), 'x');  // no room for the NUL
+    EXPECT_EQ(FmtGetPreferenceString(exact.data(), static_cast<int32_t>(exact.size())),
+              FMT_STRING_EXCEEDS);
+    EXPECT_EQ(exact[0], 'x');
+    ASSERT_EQ(FmtGetPreferenceString(expected, static_cast<int32_t>(stored.size() + 1)), FMT_OK);
+    EXPECT_EQ(std::string(expected), stored);
+}
+
+TEST_F(FennickFiles, NativeUnitsAddASetAndTakeItAwayAgain) {
+    std::string before = GlobalFormatManager.GetCurrentLocaleSettings()->GetName();
+    std::string units = GlobalFormatManager.GetCurrentLocaleSettings()->GetMeasurementUnits();
+    const char* other = units == "1" ? "0" : "1";
+    fennick::TheLibrary().regional = std::make_unique<MeasureOnly>(other);
+
+    ASSERT_EQ(FmtSetLocaleUnitsFromNativeLocale(), FMT_OK);
+    fmtLocaleSettingsIt current = GlobalFormatManager.GetCurrentLocaleSettings();
+    EXPECT_EQ(current->GetName(), before + "NativeUnits");
+    EXPECT_EQ(current->GetMeasurementUnits(), other);
+    EXPECT_EQ(FmtSetFormatLocale(FMT_LOCALE_ISO8601), FMT_BAD_LOCALE_DATA);
+    EXPECT_EQ(FmtSetLocaleUnitsFromNativeLocale(), FMT_OK);  // already on
+
+    ASSERT_EQ(FmtSetLocaleUnitsFromFormatLocale(), FMT_OK);
+    EXPECT_EQ(GlobalFormatManager.GetCurrentLocaleSettings()->GetName(), before);
+    fmtLocaleSettingsIt gone;
+    EXPECT_NE(GlobalFormatManager.GetLocaleSettings(before + "NativeUnits", gone), FMT_OK);
+    EXPECT_EQ(FmtSetFormatLocale(FMT_LOCALE_ISO8601), FMT_OK);
+    EXPECT_EQ(FmtSetLocaleUnitsFromFormatLocale(), FMT_OK);  // already off
+}
+
+TEST_F(FennickFiles, NativeUnitsEdges) {
+    std::string units = GlobalFormatManager.GetCurrentLocaleSettings()->GetMeasurementUnits();
+    std::string name = GlobalFormatManager.GetCurrentLocaleSettings()->GetName();
+
+    // Nothing to read: 28, nothing switched on.
+    fennick::TheLibrary().regional = std::make_unique<MeasureOnly>(nullptr);
+    EXPECT_EQ(FmtSetLocaleUnitsFromNativeLocale(), FMT_UNKNOWN_ERROR);
+    EXPECT_EQ(FmtSetFormatLocale(FMT_LOCALE_USER_DEFAULT), FMT_OK);
+
+    // The same units as the current set: on, but no set added.
+    fennick::TheLibrary().regional = std::make_unique<MeasureOnly>(units.c_str());
+    ASSERT_EQ(FmtSetLocaleUnitsFromNativeLocale(), FMT_OK);
+    EXPECT_EQ(GlobalFormatManager.GetCurrentLocaleSettings()->GetName(), name);
+    EXPECT_EQ(FmtSetFormatLocale(FMT_LOCALE_USER_DEFAULT), FMT_BAD_LOCALE_DATA);
+    ASSERT_EQ(FmtSetLocaleUnitsFromFormatLocale(), FMT_OK);
+
+    // Once built-in specs were made the current set is frozen: the switch fails and says so,
+    // and leaves no set behind.
+    ASSERT_LT(FmtGetBuiltInSpec(0, FMT_INT, 0, 2), 0);
+    ASSERT_TRUE(GlobalFormatManager.GetCacheUsed());
+    fennick::TheLibrary().regional = std::make_unique<MeasureOnly>(units == "1" ? "0" : "1");
+    EXPECT_EQ(FmtSetLocaleUnitsFromNativeLocale(), FMT_SETTINGS_READ_ONLY);
+    EXPECT_EQ(GlobalFormatManager.GetCurrentLocaleSettings()->GetName(), name);
+    fmtLocaleSettingsIt gone;
+    EXPECT_NE(GlobalFormatManager.GetLocaleSettings(name + "NativeUnits", gone), FMT_OK);
+    EXPECT_NE(FmtSetFormatLocale(FMT_LOCALE_USER_DEFAULT), FMT_BAD_LOCALE_DATA);
+}
+
+}  // namespace
