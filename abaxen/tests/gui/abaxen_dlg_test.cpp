@@ -302,6 +302,20 @@ TEST_F(AbaxenDlgTest, OkOnlyWithoutBlanks) {
     EXPECT_TRUE(dlg->FindWindow(kIdOk)->IsEnabled());
 }
 
+TEST_F(AbaxenDlgTest, TypingANumberThatHasANameKeepsTheEdit) {
+    open();
+    choose(kManufacturerList, kNotFound);
+    auto* edit = control<wxTextCtrl>(kManufacturerNumber);
+    edit->SetValue("1");  // the first digit of 12; 1 has a name
+    processPendingEvents();
+    EXPECT_EQ(choice(kManufacturerList), "Quenvar Corporation");
+    EXPECT_TRUE(edit->IsEnabled());
+    edit->SetValue("12");
+    processPendingEvents();
+    EXPECT_EQ(choice(kManufacturerList), kNotFound);
+    EXPECT_EQ(text(kProgramId), "90:00:0C:00:00:00:00:00");
+}
+
 TEST_F(AbaxenDlgTest, OutOfRangeShowsTheMessageOnce) {
     open();
     MessageBoxRecorder boxes;
