@@ -170,8 +170,8 @@ int32_t osqSocket(int32_t type) {
 }
 
 STATUS osqCloseSocket(int32_t socketId) {
-    if (socketId < 1 || socketId >= kSockets) {
-        return -1;
+    if (socketId < 0 || socketId >= kSockets) {
+        return -1;  // no entry at all; entry 0 is one that is never open
     }
     int fdToClose = -1;
     {

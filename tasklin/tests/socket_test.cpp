@@ -351,8 +351,18 @@ TEST(Sockets, ClosingAnIdTwiceReportsAndNeverClosesDescriptorZero) {
     EXPECT_EQ(osqCloseSocket(id), 0);
     EXPECT_EQ(osqCloseSocket(id), -1);
     EXPECT_EQ(capture.linesWith("osqCloseSocket - error 9 0x00000009").size(), 1u);
-    EXPECT_EQ(osqCloseSocket(0), -1);
-    EXPECT_EQ(osqCloseSocket(256), -1);
+    // Entry 0 is an id that is never open: refused with the report like any closed one. Ids
+    // outside the table have no entry at all and are refused without one.
+    struct Case {
+        int32_t id;
+        size_t reports;
+    };
+    for (const Case& c : {Case{0, 1}, Case{256, 0}, Case{-1, 0}}) {
+        SCOPED_TRACE(c.id);
+        capture.clear();
+        EXPECT_EQ(osqCloseSocket(c.id), -1);
+        EXPECT_EQ(capture.linesWith("osqCloseSocket - error 9 0x00000009").size(), c.reports);
+    }
     struct stat after {};
     EXPECT_EQ(fstat(0, &after) == 0, stdinOpen);
 }
