@@ -196,6 +196,11 @@ void fmtManager::Init() {
         autoStandard_ = true;
         fallback_ = FMT_NONE;
         std::memset(standardProgramId_, 0, sizeof standardProgramId_);
+        // No cache lock and no catalog holder outlive a restart.
+        while (cache_->GetCacheLockCount() > 0) {
+            cache_->UnLockVeskFileCache();
+        }
+        cache_->UnLockCatalog();
         ferlix::EngineLocaleSettings().Init(*MakeSystemRegionalSettings());
         languageKeys_.assign(1, PackLanguageKey("ENU"));
         ReadRegistryDefaults();
@@ -227,7 +232,7 @@ void fmtManager::ReadRegistryDefaults() {
         ferlix::EngineLocaleSettings().SetFloatPrecision(static_cast<int32_t>(number));
     }
     if (open && key.readDword("Raw Format Separator", &number) == reg::kSuccess) {
-        separator_ = static_cast<char>(number & 0xFF);
+        SetDefaultSeparatorAll(static_cast<char>(number & 0xFF));
     }
     std::string folder;
     if (open && key.readText("Format Catalog Path", &text, kRegistryTextBuffer) == reg::kSuccess) {
@@ -252,7 +257,7 @@ void fmtManager::Shutdown() {
         ScopedManagerLock guard(*lock_);
         CloseAllFiles();
         StopStringService();
-        cache_->UnLockVeskFileCache();
+        // The cache's shutdown takes the one cache-unlock step itself.
         cache_->Shutdown();
     } catch (...) {
         // Nothing is left to report at unload.

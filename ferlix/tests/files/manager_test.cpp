@@ -602,6 +602,40 @@ TEST_F(ManagerTest, ShutdownClosesEveryFile) {
     EXPECT_FALSE(manager->GetTypeFileCache().HasCatalog());
 }
 
+// Shutdown lets go of one cache lock; Init starts again with none, so files no longer stay
+// open behind the caller's back.
+TEST_F(ManagerTest, ShutdownTakesOneCacheLockStepAndInitClearsThem) {
+    ferlix::TypeFileCache& cache = manager->GetTypeFileCache();
+    for (int i = 0; i < 3; ++i) {
+        manager->LockVeskFileCache();
+    }
+    ASSERT_EQ(cache.GetCacheLockCount(), 3);
+    manager->Shutdown();
+    EXPECT_EQ(cache.GetCacheLockCount(), 2);
+    manager->Init();
+    manager->SetCatalogDirectory(dir.string().c_str());
+    EXPECT_EQ(cache.GetCacheLockCount(), 0);
+    {
+        ferlix::FileHolder typeFile = cache.GetTypeFileByPath(Path("standard/stdtypes.typ"));
+        ASSERT_TRUE(typeFile.valid());
+    }
+    EXPECT_EQ(cache.TypeFileCount(), 0u);
+}
+
+// Init's separator from the registry reaches the files already open, as a later
+// SetDefaultSeparatorAll would.
+TEST_F(ManagerTest, RegistrySeparatorReachesOpenFilesAtInit) {
+    const unsigned handle = OpenStandard();
+    ClearRegistry();
+    DefaultsKey().setDword("Raw Format Separator", ';');
+    manager->Init();
+    ClearRegistry();
+    fmtFile* file = nullptr;
+    ASSERT_EQ(manager->GetFormatFile(handle, &file), FMT_OK);
+    EXPECT_EQ(file->GetDefaultSeparator(), ';');
+    EXPECT_EQ(manager->GetDefaultSeparatorAll(), ';');
+}
+
 TEST_F(ManagerTest, TruncatedFormatFilesOpenOrFailCleanly) {
     std::ifstream in(Path("standard/stdtypes.fmt"), std::ios::binary);
     const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
