@@ -170,6 +170,9 @@ void CBrindoDlgModel::Convert() {
     // The set is kept by value: the reload below replaces the converter's list.
     const CResourceFileSet set = converter_.Sets()[size_t(selected)];
     status = CUtil::FormatId(162, set.DisplayText().c_str());
+    if (onStatus) {
+        onStatus(status);
+    }
     converter_.BeginRun();
     bool anyChecked = false;
     bool failed = false;

@@ -90,6 +90,8 @@ TEST_F(ConverterTest, ScanGroupsFilesIntoSetsAndReadsLimits) {
     EXPECT_EQ(c.GetHighestVersion(5), 0);
     EXPECT_EQ(c.GetTypesFolder(), types_.string());
     EXPECT_EQ(c.CatalogFolders().size(), 2u);
+    // Every file is opened for its version with the reading mode 1.
+    EXPECT_EQ(api_.openModes, std::vector<uint32_t>(api_.files.size(), 1u));
 }
 
 TEST_F(ConverterTest, EachFailingScanStepThrowsItsMessage) {
@@ -141,6 +143,35 @@ TEST_F(ConverterTest, InPlaceConversionKeepsBackupsAndFormatFile) {
     writeFile(set_ / "abc.typ", "types again");
     ASSERT_TRUE(c.ConvertKind(kKindType, true, false, "", c.Sets()[0], 2, &error)) << error;
     EXPECT_EQ(readFile(set_ / "Backup.Brindo" / "abc.typ.v1"), "types again");
+}
+
+TEST_F(ConverterTest, MissingFormatFileStopsATypeConversion) {
+    fs::remove(set_ / "abc.fmt");
+    const fs::path out = registry_.MirabusPath() / "out";
+    struct Case {
+        bool replace;
+        fs::path destination;
+    };
+    const Case cases[] = {
+        {true, set_ / "Backup.Brindo" / "abc.fmt"},
+        {false, out / "abc.fmt"},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.replace ? "in place" : "into a folder");
+        const auto before = snapshot(set_);
+        CResourceConverter c = Scanned();
+        c.BeginRun();
+        std::string error;
+        EXPECT_FALSE(
+            c.ConvertKind(kKindType, k.replace, false, out.string(), c.Sets()[0], 2, &error));
+        EXPECT_EQ(error, "Failure copying file " + (set_ / "abc.fmt").string() + " to " +
+                             k.destination.string() + ": " + CUtil::SystemErrorText(ENOENT));
+        EXPECT_EQ(readFile(set_ / "abc.typ"), "types");
+        EXPECT_FALSE(fs::exists(out / "abc.typ"));
+        EXPECT_EQ(api_.calls["ConvertFile"], 0);
+        fs::remove_all(set_ / "Backup.Brindo");
+        EXPECT_EQ(snapshot(set_), before);
+    }
 }
 
 TEST_F(ConverterTest, MissingKindsAndUnknownKindAreRefused) {

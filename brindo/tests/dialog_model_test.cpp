@@ -57,7 +57,7 @@ protected:
     void SetUp() override {
         set_ = registry_.MirabusPath() / "Types" / "acme";
         fs::create_directories(set_);
-        for (const char* name : {"abc.typ", "abc.eng", "abc.deu"}) {
+        for (const char* name : {"abc.typ", "abc.fmt", "abc.eng", "abc.deu"}) {
             std::ofstream(set_ / name) << name;
         }
         const std::array<uint8_t, 8> id = {0x9F, 0xFF, 0xFF, 5, 0, 0x12, 4, 1};
