@@ -731,8 +731,9 @@ FENNICK_API int32_t FmtGetFieldSpecBuiltIn(uint32_t file, const char* fieldName,
             return int32_t{FMT_SPEC_NOT_FOUND};
         }
         std::unique_ptr<fmtSpec> made;
-        int32_t rc = fennick::engine::CreateBuiltinSpec(static_cast<iFmtType>(kind), 0, parent,
-                                                        fieldName, &made);
+        // No size is given: a field brings its own, the whole parent keeps the parent's.
+        int32_t rc = fennick::engine::CreateBuiltinSpec(
+            static_cast<iFmtType>(kind), parent->GetTypeSize(), parent, fieldName, &made);
         return rc != FMT_OK ? rc : Add(0, std::move(made), fieldSpec);
     });
 }

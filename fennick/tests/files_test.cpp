@@ -349,6 +349,29 @@ TEST_F(FennickFiles, FieldSpecsAndFieldLists) {
     EXPECT_FLOAT_EQ(v.f, 2.0f);
 }
 
+TEST_F(FennickFiles, BuiltInOfAWholeSpecHasTheParentsSize) {
+    // Without a field name the built-in stands for the whole parent: it takes the parent's
+    // size, so it formats the parent's bytes.
+    uint32_t file = Open();
+    int32_t count = 0;
+    ASSERT_EQ(FmtGetFormatSpecByName(file, "SNVT_count", &count), FMT_OK);
+    struct Row {
+        const char* what;
+        const char* field;
+    };
+    const std::vector<Row> rows = {{"null field name", nullptr}, {"empty field name", ""}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        int32_t whole = 0;
+        ASSERT_EQ(FmtGetFieldSpecBuiltIn(file, row.field, count, &whole, FMT_UINT_TEXT), FMT_OK);
+        EXPECT_LT(whole, 0);
+        int32_t size = -1;
+        ASSERT_EQ(FmtGetFormatSpecProp(file, whole, 3, &size), FMT_OK);
+        EXPECT_EQ(size, 2);
+        EXPECT_EQ(FormatText(file, whole, {0x01, 0x02}), "258");
+    }
+}
+
 TEST_F(FennickFiles, EnumNameListOfAnEnumerationText) {
     uint32_t file = Open();
     int32_t spec = 0;
