@@ -331,8 +331,9 @@ int32_t BuiltInSpec(uint32_t file, int32_t kind, int16_t typeIndex, int32_t size
             !parent) {
             return 0;
         }
-        if (fennick::engine::CreateBuiltinSpec(static_cast<iFmtType>(kind), size, parent.get(),
-                                               nullptr, &spec) != FMT_OK) {
+        // The type of the file decides the size; the size argument serves only without one.
+        if (fennick::engine::CreateBuiltinSpec(static_cast<iFmtType>(kind), parent->GetTypeSize(),
+                                               parent.get(), nullptr, &spec) != FMT_OK) {
             return 0;
         }
     } else if (fennick::engine::CreateBuiltinSpec(static_cast<iFmtType>(kind), size, nullptr,

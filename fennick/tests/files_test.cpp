@@ -315,6 +315,33 @@ TEST_F(FennickFiles, BuiltInSpecsByKind) {
     EXPECT_EQ(FmtCreateFormatSpec(file, FMT_TEXT, &created), FMT_INVALID_BUILTIN_TYPE);
 }
 
+TEST_F(FennickFiles, BuiltInOfAFileTypeHasTheTypesSize) {
+    // With a file the size comes from the type (index 4: a 16-bit count); the size argument
+    // counts only without a file (0 or -1).
+    uint32_t file = Open();
+    struct Row {
+        uint32_t file;
+        int32_t size;
+        int32_t typeSize;
+        std::vector<unsigned char> raw;
+        const char* text;
+    };
+    const std::vector<Row> rows = {
+        {file, 2, 2, {0x01, 0x00}, "256"},        {file, 0, 2, {0x01, 0x00}, "256"},
+        {file, 7, 2, {0x01, 0x00}, "256"},        {0, 1, 1, {200}, "200"},
+        {0xFFFFFFFFu, 2, 2, {0x01, 0x00}, "256"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(testing::Message() << "file " << row.file << " size " << row.size);
+        int32_t spec = FmtGetBuiltInSpec(row.file, FMT_UINT_TEXT, 4, row.size);
+        ASSERT_LT(spec, 0);
+        int32_t size = -1;
+        ASSERT_EQ(FmtGetFormatSpecProp(0, spec, 3, &size), FMT_OK);
+        EXPECT_EQ(size, row.typeSize);
+        EXPECT_EQ(FormatText(0, spec, row.raw), row.text);
+    }
+}
+
 TEST_F(FennickFiles, FieldSpecsAndFieldLists) {
     uint32_t file = Open();
     int32_t whole = 0;
