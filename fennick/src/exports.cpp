@@ -374,6 +374,9 @@ extern "C" {
 FENNICK_API int32_t FmtOpenFormatFile(const char* formatPath, const char* typePath,
                                       uint32_t* file) {
     return Guarded(FMT_UNKNOWN_ERROR, [&] {
+        if (file != nullptr) {
+            *file = 0;  // a failed open names no file
+        }
         if (formatPath == nullptr || typePath == nullptr || file == nullptr) {
             return int32_t{FMT_INVALID_PARAMETER};
         }
@@ -626,6 +629,9 @@ FENNICK_API int32_t FmtGetCatalogDirectory(char* buffer) {
 FENNICK_API int32_t FmtVarselOpenFormatFile(const unsigned char* programId, int32_t scope,
                                             uint32_t* file) {
     return Guarded(FMT_UNKNOWN_ERROR, [&] {
+        if (file != nullptr) {
+            *file = 0;  // a failed open names no file
+        }
         if (programId == nullptr || file == nullptr) {
             return int32_t{FMT_INVALID_PARAMETER};
         }

@@ -96,14 +96,43 @@ TEST_F(FennickFiles, OpenReusesTheFileOfTheSamePathsAndCloseCountsItsOpeners) {
     EXPECT_EQ(FmtGetFormatFileName(a, name), FMT_FORMAT_NOT_FOUND);
 }
 
-TEST_F(FennickFiles, OpenFailuresLeaveTheHandle) {
-    uint32_t file = 77;
-    std::string missing = Path("standard/none.fmt");
-    EXPECT_NE(FmtOpenFormatFile(missing.c_str(), typ_.c_str(), &file), FMT_OK);
-    EXPECT_EQ(file, 77u);
-    EXPECT_EQ(FmtOpenFormatFile(fmt_.c_str(), nullptr, &file), FMT_INVALID_PARAMETER);
+TEST_F(FennickFiles, OpenFailuresClearTheHandle) {
+    // A failed open names no file: the out handle becomes 0, so an old value in the
+    // caller's variable cannot pass for the new file.
+    const std::string missing = Path("standard/none.fmt");
+    const unsigned char unknown[8] = {0x80, 0x0F, 0xFF, 0, 0, 0, 0, 0};
+    struct Row {
+        const char* what;
+        int32_t (*open)(const std::string& fmt, const std::string& typ, const unsigned char* id,
+                        uint32_t* file);
+        std::string fmt;
+        const unsigned char* id;
+        int32_t code;
+    };
+    auto byPaths = [](const std::string& f, const std::string& t, const unsigned char*,
+                      uint32_t* file) { return FmtOpenFormatFile(f.c_str(), t.c_str(), file); };
+    auto byNullType = [](const std::string& f, const std::string&, const unsigned char*,
+                         uint32_t* file) { return FmtOpenFormatFile(f.c_str(), nullptr, file); };
+    auto byId = [](const std::string&, const std::string&, const unsigned char* id,
+                   uint32_t* file) { return FmtVarselOpenFormatFile(id, 3, file); };
+    auto byNullId = [](const std::string&, const std::string&, const unsigned char*,
+                       uint32_t* file) { return FmtVarselOpenFormatFile(nullptr, 3, file); };
+    const std::vector<Row> rows = {
+        {"missing format file", byPaths, missing, nullptr, FMT_FORMAT_NOT_FOUND},
+        {"null type path", byNullType, fmt_, nullptr, FMT_INVALID_PARAMETER},
+        {"program ID not in the catalog", byId, "", unknown, FMT_NOT_IN_CATALOG},
+        {"null program ID", byNullId, "", nullptr, FMT_INVALID_PARAMETER},
+    };
+    uint32_t opened = Open();
+    ASSERT_NE(opened, 0u);
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        uint32_t file = opened;  // the variable still holds the handle of an earlier open
+        EXPECT_EQ(row.open(row.fmt, typ_, row.id, &file), row.code);
+        EXPECT_EQ(file, 0u);
+    }
     EXPECT_EQ(FmtOpenFormatFile(fmt_.c_str(), typ_.c_str(), nullptr), FMT_INVALID_PARAMETER);
-    EXPECT_EQ(file, 77u);
+    EXPECT_EQ(FmtVarselOpenFormatFile(unknown, 3, nullptr), FMT_INVALID_PARAMETER);
 }
 
 TEST_F(FennickFiles, ClosedNeverOpenedAndForeignHandlesGiveCodes) {
@@ -492,7 +521,7 @@ TEST_F(FennickFiles, ByProgramIdThroughTheCatalog) {
     const unsigned char unknown[8] = {0x80, 0x0F, 0xFF, 0, 0, 0, 0, 0};
     uint32_t none = 55;
     EXPECT_NE(FmtVarselOpenFormatFile(unknown, 3, &none), FMT_OK);
-    EXPECT_EQ(none, 55u);
+    EXPECT_EQ(none, 0u);
 }
 
 TEST_F(FennickFiles, BestFormatGoesToTheDefaultTable) {
