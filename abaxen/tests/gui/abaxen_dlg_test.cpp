@@ -263,6 +263,33 @@ TEST_F(AbaxenDlgTest, OnlyThePlainFieldsHaveALengthLimit) {
     }
 }
 
+// A drop or a middle-click paste inserts straight into the entry, and the entry's own menu
+// can delete: none of them may change the masked field's length or the manager's ID.
+TEST_F(AbaxenDlgTest, ChangesOutsideTheMaskAreUndone) {
+    open();
+    auto* id = control<wxTextCtrl>(kProgramId);
+    const std::string before = text(kProgramId);
+    struct Case {
+        const char* name;
+        void (*change)(wxTextCtrl*);
+    } cases[] = {
+        {"insert at the end", [](wxTextCtrl* t) { t->AppendText("12"); }},
+        {"insert inside", [](wxTextCtrl* t) { t->Replace(3, 3, "77"); }},
+        {"delete a part", [](wxTextCtrl* t) { t->Remove(0, 5); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.change(id);
+        processPendingEvents();
+        EXPECT_EQ(text(kProgramId), before);
+        EXPECT_EQ(mgr->GetText(), before);
+    }
+    // Typing still goes through the mask afterwards.
+    id->SetInsertionPoint(1);
+    typeText(kProgramId, "1");
+    EXPECT_EQ(text(kProgramId), "91:00:05:00:00:00:00:00");
+}
+
 TEST_F(AbaxenDlgTest, PasteFromTheMenuGoesThroughTheMask) {
     open();
     ASSERT_TRUE(wxTheClipboard->Open());
