@@ -173,6 +173,21 @@ TEST_F(DialogModelFixture, VersionThatIsNotANumberIsReported) {
     EXPECT_EQ(m.status, "Conversion failed.");
 }
 
+TEST_F(DialogModelFixture, VersionThatIsNotANumberInALaterKindConvertsNothing) {
+    CBrindoDlgModel m = Model();
+    ASSERT_TRUE(m.Reload());
+    m.replace = true;
+    ASSERT_TRUE(m.sections[1].convert);
+    m.sections[2].versionText = " two ";
+    m.Convert();
+    ASSERT_EQ(shown_.size(), 1u);
+    EXPECT_EQ(shown_[0], "Failure to recognize desired version:  two  is not a number");
+    EXPECT_EQ(m.status, "Conversion failed.");
+    std::ifstream in(set_ / "abc.typ");
+    EXPECT_EQ(std::string((std::istreambuf_iterator<char>(in)), {}), "abc.typ");
+    EXPECT_FALSE(fs::exists(set_ / "Backup.Brindo"));
+}
+
 TEST_F(DialogModelFixture, AnsweringNoIsReportedAsAnAbort) {
     const fs::path out = registry_.MirabusPath() / "out";
     fs::create_directories(out);
