@@ -60,8 +60,8 @@ bool CAbaxenAutomation::GetClass(std::string* name) {
     std::string major;
     std::string minor;
     std::string n = manager_->GetDeviceClassName(major, minor);
-    *name = nameOrDigits(
-        n, digitsOf(major.empty() ? "0" : major, 2) + digitsOf(minor.empty() ? "0" : minor, 2));
+    // Empty numbers (a blank in the field) give blanks, as for the other fields.
+    *name = nameOrDigits(n, digitsOf(major, 2) + digitsOf(minor, 2));
     return true;
 }
 

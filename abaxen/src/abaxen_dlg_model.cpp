@@ -121,14 +121,14 @@ bool CAbaxenDlgModel::IsEnabled(int controlId) const {
         case kIdOk:
             return okEnabled_;
         case kManufacturerNumber:
-            return showsNotFound(manufacturers_, data_.manufacturerName);
+            return manufacturerEditEnabled_;
         case kClassMajor:
         case kClassMinor:
-            return showsNotFound(classes_, data_.deviceClassName);
+            return classEditsEnabled_;
         case kUsageNumber:
-            return showsNotFound(usages_, data_.usageName);
+            return usageEditEnabled_;
         case kChannelNumber:
-            return showsNotFound(channelTypes_, data_.channelTypeName);
+            return channelEditEnabled_;
         case kUsageList:
             return usageListEnabled_;
         default:
@@ -261,6 +261,7 @@ void CAbaxenDlgModel::syncManufacturerFromId() {
     if (!hasBlank(number)) {
         data_.manufacturerNumber = number;
     }
+    manufacturerEditEnabled_ = showsNotFound(manufacturers_, data_.manufacturerName);
 }
 
 void CAbaxenDlgModel::syncClassFromId() {
@@ -273,6 +274,7 @@ void CAbaxenDlgModel::syncClassFromId() {
     if (classes == nullptr) {
         classes_.clear();
         data_.deviceClassName.clear();
+        classEditsEnabled_ = false;
         return;
     }
     const CVarselDeviceClass2* found =
@@ -287,6 +289,7 @@ void CAbaxenDlgModel::syncClassFromId() {
         data_.deviceClassName = notFound_;
         data_.category.clear();
     }
+    classEditsEnabled_ = showsNotFound(classes_, data_.deviceClassName);
 }
 
 void CAbaxenDlgModel::syncUsageFromId() {
@@ -302,6 +305,7 @@ void CAbaxenDlgModel::syncUsageFromId() {
         data_.usageName = selectName(usages_, notFound_);
     }
     usageListEnabled_ = !data_.byProfile;
+    usageEditEnabled_ = showsNotFound(usages_, data_.usageName);
 }
 
 void CAbaxenDlgModel::syncChannelFromId() {
@@ -311,6 +315,7 @@ void CAbaxenDlgModel::syncChannelFromId() {
     if (!hasBlank(number)) {
         data_.channelTypeNumber = number;
     }
+    channelEditEnabled_ = showsNotFound(channelTypes_, data_.channelTypeName);
 }
 
 void CAbaxenDlgModel::syncAllFromId() {
@@ -457,14 +462,17 @@ std::optional<RangeMessage> CAbaxenDlgModel::OnNameSelected(int listId) {
         case kManufacturerList:
             data_.manufacturerNumber =
                 numberOf(manager_.GetManufacturers(), data_.manufacturerName);
+            manufacturerEditEnabled_ = showsNotFound(manufacturers_, data_.manufacturerName);
             return ApplyField(kManufacturerNumber, false);
         case kUsageList:
             data_.usageNumber = numberOf(manager_.GetUsages(), data_.usageName);
             data_.changeable = false;
             data_.byProfile = false;
+            usageEditEnabled_ = showsNotFound(usages_, data_.usageName);
             return ApplyField(kUsageNumber, false);
         case kChannelList:
             data_.channelTypeNumber = numberOf(manager_.GetChannelTypes(), data_.channelTypeName);
+            channelEditEnabled_ = showsNotFound(channelTypes_, data_.channelTypeName);
             return ApplyField(kChannelNumber, false);
         default:
             return std::nullopt;
@@ -473,6 +481,7 @@ std::optional<RangeMessage> CAbaxenDlgModel::OnNameSelected(int listId) {
 
 std::optional<RangeMessage> CAbaxenDlgModel::OnClassSelected() {
     classListToNumber();
+    classEditsEnabled_ = showsNotFound(classes_, data_.deviceClassName);
     auto first = ApplyField(kClassMajor, false);
     auto second = ApplyField(kClassMinor, false);
     return first ? first : second;
@@ -482,6 +491,7 @@ std::optional<RangeMessage> CAbaxenDlgModel::OnCategorySelected() {
     std::string category = data_.category;
     fillClassList(modeOf(category), category);
     classListToNumber();
+    classEditsEnabled_ = showsNotFound(classes_, data_.deviceClassName);
     auto first = ApplyField(kClassMajor, false);
     auto second = ApplyField(kClassMinor, false);
     return first ? first : second;
@@ -492,6 +502,7 @@ std::optional<RangeMessage> CAbaxenDlgModel::OnCheckBox(int controlId) {
         if (data_.byProfile) {
             data_.usageName = selectName(usages_, notFound_);
             usageListEnabled_ = false;
+            usageEditEnabled_ = showsNotFound(usages_, data_.usageName);
         } else {
             usageListEnabled_ = true;
         }

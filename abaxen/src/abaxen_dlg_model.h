@@ -88,6 +88,7 @@ public:
     /// The entries of list 1001, 1005, 1007, 1009 or 1016, in display order.
     const std::vector<std::string>& Items(int listId) const;
     /// Enabled state of a control as the rules say (OK, the number edits and the usage list).
+    /// A number edit is enabled when its list showed the not-found entry at the last sync.
     bool IsEnabled(int controlId) const;
 
     /// Selection change in 1001, 1007 or 1009 (the name member already holds the entry).
@@ -148,6 +149,12 @@ private:
     std::vector<std::string> usages_;
     std::vector<std::string> channelTypes_;
     ClassMode classMode_ = ClassMode::kAll;
+    // The number edits follow their list at each sync (a choice in the list, the ID read
+    // into the fields); a number typed by hand keeps its edit usable whatever name it shows.
+    bool manufacturerEditEnabled_ = false;
+    bool classEditsEnabled_ = false;
+    bool usageEditEnabled_ = false;
+    bool channelEditEnabled_ = false;
     bool usageListEnabled_ = true;
     bool okEnabled_ = false;
     bool validate_ = true;

@@ -38,6 +38,10 @@ CSPIDEditMask::Outcome CSPIDEditMask::OnChar(int code, bool controlDown, const s
         out.action = Outcome::kIgnore;
         return out;
     }
+    // Tab, Enter and Escape belong to the dialog (focus and buttons), never to the field.
+    if (code == 9 || code == 13 || code == 27) {
+        return out;
+    }
     if (code == 22 && controlDown) {
         return Overwrite(text, selectionStart, clipboard ? clipboard() : std::string());
     }

@@ -39,8 +39,8 @@ public:
     };
 
     /// A character message: `code` as the keyboard delivers it (3 for Control+C, 8 for
-    /// Backspace, 22 for Control+V), `selectionStart` the caret. `clipboard` gives the
-    /// clipboard's plain text (empty when there is none).
+    /// Backspace, 22 for Control+V; 9, 13 and 27 go to the dialog), `selectionStart` the caret.
+    /// `clipboard` gives the clipboard's plain text (empty when there is none).
     Outcome OnChar(int code, bool controlDown, const std::string& text, int selectionStart,
                    const std::function<std::string()>& clipboard) const;
     /// A paste from any source (menu, Shift+Insert) goes through the same rules as Control+V.

@@ -170,24 +170,38 @@ void CBrindoDlgModel::Convert() {
     // The set is kept by value: the reload below replaces the converter's list.
     const CResourceFileSet set = converter_.Sets()[size_t(selected)];
     status = CUtil::FormatId(162, set.DisplayText().c_str());
+    if (onStatus) {
+        onStatus(status);
+    }
     converter_.BeginRun();
     bool anyChecked = false;
     bool failed = false;
-    for (const KindSection& s : sections) {
-        if (!s.convert || failed) {
+    // Every version is read before the first file changes, so a version that is not a number
+    // never leaves the kinds before it converted.
+    std::array<unsigned, 3> versions{};
+    for (size_t i = 0; i < sections.size() && !failed; ++i) {
+        const KindSection& s = sections[i];
+        if (!s.convert) {
             continue;
         }
         anyChecked = true;
         const std::optional<unsigned> version = ParseVersion(s.versionText);
         if (!version) {
             if (messageBox_) {
-                messageBox_(CUtil::FormatId(151, s.versionText.c_str()), "", kMbIconExclamation);
+                messageBox_(CUtil::FormatId(151, s.versionText), "", kMbIconExclamation);
             }
             failed = true;
+            break;
+        }
+        versions[i] = *version;
+    }
+    for (size_t i = 0; i < sections.size() && !failed; ++i) {
+        const KindSection& s = sections[i];
+        if (!s.convert) {
             continue;
         }
         std::string error;
-        if (!converter_.ConvertKind(s.kind, replace, s.purge, outputFolder, set, *version,
+        if (!converter_.ConvertKind(s.kind, replace, s.purge, outputFolder, set, versions[i],
                                     &error)) {
             if (!converter_.Aborted() && messageBox_) {
                 messageBox_(error, "", kMbIconExclamation);

@@ -214,7 +214,7 @@ bool CResourceConverter::ConvertInPlace(const CResourceFile& file, bool purge,
     if (file.Kind() == kKindType) {
         const std::string format = folder + "/" + file.BaseName() + ".fmt";
         const std::string formatBackup = backupFolder + "/" + file.BaseName() + ".fmt";
-        if (fileExists(format) && !CUtil::CopyFile(format, formatBackup, &code)) {
+        if (!CUtil::CopyFile(format, formatBackup, &code)) {
             *error = CUtil::FormatId(154, format.c_str(), formatBackup.c_str(),
                                      CUtil::SystemErrorText(code).c_str());
             return false;
@@ -276,7 +276,7 @@ bool CResourceConverter::ConvertToFolder(const CResourceFile& file, bool purge,
     if (file.Kind() == kKindType) {
         const std::string format = file.Folder() + "/" + file.BaseName() + ".fmt";
         const std::string formatTarget = outputFolder + "/" + file.BaseName() + ".fmt";
-        if (fileExists(format) && !CUtil::CopyFile(format, formatTarget, &code)) {
+        if (!CUtil::CopyFile(format, formatTarget, &code)) {
             *error = CUtil::FormatId(154, format.c_str(), formatTarget.c_str(),
                                      CUtil::SystemErrorText(code).c_str());
             return false;

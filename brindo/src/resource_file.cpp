@@ -32,7 +32,7 @@ int32_t CResourceFile::LoadFromCatalog(const VeskApi& api, uint32_t catalog, uin
 
 int32_t CResourceFile::ReadVersion(const VeskApi& api) {
     uint32_t file = 0;
-    const int32_t rc = api.OpenFile(path_, kind_, 0, &file);
+    const int32_t rc = api.OpenFile(path_, kind_, 1, &file);
     if (rc != 0) {
         return rc;
     }

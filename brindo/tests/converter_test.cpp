@@ -90,6 +90,8 @@ TEST_F(ConverterTest, ScanGroupsFilesIntoSetsAndReadsLimits) {
     EXPECT_EQ(c.GetHighestVersion(5), 0);
     EXPECT_EQ(c.GetTypesFolder(), types_.string());
     EXPECT_EQ(c.CatalogFolders().size(), 2u);
+    // Every file is opened for its version with the reading mode 1.
+    EXPECT_EQ(api_.openModes, std::vector<uint32_t>(api_.files.size(), 1u));
 }
 
 TEST_F(ConverterTest, EachFailingScanStepThrowsItsMessage) {
@@ -141,6 +143,35 @@ TEST_F(ConverterTest, InPlaceConversionKeepsBackupsAndFormatFile) {
     writeFile(set_ / "abc.typ", "types again");
     ASSERT_TRUE(c.ConvertKind(kKindType, true, false, "", c.Sets()[0], 2, &error)) << error;
     EXPECT_EQ(readFile(set_ / "Backup.Brindo" / "abc.typ.v1"), "types again");
+}
+
+TEST_F(ConverterTest, MissingFormatFileStopsATypeConversion) {
+    fs::remove(set_ / "abc.fmt");
+    const fs::path out = registry_.MirabusPath() / "out";
+    struct Case {
+        bool replace;
+        fs::path destination;
+    };
+    const Case cases[] = {
+        {true, set_ / "Backup.Brindo" / "abc.fmt"},
+        {false, out / "abc.fmt"},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.replace ? "in place" : "into a folder");
+        const auto before = snapshot(set_);
+        CResourceConverter c = Scanned();
+        c.BeginRun();
+        std::string error;
+        EXPECT_FALSE(
+            c.ConvertKind(kKindType, k.replace, false, out.string(), c.Sets()[0], 2, &error));
+        EXPECT_EQ(error, "Failure copying file " + (set_ / "abc.fmt").string() + " to " +
+                             k.destination.string() + ": " + CUtil::SystemErrorText(ENOENT));
+        EXPECT_EQ(readFile(set_ / "abc.typ"), "types");
+        EXPECT_FALSE(fs::exists(out / "abc.typ"));
+        EXPECT_EQ(api_.calls["ConvertFile"], 0);
+        fs::remove_all(set_ / "Backup.Brindo");
+        EXPECT_EQ(snapshot(set_), before);
+    }
 }
 
 TEST_F(ConverterTest, MissingKindsAndUnknownKindAreRefused) {
@@ -285,13 +316,16 @@ INSTANTIATE_TEST_SUITE_P(Scopes, SuperUserKeyTest,
                          ::testing::Combine(::testing::Values(0, 2, 3, 6), ::testing::Bool()));
 
 TEST_F(ConverterTest, OutputFolderRules) {
+    const fs::path other = registry_.MirabusPath() / "other";
+    api_.folders.push_back(other.string() + "\\");
     CResourceConverter c = Scanned();
     c.BeginRun();
     std::string error;
     EXPECT_FALSE(c.ConvertKind(kKindType, false, false, "", c.Sets()[0], 2, &error));
     EXPECT_EQ(error, "An output folder must be specified");
     for (const std::string& registered :
-         {set_.string(), set_.string() + "/", types_.string() + "//", (set_ / ".").string()}) {
+         {set_.string(), set_.string() + "/", types_.string() + "//", (set_ / ".").string(),
+          (types_ / "ACME").string(), other.string()}) {
         SCOPED_TRACE(registered);
         EXPECT_FALSE(c.ConvertKind(kKindType, false, false, registered, c.Sets()[0], 2, &error));
         EXPECT_EQ(error.rfind("The output folder " + registered + " is already registered", 0), 0u)
@@ -358,6 +392,29 @@ TEST(UtilTest, CreateFolderPath) {
     EXPECT_EQ(error, ENOTDIR);
     EXPECT_FALSE(CUtil::CreateFolderPath("", &error));
     fs::remove_all(root);
+}
+
+TEST(UtilTest, PlatformValueIsEmptyWhenMissingOrTooLong) {
+    testing::TestRegistry registry;
+    namespace reg = platform::registry;
+    reg::Key key;
+    ASSERT_EQ(
+        reg::Key::root(reg::Hive::LocalMachine).open("SOFTWARE\\Mirabus", reg::kAllAccess, key),
+        reg::kSuccess);
+    struct Case {
+        size_t length;
+        bool kept;
+    };
+    // 250 bytes hold the text and its terminating zero.
+    const Case cases[] = {{0, true}, {249, true}, {250, false}, {400, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.length);
+        const std::string text(c.length, 'x');
+        ASSERT_EQ(key.setText("Probe", text), reg::kSuccess);
+        EXPECT_EQ(CUtil::GetPlatformValue("Probe"), c.kept ? text : "");
+    }
+    EXPECT_EQ(CUtil::GetPlatformValue("Missing"), "");
+    EXPECT_EQ(CUtil::GetPlatformValue("Mirabus Path"), registry.MirabusPath().string());
 }
 
 TEST(UtilTest, TrimTrailingAndSystemText) {

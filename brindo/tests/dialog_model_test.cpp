@@ -57,7 +57,7 @@ protected:
     void SetUp() override {
         set_ = registry_.MirabusPath() / "Types" / "acme";
         fs::create_directories(set_);
-        for (const char* name : {"abc.typ", "abc.eng", "abc.deu"}) {
+        for (const char* name : {"abc.typ", "abc.fmt", "abc.eng", "abc.deu"}) {
             std::ofstream(set_ / name) << name;
         }
         const std::array<uint8_t, 8> id = {0x9F, 0xFF, 0xFF, 5, 0, 0x12, 4, 1};
@@ -171,6 +171,21 @@ TEST_F(DialogModelFixture, VersionThatIsNotANumberIsReported) {
     ASSERT_EQ(shown_.size(), 1u);
     EXPECT_EQ(shown_[0], "Failure to recognize desired version:  is not a number");
     EXPECT_EQ(m.status, "Conversion failed.");
+}
+
+TEST_F(DialogModelFixture, VersionThatIsNotANumberInALaterKindConvertsNothing) {
+    CBrindoDlgModel m = Model();
+    ASSERT_TRUE(m.Reload());
+    m.replace = true;
+    ASSERT_TRUE(m.sections[1].convert);
+    m.sections[2].versionText = " two ";
+    m.Convert();
+    ASSERT_EQ(shown_.size(), 1u);
+    EXPECT_EQ(shown_[0], "Failure to recognize desired version:  two  is not a number");
+    EXPECT_EQ(m.status, "Conversion failed.");
+    std::ifstream in(set_ / "abc.typ");
+    EXPECT_EQ(std::string((std::istreambuf_iterator<char>(in)), {}), "abc.typ");
+    EXPECT_FALSE(fs::exists(set_ / "Backup.Brindo"));
 }
 
 TEST_F(DialogModelFixture, AnsweringNoIsReportedAsAnAbort) {

@@ -30,6 +30,8 @@ public:
     /// Runs inside every successful ConvertFile, e.g. to look at the registry meanwhile.
     std::function<void(const std::string& source, const std::string& target)> onConvert;
     mutable std::map<std::string, int> calls;
+    /// The mode argument of every OpenFile call.
+    mutable std::vector<uint32_t> openModes;
 
     int32_t OpenCatalog(const std::string&, uint8_t, uint32_t* catalog) const override {
         if (int32_t rc = Fail("OpenCatalog"))
@@ -80,7 +82,9 @@ public:
         }
         return 4;
     }
-    int32_t OpenFile(const std::string& path, uint32_t, uint32_t, uint32_t* file) const override {
+    int32_t OpenFile(const std::string& path, uint32_t, uint32_t mode,
+                     uint32_t* file) const override {
+        openModes.push_back(mode);
         if (int32_t rc = Fail("OpenFile"))
             return rc;
         for (size_t i = 0; i < files.size(); ++i) {

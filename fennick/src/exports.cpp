@@ -331,8 +331,9 @@ int32_t BuiltInSpec(uint32_t file, int32_t kind, int16_t typeIndex, int32_t size
             !parent) {
             return 0;
         }
-        if (fennick::engine::CreateBuiltinSpec(static_cast<iFmtType>(kind), size, parent.get(),
-                                               nullptr, &spec) != FMT_OK) {
+        // The type of the file decides the size; the size argument serves only without one.
+        if (fennick::engine::CreateBuiltinSpec(static_cast<iFmtType>(kind), parent->GetTypeSize(),
+                                               parent.get(), nullptr, &spec) != FMT_OK) {
             return 0;
         }
     } else if (fennick::engine::CreateBuiltinSpec(static_cast<iFmtType>(kind), size, nullptr,
@@ -374,6 +375,9 @@ extern "C" {
 FENNICK_API int32_t FmtOpenFormatFile(const char* formatPath, const char* typePath,
                                       uint32_t* file) {
     return Guarded(FMT_UNKNOWN_ERROR, [&] {
+        if (file != nullptr) {
+            *file = 0;  // a failed open names no file
+        }
         if (formatPath == nullptr || typePath == nullptr || file == nullptr) {
             return int32_t{FMT_INVALID_PARAMETER};
         }
@@ -626,6 +630,9 @@ FENNICK_API int32_t FmtGetCatalogDirectory(char* buffer) {
 FENNICK_API int32_t FmtVarselOpenFormatFile(const unsigned char* programId, int32_t scope,
                                             uint32_t* file) {
     return Guarded(FMT_UNKNOWN_ERROR, [&] {
+        if (file != nullptr) {
+            *file = 0;  // a failed open names no file
+        }
         if (programId == nullptr || file == nullptr) {
             return int32_t{FMT_INVALID_PARAMETER};
         }
@@ -725,8 +732,9 @@ FENNICK_API int32_t FmtGetFieldSpecBuiltIn(uint32_t file, const char* fieldName,
             return int32_t{FMT_SPEC_NOT_FOUND};
         }
         std::unique_ptr<fmtSpec> made;
-        int32_t rc = fennick::engine::CreateBuiltinSpec(static_cast<iFmtType>(kind), 0, parent,
-                                                        fieldName, &made);
+        // No size is given: a field brings its own, the whole parent keeps the parent's.
+        int32_t rc = fennick::engine::CreateBuiltinSpec(
+            static_cast<iFmtType>(kind), parent->GetTypeSize(), parent, fieldName, &made);
         return rc != FMT_OK ? rc : Add(0, std::move(made), fieldSpec);
     });
 }

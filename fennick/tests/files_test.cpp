@@ -96,14 +96,43 @@ TEST_F(FennickFiles, OpenReusesTheFileOfTheSamePathsAndCloseCountsItsOpeners) {
     EXPECT_EQ(FmtGetFormatFileName(a, name), FMT_FORMAT_NOT_FOUND);
 }
 
-TEST_F(FennickFiles, OpenFailuresLeaveTheHandle) {
-    uint32_t file = 77;
-    std::string missing = Path("standard/none.fmt");
-    EXPECT_NE(FmtOpenFormatFile(missing.c_str(), typ_.c_str(), &file), FMT_OK);
-    EXPECT_EQ(file, 77u);
-    EXPECT_EQ(FmtOpenFormatFile(fmt_.c_str(), nullptr, &file), FMT_INVALID_PARAMETER);
+TEST_F(FennickFiles, OpenFailuresClearTheHandle) {
+    // A failed open names no file: the out handle becomes 0, so an old value in the
+    // caller's variable cannot pass for the new file.
+    const std::string missing = Path("standard/none.fmt");
+    const unsigned char unknown[8] = {0x80, 0x0F, 0xFF, 0, 0, 0, 0, 0};
+    struct Row {
+        const char* what;
+        int32_t (*open)(const std::string& fmt, const std::string& typ, const unsigned char* id,
+                        uint32_t* file);
+        std::string fmt;
+        const unsigned char* id;
+        int32_t code;
+    };
+    auto byPaths = [](const std::string& f, const std::string& t, const unsigned char*,
+                      uint32_t* file) { return FmtOpenFormatFile(f.c_str(), t.c_str(), file); };
+    auto byNullType = [](const std::string& f, const std::string&, const unsigned char*,
+                         uint32_t* file) { return FmtOpenFormatFile(f.c_str(), nullptr, file); };
+    auto byId = [](const std::string&, const std::string&, const unsigned char* id,
+                   uint32_t* file) { return FmtVarselOpenFormatFile(id, 3, file); };
+    auto byNullId = [](const std::string&, const std::string&, const unsigned char*,
+                       uint32_t* file) { return FmtVarselOpenFormatFile(nullptr, 3, file); };
+    const std::vector<Row> rows = {
+        {"missing format file", byPaths, missing, nullptr, FMT_FORMAT_NOT_FOUND},
+        {"null type path", byNullType, fmt_, nullptr, FMT_INVALID_PARAMETER},
+        {"program ID not in the catalog", byId, "", unknown, FMT_NOT_IN_CATALOG},
+        {"null program ID", byNullId, "", nullptr, FMT_INVALID_PARAMETER},
+    };
+    uint32_t opened = Open();
+    ASSERT_NE(opened, 0u);
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        uint32_t file = opened;  // the variable still holds the handle of an earlier open
+        EXPECT_EQ(row.open(row.fmt, typ_, row.id, &file), row.code);
+        EXPECT_EQ(file, 0u);
+    }
     EXPECT_EQ(FmtOpenFormatFile(fmt_.c_str(), typ_.c_str(), nullptr), FMT_INVALID_PARAMETER);
-    EXPECT_EQ(file, 77u);
+    EXPECT_EQ(FmtVarselOpenFormatFile(unknown, 3, nullptr), FMT_INVALID_PARAMETER);
 }
 
 TEST_F(FennickFiles, ClosedNeverOpenedAndForeignHandlesGiveCodes) {
@@ -286,6 +315,33 @@ TEST_F(FennickFiles, BuiltInSpecsByKind) {
     EXPECT_EQ(FmtCreateFormatSpec(file, FMT_TEXT, &created), FMT_INVALID_BUILTIN_TYPE);
 }
 
+TEST_F(FennickFiles, BuiltInOfAFileTypeHasTheTypesSize) {
+    // With a file the size comes from the type (index 4: a 16-bit count); the size argument
+    // counts only without a file (0 or -1).
+    uint32_t file = Open();
+    struct Row {
+        uint32_t file;
+        int32_t size;
+        int32_t typeSize;
+        std::vector<unsigned char> raw;
+        const char* text;
+    };
+    const std::vector<Row> rows = {
+        {file, 2, 2, {0x01, 0x00}, "256"},        {file, 0, 2, {0x01, 0x00}, "256"},
+        {file, 7, 2, {0x01, 0x00}, "256"},        {0, 1, 1, {200}, "200"},
+        {0xFFFFFFFFu, 2, 2, {0x01, 0x00}, "256"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(testing::Message() << "file " << row.file << " size " << row.size);
+        int32_t spec = FmtGetBuiltInSpec(row.file, FMT_UINT_TEXT, 4, row.size);
+        ASSERT_LT(spec, 0);
+        int32_t size = -1;
+        ASSERT_EQ(FmtGetFormatSpecProp(0, spec, 3, &size), FMT_OK);
+        EXPECT_EQ(size, row.typeSize);
+        EXPECT_EQ(FormatText(0, spec, row.raw), row.text);
+    }
+}
+
 TEST_F(FennickFiles, FieldSpecsAndFieldLists) {
     uint32_t file = Open();
     int32_t whole = 0;
@@ -318,6 +374,29 @@ TEST_F(FennickFiles, FieldSpecsAndFieldLists) {
     unsigned char raw[2] = {4, 0};  // 4 steps of 0.5
     ASSERT_EQ(FmtFormat(file, real, raw, &v, nullptr), FMT_OK);
     EXPECT_FLOAT_EQ(v.f, 2.0f);
+}
+
+TEST_F(FennickFiles, BuiltInOfAWholeSpecHasTheParentsSize) {
+    // Without a field name the built-in stands for the whole parent: it takes the parent's
+    // size, so it formats the parent's bytes.
+    uint32_t file = Open();
+    int32_t count = 0;
+    ASSERT_EQ(FmtGetFormatSpecByName(file, "SNVT_count", &count), FMT_OK);
+    struct Row {
+        const char* what;
+        const char* field;
+    };
+    const std::vector<Row> rows = {{"null field name", nullptr}, {"empty field name", ""}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        int32_t whole = 0;
+        ASSERT_EQ(FmtGetFieldSpecBuiltIn(file, row.field, count, &whole, FMT_UINT_TEXT), FMT_OK);
+        EXPECT_LT(whole, 0);
+        int32_t size = -1;
+        ASSERT_EQ(FmtGetFormatSpecProp(file, whole, 3, &size), FMT_OK);
+        EXPECT_EQ(size, 2);
+        EXPECT_EQ(FormatText(file, whole, {0x01, 0x02}), "258");
+    }
 }
 
 TEST_F(FennickFiles, EnumNameListOfAnEnumerationText) {
@@ -492,7 +571,7 @@ TEST_F(FennickFiles, ByProgramIdThroughTheCatalog) {
     const unsigned char unknown[8] = {0x80, 0x0F, 0xFF, 0, 0, 0, 0, 0};
     uint32_t none = 55;
     EXPECT_NE(FmtVarselOpenFormatFile(unknown, 3, &none), FMT_OK);
-    EXPECT_EQ(none, 55u);
+    EXPECT_EQ(none, 0u);
 }
 
 TEST_F(FennickFiles, BestFormatGoesToTheDefaultTable) {

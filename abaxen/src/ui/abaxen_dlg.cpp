@@ -339,6 +339,13 @@ void CAbaxenDlg::onProgramIdText(wxCommandEvent&) {
     if (showing_) {
         return;
     }
+    // Only the mask keeps the field whole: a drop, a middle-click paste or the entry's own
+    // Delete would change its length and shift the digits, so they are undone.
+    if (!programId_->IsReplacingText() &&
+        programId_->GetValue().length() != static_cast<size_t>(CProgIDMgr::kLength)) {
+        setText(programId_, model_.Data().programId);
+        return;
+    }
     long from = 0;
     long to = 0;
     programId_->GetSelection(&from, &to);

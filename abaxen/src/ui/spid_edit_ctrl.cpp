@@ -41,7 +41,11 @@ CSPIDEditCtrl::CSPIDEditCtrl(wxWindow* parent, int id, const wxSize& size)
 void CSPIDEditCtrl::SetMask(int maxLength, bool hexadecimal, const std::string& maskText,
                             std::vector<int> literalPositions) {
     mask_.SetMask(maxLength, hexadecimal, maskText, std::move(literalPositions));
-    SetMaxLength(static_cast<unsigned long>(maxLength));
+    // The toolkit drops keys into a field that is full up to its limit before the control
+    // sees them; the masked field is always full, and its mask keeps the length instead.
+    if (!mask_.IsMasked()) {
+        SetMaxLength(static_cast<unsigned long>(maxLength));
+    }
 }
 
 void CSPIDEditCtrl::apply(const CSPIDEditMask::Outcome& outcome, wxEvent& event) {
@@ -72,6 +76,12 @@ void CSPIDEditCtrl::apply(const CSPIDEditMask::Outcome& outcome, wxEvent& event)
 }
 
 void CSPIDEditCtrl::onChar(wxKeyEvent& event) {
+    // The toolkit also sends keys that type nothing (arrows, Home, Insert, F1) as characters:
+    // they keep their usual work.
+    if (event.GetUnicodeKey() == WXK_NONE) {
+        event.Skip();
+        return;
+    }
     long from = 0;
     long to = 0;
     GetSelection(&from, &to);

@@ -1,8 +1,12 @@
 // Tests of the automation members over the manager and a recording dialog.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <map>
 #include <string>
+
+#include <unistd.h>
 
 #include "abaxen_automation.h"
 
@@ -79,6 +83,41 @@ TEST_F(AutomationTest, NamesOrDigits) {
     EXPECT_EQ(get(&CAbaxenAutomation::GetSubclass), "0x05");
     EXPECT_EQ(get(&CAbaxenAutomation::GetTransceiver), "0x09");
     EXPECT_EQ(get(&CAbaxenAutomation::GetChannelType), "0x09");
+}
+
+// A field that holds a blank has no number: its "0x" answer carries blanks for it, the class
+// too (whose read writes 00:00 back), when the data has no name for what the field then holds.
+TEST(AutomationFieldsWithBlanks, AnswerBlankDigits) {
+    const auto file = std::filesystem::temp_directory_path() /
+                      ("abaxen-blanks-" + std::to_string(::getpid()) + ".xml");
+    std::ofstream(file) << "<?xml version=\"1.0\" encoding=\"iso-8859-1\"?>\n"
+                           "<spidData version=\"3\"><deviceClasses>"
+                           "<deviceClass number=\"03.01\" name=\"Lamp\" category=\"Lighting\"/>"
+                           "</deviceClasses></spidData>\n";
+    CProgIDMgr mgr;
+    ASSERT_TRUE(mgr.LoadFrom(file.string()));
+    std::filesystem::remove(file);
+    FakeDialog dialog;
+    CAbaxenAutomation automation(&mgr, dialog);
+    struct Case {
+        const char* id;
+        bool (CAbaxenAutomation::*getter)(std::string*);
+        const char* answer;
+    } cases[] = {
+        {"9 :00:05:03:01:00:00:00", &CAbaxenAutomation::GetManufacturer, "0x     "},
+        {"90:00:05:0 :01:00:00:00", &CAbaxenAutomation::GetClass, "0x    "},
+        {"90:00:05:03: 1:00:00:00", &CAbaxenAutomation::GetClass, "0x    "},
+        {"90:00:05:03:01: 3:00:00", &CAbaxenAutomation::GetSubclass, "0x  "},
+        {"90:00:05:03:01:00:0 :00", &CAbaxenAutomation::GetTransceiver, "0x  "},
+        {"90:00:05:03:01:00:00:00", &CAbaxenAutomation::GetClass, "Lamp"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.id);
+        ASSERT_TRUE(automation.SetProgramID(c.id));
+        std::string answer;
+        ASSERT_TRUE((automation.*c.getter)(&answer));
+        EXPECT_EQ(answer, c.answer);
+    }
 }
 
 TEST_F(AutomationTest, FlagBits) {

@@ -365,12 +365,16 @@ TEST_F(DlgModelTest, SeparatorListsNoClassAndTakesNoNumber) {
 TEST_F(DlgModelTest, TypedClassNumbers) {
     start();
     open();
+    // The numbers are typed by hand after the not-found entry was chosen.
+    d().deviceClassName = kNotFound;
+    model->OnClassSelected();
+    ASSERT_TRUE(model->IsEnabled(kClassMajor));
     d().deviceClassMajor = "1";
     d().deviceClassMinor = "2";
     EXPECT_FALSE(model->ApplyField(kClassMinor, true));
     EXPECT_EQ(d().deviceClassName, "Humidity Sensor (01.02)");
     EXPECT_EQ(d().category, "Sensors");
-    EXPECT_FALSE(model->IsEnabled(kClassMajor));
+    EXPECT_TRUE(model->IsEnabled(kClassMajor));
     // An unknown class keeps the number edits usable.
     d().deviceClassMajor = "99";
     EXPECT_FALSE(model->ApplyField(kClassMajor, true));
@@ -379,6 +383,56 @@ TEST_F(DlgModelTest, TypedClassNumbers) {
     EXPECT_TRUE(model->IsEnabled(kClassMajor));
     EXPECT_TRUE(model->IsEnabled(kClassMinor));
     EXPECT_EQ(d().programId.substr(9, 5), "63:02");
+}
+
+// A number typed by hand into an edit keeps that edit usable even when the number has a name:
+// the list shows the name, the edit stays enabled until the user picks from the list again.
+TEST_F(DlgModelTest, TypingANamedNumberKeepsTheEditEnabled) {
+    struct Case {
+        int list;
+        int edit;
+        std::string CAbaxenDlgData::*name;
+        std::string CAbaxenDlgData::*number;
+        const char* typed;
+        const char* shown;
+    } cases[] = {
+        {kManufacturerList, kManufacturerNumber, &CAbaxenDlgData::manufacturerName,
+         &CAbaxenDlgData::manufacturerNumber, "1", "Quenvar Corporation"},
+        {kUsageList, kUsageNumber, &CAbaxenDlgData::usageName, &CAbaxenDlgData::usageNumber, "3",
+         "Industrial"},
+        {kChannelList, kChannelNumber, &CAbaxenDlgData::channelTypeName,
+         &CAbaxenDlgData::channelTypeNumber, "4", "Twisted Pair 78"},
+        {kClassList, kClassMajor, &CAbaxenDlgData::deviceClassName,
+         &CAbaxenDlgData::deviceClassMajor, "1", "Temperature Sensor (01.00)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.edit);
+        start();
+        open();
+        ASSERT_FALSE(model->IsEnabled(c.edit));
+        d().*c.name = kNotFound;
+        if (c.list == kClassList) {
+            model->OnClassSelected();
+            d().deviceClassMinor = "0";
+        } else {
+            model->OnNameSelected(c.list);
+        }
+        ASSERT_TRUE(model->IsEnabled(c.edit));
+        // Typed (the deferred apply) and left (the focus loss): both refresh the names.
+        d().*c.number = c.typed;
+        EXPECT_FALSE(model->ApplyField(c.edit, true));
+        EXPECT_EQ(d().*c.name, c.shown);
+        EXPECT_TRUE(model->IsEnabled(c.edit));
+        EXPECT_FALSE(model->ApplyField(c.edit, true));
+        EXPECT_TRUE(model->IsEnabled(c.edit));
+        // Picking the name from the list is a choice by name again.
+        if (c.list == kClassList) {
+            model->OnClassSelected();
+        } else {
+            model->OnNameSelected(c.list);
+        }
+        EXPECT_FALSE(model->IsEnabled(c.edit));
+    }
 }
 
 TEST_F(DlgModelTest, AnIdSetBeforeTheDialogOpensIsShown) {

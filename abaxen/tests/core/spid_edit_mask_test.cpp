@@ -55,6 +55,10 @@ TEST(SPIDEditMask, ProgramIdCharacters) {
         {"control+C copies", 3, true, kInitial.c_str(), 5, Outcome::kDefault, "", 0},
         {"character 3 without control beeps", 3, false, kInitial.c_str(), 5, Outcome::kBeep, "", 0},
         {"control+X beeps", 24, true, kInitial.c_str(), 5, Outcome::kBeep, "", 0},
+        // The dialog's own keys: they move the focus or press a button.
+        {"tab goes to the dialog", 9, false, kInitial.c_str(), 5, Outcome::kDefault, "", 0},
+        {"enter goes to the dialog", 13, false, kInitial.c_str(), 5, Outcome::kDefault, "", 0},
+        {"escape goes to the dialog", 27, false, kInitial.c_str(), 5, Outcome::kDefault, "", 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -189,6 +189,107 @@ TEST_F(AbaxenDlgTest, MaskedFieldRefusesWhatWouldBreakIt) {
     EXPECT_EQ(beeps, 3);
 }
 
+TEST_F(AbaxenDlgTest, KeysThatTypeNothingKeepTheirUsualWork) {
+    open();
+    int beeps = 0;
+    auto* id = findControl<CSPIDEditCtrl>(dlg, kProgramId);
+    id->SetBeep([&] { ++beeps; });
+    id->SetInsertionPoint(4);
+    const std::string before = text(kProgramId);
+    // The toolkit sends these as characters too; the field must pass them on (caret moves,
+    // Shift+Insert pastes through the mask, Tab leaves the field, Enter reaches the dialog).
+    struct Key {
+        int code;
+        wxChar unicode;
+        int modifiers;
+    } keys[] = {
+        {WXK_LEFT, WXK_NONE, 0},
+        {WXK_RIGHT, WXK_NONE, 0},
+        {WXK_HOME, WXK_NONE, 0},
+        {WXK_END, WXK_NONE, 0},
+        {WXK_UP, WXK_NONE, 0},
+        {WXK_PAGEDOWN, WXK_NONE, 0},
+        {WXK_INSERT, WXK_NONE, wxMOD_SHIFT},
+        {WXK_INSERT, WXK_NONE, wxMOD_CONTROL},
+        {WXK_F1, WXK_NONE, 0},
+        {WXK_TAB, WXK_TAB, 0},
+        {WXK_TAB, WXK_TAB, wxMOD_SHIFT},
+        {WXK_RETURN, WXK_RETURN, 0},
+    };
+    for (const Key& k : keys) {
+        SCOPED_TRACE(k.code);
+        wxKeyEvent ev(wxEVT_CHAR);
+        ev.m_keyCode = k.code;
+        ev.m_uniChar = k.unicode;
+        ev.m_shiftDown = (k.modifiers & wxMOD_SHIFT) != 0;
+        ev.m_controlDown = (k.modifiers & wxMOD_CONTROL) != 0;
+        ev.SetEventObject(id);
+        ev.SetId(kProgramId);
+        // Not handled here: the toolkit's own handling goes on.
+        EXPECT_FALSE(id->GetEventHandler()->ProcessEvent(ev));
+        processPendingEvents();
+    }
+    EXPECT_EQ(beeps, 0);
+    EXPECT_EQ(text(kProgramId), before);
+}
+
+// The toolkit refuses keys into a field that is full up to its length limit before the
+// control sees them: the always-full program ID field must not carry one (its mask keeps the
+// length), while the plain number fields keep theirs.
+TEST_F(AbaxenDlgTest, OnlyThePlainFieldsHaveALengthLimit) {
+    open();
+    struct Case {
+        int id;
+        const char* full;
+        bool limited;
+    } cases[] = {
+        {kProgramId, "90:00:05:00:00:00:00:00", false},
+        {kManufacturerNumber, "1234567", true},
+        {kModelNumber, "1F", true},
+        {kUsageNumber, "123", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.id);
+        auto* edit = control<wxTextCtrl>(c.id);
+        edit->ChangeValue(c.full);
+        bool refused = false;
+        auto onMax = [&](wxCommandEvent&) { refused = true; };
+        edit->Bind(wxEVT_TEXT_MAXLEN, onMax);
+        edit->SetInsertionPointEnd();
+        edit->WriteText("1");
+        processPendingEvents();
+        edit->Unbind(wxEVT_TEXT_MAXLEN, onMax);
+        EXPECT_EQ(refused, c.limited);
+    }
+}
+
+// A drop or a middle-click paste inserts straight into the entry, and the entry's own menu
+// can delete: none of them may change the masked field's length or the manager's ID.
+TEST_F(AbaxenDlgTest, ChangesOutsideTheMaskAreUndone) {
+    open();
+    auto* id = control<wxTextCtrl>(kProgramId);
+    const std::string before = text(kProgramId);
+    struct Case {
+        const char* name;
+        void (*change)(wxTextCtrl*);
+    } cases[] = {
+        {"insert at the end", [](wxTextCtrl* t) { t->AppendText("12"); }},
+        {"insert inside", [](wxTextCtrl* t) { t->Replace(3, 3, "77"); }},
+        {"delete a part", [](wxTextCtrl* t) { t->Remove(0, 5); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.change(id);
+        processPendingEvents();
+        EXPECT_EQ(text(kProgramId), before);
+        EXPECT_EQ(mgr->GetText(), before);
+    }
+    // Typing still goes through the mask afterwards.
+    id->SetInsertionPoint(1);
+    typeText(kProgramId, "1");
+    EXPECT_EQ(text(kProgramId), "91:00:05:00:00:00:00:00");
+}
+
 TEST_F(AbaxenDlgTest, PasteFromTheMenuGoesThroughTheMask) {
     open();
     ASSERT_TRUE(wxTheClipboard->Open());
@@ -226,6 +327,20 @@ TEST_F(AbaxenDlgTest, OkOnlyWithoutBlanks) {
     typeText(kProgramId, "1");
     EXPECT_EQ(text(kProgramId), "90:00:01:00:00:00:00:00");
     EXPECT_TRUE(dlg->FindWindow(kIdOk)->IsEnabled());
+}
+
+TEST_F(AbaxenDlgTest, TypingANumberThatHasANameKeepsTheEdit) {
+    open();
+    choose(kManufacturerList, kNotFound);
+    auto* edit = control<wxTextCtrl>(kManufacturerNumber);
+    edit->SetValue("1");  // the first digit of 12; 1 has a name
+    processPendingEvents();
+    EXPECT_EQ(choice(kManufacturerList), "Quenvar Corporation");
+    EXPECT_TRUE(edit->IsEnabled());
+    edit->SetValue("12");
+    processPendingEvents();
+    EXPECT_EQ(choice(kManufacturerList), kNotFound);
+    EXPECT_EQ(text(kProgramId), "90:00:0C:00:00:00:00:00");
 }
 
 TEST_F(AbaxenDlgTest, OutOfRangeShowsTheMessageOnce) {

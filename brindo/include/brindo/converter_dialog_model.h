@@ -3,6 +3,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -67,6 +68,8 @@ public:
     bool replace = false;       ///< check box 1017
     std::string outputFolder;   ///< edit 1025
     std::string status;         ///< edit 1035
+    /// Called when Convert shows its progress status, so the window can show it at once.
+    std::function<void(const std::string& status)> onStatus;
 
 private:
     void FillDetails();

@@ -114,13 +114,13 @@ CBrindoDlg::CBrindoDlg(wxWindow* parent, CBrindoDlgModel& model)
     convert_->Disable();
     buttons->Add(convert_, 0, wxRIGHT, 6);
     buttons->Add(new wxButton(this, IDC_HELP_BUTTON, "&Help"), 0, wxRIGHT, 6);
-    buttons->Add(new wxButton(this, wxID_CANCEL, label(148)));
+    buttons->Add(new wxButton(this, IDC_EXIT, label(148)));
     top->Add(buttons, 0, wxALIGN_RIGHT | wxLEFT | wxRIGHT | wxBOTTOM, 8);
     status_ = new wxTextCtrl(this, IDC_STATUS, wxEmptyString, wxDefaultPosition, wxDefaultSize,
                              wxTE_READONLY);
     top->Add(status_, 0, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 8);
     SetSizerAndFit(top);
-    SetEscapeId(wxID_CANCEL);
+    SetEscapeId(IDC_EXIT);
 
     for (int id : {IDC_FPT_CONVERT, IDC_TYPE_CONVERT, IDC_REPLACE, IDC_LANG_CONVERT, IDC_FPT_PURGE,
                    IDC_TYPE_PURGE, IDC_LANG_PURGE}) {
@@ -148,7 +148,15 @@ CBrindoDlg::CBrindoDlg(wxWindow* parent, CBrindoDlgModel& model)
         }
         e.Skip();
     });
+    model_.onStatus = [this](const std::string& text) {
+        status_->ChangeValue(platform::gui::toWx(text));
+        status_->Update();
+    };
     TransferDataToWindow();
+}
+
+CBrindoDlg::~CBrindoDlg() {
+    model_.onStatus = nullptr;
 }
 
 bool CBrindoDlg::TransferDataToWindow() {

@@ -66,6 +66,7 @@ class CBrindoDlg : public wxDialog {
 public:
     /// `model` must outlive the dialog.
     CBrindoDlg(wxWindow* parent, CBrindoDlgModel& model);
+    ~CBrindoDlg() override;
 
     /// Moves the model's state into the controls.
     bool TransferDataToWindow() override;

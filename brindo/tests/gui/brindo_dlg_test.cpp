@@ -47,6 +47,7 @@ protected:
         set_ = registry_.MirabusPath() / "Types" / "acme";
         fs::create_directories(set_);
         std::ofstream(set_ / "abc.typ") << "types";
+        std::ofstream(set_ / "abc.fmt") << "formats";
         std::ofstream(set_ / "abc.fpt") << "profiles";
         const std::array<uint8_t, 8> id = {0x9F, 0xFF, 0xFF, 5, 0, 0x12, 4, 1};
         api_.folders = {(registry_.MirabusPath() / "Types").string()};
@@ -79,6 +80,53 @@ TEST_F(DialogTest, ControlsCarryTheirIdsAndFollowTheModel) {
     EXPECT_EQ(control<wxTextCtrl>(&dialog, IDC_STATUS)->GetValue(), "Ok.");
 }
 
+TEST_F(DialogTest, LabelsComeFromTheStringTableUnderTheirIds) {
+    CResourceConverter converter(api_);
+    CBrindoDlgModel model(converter,
+                          [](const std::string&, const std::string&, int) { return kIdOk; });
+    ASSERT_TRUE(model.Reload());
+    CBrindoDlg dialog(nullptr, model);
+    EXPECT_EQ(dialog.GetTitle(), "Quenvar Talvo Resource File Converter");
+    struct Case {
+        int id;
+        const char* label;
+    };
+    const Case cases[] = {
+        {1000, "Resource File Set to be converted:"},
+        {1044, "File set location"},
+        {1003, "Convert &Functional Profiles File"},
+        {1027, "Current file version"},
+        {1008, "New file version"},
+        {1028, "Latest version"},
+        {1048, "&Purge deleted functional profiles"},
+        {1010, "Convert &Type File"},
+        {1015, "Current file version"},
+        {1013, "New file version"},
+        {1030, "Latest version"},
+        {1047, "P&urge deleted types"},
+        {1020, "Convert &Language Resource Files"},
+        {1016, "Current file version"},
+        {1023, "New file version"},
+        {1032, "Latest version"},
+        {1040, "Number of languages"},
+        {1046, "Pu&rge deleted string resources"},
+        {1017, "Replace existing resource file set with &new version"},
+        {1019, "Output folder"},
+        {1026, "&Browse..."},
+        {1034, "C&onvert"},
+        {IDC_HELP_BUTTON, "&Help"},
+        {2, "E&xit"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.id);
+        wxWindow* window = wxWindow::FindWindowById(c.id, &dialog);
+        ASSERT_NE(window, nullptr);
+        EXPECT_EQ(window->GetLabel(), c.label);
+    }
+    // The Exit button is the dialog's cancel button.
+    EXPECT_EQ(dialog.GetEscapeId(), 2);
+}
+
 TEST_F(DialogTest, ConvertButtonConvertsTheSetInPlace) {
     CResourceConverter converter(api_);
     CBrindoDlgModel model(converter, [](const std::string& text, const std::string&, int) {
@@ -87,8 +135,15 @@ TEST_F(DialogTest, ConvertButtonConvertsTheSetInPlace) {
     });
     ASSERT_TRUE(model.Reload());
     CBrindoDlg dialog(nullptr, model);
+    std::vector<wxString> statusWhileConverting;
+    api_.onConvert = [&](const std::string&, const std::string&) {
+        statusWhileConverting.push_back(control<wxTextCtrl>(&dialog, IDC_STATUS)->GetValue());
+    };
     toggle(&dialog, IDC_REPLACE, true);
     click(&dialog, IDC_CONVERT);
+    EXPECT_EQ(
+        statusWhileConverting,
+        std::vector<wxString>(2, "Converting files of set abc 9F:FF:FF:05:00:12:04:01 / 3..."));
     EXPECT_EQ(control<wxTextCtrl>(&dialog, IDC_STATUS)->GetValue(),
               "Conversion complete. Original resource files copied to backup folder.");
     EXPECT_TRUE(fs::exists(set_ / "Backup.Brindo" / "abc.typ.v2"));

@@ -57,7 +57,7 @@ typedef union FmtValue {
 /* Receives every trace line that passes the trace mask; the first argument is always 0. */
 typedef void (*FmtTraceCallback)(int level, const char* text);
 
-/* Format files. */
+/* Format files. A failed open sets *file to 0. */
 FENNICK_API int32_t FmtOpenFormatFile(const char* formatPath, const char* typePath, uint32_t* file);
 FENNICK_API int32_t FmtCloseFormatFile(uint32_t file);
 FENNICK_API int32_t FmtVarselOpenFormatFile(const unsigned char* programId, int32_t scope,
@@ -91,7 +91,9 @@ FENNICK_API int32_t FmtGetFieldName(uint32_t file, char* buffer, int32_t unused,
 FENNICK_API int32_t FmtGetFieldNameList(uint32_t file, int32_t spec, char* list, int32_t* count);
 FENNICK_API int32_t FmtGetEnumNameList(uint32_t file, int32_t spec, char* list, int32_t* count);
 
-/* Built-in and default specs: the first three return the new (negative) handle, 0 on failure. */
+/* Built-in and default specs: the first three return the new (negative) handle, 0 on failure.
+ * FmtGetBuiltInSpec with a file other than 0 and -1 builds on the file's type of typeIndex and
+ * takes that type's size; size serves only without a file. */
 FENNICK_API int32_t FmtGetBuiltInSpec(uint32_t file, int32_t kind, int16_t typeIndex, int32_t size);
 FENNICK_API int32_t FmtGetBuiltInSpecByTypeName(const char* typeName, int32_t kind,
                                                 int16_t typeIndex, int32_t size, int32_t unused);
