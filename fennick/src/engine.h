@@ -72,7 +72,7 @@ iFmtCode MakeLocaleSettingsCurrent(const std::string& name);
 
 namespace fennick::engine {
 
-/// The spec of one field of a TEXT spec; 8 when the spec has no such field (or is no TEXT).
+/// The format spec of one field of a TEXT spec; 8 when it has no such field (or is no TEXT).
 iFmtCode CreateFieldSpec(const fmtSpec& spec, const char* fieldName, std::unique_ptr<fmtSpec>* out);
 
 }  // namespace fennick::engine

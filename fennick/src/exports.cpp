@@ -654,7 +654,7 @@ FENNICK_API int32_t FmtGetNextIndex(uint32_t file, int32_t* position, int32_t* t
             *position = pos;
             return rc;
         }
-        // The position moves on also when the spec cannot be made, so a walk always ends.
+        // The position moves on also when the format spec cannot be made, so a walk always ends.
         *position = pos;
         std::unique_ptr<fmtSpec> spec;
         rc = fennick::engine::CreateFormatSpec(file, name.c_str(), &spec);
@@ -870,7 +870,7 @@ FENNICK_API int32_t FmtGetFormat(const char* typeName, const unsigned char* prog
         std::unique_ptr<fmtSpec> made;
         int32_t rc = fennick::engine::GetBestFormat(typeName, programId, &scope, &made);
         if (rc == FMT_OK && made) {
-            // The spec belongs to no open file: the default table keeps it, so no handle of
+            // The format spec belongs to no open file: the default table keeps it, so no handle of
             // an open file is named for it.
             rc = Add(0, std::move(made), spec);
             if (rc == FMT_OK && file != nullptr) {

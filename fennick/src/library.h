@@ -1,4 +1,4 @@
-// The library's own state: the spec tables, the name-list cache and the native-units state.
+// The library's own state: the format spec tables, the name-list cache and the native-units state.
 #pragma once
 
 #include <memory>

@@ -24,10 +24,10 @@ public:
     /// last: the largest handle (smaller ones let tests reach the wrap).
     explicit SpecHandleTable(bool isDefault, uint32_t last = kLastHandle);
 
-    /// A free handle for the spec, or 0 (and the spec dropped) when none is free.
+    /// A free handle for the format spec, or 0 (and the format spec dropped) when none is free.
     uint32_t Add(std::unique_ptr<fmtSpec> spec);
     fmtSpec* Find(uint32_t handle) const;
-    /// Deletes the spec of the handle; false for a handle not in use.
+    /// Deletes the format spec of the handle; false for a handle not in use.
     bool Remove(uint32_t handle);
     bool IsDefault() const { return isDefault_; }
     std::size_t Size() const { return entries_.size(); }
@@ -53,7 +53,7 @@ public:
     /// last: the largest handle of every table made (tests give a small one).
     explicit FileTables(uint32_t last = SpecHandleTable::kLastHandle);
 
-    /// Stores the spec under a new handle of the file's table (the default table's handles
+    /// Stores the format spec under a new handle of the file's table (the default table's handles
     /// carry bit 31). 21 when no handle is free; *handle is written only on success.
     iFmtCode AddSpec(uint32_t file, int32_t* handle, std::unique_ptr<fmtSpec> spec);
     /// A negative handle is looked up in the default table whatever the file; null when the

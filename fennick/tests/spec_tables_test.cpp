@@ -1,4 +1,4 @@
-// Tests of the spec-handle tables: handle allocation, the default table, deletion and walks.
+// Tests of the format spec-handle tables: handle allocation, the default table, deletion and walks.
 #include "spec_tables.h"
 
 #include <gtest/gtest.h>

@@ -27,7 +27,7 @@ private:
     fmtFile& file_;
 };
 
-/// The spec of one compiled statement, its marks set; never null (may throw bad_alloc).
+/// The format spec of one compiled statement, its marks set; never null (may throw bad_alloc).
 std::unique_ptr<fmtSpec> MakeSpec(const compiler::FormatDraft& format);
 
 /// The engine's message texts and tracer for the compiler.

@@ -35,7 +35,7 @@ extern "C" {
  * padded with NUL bytes; a name of 128 characters or more is cut to 127 and a NUL. */
 #define FMT_LIST_SLOT 128
 
-/* Only the second field is read: -1 or 0..17 becomes the spec's precision, which it keeps
+/* Only the second field is read: -1 or 0..17 becomes the format spec's precision, which it keeps
  * for later calls; other values are ignored. */
 typedef struct FmtFormatOptions {
     int32_t reserved;
@@ -112,7 +112,7 @@ FENNICK_API int32_t FmtDeleteDefaultSpec(int32_t spec);
 /* name: FMT_MAX_NAME bytes; every out argument may be null. */
 FENNICK_API int32_t FmtGetNvDefaultFormat(int32_t typeIndex, int32_t size, uint32_t* file,
                                           int32_t* spec, int32_t* kind, char* name);
-/* The chosen format of a type; the spec goes to the default table and *file becomes 0. */
+/* The chosen format of a type; the format spec goes to the default table and *file becomes 0. */
 FENNICK_API int32_t FmtGetFormat(const char* typeName, const unsigned char* programId,
                                  int32_t* mode, int32_t unused, uint32_t* file, int32_t* spec);
 
@@ -122,7 +122,7 @@ FENNICK_API int32_t FmtGetNextIndex(uint32_t file, int32_t* position, int32_t* t
 /* name: FMT_MAX_NAME bytes. */
 FENNICK_API int32_t FmtGetNextSpecName(uint32_t file, int32_t* position, char* name,
                                        int32_t* standard);
-/* name: FMT_MAX_NAME bytes; the spec handle of each name is added to the file's table. */
+/* name: FMT_MAX_NAME bytes; the format spec handle of each name is added to the file's table. */
 FENNICK_API int32_t FmtGetNextFormatForType(uint32_t file, const char* typeName, int32_t* position,
                                             char* name, int32_t* spec, int32_t* first,
                                             int32_t* count);
@@ -130,7 +130,7 @@ FENNICK_API int32_t FmtGetNextFormatForType(uint32_t file, const char* typeName,
 /* Formatting. For string kinds with a null text pointer in the slot, FmtFormat allocates a
  * buffer of at least 255 bytes, which the caller releases with FmtFree; a caller's own buffer
  * must hold the whole text. For BINARY the slot holds a byte buffer (allocated the same way
- * when null) that receives the type size's bytes. raw holds at least the spec's type size. */
+ * when null) that receives the type size's bytes. raw holds at least the type size. */
 FENNICK_API int32_t FmtFormat(uint32_t file, int32_t spec, unsigned char* raw, void* value,
                               const FmtFormatOptions* options);
 /* value: the text pointer for string kinds, the input bytes for BINARY, else the value. */

@@ -196,7 +196,7 @@ int main(int argc, char** argv) {
     memset(&value, 0, sizeof value);
     CHECK(format != NULL && format(file, count, raw, &value, NULL) == 0 && value.i == 258);
 
-    /* Delete, close: the spec handles of a closed file stay usable; the file handle does not. */
+    /* Delete, close: spec handles of a closed file stay usable; the file handle does not. */
     CHECK_CODE(FmtDeleteFormatSpec(file, byIndex), 0);
     CHECK_CODE(FmtDeleteFormatSpec(file, byIndex), 1);
     CHECK_CODE(FmtCloseFormatFile(file), 0);

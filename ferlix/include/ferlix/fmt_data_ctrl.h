@@ -34,7 +34,7 @@ public:
     /// Sets the request up for a spec of this kind and type size: value, raw data, input text,
     /// input bytes and lookahead are cleared; output text, output bytes and the XML buffer stay.
     void InitFor(iFmtType type, int32_t typeSize, bool validate);
-    /// InitFor with the spec's kind and type size (none and 0 for a null spec).
+    /// InitFor with the format spec's kind and type size (none and 0 for a null spec).
     void Init(fmtSpec* spec, bool validate);
 
     /// False for none, INT, REAL, DISCRETE and BINARY; true for every other kind.

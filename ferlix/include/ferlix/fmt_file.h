@@ -18,7 +18,7 @@ class fmtManager;
 /// The formats of one type: ascending by full name, with the marks the format file gave.
 class FERLIX_API fmtTypeGroup {
 public:
-    /// One format: the spec (owned) and whether it has been bound to its type tree.
+    /// One format: the format spec (owned) and whether it has been bound to its type tree.
     struct Node {
         std::unique_ptr<fmtSpec> spec;
         bool bound = false;
@@ -32,7 +32,7 @@ public:
     fmtTypeGroup(fmtTypeGroup&&) noexcept;
     fmtTypeGroup& operator=(fmtTypeGroup&&) noexcept;
 
-    /// Inserts the spec at its place by name (after formats of an equal name) and takes its
+    /// Inserts the format spec at its place by name (after formats of an equal name) and takes its
     /// marks: "*" makes it the default, "+" the SI default when its name holds "#SI", else the
     /// US default when it holds "#US". A later mark replaces an earlier one.
     Node& Add(std::unique_ptr<fmtSpec> spec);

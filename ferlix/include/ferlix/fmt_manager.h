@@ -101,7 +101,7 @@ public:
     iFmtCode CreateDefaultSpec(int typeIndex, bool isNvt, int size, std::unique_ptr<fmtSpec>* out);
     /// A spec by name: the preferred-format form "#<16 hex digits>[<scope>].<format>", a
     /// built-in kind name, "" for the fallback, or a type name searched through the catalog.
-    /// With out null the spec is made and dropped.
+    /// With out null the format spec is made and dropped.
     iFmtCode GetBestFormat(const char* name, const unsigned char* programId, ProgramIdMode& scope,
                            int size, fmtSpec* parent, std::unique_ptr<fmtSpec>* out);
 

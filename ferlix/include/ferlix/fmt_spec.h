@@ -32,13 +32,13 @@ public:
     virtual iFmtCode ParseAsXML(fmtDataCtrl& request);
     /// Base: sets *out to null and returns 8.
     virtual iFmtCode GetEnumList(const char* fieldName, fmtStringVector** out);
-    /// A new list, owned by the caller, of the field names of the spec's elements; a spec
+    /// A new list, owned by the caller, of the field names of the format spec's elements; a spec
     /// without elements gives an empty list.
     virtual iFmtCode GetFieldList(fmtStringVector** out);
     virtual void SetFormatName(const char* name);
     virtual void SetTypeIndex(int32_t index);
-    /// Binds the spec to its type: type index, size, the field's place and base type, then the
-    /// kind's details. Kinds without binding keep the base step only where they say so.
+    /// Binds this format spec to its type: type index, size, the field's place and base type, then
+    /// the kind's details. Kinds without binding keep the base step only where they say so.
     virtual iFmtCode BindTypeTree(fmtBindContext& context, uint32_t tree, int32_t typeIndex);
 
     fmtName GetFormatName() const { return formatName_; }
@@ -234,7 +234,7 @@ public:
 
     /// The element of a field: with no name the only element of a one-element list; else the
     /// first, in order, whose field name equals the name, looking into conditional branches.
-    /// list null means the spec's own list.
+    /// list null means the format spec's own list.
     const fmtText* GetTextField(const char* fieldName, const fmtTextList* list = nullptr) const;
     /// A TEXT spec of one field: a clone of its element, named "<type>.<field>"; null when the
     /// field is none.

@@ -422,7 +422,7 @@ TEST_F(ManagerTest, BestFormatByName) {
         EXPECT_EQ(spec->GetFormatType(), c.kind);
         EXPECT_EQ(spec->GetFormatName().str(), c.found);
     }
-    // Without a place for it the spec is made and dropped.
+    // Without a place for it the format spec is made and dropped.
     ProgramIdMode scope = PIDM_STANDARD;
     EXPECT_EQ(manager->GetBestFormat("INT", kHollen, scope, 2, nullptr, nullptr), FMT_OK);
 }

@@ -7,7 +7,7 @@
 
 namespace ferlix::compiler {
 
-/// The spec kind a statement makes: "text", "real" (or "float"), "int" (or "integer"),
+/// The format spec kind a statement makes: "text", "real" (or "float"), "int" (or "integer"),
 /// "discrete".
 enum class SpecKind { Text, Real, Int, Discrete };
 
