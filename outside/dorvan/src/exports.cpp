@@ -240,6 +240,41 @@ const CpMember* cpMember(const Document& d, uint16_t profile, uint16_t member) {
     return &p->cps[member - 1];
 }
 
+// The outputs an NV member and a CP member of a profile share.
+template <typename Member>
+VeskErrorCode memberInfo(VeskFileHandle file, uint16_t profile, uint16_t member,
+                         const Member* (*find)(const Document&, uint16_t, uint16_t), char* name,
+                         uint32_t* nameLength, int32_t* mandatory, uint8_t* nameScope,
+                         uint32_t* nameIndex, uint8_t* commentScope, uint32_t* commentIndex,
+                         uint8_t* typeScope, uint16_t* typeIndex) noexcept {
+    return withDoc(file, VESK_FILE_FPT, [&](Library&, const Document* d) -> VeskErrorCode {
+        if (name && !nameLength)
+            return VESK_ERR_BAD_PARAMETER;
+        const Member* m = find(*d, profile, member);
+        if (!m)
+            return VESK_ERR_NOT_FOUND;
+        put(mandatory, m->mandatory ? 1 : 0);
+        putRef(m->ns, nameScope, nameIndex);
+        putRef(m->cs, commentScope, commentIndex);
+        put(typeScope, m->typeScope);
+        put(typeIndex, m->typeIndex);
+        return putText(m->name, name, nameLength);
+    });
+}
+
+template <typename Member>
+VeskErrorCode memberNumber(VeskFileHandle file, uint16_t profile, uint16_t member,
+                           const Member* (*find)(const Document&, uint16_t, uint16_t),
+                           uint16_t* number) noexcept {
+    return withDoc(file, VESK_FILE_FPT, [&](Library&, const Document* d) -> VeskErrorCode {
+        const Member* m = find(*d, profile, member);
+        if (!m)
+            return VESK_ERR_NOT_FOUND;
+        put(number, m->number);
+        return VESK_OK;
+    });
+}
+
 const EnumSet* selectedEnum(const FileObj& f) {
     if (!f.hasSelection)
         return nullptr;
@@ -1060,30 +1095,13 @@ DORVAN_API VeskErrorCode VeskGetFPTNV(VeskFileHandle file, uint16_t profile, uin
                                       uint8_t* commentScope, uint32_t* commentIndex,
                                       uint8_t* typeScope, uint16_t* typeIndex, void*, void*, void*,
                                       void*) {
-    return withDoc(file, VESK_FILE_FPT, [&](Library&, const Document* d) -> VeskErrorCode {
-        if (name && !nameLength)
-            return VESK_ERR_BAD_PARAMETER;
-        const NvMember* m = nvMember(*d, profile, member);
-        if (!m)
-            return VESK_ERR_NOT_FOUND;
-        put(mandatory, m->mandatory ? 1 : 0);
-        putRef(m->ns, nameScope, nameIndex);
-        putRef(m->cs, commentScope, commentIndex);
-        put(typeScope, m->typeScope);
-        put(typeIndex, m->typeIndex);
-        return putText(m->name, name, nameLength);
-    });
+    return memberInfo(file, profile, member, nvMember, name, nameLength, mandatory, nameScope,
+                      nameIndex, commentScope, commentIndex, typeScope, typeIndex);
 }
 
 DORVAN_API VeskErrorCode VeskGetFPTNVMemberNumber(VeskFileHandle file, uint16_t profile,
                                                   uint16_t member, uint16_t* number) {
-    return withDoc(file, VESK_FILE_FPT, [&](Library&, const Document* d) -> VeskErrorCode {
-        const NvMember* m = nvMember(*d, profile, member);
-        if (!m)
-            return VESK_ERR_NOT_FOUND;
-        put(number, m->number);
-        return VESK_OK;
-    });
+    return memberNumber(file, profile, member, nvMember, number);
 }
 
 DORVAN_API VeskErrorCode VeskGetFPTNVEx(VeskFileHandle file, uint16_t profile, uint16_t member,
@@ -1110,30 +1128,13 @@ DORVAN_API VeskErrorCode VeskGetFPTCP(VeskFileHandle file, uint16_t profile, uin
                                       uint8_t* commentScope, uint32_t* commentIndex,
                                       uint8_t* typeScope, uint16_t* typeIndex, void*, void*, void*,
                                       void*, void*) {
-    return withDoc(file, VESK_FILE_FPT, [&](Library&, const Document* d) -> VeskErrorCode {
-        if (name && !nameLength)
-            return VESK_ERR_BAD_PARAMETER;
-        const CpMember* m = cpMember(*d, profile, member);
-        if (!m)
-            return VESK_ERR_NOT_FOUND;
-        put(mandatory, m->mandatory ? 1 : 0);
-        putRef(m->ns, nameScope, nameIndex);
-        putRef(m->cs, commentScope, commentIndex);
-        put(typeScope, m->typeScope);
-        put(typeIndex, m->typeIndex);
-        return putText(m->name, name, nameLength);
-    });
+    return memberInfo(file, profile, member, cpMember, name, nameLength, mandatory, nameScope,
+                      nameIndex, commentScope, commentIndex, typeScope, typeIndex);
 }
 
 DORVAN_API VeskErrorCode VeskGetFPTCPMemberNumber(VeskFileHandle file, uint16_t profile,
                                                   uint16_t member, uint16_t* number) {
-    return withDoc(file, VESK_FILE_FPT, [&](Library&, const Document* d) -> VeskErrorCode {
-        const CpMember* m = cpMember(*d, profile, member);
-        if (!m)
-            return VESK_ERR_NOT_FOUND;
-        put(number, m->number);
-        return VESK_OK;
-    });
+    return memberNumber(file, profile, member, cpMember, number);
 }
 
 DORVAN_API VeskErrorCode VeskGetFPTCPEx(VeskFileHandle file, uint16_t profile, uint16_t member,
