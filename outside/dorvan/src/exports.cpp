@@ -241,16 +241,16 @@ const CpMember* cpMember(const Document& d, uint16_t profile, uint16_t member) {
 }
 
 // The outputs an NV member and a CP member of a profile share.
-template <typename Member>
+template <typename M>
 VeskErrorCode memberInfo(VeskFileHandle file, uint16_t profile, uint16_t member,
-                         const Member* (*find)(const Document&, uint16_t, uint16_t), char* name,
+                         const M* (*find)(const Document&, uint16_t, uint16_t), char* name,
                          uint32_t* nameLength, int32_t* mandatory, uint8_t* nameScope,
                          uint32_t* nameIndex, uint8_t* commentScope, uint32_t* commentIndex,
                          uint8_t* typeScope, uint16_t* typeIndex) noexcept {
     return withDoc(file, VESK_FILE_FPT, [&](Library&, const Document* d) -> VeskErrorCode {
         if (name && !nameLength)
             return VESK_ERR_BAD_PARAMETER;
-        const Member* m = find(*d, profile, member);
+        const M* m = find(*d, profile, member);
         if (!m)
             return VESK_ERR_NOT_FOUND;
         put(mandatory, m->mandatory ? 1 : 0);
@@ -262,12 +262,12 @@ VeskErrorCode memberInfo(VeskFileHandle file, uint16_t profile, uint16_t member,
     });
 }
 
-template <typename Member>
+template <typename M>
 VeskErrorCode memberNumber(VeskFileHandle file, uint16_t profile, uint16_t member,
-                           const Member* (*find)(const Document&, uint16_t, uint16_t),
+                           const M* (*find)(const Document&, uint16_t, uint16_t),
                            uint16_t* number) noexcept {
     return withDoc(file, VESK_FILE_FPT, [&](Library&, const Document* d) -> VeskErrorCode {
-        const Member* m = find(*d, profile, member);
+        const M* m = find(*d, profile, member);
         if (!m)
             return VESK_ERR_NOT_FOUND;
         put(number, m->number);
