@@ -7,8 +7,10 @@
 #include <atomic>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <string>
 
+#include "platform/base/scoped_env.h"
 #include "platform/registry.h"
 
 namespace brindo::testing {
@@ -23,8 +25,8 @@ public:
         std::filesystem::create_directories(root_ / "mirabus");
         // Volatile keys live only in a folder that is private to this user.
         std::filesystem::permissions(root_, std::filesystem::perms::owner_all);
-        ::setenv("MIRABUS_REGISTRY", (root_ / "registry").c_str(), 1);
-        ::setenv("MIRABUS_REGISTRY_VOLATILE", (root_ / "volatile").c_str(), 1);
+        registryEnv_.emplace("MIRABUS_REGISTRY", (root_ / "registry").string());
+        volatileEnv_.emplace("MIRABUS_REGISTRY_VOLATILE", (root_ / "volatile").string());
         namespace reg = platform::registry;
         reg::Key key;
         reg::Key::root(reg::Hive::LocalMachine).create("SOFTWARE\\Mirabus", reg::kAllAccess, key);
@@ -54,6 +56,7 @@ public:
 
 private:
     std::filesystem::path root_;
+    std::optional<platform::base::ScopedEnv> registryEnv_, volatileEnv_;
 };
 
 }  // namespace brindo::testing

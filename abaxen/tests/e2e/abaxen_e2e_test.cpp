@@ -12,9 +12,11 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "platform/base/scoped_env.h"
 #include "platform/registry.h"
 
 extern char** environ;
@@ -82,12 +84,12 @@ protected:
                    ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(folder_);
         fs::create_directories(folder_ / "volatile");
-        ::setenv("MIRABUS_REGISTRY", folder_.c_str(), 1);
-        ::setenv("MIRABUS_REGISTRY_VOLATILE", (folder_ / "volatile").c_str(), 1);
+        registryEnv_.emplace("MIRABUS_REGISTRY", folder_.string());
+        volatileEnv_.emplace("MIRABUS_REGISTRY_VOLATILE", (folder_ / "volatile").string());
     }
     void TearDown() override {
-        ::unsetenv("MIRABUS_REGISTRY");
-        ::unsetenv("MIRABUS_REGISTRY_VOLATILE");
+        registryEnv_.reset();
+        volatileEnv_.reset();
         fs::remove_all(folder_);
     }
     void platformValues() {
@@ -122,6 +124,7 @@ protected:
     }
 
     fs::path folder_;
+    std::optional<platform::base::ScopedEnv> registryEnv_, volatileEnv_;
 };
 
 TEST_F(AbaxenProgram, RegserverWritesAndUnregserverRemoves) {

@@ -59,6 +59,24 @@ VeskErrorCode docOf(Library& lib, uint32_t h, VeskFileType kind, const Document*
     return VESK_OK;
 }
 
+// A guarded call on the document of an open file of that kind.
+template <typename F>
+VeskErrorCode withDocFile(VeskFileHandle file, VeskFileType kind, F&& body) noexcept {
+    return guarded([&](Library& lib) -> VeskErrorCode {
+        const Document* d;
+        FileObj* f;
+        if (VeskErrorCode rc = docOf(lib, file, kind, d, &f))
+            return rc;
+        return body(lib, d, f);
+    });
+}
+
+template <typename F>
+VeskErrorCode withDoc(VeskFileHandle file, VeskFileType kind, F&& body) noexcept {
+    return withDocFile(file, kind,
+                       [&](Library& lib, const Document* d, FileObj*) { return body(lib, d); });
+}
+
 TreeObj* treeOf(Library& lib, uint32_t t) {
     return lib.get<TreeObj>(t);
 }
@@ -151,6 +169,17 @@ VeskErrorCode detailNode(Library& lib, VeskTypeTree t, bool (*fits)(uint32_t),
     return VESK_OK;
 }
 
+// A guarded detail call on the current node of a tree.
+template <typename F>
+VeskErrorCode withDetail(VeskTypeTree tree, bool (*fits)(uint32_t), F&& body) noexcept {
+    return guarded([&](Library& lib) -> VeskErrorCode {
+        const TypeTree::Step* s;
+        if (VeskErrorCode rc = detailNode(lib, tree, fits, s))
+            return rc;
+        return body(lib, s);
+    });
+}
+
 bool fitsScalar(uint32_t k) {
     return isScalarKind(k);
 }
@@ -209,6 +238,41 @@ const CpMember* cpMember(const Document& d, uint16_t profile, uint16_t member) {
     if (!p || member < 1 || member > p->cps.size())
         return nullptr;
     return &p->cps[member - 1];
+}
+
+// The outputs an NV member and a CP member of a profile share.
+template <typename M>
+VeskErrorCode memberInfo(VeskFileHandle file, uint16_t profile, uint16_t member,
+                         const M* (*find)(const Document&, uint16_t, uint16_t), char* name,
+                         uint32_t* nameLength, int32_t* mandatory, uint8_t* nameScope,
+                         uint32_t* nameIndex, uint8_t* commentScope, uint32_t* commentIndex,
+                         uint8_t* typeScope, uint16_t* typeIndex) noexcept {
+    return withDoc(file, VESK_FILE_FPT, [&](Library&, const Document* d) -> VeskErrorCode {
+        if (name && !nameLength)
+            return VESK_ERR_BAD_PARAMETER;
+        const M* m = find(*d, profile, member);
+        if (!m)
+            return VESK_ERR_NOT_FOUND;
+        put(mandatory, m->mandatory ? 1 : 0);
+        putRef(m->ns, nameScope, nameIndex);
+        putRef(m->cs, commentScope, commentIndex);
+        put(typeScope, m->typeScope);
+        put(typeIndex, m->typeIndex);
+        return putText(m->name, name, nameLength);
+    });
+}
+
+template <typename M>
+VeskErrorCode memberNumber(VeskFileHandle file, uint16_t profile, uint16_t member,
+                           const M* (*find)(const Document&, uint16_t, uint16_t),
+                           uint16_t* number) noexcept {
+    return withDoc(file, VESK_FILE_FPT, [&](Library&, const Document* d) -> VeskErrorCode {
+        const M* m = find(*d, profile, member);
+        if (!m)
+            return VESK_ERR_NOT_FOUND;
+        put(number, m->number);
+        return VESK_OK;
+    });
 }
 
 const EnumSet* selectedEnum(const FileObj& f) {
@@ -402,10 +466,7 @@ DORVAN_API VeskErrorCode VeskGetFileVersion(VeskFileHandle file, uint8_t* format
                                             uint8_t* day, uint8_t* hour, uint8_t* minute,
                                             uint8_t* second, uint8_t* scope,
                                             VeskByteArray* programId) {
-    return guarded([&](Library& lib) -> VeskErrorCode {
-        const Document* d;
-        if (VeskErrorCode rc = docOf(lib, file, VESK_FILE_ANY, d))
-            return rc;
+    return withDoc(file, VESK_FILE_ANY, [&](Library& lib, const Document* d) -> VeskErrorCode {
         putVersion(d->head, formatMajor, formatMinor, dataMajor, dataMinor, year, month, day, hour,
                    minute, second, scope);
         if (programId)
@@ -419,10 +480,7 @@ DORVAN_API VeskErrorCode VeskGetFileHdrInfo(VeskFileHandle file, uint8_t* flag, 
                                             char* url, uint32_t* urlLength, uint8_t* descScope,
                                             uint32_t* descIndex, uint8_t* creatorScope,
                                             uint32_t* creatorIndex) {
-    return guarded([&](Library& lib) -> VeskErrorCode {
-        const Document* d;
-        if (VeskErrorCode rc = docOf(lib, file, VESK_FILE_ANY, d))
-            return rc;
+    return withDoc(file, VESK_FILE_ANY, [&](Library&, const Document* d) -> VeskErrorCode {
         if ((title && !titleLength) || (note && !noteLength) || (url && !urlLength))
             return VESK_ERR_BAD_PARAMETER;
         put(flag, d->head.flag);
@@ -444,10 +502,7 @@ DORVAN_API VeskErrorCode VeskGetTypeFileInfo(VeskFileHandle file, uint8_t* forma
                                              uint32_t* descIndex, uint8_t* creatorScope,
                                              uint32_t* creatorIndex, uint16_t* nvtCount,
                                              uint16_t* cptCount, uint16_t* enumCount) {
-    return guarded([&](Library& lib) -> VeskErrorCode {
-        const Document* d;
-        if (VeskErrorCode rc = docOf(lib, file, VESK_FILE_TYPE, d))
-            return rc;
+    return withDoc(file, VESK_FILE_TYPE, [&](Library&, const Document* d) -> VeskErrorCode {
         putVersion(d->head, formatMajor, formatMinor, dataMajor, dataMinor, year, month, day, hour,
                    minute, second, scope);
         putRef(d->head.desc, descScope, descIndex);
@@ -466,10 +521,7 @@ DORVAN_API VeskErrorCode VeskGetFPTFileInfo(VeskFileHandle file, uint8_t* format
                                             uint8_t* second, uint8_t* scope, uint8_t* descScope,
                                             uint32_t* descIndex, uint8_t* creatorScope,
                                             uint32_t* creatorIndex, uint16_t* profileCount) {
-    return guarded([&](Library& lib) -> VeskErrorCode {
-        const Document* d;
-        if (VeskErrorCode rc = docOf(lib, file, VESK_FILE_FPT, d))
-            return rc;
+    return withDoc(file, VESK_FILE_FPT, [&](Library&, const Document* d) -> VeskErrorCode {
         putVersion(d->head, formatMajor, formatMinor, dataMajor, dataMinor, year, month, day, hour,
                    minute, second, scope);
         putRef(d->head.desc, descScope, descIndex);
@@ -480,37 +532,25 @@ DORVAN_API VeskErrorCode VeskGetFPTFileInfo(VeskFileHandle file, uint8_t* format
 }
 
 DORVAN_API VeskErrorCode VeskValidateNVT(VeskFileHandle file, uint16_t index) {
-    return guarded([&](Library& lib) -> VeskErrorCode {
-        const Document* d;
-        if (VeskErrorCode rc = docOf(lib, file, VESK_FILE_TYPE, d))
-            return rc;
+    return withDoc(file, VESK_FILE_TYPE, [&](Library&, const Document* d) -> VeskErrorCode {
         return liveAt(d->nvts, index) ? VESK_OK : VESK_ERR_NOT_FOUND;
     });
 }
 
 DORVAN_API VeskErrorCode VeskValidateCPT(VeskFileHandle file, uint16_t index) {
-    return guarded([&](Library& lib) -> VeskErrorCode {
-        const Document* d;
-        if (VeskErrorCode rc = docOf(lib, file, VESK_FILE_TYPE, d))
-            return rc;
+    return withDoc(file, VESK_FILE_TYPE, [&](Library&, const Document* d) -> VeskErrorCode {
         return liveAt(d->cpts, index) ? VESK_OK : VESK_ERR_NOT_FOUND;
     });
 }
 
 DORVAN_API VeskErrorCode VeskValidateEnumSet(VeskFileHandle file, uint16_t index) {
-    return guarded([&](Library& lib) -> VeskErrorCode {
-        const Document* d;
-        if (VeskErrorCode rc = docOf(lib, file, VESK_FILE_TYPE, d))
-            return rc;
+    return withDoc(file, VESK_FILE_TYPE, [&](Library&, const Document* d) -> VeskErrorCode {
         return liveAt(d->enums, index) ? VESK_OK : VESK_ERR_NOT_FOUND;
     });
 }
 
 DORVAN_API VeskErrorCode VeskValidateFPT(VeskFileHandle file, uint16_t index) {
-    return guarded([&](Library& lib) -> VeskErrorCode {
-        const Document* d;
-        if (VeskErrorCode rc = docOf(lib, file, VESK_FILE_FPT, d))
-            return rc;
+    return withDoc(file, VESK_FILE_FPT, [&](Library&, const Document* d) -> VeskErrorCode {
         return liveAt(d->profiles, index) ? VESK_OK : VESK_ERR_NOT_FOUND;
     });
 }
@@ -562,10 +602,7 @@ DORVAN_API VeskErrorCode VeskPurgeFile(const char* source, const char* target, u
 // ---- Types ----
 
 DORVAN_API VeskErrorCode VeskGetNVT(VeskFileHandle file, uint16_t index, VeskTypeTree* tree) {
-    return guarded([&](Library& lib) -> VeskErrorCode {
-        const Document* d;
-        if (VeskErrorCode rc = docOf(lib, file, VESK_FILE_TYPE, d))
-            return rc;
+    return withDoc(file, VESK_FILE_TYPE, [&](Library& lib, const Document* d) -> VeskErrorCode {
         const Nvt* t = liveAt(d->nvts, index);
         if (!t)
             return VESK_ERR_NOT_FOUND;
@@ -575,10 +612,7 @@ DORVAN_API VeskErrorCode VeskGetNVT(VeskFileHandle file, uint16_t index, VeskTyp
 
 DORVAN_API VeskErrorCode VeskGetNVTByName(VeskFileHandle file, const char* name, uint16_t* index,
                                           VeskTypeTree* tree) {
-    return guarded([&](Library& lib) -> VeskErrorCode {
-        const Document* d;
-        if (VeskErrorCode rc = docOf(lib, file, VESK_FILE_TYPE, d))
-            return rc;
+    return withDoc(file, VESK_FILE_TYPE, [&](Library& lib, const Document* d) -> VeskErrorCode {
         if (!name)
             return VESK_ERR_BAD_PARAMETER;
         const Nvt* t = liveNamed(d->nvts, name);
@@ -591,10 +625,7 @@ DORVAN_API VeskErrorCode VeskGetNVTByName(VeskFileHandle file, const char* name,
 
 DORVAN_API VeskErrorCode VeskGetNVTObsolete(VeskFileHandle file, uint16_t index,
                                             uint8_t* obsolete) {
-    return guarded([&](Library& lib) -> VeskErrorCode {
-        const Document* d;
-        if (VeskErrorCode rc = docOf(lib, file, VESK_FILE_TYPE, d))
-            return rc;
+    return withDoc(file, VESK_FILE_TYPE, [&](Library&, const Document* d) -> VeskErrorCode {
         const Nvt* t = liveAt(d->nvts, index);
         if (!t)
             return VESK_ERR_NOT_FOUND;
@@ -607,10 +638,7 @@ DORVAN_API VeskErrorCode VeskGetCPT(VeskFileHandle file, uint16_t index, VeskTyp
                                     int32_t* inheriting, VeskByteArray* minimum,
                                     VeskByteArray* maximum, VeskByteArray* defaultValue,
                                     uint16_t* length) {
-    return guarded([&](Library& lib) -> VeskErrorCode {
-        const Document* d;
-        if (VeskErrorCode rc = docOf(lib, file, VESK_FILE_TYPE, d))
-            return rc;
+    return withDoc(file, VESK_FILE_TYPE, [&](Library& lib, const Document* d) -> VeskErrorCode {
         const Cpt* c = liveAt(d->cpts, index);
         if (!c)
             return VESK_ERR_NOT_FOUND;
@@ -623,10 +651,7 @@ DORVAN_API VeskErrorCode VeskGetCPTByName(VeskFileHandle file, const char* name,
                                           VeskTypeTree* tree, int32_t* inheriting,
                                           VeskByteArray* minimum, VeskByteArray* maximum,
                                           VeskByteArray* defaultValue, uint16_t* length) {
-    return guarded([&](Library& lib) -> VeskErrorCode {
-        const Document* d;
-        if (VeskErrorCode rc = docOf(lib, file, VESK_FILE_TYPE, d))
-            return rc;
+    return withDoc(file, VESK_FILE_TYPE, [&](Library& lib, const Document* d) -> VeskErrorCode {
         if (!name)
             return VESK_ERR_BAD_PARAMETER;
         const Cpt* c = liveNamed(d->cpts, name);
@@ -642,10 +667,7 @@ DORVAN_API VeskErrorCode VeskGetCPTEx(VeskFileHandle file, uint16_t index, VeskT
                                       int32_t* inheriting, VeskByteArray* minimum,
                                       VeskByteArray* maximum, VeskByteArray* defaultValue,
                                       VeskByteArray* invalid, uint16_t* length) {
-    return guarded([&](Library& lib) -> VeskErrorCode {
-        const Document* d;
-        if (VeskErrorCode rc = docOf(lib, file, VESK_FILE_TYPE, d))
-            return rc;
+    return withDoc(file, VESK_FILE_TYPE, [&](Library& lib, const Document* d) -> VeskErrorCode {
         const Cpt* c = liveAt(d->cpts, index);
         if (!c)
             return VESK_ERR_NOT_FOUND;
@@ -659,10 +681,7 @@ DORVAN_API VeskErrorCode VeskGetCPTByNameEx(VeskFileHandle file, const char* nam
                                             VeskByteArray* minimum, VeskByteArray* maximum,
                                             VeskByteArray* defaultValue, VeskByteArray* invalid,
                                             uint16_t* length) {
-    return guarded([&](Library& lib) -> VeskErrorCode {
-        const Document* d;
-        if (VeskErrorCode rc = docOf(lib, file, VESK_FILE_TYPE, d))
-            return rc;
+    return withDoc(file, VESK_FILE_TYPE, [&](Library& lib, const Document* d) -> VeskErrorCode {
         if (!name)
             return VESK_ERR_BAD_PARAMETER;
         const Cpt* c = liveNamed(d->cpts, name);
@@ -676,10 +695,7 @@ DORVAN_API VeskErrorCode VeskGetCPTByNameEx(VeskFileHandle file, const char* nam
 
 DORVAN_API VeskErrorCode VeskGetCPTObsolete(VeskFileHandle file, uint16_t index,
                                             uint8_t* obsolete) {
-    return guarded([&](Library& lib) -> VeskErrorCode {
-        const Document* d;
-        if (VeskErrorCode rc = docOf(lib, file, VESK_FILE_TYPE, d))
-            return rc;
+    return withDoc(file, VESK_FILE_TYPE, [&](Library&, const Document* d) -> VeskErrorCode {
         const Cpt* c = liveAt(d->cpts, index);
         if (!c)
             return VESK_ERR_NOT_FOUND;
@@ -755,10 +771,7 @@ DORVAN_API VeskErrorCode VeskFindTypeTreeNode(VeskTypeTree tree, uint32_t from, 
 
 DORVAN_API VeskErrorCode VeskGetScalarDetails(VeskTypeTree tree, int32_t* minimum, int32_t* maximum,
                                               int16_t* a, int16_t* b, int16_t* c) {
-    return guarded([&](Library& lib) -> VeskErrorCode {
-        const TypeTree::Step* s;
-        if (VeskErrorCode rc = detailNode(lib, tree, fitsScalar, s))
-            return rc;
+    return withDetail(tree, fitsScalar, [&](Library&, const TypeTree::Step* s) -> VeskErrorCode {
         put(minimum, low32(s->node->min));
         put(maximum, low32(s->node->max));
         put(a, s->node->a);
@@ -770,10 +783,7 @@ DORVAN_API VeskErrorCode VeskGetScalarDetails(VeskTypeTree tree, int32_t* minimu
 
 DORVAN_API VeskErrorCode VeskGetScalarInvalidValue(VeskTypeTree tree, uint8_t* hasInvalid,
                                                    int32_t* invalid) {
-    return guarded([&](Library& lib) -> VeskErrorCode {
-        const TypeTree::Step* s;
-        if (VeskErrorCode rc = detailNode(lib, tree, fitsScalar, s))
-            return rc;
+    return withDetail(tree, fitsScalar, [&](Library&, const TypeTree::Step* s) -> VeskErrorCode {
         put(hasInvalid, static_cast<uint8_t>(s->node->hasInvalid ? 1 : 0));
         put(invalid, s->node->hasInvalid ? low32(s->node->invalid) : 0);
         return VESK_ERR_WALK_INCOMPLETE;
@@ -783,10 +793,7 @@ DORVAN_API VeskErrorCode VeskGetScalarInvalidValue(VeskTypeTree tree, uint8_t* h
 DORVAN_API VeskErrorCode VeskGetScalar64Details(VeskTypeTree tree, int64_t* minimum,
                                                 int64_t* maximum, int16_t* a, int16_t* b,
                                                 int16_t* c) {
-    return guarded([&](Library& lib) -> VeskErrorCode {
-        const TypeTree::Step* s;
-        if (VeskErrorCode rc = detailNode(lib, tree, fitsScalar, s))
-            return rc;
+    return withDetail(tree, fitsScalar, [&](Library&, const TypeTree::Step* s) -> VeskErrorCode {
         put(minimum, s->node->min);
         put(maximum, s->node->max);
         put(a, s->node->a);
@@ -798,10 +805,7 @@ DORVAN_API VeskErrorCode VeskGetScalar64Details(VeskTypeTree tree, int64_t* mini
 
 DORVAN_API VeskErrorCode VeskGetScalar64InvalidValue(VeskTypeTree tree, uint8_t* hasInvalid,
                                                      int64_t* invalid) {
-    return guarded([&](Library& lib) -> VeskErrorCode {
-        const TypeTree::Step* s;
-        if (VeskErrorCode rc = detailNode(lib, tree, fitsScalar, s))
-            return rc;
+    return withDetail(tree, fitsScalar, [&](Library&, const TypeTree::Step* s) -> VeskErrorCode {
         put(hasInvalid, static_cast<uint8_t>(s->node->hasInvalid ? 1 : 0));
         put(invalid, s->node->hasInvalid ? s->node->invalid : int64_t{0});
         return VESK_ERR_WALK_INCOMPLETE;
@@ -810,10 +814,7 @@ DORVAN_API VeskErrorCode VeskGetScalar64InvalidValue(VeskTypeTree tree, uint8_t*
 
 DORVAN_API VeskErrorCode VeskGetEnumDetails(VeskTypeTree tree, uint8_t* scope, uint16_t* index,
                                             int32_t* minimum, int32_t* maximum) {
-    return guarded([&](Library& lib) -> VeskErrorCode {
-        const TypeTree::Step* s;
-        if (VeskErrorCode rc = detailNode(lib, tree, fitsEnum, s))
-            return rc;
+    return withDetail(tree, fitsEnum, [&](Library&, const TypeTree::Step* s) -> VeskErrorCode {
         put(scope, s->node->refScope);
         put(index, s->node->refIndex);
         put(minimum, low32(s->node->min));
@@ -836,10 +837,7 @@ DORVAN_API VeskErrorCode VeskGetArrayDetails(VeskTypeTree tree, uint32_t mode, u
 }
 
 DORVAN_API VeskErrorCode VeskGetStructUnionDetails(VeskTypeTree tree, uint16_t* count) {
-    return guarded([&](Library& lib) -> VeskErrorCode {
-        const TypeTree::Step* s;
-        if (VeskErrorCode rc = detailNode(lib, tree, fitsAggregate, s))
-            return rc;
+    return withDetail(tree, fitsAggregate, [&](Library&, const TypeTree::Step* s) -> VeskErrorCode {
         put(count, static_cast<uint16_t>(s->node->children.size()));
         return VESK_ERR_WALK_INCOMPLETE;
     });
@@ -849,10 +847,7 @@ DORVAN_API VeskErrorCode VeskGetBitfieldDetails(VeskTypeTree tree, uint8_t* widt
                                                 uint8_t* bitOffset, int32_t* isSigned,
                                                 int32_t* minimum, int32_t* maximum, int16_t* a,
                                                 int16_t* b, int16_t* c) {
-    return guarded([&](Library& lib) -> VeskErrorCode {
-        const TypeTree::Step* s;
-        if (VeskErrorCode rc = detailNode(lib, tree, fitsBitfield, s))
-            return rc;
+    return withDetail(tree, fitsBitfield, [&](Library&, const TypeTree::Step* s) -> VeskErrorCode {
         put(width, s->node->width);
         put(bitOffset, s->node->bit);
         put(isSigned, s->node->isSigned ? 1 : 0);
@@ -866,10 +861,7 @@ DORVAN_API VeskErrorCode VeskGetBitfieldDetails(VeskTypeTree tree, uint8_t* widt
 }
 
 DORVAN_API VeskErrorCode VeskGetFloatDetails(VeskTypeTree tree, float* minimum, float* maximum) {
-    return guarded([&](Library& lib) -> VeskErrorCode {
-        const TypeTree::Step* s;
-        if (VeskErrorCode rc = detailNode(lib, tree, fitsFloat, s))
-            return rc;
+    return withDetail(tree, fitsFloat, [&](Library&, const TypeTree::Step* s) -> VeskErrorCode {
         put(minimum, static_cast<float>(s->node->fmin));
         put(maximum, static_cast<float>(s->node->fmax));
         return VESK_ERR_WALK_INCOMPLETE;
@@ -878,10 +870,7 @@ DORVAN_API VeskErrorCode VeskGetFloatDetails(VeskTypeTree tree, float* minimum, 
 
 DORVAN_API VeskErrorCode VeskGetDoubleFloatDetails(VeskTypeTree tree, double* minimum,
                                                    double* maximum) {
-    return guarded([&](Library& lib) -> VeskErrorCode {
-        const TypeTree::Step* s;
-        if (VeskErrorCode rc = detailNode(lib, tree, fitsDouble, s))
-            return rc;
+    return withDetail(tree, fitsDouble, [&](Library&, const TypeTree::Step* s) -> VeskErrorCode {
         put(minimum, s->node->fmin);
         put(maximum, s->node->fmax);
         return VESK_ERR_WALK_INCOMPLETE;
@@ -890,10 +879,7 @@ DORVAN_API VeskErrorCode VeskGetDoubleFloatDetails(VeskTypeTree tree, double* mi
 
 DORVAN_API VeskErrorCode VeskGetReferenceDetails(VeskTypeTree tree, uint8_t* scope,
                                                  uint16_t* index) {
-    return guarded([&](Library& lib) -> VeskErrorCode {
-        const TypeTree::Step* s;
-        if (VeskErrorCode rc = detailNode(lib, tree, fitsReference, s))
-            return rc;
+    return withDetail(tree, fitsReference, [&](Library&, const TypeTree::Step* s) -> VeskErrorCode {
         put(scope, s->node->refScope);
         put(index, s->node->refIndex);
         return VESK_ERR_WALK_INCOMPLETE;
@@ -933,106 +919,92 @@ DORVAN_API VeskErrorCode VeskFreeByteArray(VeskByteArray array) {
 DORVAN_API VeskErrorCode VeskSelectEnumSet(VeskFileHandle file, uint16_t index, char* name,
                                            uint32_t* nameLength, char* headerFile,
                                            uint32_t* memberCount) {
-    return guarded([&](Library& lib) -> VeskErrorCode {
-        const Document* d;
-        FileObj* f;
-        if (VeskErrorCode rc = docOf(lib, file, VESK_FILE_TYPE, d, &f))
-            return rc;
-        if (name && !nameLength)
-            return VESK_ERR_BAD_PARAMETER;
-        f->hasSelection = false;
-        const EnumSet* e = liveAt(d->enums, index);
-        if (!e)
-            return VESK_ERR_NOT_FOUND;
-        f->hasSelection = true;
-        f->selected = index;
-        // The header buffer has no length of its own: it gets the name buffer's capacity.
-        if (headerFile && nameLength) {
-            uint32_t cap = *nameLength;
-            putText(e->headerFile, headerFile, &cap);
-        }
-        put(memberCount, static_cast<uint32_t>(e->members.size()));
-        return putText(e->name, name, nameLength);
-    });
+    return withDocFile(file, VESK_FILE_TYPE,
+                       [&](Library&, const Document* d, FileObj* f) -> VeskErrorCode {
+                           if (name && !nameLength)
+                               return VESK_ERR_BAD_PARAMETER;
+                           f->hasSelection = false;
+                           const EnumSet* e = liveAt(d->enums, index);
+                           if (!e)
+                               return VESK_ERR_NOT_FOUND;
+                           f->hasSelection = true;
+                           f->selected = index;
+                           // The header buffer has no length of its own: it gets the name buffer's
+                           // capacity.
+                           if (headerFile && nameLength) {
+                               uint32_t cap = *nameLength;
+                               putText(e->headerFile, headerFile, &cap);
+                           }
+                           put(memberCount, static_cast<uint32_t>(e->members.size()));
+                           return putText(e->name, name, nameLength);
+                       });
 }
 
 DORVAN_API VeskErrorCode VeskSelectEnumSetByTag(VeskFileHandle file, const char* tag,
                                                 uint16_t* index) {
-    return guarded([&](Library& lib) -> VeskErrorCode {
-        const Document* d;
-        FileObj* f;
-        if (VeskErrorCode rc = docOf(lib, file, VESK_FILE_TYPE, d, &f))
-            return rc;
-        if (!tag)
-            return VESK_ERR_BAD_PARAMETER;
-        f->hasSelection = false;
-        const EnumSet* e = liveNamed(d->enums, tag);
-        if (!e)
-            return VESK_ERR_NOT_FOUND;
-        f->hasSelection = true;
-        f->selected = e->index;
-        put(index, e->index);
-        return VESK_OK;
-    });
+    return withDocFile(file, VESK_FILE_TYPE,
+                       [&](Library&, const Document* d, FileObj* f) -> VeskErrorCode {
+                           if (!tag)
+                               return VESK_ERR_BAD_PARAMETER;
+                           f->hasSelection = false;
+                           const EnumSet* e = liveNamed(d->enums, tag);
+                           if (!e)
+                               return VESK_ERR_NOT_FOUND;
+                           f->hasSelection = true;
+                           f->selected = e->index;
+                           put(index, e->index);
+                           return VESK_OK;
+                       });
 }
 
 DORVAN_API VeskErrorCode VeskGetEnumMemberCount(VeskFileHandle file, uint16_t* count) {
-    return guarded([&](Library& lib) -> VeskErrorCode {
-        const Document* d;
-        FileObj* f;
-        if (VeskErrorCode rc = docOf(lib, file, VESK_FILE_TYPE, d, &f))
-            return rc;
-        const EnumSet* e = selectedEnum(*f);
-        if (!e)
-            return VESK_ERR_NOT_SELECTED;
-        put(count, static_cast<uint16_t>(e->members.size()));
-        return VESK_OK;
-    });
+    return withDocFile(file, VESK_FILE_TYPE,
+                       [&](Library&, const Document*, FileObj* f) -> VeskErrorCode {
+                           const EnumSet* e = selectedEnum(*f);
+                           if (!e)
+                               return VESK_ERR_NOT_SELECTED;
+                           put(count, static_cast<uint16_t>(e->members.size()));
+                           return VESK_OK;
+                       });
 }
 
 DORVAN_API VeskErrorCode VeskGetEnumMemberByIndex(VeskFileHandle file, uint16_t member,
                                                   int8_t* value, char* name, uint32_t* nameLength,
                                                   uint8_t* commentScope, uint32_t* commentIndex) {
-    return guarded([&](Library& lib) -> VeskErrorCode {
-        const Document* d;
-        FileObj* f;
-        if (VeskErrorCode rc = docOf(lib, file, VESK_FILE_TYPE, d, &f))
-            return rc;
-        if (name && !nameLength)
-            return VESK_ERR_BAD_PARAMETER;
-        const EnumSet* e = selectedEnum(*f);
-        if (!e)
-            return VESK_ERR_NOT_SELECTED;
-        if (member < 1 || member > e->members.size())
-            return VESK_ERR_NOT_FOUND;
-        const EnumMember& m = e->members[member - 1];
-        put(value, m.value);
-        putRef(m.cs, commentScope, commentIndex);
-        return putText(m.name, name, nameLength);
-    });
+    return withDocFile(file, VESK_FILE_TYPE,
+                       [&](Library&, const Document*, FileObj* f) -> VeskErrorCode {
+                           if (name && !nameLength)
+                               return VESK_ERR_BAD_PARAMETER;
+                           const EnumSet* e = selectedEnum(*f);
+                           if (!e)
+                               return VESK_ERR_NOT_SELECTED;
+                           if (member < 1 || member > e->members.size())
+                               return VESK_ERR_NOT_FOUND;
+                           const EnumMember& m = e->members[member - 1];
+                           put(value, m.value);
+                           putRef(m.cs, commentScope, commentIndex);
+                           return putText(m.name, name, nameLength);
+                       });
 }
 
 DORVAN_API VeskErrorCode VeskGetEnumMember(VeskFileHandle file, int32_t value, char* name,
                                            uint32_t* nameLength, uint8_t* commentScope,
                                            uint32_t* commentIndex) {
-    return guarded([&](Library& lib) -> VeskErrorCode {
-        const Document* d;
-        FileObj* f;
-        if (VeskErrorCode rc = docOf(lib, file, VESK_FILE_TYPE, d, &f))
-            return rc;
-        if (name && !nameLength)
-            return VESK_ERR_BAD_PARAMETER;
-        const EnumSet* e = selectedEnum(*f);
-        if (!e)
-            return VESK_ERR_NOT_SELECTED;
-        for (const EnumMember& m : e->members) {
-            if (m.value != value)
-                continue;
-            putRef(m.cs, commentScope, commentIndex);
-            return putText(m.name, name, nameLength);
-        }
-        return VESK_ERR_NOT_FOUND;
-    });
+    return withDocFile(file, VESK_FILE_TYPE,
+                       [&](Library&, const Document*, FileObj* f) -> VeskErrorCode {
+                           if (name && !nameLength)
+                               return VESK_ERR_BAD_PARAMETER;
+                           const EnumSet* e = selectedEnum(*f);
+                           if (!e)
+                               return VESK_ERR_NOT_SELECTED;
+                           for (const EnumMember& m : e->members) {
+                               if (m.value != value)
+                                   continue;
+                               putRef(m.cs, commentScope, commentIndex);
+                               return putText(m.name, name, nameLength);
+                           }
+                           return VESK_ERR_NOT_FOUND;
+                       });
 }
 
 // ---- Functional profiles ----
@@ -1042,10 +1014,7 @@ DORVAN_API VeskErrorCode VeskGetFPT(VeskFileHandle file, uint16_t profile, uint1
                                     uint32_t* nameIndex, uint8_t* commentScope,
                                     uint32_t* commentIndex, uint8_t* nvCountA, uint8_t* nvCountB,
                                     uint8_t* cpCountA, uint8_t* cpCountB, uint8_t* principal) {
-    return guarded([&](Library& lib) -> VeskErrorCode {
-        const Document* d;
-        if (VeskErrorCode rc = docOf(lib, file, VESK_FILE_FPT, d))
-            return rc;
+    return withDoc(file, VESK_FILE_FPT, [&](Library&, const Document* d) -> VeskErrorCode {
         if (name && !nameLength)
             return VESK_ERR_BAD_PARAMETER;
         const Profile* p = liveAt(d->profiles, profile);
@@ -1064,10 +1033,7 @@ DORVAN_API VeskErrorCode VeskGetFPTByKey(VeskFileHandle file, uint16_t key, uint
                                          uint32_t* commentIndex, uint8_t* nvCountA,
                                          uint8_t* nvCountB, uint8_t* cpCountA, uint8_t* cpCountB,
                                          uint8_t* principal) {
-    return guarded([&](Library& lib) -> VeskErrorCode {
-        const Document* d;
-        if (VeskErrorCode rc = docOf(lib, file, VESK_FILE_FPT, d))
-            return rc;
+    return withDoc(file, VESK_FILE_FPT, [&](Library&, const Document* d) -> VeskErrorCode {
         if (name && !nameLength)
             return VESK_ERR_BAD_PARAMETER;
         for (const auto& [index, p] : d->profiles) {
@@ -1087,10 +1053,7 @@ DORVAN_API VeskErrorCode VeskGetFPTByName(VeskFileHandle file, const char* name,
                                           uint8_t* commentScope, uint32_t* commentIndex,
                                           uint8_t* nvCountA, uint8_t* nvCountB, uint8_t* cpCountA,
                                           uint8_t* cpCountB, uint8_t* principal) {
-    return guarded([&](Library& lib) -> VeskErrorCode {
-        const Document* d;
-        if (VeskErrorCode rc = docOf(lib, file, VESK_FILE_FPT, d))
-            return rc;
+    return withDoc(file, VESK_FILE_FPT, [&](Library&, const Document* d) -> VeskErrorCode {
         if (!name)
             return VESK_ERR_BAD_PARAMETER;
         const Profile* p = liveNamed(d->profiles, name);
@@ -1106,10 +1069,7 @@ DORVAN_API VeskErrorCode VeskGetFPTByName(VeskFileHandle file, const char* name,
 
 DORVAN_API VeskErrorCode VeskGetFPTInherit(VeskFileHandle file, uint16_t profile,
                                            uint8_t* inheriting) {
-    return guarded([&](Library& lib) -> VeskErrorCode {
-        const Document* d;
-        if (VeskErrorCode rc = docOf(lib, file, VESK_FILE_FPT, d))
-            return rc;
+    return withDoc(file, VESK_FILE_FPT, [&](Library&, const Document* d) -> VeskErrorCode {
         const Profile* p = liveAt(d->profiles, profile);
         if (!p)
             return VESK_ERR_NOT_FOUND;
@@ -1120,10 +1080,7 @@ DORVAN_API VeskErrorCode VeskGetFPTInherit(VeskFileHandle file, uint16_t profile
 
 DORVAN_API VeskErrorCode VeskGetFPTObsolete(VeskFileHandle file, uint16_t profile,
                                             uint8_t* obsolete) {
-    return guarded([&](Library& lib) -> VeskErrorCode {
-        const Document* d;
-        if (VeskErrorCode rc = docOf(lib, file, VESK_FILE_FPT, d))
-            return rc;
+    return withDoc(file, VESK_FILE_FPT, [&](Library&, const Document* d) -> VeskErrorCode {
         const Profile* p = liveAt(d->profiles, profile);
         if (!p)
             return VESK_ERR_NOT_FOUND;
@@ -1138,36 +1095,13 @@ DORVAN_API VeskErrorCode VeskGetFPTNV(VeskFileHandle file, uint16_t profile, uin
                                       uint8_t* commentScope, uint32_t* commentIndex,
                                       uint8_t* typeScope, uint16_t* typeIndex, void*, void*, void*,
                                       void*) {
-    return guarded([&](Library& lib) -> VeskErrorCode {
-        const Document* d;
-        if (VeskErrorCode rc = docOf(lib, file, VESK_FILE_FPT, d))
-            return rc;
-        if (name && !nameLength)
-            return VESK_ERR_BAD_PARAMETER;
-        const NvMember* m = nvMember(*d, profile, member);
-        if (!m)
-            return VESK_ERR_NOT_FOUND;
-        put(mandatory, m->mandatory ? 1 : 0);
-        putRef(m->ns, nameScope, nameIndex);
-        putRef(m->cs, commentScope, commentIndex);
-        put(typeScope, m->typeScope);
-        put(typeIndex, m->typeIndex);
-        return putText(m->name, name, nameLength);
-    });
+    return memberInfo(file, profile, member, nvMember, name, nameLength, mandatory, nameScope,
+                      nameIndex, commentScope, commentIndex, typeScope, typeIndex);
 }
 
 DORVAN_API VeskErrorCode VeskGetFPTNVMemberNumber(VeskFileHandle file, uint16_t profile,
                                                   uint16_t member, uint16_t* number) {
-    return guarded([&](Library& lib) -> VeskErrorCode {
-        const Document* d;
-        if (VeskErrorCode rc = docOf(lib, file, VESK_FILE_FPT, d))
-            return rc;
-        const NvMember* m = nvMember(*d, profile, member);
-        if (!m)
-            return VESK_ERR_NOT_FOUND;
-        put(number, m->number);
-        return VESK_OK;
-    });
+    return memberNumber(file, profile, member, nvMember, number);
 }
 
 DORVAN_API VeskErrorCode VeskGetFPTNVEx(VeskFileHandle file, uint16_t profile, uint16_t member,
@@ -1175,10 +1109,7 @@ DORVAN_API VeskErrorCode VeskGetFPTNVEx(VeskFileHandle file, uint16_t profile, u
                                         void*, uint8_t* flags, uint16_t* length,
                                         VeskByteArray* minimum, VeskByteArray* maximum,
                                         VeskByteArray* invalid) {
-    return guarded([&](Library& lib) -> VeskErrorCode {
-        const Document* d;
-        if (VeskErrorCode rc = docOf(lib, file, VESK_FILE_FPT, d))
-            return rc;
+    return withDoc(file, VESK_FILE_FPT, [&](Library& lib, const Document* d) -> VeskErrorCode {
         const NvMember* m = nvMember(*d, profile, member);
         if (!m)
             return VESK_ERR_NOT_FOUND;
@@ -1197,36 +1128,13 @@ DORVAN_API VeskErrorCode VeskGetFPTCP(VeskFileHandle file, uint16_t profile, uin
                                       uint8_t* commentScope, uint32_t* commentIndex,
                                       uint8_t* typeScope, uint16_t* typeIndex, void*, void*, void*,
                                       void*, void*) {
-    return guarded([&](Library& lib) -> VeskErrorCode {
-        const Document* d;
-        if (VeskErrorCode rc = docOf(lib, file, VESK_FILE_FPT, d))
-            return rc;
-        if (name && !nameLength)
-            return VESK_ERR_BAD_PARAMETER;
-        const CpMember* m = cpMember(*d, profile, member);
-        if (!m)
-            return VESK_ERR_NOT_FOUND;
-        put(mandatory, m->mandatory ? 1 : 0);
-        putRef(m->ns, nameScope, nameIndex);
-        putRef(m->cs, commentScope, commentIndex);
-        put(typeScope, m->typeScope);
-        put(typeIndex, m->typeIndex);
-        return putText(m->name, name, nameLength);
-    });
+    return memberInfo(file, profile, member, cpMember, name, nameLength, mandatory, nameScope,
+                      nameIndex, commentScope, commentIndex, typeScope, typeIndex);
 }
 
 DORVAN_API VeskErrorCode VeskGetFPTCPMemberNumber(VeskFileHandle file, uint16_t profile,
                                                   uint16_t member, uint16_t* number) {
-    return guarded([&](Library& lib) -> VeskErrorCode {
-        const Document* d;
-        if (VeskErrorCode rc = docOf(lib, file, VESK_FILE_FPT, d))
-            return rc;
-        const CpMember* m = cpMember(*d, profile, member);
-        if (!m)
-            return VESK_ERR_NOT_FOUND;
-        put(number, m->number);
-        return VESK_OK;
-    });
+    return memberNumber(file, profile, member, cpMember, number);
 }
 
 DORVAN_API VeskErrorCode VeskGetFPTCPEx(VeskFileHandle file, uint16_t profile, uint16_t member,
@@ -1235,10 +1143,7 @@ DORVAN_API VeskErrorCode VeskGetFPTCPEx(VeskFileHandle file, uint16_t profile, u
                                         uint16_t* length, VeskByteArray* defaultValue,
                                         VeskByteArray* minimum, VeskByteArray* maximum,
                                         VeskByteArray* invalid) {
-    return guarded([&](Library& lib) -> VeskErrorCode {
-        const Document* d;
-        if (VeskErrorCode rc = docOf(lib, file, VESK_FILE_FPT, d))
-            return rc;
+    return withDoc(file, VESK_FILE_FPT, [&](Library& lib, const Document* d) -> VeskErrorCode {
         const CpMember* m = cpMember(*d, profile, member);
         if (!m)
             return VESK_ERR_NOT_FOUND;
@@ -1256,10 +1161,7 @@ DORVAN_API VeskErrorCode VeskGetFPTCPEx(VeskFileHandle file, uint16_t profile, u
 DORVAN_API VeskErrorCode VeskGetFPTCPArrayDetails(VeskFileHandle file, uint16_t profile,
                                                   uint16_t member, uint16_t* dimensionMin,
                                                   uint16_t* dimensionMax, void*) {
-    return guarded([&](Library& lib) -> VeskErrorCode {
-        const Document* d;
-        if (VeskErrorCode rc = docOf(lib, file, VESK_FILE_FPT, d))
-            return rc;
+    return withDoc(file, VESK_FILE_FPT, [&](Library&, const Document* d) -> VeskErrorCode {
         const CpMember* m = cpMember(*d, profile, member);
         if (!m || !m->hasDims)
             return VESK_ERR_NOT_FOUND;

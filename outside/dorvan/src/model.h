@@ -96,24 +96,22 @@ struct EnumSet {
     std::vector<EnumMember> members;
 };
 
-struct NvMember {
+// What the NV and CP members of a profile both hold.
+struct Member {
     uint16_t number = 0;
     std::string name;
     bool mandatory = false;
     StrRef ns, cs;
     uint8_t typeScope = 0;
     uint16_t typeIndex = 0;
+};
+
+struct NvMember : Member {
     uint8_t flags = 0;
     Value min, max, inv;
 };
 
-struct CpMember {
-    uint16_t number = 0;
-    std::string name;
-    bool mandatory = false;
-    StrRef ns, cs;
-    uint8_t typeScope = 0;
-    uint16_t typeIndex = 0;
+struct CpMember : Member {
     uint16_t appliesTo = 0;
     uint8_t flags = 0;
     Value def, min, max, inv;

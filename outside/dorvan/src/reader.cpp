@@ -127,38 +127,32 @@ bool attrFlag(const pugi::xml_node& n, const char* name, bool& out) {
     return true;
 }
 
-bool attrRef(const pugi::xml_node& n, const char* name, StrRef& out) {
+// An optional attribute read through parse: absent leaves the target alone, unparsable fails.
+template <typename Parse, typename Store>
+bool attrParsed(const pugi::xml_node& n, const char* name, Parse parse, Store store) {
     pugi::xml_attribute a = n.attribute(name);
     if (!a)
         return true;
-    auto r = parseStrRef(a.value());
-    if (!r)
+    auto v = parse(a.value());
+    if (!v)
         return false;
-    out = *r;
+    store(*v);
     return true;
+}
+
+bool attrRef(const pugi::xml_node& n, const char* name, StrRef& out) {
+    return attrParsed(n, name, parseStrRef, [&](StrRef& r) { out = r; });
 }
 
 bool attrValue(const pugi::xml_node& n, const char* name, Value& out) {
-    pugi::xml_attribute a = n.attribute(name);
-    if (!a)
-        return true;
-    auto b = parseHex(a.value());
-    if (!b)
-        return false;
-    out.present = true;
-    out.bytes = std::move(*b);
-    return true;
+    return attrParsed(n, name, parseHex, [&](Bytes& b) {
+        out.present = true;
+        out.bytes = std::move(b);
+    });
 }
 
 bool attrDouble(const pugi::xml_node& n, const char* name, double& out) {
-    pugi::xml_attribute a = n.attribute(name);
-    if (!a)
-        return true;
-    auto v = parseDouble(a.value());
-    if (!v)
-        return false;
-    out = *v;
-    return true;
+    return attrParsed(n, name, parseDouble, [&](double v) { out = v; });
 }
 
 // All present values of a record must have one length.

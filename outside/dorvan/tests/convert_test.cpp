@@ -1,9 +1,11 @@
 // Conversion to other format versions, purging deleted records, and their refusals.
 #include <cerrno>
 #include <cstdlib>
+#include <optional>
 
 #include "../src/util.h"
 #include "platform/base/fault_file_system.h"
+#include "platform/base/scoped_env.h"
 #include "platform/registry.h"
 #include "support.h"
 
@@ -25,13 +27,13 @@ uint8_t formatMajor(const std::string& path) {
 class Convert : public ::testing::Test {
 protected:
     void SetUp() override {
-        ::setenv("MIRABUS_REGISTRY", (registry_ / "hives").c_str(), 1);
-        ::setenv("MIRABUS_REGISTRY_VOLATILE", (registry_ / "volatile").c_str(), 1);
+        registryEnv_.emplace("MIRABUS_REGISTRY", registry_ / "hives");
+        volatileEnv_.emplace("MIRABUS_REGISTRY_VOLATILE", registry_ / "volatile");
         out_.copySamples();
     }
     void TearDown() override {
-        ::unsetenv("MIRABUS_REGISTRY");
-        ::unsetenv("MIRABUS_REGISTRY_VOLATILE");
+        registryEnv_.reset();
+        volatileEnv_.reset();
     }
     void makeSuperUserKey() {
         namespace reg = platform::registry;
@@ -42,6 +44,7 @@ protected:
                   reg::kSuccess);
     }
     Scratch registry_;
+    std::optional<platform::base::ScopedEnv> registryEnv_, volatileEnv_;
     Scratch out_;
 };
 
