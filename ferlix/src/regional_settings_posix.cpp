@@ -165,9 +165,10 @@ std::string SystemLocale() {
     return "C";
 }
 
-}  // namespace
-
-std::optional<std::string> DateFormatToPicture(const std::string& format) {
+// Walks a strftime format: plain characters are copied, and each field (an E or O modifier
+// skipped) goes to field, which adds its picture or answers false for one it does not know.
+template <typename Field>
+std::optional<std::string> StrftimeToPicture(const std::string& format, Field&& field) {
     std::string out;
     for (std::size_t i = 0; i < format.size(); ++i) {
         if (format[i] != '%') {
@@ -184,6 +185,17 @@ std::optional<std::string> DateFormatToPicture(const std::string& format) {
             }
             c = format[i];
         }
+        if (!field(c, out)) {
+            return std::nullopt;
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
+std::optional<std::string> DateFormatToPicture(const std::string& format) {
+    return StrftimeToPicture(format, [](char c, std::string& out) {
         switch (c) {
             case 'd':
                 out += "dd";
@@ -207,29 +219,14 @@ std::optional<std::string> DateFormatToPicture(const std::string& format) {
                 out += "yyyy-MM-dd";
                 break;
             default:
-                return std::nullopt;
+                return false;
         }
-    }
-    return out;
+        return true;
+    });
 }
 
 std::optional<std::string> TimeFormatToPicture(const std::string& format) {
-    std::string out;
-    for (std::size_t i = 0; i < format.size(); ++i) {
-        if (format[i] != '%') {
-            out += format[i];
-            continue;
-        }
-        if (++i >= format.size()) {
-            return std::nullopt;
-        }
-        char c = format[i];
-        if (c == 'E' || c == 'O') {
-            if (++i >= format.size()) {
-                return std::nullopt;
-            }
-            c = format[i];
-        }
+    std::optional<std::string> picture = StrftimeToPicture(format, [](char c, std::string& out) {
         switch (c) {
             case 'H':
                 out += "HH";
@@ -270,13 +267,14 @@ std::optional<std::string> TimeFormatToPicture(const std::string& format) {
                 }
                 break;
             default:
-                return std::nullopt;
+                return false;
         }
+        return true;
+    });
+    while (picture && !picture->empty() && picture->back() == ' ') {
+        picture->pop_back();
     }
-    while (!out.empty() && out.back() == ' ') {
-        out.pop_back();
-    }
-    return out;
+    return picture;
 }
 
 std::optional<std::string> PictureSeparator(const std::string& picture, const char* letters) {
