@@ -155,6 +155,19 @@ bool attrDouble(const pugi::xml_node& n, const char* name, double& out) {
     return attrParsed(n, name, parseDouble, [&](double v) { out = v; });
 }
 
+// The single element child of el; an empty node when it has none or several.
+pugi::xml_node onlyElement(const pugi::xml_node& el) {
+    pugi::xml_node only;
+    int elements = 0;
+    for (pugi::xml_node child : el.children()) {
+        if (child.type() != pugi::node_element)
+            continue;
+        only = child;
+        ++elements;
+    }
+    return elements == 1 ? only : pugi::xml_node();
+}
+
 // All present values of a record must have one length.
 bool equalLengths(std::initializer_list<const Value*> values) {
     size_t len = SIZE_MAX;
@@ -331,15 +344,8 @@ VeskErrorCode TreeReader::read(const pugi::xml_node& el, Node& node, int depth) 
             if (*n < 1)
                 return VESK_ERR_TYPE_TREE;
             node.count = static_cast<uint16_t>(*n);
-            pugi::xml_node element;
-            int elements = 0;
-            for (pugi::xml_node child : el.children()) {
-                if (child.type() != pugi::node_element)
-                    continue;
-                element = child;
-                ++elements;
-            }
-            if (elements != 1)
+            pugi::xml_node element = onlyElement(el);
+            if (!element)
                 return VESK_ERR_TYPE_TREE;
             Node item;
             if (VeskErrorCode rc = read(element, item, depth + 1))
@@ -472,15 +478,8 @@ VeskErrorCode recordHead(const pugi::xml_node& el, uint16_t& index, std::string&
 }
 
 VeskErrorCode recordRoot(const pugi::xml_node& el, const std::string& name, Node& root) {
-    pugi::xml_node top;
-    int elements = 0;
-    for (pugi::xml_node child : el.children()) {
-        if (child.type() != pugi::node_element)
-            continue;
-        top = child;
-        ++elements;
-    }
-    if (elements != 1)
+    pugi::xml_node top = onlyElement(el);
+    if (!top)
         return VESK_ERR_TYPE_TREE;
     TreeReader reader;
     if (VeskErrorCode rc = reader.read(top, root, 0))
