@@ -110,6 +110,15 @@ fmtSpec* Find(uint32_t file, int32_t spec) {
     return TheLibrary().tables.FindSpec(file, spec);
 }
 
+/// Runs an exported body on the spec of a handle; a handle that names none answers missing.
+template <typename Body>
+int32_t GuardedSpec(uint32_t file, int32_t spec, int32_t missing, Body&& body) noexcept {
+    return Guarded(FMT_UNKNOWN_ERROR, [&] {
+        fmtSpec* s = Find(file, spec);
+        return s == nullptr ? missing : body(*s);
+    });
+}
+
 int32_t Add(uint32_t file, std::unique_ptr<fmtSpec> spec, int32_t* handle) {
     return TheLibrary().tables.AddSpec(file, handle, std::move(spec));
 }
@@ -470,29 +479,21 @@ FENNICK_API int32_t FmtUnFormat2(uint32_t file, int32_t spec, void* value, unsig
 
 FENNICK_API int32_t FmtGetFormatSpecProp(uint32_t file, int32_t spec, int32_t property,
                                          void* value) {
-    return Guarded(FMT_UNKNOWN_ERROR, [&] {
-        fmtSpec* s = Find(file, spec);
-        if (s == nullptr) {
-            return int32_t{FMT_SPEC_NOT_FOUND};
-        }
+    return GuardedSpec(file, spec, FMT_SPEC_NOT_FOUND, [&](fmtSpec& s) {
         if (value == nullptr) {
             return int32_t{FMT_INVALID_PARAMETER};
         }
-        return GetProperty(*s, property, value);
+        return GetProperty(s, property, value);
     });
 }
 
 FENNICK_API int32_t FmtSetFormatSpecProp(uint32_t file, int32_t spec, int32_t property,
                                          void* value) {
-    return Guarded(FMT_UNKNOWN_ERROR, [&] {
-        fmtSpec* s = Find(file, spec);
-        if (s == nullptr) {
-            return int32_t{FMT_SPEC_NOT_FOUND};
-        }
+    return GuardedSpec(file, spec, FMT_SPEC_NOT_FOUND, [&](fmtSpec& s) {
         if (value == nullptr) {
             return int32_t{FMT_INVALID_PARAMETER};
         }
-        return SetProperty(*s, property, value);
+        return SetProperty(s, property, value);
     });
 }
 
@@ -523,16 +524,12 @@ FENNICK_API int32_t FmtGetFormatFileName(uint32_t file, char* buffer) {
 }
 
 FENNICK_API int32_t FmtGetFieldNameList(uint32_t file, int32_t spec, char* list, int32_t* count) {
-    return Guarded(FMT_UNKNOWN_ERROR, [&] {
-        fmtSpec* s = Find(file, spec);
-        if (s == nullptr) {
-            return int32_t{FMT_SPEC_NOT_FOUND};
-        }
+    return GuardedSpec(file, spec, FMT_SPEC_NOT_FOUND, [&](fmtSpec& s) {
         if (count == nullptr) {
             return int32_t{FMT_INVALID_PARAMETER};
         }
         fmtStringVector* names = nullptr;
-        int32_t rc = s->GetFieldList(&names);
+        int32_t rc = s.GetFieldList(&names);
         std::unique_ptr<fmtStringVector> owned(names);
         if (owned) {
             CopyList(*owned, list, count);
@@ -544,12 +541,8 @@ FENNICK_API int32_t FmtGetFieldNameList(uint32_t file, int32_t spec, char* list,
 }
 
 FENNICK_API int32_t FmtGetFieldName(uint32_t file, char* buffer, int32_t /*unused*/, int32_t spec) {
-    return Guarded(FMT_UNKNOWN_ERROR, [&] {
-        fmtSpec* s = Find(file, spec);
-        if (s == nullptr) {
-            return int32_t{FMT_FIELD_NOT_FOUND};
-        }
-        const std::string name = s->GetFormatName().str();
+    return GuardedSpec(file, spec, FMT_FIELD_NOT_FOUND, [&](fmtSpec& s) {
+        const std::string name = s.GetFormatName().str();
         std::size_t dot = name.find('.');
         return CopyText(dot == std::string::npos ? std::string() : name.substr(dot + 1), buffer,
                         FMT_MAX_NAME);
@@ -602,13 +595,9 @@ FENNICK_API int32_t FmtGetDefaultSeparator(uint32_t file, char* separator) {
 }
 
 FENNICK_API int32_t FmtGetFormatType(uint32_t file, int32_t spec, int32_t* kind) {
-    return Guarded(FMT_UNKNOWN_ERROR, [&] {
-        fmtSpec* s = Find(file, spec);
-        if (s == nullptr) {
-            return int32_t{FMT_SPEC_NOT_FOUND};
-        }
+    return GuardedSpec(file, spec, FMT_SPEC_NOT_FOUND, [&](fmtSpec& s) {
         if (kind != nullptr) {
-            *kind = s->GetFormatType();
+            *kind = s.GetFormatType();
         }
         return int32_t{FMT_OK};
     });
@@ -782,16 +771,12 @@ FENNICK_API int32_t FmtGetNextSpecName(uint32_t file, int32_t* position, char* n
 }
 
 FENNICK_API int32_t FmtGetEnumNameList(uint32_t file, int32_t spec, char* list, int32_t* count) {
-    return Guarded(FMT_UNKNOWN_ERROR, [&] {
-        fmtSpec* s = Find(file, spec);
-        if (s == nullptr) {
-            return int32_t{FMT_SPEC_NOT_FOUND};
-        }
+    return GuardedSpec(file, spec, FMT_SPEC_NOT_FOUND, [&](fmtSpec& s) {
         if (count == nullptr) {
             return int32_t{FMT_INVALID_PARAMETER};
         }
         fmtStringVector* names = nullptr;
-        int32_t rc = s->GetEnumList(nullptr, &names);
+        int32_t rc = s.GetEnumList(nullptr, &names);
         std::unique_ptr<fmtStringVector> owned(names);
         if (owned) {
             CopyList(*owned, list, count);

@@ -147,6 +147,17 @@ iFmtCode NumericDetails(fmtType& t, uint32_t tree, bool isFloat) {
     return Mapped(status);
 }
 
+// The details of Char and Discrete: a one-byte scalar or an enumeration.
+iFmtCode ByteOrEnumDetails(fmtType& t, uint32_t tree) {
+    if (IsByte(t.GetBaseType())) {
+        return Mapped(ScalarDetails(t, tree));
+    }
+    if (t.GetBaseType() == NVT_ENUM) {
+        return Mapped(EnumRange(t, tree));
+    }
+    return Incompatible(t);
+}
+
 }  // namespace
 
 fmtBindContext::~fmtBindContext() = default;
@@ -191,13 +202,7 @@ iFmtCode fmtTextChar::BindTypeTree(fmtBindContext&, uint32_t tree, int32_t) {
     if (rc != FMT_OK) {
         return rc;
     }
-    if (IsByte(GetBaseType())) {
-        return Mapped(ScalarDetails(*this, tree));
-    }
-    if (GetBaseType() == NVT_ENUM) {
-        return Mapped(EnumRange(*this, tree));
-    }
-    return Incompatible(*this);
+    return ByteOrEnumDetails(*this, tree);
 }
 
 iFmtCode fmtTextString::BindTypeTree(fmtBindContext&, uint32_t tree, int32_t) {
@@ -376,13 +381,7 @@ iFmtCode fmtSpecDiscrete::BindTypeTree(fmtBindContext&, uint32_t tree, int32_t t
     if (rc != FMT_OK) {
         return rc;
     }
-    if (IsByte(GetBaseType())) {
-        return Mapped(ScalarDetails(*this, tree));
-    }
-    if (GetBaseType() == NVT_ENUM) {
-        return Mapped(EnumRange(*this, tree));
-    }
-    return Incompatible(*this);
+    return ByteOrEnumDetails(*this, tree);
 }
 
 iFmtCode fmtSpecReal::BindTypeTree(fmtBindContext&, uint32_t tree, int32_t typeIndex) {

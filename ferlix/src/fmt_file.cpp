@@ -12,6 +12,7 @@
 #include "format_choice.h"
 #include "manager_lock.h"
 #include "type_file_cache.h"
+#include "vesk_guards.h"
 
 namespace {
 
@@ -39,28 +40,8 @@ ferlix::ChoiceSettings CurrentChoiceSettings() {
     return settings;
 }
 
-// The byte arrays of a configuration property read, freed on every path.
-struct PropertyArrays {
-    VeskByteArray minimum = nullptr;
-    VeskByteArray maximum = nullptr;
-    VeskByteArray defaultValue = nullptr;
-    uint16_t length = 0;
-    ~PropertyArrays() {
-        VeskFreeByteArray(minimum);
-        VeskFreeByteArray(maximum);
-        VeskFreeByteArray(defaultValue);
-    }
-};
-
-// Frees a type tree of the access library when it goes out of scope.
-struct TreeGuard {
-    VeskTypeTree tree = 0;
-    ~TreeGuard() {
-        if (tree != 0) {
-            VeskFreeTypeTree(tree);
-        }
-    }
-};
+using ferlix::PropertyArrays;
+using ferlix::TreeGuard;
 
 // Holds the cache open for the time of one lookup.
 class CacheLockBracket {

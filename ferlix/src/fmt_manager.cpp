@@ -16,6 +16,7 @@
 #include "platform/registry.h"
 #include "structured_spec.h"
 #include "type_file_cache.h"
+#include "vesk_guards.h"
 
 namespace {
 
@@ -87,26 +88,8 @@ bool CopyPath(const std::string& path, char* buffer, std::size_t capacity) {
     return true;
 }
 
-struct TreeGuard {
-    VeskTypeTree tree = 0;
-    ~TreeGuard() {
-        if (tree != 0) {
-            VeskFreeTypeTree(tree);
-        }
-    }
-};
-
-struct PropertyArrays {
-    VeskByteArray minimum = nullptr;
-    VeskByteArray maximum = nullptr;
-    VeskByteArray defaultValue = nullptr;
-    uint16_t length = 0;
-    ~PropertyArrays() {
-        VeskFreeByteArray(minimum);
-        VeskFreeByteArray(maximum);
-        VeskFreeByteArray(defaultValue);
-    }
-};
+using ferlix::PropertyArrays;
+using ferlix::TreeGuard;
 
 // The built-in kinds by the names GetBestFormat takes.
 struct KindName {

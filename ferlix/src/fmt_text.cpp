@@ -83,6 +83,14 @@ std::string FormatGeneral(double v, int precision) {
     return base::format("%." + std::to_string(precision) + "g", v);
 }
 
+// Date and time pass the byte order on to each of their digit fields.
+template <typename Digits>
+void SetDigitsByteSwap(Digits& digits, bool swap) {
+    for (auto& d : digits) {
+        d->SetByteSwapFlag(swap);
+    }
+}
+
 }  // namespace
 
 // fmtText
@@ -1265,9 +1273,7 @@ iFmtCode fmtTextDate::ParseAsXML(fmtDataCtrl& request) {
 
 void fmtTextDate::SetByteSwapFlag(bool swap) {
     fmtText::SetByteSwapFlag(swap);
-    for (auto& d : digits_) {
-        d->SetByteSwapFlag(swap);
-    }
+    SetDigitsByteSwap(digits_, swap);
 }
 
 // fmtTextTime
@@ -1397,7 +1403,5 @@ iFmtCode fmtTextTime::ParseAsXML(fmtDataCtrl& request) {
 
 void fmtTextTime::SetByteSwapFlag(bool swap) {
     fmtText::SetByteSwapFlag(swap);
-    for (auto& d : digits_) {
-        d->SetByteSwapFlag(swap);
-    }
+    SetDigitsByteSwap(digits_, swap);
 }
