@@ -91,6 +91,14 @@ bool CopyPath(const std::string& path, char* buffer, std::size_t capacity) {
 using ferlix::PropertyArrays;
 using ferlix::TreeGuard;
 
+// Runs one call on the engine's locale settings under the manager's lock; the result is
+// copied out before the lock is given back.
+template <typename Call>
+auto OnLocaleSettings(ferlix::ManagerLock& lock, Call&& call) {
+    ScopedManagerLock guard(lock);
+    return call(ferlix::EngineLocaleSettings());
+}
+
 // The built-in kinds by the names GetBestFormat takes.
 struct KindName {
     const char* name;
@@ -1019,13 +1027,11 @@ fmtLocaleSettingsCol& fmtManager::GetLocaleSettingsCol() {
 }
 
 fmtLocaleSettingsIt fmtManager::GetCurrentLocaleSettings() {
-    ScopedManagerLock guard(*lock_);
-    return ferlix::EngineLocaleSettings().GetCurrentLocaleSettings();
+    return OnLocaleSettings(*lock_, [&](auto& s) { return s.GetCurrentLocaleSettings(); });
 }
 
 iFmtCode fmtManager::SetCurrentLocaleSettings(fmtLocaleSettingsIt it) {
-    ScopedManagerLock guard(*lock_);
-    return ferlix::EngineLocaleSettings().SetCurrentLocaleSettings(it);
+    return OnLocaleSettings(*lock_, [&](auto& s) { return s.SetCurrentLocaleSettings(it); });
 }
 
 iFmtCode fmtManager::AddLocaleSettings(const std::string& name, fmtLocaleSettingsIt& it) {
@@ -1036,63 +1042,52 @@ iFmtCode fmtManager::AddLocaleSettings(const std::string& name, fmtLocaleSetting
 }
 
 iFmtCode fmtManager::RemoveLocaleSettings(const std::string& name) {
-    ScopedManagerLock guard(*lock_);
-    return ferlix::EngineLocaleSettings().RemoveLocaleSettings(name);
+    return OnLocaleSettings(*lock_, [&](auto& s) { return s.RemoveLocaleSettings(name); });
 }
 
 iFmtCode fmtManager::GetLocaleSettings(const std::string& name, fmtLocaleSettingsIt& it) {
-    ScopedManagerLock guard(*lock_);
-    return ferlix::EngineLocaleSettings().GetLocaleSettings(name, it);
+    return OnLocaleSettings(*lock_, [&](auto& s) { return s.GetLocaleSettings(name, it); });
 }
 
 iFmtCode fmtManager::RemoveLocaleSettings(int index) {
-    ScopedManagerLock guard(*lock_);
-    return ferlix::EngineLocaleSettings().RemoveLocaleSettings(index);
+    return OnLocaleSettings(*lock_, [&](auto& s) { return s.RemoveLocaleSettings(index); });
 }
 
 iFmtCode fmtManager::GetLocaleSettings(int index, fmtLocaleSettingsIt& it) {
-    ScopedManagerLock guard(*lock_);
-    return ferlix::EngineLocaleSettings().GetLocaleSettings(index, it);
+    return OnLocaleSettings(*lock_, [&](auto& s) { return s.GetLocaleSettings(index, it); });
 }
 
 fmtLocales fmtManager::GetFormatLocale() {
-    ScopedManagerLock guard(*lock_);
-    return ferlix::EngineLocaleSettings().GetFormatLocale();
+    return OnLocaleSettings(*lock_, [&](auto& s) { return s.GetFormatLocale(); });
 }
 
 iFmtCode fmtManager::SetFormatLocale(fmtLocales source) {
-    ScopedManagerLock guard(*lock_);
-    return ferlix::EngineLocaleSettings().SetFormatLocale(source);
+    return OnLocaleSettings(*lock_, [&](auto& s) { return s.SetFormatLocale(source); });
 }
 
 int fmtManager::GetLocaleInfoA(int32_t lctype, char* buffer, int size) {
-    ScopedManagerLock guard(*lock_);
-    return ferlix::EngineLocaleSettings().GetLocaleInfoA(lctype, buffer, size);
+    return OnLocaleSettings(*lock_,
+                            [&](auto& s) { return s.GetLocaleInfoA(lctype, buffer, size); });
 }
 
 iFmtCode fmtManager::SetFloatPrecision(int32_t precision) {
-    ScopedManagerLock guard(*lock_);
-    return ferlix::EngineLocaleSettings().SetFloatPrecision(precision);
+    return OnLocaleSettings(*lock_, [&](auto& s) { return s.SetFloatPrecision(precision); });
 }
 
 int32_t fmtManager::GetFloatPrecision() {
-    ScopedManagerLock guard(*lock_);
-    return ferlix::EngineLocaleSettings().GetFloatPrecision();
+    return OnLocaleSettings(*lock_, [&](auto& s) { return s.GetFloatPrecision(); });
 }
 
 iFmtCode fmtManager::SetDoubleFloatPrecision(int32_t precision) {
-    ScopedManagerLock guard(*lock_);
-    return ferlix::EngineLocaleSettings().SetDoubleFloatPrecision(precision);
+    return OnLocaleSettings(*lock_, [&](auto& s) { return s.SetDoubleFloatPrecision(precision); });
 }
 
 int32_t fmtManager::GetDoubleFloatPrecision() {
-    ScopedManagerLock guard(*lock_);
-    return ferlix::EngineLocaleSettings().GetDoubleFloatPrecision();
+    return OnLocaleSettings(*lock_, [&](auto& s) { return s.GetDoubleFloatPrecision(); });
 }
 
 iFmtCode fmtManager::SetFallbackFormat(iFmtType type) {
-    ScopedManagerLock guard(*lock_);
-    return ferlix::EngineLocaleSettings().SetFallbackFormat(type);
+    return OnLocaleSettings(*lock_, [&](auto& s) { return s.SetFallbackFormat(type); });
 }
 
 iFmtType fmtManager::GetFallbackFormat() {
@@ -1103,18 +1098,15 @@ iFmtType fmtManager::GetFallbackFormat() {
 }
 
 iFmtCode fmtManager::SetPreferenceString(const char* list) {
-    ScopedManagerLock guard(*lock_);
-    return ferlix::EngineLocaleSettings().SetPreferenceString(list);
+    return OnLocaleSettings(*lock_, [&](auto& s) { return s.SetPreferenceString(list); });
 }
 
 std::string fmtManager::GetPreferenceString() {
-    ScopedManagerLock guard(*lock_);
-    return ferlix::EngineLocaleSettings().GetPreferenceString();
+    return OnLocaleSettings(*lock_, [&](auto& s) { return s.GetPreferenceString(); });
 }
 
 bool fmtManager::GetCacheUsed() {
-    ScopedManagerLock guard(*lock_);
-    return ferlix::EngineLocaleSettings().GetCacheUsed();
+    return OnLocaleSettings(*lock_, [&](auto& s) { return s.GetCacheUsed(); });
 }
 
 void fmtManager::RegionalToClocaleFloat(std::string& text) {
