@@ -155,6 +155,22 @@ void putVersion(const Head& hd, uint8_t* fmaj, uint8_t* fmin, uint16_t* dmaj, ui
     put(scope, hd.scope);
 }
 
+// The version, date and text references every file header call gives out.
+void putHeader(const Head& hd, uint8_t* fmaj, uint8_t* fmin, uint16_t* dmaj, uint8_t* dmin,
+               uint16_t* year, uint8_t* month, uint8_t* day, uint8_t* hour, uint8_t* minute,
+               uint8_t* second, uint8_t* scope, uint8_t* descScope, uint32_t* descIndex,
+               uint8_t* creatorScope, uint32_t* creatorIndex) {
+    putVersion(hd, fmaj, fmin, dmaj, dmin, year, month, day, hour, minute, second, scope);
+    putRef(hd.desc, descScope, descIndex);
+    putRef(hd.creator, creatorScope, creatorIndex);
+}
+
+// The highest index in a record table, deleted records included; 0 when it is empty.
+template <typename Map>
+uint16_t highestIndex(const Map& m) {
+    return m.empty() ? uint16_t{0} : m.rbegin()->first;
+}
+
 // The current node of a tree when it is of one of the kinds a detail call describes.
 VeskErrorCode detailNode(Library& lib, VeskTypeTree t, bool (*fits)(uint32_t),
                          const TypeTree::Step*& step) {
@@ -503,13 +519,11 @@ DORVAN_API VeskErrorCode VeskGetTypeFileInfo(VeskFileHandle file, uint8_t* forma
                                              uint32_t* creatorIndex, uint16_t* nvtCount,
                                              uint16_t* cptCount, uint16_t* enumCount) {
     return withDoc(file, VESK_FILE_TYPE, [&](Library&, const Document* d) -> VeskErrorCode {
-        putVersion(d->head, formatMajor, formatMinor, dataMajor, dataMinor, year, month, day, hour,
-                   minute, second, scope);
-        putRef(d->head.desc, descScope, descIndex);
-        putRef(d->head.creator, creatorScope, creatorIndex);
-        put(nvtCount, d->nvts.empty() ? uint16_t{0} : d->nvts.rbegin()->first);
-        put(cptCount, d->cpts.empty() ? uint16_t{0} : d->cpts.rbegin()->first);
-        put(enumCount, d->enums.empty() ? uint16_t{0} : d->enums.rbegin()->first);
+        putHeader(d->head, formatMajor, formatMinor, dataMajor, dataMinor, year, month, day, hour,
+                  minute, second, scope, descScope, descIndex, creatorScope, creatorIndex);
+        put(nvtCount, highestIndex(d->nvts));
+        put(cptCount, highestIndex(d->cpts));
+        put(enumCount, highestIndex(d->enums));
         return VESK_OK;
     });
 }
@@ -522,11 +536,9 @@ DORVAN_API VeskErrorCode VeskGetFPTFileInfo(VeskFileHandle file, uint8_t* format
                                             uint32_t* descIndex, uint8_t* creatorScope,
                                             uint32_t* creatorIndex, uint16_t* profileCount) {
     return withDoc(file, VESK_FILE_FPT, [&](Library&, const Document* d) -> VeskErrorCode {
-        putVersion(d->head, formatMajor, formatMinor, dataMajor, dataMinor, year, month, day, hour,
-                   minute, second, scope);
-        putRef(d->head.desc, descScope, descIndex);
-        putRef(d->head.creator, creatorScope, creatorIndex);
-        put(profileCount, d->profiles.empty() ? uint16_t{0} : d->profiles.rbegin()->first);
+        putHeader(d->head, formatMajor, formatMinor, dataMajor, dataMinor, year, month, day, hour,
+                  minute, second, scope, descScope, descIndex, creatorScope, creatorIndex);
+        put(profileCount, highestIndex(d->profiles));
         return VESK_OK;
     });
 }

@@ -155,6 +155,35 @@ bool attrDouble(const pugi::xml_node& n, const char* name, double& out) {
     return attrParsed(n, name, parseDouble, [&](double v) { out = v; });
 }
 
+// A head's date and time from the file's modification time (the epoch when it has none).
+void stampFromFile(const std::string& path, Head& head) {
+    struct stat st;
+    std::time_t t = 0;
+    if (!path.empty() && ::stat(path.c_str(), &st) == 0)
+        t = st.st_mtime;
+    std::tm tm{};
+    ::localtime_r(&t, &tm);
+    head.year = static_cast<uint16_t>(tm.tm_year + 1900);
+    head.month = static_cast<uint8_t>(tm.tm_mon + 1);
+    head.day = static_cast<uint8_t>(tm.tm_mday);
+    head.hour = static_cast<uint8_t>(tm.tm_hour);
+    head.minute = static_cast<uint8_t>(tm.tm_min);
+    head.second = static_cast<uint8_t>(tm.tm_sec);
+}
+
+// The single element child of el; an empty node when it has none or several.
+pugi::xml_node onlyElement(const pugi::xml_node& el) {
+    pugi::xml_node only;
+    int elements = 0;
+    for (pugi::xml_node child : el.children()) {
+        if (child.type() != pugi::node_element)
+            continue;
+        only = child;
+        ++elements;
+    }
+    return elements == 1 ? only : pugi::xml_node();
+}
+
 // All present values of a record must have one length.
 bool equalLengths(std::initializer_list<const Value*> values) {
     size_t len = SIZE_MAX;
@@ -331,15 +360,8 @@ VeskErrorCode TreeReader::read(const pugi::xml_node& el, Node& node, int depth) 
             if (*n < 1)
                 return VESK_ERR_TYPE_TREE;
             node.count = static_cast<uint16_t>(*n);
-            pugi::xml_node element;
-            int elements = 0;
-            for (pugi::xml_node child : el.children()) {
-                if (child.type() != pugi::node_element)
-                    continue;
-                element = child;
-                ++elements;
-            }
-            if (elements != 1)
+            pugi::xml_node element = onlyElement(el);
+            if (!element)
                 return VESK_ERR_TYPE_TREE;
             Node item;
             if (VeskErrorCode rc = read(element, item, depth + 1))
@@ -436,18 +458,7 @@ VeskErrorCode readHead(const pugi::xml_node& root, const std::string& path, Head
         head.second = static_cast<uint8_t>(ss);
     } else {
         // Without a stamp the file's own modification time stands in.
-        struct stat st;
-        std::time_t t = 0;
-        if (!path.empty() && ::stat(path.c_str(), &st) == 0)
-            t = st.st_mtime;
-        std::tm tm{};
-        ::localtime_r(&t, &tm);
-        head.year = static_cast<uint16_t>(tm.tm_year + 1900);
-        head.month = static_cast<uint8_t>(tm.tm_mon + 1);
-        head.day = static_cast<uint8_t>(tm.tm_mday);
-        head.hour = static_cast<uint8_t>(tm.tm_hour);
-        head.minute = static_cast<uint8_t>(tm.tm_min);
-        head.second = static_cast<uint8_t>(tm.tm_sec);
+        stampFromFile(path, head);
     }
     if (!attrNum(h, "flag", 0, 255, head.flag) || !attrRef(h, "desc", head.desc) ||
         !attrRef(h, "creator", head.creator))
@@ -472,15 +483,8 @@ VeskErrorCode recordHead(const pugi::xml_node& el, uint16_t& index, std::string&
 }
 
 VeskErrorCode recordRoot(const pugi::xml_node& el, const std::string& name, Node& root) {
-    pugi::xml_node top;
-    int elements = 0;
-    for (pugi::xml_node child : el.children()) {
-        if (child.type() != pugi::node_element)
-            continue;
-        top = child;
-        ++elements;
-    }
-    if (elements != 1)
+    pugi::xml_node top = onlyElement(el);
+    if (!top)
         return VESK_ERR_TYPE_TREE;
     TreeReader reader;
     if (VeskErrorCode rc = reader.read(top, root, 0))
@@ -783,18 +787,7 @@ namespace {
 void formatHead(const std::string& path, Head& head) {
     head = Head{};
     head.flag = 0;
-    struct stat st;
-    std::time_t t = 0;
-    if (::stat(path.c_str(), &st) == 0)
-        t = st.st_mtime;
-    std::tm tm{};
-    ::localtime_r(&t, &tm);
-    head.year = static_cast<uint16_t>(tm.tm_year + 1900);
-    head.month = static_cast<uint8_t>(tm.tm_mon + 1);
-    head.day = static_cast<uint8_t>(tm.tm_mday);
-    head.hour = static_cast<uint8_t>(tm.tm_hour);
-    head.minute = static_cast<uint8_t>(tm.tm_min);
-    head.second = static_cast<uint8_t>(tm.tm_sec);
+    stampFromFile(path, head);
     std::string name = baseName(path);
     auto dot = name.find_last_of('.');
     std::string base = dot == std::string::npos ? name : name.substr(0, dot);
