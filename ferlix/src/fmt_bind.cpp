@@ -84,9 +84,11 @@ int32_t BitfieldDetails(fmtType& t, uint32_t tree, bool withRange) {
     return 0;
 }
 
-int32_t FloatDetails(fmtType& t, uint32_t tree) {
-    float lo = 0, hi = 0;
-    int32_t status = VeskGetFloatDetails(tree, &lo, &hi);
+// The range of a float or a double, read with the access-library call of that width.
+template <typename Real>
+int32_t RealDetails(fmtType& t, uint32_t tree, VeskErrorCode (*read)(VeskTypeTree, Real*, Real*)) {
+    Real lo = 0, hi = 0;
+    int32_t status = read(tree, &lo, &hi);
     if (Ok(status)) {
         t.SetFlMin(lo);
         t.SetFlMax(hi);
@@ -94,14 +96,12 @@ int32_t FloatDetails(fmtType& t, uint32_t tree) {
     return Ok(status) ? 0 : status;
 }
 
+int32_t FloatDetails(fmtType& t, uint32_t tree) {
+    return RealDetails(t, tree, VeskGetFloatDetails);
+}
+
 int32_t DoubleDetails(fmtType& t, uint32_t tree) {
-    double lo = 0, hi = 0;
-    int32_t status = VeskGetDoubleFloatDetails(tree, &lo, &hi);
-    if (Ok(status)) {
-        t.SetFlMin(lo);
-        t.SetFlMax(hi);
-    }
-    return Ok(status) ? 0 : status;
+    return RealDetails(t, tree, VeskGetDoubleFloatDetails);
 }
 
 // Positions the walk on the field (or the root) and reads its node.
