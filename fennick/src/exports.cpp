@@ -110,7 +110,7 @@ fmtSpec* Find(uint32_t file, int32_t spec) {
     return TheLibrary().tables.FindSpec(file, spec);
 }
 
-/// Runs an exported body on the spec of a handle; a handle that names none answers missing.
+/// Runs an exported body on the format spec of a handle; a handle that names none answers missing.
 template <typename Body>
 int32_t GuardedSpec(uint32_t file, int32_t spec, int32_t missing, Body&& body) noexcept {
     return Guarded(FMT_UNKNOWN_ERROR, [&] {
