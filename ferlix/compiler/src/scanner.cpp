@@ -117,6 +117,17 @@ constexpr Keyword kKeywords[] = {
 };
 constexpr size_t kLongestKeyword = 12;
 
+/// Characters that are a whole token of the main mode by themselves.
+struct Punctuation {
+    char c;
+    Token token;
+};
+constexpr Punctuation kPunctuation[] = {
+    {'(', Token::LeftParen}, {')', Token::RightParen}, {',', Token::Comma},
+    {':', Token::Colon},     {';', Token::Semicolon},  {'?', Token::Question},
+    {'*', Token::Star},      {'+', Token::Plus},       {'-', Token::Minus},
+};
+
 }  // namespace
 
 void Scanner::reset() {
@@ -267,34 +278,13 @@ Token Scanner::scanMain() {
         if (isSkipped(c)) {
             continue;
         }
+        for (const Punctuation& p : kPunctuation) {
+            if (c == p.c) {
+                store(p.c);
+                return p.token;
+            }
+        }
         switch (c) {
-            case '(':
-                store('(');
-                return Token::LeftParen;
-            case ')':
-                store(')');
-                return Token::RightParen;
-            case ',':
-                store(',');
-                return Token::Comma;
-            case ':':
-                store(':');
-                return Token::Colon;
-            case ';':
-                store(';');
-                return Token::Semicolon;
-            case '?':
-                store('?');
-                return Token::Question;
-            case '*':
-                store('*');
-                return Token::Star;
-            case '+':
-                store('+');
-                return Token::Plus;
-            case '-':
-                store('-');
-                return Token::Minus;
             case '"':
                 store('"');
                 mode_ = ScanMode::FormatString;
