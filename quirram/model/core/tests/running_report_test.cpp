@@ -1,12 +1,12 @@
 // Tests of the running-report services: the process-wide pointer, logging, jobs, web location.
-#include "quirram/model/running_report.h"
+#include "quirram/model/core/running_report.h"
 
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
-#include "quirram/model/recording_report.h"
+#include "quirram/model/core/recording_report.h"
 
 using quirram::CRecordingReport;
 using Line = CRecordingReport::Line;

@@ -1,5 +1,5 @@
 // Walks the tokens of a delimited text (language lists, byte lists, byte-string notation).
-#include "quirram/model/string_enum.h"
+#include "quirram/model/core/string_enum.h"
 
 #include "platform/base/numbers.h"
 

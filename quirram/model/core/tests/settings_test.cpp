@@ -1,5 +1,5 @@
 // Tests of the platform settings and the registry services of the running report.
-#include "quirram/model/settings.h"
+#include "quirram/model/core/settings.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -10,7 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/registry.h"
-#include "quirram/model/running_report.h"
+#include "quirram/model/core/running_report.h"
 #include "test_support.h"
 
 namespace reg = platform::registry;

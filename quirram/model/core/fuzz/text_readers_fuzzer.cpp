@@ -3,10 +3,10 @@
 #include <cstdint>
 #include <string>
 
-#include "quirram/model/id.h"
-#include "quirram/model/package.h"
-#include "quirram/model/string_enum.h"
-#include "quirram/model/xml.h"
+#include "quirram/model/core/id.h"
+#include "quirram/model/core/package.h"
+#include "quirram/model/core/string_enum.h"
+#include "quirram/model/core/xml.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string text(reinterpret_cast<const char*>(data), size);

@@ -1,5 +1,5 @@
 // Tests of the byte-string notation.
-#include "quirram/model/package.h"
+#include "quirram/model/core/package.h"
 
 #include <string>
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "quirram/model/running_report.h"
+#include "quirram/model/core/running_report.h"
 
 namespace quirram {
 

@@ -1,10 +1,10 @@
 // A byte string in the compact notation of hex atoms, quoted texts and repeat factors.
-#include "quirram/model/package.h"
+#include "quirram/model/core/package.h"
 
 #include <cstdint>
 
 #include "platform/base/format.h"
-#include "quirram/model/string_enum.h"
+#include "quirram/model/core/string_enum.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // Small services of the resource model: error texts, message boxes, sentences, folder paths.
-#include "quirram/model/utilities.h"
+#include "quirram/model/core/utilities.h"
 
 #include <atomic>
 #include <cerrno>

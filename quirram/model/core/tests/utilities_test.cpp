@@ -1,5 +1,5 @@
 // Tests of the small model services: sentences, folder paths, error texts, message boxes.
-#include "quirram/model/utilities.h"
+#include "quirram/model/core/utilities.h"
 
 #include <cerrno>
 #include <filesystem>

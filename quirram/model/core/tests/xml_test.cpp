@@ -1,5 +1,5 @@
 // Tests of the XML document writer: escaping, layout, documents and saving.
-#include "quirram/model/xml.h"
+#include "quirram/model/core/xml.h"
 
 #include <filesystem>
 #include <string>
@@ -8,8 +8,8 @@
 #include <gtest/gtest.h>
 
 #include "platform/base/fault_file_system.h"
-#include "quirram/model/recording_report.h"
-#include "quirram/model/utilities.h"
+#include "quirram/model/core/recording_report.h"
+#include "quirram/model/core/utilities.h"
 #include "test_support.h"
 
 using quirram::CRecordingReport;

@@ -1,6 +1,6 @@
 // The XML document writer of the report files: values, attributes, elements, instructions,
 // documents.
-#include "quirram/model/xml.h"
+#include "quirram/model/core/xml.h"
 
 #include <atomic>
 #include <cerrno>
@@ -12,8 +12,8 @@
 #include "platform/base/atomic_file.h"
 #include "platform/base/file_system.h"
 #include "platform/base/format.h"
-#include "quirram/model/running_report.h"
-#include "quirram/model/utilities.h"
+#include "quirram/model/core/running_report.h"
+#include "quirram/model/core/utilities.h"
 
 namespace xml {
 

@@ -1,12 +1,12 @@
 // A result code of the device resource file access library and its message.
-#include "quirram/model/vesk_error.h"
+#include "quirram/model/core/vesk_error.h"
 
 #include <type_traits>
 
 #include <dorvan/dorvan.h>
 
 #include "platform/base/format.h"
-#include "quirram/model/running_report.h"
+#include "quirram/model/core/running_report.h"
 
 namespace drf {
 

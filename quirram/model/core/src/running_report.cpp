@@ -1,5 +1,5 @@
 // The services of the running report (log, queued jobs, standard web location) that the model uses.
-#include "quirram/model/running_report.h"
+#include "quirram/model/core/running_report.h"
 
 #include <atomic>
 

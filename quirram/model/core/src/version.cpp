@@ -1,5 +1,5 @@
 // A major.minor version and its text ("4.40", "1.05").
-#include "quirram/model/version.h"
+#include "quirram/model/core/version.h"
 
 #include "platform/base/format.h"
 

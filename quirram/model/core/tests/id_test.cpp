@@ -1,5 +1,5 @@
 // Tests of the set identity: texts, keys, packages, masks and the display-text read-back.
-#include "quirram/model/id.h"
+#include "quirram/model/core/id.h"
 
 #include <cstring>
 #include <string>

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "platform/resources.h"
-#include "quirram/model/strings.h"
+#include "quirram/model/core/strings.h"
 
 namespace quirram {
 
@@ -40,6 +40,22 @@ constexpr platform::resources::StringEntry kStrings[] = {
     {128, "Not implemented."},
     {129, "String service failure."},
     {130, "Unknown error, code %d."},
+
+    // Resource files, format-file records and the value formatter.
+
+    // Links, reportables and cross references.
+
+    // Preferences.
+
+    // Script modules.
+
+    // Type trees.
+
+    // Item types and functional profiles.
+
+    // Resource file sets and the catalog.
+
+    // Report files and the index page.
 };
 static_assert(platform::resources::uniqueIds(kStrings));
 

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "platform/base/format.h"
-#include "quirram/model/strings.h"
+#include "quirram/model/core/strings.h"
 
 namespace drf {
 class CSet;

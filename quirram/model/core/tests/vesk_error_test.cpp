@@ -1,12 +1,12 @@
 // Tests of the access-library errors and the version text.
-#include "quirram/model/vesk_error.h"
+#include "quirram/model/core/vesk_error.h"
 
 #include <string>
 
 #include <dorvan/dorvan.h>
 #include <gtest/gtest.h>
 
-#include "quirram/model/version.h"
+#include "quirram/model/core/version.h"
 
 TEST(VeskError, MessagesOfEveryCode) {
     const char* messages[] = {

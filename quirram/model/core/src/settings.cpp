@@ -1,9 +1,9 @@
 // The platform settings the resource model reads: values of the platform key, the types folder.
-#include "quirram/model/settings.h"
+#include "quirram/model/core/settings.h"
 
 #include "platform/mirabus_path.h"
 #include "platform/registry.h"
-#include "quirram/model/running_report.h"
+#include "quirram/model/core/running_report.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // The identity of a resource file set: program ID template, name and scope, and its texts.
-#include "quirram/model/id.h"
+#include "quirram/model/core/id.h"
 
 #include <cstring>
 

@@ -1,5 +1,5 @@
 // Tests of the token walker.
-#include "quirram/model/string_enum.h"
+#include "quirram/model/core/string_enum.h"
 
 #include <string>
 #include <vector>
