@@ -122,9 +122,12 @@ std::string registryText(reg::Result code) {
     if (text.empty()) {
         text = platform::base::format("Registry error %d.", code);
     }
-    const std::string detail = reg::lastMessage();
-    if (!detail.empty()) {
-        text += " " + detail;
+    // Only these failures leave a detail of their own; an older one may still be kept.
+    if (code == reg::kRegistryCorrupt || code == reg::kRegistryIoFailed) {
+        const std::string detail = reg::lastMessage();
+        if (!detail.empty()) {
+            text += " " + detail;
+        }
     }
     return text;
 }
