@@ -44,6 +44,9 @@ constexpr platform::resources::StringEntry kStrings[] = {
     // Resource files, format-file records and the value formatter.
 
     // Links, reportables and cross references.
+    {247, "Warning: No format definition was found in %s to match type %s."},
+    {249,
+     "Warning: Format %s cannot be used with type %s (and test data that is %u bytes of 0x00): %s"},
 
     // Preferences.
 

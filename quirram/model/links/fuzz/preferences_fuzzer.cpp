@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 
 #include "platform/registry.h"
@@ -37,6 +38,10 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
         std::abort();
     }
     gFolder = pattern;
+    std::atexit([] {
+        std::error_code ignored;
+        std::filesystem::remove_all(gFolder, ignored);
+    });
     ::setenv("MIRABUS_REGISTRY", gFolder.c_str(), 1);
     ::setenv("MIRABUS_REGISTRY_VOLATILE", (gFolder + "/volatile").c_str(), 1);
     return 0;
