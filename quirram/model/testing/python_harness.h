@@ -11,7 +11,8 @@ namespace testsupport {
 
 /// The stand-in for talvo.resources.base: it takes what generated modules pass and keeps it,
 /// so that importing and instantiating a module runs every line of its class.
-inline const char kStubBaseModule[] = R"PY("""Stand-in for talvo.resources.base in the generator's tests."""
+inline const char kStubBaseModule[] =
+    R"PY("""Stand-in for talvo.resources.base in the generator's tests."""
 
 
 class _Field:
@@ -159,16 +160,53 @@ public:
         return run({"python3", "-I", "-m", "py_compile", path});
     }
 
-    /// The .py files under the root that do not byte-compile (all of them are tried).
+    /// The .py files under the root that do not byte-compile (all of them are tried, in one
+    /// python3 process; each failure's message goes to standard error).
     std::vector<std::string> compileAll() const {
-        std::vector<std::string> failed;
-        for (const auto& entry : std::filesystem::recursive_directory_iterator(root_)) {
-            if (entry.is_regular_file() && entry.path().extension() == ".py" &&
-                compile(entry.path().string()) != 0) {
-                failed.push_back(entry.path().string());
-            }
+        return failures(
+            "import os, py_compile, sys, traceback\n"
+            "bad = []\n"
+            "for folder, _, files in os.walk(sys.argv[1]):\n"
+            "    for f in sorted(files):\n"
+            "        if f.endswith('.py'):\n"
+            "            path = os.path.join(folder, f)\n"
+            "            try:\n"
+            "                py_compile.compile(path, doraise=True)\n"
+            "            except py_compile.PyCompileError as e:\n"
+            "                print(e.msg, file=sys.stderr)\n"
+            "                bad.append(path)\n"
+            "open(sys.argv[2], 'w').write(''.join(p + '\\n' for p in bad))\n",
+            {});
+    }
+
+    /// A module to check, by its dotted name, with the class that it defines.
+    struct Module {
+        std::string name;
+        std::string className;
+    };
+
+    /// The modules that fail to import, to instantiate their class or to run as the main
+    /// program (test block included); all are tried in one python3 process, tracebacks go to
+    /// standard error.
+    std::vector<std::string> checkModules(const std::vector<Module>& modules) const {
+        std::vector<std::string> args;
+        for (const Module& m : modules) {
+            args.push_back(m.name);
+            args.push_back(m.className);
         }
-        return failed;
+        return failures(
+            "import importlib, runpy, sys, traceback\n"
+            "sys.path.insert(0, sys.argv[1])\n"
+            "bad = []\n"
+            "for name, cls in zip(sys.argv[3::2], sys.argv[4::2]):\n"
+            "    try:\n"
+            "        getattr(importlib.import_module(name), cls)()\n"
+            "        runpy.run_module(name, run_name='__main__')\n"
+            "    except BaseException:\n"
+            "        traceback.print_exc()\n"
+            "        bad.append(name)\n"
+            "open(sys.argv[2], 'w').write(''.join(n + '\\n' for n in bad))\n",
+            args);
     }
 
     /// 0 when the dotted module imports with the root first on the path and, when a class name
@@ -193,6 +231,25 @@ public:
     }
 
 private:
+    // Runs a script that writes one failure a line into the file named by its second argument.
+    std::vector<std::string> failures(const std::string& script,
+                                      const std::vector<std::string>& args) const {
+        std::string out = scratch_ / "failures.txt";
+        std::vector<std::string> argv = {"python3", "-I", "-B", "-c", script, root_, out};
+        argv.insert(argv.end(), args.begin(), args.end());
+        if (run(argv) != 0) {
+            return {"(python3 did not finish)"};
+        }
+        std::vector<std::string> lines;
+        std::string text = readFile(out);
+        size_t from = 0;
+        for (size_t lf = text.find('\n'); lf != std::string::npos; lf = text.find('\n', from)) {
+            lines.push_back(text.substr(from, lf - from));
+            from = lf + 1;
+        }
+        return lines;
+    }
+
     int python(const std::string& script, const std::vector<std::string>& args) const {
         std::vector<std::string> argv = {"python3", "-I", "-B", "-c", script, root_};
         argv.insert(argv.end(), args.begin(), args.end());
@@ -200,6 +257,7 @@ private:
     }
 
     std::string root_;
+    TempDir scratch_;
 };
 
 }  // namespace testsupport

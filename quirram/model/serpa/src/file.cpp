@@ -103,8 +103,9 @@ CFile::CSegment* CFile::OpenSegmentAt(CSegment* at, int change, bool unique) {
 }
 
 CFile::CSegment* CFile::PlaceSegmentAfter(CSegment* after, int change, bool unique) {
-    auto it = std::find_if(segments_.begin(), segments_.end(),
-                           [after](const std::unique_ptr<CSegment>& s) { return s.get() == after; });
+    auto it =
+        std::find_if(segments_.begin(), segments_.end(),
+                     [after](const std::unique_ptr<CSegment>& s) { return s.get() == after; });
     int indent = after != nullptr ? after->GetIndent() + change : change;
     auto segment = std::make_unique<CSegment>(indent, unique);
     if (it == segments_.end()) {
@@ -198,8 +199,9 @@ void CFile::AddHeader() {
     bool latin1 = false;
     for (const auto& segment : segments_) {
         for (const std::string& line : segment->GetLines()) {
-            latin1 = latin1 || std::any_of(line.begin(), line.end(),
-                                           [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
+            latin1 = latin1 || std::any_of(line.begin(), line.end(), [](char c) {
+                         return static_cast<unsigned char>(c) >= 0x80;
+                     });
         }
     }
     CSegment* header = AddSegmentFront(false);
@@ -265,8 +267,8 @@ bool CFile::Write(const IScriptSet& set, std::string* err, int condition) {
     }
     AddHeader();
     std::string message;
-    if (!platform::base::writeFileAtomic(path_, GetText(), platform::base::LineEnds::AsIs,
-                                         &message, &files)) {
+    if (!platform::base::writeFileAtomic(path_, GetText(), platform::base::LineEnds::AsIs, &message,
+                                         &files)) {
         appendError(err, message);
         return false;
     }

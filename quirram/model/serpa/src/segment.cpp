@@ -18,7 +18,8 @@ bool isDocstring(const std::string& text) {
 
 }  // namespace
 
-CFile::CSegment::CSegment(int indent, bool unique) : indent_(std::max(0, indent)), unique_(unique) {}
+CFile::CSegment::CSegment(int indent, bool unique)
+    : indent_(std::max(0, indent)), unique_(unique) {}
 
 CFile::CSegment::CSegment(CSegment& from, int change, bool unique)
     : indent_(std::max(0, from.indent_ + change)), unique_(unique), lines_(std::move(from.lines_)) {

@@ -25,7 +25,8 @@ const Case kCases[] = {
     {"apostrophe", "it's", "it's", "it\\'s"},
     {"windows path", "c:\\types\\user\\x", "c:\\\\types\\\\user\\\\x", "c:\\\\types\\\\user\\\\x"},
     {"trailing backslash", "a\\", "a\\\\", "a\\\\"},
-    {"escape letters", "\\N{x} \\u00e9 \\x4", "\\\\N{x} \\\\u00e9 \\\\x4", "\\\\N{x} \\\\u00e9 \\\\x4"},
+    {"escape letters", "\\N{x} \\u00e9 \\x4", "\\\\N{x} \\\\u00e9 \\\\x4",
+     "\\\\N{x} \\\\u00e9 \\\\x4"},
     {"line ends", "a\nb\rc\td", "a\nb\\x0dc\td", "a\\nb\\rc\td"},
     {"control bytes", std::string("a\x01\x0b", 3) + std::string(1, '\0'), "a\\x01\\x0b\\x00",
      "a\\x01\\x0b\\x00"},
@@ -58,17 +59,17 @@ TEST(Escape, PythonReadsTheTextBack) {
     }
     testsupport::writeFile(dir / "texts.py", module);
     testsupport::writeFile(dir / "expected.bin", expected);
-    int rc = testsupport::run(
-        {"python3", "-I", "-B", "-c",
-         "import sys\n"
-         "sys.path.insert(0, sys.argv[1])\n"
-         "import texts\n"
-         "want = open(sys.argv[1] + '/expected.bin', 'rb').read().decode('latin-1').split('\\x1e')\n"
-         "for (doc, lit), w in zip(texts.raw, want):\n"
-         "    assert doc == w, (doc, w)\n"
-         "    assert lit == w, (lit, w)\n"
-         "assert len(texts.raw) == len(want) - 1\n",
-         dir.path()});
+    int rc = testsupport::run({"python3", "-I", "-B", "-c",
+                               "import sys\n"
+                               "sys.path.insert(0, sys.argv[1])\n"
+                               "import texts\n"
+                               "want = open(sys.argv[1] + '/expected.bin', "
+                               "'rb').read().decode('latin-1').split('\\x1e')\n"
+                               "for (doc, lit), w in zip(texts.raw, want):\n"
+                               "    assert doc == w, (doc, w)\n"
+                               "    assert lit == w, (lit, w)\n"
+                               "assert len(texts.raw) == len(want) - 1\n",
+                               dir.path()});
     if (rc == -1) {
         GTEST_SKIP() << "python3 is not available";
     }

@@ -95,22 +95,23 @@ TEST_F(FileWrite, StandardSetGetsItsPackageFilesAndHeader) {
                   "__all__ = [\n"
                   "    'base'\n"
                   "]\n");
-    EXPECT_EQ(testsupport::readFile(root / "talvo/resources/standard.py"),
-              std::string(kHeader) +
-                  "\"\"\"standard - a re-usable DRF definition object.  DRF definition objects are\n"
-                  "used to document the source of a Talvoresource derived from a device resource\n"
-                  "file (DRF).\"\"\"\n"
-                  "\n"
-                  "\n"
-                  "import talvo.resources.base\n"
-                  "\n"
-                  "standard = talvo.resources.base.Drf(\n"
-                  "    program_id='90:00:00:00:00:00:00:00',\n"
-                  "    scope=0,\n"
-                  "    name='stdtypes',\n"
-                  "    version=(3, 14),\n"
-                  "    doc=\"\"\"Standard types.  Made by hand\"\"\"\n"
-                  ")\n");
+    EXPECT_EQ(
+        testsupport::readFile(root / "talvo/resources/standard.py"),
+        std::string(kHeader) +
+            "\"\"\"standard - a re-usable DRF definition object.  DRF definition objects are\n"
+            "used to document the source of a Talvoresource derived from a device resource\n"
+            "file (DRF).\"\"\"\n"
+            "\n"
+            "\n"
+            "import talvo.resources.base\n"
+            "\n"
+            "standard = talvo.resources.base.Drf(\n"
+            "    program_id='90:00:00:00:00:00:00:00',\n"
+            "    scope=0,\n"
+            "    name='stdtypes',\n"
+            "    version=(3, 14),\n"
+            "    doc=\"\"\"Standard types.  Made by hand\"\"\"\n"
+            ")\n");
     // A sub-package never lists 'base'.
     EXPECT_EQ(testsupport::readFile(root / "talvo/resources/datapoints/__init__.py"),
               std::string(kHeader) +
@@ -151,7 +152,8 @@ TEST_F(FileWrite, TextsFromTheSetAreEscaped) {
     ASSERT_TRUE(write(set, "UNVT_a", serpa::kWriteAlways, &err)) << err;
     std::string definition = testsupport::readFile(root / "P9f12340000000000_3/userdefined.py");
     EXPECT_NE(definition.find("    name='it\"s',\n"), std::string::npos);
-    EXPECT_NE(definition.find("    doc=\"\"\"Types \"quoted\" C:\\\\new\"\"\"\n"), std::string::npos);
+    EXPECT_NE(definition.find("    doc=\"\"\"Types \"quoted\" C:\\\\new\"\"\"\n"),
+              std::string::npos);
     std::string init = testsupport::readFile(root / "P9f12340000000000_3/__init__.py");
     EXPECT_NE(init.find("'/types/o'neil\\\\x/it\"s.typ"), std::string::npos);
 }
@@ -263,8 +265,8 @@ TEST_F(FileWrite, FolderThatCannotBeCreatedFailsTheModule) {
     testsupport::writeFile(root / "P9f12340000000000_3", "a file in the way");
     std::string err;
     EXPECT_FALSE(write(set, "UNVT_temp", serpa::kWriteAlways, &err));
-    EXPECT_EQ(err, "Cannot create the folder " + root / "P9f12340000000000_3" +
-                       ": Not a directory");
+    EXPECT_EQ(err,
+              "Cannot create the folder " + root / "P9f12340000000000_3" + ": Not a directory");
     EXPECT_EQ(path, "");
 }
 

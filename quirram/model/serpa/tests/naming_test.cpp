@@ -18,8 +18,8 @@ bool isPythonIdentifier(const std::string& s) {
         return false;
     }
     for (char c : s) {
-        bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-                  c == '_';
+        bool ok =
+            (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
         if (!ok) {
             return false;
         }
@@ -36,9 +36,14 @@ struct Case {
 
 TEST(SubPackageWord, ByKindOfName) {
     const Case cases[] = {
-        {"SNVT_temp", "datapoints"},  {"xUNVTy", "datapoints"},     {"SCPTmaxSendTime", "properties"},
-        {"UCPTx", "properties"},      {"SFPTopenLoopSensor", "profiles"}, {"UFPTx", "profiles"},
-        {"alarm_t", "enumerations"},  {"", "enumerations"},
+        {"SNVT_temp", "datapoints"},
+        {"xUNVTy", "datapoints"},
+        {"SCPTmaxSendTime", "properties"},
+        {"UCPTx", "properties"},
+        {"SFPTopenLoopSensor", "profiles"},
+        {"UFPTx", "profiles"},
+        {"alarm_t", "enumerations"},
+        {"", "enumerations"},
         // The first match in the rule's order wins.
         {"UFPT_SNVT", "datapoints"},
     };
@@ -91,20 +96,13 @@ TEST(ClassNameForm, PrefixesDigitsAndReservedWords) {
 TEST(IdentifierForm, BracketsUnderscoresAndReservedWords) {
     serpa::CGeneratorRun run;
     const Case cases[] = {
-        {"_a", "m_a"},
-        {"v[3]", "v"},
-        {"a[1][2]", "a_1_"},
-        {"print", "print_"},
-        {"print[2]", "print_"},
-        {"await", "await_"},
-        {"match", "match_"},
-        {"temp", "temp"},
-        {"3phase", "m_3phase"},
-        {"nvo Temp-1", "nvo_Temp_1"},
-        {"x.y", "x_y"},
-        {"", "item_0"},
-        {"[7]", "item_1"},
-        {"", "item_2"},
+        {"_a", "m_a"},          {"v[3]", "v"},
+        {"a[1][2]", "a_1_"},    {"print", "print_"},
+        {"print[2]", "print_"}, {"await", "await_"},
+        {"match", "match_"},    {"temp", "temp"},
+        {"3phase", "m_3phase"}, {"nvo Temp-1", "nvo_Temp_1"},
+        {"x.y", "x_y"},         {"", "item_0"},
+        {"[7]", "item_1"},      {"", "item_2"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.input);

@@ -16,9 +16,9 @@ TEST(Segment, PlainLinesAndIndentChanges) {
     s.Print(+1, "minimum=%d,\nmaximum=%d", -5, 100);
     s.Print(-5, "x\n\ny");
     s.Print(0, "");
-    EXPECT_EQ(s.GetLines(), (Lines{"class temp(talvo.resources.base.Scaled):",
-                                   "    def __init__(self):", "        minimum=-5,",
-                                   "        maximum=100", "x", "y"}));
+    EXPECT_EQ(s.GetLines(),
+              (Lines{"class temp(talvo.resources.base.Scaled):", "    def __init__(self):",
+                     "        minimum=-5,", "        maximum=100", "x", "y"}));
     EXPECT_EQ(s.GetIndent(), 0);
     s.Indent(3);
     EXPECT_EQ(s.GetFreeWidth(), 79 - 12);
@@ -54,7 +54,9 @@ TEST(Segment, CommentsAreReflowedAndEndWithAFullStop) {
          "# aaaaaaaaa bbbbbbbbb ccccccccc ddddddddd eeeeeeeee fffffffff ggggggggg",
          {"        # aaaaaaaaa bbbbbbbbb ccccccccc ddddddddd eeeeeeeee fffffffff",
           "        # ggggggggg."}},
-        {"overlong word", 0, "# " + std::string(90, 'w') + " x",
+        {"overlong word",
+         0,
+         "# " + std::string(90, 'w') + " x",
          {"# " + std::string(90, 'w'), "# x."}},
     };
     for (const Case& c : cases) {
@@ -83,8 +85,9 @@ TEST(Segment, LineBreaksWhereTheNextWordWouldReachColumn79) {
 
 TEST(Segment, DocstringsAreReflowedWithoutCommentMarks) {
     CFile::CSegment s(1, false);
-    s.Print(0, "\"\"\"%s\"\"\"", "Temperature of a thing. It is measured in Kelvin and "
-                                 "reported by every sensor that the network knows of today");
+    s.Print(0, "\"\"\"%s\"\"\"",
+            "Temperature of a thing. It is measured in Kelvin and "
+            "reported by every sensor that the network knows of today");
     EXPECT_EQ(s.GetLines(),
               (Lines{"    \"\"\"Temperature of a thing.  It is measured in Kelvin and reported by",
                      "    every sensor that the network knows of today\"\"\""}));
@@ -102,8 +105,8 @@ TEST(Segment, UniqueSegmentsHoldEachLineOnce) {
     s.AddLine("");
     s.AddLine("from talvo.resources import base");
     s.AddLine("import talvo.resources.base");
-    EXPECT_EQ(s.GetLines(), (Lines{"", "import talvo.resources.base", "",
-                                   "from talvo.resources import base"}));
+    EXPECT_EQ(s.GetLines(),
+              (Lines{"", "import talvo.resources.base", "", "from talvo.resources import base"}));
     CFile::CSegment plain(0, false);
     plain.AddLine("x");
     plain.AddLine("x");
@@ -169,8 +172,8 @@ TEST(File, StandardPackage) {
         const char* folder;
         bool standard;
     };
-    const Case cases[] = {{"talvo/resources", true},  {"talvo\\resources", true},
-                          {"Talvo/Resources", true},  {"talvo/resources/datapoints", false},
+    const Case cases[] = {{"talvo/resources", true},      {"talvo\\resources", true},
+                          {"Talvo/Resources", true},      {"talvo/resources/datapoints", false},
                           {"P9f12340000000000_3", false}, {"", false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.folder);
