@@ -134,7 +134,7 @@ public:
     const std::string& GetPath() const { return path_; }
     const std::vector<std::unique_ptr<CSegment>>& GetSegments() const { return segments_; }
 
-    /// The text that Write would write after the header, for tests and callers that check it.
+    /// The segments' lines as they stand, each ended by "\n" (after Write, the header included).
     std::string GetText() const;
 
 private:

@@ -23,8 +23,8 @@ std::string classNameForm(std::string_view name);
 /// word gets "_" appended. The answer is always a valid Python identifier.
 std::string identifierForm(std::string_view name);
 
-/// True for the Python keywords (soft keywords included) and the built-in names that generated
-/// names must not take; compared case-sensitively.
+/// True for the Python keywords (with the soft keywords match and case) and the built-in names that
+/// generated names must not take; compared case-sensitively.
 bool isReservedWord(std::string_view name);
 
 /// One run of the generator on this thread. While it lives, the empty names of identifierForm
