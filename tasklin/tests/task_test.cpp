@@ -70,6 +70,19 @@ int32_t blockOnSem(intptr_t a, intptr_t, intptr_t, intptr_t, intptr_t, intptr_t,
     return 0;
 }
 
+/// Takes the mutex, then keeps it across a wait before giving it back.
+int32_t holdMutexAcrossAWait(intptr_t a, intptr_t, intptr_t, intptr_t, intptr_t, intptr_t, intptr_t,
+                             intptr_t, intptr_t, intptr_t) {
+    Shared& s = of(a);
+    UnwindMark mark(s);
+    s.started.fetch_add(1);
+    semTake(s.sem, WAIT_FOREVER);
+    s.finished.fetch_add(1);
+    taskDelay(5);
+    semGive(s.sem);
+    return 0;
+}
+
 int32_t countForever(intptr_t a, intptr_t, intptr_t, intptr_t, intptr_t, intptr_t, intptr_t,
                      intptr_t, intptr_t, intptr_t) {
     Shared& s = of(a);
@@ -246,6 +259,32 @@ TEST(Task, DeleteEndsATaskBlockedOnASemaphore) {
     EXPECT_EQ(s.finished.load(), 0);
     EXPECT_EQ(taskDelete(id), -1);
     EXPECT_EQ(semDelete(s.sem), 0);
+}
+
+TEST(Task, DeletedMutexWaiterEndsWithoutTakingIt) {
+    SEM_ID m = semMCreatez(9);
+    ASSERT_NE(m, nullptr);
+    ASSERT_EQ(semTake(m, WAIT_FOREVER), 0);
+    Shared deleted, kept;
+    deleted.sem = kept.sem = m;
+    const int32_t deletedId = spawnWith("mutexwaiter", holdMutexAcrossAWait, deleted);
+    const int32_t keptId = spawnWith("mutexwaiter", holdMutexAcrossAWait, kept);
+    ASSERT_GT(deletedId, 0);
+    ASSERT_GT(keptId, 0);
+    ASSERT_TRUE(waitUntil([&] { return deleted.started.load() == 1 && kept.started.load() == 1; }));
+    taskDelay(20);  // both reach the wait
+    EXPECT_EQ(taskDelete(deletedId), 0);
+    EXPECT_TRUE(waitUntil([&] { return deleted.unwound.load() == 1; }, std::chrono::seconds(2)))
+        << "the deleted waiter still waits";
+    ASSERT_EQ(semGive(m), 0);
+    ASSERT_TRUE(waitUntil([&] { return kept.unwound.load() == 1; }));
+    EXPECT_EQ(deleted.finished.load(), 0);
+    EXPECT_EQ(kept.finished.load(), 1);
+    // Nobody holds it any more: it can be taken and deleted.
+    EXPECT_EQ(semTake(m, NO_WAIT), 0);
+    EXPECT_EQ(semGive(m), 0);
+    waitFree(keptId);
+    EXPECT_EQ(semDelete(m), 0);
 }
 
 TEST(Task, DeleteEndsADelayingTask) {
