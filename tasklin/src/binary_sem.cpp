@@ -70,8 +70,8 @@ BinarySem::Wait BinarySem::takeSlow(int32_t seen, int32_t timeout) {
     }
 }
 
-bool BinarySem::give() {
-    int32_t c = state_.load(std::memory_order_relaxed);
+bool BinarySem::giveSlow(int32_t seen) {
+    int32_t c = seen;
     do {
         if (c == kAvailable || c == kClosed) {
             return false;

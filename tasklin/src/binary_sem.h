@@ -28,12 +28,20 @@ public:
         return takeSlow(seen, timeout);
     }
     /// Makes it available and wakes one waiter; false when it already was available.
-    bool give();
+    bool give() {
+        int32_t seen = kEmpty;
+        if (state_.compare_exchange_strong(seen, kAvailable, std::memory_order_release,
+                                           std::memory_order_relaxed)) {
+            return true;  // nobody waits
+        }
+        return giveSlow(seen);
+    }
     /// Wakes every waiter with Failed and returns once none is left inside take().
     void close();
 
 private:
     Wait takeSlow(int32_t seen, int32_t timeout);
+    bool giveSlow(int32_t seen);
 
     static constexpr int32_t kAvailable = 0;
     static constexpr int32_t kEmpty = 1;
