@@ -266,15 +266,19 @@ TEST(Task, DeletedWaiterEndsWithoutTakingTheSemaphore) {
     struct Case {
         const char* name;
         std::function<SEM_ID()> makeHeld;  // a semaphore the test thread holds
+        bool suspendFirst;                 // the waiter is paused when it is deleted
     };
+    auto heldMutex = [] {
+        SEM_ID m = semMCreatez(9);
+        EXPECT_EQ(semTake(m, WAIT_FOREVER), 0);
+        return m;
+    };
+    auto emptyBinary = [] { return semBCreatez(0, 0); };
     const Case cases[] = {
-        {"mutex",
-         [] {
-             SEM_ID m = semMCreatez(9);
-             EXPECT_EQ(semTake(m, WAIT_FOREVER), 0);
-             return m;
-         }},
-        {"binary", [] { return semBCreatez(0, 0); }},
+        {"mutex", heldMutex, false},
+        {"binary", emptyBinary, false},
+        {"mutex, waiter suspended first", heldMutex, true},
+        {"binary, waiter suspended first", emptyBinary, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -289,6 +293,9 @@ TEST(Task, DeletedWaiterEndsWithoutTakingTheSemaphore) {
         ASSERT_TRUE(
             waitUntil([&] { return deleted.started.load() == 1 && kept.started.load() == 1; }));
         taskDelay(20);  // both reach the wait
+        if (c.suspendFirst) {
+            ASSERT_EQ(tasklin::taskSuspend(deletedId), 0);
+        }
         EXPECT_EQ(taskDelete(deletedId), 0);
         EXPECT_TRUE(waitUntil([&] { return deleted.unwound.load() == 1; }, std::chrono::seconds(2)))
             << "the deleted waiter still waits";
