@@ -473,6 +473,7 @@ TEST_F(ManagerTest, DefaultSpecs) {
             DefaultsKey().setText("Fallback Format", c.fallback);
         }
         manager->Init();
+        files_test::UseMeasurement("0");  // the SI formats, whatever the environment's locale
         manager->SetCatalogDirectory(dir.string().c_str());
         manager->SetAutoFormatStd(c.autoStandard);
         std::unique_ptr<fmtSpec> spec = std::make_unique<fmtSpecInt>();
