@@ -465,6 +465,9 @@ TEST_F(ManagerTest, DefaultSpecs) {
         {"cpt without format", nullptr, true, 7, false, FMT_OK, FMT_RAW_HEX_PACKED, ""},
         {"binary fallback", "Binary", true, 13, true, FMT_OK, FMT_NONE, nullptr},
         {"structured fallback", "Structured Hex String", true, 13, true, FMT_OK, FMT_RAW_HEX, ""},
+        {"hex fallback", "Raw Hex String", true, 13, true, FMT_OK, FMT_RAW_HEX, ""},
+        {"hex packed fallback", "Raw Hex Packed String", false, 2, true, FMT_OK, FMT_RAW_HEX_PACKED,
+         ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
