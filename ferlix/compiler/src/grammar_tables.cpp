@@ -134,14 +134,6 @@ const ParseTables& ParseTables::get() {
     return tables;
 }
 
-ParseAction ParseTables::action(int state, int symbol) const {
-    if (state < 0 || state >= stateCount() || symbol < 0 || symbol >= kSymbolCount) {
-        return {};
-    }
-    const ParseAction& a = listed_[static_cast<size_t>(state)][static_cast<size_t>(symbol)];
-    return a.kind != ParseAction::Error ? a : defaults_[static_cast<size_t>(state)];
-}
-
 int ParseTables::pairCount() const {
     int pairs = 0;
     for (const auto& row : listed_) {
@@ -340,6 +332,11 @@ ParseTables::ParseTables() {
     }
     listed_ = std::move(rows);
     defaults_ = std::move(defaults);
+    for (size_t s = 0; s < listed_.size(); ++s) {
+        for (const ParseAction& a : listed_[s]) {
+            actions_.push_back(a.kind != ParseAction::Error ? a : defaults_[s]);
+        }
+    }
 }
 
 }  // namespace ferlix::compiler

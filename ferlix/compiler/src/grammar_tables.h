@@ -1,6 +1,7 @@
 // The format-file grammar and the LALR(1) parse tables derived from it.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -64,7 +65,12 @@ public:
     /// Built once from the grammar, on first use.
     static const ParseTables& get();
 
-    ParseAction action(int state, int symbol) const;
+    ParseAction action(int state, int symbol) const {
+        if (state < 0 || state >= stateCount() || symbol < 0 || symbol >= kSymbolCount) {
+            return {};
+        }
+        return actions_[static_cast<size_t>(state) * kSymbolCount + static_cast<size_t>(symbol)];
+    }
     int stateCount() const { return static_cast<int>(defaults_.size()); }
     /// The pairs of every state's list, its default pair included.
     int pairCount() const;
@@ -76,6 +82,7 @@ private:
 
     std::vector<std::vector<ParseAction>> listed_;  // [state][symbol], Error where not listed
     std::vector<ParseAction> defaults_;
+    std::vector<ParseAction> actions_;  // [state * kSymbolCount + symbol], defaults filled in
     int conflicts_ = 0;
 };
 

@@ -3,6 +3,7 @@
 #include "ferlix/compiler/parser.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <utility>
 #include <variant>
@@ -39,16 +40,37 @@ struct Condition {
 
 using Elements = std::vector<TextElement>;
 
+// What a stack entry keeps of a token: its text is needed only for a syntax error, which is
+// reported before the token could be pushed.
+struct Terminal {
+    int32_t symbol = 0;
+    uint32_t line = 0;
+    uint32_t column = 0;
+    uint32_t integer = 0;
+    double real = 0.0;
+};
+
 // What a stack entry carries: a token, or what a reduction built (nothing once an error has
 // stopped the building).
-using Value =
-    std::variant<std::monostate, TokenRecord, std::string, Elements, TextElement, Condition,
-                 Argument, std::vector<Argument>, double, int32_t, FormatDraft>;
+using Value = std::variant<std::monostate, Terminal, std::string, Elements, Condition, Argument,
+                           std::vector<Argument>, double, int32_t, std::unique_ptr<FormatDraft>>;
 
 struct Entry {
     int symbol;
     int state;  // the state the entry was pushed in
     Value value;
+};
+
+// The values of the entries a reduction pops, by position in the rule.
+class Values {
+public:
+    Values(Entry* first, size_t count) : first_(first), count_(count) {}
+    Value& operator[](size_t i) { return first_[i].value; }
+    size_t size() const { return count_; }
+
+private:
+    Entry* first_;
+    size_t count_;
 };
 
 class Parser {
@@ -58,7 +80,8 @@ public:
           symbols_(symbols),
           diagnostics_(diagnostics),
           builder_(builder),
-          tables_(ParseTables::get()) {}
+          tables_(ParseTables::get()),
+          rules_(grammarRules()) {}
 
     void run() {
         scanner_.reset();
@@ -100,14 +123,14 @@ private:
                     return;  // the token is dropped, the state stays
                 case ParseAction::Shift:
                     if (roomToShift()) {
-                        stack_.push_back({symbol, state_, std::move(token)});
+                        stack_.push_back({symbol, state_, terminalOf(token)});
                         state_ = action.value;
                     }
                     return;
                 case ParseAction::ShiftReduce:
                     reporting_ = true;
                     if (roomToShift()) {
-                        stack_.push_back({symbol, state_, std::move(token)});
+                        stack_.push_back({symbol, state_, terminalOf(token)});
                         reduce(action.value);
                     }
                     return;
@@ -125,16 +148,11 @@ private:
     // Pops the rule's symbols, runs its action and gives its left-hand side to the parser.
     void reduce(int rule) {
         for (;;) {
-            const GrammarRule& r = grammarRules()[static_cast<size_t>(rule)];
-            const size_t n = r.rhs.size();
-            std::vector<Value> values;
-            values.reserve(n);
-            for (size_t i = stack_.size() - n; i < stack_.size(); ++i) {
-                values.push_back(std::move(stack_[i].value));
-            }
-            state_ = stack_[stack_.size() - n].state;
-            stack_.resize(stack_.size() - n);
-            Value result = act(rule, values);
+            const GrammarRule& r = rules_[static_cast<size_t>(rule)];
+            const size_t base = stack_.size() - r.rhs.size();
+            state_ = stack_[base].state;
+            Value result = act(rule, Values{&stack_[base], r.rhs.size()});
+            stack_.resize(base);
             if (rule == 0) {
                 stack_.push_back({r.lhs, state_, std::move(result)});
                 accepted_ = true;
@@ -154,6 +172,10 @@ private:
         }
     }
 
+    static Terminal terminalOf(const TokenRecord& token) {
+        return {token.symbol, token.line, token.column, token.integer, token.real};
+    }
+
     void syntaxError(const TokenRecord& token) {
         diagnostics_.raiseSeverity(kSeverityError);
         if (token.code == Token::End) {
@@ -171,7 +193,7 @@ private:
         diagnostics_.trace(4, text);
     }
 
-    std::string textOf(const TokenRecord& token) const {
+    std::string textOf(const Terminal& token) const {
         return std::string(symbols_.text(token.symbol));
     }
 
@@ -183,7 +205,7 @@ private:
 
     // The rule's action over the values of its symbols. The scanner's modes change whatever
     // happened before; everything else is built only while no error has been reported.
-    Value act(int rule, std::vector<Value>& v) {
+    Value act(int rule, Values v) {
         if ((rule >= 5 && rule <= 12) || rule == 82) {
             // The set statements end set mode; so does "set" as a field name, which entered it.
             scanner_.leaveSetMode();
@@ -193,7 +215,7 @@ private:
         }
         switch (rule) {
             case 5:
-                setProgramId(take<TokenRecord>(v[2]));
+                setProgramId(take<Terminal>(v[2]));
                 return {};
             case 6:
             case 7:
@@ -207,19 +229,17 @@ private:
                 return {};
             }
             case 13:
-                builder_.addFormat(take<FormatDraft>(v[1]));
+                addFormat(v[1]);
                 return {};
             case 14:
-                builder_.addFormat(take<FormatDraft>(v[0]));
+                addFormat(v[0]);
                 return {};
-            case 17: {
-                FormatDraft f = take<FormatDraft>(v[1]);
-                f.isDefault = true;
-                return f;
-            }
+            case 17:
             case 18: {
-                FormatDraft f = take<FormatDraft>(v[1]);
-                f.isMeasureDefault = true;
+                auto f = take<std::unique_ptr<FormatDraft>>(v[1]);
+                if (f) {
+                    (rule == 17 ? f->isDefault : f->isMeasureDefault) = true;
+                }
                 return f;
             }
             case 19:
@@ -239,7 +259,7 @@ private:
             case 43:
                 return std::move(v[0]);
             case 53:
-                return Elements{take<TextElement>(v[0])};
+                return std::move(v[0]);
             case 58:
                 return std::vector<Argument>{take<Argument>(v[0])};
             case 29:
@@ -281,11 +301,11 @@ private:
                 return std::move(v[1]);
             case 44: {
                 Elements list = take<Elements>(v[0]);
-                list.push_back(take<TextElement>(v[1]));
+                append(list, v[1]);
                 return list;
             }
             case 45:
-                return Elements{take<TextElement>(v[0])};
+                return std::move(v[0]);
             case 46:
             case 47:
             case 48:
@@ -297,18 +317,18 @@ private:
                                                          ElementKind::Enum,    ElementKind::Hex};
                 TextElement e;
                 e.kind = kKinds[rule - 46];
-                return e;
+                return Elements{std::move(e)};
             }
             case 54: {
                 TextElement e;
                 e.kind = ElementKind::Const;
-                e.text = textOf(take<TokenRecord>(v[0]));
-                return e;
+                e.text = textOf(take<Terminal>(v[0]));
+                return Elements{std::move(e)};
             }
             case 55: {
                 TextElement e;
                 e.kind = ElementKind::LocaleSeparator;
-                return e;
+                return Elements{std::move(e)};
             }
             case 56: {
                 std::vector<Argument> list = take<std::vector<Argument>>(v[0]);
@@ -328,7 +348,7 @@ private:
         }
     }
 
-    Value actArgumentsAndWords(int rule, std::vector<Value>& v) {
+    Value actArgumentsAndWords(int rule, Values v) {
         switch (rule) {
             case 61:
             case 62:
@@ -372,7 +392,7 @@ private:
                 Condition c;
                 c.field = take<std::string>(v[at]);
                 c.relation = static_cast<Relation>(take<int32_t>(v[at + 1]));
-                c.value = static_cast<int32_t>(take<TokenRecord>(v[at + 2]).integer);
+                c.value = static_cast<int32_t>(take<Terminal>(v[at + 2]).integer);
                 return c;
             }
             case 72:
@@ -388,7 +408,7 @@ private:
             case 80:
             case 81:
             case 82:
-                return textOf(take<TokenRecord>(v[0]));
+                return textOf(take<Terminal>(v[0]));
             case 83:
             case 85:
                 return take<double>(v[1]);
@@ -399,11 +419,11 @@ private:
                 return -take<double>(v[1]);
             case 88:
             case 89:
-                return static_cast<int32_t>(take<TokenRecord>(v[0]).integer);
+                return static_cast<int32_t>(take<Terminal>(v[0]).integer);
             case 90:
-                return take<TokenRecord>(v[0]).real;
+                return take<Terminal>(v[0]).real;
             case 91:
-                return static_cast<double>(take<TokenRecord>(v[0]).integer);
+                return static_cast<double>(take<Terminal>(v[0]).integer);
             default:
                 return {};  // rules without a value
         }
@@ -414,12 +434,16 @@ private:
             for (TextElement& e : *elements) {
                 list.push_back(std::move(e));
             }
-        } else if (auto* element = std::get_if<TextElement>(&more)) {
-            list.push_back(std::move(*element));
         }
     }
 
-    void setProgramId(const TokenRecord& word) {
+    void addFormat(Value& format) {
+        if (auto f = take<std::unique_ptr<FormatDraft>>(format)) {
+            builder_.addFormat(std::move(*f));
+        }
+    }
+
+    void setProgramId(const Terminal& word) {
         const std::string text = textOf(word);
         ProgramId id{};
         if (!parseProgramIdText(text, id)) {
@@ -431,28 +455,28 @@ private:
         builder_.setProgramId(id);
     }
 
-    Value body(int rule, std::vector<Value>& v) {
-        const TokenRecord name = take<TokenRecord>(v[0]);
-        FormatDraft format;
-        format.name = textOf(name);
-        format.line = name.line;
+    Value body(int rule, Values v) {
+        const Terminal name = take<Terminal>(v[0]);
+        auto format = std::make_unique<FormatDraft>();
+        format->name = textOf(name);
+        format->line = name.line;
         unsigned traceId = msg::kTraceText;
         if (rule == 20) {
-            format.kind = SpecKind::Text;
-            format.elements = take<Elements>(v[3]);
+            format->kind = SpecKind::Text;
+            format->elements = take<Elements>(v[3]);
         } else {
             static constexpr SpecKind kKinds[] = {SpecKind::Real, SpecKind::Int,
                                                   SpecKind::Discrete};
             static constexpr unsigned kTraces[] = {msg::kTraceReal, msg::kTraceInt,
                                                    msg::kTraceDiscrete};
             const int k = (rule - 21) / 2;
-            format.kind = kKinds[k];
+            format->kind = kKinds[k];
             traceId = kTraces[k];
             if (v.size() == 4) {
-                format.field = take<std::string>(v[3]);
+                format->field = take<std::string>(v[3]);
             }
         }
-        diagnostics_.traceQuoted(1, traceId, format.name);
+        diagnostics_.traceQuoted(1, traceId, format->name);
         return format;
     }
 
@@ -492,6 +516,7 @@ private:
     Diagnostics& diagnostics_;
     FormatBuilder& builder_;
     const ParseTables& tables_;
+    const std::vector<GrammarRule>& rules_;
     std::vector<Entry> stack_;
     int state_ = 0;
     bool accepted_ = false;
