@@ -150,59 +150,75 @@ protected:
 fs::path* RegionalLocales::folder_ = nullptr;
 std::string RegionalLocales::missing_;
 
-TEST_F(RegionalLocales, ItemsPicturesAndATimeStampReadBack) {
-    if (!missing_.empty()) {
-        std::cout << "localedef or the locale sources are missing for:" << missing_
-                  << "; those rows are skipped\n";
+// The items of one locale, and the time stamp 2051-03-14 09:05:07 formatted and read back.
+void CheckLocale(const LocaleRow& row, fmtSpec& stampSpec) {
+    SCOPED_TRACE(row.name);
+    fmtSpec* stamp = &stampSpec;
+    const Bytes raw = {0x08, 0x03, 3, 14, 9, 5, 7};
+    auto regional = ferlix::MakeRegionalSettingsFor(row.name, row.name);
+    fmtLocaleInfoCache cache(*regional);
+    for (fmtLocales s : {FMT_LOCALE_USER_DEFAULT, FMT_LOCALE_SYSTEM_DEFAULT}) {
+        SCOPED_TRACE(s);
+        EXPECT_EQ(cache.Item(s, LOCALE_SDECIMAL), row.decimal);
+        EXPECT_EQ(cache.Item(s, LOCALE_SSHORTDATE), row.shortDate);
+        EXPECT_EQ(cache.Item(s, LOCALE_SDATE), row.dateSeparator);
+        EXPECT_EQ(cache.Item(s, LOCALE_STIMEFORMAT), row.time);
+        EXPECT_EQ(cache.Item(s, LOCALE_STIME), row.timeSeparator);
+        EXPECT_EQ(cache.Item(s, LOCALE_IMEASURE), row.measure);
+        EXPECT_EQ(cache.Item(s, LOCALE_SABBREVLANGNAME), row.language);
+        EXPECT_EQ(cache.Item(s, LOCALE_SMONTHNAME1 + 2), row.march);
+        EXPECT_EQ(cache.Item(s, LOCALE_SABBREVMONTHNAME1 + 2), row.abbrevMarch);
+        // Every item is Latin-1 text the settings sets accept as they stand.
+        for (int32_t item : fmtLocaleInfoCache::Items()) {
+            EXPECT_EQ(cache.Item(s, item).find('?'), std::string::npos) << item;
+        }
     }
+
+    ferlix::EngineLocaleSettings().Init(*regional);
+    Bytes in = raw;
+    fmtDataCtrl out(stamp, true);
+    out.SetRawDataP(in.data());
+    out.SetRawDataLength(static_cast<int32_t>(in.size()));
+    ASSERT_EQ(stamp->Format(out), FMT_OK);
+    const std::string text = out.FormatStringData();
+    EXPECT_EQ(text, row.stamp);
+
+    Bytes back(raw.size(), 0);
+    fmtDataCtrl read(stamp, true);
+    read.SetRawDataP(back.data());
+    read.SetRawDataLength(static_cast<int32_t>(back.size()));
+    read.SetUnFormatStringP(text.c_str());
+    ASSERT_EQ(stamp->UnFormat(read), FMT_OK);
+    EXPECT_EQ((back[0] << 8) | back[1], row.readBackYear);
+    EXPECT_EQ(Bytes(back.begin() + 2, back.end()), Bytes(raw.begin() + 2, raw.end()));
+}
+
+TEST_F(RegionalLocales, TheCLibrarysOwnLocalesHaveNoConventions) {
     std::unique_ptr<fmtSpec> stamp = TimeStamp();
     ASSERT_NE(stamp, nullptr);
-    const Bytes raw = {0x08, 0x03, 3, 14, 9, 5, 7};
+    for (const LocaleRow& row : kRows) {
+        if (row.source == nullptr) {
+            CheckLocale(row, *stamp);
+        }
+    }
+}
+
+TEST_F(RegionalLocales, GeneratedLocales) {
+    std::unique_ptr<fmtSpec> stamp = TimeStamp();
+    ASSERT_NE(stamp, nullptr);
     int tried = 0;
     for (const LocaleRow& row : kRows) {
-        SCOPED_TRACE(row.name);
-        if (!Available(row)) {
-            continue;
+        if (row.source != nullptr && Available(row)) {
+            CheckLocale(row, *stamp);
+            ++tried;
         }
-        ++tried;
-        auto regional = ferlix::MakeRegionalSettingsFor(row.name, row.name);
-        fmtLocaleInfoCache cache(*regional);
-        for (fmtLocales s : {FMT_LOCALE_USER_DEFAULT, FMT_LOCALE_SYSTEM_DEFAULT}) {
-            SCOPED_TRACE(s);
-            EXPECT_EQ(cache.Item(s, LOCALE_SDECIMAL), row.decimal);
-            EXPECT_EQ(cache.Item(s, LOCALE_SSHORTDATE), row.shortDate);
-            EXPECT_EQ(cache.Item(s, LOCALE_SDATE), row.dateSeparator);
-            EXPECT_EQ(cache.Item(s, LOCALE_STIMEFORMAT), row.time);
-            EXPECT_EQ(cache.Item(s, LOCALE_STIME), row.timeSeparator);
-            EXPECT_EQ(cache.Item(s, LOCALE_IMEASURE), row.measure);
-            EXPECT_EQ(cache.Item(s, LOCALE_SABBREVLANGNAME), row.language);
-            EXPECT_EQ(cache.Item(s, LOCALE_SMONTHNAME1 + 2), row.march);
-            EXPECT_EQ(cache.Item(s, LOCALE_SABBREVMONTHNAME1 + 2), row.abbrevMarch);
-            // Every item is Latin-1 text the settings sets accept as they stand.
-            for (int32_t item : fmtLocaleInfoCache::Items()) {
-                EXPECT_EQ(cache.Item(s, item).find('?'), std::string::npos) << item;
-            }
-        }
-
-        ferlix::EngineLocaleSettings().Init(*regional);
-        Bytes in = raw;
-        fmtDataCtrl out(stamp.get(), true);
-        out.SetRawDataP(in.data());
-        out.SetRawDataLength(static_cast<int32_t>(in.size()));
-        ASSERT_EQ(stamp->Format(out), FMT_OK);
-        const std::string text = out.FormatStringData();
-        EXPECT_EQ(text, row.stamp);
-
-        Bytes back(raw.size(), 0);
-        fmtDataCtrl read(stamp.get(), true);
-        read.SetRawDataP(back.data());
-        read.SetRawDataLength(static_cast<int32_t>(back.size()));
-        read.SetUnFormatStringP(text.c_str());
-        ASSERT_EQ(stamp->UnFormat(read), FMT_OK);
-        EXPECT_EQ((back[0] << 8) | back[1], row.readBackYear);
-        EXPECT_EQ(Bytes(back.begin() + 2, back.end()), Bytes(raw.begin() + 2, raw.end()));
     }
-    EXPECT_GE(tried, 3);  // the rows the C library always has
+    if (tried == 0) {
+        GTEST_SKIP() << "localedef or the locale sources are missing:" << missing_;
+    }
+    if (!missing_.empty()) {
+        std::cout << "skipped, localedef or the locale sources are missing:" << missing_ << "\n";
+    }
 }
 
 TEST(RegionalLatin1, ConversionKeepsOnlyWhatLatin1Holds) {
