@@ -93,7 +93,7 @@ public:
                 break;
             }
             const bool end = token.code == Token::End;
-            giveToken(std::move(token));
+            giveToken(token);
             if (end) {
                 break;
             }
@@ -113,7 +113,7 @@ private:
         return false;
     }
 
-    void giveToken(TokenRecord token) {
+    void giveToken(const TokenRecord& token) {
         const int symbol = static_cast<int>(token.code);
         for (;;) {
             const ParseAction action = tables_.action(state_, symbol);
