@@ -520,8 +520,8 @@ size_t CFmtFile::GetNames(std::vector<std::string>& out) const {
     return records_.size();
 }
 
-void CFmtFile::InsertRecordPiece(const CFormat& record, size_t hint) {
-    Piece piece{Piece::Kind::Record, record.GetRecordText(true, false) + lineEnd_,
+void CFmtFile::InsertRecordPiece(const CFormat& record, size_t hint, const std::string& lineEnd) {
+    Piece piece{Piece::Kind::Record, record.GetRecordText(true, false) + lineEnd,
                 record.GetFullName(), record};
     size_t at = hint;
     if (at == std::string::npos || at > layout_.size()) {
@@ -561,7 +561,7 @@ void CFmtFile::SetRecord(const CFormat& record) {
     bool known = records_.count(key) != 0;
     records_[key] = record;
     if (!known || FindPiece(key) == std::string::npos) {
-        InsertRecordPiece(record, std::string::npos);
+        InsertRecordPiece(record, std::string::npos, lineEnd_);
     }
 }
 
@@ -578,6 +578,10 @@ bool CFmtFile::RemoveRecord(const std::string& fullName) {
 
 void CFmtFile::ReplaceRecord(const std::string& oldFullName, const CFormat& record) {
     size_t at = FindPiece(oldFullName);
+    std::string lineEnd = lineEnd_;
+    if (at != std::string::npos && !detail::LineEndOf(layout_[at].raw).empty()) {
+        lineEnd = std::string(detail::LineEndOf(layout_[at].raw));
+    }
     RemoveRecord(oldFullName);
     std::string key = record.GetFullName();
     if (records_.count(key) != 0) {
@@ -585,7 +589,7 @@ void CFmtFile::ReplaceRecord(const std::string& oldFullName, const CFormat& reco
         return;
     }
     records_[key] = record;
-    InsertRecordPiece(record, at);
+    InsertRecordPiece(record, at, lineEnd);
 }
 
 bool CFmtFile::RenameRecord(const std::string& name, const std::string& newName) {

@@ -233,7 +233,8 @@ private:
         trimBack(text);
         piece.terminated = false;
         piece.raw = std::string(in_.substr(start, end_ - start));
-        piece.line = line_;
+        // The line feed that ends the last line starts no line of its own.
+        piece.line = end_ > 0 && in_[end_ - 1] == '\n' ? line_ - 1 : line_;
         pieces_.push_back(std::move(piece));
         pos_ = end_;
     }

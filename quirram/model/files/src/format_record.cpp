@@ -1,6 +1,10 @@
 // Format records: parsing, names and record texts.
 #include "quirram/model/files/format_record.h"
 
+#include <vector>
+
+#include "fmt_statements.h"
+
 namespace drf {
 
 namespace {
@@ -44,11 +48,27 @@ CFormat::CFormat(const char* name, const char* qualifier, const char* specificat
 }
 
 bool CFormat::Parse(const std::string& record) {
+    // The record ends at the ";" the compiler ends it at, not at one inside a quoted text.
+    std::string statement = record;
+    std::string comment;
+    std::vector<detail::FmtPiece> pieces = detail::SplitStatements(record);
+    for (size_t i = 0; i < pieces.size(); ++i) {
+        if (pieces[i].kind != detail::FmtPiece::Kind::Statement) {
+            continue;
+        }
+        statement = pieces[i].text;
+        comment = pieces[i].comment;
+        for (size_t rest = i + 1; rest < pieces.size(); ++rest) {
+            comment += pieces[rest].raw;
+        }
+        break;
+    }
     std::string left, right;
-    if (!SplitAtDelimiter(record, ":", left, true, right)) {
+    if (!SplitAtDelimiter(statement, ":", left, true, right)) {
         return false;
     }
-    SplitAtDelimiter(right, ";", spec_, true, comment_);
+    spec_ = right;
+    comment_ = trim(comment);
     std::string namePart;
     SplitAtDelimiter(left, "#", namePart, true, qualifier_);
     star_ = startsWith(namePart, "*");

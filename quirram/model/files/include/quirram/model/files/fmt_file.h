@@ -129,7 +129,7 @@ private:
     bool LoadText(const std::string& path, const std::string& content, std::string* err);
     std::string Render();
     void EnsureHeaderStatements();
-    void InsertRecordPiece(const CFormat& record, size_t hint);
+    void InsertRecordPiece(const CFormat& record, size_t hint, const std::string& lineEnd);
     size_t FindPiece(const std::string& fullName) const;
     void CopyContent(const CFmtFile& other);
     bool TakeFromCache(const std::string& path);
