@@ -132,7 +132,8 @@ struct FmtFileContent {
           layout(f.layout_),
           lineEnd(f.lineEnd_),
           programIdChanged(f.programIdChanged_),
-          selectorChanged(f.selectorChanged_) {}
+          selectorChanged(f.selectorChanged_),
+          partial(f.partial_) {}
 
     void CopyTo(CFmtFile& f) const {
         f.path_ = path;
@@ -144,6 +145,7 @@ struct FmtFileContent {
         f.lineEnd_ = lineEnd;
         f.programIdChanged_ = programIdChanged;
         f.selectorChanged_ = selectorChanged;
+        f.partial_ = partial;
     }
 
     std::string path;
@@ -155,6 +157,7 @@ struct FmtFileContent {
     std::string lineEnd;
     bool programIdChanged;
     bool selectorChanged;
+    bool partial;
 };
 
 namespace {
@@ -213,6 +216,7 @@ void CFmtFile::ClearContent() {
     lineEnd_ = "\r\n";
     programIdChanged_ = false;
     selectorChanged_ = false;
+    partial_ = false;
 }
 
 bool CFmtFile::TakeFromCache(const std::string& path) {
@@ -285,6 +289,10 @@ bool CFmtFile::LoadText(const std::string& path, const std::string& content, std
     bool sawStatement = false;
     for (size_t n = 0; n < pieces.size(); ++n) {
         const detail::FmtPiece& piece = pieces[n];
+        if (piece.kind == detail::FmtPiece::Kind::Tail) {
+            layout_.push_back(Piece{Piece::Kind::Tail, piece.raw, {}, {}});
+            continue;
+        }
         if (piece.kind == detail::FmtPiece::Kind::Trivia) {
             if (!sawStatement) {
                 headerComments_.push_back(withoutLineEnd(piece.raw));
@@ -349,8 +357,11 @@ bool CFmtFile::LoadText(const std::string& path, const std::string& content, std
             setError(err, failure);
             // The rest of the file stays in the layout, so a save loses none of it.
             for (size_t rest = n; rest < pieces.size(); ++rest) {
-                layout_.push_back(Piece{Piece::Kind::Trivia, pieces[rest].raw, {}, {}});
+                bool tail = pieces[rest].kind == detail::FmtPiece::Kind::Tail;
+                layout_.push_back(Piece{
+                    tail ? Piece::Kind::Tail : Piece::Kind::Trivia, pieces[rest].raw, {}, {}});
             }
+            partial_ = true;
             return false;
         }
         layout_.push_back(std::move(entry));
@@ -405,7 +416,10 @@ void CFmtFile::EnsureHeaderStatements() {
 }
 
 std::string CFmtFile::Render() {
-    EnsureHeaderStatements();
+    // A file read only in part is written back as it stands beyond what was read.
+    if (!partial_) {
+        EnsureHeaderStatements();
+    }
     std::string out;
     for (const Piece& piece : layout_) {
         std::string_view lineEnd = detail::LineEndOf(piece.raw);
@@ -528,8 +542,13 @@ void CFmtFile::InsertRecordPiece(const CFormat& record, size_t hint, const std::
         // Beside the records of the same name, else before the first record that sorts after
         // it, else behind the last statement.
         size_t sameName = std::string::npos, later = std::string::npos, lastStatement = 0;
+        size_t end = layout_.size();
         for (size_t i = 0; i < layout_.size(); ++i) {
             const Piece& p = layout_[i];
+            if (p.kind == Piece::Kind::Tail) {
+                end = i;
+                break;
+            }
             if (p.kind == Piece::Kind::Trivia) {
                 continue;
             }
@@ -548,7 +567,7 @@ void CFmtFile::InsertRecordPiece(const CFormat& record, size_t hint, const std::
         at = sameName != std::string::npos ? sameName
              : later != std::string::npos  ? later
              : lastStatement > 0           ? lastStatement
-                                           : layout_.size();
+                                           : end;
     }
     if (at > 0 && detail::LineEndOf(layout_[at - 1].raw).empty()) {
         layout_[at - 1].raw += lineEnd_;

@@ -91,6 +91,7 @@ public:
         }
         if (end_ < in_.size()) {
             trivia(end_, in_.size());
+            pieces_.back().kind = FmtPiece::Kind::Tail;
         }
         return std::move(pieces_);
     }

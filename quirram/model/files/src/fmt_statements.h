@@ -13,8 +13,9 @@ namespace drf::detail {
 /// exactly.
 struct FmtPiece {
     enum class Kind {
-        Trivia,     ///< a blank line, a comment line, or what follows the end of the input
+        Trivia,     ///< a blank line or a comment line
         Statement,  ///< a statement up to its ";" and the rest of that line when only a comment
+        Tail,       ///< the end-of-input byte and whatever follows it, which no reader sees
     };
     Kind kind = Kind::Trivia;
     /// The exact bytes, line end included.

@@ -252,6 +252,30 @@ TEST(FmtFile, AFailedLoadKeepsTheRestOfTheFileForASave) {
     EXPECT_EQ(file.GetRecords().size(), 1u);
     ASSERT_TRUE(file.Save(dir / "out.fmt"));
     EXPECT_EQ(readFile(dir / "out.fmt"), text);
+    file.SetRecord(drf::CFormat("C", nullptr, "int", nullptr));
+    ASSERT_TRUE(file.Save(dir / "out.fmt"));
+    EXPECT_EQ(readFile(dir / "out.fmt"),
+              kHead + "A: int;\nC: \tint;\r\nset colour red;\nB: real;\n");
+}
+
+TEST(FmtFile, MissingHeaderStatementsAreAddedOnceBeforeTheEndOfInput) {
+    testsupport::TempDir dir;
+    const std::string texts[] = {"! c\r\nA: int;\r\n\x04junk", "! c\x04; set selector x;"};
+    const std::string expected[] = {
+        "! c\r\nset program_id 00:00:00:00:00:00:00:00;\r\nset selector STANDARD;\r\n\r\n"
+        "A: int;\r\n\x04junk",
+        "! c\r\nset program_id 00:00:00:00:00:00:00:00;\r\nset selector STANDARD;\r\n\r\n"
+        "\x04; set selector x;"};
+    for (size_t i = 0; i < std::size(texts); ++i) {
+        SCOPED_TRACE(i);
+        drf::CFmtFile file = loadText(dir, texts[i]);
+        ASSERT_TRUE(file.Save(dir / "out.fmt"));
+        EXPECT_EQ(readFile(dir / "out.fmt"), expected[i]);
+        drf::CFmtFile again;
+        ASSERT_TRUE(again.Load(dir / "out.fmt"));
+        ASSERT_TRUE(again.Save(dir / "out.fmt"));
+        EXPECT_EQ(readFile(dir / "out.fmt"), expected[i]);
+    }
 }
 
 TEST(FmtFile, EditsAreWrittenInPlaceAndTheFileStillCompiles) {

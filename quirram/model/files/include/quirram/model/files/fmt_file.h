@@ -53,7 +53,8 @@ public:
     /// Writes the file (replacing it whole, never half written; an existing file is left as it
     /// was on failure, with "Format File: Can't open file %s"), then takes what was written as
     /// its content, keeps the path and stores a copy in the cache. A file without program ID
-    /// or selector statements gets them after its header comments.
+    /// or selector statements gets them after its header comments, unless it was read only in
+    /// part.
     bool Save(const std::string& path, std::string* err = nullptr);
     /// Stores a copy under the path in the cache.
     void UpdateCache() const;
@@ -145,12 +146,13 @@ private:
     std::string lineEnd_ = "\r\n";
     bool programIdChanged_ = false;
     bool selectorChanged_ = false;
+    bool partial_ = false;
     Stamp stamp_;
 };
 
 /// One piece of the layout: raw bytes, and for records the full name and the record as read.
 struct CFmtFile::Piece {
-    enum class Kind { Trivia, ProgramId, Selector, Record, Shadowed };
+    enum class Kind { Trivia, ProgramId, Selector, Record, Shadowed, Tail };
     Kind kind = Kind::Trivia;
     std::string raw;
     std::string fullName;
