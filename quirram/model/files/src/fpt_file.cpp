@@ -3,8 +3,6 @@
 
 #include <dorvan/dorvan.h>
 
-#include "platform/base/case.h"
-
 namespace drf {
 
 CFptFile::CFptFile(const std::string& path) {
@@ -23,11 +21,7 @@ CFptFile& CFptFile::operator=(const CFptFile& other) {
 }
 
 bool CFptFile::LoadInfo(const std::string& path) {
-    // Counts read from another file do not hold for this one.
-    if (!IsOpen() || !platform::base::equalsNoCase(ReplaceExtension(path, ".fpt"), GetName())) {
-        infoLoaded_ = false;
-    }
-    if (!OpenAs(kFileProfiles, path)) {
+    if (!OpenForInfo(kFileProfiles, path, infoLoaded_)) {
         return false;
     }
     if (infoLoaded_) {

@@ -143,13 +143,31 @@ bool CRscFile::Open(const std::string& path) {
     return true;
 }
 
-bool CRscFile::OpenAs(uint32_t kind, const std::string& path) {
-    std::string derived = path;
+namespace {
+
+std::string derivedPath(uint32_t kind, const std::string& path) {
     if (kind == kFileType) {
-        derived = ReplaceExtension(path, ".typ");
-    } else if (kind == kFileProfiles) {
-        derived = ReplaceExtension(path, ".fpt");
+        return CRscFile::ReplaceExtension(path, ".typ");
     }
+    if (kind == kFileProfiles) {
+        return CRscFile::ReplaceExtension(path, ".fpt");
+    }
+    return path;
+}
+
+}  // namespace
+
+bool CRscFile::OpenForInfo(uint32_t kind, const std::string& path, bool& infoLoaded) {
+    // Information read from another file does not hold for this one.
+    if (!open_ || kind != kind_ ||
+        !platform::base::equalsNoCase(derivedPath(kind, path), GetName())) {
+        infoLoaded = false;
+    }
+    return OpenAs(kind, path);
+}
+
+bool CRscFile::OpenAs(uint32_t kind, const std::string& path) {
+    std::string derived = derivedPath(kind, path);
     if (kind == kind_ && open_ && platform::base::equalsNoCase(derived, GetName())) {
         return true;
     }

@@ -3,8 +3,6 @@
 
 #include <dorvan/dorvan.h>
 
-#include "platform/base/case.h"
-
 namespace drf {
 
 CTypeFile::CTypeFile(const std::string& path) {
@@ -28,11 +26,7 @@ CTypeFile& CTypeFile::operator=(const CTypeFile& other) {
 }
 
 bool CTypeFile::LoadInfo(const std::string& path) {
-    // Counts read from another file do not hold for this one.
-    if (!IsOpen() || !platform::base::equalsNoCase(ReplaceExtension(path, ".typ"), GetName())) {
-        infoLoaded_ = false;
-    }
-    if (!OpenAs(kFileType, path)) {
+    if (!OpenForInfo(kFileType, path, infoLoaded_)) {
         return false;
     }
     if (infoLoaded_) {

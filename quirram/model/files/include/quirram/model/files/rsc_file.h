@@ -84,6 +84,9 @@ public:
 protected:
     /// Marks the file closed and closes its handle.
     void CloseHandle();
+    /// For the header information of a kind: OpenAs(kind, path), first clearing `infoLoaded`
+    /// when the path names another file than the one open. Answers whether the file is open.
+    bool OpenForInfo(uint32_t kind, const std::string& path, bool& infoLoaded);
 
 private:
     void CopyHeader(const CRscFile& other);
