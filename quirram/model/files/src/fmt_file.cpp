@@ -182,8 +182,8 @@ Cache& cache() {
 CFmtFile::CFmtFile() = default;
 
 CFmtFile::CFmtFile(const std::string& path) {
-    // The access library only vouches for the file's kind; reading does not depend on it.
-    OpenAs(kFileFormat, path);
+    // The access library would only vouch for the file's kind, which reading does not depend
+    // on; without that open a file from the cache costs no library handle and no disk read.
     if (!TakeFromCache(path) && Load(path)) {
         StoreInCache(stamp_);
     }

@@ -416,16 +416,24 @@ TEST(FmtFile, TheCacheNoticesAChangedFile) {
     EXPECT_EQ(reloaded.GetRecords().size(), 5u);
 }
 
-TEST(FmtFile, EveryHandleOfACachedFileIsClosedWithIt) {
+TEST(FmtFile, ACachedFileHoldsNoLibraryHandle) {
     filestest::SampleTypes types;
     const std::string path = types / "hollen/hollen.fmt";
+    drf::CFmtFile file(path);
+    drf::CFmtFile copy(file);
+    EXPECT_EQ(file.GetHandle(), 0u);
+    EXPECT_EQ(copy.GetHandle(), 0u);
+    EXPECT_EQ(copy.GetRecords(), file.GetRecords());
+
+    // Opened as a resource file, a copy has a handle of its own, closed with it.
     uint32_t handle = 0;
     {
-        drf::CFmtFile file(path);
-        drf::CFmtFile copy(file);
-        handle = copy.GetHandle();
+        drf::CFmtFile opened(path);
+        ASSERT_TRUE(opened.OpenAs(drf::kFileFormat, path));
+        drf::CFmtFile second(opened);
+        handle = second.GetHandle();
         ASSERT_NE(handle, 0u);
-        EXPECT_NE(handle, file.GetHandle());
+        EXPECT_NE(handle, opened.GetHandle());
     }
     uint8_t major = 0;
     EXPECT_NE(VeskGetFileVersion(handle, &major, nullptr, nullptr, nullptr, nullptr, nullptr,

@@ -32,9 +32,9 @@ public:
 
     /// Empty: no records, selector 0, program ID all zero.
     CFmtFile();
-    /// Opens the path as a resource file of kind 5 (whatever the result), then takes the
-    /// content from the cache when it holds the path and the file is unchanged on disk, else
-    /// reads the file (Load) and, when that succeeds, stores a copy in the cache.
+    /// Takes the content from the cache when it holds the path and the file is unchanged on
+    /// disk, else reads the file (Load) and, when that succeeds, stores a copy in the cache.
+    /// The resource file part stays closed (no access-library handle): reading needs none.
     explicit CFmtFile(const std::string& path);
     /// Copies the resource file as CRscFile does, and the content.
     CFmtFile(const CFmtFile& other);
