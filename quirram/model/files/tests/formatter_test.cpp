@@ -294,6 +294,26 @@ TEST(Formatter, AttachingATypeFileTakesTheFormatFileOfItsName) {
     EXPECT_FALSE(plain.IsOpen());
 }
 
+TEST(Formatter, AssignmentAndResetLeaveTheFormatterClosed) {
+    filestest::SampleTypes types;
+    const std::string fmt = types / "standard/stdtypes.fmt";
+    const std::string typ = types / "standard/stdtypes.typ";
+    CFormatter source(fmt, typ);
+    CFormatter target(types / "tessaro/tessaro.fmt", types / "tessaro/tessaro.typ");
+    ASSERT_TRUE(target.Open());
+    target = source;
+    EXPECT_FALSE(target.IsOpen());
+    EXPECT_EQ(target.GetFormatPath(), fmt);
+    std::string text;
+    EXPECT_TRUE(target.Format("SNVT_count", 0, 0, nullptr, text));
+    EXPECT_TRUE(target.IsOpen());
+    target.Reset();
+    EXPECT_FALSE(target.IsOpen());
+    EXPECT_EQ(target.GetFormatPath(), "");
+    EXPECT_EQ(target.GetTypePath(), "");
+    EXPECT_TRUE(target.Close());
+}
+
 TEST(Formatter, CodeTexts) {
     const std::pair<int32_t, const char*> cases[] = {
         {0, "no error"},

@@ -298,4 +298,14 @@ TEST(RscFile, KindTexts) {
     EXPECT_EQ(language.GetKind(), 0u);
 }
 
+TEST(RscFile, LanguageFilesOpenAsTheirKind) {
+    filestest::SampleTypes types;
+    drf::CStrFile german(types / "standard/stdtypes.deu");
+    EXPECT_TRUE(german.IsOpen());
+    EXPECT_EQ(german.GetKind(), drf::kFileLanguage);
+    EXPECT_EQ(german.GetKindText(), "Language file");
+    drf::CStrFile wrong(types / "standard/stdtypes.typ");
+    EXPECT_FALSE(wrong.IsOpen());
+}
+
 }  // namespace
