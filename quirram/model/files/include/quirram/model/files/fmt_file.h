@@ -65,6 +65,8 @@ public:
     const std::string& GetPath() const { return path_; }
     /// The comment and blank lines before the first statement, without their line ends.
     const std::vector<std::string>& GetHeaderComments() const { return headerComments_; }
+    /// Every record by full name. Of two records with one full name ("T" and "+T") the later
+    /// one; the earlier keeps its bytes in the file but is not reachable.
     const Records& GetRecords() const { return records_; }
 
     /// Clears `out` and fills it with every record whose name equals `typeName`
@@ -98,7 +100,10 @@ public:
     /// eighth number ignored). False, and the program ID unchanged, unless all eight numbers
     /// are read.
     bool SetProgramIdText(const std::string& text);
+    /// The file's own program ID bytes.
     const ProgramId& GetFileProgramId() const { return programId_; }
+    /// The selector 0..6 (the scope whose words the file names); any value is kept and
+    /// written as "__UNKNOWN" when outside 0..6.
     uint32_t GetSelector() const { return selector_; }
     void SetSelector(uint32_t selector);
     /// The selector word of 0..6 ("MANUFACTURER and DEVICE_CLASS"), "__UNKNOWN" for others.

@@ -26,8 +26,10 @@ public:
     CFormat& operator=(const CFormat&) = default;
     virtual ~CFormat() = default;
 
-    /// Reads "[*|+]name[#qualifier]: specification[; comment]". True when both name and
-    /// specification are not empty.
+    /// Reads "[*|+]name[#qualifier]: specification[; comment]". The specification ends at the
+    /// ";" the format-file compiler ends the record at (not one inside a quoted text, after a
+    /// backslash or in a comment); comments inside it are dropped and its lines joined. True
+    /// when both name and specification are not empty; a text without ":" changes nothing.
     bool Parse(const std::string& record);
     /// False when name or specification is absent; otherwise SetName(name), the qualifier (an
     /// absent one keeps the field), SetSpec(specification) and the comment (likewise).
@@ -38,11 +40,14 @@ public:
     void SetName(const std::string& text);
     /// Takes the specification without one trailing ";".
     void SetSpec(const std::string& text);
+    /// The other fields, each as it is given.
     void SetQualifier(const std::string& text) { qualifier_ = text; }
     void SetComment(const std::string& text) { comment_ = text; }
     void SetStar(bool star) { star_ = star; }
     void SetPlus(bool plus) { plus_ = plus; }
 
+    /// The fields: the name without marks and qualifier, the qualifier after "#", the marks,
+    /// the specification without ";" and the comment after it.
     const std::string& GetName() const { return name_; }
     const std::string& GetQualifier() const { return qualifier_; }
     bool IsStar() const { return star_; }
@@ -67,6 +72,7 @@ public:
     /// The name begins with "SNVT" or "SCPT".
     bool IsStandardFormat() const;
 
+    /// Every field equal.
     bool operator==(const CFormat&) const = default;
 
 private:

@@ -30,8 +30,11 @@ public:
     CRscString(uint32_t scope, uint32_t index, const CId& identity);
     /// Sets both numbers and the text "^scope:index" without fetching.
     CRscString(uint32_t scope, uint32_t index);
+    /// Copies numbers and text; a copy is one more user of the service.
     CRscString(const CRscString& other);
+    /// Copies numbers and text.
     CRscString& operator=(const CRscString& other);
+    /// One user less; the last one stops the service.
     virtual ~CRscString();
 
     /// Fetches the text for the identity's program ID; index 0 gives the empty text.
