@@ -11,6 +11,7 @@
 
 #include "platform/registry.h"
 #include "quirram/model/core/xml.h"
+#include "quirram/model/files/formatter.h"
 #include "quirram/model/links/link.h"
 #include "quirram/model/links/persist.h"
 #include "quirram/model/links/report_set.h"
@@ -24,10 +25,11 @@ public:
     explicit Set(const drf::CLink& location) : location_(location) {}
     bool IsExcluded() const override { return false; }
     const drf::CLink& GetLocation() const override { return location_; }
-    CFormatter& GetFormatter() override { std::abort(); }
+    CFormatter& GetFormatter() override { return formatter_; }
 
 private:
     const drf::CLink& location_;
+    CFormatter formatter_;
 };
 
 }  // namespace

@@ -37,6 +37,18 @@ public:
     /// are no links.
     void WriteRefs(const IReportSet& set, xml::CElement& parent) const;
 
+    /// Appends "formats" with one "format" (its specification text, its full name as "id") for
+    /// each record of the set's format file that applies to `typeName`, in full-name order, and
+    /// counts them; nothing when none applies (a format file that cannot be read has none).
+    /// Always true.
+    bool WriteFormats(const std::string& typeName, IReportSet& set, xml::CElement& parent,
+                      uint32_t& count) const;
+
+    /// Formats a test value of `size` zero bytes with each record of the set's format file that
+    /// applies to `typeName`, by the name the formatter library knows the record by, and logs
+    /// warning 249 for each that fails. Nothing is tried for a size of 0. Always true.
+    bool ValidateFormats(const std::string& typeName, IReportSet& set, uint32_t size) const;
+
 protected:
     void SetIndex(int32_t index) { index_ = index; }
 
