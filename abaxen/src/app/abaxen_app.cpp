@@ -94,12 +94,22 @@ int main(int argc, char** argv) {
     SetProgramPath(platform::com::programPath());
     platform::gui::CommandLineInfo cmd = platform::gui::parseCommandLine(argc, argv);
     // Registration needs no window: it ends before the toolkit starts.
+    // The words are asked for by a person or a script: a refusal is told, with the reason.
+    std::string why;
     if (cmd.regserver) {
-        RegisterServer(ProgramPath());
+        if (!RegisterServer(ProgramPath(), &why)) {
+            std::fprintf(stderr, "abaxen: the registration could not be written: %s\n",
+                         why.c_str());
+            return 1;
+        }
         return 0;
     }
     if (cmd.unregserver) {
-        UnregisterServer();
+        if (!UnregisterServer(&why)) {
+            std::fprintf(stderr, "abaxen: the registration could not be removed: %s\n",
+                         why.c_str());
+            return 1;
+        }
         return 0;
     }
     wxApp::SetInstance(new CAbaxenApp);

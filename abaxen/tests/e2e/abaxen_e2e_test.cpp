@@ -152,6 +152,30 @@ TEST_F(AbaxenProgram, RegserverWritesAndUnregserverRemoves) {
     }
 }
 
+TEST_F(AbaxenProgram, RegserverTellsWhyTheRegistryRefused) {
+    struct Case {
+        const char* name;
+        const char* said;
+    } cases[] = {
+        {"fifo", "not a regular file"},
+        {"read-only", "may not be written"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string hive = (folder_ / "HKLM.reg").string();
+        fs::remove(hive);
+        std::optional<platform::base::ScopedEnv> readOnly;
+        if (std::string(c.name) == "fifo") {
+            ASSERT_EQ(::mkfifo(hive.c_str(), 0600), 0);
+        } else {
+            readOnly.emplace("MIRABUS_REGISTRY_READONLY", "HKLM");
+        }
+        std::string err;
+        EXPECT_EQ(run({ABAXEN_PROGRAM, "-Regserver"}, nullptr, &err), 1);
+        EXPECT_NE(err.find(c.said), std::string::npos) << err;
+    }
+}
+
 TEST_F(AbaxenProgram, PlainStartRegistersAndKeepsRunningWithItsDialog) {
     platformValues();
     char* argv[] = {const_cast<char*>(ABAXEN_PROGRAM), nullptr};

@@ -2,8 +2,11 @@
 #include "platform/base/atomic_file.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 
 #include <cerrno>
+#include <climits>
+#include <cstdlib>
 #include <cstring>
 
 #include "platform/base/file_system.h"
@@ -35,9 +38,19 @@ bool fail(std::string* err, const std::string& path, const char* what, int e) {
 
 }  // namespace
 
-bool writeFileAtomic(const std::string& path, std::string_view content, LineEnds lineEnds,
+bool writeFileAtomic(const std::string& givenPath, std::string_view content, LineEnds lineEnds,
                      std::string* err, FileSystem* fsIn, unsigned newFileMode) {
     FileSystem& fs = fsIn ? *fsIn : realFileSystem();
+    // A rename over a symbolic link would replace the link and leave its target behind: write
+    // the target instead.
+    std::string path = givenPath;
+    FileStatus link;
+    if (fs.lstat(givenPath, &link) == 0 && S_ISLNK(link.mode)) {
+        char resolved[PATH_MAX];
+        if (!::realpath(givenPath.c_str(), resolved))
+            return fail(err, givenPath, "the symbolic link names no file", ENOENT);
+        path = resolved;
+    }
     std::string converted;
     if (lineEnds == LineEnds::Crlf) {
         converted = toCrlf(content);
