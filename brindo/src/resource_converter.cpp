@@ -24,6 +24,20 @@ bool fileExists(const std::string& path) {
     return ::lstat(path.c_str(), &st) == 0;
 }
 
+/// True when both paths name one existing file or folder (through links, "." and "..").
+bool sameFile(const std::string& a, const std::string& b) {
+    struct stat sa {
+    }, sb{};
+    return ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
+           sa.st_ino == sb.st_ino;
+}
+
+/// Permission bits of a file, or -1 when it cannot be read.
+int fileMode(const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 ? int(st.st_mode & 07777) : -1;
+}
+
 /// Normal form of a folder for comparison: lexically normal, no trailing separators.
 std::string folderKey(const std::string& folder) {
     std::string text = std::filesystem::path(folder).lexically_normal().string();
@@ -220,6 +234,8 @@ bool CResourceConverter::ConvertInPlace(const CResourceFile& file, bool purge,
             return false;
         }
     }
+    // The converted file takes the place of this one, with its permissions.
+    const int mode = fileMode(path);
     if (!CUtil::RemoveFile(path, &code)) {
         *error = CUtil::FormatId(155, path.c_str(), CUtil::SystemErrorText(code).c_str());
         return false;
@@ -240,8 +256,11 @@ bool CResourceConverter::ConvertInPlace(const CResourceFile& file, bool purge,
         }
         ThrowOnError(api_.ConvertFile(source, path, static_cast<uint8_t>(targetVersion), 1), 156,
                      name.c_str(), targetVersion);
+        if (mode >= 0) {
+            ::chmod(path.c_str(), mode_t(mode));
+        }
     } catch (const CBdoException& e) {
-        *error = e.GetText();
+        *error = e.GetText() + superUserKeyFailure_;
         if (!CUtil::CopyFile(backup, path, &code)) {
             *error += "\n" + CUtil::FormatId(157, path.c_str(), backup.c_str(),
                                              CUtil::SystemErrorText(code).c_str());
@@ -284,6 +303,11 @@ bool CResourceConverter::ConvertToFolder(const CResourceFile& file, bool purge,
     }
     const std::string name = file.FileName();
     const std::string target = outputFolder + "/" + name;
+    // Reached through a link, the target may be the original itself: never convert it so.
+    if (sameFile(target, file.Path())) {
+        *error = CUtil::FormatId(159, outputFolder.c_str());
+        return false;
+    }
     const bool existed = fileExists(target);
     if (existed) {
         const bool yes =
@@ -307,7 +331,7 @@ bool CResourceConverter::ConvertToFolder(const CResourceFile& file, bool purge,
         ThrowOnError(api_.ConvertFile(source, target, static_cast<uint8_t>(targetVersion), 1), 156,
                      name.c_str(), targetVersion);
     } catch (const CBdoException& e) {
-        *error = e.GetText();
+        *error = e.GetText() + superUserKeyFailure_;
         // A file the user agreed to overwrite stays as it was when the conversion failed.
         if (!existed) {
             ::unlink(target.c_str());
@@ -336,7 +360,9 @@ bool CResourceConverter::IsFolderRegistered(const std::string& folder) const {
     for (std::string registered : folders_) {
         CUtil::TrimTrailing(registered, '/');
         CUtil::TrimTrailing(registered, '\\');
-        if (platform::base::equalsNoCase(folderKey(registered), wanted)) {
+        // By name, or as the same folder reached another way (a link, "..").
+        if (platform::base::equalsNoCase(folderKey(registered), wanted) ||
+            sameFile(registered, folder)) {
             return true;
         }
     }
@@ -349,8 +375,15 @@ bool CResourceConverter::IsSuperUserKeyPresent() const {
 
 bool CResourceConverter::SetSuperUserKey(bool create) {
     const bool present = superUserKeyPresent();
+    if (create) {
+        superUserKeyFailure_.clear();
+    }
+    std::string why;
     if (create && !present) {
-        createSuperUserKey();
+        // Converting goes on without the key; a refusal of the library then gets the reason.
+        if (!createSuperUserKey(&why)) {
+            superUserKeyFailure_ = "\n" + CUtil::FormatId(174, why.c_str());
+        }
     } else if (!create && present) {
         deleteSuperUserKey();
     }
