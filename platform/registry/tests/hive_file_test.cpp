@@ -349,3 +349,29 @@ TEST_F(HiveFile, WritesGoThroughALinkToItsTarget) {
     reloadFromDisk();
     EXPECT_EQ(lm().open("SOFTWARE\\New", kRead, k), kSuccess);
 }
+
+TEST_F(HiveFile, RepeatedValueNamesInAFileKeepTheFirstSpellingAndTheLastData) {
+    std::filesystem::create_directories(folder_);
+    writeFile(
+        hklmFile(),
+        "REGEDIT4\r\n\r\n"
+        "[HKEY_LOCAL_MACHINE\\SOFTWARE\\K]\r\n\"Name\"=\"1\"\r\n\"other\"=\"x\"\r\n"
+        "\"NAME\"=\"2\"\r\n\r\n"
+        "[HKEY_LOCAL_MACHINE\\SOFTWARE\\J]\r\n\"name\"=\"j\"\r\n\r\n"
+        "[HKEY_LOCAL_MACHINE\\SOFTWARE\\k]\r\n\"name\"=dword:00000003\r\n\"\xC9t\xE9\"=\"a\"\r\n"
+        "\"\xE9T\xC9\"=\"b\"\r\n");
+    ::chmod(hklmFile().c_str(), 0600);
+    Key k;
+    ASSERT_EQ(lm().open("SOFTWARE\\K", kRead, k), kSuccess);
+    std::vector<std::string> names;
+    std::string name, data;
+    uint32_t type = 0;
+    for (uint32_t i = 0; k.enumValue(i, &name, &type, &data) == kSuccess; ++i)
+        names.push_back(name + "=" + std::to_string(type) + ":" + data);
+    EXPECT_EQ(names, (std::vector<std::string>{"Name=4:" + std::string("\x03\0\0\0", 4),
+                                               "other=1:" + std::string("x\0", 2),
+                                               "\xC9t\xE9=1:" + std::string("b\0", 2)}));
+    ASSERT_EQ(lm().open("SOFTWARE\\J", kRead, k), kSuccess);
+    EXPECT_EQ(k.readText("NAME", &data), kSuccess);
+    EXPECT_EQ(data, "j");
+}
