@@ -23,6 +23,12 @@ bool writeFileAtomic(const std::string& path, std::string_view content,
                      LineEnds lineEnds = LineEnds::AsIs, std::string* err = nullptr,
                      FileSystem* fs = nullptr, unsigned newFileMode = 0666);
 
+/// Removes from folder the temporary files that writeFileAtomic left when its writer was killed
+/// midway (".<name>.tmp.XXXXXX"): those that no writer holds and that have not changed for
+/// minAgeSeconds. Other files, and temporaries still being written, stay. Never fails.
+void removeStaleTemporaries(const std::string& folder, FileSystem* fs = nullptr,
+                            int minAgeSeconds = 60);
+
 /// The text with every LF that does not follow a CR turned into CR LF.
 std::string toCrlf(std::string_view text);
 
