@@ -5,6 +5,7 @@
 
 #include <wx/app.h>
 
+#include "abaxen_automation.h"
 #include "abaxen_strings.h"
 #include "app/app_state.h"
 #include "app/auto_proxy.h"
@@ -40,6 +41,13 @@ public:
 
     int OnRun() override {
         if (userStart_) {
+            // The calculator runs without names; the user learns why.
+            if (!LoadedManager()) {
+                platform::gui::messageBox(
+                    CAbaxenAutomation::NoDataMessage(ApplicationManager().GetLoadError()) +
+                        "\nThe calculator runs without names.",
+                    wxOK | wxICON_EXCLAMATION);
+            }
             CAbaxenDlg dlg(nullptr, ApplicationManager(), ProgramPath(), HelpFile());
             dlg.ShowModal();
             return 0;

@@ -282,11 +282,17 @@ TEST_F(AbaxenProgram, ReadOnlyMembersRefuseASet) {
 }
 
 TEST_F(AbaxenProgram, WithoutDataTheNameMembersFail) {
-    ASSERT_EQ(run({ABAXEN_PROGRAM, "-Regserver"}), 0);  // no "Mirabus Path": no data
+    // No "Mirabus Path", and nothing in the default platform folder: no data.
+    platform::base::ScopedEnv data("XDG_DATA_HOME", (folder_ / "data").string());
+    ASSERT_EQ(run({ABAXEN_PROGRAM, "-Regserver"}), 0);
     std::string out;
     std::string err;
     EXPECT_NE(run({COMCALL_PROGRAM, "Abaxen.Abaxen", "get", "Manufacturer"}, &out, &err), 0);
     EXPECT_NE(err.find("spidData.xml could not be loaded"), std::string::npos) << err;
+    // With the file and the reason.
+    EXPECT_NE(err.find((folder_ / "data/mirabus/Types/spidData.xml").string() + ": cannot be read"),
+              std::string::npos)
+        << err;
     EXPECT_NE(run({COMCALL_PROGRAM, "Abaxen.Abaxen", "get", "ProgramID"}, &out), 0);
     out.clear();
     EXPECT_EQ(run({COMCALL_PROGRAM, "Abaxen.Abaxen", "get", "SPIDHWND"}, &out), 0);
