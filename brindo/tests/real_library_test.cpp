@@ -75,6 +75,12 @@ protected:
         throw std::runtime_error("no set " + base);
     }
 
+    /// A type version the library writes other than `start`.
+    static uint8_t OtherTypeVersion(const CResourceConverter& c, uint8_t start) {
+        return start == c.GetLowestVersion(kKindType) ? c.GetHighestVersion(kKindType)
+                                                      : c.GetLowestVersion(kKindType);
+    }
+
     uint8_t VersionOf(const fs::path& path, uint32_t kind) {
         CResourceFile f = CResourceFile::Make(kind, 0, CProgramId(), 0, path.string());
         EXPECT_EQ(f.ReadVersion(VeskApi::Real()), 0) << path;
@@ -109,8 +115,7 @@ TEST_F(RealLibraryTest, EachKindConvertsInPlaceAndBack) {
     c.Scan();
     const CResourceFileSet set = SetNamed(c, "stdtypes");
     const uint8_t start = set.TypeFile().FormatVersion();
-    const uint8_t target = start == c.GetLowestVersion(kKindType) ? c.GetHighestVersion(kKindType)
-                                                                  : c.GetLowestVersion(kKindType);
+    const uint8_t target = OtherTypeVersion(c, start);
     ASSERT_NE(start, target);
     for (uint32_t kind : {kKindProfiles, kKindType, kKindLanguage}) {
         SCOPED_TRACE(kind);
@@ -157,9 +162,7 @@ TEST_F(RealLibraryTest, FailureAtEveryConversionOfASetLeavesItByteForByte) {
         CResourceConverter c(api);
         c.Scan();
         const CResourceFileSet set = SetNamed(c, "stdtypes");
-        const uint8_t target = c.GetLowestVersion(kKindType) == set.TypeFile().FormatVersion()
-                                   ? c.GetHighestVersion(kKindType)
-                                   : c.GetLowestVersion(kKindType);
+        const uint8_t target = OtherTypeVersion(c, set.TypeFile().FormatVersion());
         c.BeginRun();
         bool failed = false;
         for (uint32_t kind : {kKindProfiles, kKindType, kKindLanguage}) {
@@ -214,8 +217,7 @@ TEST_F(RealLibraryTest, ConvertedFilesAndBackupsKeepTheOriginalsMode) {
     fs::permissions(typ, fs::perms(0444));
     fs::permissions(fmt, fs::perms(0440));
     const uint8_t start = set.TypeFile().FormatVersion();
-    const uint8_t target = start == c.GetLowestVersion(kKindType) ? c.GetHighestVersion(kKindType)
-                                                                  : c.GetLowestVersion(kKindType);
+    const uint8_t target = OtherTypeVersion(c, start);
     c.BeginRun();
     std::string error;
     ASSERT_TRUE(c.ConvertKind(kKindType, true, false, "", set, target, &error)) << error;
@@ -249,8 +251,7 @@ TEST_F(RealLibraryTest, RefusedSuperUserKeyTellsTheRegistrysReason) {
     c.Scan();
     const CResourceFileSet set = SetNamed(c, "stdtypes");
     const uint8_t start = set.TypeFile().FormatVersion();
-    const uint8_t target = start == c.GetLowestVersion(kKindType) ? c.GetHighestVersion(kKindType)
-                                                                  : c.GetLowestVersion(kKindType);
+    const uint8_t target = OtherTypeVersion(c, start);
     c.BeginRun();
     std::string error;
     EXPECT_FALSE(c.ConvertKind(kKindType, true, false, "", set, target, &error));
