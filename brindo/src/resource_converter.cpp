@@ -12,6 +12,7 @@
 #include "brindo/vesk_api.h"
 #include "platform/base/case.h"
 #include "platform/mirabus_path.h"
+#include "platform/registry.h"
 #include "platform_value.h"
 
 namespace brindo {
@@ -82,6 +83,12 @@ std::string CResourceConverter::GetTypesFolder() const {
 
 void CResourceConverter::Scan() {
     const std::string types = GetTypesFolder();
+    // A registry that refuses its hive would send the scan to the default folder: say why
+    // instead. A value that is only missing leaves no message.
+    const std::string refused = platform::registry::lastMessage();
+    if (!refused.empty()) {
+        throw CBdoException(0, CUtil::FormatId(175, refused.c_str()));
+    }
     const std::string& t = types;
     uint32_t catalog = 0;
     ThrowOnError(api_.OpenCatalog(types, 0, &catalog), 132, t);

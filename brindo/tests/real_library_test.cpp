@@ -1,6 +1,8 @@
 // The converter over the access library itself and a copy of the sample catalog.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -258,6 +260,22 @@ TEST_F(RealLibraryTest, RefusedSuperUserKeyTellsTheRegistrysReason) {
     EXPECT_NE(error.find(vol.string()), std::string::npos) << error;
     EXPECT_NE(error.find("0700"), std::string::npos) << error;
     EXPECT_EQ(VersionOf(types_ / "standard" / "stdtypes.typ", kKindType), start);
+}
+
+TEST_F(RealLibraryTest, RefusedHiveStopsTheScanWithTheRegistrysReason) {
+    const fs::path hive = registry_.MirabusPath().parent_path() / "registry" / "HKLM.reg";
+    fs::remove(hive);
+    ASSERT_EQ(::mkfifo(hive.c_str(), 0600), 0);
+    CResourceConverter c;
+    try {
+        c.Scan();
+        ADD_FAILURE() << "the scan went on";
+    } catch (const CBdoException& e) {
+        EXPECT_NE(e.GetText().find("The registry cannot be read: " + hive.string()),
+                  std::string::npos)
+            << e.GetText();
+        EXPECT_NE(e.GetText().find("not a regular file"), std::string::npos) << e.GetText();
+    }
 }
 
 }  // namespace
