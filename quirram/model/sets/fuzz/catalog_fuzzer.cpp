@@ -1,0 +1,30 @@
+// Fuzz target: a catalog file of any content opened and walked into sets.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+
+#include <unistd.h>
+
+#include "quirram/model/sets/catalog.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    static std::string folder = [] {
+        char pattern[] = "/tmp/catalog-fuzz-XXXXXX";
+        const char* made = ::mkdtemp(pattern);
+        return std::string(made != nullptr ? made : "/tmp");
+    }();
+    {
+        std::ofstream out(folder + "/vesk.cat", std::ios::binary | std::ios::trunc);
+        out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
+    }
+    drf::CCatalog catalog;
+    std::string err;
+    catalog.Open(folder, 1, &err);
+    for (auto& entry : catalog.GetSets()) {
+        catalog.FindSet(entry.first);
+        entry.second.GetReportFolder();
+    }
+    return 0;
+}
