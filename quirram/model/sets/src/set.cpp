@@ -93,6 +93,9 @@ void CSet::CopyFrom(const CSet& other) {
     outputFolder_ = other.outputFolder_;
     rootIndex_ = other.rootIndex_;
     rootTransformation_ = other.rootTransformation_;
+    hosting_ = other.hosting_;
+    host_ = other.host_;
+    templates_ = other.templates_;
     selected_ = other.selected_;
     formatter_ = other.formatter_;
     listedKinds_ = other.listedKinds_;
@@ -174,6 +177,9 @@ bool CSet::ApplyReportOptions(CCatalog& /*catalog*/, CPersist& preferences, std:
     outputFolder_ = preferences.GetOutputFolder();
     rootIndex_ = preferences.GetRootIndex();
     rootTransformation_ = preferences.GetRootTransformation();
+    hosting_ = preferences.GetPrepareForHosting();
+    host_ = preferences.GetHost();
+    templates_ = GetTemplatesLocation(preferences);
 
     // The defaults go into the stored option too; the hosting address does not.
     CLink& stored = preferences.GetSetLink(label);

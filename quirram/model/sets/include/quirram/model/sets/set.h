@@ -86,6 +86,11 @@ public:
     void SetRootIndex(const std::string& name) { rootIndex_ = name; }
     const std::string& GetRootTransformation() const { return rootTransformation_; }
     void SetRootTransformation(const std::string& name) { rootTransformation_ = name; }
+    /// What the report files' heads take from the preferences: the host when preparing for
+    /// hosting, and the templates location.
+    bool GetPrepareForHosting() const { return hosting_; }
+    const std::string& GetHost() const { return host_; }
+    const std::string& GetTemplates() const { return templates_; }
 
     /// Takes the set's options from the preferences (by the label) and fixes its report
     /// location, writing the defaults into the stored per-set link too. False, with "Remote
@@ -171,7 +176,9 @@ public:
     std::string GetTypeFileDescription() const override;
     std::string GetTypeFileCreator() const override;
 
-    /// The templates location that report files and the index page point at.
+    /// The templates location that report files and the index page point at: the templates
+    /// link's location, or for local templates the "file://" address of their folder (one
+    /// that is not absolute lies in the output folder).
     static std::string GetTemplatesLocation(const CPersist& preferences);
 
 private:
@@ -191,6 +198,9 @@ private:
     std::string outputFolder_;
     std::string rootIndex_;
     std::string rootTransformation_;
+    bool hosting_ = false;
+    std::string host_;
+    std::string templates_;
     std::map<int32_t, bool> selected_;
     CTypeFile typeFile_;
     CFptFile fptFile_;
