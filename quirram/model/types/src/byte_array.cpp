@@ -1,0 +1,79 @@
+// Byte values of configuration properties and profile members in reports.
+#include "quirram/model/types/byte_array.h"
+
+#include <algorithm>
+
+#include "dorvan/dorvan.h"
+#include "platform/base/format.h"
+#include "quirram/model/core/package.h"
+#include "quirram/model/core/running_report.h"
+#include "quirram/model/core/xml.h"
+#include "quirram/model/files/formatter.h"
+
+namespace drf {
+
+namespace {
+
+constexpr uint32_t kCannotFormat = 256;
+
+// A format reads as many bytes as its type needs, which may be more than the value holds: the
+// copy it reads is padded to the largest type.
+constexpr size_t kLargestType = 65536;
+
+bool isPrintable(const std::string& text) {
+    return std::all_of(text.begin(), text.end(), [](char c) {
+        auto u = static_cast<unsigned char>(c);
+        return u >= 0x20 && u <= 0x7E;
+    });
+}
+
+}  // namespace
+
+void CByteArray::Assign(uint8_t* bytes, size_t length, bool release) {
+    bytes_.clear();
+    if (bytes != nullptr && length > 0) {
+        bytes_.assign(bytes, bytes + length);
+    }
+    if (bytes != nullptr && release) {
+        VeskFreeByteArray(bytes);
+    }
+}
+
+std::string CByteArray::GetCompactText() const {
+    std::string hex;
+    hex.reserve(bytes_.size() * 2);
+    for (uint8_t b : bytes_) {
+        hex += platform::base::format("%02X", b);
+    }
+    std::string compact;
+    CPackage(hex).Compact(compact);
+    return compact;
+}
+
+void CByteArray::WriteXmlValue(const char* formatName, const std::string& elementName,
+                               xml::CElement& parent, CFormatter* formatter,
+                               const char* displayName) const {
+    if (bytes_.empty() || formatter == nullptr) {
+        return;
+    }
+    std::string value;
+    if (formatName != nullptr && *formatName != '\0') {
+        std::vector<uint8_t> copy(bytes_);
+        copy.resize(std::max(copy.size(), kLargestType), 0);
+        std::string text;
+        std::string failure;
+        if (!formatter->Format(formatName, 0, static_cast<uint32_t>(bytes_.size()), copy.data(),
+                               text, &failure)) {
+            quirram::LogId(1, kCannotFormat, displayName != nullptr ? displayName : formatName,
+                           elementName, failure);
+        } else if (!text.empty() && isPrintable(text)) {
+            value = text;
+        }
+    }
+    if (value.empty()) {
+        value = GetCompactText();
+    }
+    parent.AddChild(xml::CElement(elementName, value));
+}
+
+}  // namespace drf

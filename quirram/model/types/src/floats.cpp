@@ -1,0 +1,65 @@
+// Floating-point nodes: reading their limits and writing their report elements.
+#include "quirram/model/types/floats.h"
+
+#include "quirram/model/core/running_report.h"
+#include "quirram/model/core/xml.h"
+#include "quirram/model/types/tree_calls.h"
+
+namespace drf {
+
+namespace {
+
+constexpr uint32_t kFloatLimitsReversed = 233;
+
+// Writes the "float" element and the labels, then warns about reversed limits (none when
+// either limit is not a number).
+xml::CElement* writeFloat(const std::string& kindText, double minimum, double maximum,
+                          xml::CElement& parent) {
+    xml::CElement* element = parent.AddChild(xml::CElement("float"));
+    if (!kindText.empty()) {
+        element->AddChild(xml::CElement("nc-type", kindText));
+    }
+    element->AddChild(xml::CElement("min", minimum));
+    element->AddChild(xml::CElement("max", maximum));
+    return element;
+}
+
+void checkLimits(const std::string& name, double minimum, double maximum) {
+    if (maximum < minimum) {
+        quirram::LogId(1, kFloatLimitsReversed, name, minimum, maximum);
+    }
+}
+
+}  // namespace
+
+CVeskError CFloat::LoadDetails(const CCatalog*, const CId&, VeskTypeTree tree) {
+    return CVeskError(GetTypeTreeCalls().floatDetails(tree, &minimum_, &maximum_));
+}
+
+bool CFloat::WriteXml(const CSet*, xml::CElement& parent, xml::CElement& strings, std::string*,
+                      xml::CElement** out, CFormatter*) {
+    xml::CElement* element = writeFloat("", minimum_, maximum_, parent);
+    WriteLabels(parent, strings);
+    checkLimits(GetName(), minimum_, maximum_);
+    if (out != nullptr) {
+        *out = element;
+    }
+    return true;
+}
+
+CVeskError CDoubleFloat::LoadDetails(const CCatalog*, const CId&, VeskTypeTree tree) {
+    return CVeskError(GetTypeTreeCalls().doubleFloatDetails(tree, &minimum_, &maximum_));
+}
+
+bool CDoubleFloat::WriteXml(const CSet*, xml::CElement& parent, xml::CElement& strings,
+                            std::string*, xml::CElement** out, CFormatter*) {
+    xml::CElement* element = writeFloat(GetKindName(kDoubleFloatKind), minimum_, maximum_, parent);
+    WriteLabels(parent, strings);
+    checkLimits(GetName(), minimum_, maximum_);
+    if (out != nullptr) {
+        *out = element;
+    }
+    return true;
+}
+
+}  // namespace drf

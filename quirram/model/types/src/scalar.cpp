@@ -1,0 +1,190 @@
+// Integer nodes: reading their details and writing their report elements.
+#include "quirram/model/types/scalar.h"
+
+#include "node_support.h"
+#include "quirram/model/core/running_report.h"
+#include "quirram/model/core/strings.h"
+#include "quirram/model/core/xml.h"
+#include "quirram/model/types/tree_calls.h"
+
+namespace drf {
+
+namespace {
+
+constexpr uint32_t kMinimumExceedsMaximum = 232;
+
+struct Scale {
+    int16_t a = 1;
+    int16_t b = 0;
+    int16_t c = 0;
+};
+
+// What the 64-bit detail calls gave; each part only when its call succeeded.
+struct Details64 {
+    bool invalidRead = false;
+    bool hasInvalid = false;
+    int64_t invalid = 0;
+    int64_t minimum = 0;
+    int64_t maximum = 0;
+    Scale scale;
+};
+
+// Reads the 64-bit invalid value and then, when that succeeded, the limits and scaling.
+CVeskError read64(VeskTypeTree tree, Details64& d) {
+    const TypeTreeCalls& calls = GetTypeTreeCalls();
+    uint8_t has = 0;
+    CVeskError rc(calls.scalar64Invalid(tree, &has, &d.invalid));
+    if (!detail::isRead(rc)) {
+        return rc;
+    }
+    d.invalidRead = true;
+    d.hasInvalid = has != 0;
+    return rc.Set(
+        calls.scalar64Details(tree, &d.minimum, &d.maximum, &d.scale.a, &d.scale.b, &d.scale.c));
+}
+
+xml::CElement scalarElement(uint32_t kind) {
+    xml::CElement scalar("scalar");
+    scalar.AddChild(xml::CElement("nc-type", GetKindName(kind)));
+    return scalar;
+}
+
+}  // namespace
+
+uint32_t CScalar::GetSize() const {
+    switch (kind_) {
+        case kSignedChar:
+        case kUnsignedChar:
+        case kSignedShort:
+        case kUnsignedShort:
+            return 1;
+        case kSignedLong:
+        case kUnsignedLong:
+            return 2;
+        case kS32:
+        case kUnsignedQuad:
+            return 4;
+        case kSignedInt64:
+            return 8;
+        default:
+            return 0;
+    }
+}
+
+bool CScalar::IsSigned() const {
+    return kind_ == kSignedChar || kind_ == kSignedShort || kind_ == kSignedLong || kind_ == kS32 ||
+           kind_ == kSignedInt64;
+}
+
+CVeskError CScalar::LoadDetails(const CCatalog*, const CId&, VeskTypeTree tree) {
+    Scale scale;
+    CVeskError rc;
+    if (kind_ == kSignedInt64) {
+        Details64 d;
+        rc = read64(tree, d);
+        if (d.invalidRead) {
+            hasInvalid_ = d.hasInvalid;
+            invalid_ = d.invalid;
+        }
+        if (detail::isRead(rc)) {
+            minimum_ = d.minimum;
+            maximum_ = d.maximum;
+            scale = d.scale;
+        }
+    } else {
+        const TypeTreeCalls& calls = GetTypeTreeCalls();
+        // Unsigned kinds come as the 32-bit pattern and are held zero-extended.
+        auto extend = [this](int32_t v) -> int64_t {
+            return IsSigned() ? int64_t{v} : int64_t{static_cast<uint32_t>(v)};
+        };
+        uint8_t has = 0;
+        int32_t value = 0;
+        rc.Set(calls.scalarInvalid(tree, &has, &value));
+        if (!detail::isRead(rc)) {
+            return rc;
+        }
+        hasInvalid_ = has != 0;
+        invalid_ = extend(value);
+        int32_t low = 0;
+        int32_t high = 0;
+        rc.Set(calls.scalarDetails(tree, &low, &high, &scale.a, &scale.b, &scale.c));
+        if (detail::isRead(rc)) {
+            minimum_ = extend(low);
+            maximum_ = extend(high);
+        }
+    }
+    if (!detail::isRead(rc)) {
+        return rc;
+    }
+    a_ = scale.a;
+    b_ = scale.b;
+    c_ = scale.c;
+    if (minimum_ > maximum_) {
+        quirram::LogId(1, kMinimumExceedsMaximum, GetName(), minimum_, maximum_);
+    }
+    CheckSuspiciousLimits(GetName(), static_cast<double>(minimum_), static_cast<double>(maximum_),
+                          kind_);
+    return rc;
+}
+
+bool CScalar::WriteXml(const CSet*, xml::CElement& parent, xml::CElement& strings, std::string*,
+                       xml::CElement** out, CFormatter*) {
+    xml::CElement* scalar = parent.AddChild(scalarElement(kind_));
+    scalar->AddChild(xml::CElement("min", minimum_));
+    scalar->AddChild(xml::CElement("max", maximum_));
+    if (hasInvalid_) {
+        scalar->AddChild(xml::CElement("invalid", invalid_));
+    }
+    scalar->AddChild(detail::scalingElement(a_, b_, c_));
+    WriteLabels(parent, strings);
+    if (out != nullptr) {
+        *out = scalar;
+    }
+    return true;
+}
+
+CVeskError CUnsignedInt64::LoadDetails(const CCatalog*, const CId&, VeskTypeTree tree) {
+    Details64 d;
+    CVeskError rc = read64(tree, d);
+    if (d.invalidRead) {
+        hasInvalid_ = d.hasInvalid;
+        invalid_ = static_cast<uint64_t>(d.invalid);
+    }
+    if (!detail::isRead(rc)) {
+        return rc;
+    }
+    minimum_ = static_cast<uint64_t>(d.minimum);
+    maximum_ = static_cast<uint64_t>(d.maximum);
+    a_ = d.scale.a;
+    b_ = d.scale.b;
+    c_ = d.scale.c;
+    if (minimum_ > maximum_) {
+        // The warning's text prints signed values; these are unsigned.
+        std::string text = quirram::LoadString(kMinimumExceedsMaximum);
+        for (size_t at = text.find("%lld"); at != std::string::npos; at = text.find("%lld", at)) {
+            text.replace(at, 4, "%llu");
+        }
+        quirram::Log(1, text, GetName(), minimum_, maximum_);
+    }
+    CheckSuspiciousLimits(GetName(), static_cast<double>(minimum_), static_cast<double>(maximum_),
+                          kUnsignedInt64);
+    return rc;
+}
+
+bool CUnsignedInt64::WriteXml(const CSet*, xml::CElement& parent, xml::CElement& strings,
+                              std::string*, xml::CElement** out, CFormatter*) {
+    xml::CElement* scalar = parent.AddChild(scalarElement(kUnsignedInt64));
+    scalar->AddChild(xml::CElement("min", minimum_));
+    scalar->AddChild(xml::CElement("max", maximum_));
+    if (hasInvalid_) {
+        scalar->AddChild(xml::CElement("invalid", invalid_));
+    }
+    scalar->AddChild(detail::scalingElement(a_, b_, c_));
+    WriteLabels(parent, strings);
+    if (out != nullptr) {
+        *out = scalar;
+    }
+    return true;
+}
+
+}  // namespace drf
