@@ -34,7 +34,7 @@ CVeskError CAggregate::LoadDetails(const CCatalog* catalog, const CId& file, Ves
     return rc;
 }
 
-bool CAggregate::WriteXml(const CSet* set, xml::CElement& parent, xml::CElement& strings,
+bool CAggregate::WriteXml(const IReportSet& set, xml::CElement& parent, xml::CElement& strings,
                           std::string* err, xml::CElement** out, CFormatter* formatter) {
     xml::CElement* aggregate = parent.AddChild(xml::CElement("aggregate"));
     aggregate->SetAttribute(xml::CAttribute("cat", IsUnion() ? "union" : "struct"));

@@ -23,7 +23,7 @@ CVeskError CArray::LoadDetails(const CCatalog* catalog, const CId& file, VeskTyp
     return rc;
 }
 
-bool CArray::WriteXml(const CSet* set, xml::CElement& parent, xml::CElement& strings,
+bool CArray::WriteXml(const IReportSet& set, xml::CElement& parent, xml::CElement& strings,
                       std::string* err, xml::CElement** out, CFormatter* formatter) {
     xml::CElement* element = nullptr;
     bool ok = true;

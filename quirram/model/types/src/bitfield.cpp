@@ -37,8 +37,8 @@ uint8_t CBitfield::GetBits() const {
     return static_cast<uint8_t>(mask >> offset_);
 }
 
-bool CBitfield::WriteXml(const CSet*, xml::CElement& parent, xml::CElement& strings, std::string*,
-                         xml::CElement** out, CFormatter*) {
+bool CBitfield::WriteXml(const IReportSet&, xml::CElement& parent, xml::CElement& strings,
+                         std::string*, xml::CElement** out, CFormatter*) {
     xml::CElement* element = parent.AddChild(xml::CElement("bitfield"));
     element->AddChild(xml::CElement("signed", signed_ ? "yes" : "no"));
     element->AddChild(xml::CElement("width", uint32_t{width_}));

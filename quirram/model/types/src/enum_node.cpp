@@ -4,6 +4,7 @@
 #include "node_support.h"
 #include "quirram/model/core/running_report.h"
 #include "quirram/model/core/xml.h"
+#include "quirram/model/links/cross_reference.h"
 #include "quirram/model/types/link_resolver.h"
 #include "quirram/model/types/tree_calls.h"
 
@@ -30,8 +31,8 @@ CVeskError CEnum::LoadDetails(const CCatalog*, const CId&, VeskTypeTree tree) {
     return rc;
 }
 
-bool CEnum::WriteXml(const CSet* set, xml::CElement& parent, xml::CElement& strings, std::string*,
-                     xml::CElement** out, CFormatter*) {
+bool CEnum::WriteXml(const IReportSet& set, xml::CElement& parent, xml::CElement& strings,
+                     std::string*, xml::CElement** out, CFormatter*) {
     xml::CElement* element = parent.AddChild(xml::CElement("enum"));
     element->AddChild(xml::CElement("min", minimum_));
     element->AddChild(xml::CElement("max", maximum_));

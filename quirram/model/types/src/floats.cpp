@@ -36,8 +36,8 @@ CVeskError CFloat::LoadDetails(const CCatalog*, const CId&, VeskTypeTree tree) {
     return CVeskError(GetTypeTreeCalls().floatDetails(tree, &minimum_, &maximum_));
 }
 
-bool CFloat::WriteXml(const CSet*, xml::CElement& parent, xml::CElement& strings, std::string*,
-                      xml::CElement** out, CFormatter*) {
+bool CFloat::WriteXml(const IReportSet&, xml::CElement& parent, xml::CElement& strings,
+                      std::string*, xml::CElement** out, CFormatter*) {
     xml::CElement* element = writeFloat("", minimum_, maximum_, parent);
     WriteLabels(parent, strings);
     checkLimits(GetName(), minimum_, maximum_);
@@ -51,7 +51,7 @@ CVeskError CDoubleFloat::LoadDetails(const CCatalog*, const CId&, VeskTypeTree t
     return CVeskError(GetTypeTreeCalls().doubleFloatDetails(tree, &minimum_, &maximum_));
 }
 
-bool CDoubleFloat::WriteXml(const CSet*, xml::CElement& parent, xml::CElement& strings,
+bool CDoubleFloat::WriteXml(const IReportSet&, xml::CElement& parent, xml::CElement& strings,
                             std::string*, xml::CElement** out, CFormatter*) {
     xml::CElement* element = writeFloat(GetKindName(kDoubleFloatKind), minimum_, maximum_, parent);
     WriteLabels(parent, strings);

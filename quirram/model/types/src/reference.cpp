@@ -4,7 +4,9 @@
 #include "node_support.h"
 #include "quirram/model/core/running_report.h"
 #include "quirram/model/core/xml.h"
+#include "quirram/model/links/cross_reference.h"
 #include "quirram/model/links/link.h"
+#include "quirram/model/links/reportable.h"
 #include "quirram/model/types/link_resolver.h"
 #include "quirram/model/types/tree_calls.h"
 
@@ -27,7 +29,7 @@ CVeskError CReference::LoadDetails(const CCatalog*, const CId&, VeskTypeTree tre
     return rc;
 }
 
-bool CReference::WriteXml(const CSet* set, xml::CElement& parent, xml::CElement& strings,
+bool CReference::WriteXml(const IReportSet& set, xml::CElement& parent, xml::CElement& strings,
                           std::string*, xml::CElement** out, CFormatter*) {
     link_.WriteRef(set, parent);
     WriteLabels(parent, strings);

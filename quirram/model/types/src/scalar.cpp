@@ -127,8 +127,8 @@ CVeskError CScalar::LoadDetails(const CCatalog*, const CId&, VeskTypeTree tree) 
     return rc;
 }
 
-bool CScalar::WriteXml(const CSet*, xml::CElement& parent, xml::CElement& strings, std::string*,
-                       xml::CElement** out, CFormatter*) {
+bool CScalar::WriteXml(const IReportSet&, xml::CElement& parent, xml::CElement& strings,
+                       std::string*, xml::CElement** out, CFormatter*) {
     xml::CElement* scalar = parent.AddChild(scalarElement(kind_));
     scalar->AddChild(xml::CElement("min", minimum_));
     scalar->AddChild(xml::CElement("max", maximum_));
@@ -171,7 +171,7 @@ CVeskError CUnsignedInt64::LoadDetails(const CCatalog*, const CId&, VeskTypeTree
     return rc;
 }
 
-bool CUnsignedInt64::WriteXml(const CSet*, xml::CElement& parent, xml::CElement& strings,
+bool CUnsignedInt64::WriteXml(const IReportSet&, xml::CElement& parent, xml::CElement& strings,
                               std::string*, xml::CElement** out, CFormatter*) {
     xml::CElement* scalar = parent.AddChild(scalarElement(kUnsignedInt64));
     scalar->AddChild(xml::CElement("min", minimum_));

@@ -86,7 +86,7 @@ std::string CType::GetDescription() const {
     return root_ != nullptr ? root_->GetDescription() : std::string();
 }
 
-bool CType::WriteXml(const CSet* set, xml::CElement& parent, xml::CElement& strings,
+bool CType::WriteXml(const IReportSet& set, xml::CElement& parent, xml::CElement& strings,
                      std::string* err, xml::CElement** out, CFormatter* formatter) {
     parent.AddChild(xml::CElement("size", size_));
     if (out != nullptr) {

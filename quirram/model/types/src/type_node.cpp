@@ -93,8 +93,8 @@ CVeskError CTypeNode::LoadDetails(const CCatalog*, const CId&, VeskTypeTree) {
     return CVeskError(VESK_ERR_NOT_IMPLEMENTED);
 }
 
-bool CTypeNode::WriteXml(const CSet*, xml::CElement& parent, xml::CElement& strings, std::string*,
-                         xml::CElement** out, CFormatter*) {
+bool CTypeNode::WriteXml(const IReportSet&, xml::CElement& parent, xml::CElement& strings,
+                         std::string*, xml::CElement** out, CFormatter*) {
     WriteLabels(parent, strings);
     if (out != nullptr) {
         *out = &parent;

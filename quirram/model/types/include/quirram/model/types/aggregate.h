@@ -20,8 +20,8 @@ public:
     /// error (21) and a member that fails ends the read with its code, unattached.
     CVeskError LoadDetails(const CCatalog* catalog, const CId& file, VeskTypeTree tree) override;
     /// "aggregate" with "cat", then the labels, then "members" with one "member" each.
-    bool WriteXml(const CSet* set, xml::CElement& parent, xml::CElement& strings, std::string* err,
-                  xml::CElement** out, CFormatter* formatter) override;
+    bool WriteXml(const IReportSet& set, xml::CElement& parent, xml::CElement& strings,
+                  std::string* err, xml::CElement** out, CFormatter* formatter) override;
     /// Resolves every member; answers true.
     bool ResolveReferences(ILinkResolver& catalog, CSet& set, uint32_t& counter,
                            CCrossReference& crossReference) override;

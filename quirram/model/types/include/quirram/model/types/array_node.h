@@ -15,8 +15,8 @@ public:
     CVeskError LoadDetails(const CCatalog* catalog, const CId& file, VeskTypeTree tree) override;
     /// The element writes its element (without labels) into the parent, "array-size" is
     /// appended to it, then the array's labels follow.
-    bool WriteXml(const CSet* set, xml::CElement& parent, xml::CElement& strings, std::string* err,
-                  xml::CElement** out, CFormatter* formatter) override;
+    bool WriteXml(const IReportSet& set, xml::CElement& parent, xml::CElement& strings,
+                  std::string* err, xml::CElement** out, CFormatter* formatter) override;
     /// The element's answer; false without an element.
     bool ResolveReferences(ILinkResolver& catalog, CSet& set, uint32_t& counter,
                            CCrossReference& crossReference) override;

@@ -13,8 +13,8 @@ public:
     explicit CBitfield(NodeLabels labels) : CTypeNode(std::move(labels)) {}
 
     CVeskError LoadDetails(const CCatalog* catalog, const CId& file, VeskTypeTree tree) override;
-    bool WriteXml(const CSet* set, xml::CElement& parent, xml::CElement& strings, std::string* err,
-                  xml::CElement** out, CFormatter* formatter) override;
+    bool WriteXml(const IReportSet& set, xml::CElement& parent, xml::CElement& strings,
+                  std::string* err, xml::CElement** out, CFormatter* formatter) override;
     uint32_t GetKind() const override { return kBitfieldKind; }
 
     uint8_t GetWidth() const { return width_; }

@@ -14,8 +14,8 @@ public:
     explicit CEnum(NodeLabels labels) : CTypeNode(std::move(labels)) {}
 
     CVeskError LoadDetails(const CCatalog* catalog, const CId& file, VeskTypeTree tree) override;
-    bool WriteXml(const CSet* set, xml::CElement& parent, xml::CElement& strings, std::string* err,
-                  xml::CElement** out, CFormatter* formatter) override;
+    bool WriteXml(const IReportSet& set, xml::CElement& parent, xml::CElement& strings,
+                  std::string* err, xml::CElement** out, CFormatter* formatter) override;
     /// Warns (254) and answers false when the enumeration cannot be found.
     bool ResolveReferences(ILinkResolver& catalog, CSet& set, uint32_t& counter,
                            CCrossReference& crossReference) override;

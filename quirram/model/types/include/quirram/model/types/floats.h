@@ -13,8 +13,8 @@ public:
 
     CVeskError LoadDetails(const CCatalog* catalog, const CId& file, VeskTypeTree tree) override;
     /// Also warns when the maximum is below the minimum.
-    bool WriteXml(const CSet* set, xml::CElement& parent, xml::CElement& strings, std::string* err,
-                  xml::CElement** out, CFormatter* formatter) override;
+    bool WriteXml(const IReportSet& set, xml::CElement& parent, xml::CElement& strings,
+                  std::string* err, xml::CElement** out, CFormatter* formatter) override;
     uint32_t GetKind() const override { return kFloatKind; }
 
     float GetMinimum() const { return minimum_; }
@@ -33,8 +33,8 @@ public:
 
     CVeskError LoadDetails(const CCatalog* catalog, const CId& file, VeskTypeTree tree) override;
     /// Also warns when the maximum is below the minimum.
-    bool WriteXml(const CSet* set, xml::CElement& parent, xml::CElement& strings, std::string* err,
-                  xml::CElement** out, CFormatter* formatter) override;
+    bool WriteXml(const IReportSet& set, xml::CElement& parent, xml::CElement& strings,
+                  std::string* err, xml::CElement** out, CFormatter* formatter) override;
     uint32_t GetKind() const override { return kDoubleFloatKind; }
 
     double GetMinimum() const { return minimum_; }

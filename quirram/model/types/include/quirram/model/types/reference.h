@@ -18,8 +18,8 @@ public:
 
     CVeskError LoadDetails(const CCatalog* catalog, const CId& file, VeskTypeTree tree) override;
     /// Writes the link's "ref" into the parent; the out element is the parent.
-    bool WriteXml(const CSet* set, xml::CElement& parent, xml::CElement& strings, std::string* err,
-                  xml::CElement** out, CFormatter* formatter) override;
+    bool WriteXml(const IReportSet& set, xml::CElement& parent, xml::CElement& strings,
+                  std::string* err, xml::CElement** out, CFormatter* formatter) override;
     /// Warns (255) and answers false when the type cannot be found.
     bool ResolveReferences(ILinkResolver& catalog, CSet& set, uint32_t& counter,
                            CCrossReference& crossReference) override;

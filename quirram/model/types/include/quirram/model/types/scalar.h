@@ -16,8 +16,8 @@ public:
     CScalar(uint32_t kind, NodeLabels labels) : CTypeNode(std::move(labels)), kind_(kind) {}
 
     CVeskError LoadDetails(const CCatalog* catalog, const CId& file, VeskTypeTree tree) override;
-    bool WriteXml(const CSet* set, xml::CElement& parent, xml::CElement& strings, std::string* err,
-                  xml::CElement** out, CFormatter* formatter) override;
+    bool WriteXml(const IReportSet& set, xml::CElement& parent, xml::CElement& strings,
+                  std::string* err, xml::CElement** out, CFormatter* formatter) override;
     uint32_t GetKind() const override { return kind_; }
 
     /// Bytes of the kind: 1 for kinds 1-4, 2 for 5 and 6, 4 for 13 and 15, 8 for 17, else 0.
@@ -51,8 +51,8 @@ public:
     explicit CUnsignedInt64(NodeLabels labels) : CTypeNode(std::move(labels)) {}
 
     CVeskError LoadDetails(const CCatalog* catalog, const CId& file, VeskTypeTree tree) override;
-    bool WriteXml(const CSet* set, xml::CElement& parent, xml::CElement& strings, std::string* err,
-                  xml::CElement** out, CFormatter* formatter) override;
+    bool WriteXml(const IReportSet& set, xml::CElement& parent, xml::CElement& strings,
+                  std::string* err, xml::CElement** out, CFormatter* formatter) override;
     uint32_t GetKind() const override { return kUnsignedInt64; }
 
     bool HasInvalid() const { return hasInvalid_; }

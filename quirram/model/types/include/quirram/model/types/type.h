@@ -19,7 +19,7 @@ public:
 
     /// Adds "size", then the root's element and labels; the out element is the parent. False
     /// without a root.
-    virtual bool WriteXml(const CSet* set, xml::CElement& parent, xml::CElement& strings,
+    virtual bool WriteXml(const IReportSet& set, xml::CElement& parent, xml::CElement& strings,
                           std::string* err, xml::CElement** out, CFormatter* formatter);
     /// The root's answer; false without a root.
     virtual bool ResolveReferences(ILinkResolver& catalog, CSet& set, uint32_t& counter,

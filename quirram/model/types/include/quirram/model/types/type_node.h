@@ -21,6 +21,7 @@ namespace drf {
 class CCatalog;
 class CCrossReference;
 class CSet;
+class IReportSet;
 class ILinkResolver;
 
 /// The node kinds of the access library.
@@ -72,7 +73,7 @@ public:
 
     /// Writes the node's element and then its labels into `parent`; `out`, when given, receives
     /// the node's own element. The base writes the labels only.
-    virtual bool WriteXml(const CSet* set, xml::CElement& parent, xml::CElement& strings,
+    virtual bool WriteXml(const IReportSet& set, xml::CElement& parent, xml::CElement& strings,
                           std::string* err, xml::CElement** out, CFormatter* formatter);
 
     /// Resolves the enumeration and reference nodes at and below this one; the base answers false.
