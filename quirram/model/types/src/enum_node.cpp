@@ -2,11 +2,14 @@
 #include "quirram/model/types/enum_node.h"
 
 #include "node_support.h"
+#include "platform/base/format.h"
 #include "quirram/model/core/running_report.h"
 #include "quirram/model/core/xml.h"
 #include "quirram/model/links/cross_reference.h"
+#include "quirram/model/serpa/naming.h"
 #include "quirram/model/types/link_resolver.h"
 #include "quirram/model/types/tree_calls.h"
+#include "script_support.h"
 
 namespace drf {
 
@@ -57,6 +60,37 @@ bool CEnum::ResolveReferences(ILinkResolver& catalog, CSet& set, uint32_t& count
         quirram::LogId(1, kEnumerationNotResolved, GetName(), uint32_t{scope_}, uint32_t{index_});
     }
     return ok;
+}
+
+}  // namespace drf
+
+namespace drf {
+
+std::string CEnum::GetScriptClass(serpa::CFile::CSegment& imports, bool) {
+    const std::string& item = link_.GetItem();
+    if (item.empty()) {
+        // Unresolved: a plain enumeration rather than an import of a module that is not there.
+        imports.Print(0, detail::kImportBase);
+        return "talvo.resources.base.Enumeration";
+    }
+    // The enumeration's module is where its writer puts it.
+    std::string package = link_.GetPackageName();
+    std::string sub = serpa::subPackageWord(item);
+    std::string name = serpa::classNameForm(item);
+    imports.Print(0, "import %s.%s.%s", package, sub, name);
+    return platform::base::format("%s.%s.%s.%s", package, sub, name, name);
+}
+
+bool CEnum::WriteScriptMember(serpa::CGeneratorContext& context, std::string*) {
+    context.size += 1;
+    return true;
+}
+
+bool CEnum::WriteScriptOuter(serpa::CGeneratorContext& context, std::string*) {
+    context.size += 1;
+    context.body->Print(0, "self._override_scope(%u)", context.scope);
+    context.body->Print(0, "self._override_key(%u)", context.key);
+    return true;
 }
 
 }  // namespace drf

@@ -4,6 +4,7 @@
 #include "quirram/model/core/running_report.h"
 #include "quirram/model/core/xml.h"
 #include "quirram/model/types/tree_calls.h"
+#include "script_support.h"
 
 namespace drf {
 
@@ -59,6 +60,60 @@ bool CDoubleFloat::WriteXml(const IReportSet&, xml::CElement& parent, xml::CElem
     if (out != nullptr) {
         *out = element;
     }
+    return true;
+}
+
+}  // namespace drf
+
+namespace drf {
+
+namespace {
+
+void writeFloatArguments(serpa::CGeneratorContext& context, bool single, double minimum,
+                         double maximum, bool outer) {
+    serpa::CFile::CSegment& args = *context.arguments;
+    args.Print(0, "single=%s,", single ? "True" : "False");
+    args.Print(0, "minimum=%s,\nmaximum=%s%s", detail::floatLiteral(minimum),
+               detail::floatLiteral(maximum), outer ? "," : "");
+    if (outer) {
+        args.Print(0, "scope=%d,", context.scope);
+        args.Print(0, "key=%d", context.key);
+    }
+}
+
+}  // namespace
+
+std::string CFloat::GetScriptClass(serpa::CFile::CSegment& imports, bool) {
+    imports.Print(0, detail::kImportBase);
+    return "talvo.resources.base.Float";
+}
+
+bool CFloat::WriteScriptMember(serpa::CGeneratorContext& context, std::string*) {
+    context.size += 4;
+    writeFloatArguments(context, true, minimum_, maximum_, false);
+    return true;
+}
+
+bool CFloat::WriteScriptOuter(serpa::CGeneratorContext& context, std::string*) {
+    context.size += 4;
+    writeFloatArguments(context, true, minimum_, maximum_, true);
+    return true;
+}
+
+std::string CDoubleFloat::GetScriptClass(serpa::CFile::CSegment& imports, bool) {
+    imports.Print(0, detail::kImportBase);
+    return "talvo.resources.base.Float";
+}
+
+bool CDoubleFloat::WriteScriptMember(serpa::CGeneratorContext& context, std::string*) {
+    context.size += 8;
+    writeFloatArguments(context, false, minimum_, maximum_, false);
+    return true;
+}
+
+bool CDoubleFloat::WriteScriptOuter(serpa::CGeneratorContext& context, std::string*) {
+    context.size += 8;
+    writeFloatArguments(context, false, minimum_, maximum_, true);
     return true;
 }
 

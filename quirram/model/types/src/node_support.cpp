@@ -1,7 +1,6 @@
 // Helpers that several node classes share.
 #include "node_support.h"
 
-#include <charconv>
 #include <cmath>
 
 namespace drf::detail {
@@ -30,15 +29,6 @@ xml::CElement scalingElement(int32_t a, int32_t b, int32_t c) {
     scaling.AddChild(xml::CElement("c", c));
     scaling.AddChild(xml::CElement("s", scaleFactor(a, b)));
     return scaling;
-}
-
-std::string exactNumber(double value) {
-    char buffer[64];
-    auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value);
-    if (ec != std::errc() || !std::isfinite(value)) {
-        return "0";
-    }
-    return std::string(buffer, end);
 }
 
 }  // namespace drf::detail

@@ -24,7 +24,4 @@ double scaleValue(double raw, int32_t a, int32_t b, int32_t c);
 /// The "scaling" element: "a", "b", "c" and "s" (a x 10^b).
 xml::CElement scalingElement(int32_t a, int32_t b, int32_t c);
 
-/// A floating value as the shortest text that reads back as the same double (a Python literal).
-std::string exactNumber(double value);
-
 }  // namespace drf::detail

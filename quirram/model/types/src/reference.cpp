@@ -2,13 +2,17 @@
 #include "quirram/model/types/reference.h"
 
 #include "node_support.h"
+#include "platform/base/format.h"
 #include "quirram/model/core/running_report.h"
 #include "quirram/model/core/xml.h"
 #include "quirram/model/links/cross_reference.h"
 #include "quirram/model/links/link.h"
 #include "quirram/model/links/reportable.h"
+#include "quirram/model/serpa/naming.h"
 #include "quirram/model/types/link_resolver.h"
 #include "quirram/model/types/tree_calls.h"
+#include "quirram/model/types/type.h"
+#include "script_support.h"
 
 namespace drf {
 
@@ -56,6 +60,38 @@ bool CReference::ResolveReferences(ILinkResolver& catalog, CSet& set, uint32_t& 
 const CType* CReference::GetRefereeType() const {
     const auto* owner = dynamic_cast<const ITypeOwner*>(referee_);
     return owner != nullptr ? &owner->GetType() : nullptr;
+}
+
+}  // namespace drf
+
+namespace drf {
+
+std::string CReference::GetScriptClass(serpa::CFile::CSegment& imports, bool) {
+    const std::string& item = link_.GetItem();
+    if (item == "SNVT_obj_status") {
+        imports.Print(0, detail::kImportBase);
+        return "talvo.resources.base.obj_status";
+    }
+    if (item.empty()) {
+        // Unresolved: a plain structure rather than an import of a module that is not there.
+        imports.Print(0, detail::kImportBase);
+        return "talvo.resources.base.Structure";
+    }
+    std::string package = link_.GetPackageName();
+    std::string sub = serpa::subPackageWord(item);
+    std::string name = serpa::classNameForm(item);
+    imports.Print(0, "import %s.%s.%s", package, sub, name);
+    return platform::base::format("%s.%s.%s.%s", package, sub, name, name);
+}
+
+bool CReference::WriteScriptMember(serpa::CGeneratorContext& context, std::string*) {
+    const CType* type = GetRefereeType();
+    context.size += type != nullptr ? static_cast<int>(type->GetSize()) : 0;
+    return true;
+}
+
+bool CReference::WriteScriptOuter(serpa::CGeneratorContext& context, std::string* err) {
+    return WriteScriptMember(context, err);
 }
 
 }  // namespace drf

@@ -1,11 +1,14 @@
 // Integer nodes: reading their details and writing their report elements.
 #include "quirram/model/types/scalar.h"
 
+#include <type_traits>
+
 #include "node_support.h"
 #include "quirram/model/core/running_report.h"
 #include "quirram/model/core/strings.h"
 #include "quirram/model/core/xml.h"
 #include "quirram/model/types/tree_calls.h"
+#include "script_support.h"
 
 namespace drf {
 
@@ -184,6 +187,89 @@ bool CUnsignedInt64::WriteXml(const IReportSet&, xml::CElement& parent, xml::CEl
     if (out != nullptr) {
         *out = scalar;
     }
+    return true;
+}
+
+}  // namespace drf
+
+namespace drf {
+
+namespace {
+
+// The constructor arguments of a scaled integer field. Scaled values keep every digit they
+// have, and a raw 0 scales like any other limit.
+template <typename T>
+void writeScaled(serpa::CGeneratorContext& context, uint32_t size, bool isSigned, bool hasInvalid,
+                 T invalid, T minimum, T maximum, int32_t a, int32_t b, int32_t c,
+                 bool limitsEndInComma, bool outer) {
+    constexpr bool kUnsigned = std::is_same_v<T, uint64_t>;
+    serpa::CFile::CSegment& args = *context.arguments;
+    args.Print(0, "size=%d,", size);
+    args.Print(0, "signed=%s,", isSigned ? "True" : "False");
+    bool scaled = a != 1 || b != 0 || c != 0;
+    auto scaledText = [&](T raw) {
+        return detail::exactNumber(detail::scaleValue(static_cast<double>(raw), a, b, c));
+    };
+    if (scaled) {
+        args.Print(0, "scaling=(%s, %d),", detail::exactNumber(detail::scaleFactor(a, b)), c);
+    }
+    if (hasInvalid) {
+        if (scaled) {
+            args.Print(0, "invalid=%s,", scaledText(invalid));
+        } else {
+            args.Print(0, kUnsigned ? "invalid=%llu," : "invalid=%lld,", invalid);
+        }
+    }
+    const char* end = limitsEndInComma || outer ? "," : "";
+    if (scaled) {
+        args.Print(0, "minimum=%s,\nmaximum=%s%s", scaledText(minimum), scaledText(maximum), end);
+    } else {
+        args.Print(0, kUnsigned ? "minimum=%llu,\nmaximum=%llu%s" : "minimum=%lld,\nmaximum=%lld%s",
+                   minimum, maximum, end);
+    }
+    if (outer) {
+        args.Print(0, "scope=%d,", context.scope);
+        args.Print(0, "key=%d", context.key);
+    }
+}
+
+}  // namespace
+
+std::string CScalar::GetScriptClass(serpa::CFile::CSegment& imports, bool) {
+    imports.Print(0, detail::kImportBase);
+    return "talvo.resources.base.Scaled";
+}
+
+bool CScalar::WriteScriptMember(serpa::CGeneratorContext& context, std::string*) {
+    context.size += static_cast<int>(GetSize());
+    writeScaled(context, GetSize(), IsSigned(), hasInvalid_, invalid_, minimum_, maximum_, a_, b_,
+                c_, false, false);
+    return true;
+}
+
+bool CScalar::WriteScriptOuter(serpa::CGeneratorContext& context, std::string*) {
+    context.size += static_cast<int>(GetSize());
+    writeScaled(context, GetSize(), IsSigned(), hasInvalid_, invalid_, minimum_, maximum_, a_, b_,
+                c_, false, true);
+    return true;
+}
+
+std::string CUnsignedInt64::GetScriptClass(serpa::CFile::CSegment& imports, bool) {
+    imports.Print(0, detail::kImportBase);
+    return "talvo.resources.base.Scaled";
+}
+
+bool CUnsignedInt64::WriteScriptMember(serpa::CGeneratorContext& context, std::string*) {
+    context.size += 8;
+    writeScaled(context, 8, false, hasInvalid_, invalid_, minimum_, maximum_, a_, b_, c_, true,
+                false);
+    return true;
+}
+
+bool CUnsignedInt64::WriteScriptOuter(serpa::CGeneratorContext& context, std::string*) {
+    context.size += 8;
+    writeScaled(context, 8, false, hasInvalid_, invalid_, minimum_, maximum_, a_, b_, c_, true,
+                true);
     return true;
 }
 

@@ -98,6 +98,14 @@ bool CType::WriteXml(const IReportSet& set, xml::CElement& parent, xml::CElement
     return root_->WriteXml(set, parent, strings, err, nullptr, formatter);
 }
 
+bool CType::WriteScriptOuter(serpa::CGeneratorContext& context, std::string* err) {
+    return root_ != nullptr && root_->WriteScriptOuter(context, err);
+}
+
+std::string CType::GetScriptClass(serpa::CFile::CSegment& imports, bool nested) {
+    return root_ != nullptr ? root_->GetScriptClass(imports, nested) : std::string();
+}
+
 bool CType::ResolveReferences(ILinkResolver& catalog, CSet& set, uint32_t& counter,
                               CCrossReference& crossReference) {
     return root_ != nullptr && root_->ResolveReferences(catalog, set, counter, crossReference);

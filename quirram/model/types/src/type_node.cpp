@@ -106,6 +106,14 @@ bool CTypeNode::ResolveReferences(ILinkResolver&, CSet&, uint32_t&, CCrossRefere
     return false;
 }
 
+std::string CTypeNode::GetScriptClass(serpa::CFile::CSegment&, bool) {
+    return ">>pure virtual call<<";
+}
+
+bool CTypeNode::WriteScriptOuter(serpa::CGeneratorContext& context, std::string* err) {
+    return WriteScriptMember(context, err);
+}
+
 std::string CTypeNode::GetDescription() const {
     std::string text = name_.GetText();
     std::string comment = comment_.GetText();

@@ -26,12 +26,19 @@ public:
     bool ResolveReferences(ILinkResolver& catalog, CSet& set, uint32_t& counter,
                            CCrossReference& crossReference) override;
     uint32_t GetKind() const override { return kind_; }
+    std::string GetScriptClass(serpa::CFile::CSegment& imports, bool nested) override;
+    bool WriteScriptMember(serpa::CGeneratorContext& context, std::string* err) override;
+    bool WriteScriptOuter(serpa::CGeneratorContext& context, std::string* err) override;
 
     bool IsUnion() const { return kind_ == kUnionKind; }
     uint16_t GetMemberCount() const { return memberCount_; }
     const std::vector<NodePtr>& GetMembers() const { return members_; }
 
 private:
+    /// The members as fields of the class that the context writes: constructor arguments,
+    /// field lines, properties and, for a structure, its length.
+    bool WriteBody(serpa::CGeneratorContext& context, std::string* err);
+
     uint16_t memberCount_ = 0;
     std::vector<NodePtr> members_;
     uint32_t kind_ = kStructKind;

@@ -21,6 +21,9 @@ public:
     bool ResolveReferences(ILinkResolver& catalog, CSet& set, uint32_t& counter,
                            CCrossReference& crossReference) override;
     uint32_t GetKind() const override { return kArrayKind; }
+    std::string GetScriptClass(serpa::CFile::CSegment& imports, bool nested) override;
+    bool WriteScriptMember(serpa::CGeneratorContext& context, std::string* err) override;
+    bool WriteScriptOuter(serpa::CGeneratorContext& context, std::string* err) override;
 
     uint16_t GetCount() const { return count_; }
     const NodePtr& GetElement() const { return element_; }

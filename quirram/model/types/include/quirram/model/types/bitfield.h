@@ -16,6 +16,9 @@ public:
     bool WriteXml(const IReportSet& set, xml::CElement& parent, xml::CElement& strings,
                   std::string* err, xml::CElement** out, CFormatter* formatter) override;
     uint32_t GetKind() const override { return kBitfieldKind; }
+    std::string GetScriptClass(serpa::CFile::CSegment& imports, bool nested) override;
+    bool WriteScriptMember(serpa::CGeneratorContext& context, std::string* err) override;
+    bool WriteScriptOuter(serpa::CGeneratorContext& context, std::string* err) override;
 
     uint8_t GetWidth() const { return width_; }
     uint8_t GetOffset() const { return offset_; }

@@ -20,6 +20,9 @@ public:
     bool ResolveReferences(ILinkResolver& catalog, CSet& set, uint32_t& counter,
                            CCrossReference& crossReference) override;
     uint32_t GetKind() const override { return kEnumKind; }
+    std::string GetScriptClass(serpa::CFile::CSegment& imports, bool nested) override;
+    bool WriteScriptMember(serpa::CGeneratorContext& context, std::string* err) override;
+    bool WriteScriptOuter(serpa::CGeneratorContext& context, std::string* err) override;
 
     uint8_t GetScope() const { return scope_; }
     uint16_t GetIndex() const { return index_; }

@@ -16,6 +16,9 @@ public:
     bool WriteXml(const IReportSet& set, xml::CElement& parent, xml::CElement& strings,
                   std::string* err, xml::CElement** out, CFormatter* formatter) override;
     uint32_t GetKind() const override { return kFloatKind; }
+    std::string GetScriptClass(serpa::CFile::CSegment& imports, bool nested) override;
+    bool WriteScriptMember(serpa::CGeneratorContext& context, std::string* err) override;
+    bool WriteScriptOuter(serpa::CGeneratorContext& context, std::string* err) override;
 
     float GetMinimum() const { return minimum_; }
     float GetMaximum() const { return maximum_; }
@@ -36,6 +39,9 @@ public:
     bool WriteXml(const IReportSet& set, xml::CElement& parent, xml::CElement& strings,
                   std::string* err, xml::CElement** out, CFormatter* formatter) override;
     uint32_t GetKind() const override { return kDoubleFloatKind; }
+    std::string GetScriptClass(serpa::CFile::CSegment& imports, bool nested) override;
+    bool WriteScriptMember(serpa::CGeneratorContext& context, std::string* err) override;
+    bool WriteScriptOuter(serpa::CGeneratorContext& context, std::string* err) override;
 
     double GetMinimum() const { return minimum_; }
     double GetMaximum() const { return maximum_; }

@@ -19,6 +19,9 @@ public:
     bool WriteXml(const IReportSet& set, xml::CElement& parent, xml::CElement& strings,
                   std::string* err, xml::CElement** out, CFormatter* formatter) override;
     uint32_t GetKind() const override { return kind_; }
+    std::string GetScriptClass(serpa::CFile::CSegment& imports, bool nested) override;
+    bool WriteScriptMember(serpa::CGeneratorContext& context, std::string* err) override;
+    bool WriteScriptOuter(serpa::CGeneratorContext& context, std::string* err) override;
 
     /// Bytes of the kind: 1 for kinds 1-4, 2 for 5 and 6, 4 for 13 and 15, 8 for 17, else 0.
     uint32_t GetSize() const;
@@ -54,6 +57,9 @@ public:
     bool WriteXml(const IReportSet& set, xml::CElement& parent, xml::CElement& strings,
                   std::string* err, xml::CElement** out, CFormatter* formatter) override;
     uint32_t GetKind() const override { return kUnsignedInt64; }
+    std::string GetScriptClass(serpa::CFile::CSegment& imports, bool nested) override;
+    bool WriteScriptMember(serpa::CGeneratorContext& context, std::string* err) override;
+    bool WriteScriptOuter(serpa::CGeneratorContext& context, std::string* err) override;
 
     bool HasInvalid() const { return hasInvalid_; }
     uint64_t GetInvalid() const { return invalid_; }

@@ -25,6 +25,11 @@ public:
     virtual bool ResolveReferences(ILinkResolver& catalog, CSet& set, uint32_t& counter,
                                    CCrossReference& crossReference);
 
+    /// The root's outermost form in the item's class; false without a root.
+    virtual bool WriteScriptOuter(serpa::CGeneratorContext& context, std::string* err);
+    /// The root's class text and imports; empty without a root.
+    std::string GetScriptClass(serpa::CFile::CSegment& imports, bool nested);
+
     /// Reads the whole tree (whose nodes come from the type file `file`); releases it when
     /// `free` is set, whatever happens. False when the library cannot scan or walk it, with
     /// "Reading type tree failed: " and the library's message in `err` when given; the nodes

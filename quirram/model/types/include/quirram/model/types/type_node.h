@@ -8,6 +8,7 @@
 #include "dorvan/dorvan.h"
 #include "quirram/model/core/vesk_error.h"
 #include "quirram/model/files/rsc_string.h"
+#include "quirram/model/serpa/context.h"
 
 class CFormatter;
 class CId;
@@ -80,8 +81,21 @@ public:
     virtual bool ResolveReferences(ILinkResolver& catalog, CSet& set, uint32_t& counter,
                                    CCrossReference& crossReference);
 
+    /// Adds the node's import lines to `imports` and answers the class that a field or class
+    /// of this node is built from; "%1" and "%2" in it stand for the item and the member name.
+    /// `nested`: the node is a member, so a structure is a class nested in the current one.
+    virtual std::string GetScriptClass(serpa::CFile::CSegment& imports, bool nested);
+
     /// Name, comment and unit texts as one sentence; "." for a node without texts.
     virtual std::string GetDescription() const;
+
+    /// Writes the node as a member of another type: the constructor arguments of its field
+    /// (and its nested classes, body lines and methods) through the context; adds its size.
+    /// False, with the reason appended to `err` (when given), when it cannot be written.
+    virtual bool WriteScriptMember(serpa::CGeneratorContext& context, std::string* err) = 0;
+
+    /// Writes the node as the outermost type of an item's class. The base writes the member form.
+    virtual bool WriteScriptOuter(serpa::CGeneratorContext& context, std::string* err);
 
     virtual uint32_t GetKind() const = 0;
 
