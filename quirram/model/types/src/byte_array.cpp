@@ -39,6 +39,46 @@ void CByteArray::Assign(uint8_t* bytes, size_t length, bool release) {
     }
 }
 
+void CByteArray::WriteScriptLiteral(serpa::CFile::CSegment& segment, const std::string& prefix,
+                                    const std::string& suffix) const {
+    auto chunk = [this](size_t from, size_t count) {
+        std::string text = "b'";
+        for (size_t i = from; i < from + count && i < bytes_.size(); ++i) {
+            text += platform::base::format("\\x%02x", bytes_[i]);
+        }
+        return text + "'";
+    };
+    const int free = segment.GetFreeWidth() - static_cast<int>(prefix.size() + 5);
+    const std::string continuation = suffix == "," ? "" : " \\";
+    const size_t count = bytes_.size();
+    if (count == 0 || free >= 4 * static_cast<int>(count)) {
+        segment.PrintText(0, prefix + chunk(0, count) + suffix);
+        return;
+    }
+    size_t perLine = 0;
+    size_t from = 0;
+    if (free >= 16) {
+        perLine = static_cast<size_t>(free / 4);
+        segment.PrintText(0, prefix + chunk(0, perLine) + continuation);
+        from = perLine;
+    } else {
+        // The prefix alone on its line; outside a call it needs the continuation to go on.
+        int width = free + static_cast<int>(prefix.size());
+        perLine = width >= 4 ? static_cast<size_t>(width / 4) : 1;
+        std::string alone = prefix;
+        while (!continuation.empty() && !alone.empty() && alone.back() == ' ') {
+            alone.pop_back();
+        }
+        segment.PrintText(0, alone + continuation);
+    }
+    segment.Indent(+1);
+    for (; from < count; from += perLine) {
+        bool last = from + perLine >= count;
+        segment.PrintText(0, chunk(from, perLine) + (last ? suffix : continuation));
+    }
+    segment.Indent(-1);
+}
+
 std::string CByteArray::GetCompactText() const {
     std::string hex;
     hex.reserve(bytes_.size() * 2);

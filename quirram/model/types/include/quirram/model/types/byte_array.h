@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "quirram/model/serpa/file.h"
+
 class CFormatter;
 
 namespace xml {
@@ -27,6 +29,13 @@ public:
     void Assign(uint8_t* bytes, size_t length, bool release);
     bool IsEmpty() const { return bytes_.empty(); }
     const std::vector<uint8_t>& GetBytes() const { return bytes_; }
+
+    /// Writes the bytes as a bytes literal ("\x" and two lower-case hex digits a byte) behind
+    /// `prefix` and before `suffix` into the segment: on one line when they fit, else in chunks
+    /// on further lines one level deeper, joined by " \" unless the suffix is "," (inside a
+    /// call). The segment's indent is as before afterwards.
+    void WriteScriptLiteral(serpa::CFile::CSegment& segment, const std::string& prefix,
+                            const std::string& suffix) const;
 
     /// Adds the element `elementName` to `parent` with the value formatted by the format
     /// `formatName` (when given and not empty) when that gives printable text, else with the
