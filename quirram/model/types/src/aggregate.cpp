@@ -96,7 +96,7 @@ bool CAggregate::WriteScriptMember(serpa::CGeneratorContext& context, std::strin
         detail::nestedContext(context, inner, args, body, methods, -1, -1);
     nested.Push(context.GetName(false));
     bool ok = WriteBody(nested, err);
-    context.size += nested.size;
+    context.size = detail::clampSize(int64_t{context.size} + nested.size);
     args->Print(-1, ")");
     classes->Indent(-2);
     classes->AddEmptyLines(1);
@@ -113,8 +113,8 @@ bool CAggregate::WriteBody(serpa::CGeneratorContext& x, std::string* err) {
     const std::string itemClass = serpa::classNameForm(x.itemName);
     bool ok = true;
     bool previousBitfield = false;
-    int total = 0;
-    int largest = 0;
+    int64_t total = 0;
+    int64_t largest = 0;
     for (const NodePtr& member : members_) {
         if (!ok) {
             break;
@@ -129,7 +129,7 @@ bool CAggregate::WriteBody(serpa::CGeneratorContext& x, std::string* err) {
             }
             ok = member->WriteScriptMember(x, err) && ok;
             total += x.size;
-            largest = std::max(largest, x.size);
+            largest = std::max<int64_t>(largest, x.size);
             x.size = 0;
             x.Pop();
             previousBitfield = true;
@@ -156,7 +156,7 @@ bool CAggregate::WriteBody(serpa::CGeneratorContext& x, std::string* err) {
         }
         x.body->Print(0, "self._register(('%s', self.__%s))", n, n);
         total += y.size;
-        largest = std::max(largest, y.size);
+        largest = std::max<int64_t>(largest, y.size);
 
         serpa::CFile::CSegment& methods = *x.methods;
         methods.AddEmptyLines(1);
@@ -179,12 +179,12 @@ bool CAggregate::WriteBody(serpa::CGeneratorContext& x, std::string* err) {
         }
         methods.Print(-1, ")");
     }
-    x.size = before + (IsUnion() ? largest : total);
+    x.size = detail::clampSize(before + (IsUnion() ? largest : total));
     if (!IsUnion()) {
         x.methods->AddEmptyLines(1);
         x.methods->Print(0, "def __len__(self):");
         x.methods->Print(+1, "\"\"\"Return the length of the type, in bytes.\"\"\"");
-        x.methods->Print(0, "return %u", total);
+        x.methods->Print(0, "return %u", detail::clampSize(total));
         x.methods->Indent(-1);
     }
     return ok;

@@ -86,7 +86,7 @@ bool CArray::WriteScriptMember(serpa::CGeneratorContext& context, std::string* e
     bool ok = element_->WriteScriptMember(element, err);
     args.Print(0, ") for i in range(%u)", uint32_t{count_});
     args.Print(-1, "]");
-    context.size = count_ * element.size;
+    context.size = detail::clampSize(int64_t{count_} * element.size);
     return ok;
 }
 

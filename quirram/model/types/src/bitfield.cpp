@@ -37,7 +37,7 @@ CVeskError CBitfield::LoadDetails(const CCatalog*, const CId&, VeskTypeTree tree
 uint8_t CBitfield::GetBits() const {
     unsigned width = width_ > 8 ? 8 : width_;
     unsigned mask = (0xFF00u >> width) & 0xFFu;
-    return static_cast<uint8_t>(mask >> offset_);
+    return offset_ >= 8 ? 0 : static_cast<uint8_t>(mask >> offset_);
 }
 
 bool CBitfield::WriteXml(const IReportSet&, xml::CElement& parent, xml::CElement& strings,

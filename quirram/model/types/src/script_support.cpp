@@ -3,6 +3,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 
 #include "platform/base/format.h"
 #include "quirram/model/serpa/naming.h"
@@ -59,6 +60,10 @@ serpa::CGeneratorContext nestedContext(const serpa::CGeneratorContext& outer,
                                      arguments, body, methods, scope, key);
     context.itemName = outer.itemName;
     return context;
+}
+
+int clampSize(int64_t size) {
+    return size > INT32_MAX ? INT32_MAX : (size < 0 ? 0 : static_cast<int>(size));
 }
 
 void appendError(std::string* err, const std::string& text) {

@@ -29,6 +29,9 @@ serpa::CGeneratorContext nestedContext(const serpa::CGeneratorContext& outer,
                                        serpa::CFile::CSegment* body,
                                        serpa::CFile::CSegment* methods, int scope, int key);
 
+/// A byte count for the context, held within its int (a library may claim any counts).
+int clampSize(int64_t size);
+
 /// Appends a text to the failure text when one is given.
 void appendError(std::string* err, const std::string& text);
 
