@@ -16,10 +16,6 @@ namespace {
 
 constexpr uint32_t kCannotFormat = 256;
 
-// A format reads as many bytes as its type needs, which may be more than the value holds: the
-// copy it reads is padded to the largest type.
-constexpr size_t kLargestType = 65536;
-
 bool isPrintable(const std::string& text) {
     return std::all_of(text.begin(), text.end(), [](char c) {
         auto u = static_cast<unsigned char>(c);
@@ -98,12 +94,10 @@ void CByteArray::WriteXmlValue(const char* formatName, const std::string& elemen
     }
     std::string value;
     if (formatName != nullptr && *formatName != '\0') {
-        std::vector<uint8_t> copy(bytes_);
-        copy.resize(std::max(copy.size(), kLargestType), 0);
+        // The value goes with its length: a spec whose type is longer reads it as padded.
         std::string text;
         std::string failure;
-        if (!formatter->Format(formatName, 0, static_cast<uint32_t>(bytes_.size()), copy.data(),
-                               text, &failure)) {
+        if (!formatter->Format(formatName, 0, bytes_.size(), bytes_.data(), text, &failure)) {
             quirram::LogId(1, kCannotFormat, displayName != nullptr ? displayName : formatName,
                            elementName, failure);
         } else if (!text.empty() && isPrintable(text)) {

@@ -407,3 +407,41 @@ TEST(ScriptModules, ResolvedReferencesImportTheirReferees) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ScriptModules, LanguageTextsInDocstringsAreEscaped) {
+    if (!testsupport::PythonHarness::available()) {
+        GTEST_SKIP() << "no python3";
+    }
+    ASSERT_TRUE(drf::CRscString::SetServiceFolder(typestest::fixturePath("strings")));
+    drf::CType type;
+    {
+        TypeFile file(typestest::fixturePath("strings/doc.typ"));
+        ASSERT_TRUE(file.readNvt(1, type));
+    }
+    drf::CRscString::SetServiceFolder("");
+    ASSERT_EQ(type.GetRoot()->GetNameString().GetText(), "Quoted \"name\".");
+
+    testsupport::TempDir root;
+    testsupport::PythonHarness python(root.path());
+    serpa::CGeneratorRun run;
+    Datapoint d = typestest::writeDatapoint(kStandardSet, root.path(), "UNVT_doc", type, 1);
+    ASSERT_TRUE(d.ok) << d.err;
+    python.writeStubBase();
+    EXPECT_EQ(python.compileAll(), std::vector<std::string>{}) << d.text;
+    EXPECT_EQ(python.checkModules({{d.module, d.className}}), std::vector<std::string>{});
+    // The texts read back whole (re-flowed: two blanks after a full stop).
+    testsupport::writeFile(root / "check.py", R"PY(import sys
+sys.path.insert(0, sys.argv[1])
+from talvo.resources.datapoints.doc import doc
+assert doc.a.__doc__ == 'Quoted "name".  quote"', doc.a.__doc__
+assert doc.b.__doc__ == 'three """ quotes and a \\N{x} escape.  (C:\\new\\).', doc.b.__doc__
+assert doc.f.__doc__ == 'quote" three """ quotes and a \\N{x} escape.  (C:\\new\\)', doc.f.__doc__
+assert doc.g.__doc__ == 'quote"', doc.g.__doc__
+)PY");
+    EXPECT_EQ(testsupport::run({"python3", "-I", "-B", root / "check.py", root.path()}), 0)
+        << d.text;
+}
+
+}  // namespace
