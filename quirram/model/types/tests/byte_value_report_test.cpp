@@ -9,6 +9,7 @@
 #include "quirram/model/core/xml.h"
 #include "quirram/model/files/formatter.h"
 #include "quirram/model/types/byte_array.h"
+#include "test_support.h"
 #include "tree_support.h"
 
 using quirram::CRecordingReport;
@@ -52,8 +53,13 @@ TEST(ByteValueReport, FormattedOrCompact) {
          "Warning: Cannot format SCPT_nothing.maximum: "},
         {"no bytes", {}, "SCPT_sendPeriod", nullptr, nullptr, nullptr},
     };
-    CFormatter formatter(typestest::samplePath("standard/stdtypes.fmt"),
-                         typestest::samplePath("standard/stdtypes.typ"));
+    // The formatter writes its listing beside the format file: work on copies.
+    testsupport::TempDir dir;
+    for (const char* name : {"stdtypes.fmt", "stdtypes.typ"}) {
+        testsupport::writeFile(dir / name,
+                               testsupport::readFile(typestest::samplePath("standard/") + name));
+    }
+    CFormatter formatter(dir / "stdtypes.fmt", dir / "stdtypes.typ");
     for (const ValueCase& c : cases) {
         SCOPED_TRACE(c.name);
         CRecordingReport report;
