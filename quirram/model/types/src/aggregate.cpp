@@ -41,16 +41,14 @@ CVeskError CAggregate::LoadDetails(const CCatalog* catalog, const CId& file, Ves
 
 bool CAggregate::WriteXml(const IReportSet& set, xml::CElement& parent, xml::CElement& strings,
                           std::string* err, xml::CElement** out, CFormatter* formatter) {
-    xml::CElement* aggregate = parent.AddChild(xml::CElement("aggregate"));
-    aggregate->SetAttribute(xml::CAttribute("cat", IsUnion() ? "union" : "struct"));
-    WriteLabels(parent, strings);
+    xml::CElement element("aggregate");
+    element.SetAttribute(xml::CAttribute("cat", IsUnion() ? "union" : "struct"));
+    // The members go into the element after the labels have followed it into the parent.
+    xml::CElement* aggregate = AddOwnElement(std::move(element), parent, strings, out);
     xml::CElement* members = aggregate->AddChild(xml::CElement("members"));
     for (const NodePtr& member : members_) {
         xml::CElement* element = members->AddChild(xml::CElement("member"));
         member->WriteXml(set, *element, strings, err, nullptr, formatter);
-    }
-    if (out != nullptr) {
-        *out = aggregate;
     }
     return true;
 }

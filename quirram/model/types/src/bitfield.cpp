@@ -42,17 +42,14 @@ uint8_t CBitfield::GetBits() const {
 
 bool CBitfield::WriteXml(const IReportSet&, xml::CElement& parent, xml::CElement& strings,
                          std::string*, xml::CElement** out, CFormatter*) {
-    xml::CElement* element = parent.AddChild(xml::CElement("bitfield"));
-    element->AddChild(xml::CElement("signed", signed_ ? "yes" : "no"));
-    element->AddChild(xml::CElement("width", uint32_t{width_}));
-    element->AddChild(xml::CElement("offset", uint32_t{offset_}));
-    element->AddChild(xml::CElement("min", minimum_));
-    element->AddChild(xml::CElement("max", maximum_));
-    element->AddChild(detail::scalingElement(a_, b_, c_));
-    WriteLabels(parent, strings);
-    if (out != nullptr) {
-        *out = element;
-    }
+    xml::CElement element("bitfield");
+    element.AddChild(xml::CElement("signed", signed_ ? "yes" : "no"));
+    element.AddChild(xml::CElement("width", uint32_t{width_}));
+    element.AddChild(xml::CElement("offset", uint32_t{offset_}));
+    element.AddChild(xml::CElement("min", minimum_));
+    element.AddChild(xml::CElement("max", maximum_));
+    element.AddChild(detail::scalingElement(a_, b_, c_));
+    AddOwnElement(std::move(element), parent, strings, out);
     return true;
 }
 

@@ -36,16 +36,13 @@ CVeskError CEnum::LoadDetails(const CCatalog*, const CId&, VeskTypeTree tree) {
 
 bool CEnum::WriteXml(const IReportSet& set, xml::CElement& parent, xml::CElement& strings,
                      std::string*, xml::CElement** out, CFormatter*) {
-    xml::CElement* element = parent.AddChild(xml::CElement("enum"));
-    element->AddChild(xml::CElement("min", minimum_));
-    element->AddChild(xml::CElement("max", maximum_));
-    element->AddChild(xml::CElement("idx", uint32_t{index_}));
-    element->AddChild(xml::CElement("selector", uint32_t{scope_}));
-    link_.WriteRef(set, *element);
-    WriteLabels(parent, strings);
-    if (out != nullptr) {
-        *out = element;
-    }
+    xml::CElement element("enum");
+    element.AddChild(xml::CElement("min", minimum_));
+    element.AddChild(xml::CElement("max", maximum_));
+    element.AddChild(xml::CElement("idx", uint32_t{index_}));
+    element.AddChild(xml::CElement("selector", uint32_t{scope_}));
+    link_.WriteRef(set, element);
+    AddOwnElement(std::move(element), parent, strings, out);
     return true;
 }
 
@@ -73,12 +70,7 @@ std::string CEnum::GetScriptClass(serpa::CFile::CSegment& imports, bool) {
         imports.Print(0, detail::kImportBase);
         return "talvo.resources.base.Enumeration";
     }
-    // The enumeration's module is where its writer puts it.
-    std::string package = link_.GetPackageName();
-    std::string sub = serpa::subPackageWord(item);
-    std::string name = serpa::classNameForm(item);
-    imports.Print(0, "import %s.%s.%s", package, sub, name);
-    return platform::base::format("%s.%s.%s.%s", package, sub, name, name);
+    return detail::importItemClass(imports, link_);
 }
 
 bool CEnum::WriteScriptMember(serpa::CGeneratorContext& context, std::string*) {

@@ -14,14 +14,13 @@ constexpr uint32_t kFloatLimitsReversed = 233;
 
 // Writes the "float" element and the labels, then warns about reversed limits (none when
 // either limit is not a number).
-xml::CElement* writeFloat(const std::string& kindText, double minimum, double maximum,
-                          xml::CElement& parent) {
-    xml::CElement* element = parent.AddChild(xml::CElement("float"));
+xml::CElement floatElement(const std::string& kindText, double minimum, double maximum) {
+    xml::CElement element("float");
     if (!kindText.empty()) {
-        element->AddChild(xml::CElement("nc-type", kindText));
+        element.AddChild(xml::CElement("nc-type", kindText));
     }
-    element->AddChild(xml::CElement("min", minimum));
-    element->AddChild(xml::CElement("max", maximum));
+    element.AddChild(xml::CElement("min", minimum));
+    element.AddChild(xml::CElement("max", maximum));
     return element;
 }
 
@@ -39,12 +38,8 @@ CVeskError CFloat::LoadDetails(const CCatalog*, const CId&, VeskTypeTree tree) {
 
 bool CFloat::WriteXml(const IReportSet&, xml::CElement& parent, xml::CElement& strings,
                       std::string*, xml::CElement** out, CFormatter*) {
-    xml::CElement* element = writeFloat("", minimum_, maximum_, parent);
-    WriteLabels(parent, strings);
+    AddOwnElement(floatElement("", minimum_, maximum_), parent, strings, out);
     checkLimits(GetName(), minimum_, maximum_);
-    if (out != nullptr) {
-        *out = element;
-    }
     return true;
 }
 
@@ -54,12 +49,9 @@ CVeskError CDoubleFloat::LoadDetails(const CCatalog*, const CId&, VeskTypeTree t
 
 bool CDoubleFloat::WriteXml(const IReportSet&, xml::CElement& parent, xml::CElement& strings,
                             std::string*, xml::CElement** out, CFormatter*) {
-    xml::CElement* element = writeFloat(GetKindName(kDoubleFloatKind), minimum_, maximum_, parent);
-    WriteLabels(parent, strings);
+    AddOwnElement(floatElement(GetKindName(kDoubleFloatKind), minimum_, maximum_), parent, strings,
+                  out);
     checkLimits(GetName(), minimum_, maximum_);
-    if (out != nullptr) {
-        *out = element;
-    }
     return true;
 }
 

@@ -77,11 +77,7 @@ std::string CReference::GetScriptClass(serpa::CFile::CSegment& imports, bool) {
         imports.Print(0, detail::kImportBase);
         return "talvo.resources.base.Structure";
     }
-    std::string package = link_.GetPackageName();
-    std::string sub = serpa::subPackageWord(item);
-    std::string name = serpa::classNameForm(item);
-    imports.Print(0, "import %s.%s.%s", package, sub, name);
-    return platform::base::format("%s.%s.%s.%s", package, sub, name, name);
+    return detail::importItemClass(imports, link_);
 }
 
 bool CReference::WriteScriptMember(serpa::CGeneratorContext& context, std::string*) {

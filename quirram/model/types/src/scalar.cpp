@@ -46,9 +46,18 @@ CVeskError read64(VeskTypeTree tree, Details64& d) {
         calls.scalar64Details(tree, &d.minimum, &d.maximum, &d.scale.a, &d.scale.b, &d.scale.c));
 }
 
-xml::CElement scalarElement(uint32_t kind) {
+// The "scalar" element of a signed or unsigned scalar.
+template <typename T>
+xml::CElement scalarElement(uint32_t kind, T minimum, T maximum, bool hasInvalid, T invalid,
+                            int32_t a, int32_t b, int32_t c) {
     xml::CElement scalar("scalar");
     scalar.AddChild(xml::CElement("nc-type", GetKindName(kind)));
+    scalar.AddChild(xml::CElement("min", minimum));
+    scalar.AddChild(xml::CElement("max", maximum));
+    if (hasInvalid) {
+        scalar.AddChild(xml::CElement("invalid", invalid));
+    }
+    scalar.AddChild(detail::scalingElement(a, b, c));
     return scalar;
 }
 
@@ -132,17 +141,8 @@ CVeskError CScalar::LoadDetails(const CCatalog*, const CId&, VeskTypeTree tree) 
 
 bool CScalar::WriteXml(const IReportSet&, xml::CElement& parent, xml::CElement& strings,
                        std::string*, xml::CElement** out, CFormatter*) {
-    xml::CElement* scalar = parent.AddChild(scalarElement(kind_));
-    scalar->AddChild(xml::CElement("min", minimum_));
-    scalar->AddChild(xml::CElement("max", maximum_));
-    if (hasInvalid_) {
-        scalar->AddChild(xml::CElement("invalid", invalid_));
-    }
-    scalar->AddChild(detail::scalingElement(a_, b_, c_));
-    WriteLabels(parent, strings);
-    if (out != nullptr) {
-        *out = scalar;
-    }
+    AddOwnElement(scalarElement(kind_, minimum_, maximum_, hasInvalid_, invalid_, a_, b_, c_),
+                  parent, strings, out);
     return true;
 }
 
@@ -176,17 +176,9 @@ CVeskError CUnsignedInt64::LoadDetails(const CCatalog*, const CId&, VeskTypeTree
 
 bool CUnsignedInt64::WriteXml(const IReportSet&, xml::CElement& parent, xml::CElement& strings,
                               std::string*, xml::CElement** out, CFormatter*) {
-    xml::CElement* scalar = parent.AddChild(scalarElement(kUnsignedInt64));
-    scalar->AddChild(xml::CElement("min", minimum_));
-    scalar->AddChild(xml::CElement("max", maximum_));
-    if (hasInvalid_) {
-        scalar->AddChild(xml::CElement("invalid", invalid_));
-    }
-    scalar->AddChild(detail::scalingElement(a_, b_, c_));
-    WriteLabels(parent, strings);
-    if (out != nullptr) {
-        *out = scalar;
-    }
+    AddOwnElement(
+        scalarElement(kUnsignedInt64, minimum_, maximum_, hasInvalid_, invalid_, a_, b_, c_),
+        parent, strings, out);
     return true;
 }
 

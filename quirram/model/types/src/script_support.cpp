@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "platform/base/format.h"
+#include "quirram/model/links/link.h"
 #include "quirram/model/serpa/naming.h"
 
 namespace drf::detail {
@@ -60,6 +61,15 @@ serpa::CGeneratorContext nestedContext(const serpa::CGeneratorContext& outer,
                                      arguments, body, methods, scope, key);
     context.itemName = outer.itemName;
     return context;
+}
+
+std::string importItemClass(serpa::CFile::CSegment& imports, const CLink& link) {
+    // Where the item's writer puts its module: the sub-package and class-name form of its name.
+    std::string package = link.GetPackageName();
+    std::string sub = serpa::subPackageWord(link.GetItem());
+    std::string name = serpa::classNameForm(link.GetItem());
+    imports.Print(0, "import %s.%s.%s", package, sub, name);
+    return platform::base::format("%s.%s.%s.%s", package, sub, name, name);
 }
 
 int clampSize(int64_t size) {

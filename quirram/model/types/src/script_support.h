@@ -6,6 +6,10 @@
 
 #include "quirram/model/serpa/context.h"
 
+namespace drf {
+class CLink;
+}
+
 namespace drf::detail {
 
 /// The shortest text that reads back as the same double; valid as a Python literal.
@@ -28,6 +32,10 @@ serpa::CGeneratorContext nestedContext(const serpa::CGeneratorContext& outer,
                                        serpa::CFile::CSegment* arguments,
                                        serpa::CFile::CSegment* body,
                                        serpa::CFile::CSegment* methods, int scope, int key);
+
+/// Adds the import of the module that the link's item is written to and answers the item's
+/// class there ("P.datapoints.C.C").
+std::string importItemClass(serpa::CFile::CSegment& imports, const CLink& link);
 
 /// A byte count for the context, held within its int (a library may claim any counts).
 int clampSize(int64_t size);

@@ -138,6 +138,16 @@ void CTypeNode::WriteLabels(xml::CElement& parent, xml::CElement& strings) const
     parent.AddChild(xml::CElement("p-name", pName_));
 }
 
+xml::CElement* CTypeNode::AddOwnElement(xml::CElement element, xml::CElement& parent,
+                                        xml::CElement& strings, xml::CElement** out) const {
+    xml::CElement* added = parent.AddChild(std::move(element));
+    WriteLabels(parent, strings);
+    if (out != nullptr) {
+        *out = added;
+    }
+    return added;
+}
+
 void CTypeNode::CheckSuspiciousLimits(const std::string& name, double minimum, double maximum,
                                       uint32_t kind) {
     double low = 0;
