@@ -52,6 +52,9 @@ constexpr platform::resources::StringEntry kStrings[] = {
     {138, "Warning: String ^%u:%u can not be located for program ID %s: %s"},
 
     // Links, reportables and cross references.
+    {247, "Warning: No format definition was found in %s to match type %s."},
+    {249,
+     "Warning: Format %s cannot be used with type %s (and test data that is %u bytes of 0x00): %s"},
 
     // Preferences.
 
