@@ -374,6 +374,7 @@ TEST(ScriptModules, EveryRootKindCompilesImportsAndInstantiates) {
         EXPECT_EQ(standard.refused, (std::vector<std::string>{"SNVT_str_asc"}));
         EXPECT_EQ(fixtures.refused, (std::vector<std::string>{"UNVT_list"}));
         EXPECT_EQ(standard.modules.size(), 20u);
+        EXPECT_EQ(fixtures.modules.size(), 19u);
         EXPECT_EQ(python.compileAll(), std::vector<std::string>{});
         std::vector<testsupport::PythonHarness::Module> all = standard.modules;
         all.insert(all.end(), fixtures.modules.begin(), fixtures.modules.end());
