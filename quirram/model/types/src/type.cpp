@@ -28,18 +28,18 @@ CVeskError ReadTypeNode(const CCatalog* catalog, const CId& file, VeskTypeTree t
     if (!detail::isRead(rc)) {
         return rc;
     }
+    if (kind < kSignedChar || kind > kUnsignedInt64) {
+        if (out != nullptr) {
+            out->reset();
+        }
+        return CVeskError(VESK_ERR_NOT_TYPE_FILE);
+    }
     NodeLabels labels;
     labels.pName.assign(name, strnlen(name, sizeof name));
     labels.name = CRscString(nameScope, nameIndex, file);
     labels.comment = CRscString(commentScope, commentIndex, file);
     labels.unit = CRscString(unitScope, unitIndex, file);
     NodePtr node = CTypeFactory::Instance().Create(kind, std::move(labels));
-    if (node == nullptr) {
-        if (out != nullptr) {
-            out->reset();
-        }
-        return CVeskError(VESK_ERR_NOT_TYPE_FILE);
-    }
     rc = node->LoadDetails(catalog, file, tree);
     // A partly read node is attached too; the code tells the caller.
     node->SetArrayElement(arrayElement);
