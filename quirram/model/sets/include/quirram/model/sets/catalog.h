@@ -7,6 +7,7 @@
 
 #include "quirram/model/links/reportable.h"
 #include "quirram/model/sets/set.h"
+#include "quirram/model/types/link_resolver.h"
 
 namespace drf {
 
@@ -20,7 +21,7 @@ struct SetKeyLess {
 /// A catalog opened through the access library, owning one set per identity (base name,
 /// program ID and scope). Every catalog stands in one process-wide list while it lives; the
 /// newest one is what the items ask for sets of other scopes. Used by one thread at a time.
-class CCatalog : public CReportable {
+class CCatalog : public CReportable, public ILinkResolver {
 public:
     using SetMap = std::map<std::string, CSet, SetKeyLess>;
 
@@ -83,7 +84,7 @@ public:
     /// go to the running report.
     bool ResolveLink(CSet& set, uint32_t kind, uint32_t fileKind, uint32_t scope, uint32_t index,
                      uint32_t& counter, CCrossReference& crossReference, CReportable** referee,
-                     std::string* err);
+                     std::string* err) override;
 
 private:
     bool ReadFiles(std::string* err);
