@@ -146,6 +146,11 @@ bool CCpt::WriteXml(IItemSet& set, xml::CElement& items, xml::CElement& strings,
     return ok;
 }
 
+bool CCpt::HasScriptClass() const {
+    const NodePtr& root = type_.GetRoot();
+    return inheriting_ || (root != nullptr && root->GetKind() != kArrayKind);
+}
+
 bool CCpt::ResolveReferences(ILinkResolver& catalog, IItemSet& set, uint32_t& counter) {
     if (hidden_ || inheriting_) {
         return true;

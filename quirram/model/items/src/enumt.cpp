@@ -205,46 +205,48 @@ bool CEnumt::WriteScript(IItemSet& set, serpa::CFile& module, std::string* err) 
         std::string name = memberIdentifier(raw);
         std::string token;
         std::string rest;
+        bool prefixed = false;
         if (firstToken(name, token, rest)) {
             if (prefix.empty()) {
                 prefix = token;
             } else if (token != prefix) {
-                std::string renamed = memberIdentifier(prefix + "_" + rest);
-                if (err != nullptr) {
-                    *err += platform::base::format(
-                        "\nWarning: No common name prefix %s in enumeration %s.%s (renamed to %s)",
-                        prefix, n, raw, renamed);
-                }
-                membersSegment->Print(0,
-                                      "# NOTE member %s was renamed to  %s to obtain a common "
-                                      "prefix throughout this enumeration.",
-                                      raw, renamed);
-                name = renamed;
-                member.SetName(renamed);
+                name = memberIdentifier(prefix + "_" + rest);
+                prefixed = true;
             }
         }
-        if (used.count(name) != 0) {
-            // Two members under one name would leave only the last one in the class.
-            std::string distinct;
-            for (unsigned i = 2;; ++i) {
-                distinct = platform::base::format("%s_%u", name, i);
-                if (used.count(distinct) == 0) {
-                    break;
-                }
+        // Two members under one name would leave only the last one in the class.
+        const bool taken = used.count(name) != 0;
+        if (taken) {
+            std::string base = name;
+            for (unsigned i = 2; used.count(name) != 0; ++i) {
+                name = platform::base::format("%s_%u", base, i);
             }
+        }
+        used.insert(name);
+        if (prefixed) {
             if (err != nullptr) {
                 *err += platform::base::format(
-                    "\nWarning: Duplicate member name %s in enumeration %s (renamed to %s)", name,
-                    n, distinct);
+                    "\nWarning: No common name prefix %s in enumeration %s.%s (renamed to %s)",
+                    prefix, n, raw, name);
+            }
+            membersSegment->Print(0,
+                                  "# NOTE member %s was renamed to  %s to obtain a common "
+                                  "prefix throughout this enumeration.",
+                                  raw, name);
+        } else if (taken) {
+            if (err != nullptr) {
+                *err += platform::base::format(
+                    "\nWarning: Duplicate member name %s in enumeration %s (renamed to %s)", raw, n,
+                    name);
             }
             membersSegment->Print(0,
                                   "# NOTE member %s was renamed to %s to keep the member names "
                                   "of this enumeration distinct.",
-                                  raw, distinct);
-            name = distinct;
-            member.SetName(distinct);
+                                  raw, name);
         }
-        used.insert(name);
+        if (prefixed || taken) {
+            member.SetName(name);
+        }
         member.WriteScript(*membersSegment, name, err);
     }
 

@@ -135,9 +135,12 @@ void CFpt::CFpMember::WriteScriptHead(serpa::CFile::CSegment& body, const std::s
     body.Print(0, "number=%u,", memberNumber_);
 }
 
-bool CFpt::CFpMember::ScriptType(serpa::CFile::CSegment& imports, std::string& type) const {
+bool CFpt::CFpMember::ScriptType(serpa::CFile::CSegment& imports, bool refereeHasClass,
+                                 std::string& type) const {
     const std::string& item = typeLink_.GetItem();
-    if (typeIndex_ == 0 || item.empty()) {
+    // Without a type, or one whose module is never written, the placeholder class stands in
+    // rather than an import that fails.
+    if (typeIndex_ == 0 || item.empty() || !refereeHasClass) {
         imports.Print(0, "import %s", kBase);
         type = std::string(kBase) + ".xxx";
         return false;
@@ -220,7 +223,7 @@ bool CFpt::CNvMember::WriteScript(serpa::CGeneratorContext& context,
         context.imports->Print(0, "import %s", kBase);
         type = std::string(kBase) + ".obj_status";
     } else {
-        ScriptType(*context.imports, type);
+        ScriptType(*context.imports, referee_ == nullptr || referee_->HasScriptClass(), type);
     }
     WriteScriptHead(body, name);
     body.Print(0, "datatype=%s,", type);
@@ -385,7 +388,7 @@ bool CFpt::CCpMember::WriteScript(serpa::CGeneratorContext& context, const std::
                                   std::string*) const {
     serpa::CFile::CSegment& body = *context.body;
     std::string type;
-    ScriptType(*context.imports, type);
+    ScriptType(*context.imports, referee_ == nullptr || referee_->HasScriptClass(), type);
     WriteScriptHead(body, name);
     body.Print(0, "datatype=%s,", type);
     if (dimensionMin_ != 0) {

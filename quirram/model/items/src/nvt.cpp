@@ -103,6 +103,11 @@ bool CNvt::WriteXml(IItemSet& set, xml::CElement& items, xml::CElement& strings,
     return ok;
 }
 
+bool CNvt::HasScriptClass() const {
+    const NodePtr& root = type_.GetRoot();
+    return root != nullptr && root->GetKind() != kArrayKind;
+}
+
 bool CNvt::ResolveReferences(ILinkResolver& catalog, IItemSet& set, uint32_t& counter) {
     if (hidden_) {
         return true;

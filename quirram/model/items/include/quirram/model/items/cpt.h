@@ -56,6 +56,9 @@ public:
     const CByteArray& GetMaximum() const { return maximum_; }
     const CByteArray& GetInvalid() const { return invalid_; }
     const CByteArray& GetDefault() const { return default_; }
+    /// Whether WriteScript can write a class for this type: false without a root and for an
+    /// array as outermost type, whose module is then never written.
+    bool HasScriptClass() const;
     bool IsLoaded() const { return loaded_; }
     const std::string& GetLoadError() const { return loadError_; }
 

@@ -81,9 +81,10 @@ public:
         const char* ValueFormat(IItemSet& set, CFormatter*& formatter, bool property) const;
         /// The doc, name, profile, number lines of the member's script.
         void WriteScriptHead(serpa::CFile::CSegment& body, const std::string& name) const;
-        /// The resolved type's module and class for `sub` ("datapoints", ...); false while
-        /// the member has no resolved type.
-        bool ScriptType(serpa::CFile::CSegment& imports, std::string& type) const;
+        /// Imports the module of the member's type and gives its class; the placeholder class
+        /// (and false) while the member has no resolved type or its referee has no class.
+        bool ScriptType(serpa::CFile::CSegment& imports, bool refereeHasClass,
+                        std::string& type) const;
 
         uint32_t index_ = 0;
         std::string name_ = "*";

@@ -54,6 +54,9 @@ public:
     CType& GetType() { return type_; }
     bool IsObsolete() const { return obsolete_; }
     bool IsHidden() const { return hidden_; }
+    /// Whether WriteScript can write a class for this type: false without a root and for an
+    /// array as outermost type, whose module is then never written.
+    bool HasScriptClass() const;
     bool IsLoaded() const { return loaded_; }
     const std::string& GetLoadError() const { return loadError_; }
 
