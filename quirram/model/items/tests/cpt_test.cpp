@@ -143,7 +143,7 @@ TEST(ConfigurationPropertyTypes, ReportElementsByteForByte) {
         EXPECT_EQ(elementText(c.set->cpts.at(c.index), *c.set), c.element);
     }
     // The odd set has no format file.
-    const std::string oddFmt = fixturePath("odd.fmt");
+    const std::string oddFmt = s.odd.GetFormatter().GetFormatPath();
     EXPECT_EQ(texts(report),
               (std::vector<std::string>{
                   "Warning: Cannot format UCPT_noDefault.min: Cannot open format file " + oddFmt +

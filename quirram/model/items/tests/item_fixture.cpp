@@ -1,6 +1,8 @@
 // Helpers of the item tests.
 #include "item_fixture.h"
 
+#include <filesystem>
+
 #include "quirram/model/core/xml.h"
 #include "quirram/model/files/rsc_string.h"
 #include "quirram/model/items/enumt.h"
@@ -25,9 +27,13 @@ SampleSet::SampleSet(const std::string& programId, uint32_t scope, const std::st
                      drf::CLink location, std::string name)
     : id_(programId, name.empty() ? files + ".typ" : name, scope),
       location_(std::move(location)),
-      formatter_(files + ".fmt", files + ".typ"),
+      formatter_(copies_ / "set.fmt", copies_ / "set.typ"),
       types_(files + ".typ"),
-      profiles_(files + ".fpt") {}
+      profiles_(files + ".fpt") {
+    std::error_code ec;
+    std::filesystem::copy_file(files + ".typ", copies_ / "set.typ", ec);
+    std::filesystem::copy_file(files + ".fmt", copies_ / "set.fmt", ec);
+}
 
 void SampleSet::LoadAll() {
     for (uint32_t i = 1; i <= types_.GetNvtCount(); ++i) {

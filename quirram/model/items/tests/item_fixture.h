@@ -21,6 +21,7 @@
 #include "quirram/model/items/nvt.h"
 #include "quirram/model/links/link.h"
 #include "quirram/model/types/link_resolver.h"
+#include "test_support.h"
 
 namespace itemstest {
 
@@ -44,7 +45,8 @@ public:
 class SampleSet : public drf::IItemSet {
 public:
     /// `files` is the path without extension; `name` the identity's name (the set's path as
-    /// the catalog reports it, unless a test wants another).
+    /// the catalog reports it, unless a test wants another). The value formatter works on
+    /// copies of the type and format files.
     SampleSet(const std::string& programId, uint32_t scope, const std::string& files,
               drf::CLink location, std::string name = "");
 
@@ -76,6 +78,8 @@ public:
 private:
     CId id_;
     drf::CLink location_;
+    // The formatter compiles copies, so that its listing is not written beside the samples.
+    testsupport::TempDir copies_;
     CFormatter formatter_;
     drf::CTypeFile types_;
     drf::CFptFile profiles_;

@@ -109,7 +109,7 @@ TEST(NetworkVariableTypes, ReportElementByteForByte) {
 TEST(NetworkVariableTypes, FormatsAreCheckedOrTheirAbsenceReported) {
     quirram::CRecordingReport report;
     Samples s;
-    const std::string fmt = samplePath("standard/stdtypes.fmt");
+    const std::string fmt = s.standard.GetFormatter().GetFormatPath();
     struct Case {
         uint32_t index;
         std::vector<std::string> lines;
