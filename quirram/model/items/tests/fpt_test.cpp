@@ -316,3 +316,30 @@ TEST(FunctionalProfiles, HiddenProfilesLoadNoMembersAndWriteNothing) {
     uint32_t counter = 0;
     EXPECT_TRUE(hidden.ResolveReferences(s.catalog, s.odd, counter));
 }
+
+TEST(FunctionalProfiles, MemberValuesUseTheFormatsOfTheSetThatHoldsTheirType) {
+    quirram::CRecordingReport report;
+    OddSamples s;
+    report.lines.clear();
+    // The odd set has no format file; its members' standard types are formatted by the
+    // standard set's formatter, an inheriting property type by none.
+    std::string members = elementText(s.odd.fpts.at(20004), s.odd);
+    EXPECT_NE(members.find("<ref href=\"http://std.example/0000000000000000-0/nvs.xml\">SNVT_amp"
+                           "</ref>\n<min>0.0 A</min>\n<max>10.0 A</max>\n"),
+              std::string::npos);
+    std::string share = elementText(s.odd.fpts.at(20003), s.odd);
+    EXPECT_NE(share.find("SCPT_setpointShare</ref>\n<default>05</default>\n"), std::string::npos);
+    for (const auto& line : report.lines) {
+        EXPECT_EQ(line.text.find("Cannot format"), std::string::npos) << line.text;
+    }
+}
+
+TEST(FunctionalProfiles, TheNewestCatalogIsTheOneRegisteredLast) {
+    SampleCatalog first;
+    EXPECT_EQ(drf::GetNewestCatalog(), &first);
+    {
+        SampleCatalog second;
+        EXPECT_EQ(drf::GetNewestCatalog(), &second);
+    }
+    EXPECT_EQ(drf::GetNewestCatalog(), &first);
+}
