@@ -18,11 +18,6 @@
 
 namespace drf {
 
-namespace {
-constexpr uint32_t kNoFormat = 247;
-constexpr const char* kKind = "configuration property type";
-}  // namespace
-
 /// What the library answers for a property type besides its tree; the arrays are the library's.
 struct CCpt::Values {
     int32_t inheriting = 0;
@@ -46,19 +41,14 @@ CCpt::CCpt(const CCatalog* catalog, const CTypeFile& file, uint32_t index) {
     VeskErrorCode rc =
         VeskGetCPTEx(file.GetHandle(), static_cast<uint16_t>(index), &tree, &v.inheriting,
                      &v.minimum, &v.maximum, &v.defaultValue, &v.invalid, &v.length);
+    // The values are taken whatever the rest of the load gives.
+    TakeValues(v);
     if (rc != 0) {
-        TakeValues(v);
-        detail::reportLoadFailure(kKind, std::to_string(index), file, rc, loadError_);
+        Fail(file, std::to_string(index), rc);
         return;
     }
     inheriting_ = v.inheriting != 0;
-    if (ReadType(catalog, file, tree, index, std::to_string(index))) {
-        const NodePtr& root = type_.GetRoot();
-        name_ = root != nullptr ? root->GetName() : "*";
-        hidden_ = detail::isHidden(name_);
-        loaded_ = true;
-    }
-    TakeValues(v);
+    ReadType(catalog, file, tree, index, std::to_string(index), nullptr, &VeskGetCPTObsolete);
 }
 
 CCpt::CCpt(const CCatalog* catalog, const CTypeFile& file, const std::string& name) {
@@ -70,101 +60,48 @@ CCpt::CCpt(const CCatalog* catalog, const CTypeFile& file, const std::string& na
                            &v.maximum, &v.defaultValue, &v.invalid, &v.length);
     TakeValues(v);
     if (rc != 0) {
-        detail::reportLoadFailure(kKind, name, file, rc, loadError_);
+        Fail(file, name, rc);
         return;
     }
     inheriting_ = v.inheriting != 0;
-    if (ReadType(catalog, file, tree, index, name)) {
-        name_ = name;
-        hidden_ = detail::isHidden(name_);
-        loaded_ = true;
-    } else {
-        name_.clear();
-    }
-}
-
-bool CCpt::ReadType(const CCatalog* catalog, const CTypeFile& file, VeskTypeTree tree,
-                    uint32_t index, const std::string& what) {
-    SetIndex(static_cast<int32_t>(index));
-    type_.SetFileName("cps.xml");
-    std::string err;
-    if (!type_.Read(catalog, file, tree, true, &err)) {
-        loadError_ = platform::base::format("Cannot load %s %s from %s: %s", kKind, what,
-                                            file.GetName(), err);
-        quirram::LogText(1, "Warning: " + loadError_);
-        return false;
-    }
-    uint8_t obsolete = 0;
-    VeskErrorCode rc =
-        VeskGetCPTObsolete(file.GetHandle(), static_cast<uint16_t>(index), &obsolete);
-    if (rc != 0) {
-        detail::reportLoadFailure(kKind, what, file, rc, loadError_);
-        return false;
-    }
-    obsolete_ = obsolete != 0;
-    return true;
+    // A type that cannot be read leaves the name empty.
+    name_.clear();
+    ReadType(catalog, file, tree, index, name, &name, &VeskGetCPTObsolete);
 }
 
 bool CCpt::WriteXml(IItemSet& set, xml::CElement& items, xml::CElement& strings, std::string* err,
                     xml::CElement** out, CFormatter* formatter) {
-    if (hidden_) {
-        if (out != nullptr) {
-            *out = &items;
-        }
+    if (detail::skipHidden(hidden_, items, out)) {
         return true;
     }
     CFormatter& values = detail::formatterOf(set, formatter);
-    xml::CElement* element = items.AddChild(xml::CElement("cpt"));
-    element->SetAttribute(xml::CAttribute("id", name_));
-    element->SetAttribute(xml::CAttribute("stlp_std", detail::standardMark(name_)));
-    element->SetAttribute(xml::CAttribute("idx", static_cast<uint32_t>(GetIndex())));
-    element->AddChild(xml::CElement("obsolete", detail::yesNo(obsolete_)));
+    xml::CElement* element = AddElement(items, "cpt");
     // An inheriting type has no format of its own: its values stay byte strings.
-    const char* format = inheriting_ ? nullptr : name_.c_str();
-    minimum_.WriteXmlValue(format, "min", *element, &values, nullptr);
-    maximum_.WriteXmlValue(format, "max", *element, &values, nullptr);
-    invalid_.WriteXmlValue(format, "invalid", *element, &values, nullptr);
-    default_.WriteXmlValue(format, "default", *element, &values, nullptr);
+    detail::writeValues(
+        {{minimum_, "min"}, {maximum_, "max"}, {invalid_, "invalid"}, {default_, "default"}},
+        *element, inheriting_ ? nullptr : name_.c_str(), &values, nullptr);
     if (inheriting_) {
         element->AddChild(xml::CElement("inheriting", "yes"));
     } else {
         type_.WriteXml(set, *element, strings, err, nullptr, &values);
     }
-    uint32_t count = 0;
-    bool ok = WriteFormats(name_, set, *element, count);
-    if (!inheriting_) {
-        if (ok && count == 0) {
-            quirram::LogId(1, kNoFormat, values.GetFormatPath(), name_);
-        } else {
-            ValidateFormats(name_, set, type_.GetSize());
-        }
-    }
-    WriteRefs(set, *element);
-    if (out != nullptr) {
-        *out = element;
-    }
+    bool ok =
+        detail::writeFormats(*this, name_, set, *element, values, type_.GetSize(), !inheriting_);
+    detail::finishElement(*this, set, *element, out);
     return ok;
 }
 
 bool CCpt::HasScriptClass() const {
-    const NodePtr& root = type_.GetRoot();
-    return inheriting_ || (root != nullptr && root->GetKind() != kArrayKind);
+    return inheriting_ || CTypedItem::HasScriptClass();
 }
 
 bool CCpt::ResolveReferences(ILinkResolver& catalog, IItemSet& set, uint32_t& counter) {
-    if (hidden_ || inheriting_) {
-        return true;
-    }
-    CCrossReference crossReference(set, name_, "cps.xml");
-    return type_.ResolveReferences(catalog, set.GetCatalogSet(), counter, crossReference);
+    return hidden_ || inheriting_ || ResolveType(catalog, set, counter);
 }
 
 bool CCpt::WriteScript(IItemSet& set, serpa::CFile& module, std::string* err) {
     const CId& id = set.GetScriptIdentity();
-    const std::string n = serpa::identifierForm(name_);
-    const std::string c = detail::scriptClassName(name_);
-    const std::string w = id.GetScopeText();
-    const std::string p = id.GetPackageName();
+    const auto [n, c, w, p] = detail::scriptNames(id, name_);
 
     detail::ClassSegments s = detail::beginClass(module);
     std::string base;
@@ -190,18 +127,11 @@ bool CCpt::WriteScript(IItemSet& set, serpa::CFile& module, std::string* err) {
         context.itemName = n;
         context.Push(n);
         ok = type_.WriteScriptOuter(context, err);
-        struct {
-            const CByteArray& value;
-            const char* prefix;
-        } const lines[] = {{minimum_, "self._minimum_bytes = "},
-                           {maximum_, "self._maximum_bytes = "},
-                           {invalid_, "self._invalid_bytes = "},
-                           {default_, "self._default_bytes = "}};
-        for (const auto& line : lines) {
-            if (!line.value.IsEmpty()) {
-                line.value.WriteScriptLiteral(*s.body, line.prefix, "");
-            }
-        }
+        detail::writeLiterals({{minimum_, "self._minimum_bytes = "},
+                               {maximum_, "self._maximum_bytes = "},
+                               {invalid_, "self._invalid_bytes = "},
+                               {default_, "self._default_bytes = "}},
+                              *s.body, "");
     }
     s.body->Print(0, "self._original_name = '%s'", serpa::escapeStringLiteral(n));
     if (obsolete_) {

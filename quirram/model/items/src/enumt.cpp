@@ -89,10 +89,7 @@ CEnumt::CMember::CMember(const CTypeFile& file, uint32_t index) {
 
 bool CEnumt::CMember::WriteXml(const IItemSet&, xml::CElement& parent, xml::CElement& strings,
                                std::string*, xml::CElement** out, CFormatter*) const {
-    if (hidden_) {
-        if (out != nullptr) {
-            *out = &parent;
-        }
+    if (detail::skipHidden(hidden_, parent, out)) {
         return true;
     }
     xml::CElement* member = parent.AddChild(xml::CElement("e-member"));
@@ -158,33 +155,23 @@ bool CEnumt::Load(const CTypeFile& file, uint32_t index) {
 
 bool CEnumt::WriteXml(IItemSet& set, xml::CElement& items, xml::CElement& strings, std::string* err,
                       xml::CElement** out, CFormatter* formatter) {
-    if (hidden_) {
-        if (out != nullptr) {
-            *out = &items;
-        }
+    if (detail::skipHidden(hidden_, items, out)) {
         return true;
     }
-    xml::CElement* element = items.AddChild(xml::CElement("enumt"));
-    element->SetAttribute(xml::CAttribute("id", name_));
-    element->SetAttribute(xml::CAttribute("idx", static_cast<uint32_t>(GetIndex())));
+    xml::CElement* element =
+        detail::addItemElement(items, "enumt", name_, static_cast<uint32_t>(GetIndex()), false);
     element->AddChild(xml::CElement("h-file", headerFile_));
     xml::CElement* members = element->AddChild(xml::CElement("members"));
     for (const auto& [value, member] : members_) {
         member.WriteXml(set, *members, strings, err, nullptr, formatter);
     }
-    WriteRefs(set, *element);
-    if (out != nullptr) {
-        *out = element;
-    }
+    detail::finishElement(*this, set, *element, out);
     return true;
 }
 
 bool CEnumt::WriteScript(IItemSet& set, serpa::CFile& module, std::string* err) {
     const CId& id = set.GetScriptIdentity();
-    const std::string n = serpa::identifierForm(name_);
-    const std::string c = detail::scriptClassName(name_);
-    const std::string w = id.GetScopeText();
-    const std::string p = id.GetPackageName();
+    const auto [n, c, w, p] = detail::scriptNames(id, name_);
 
     detail::ClassSegments s = detail::beginClass(module);
     detail::writeModuleDocstring(

@@ -199,9 +199,8 @@ bool CFpt::CNvMember::WriteXml(IItemSet& set, xml::CElement& parent, xml::CEleme
     CFormatter* values = &detail::formatterOf(set, formatter);
     const char* format = ValueFormat(set, values, false);
     std::string display = profileName + "::" + name_;
-    minimum_.WriteXmlValue(format, "min", *element, values, display.c_str());
-    maximum_.WriteXmlValue(format, "max", *element, values, display.c_str());
-    invalid_.WriteXmlValue(format, "invalid", *element, values, display.c_str());
+    detail::writeValues({{minimum_, "min"}, {maximum_, "max"}, {invalid_, "invalid"}}, *element,
+                        format, values, display.c_str());
     element->AddChild(xml::CElement("dir", input_ ? "input" : "output"));
     const char* service = service_ == kUnacknowledged ? "unacknowledged"
                           : service_ == kRepeated     ? "unacknowledged, repeated"
@@ -237,15 +236,8 @@ bool CFpt::CNvMember::WriteScript(serpa::CGeneratorContext& context,
                                                        : "ACKNOWLEDGED";
         body.Print(0, "service=%s.%s,", kMember, word);
     }
-    if (!minimum_.IsEmpty()) {
-        minimum_.WriteScriptLiteral(body, "minimum=", ",");
-    }
-    if (!maximum_.IsEmpty()) {
-        maximum_.WriteScriptLiteral(body, "maximum=", ",");
-    }
-    if (!invalid_.IsEmpty()) {
-        invalid_.WriteScriptLiteral(body, "invalid=", ",");
-    }
+    detail::writeLiterals({{minimum_, "minimum="}, {maximum_, "maximum="}, {invalid_, "invalid="}},
+                          body, ",");
     std::vector<const CCpMember*> applying;
     for (const auto& [i, property] : properties) {
         if (property.GetAppliesTo() == index_) {
@@ -368,10 +360,9 @@ bool CFpt::CCpMember::WriteXml(IItemSet& set, xml::CElement& parent, xml::CEleme
     CFormatter* values = &detail::formatterOf(set, formatter);
     const char* format = ValueFormat(set, values, true);
     std::string display = profileName + "::" + name_;
-    minimum_.WriteXmlValue(format, "min", *element, values, display.c_str());
-    maximum_.WriteXmlValue(format, "max", *element, values, display.c_str());
-    invalid_.WriteXmlValue(format, "invalid", *element, values, display.c_str());
-    default_.WriteXmlValue(format, "default", *element, values, display.c_str());
+    detail::writeValues(
+        {{minimum_, "min"}, {maximum_, "max"}, {invalid_, "invalid"}, {default_, "default"}},
+        *element, format, values, display.c_str());
     element->AddChild(xml::CElement("applies", appliesToName_));
     std::string restrictions = GetRestrictionsText();
     if (!restrictions.empty()) {
@@ -418,18 +409,11 @@ bool CFpt::CCpMember::WriteScript(serpa::CGeneratorContext& context, const std::
     if (set > 1) {
         body.Indent(-1);
     }
-    struct {
-        const CByteArray& value;
-        const char* prefix;
-    } const lines[] = {{minimum_, "minimum="},
-                       {maximum_, "maximum="},
-                       {invalid_, "invalid="},
-                       {default_, "default="}};
-    for (const auto& line : lines) {
-        if (!line.value.IsEmpty()) {
-            line.value.WriteScriptLiteral(body, line.prefix, ",");
-        }
-    }
+    detail::writeLiterals({{minimum_, "minimum="},
+                           {maximum_, "maximum="},
+                           {invalid_, "invalid="},
+                           {default_, "default="}},
+                          body, ",");
     body.Print(0, "mandatory=%s", mandatory_ ? "True" : "False");
     return true;
 }
@@ -584,17 +568,12 @@ void CFpt::CheckKeyRules() const {
 
 bool CFpt::WriteXml(IItemSet& set, xml::CElement& items, xml::CElement& strings, std::string* err,
                     xml::CElement** out, CFormatter* formatter) {
-    if (hidden_) {
-        if (out != nullptr) {
-            *out = &items;
-        }
+    if (detail::skipHidden(hidden_, items, out)) {
         return true;
     }
     CheckKeyRules();
-    xml::CElement* element = items.AddChild(xml::CElement("fpt"));
-    element->SetAttribute(xml::CAttribute("id", name_));
-    element->SetAttribute(xml::CAttribute("stlp_std", detail::standardMark(name_)));
-    element->SetAttribute(xml::CAttribute("idx", static_cast<uint32_t>(GetIndex())));
+    xml::CElement* element =
+        detail::addItemElement(items, "fpt", name_, static_cast<uint32_t>(GetIndex()), true);
     element->SetAttribute(xml::CAttribute("key", key_));
     element->AddChild(xml::CElement("obsolete", detail::yesNo(obsolete_)));
     xml::CElement* inheriting =
@@ -621,10 +600,7 @@ bool CFpt::WriteXml(IItemSet& set, xml::CElement& items, xml::CElement& strings,
             member.WriteXml(set, *cps, strings, name_, err, nullptr, formatter);
         }
     }
-    WriteRefs(set, *element);
-    if (out != nullptr) {
-        *out = element;
-    }
+    detail::finishElement(*this, set, *element, out);
     return true;
 }
 
@@ -655,10 +631,7 @@ bool CFpt::ResolveReferences(ILinkResolver& catalog, IItemSet& set, uint32_t& co
 
 bool CFpt::WriteScript(IItemSet& set, serpa::CFile& module, std::string* err) {
     const CId& id = set.GetScriptIdentity();
-    const std::string n = serpa::identifierForm(name_);
-    const std::string c = detail::scriptClassName(name_);
-    const std::string w = id.GetScopeText();
-    const std::string p = id.GetPackageName();
+    const auto [n, c, w, p] = detail::scriptNames(id, name_);
 
     detail::ClassSegments s = detail::beginClass(module);
     s.imports->Print(0, "import %s", kBase);

@@ -18,110 +18,48 @@
 
 namespace drf {
 
-namespace {
-constexpr uint32_t kNoFormat = 247;
-constexpr const char* kKind = "network variable type";
-}  // namespace
-
 CNvt::CNvt(const CCatalog* catalog, const CTypeFile& file, uint32_t index) {
     VeskTypeTree tree = 0;
     VeskErrorCode rc = VeskGetNVT(file.GetHandle(), static_cast<uint16_t>(index), &tree);
     if (rc != 0) {
-        detail::reportLoadFailure(kKind, std::to_string(index), file, rc, loadError_);
+        Fail(file, std::to_string(index), rc);
         return;
     }
-    if (ReadType(catalog, file, tree, index, std::to_string(index))) {
-        const NodePtr& root = type_.GetRoot();
-        name_ = root != nullptr ? root->GetName() : "*";
-        hidden_ = detail::isHidden(name_);
-        loaded_ = true;
-    }
+    ReadType(catalog, file, tree, index, std::to_string(index), nullptr, &VeskGetNVTObsolete);
 }
 
-CNvt::CNvt(const CCatalog* catalog, const CTypeFile& file, const std::string& name) : name_(name) {
+CNvt::CNvt(const CCatalog* catalog, const CTypeFile& file, const std::string& name) {
+    name_ = name;
     VeskTypeTree tree = 0;
     uint16_t index = 0;
     VeskErrorCode rc = VeskGetNVTByName(file.GetHandle(), name.c_str(), &index, &tree);
     if (rc != 0) {
-        detail::reportLoadFailure(kKind, name, file, rc, loadError_);
+        Fail(file, name, rc);
         return;
     }
-    if (ReadType(catalog, file, tree, index, name)) {
-        hidden_ = detail::isHidden(name_);
-        loaded_ = true;
-    }
-}
-
-bool CNvt::ReadType(const CCatalog* catalog, const CTypeFile& file, VeskTypeTree tree,
-                    uint32_t index, const std::string& what) {
-    SetIndex(static_cast<int32_t>(index));
-    type_.SetFileName("nvs.xml");
-    std::string err;
-    if (!type_.Read(catalog, file, tree, true, &err)) {
-        loadError_ = platform::base::format("Cannot load %s %s from %s: %s", kKind, what,
-                                            file.GetName(), err);
-        quirram::LogText(1, "Warning: " + loadError_);
-        return false;
-    }
-    uint8_t obsolete = 0;
-    VeskErrorCode rc =
-        VeskGetNVTObsolete(file.GetHandle(), static_cast<uint16_t>(index), &obsolete);
-    if (rc != 0) {
-        detail::reportLoadFailure(kKind, what, file, rc, loadError_);
-        return false;
-    }
-    obsolete_ = obsolete != 0;
-    return true;
+    ReadType(catalog, file, tree, index, name, &name, &VeskGetNVTObsolete);
 }
 
 bool CNvt::WriteXml(IItemSet& set, xml::CElement& items, xml::CElement& strings, std::string* err,
                     xml::CElement** out, CFormatter* formatter) {
-    if (hidden_) {
-        if (out != nullptr) {
-            *out = &items;
-        }
+    if (detail::skipHidden(hidden_, items, out)) {
         return true;
     }
     CFormatter& values = detail::formatterOf(set, formatter);
-    xml::CElement* element = items.AddChild(xml::CElement("nvt"));
-    element->SetAttribute(xml::CAttribute("id", name_));
-    element->SetAttribute(xml::CAttribute("stlp_std", detail::standardMark(name_)));
-    element->SetAttribute(xml::CAttribute("idx", static_cast<uint32_t>(GetIndex())));
-    element->AddChild(xml::CElement("obsolete", detail::yesNo(obsolete_)));
+    xml::CElement* element = AddElement(items, "nvt");
     type_.WriteXml(set, *element, strings, err, nullptr, &values);
-    uint32_t count = 0;
-    bool ok = WriteFormats(name_, set, *element, count);
-    if (ok && count == 0) {
-        quirram::LogId(1, kNoFormat, values.GetFormatPath(), name_);
-    } else {
-        ValidateFormats(name_, set, type_.GetSize());
-    }
-    WriteRefs(set, *element);
-    if (out != nullptr) {
-        *out = element;
-    }
+    bool ok = detail::writeFormats(*this, name_, set, *element, values, type_.GetSize(), true);
+    detail::finishElement(*this, set, *element, out);
     return ok;
 }
 
-bool CNvt::HasScriptClass() const {
-    const NodePtr& root = type_.GetRoot();
-    return root != nullptr && root->GetKind() != kArrayKind;
-}
-
 bool CNvt::ResolveReferences(ILinkResolver& catalog, IItemSet& set, uint32_t& counter) {
-    if (hidden_) {
-        return true;
-    }
-    CCrossReference crossReference(set, name_, "nvs.xml");
-    return type_.ResolveReferences(catalog, set.GetCatalogSet(), counter, crossReference);
+    return hidden_ || ResolveType(catalog, set, counter);
 }
 
 bool CNvt::WriteScript(IItemSet& set, serpa::CFile& module, std::string* err) {
     const CId& id = set.GetScriptIdentity();
-    const std::string n = serpa::identifierForm(name_);
-    const std::string c = detail::scriptClassName(name_);
-    const std::string w = id.GetScopeText();
-    const std::string p = id.GetPackageName();
+    const auto [n, c, w, p] = detail::scriptNames(id, name_);
 
     detail::ClassSegments s = detail::beginClass(module);
     std::string t = platform::base::format(

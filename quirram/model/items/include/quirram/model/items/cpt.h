@@ -4,10 +4,8 @@
 #include <cstdint>
 #include <string>
 
-#include "quirram/model/links/reportable.h"
+#include "quirram/model/items/typed_item.h"
 #include "quirram/model/types/byte_array.h"
-#include "quirram/model/types/link_resolver.h"
-#include "quirram/model/types/type.h"
 
 class CFormatter;
 
@@ -17,14 +15,12 @@ class CElement;
 
 namespace drf {
 
-class CCatalog;
-class CTypeFile;
 class IItemSet;
 
 /// One configuration property type: name, index, obsolete and inheriting marks, type tree and
 /// its four raw values. An inheriting type takes its type from the network variable it applies
 /// to: it has no fields of its own and resolves nothing.
-class CCpt : public CReportable, public ITypeOwner {
+class CCpt : public CTypedItem {
 public:
     /// Name "*", index 0, empty values.
     CCpt() = default;
@@ -47,38 +43,27 @@ public:
     /// Resolves the references of the type; true for a hidden or inheriting type.
     virtual bool ResolveReferences(ILinkResolver& catalog, IItemSet& set, uint32_t& counter);
 
-    const std::string& GetName() const { return name_; }
     bool IsInheriting() const { return inheriting_; }
-    bool IsObsolete() const { return obsolete_; }
-    bool IsHidden() const { return hidden_; }
-    const CType& GetType() const override { return type_; }
+    /// An inheriting type always has its class.
+    bool HasScriptClass() const override;
     const CByteArray& GetMinimum() const { return minimum_; }
     const CByteArray& GetMaximum() const { return maximum_; }
     const CByteArray& GetInvalid() const { return invalid_; }
     const CByteArray& GetDefault() const { return default_; }
-    /// Whether WriteScript can write a class for this type: false without a root and for an
-    /// array as outermost type, whose module is then never written.
-    bool HasScriptClass() const;
-    bool IsLoaded() const { return loaded_; }
-    const std::string& GetLoadError() const { return loadError_; }
+
+protected:
+    const char* GetKindText() const override { return "configuration property type"; }
+    const char* GetReportFile() const override { return "cps.xml"; }
 
 private:
     struct Values;
     void TakeValues(Values& values);
-    bool ReadType(const CCatalog* catalog, const CTypeFile& file, VeskTypeTree tree, uint32_t index,
-                  const std::string& what);
 
-    std::string name_ = "*";
-    CType type_;
-    bool obsolete_ = false;
     bool inheriting_ = false;
-    bool hidden_ = false;
     CByteArray minimum_;
     CByteArray maximum_;
     CByteArray invalid_;
     CByteArray default_;
-    bool loaded_ = false;
-    std::string loadError_;
 };
 
 }  // namespace drf

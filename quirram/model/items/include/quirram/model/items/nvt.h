@@ -4,9 +4,7 @@
 #include <cstdint>
 #include <string>
 
-#include "quirram/model/links/reportable.h"
-#include "quirram/model/types/link_resolver.h"
-#include "quirram/model/types/type.h"
+#include "quirram/model/items/typed_item.h"
 
 class CFormatter;
 
@@ -20,13 +18,10 @@ class CElement;
 
 namespace drf {
 
-class CCatalog;
-class CTypeFile;
 class IItemSet;
 
-/// One network variable type: name, index, obsolete mark and type tree. Copies share the
-/// type's nodes.
-class CNvt : public CReportable, public ITypeOwner {
+/// One network variable type: name, index, obsolete mark and type tree.
+class CNvt : public CTypedItem {
 public:
     /// Name "*", index 0, a type without root.
     CNvt() = default;
@@ -49,27 +44,9 @@ public:
     /// Resolves the enumeration and reference nodes of the type; true for a hidden type.
     virtual bool ResolveReferences(ILinkResolver& catalog, IItemSet& set, uint32_t& counter);
 
-    const std::string& GetName() const { return name_; }
-    const CType& GetType() const override { return type_; }
-    CType& GetType() { return type_; }
-    bool IsObsolete() const { return obsolete_; }
-    bool IsHidden() const { return hidden_; }
-    /// Whether WriteScript can write a class for this type: false without a root and for an
-    /// array as outermost type, whose module is then never written.
-    bool HasScriptClass() const;
-    bool IsLoaded() const { return loaded_; }
-    const std::string& GetLoadError() const { return loadError_; }
-
-private:
-    bool ReadType(const CCatalog* catalog, const CTypeFile& file, VeskTypeTree tree, uint32_t index,
-                  const std::string& what);
-
-    std::string name_ = "*";
-    CType type_;
-    bool obsolete_ = false;
-    bool hidden_ = false;
-    bool loaded_ = false;
-    std::string loadError_;
+protected:
+    const char* GetKindText() const override { return "network variable type"; }
+    const char* GetReportFile() const override { return "nvs.xml"; }
 };
 
 }  // namespace drf
