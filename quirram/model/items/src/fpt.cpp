@@ -154,6 +154,21 @@ bool CFpt::CFpMember::ScriptType(serpa::CFile::CSegment& imports, bool refereeHa
     return true;
 }
 
+CReportable* CFpt::CFpMember::ResolveType(ILinkResolver& catalog, IItemSet& set, uint32_t& counter,
+                                          CCrossReference& crossReference, uint32_t kind,
+                                          const std::string& profileName) {
+    CReportable* referee = nullptr;
+    std::string text;
+    if (catalog.ResolveLink(set.GetCatalogSet(), kind, kTypeFileKind, typeScope_, typeIndex_,
+                            counter, crossReference, &referee, &text)) {
+        typeLink_ = crossReference.GetTo();
+        return referee;
+    }
+    // The member stays in the report and its class, with the placeholder type.
+    quirram::LogId(1, kNoReferee, profileName + "::" + name_, typeScope_, typeIndex_);
+    return nullptr;
+}
+
 CFpt::CNvMember::CNvMember(const CCatalog*, const CFptFile& file, uint32_t profile,
                            uint32_t member) {
     const uint32_t handle = file.GetHandle();
@@ -267,19 +282,15 @@ bool CFpt::CNvMember::WriteScript(serpa::CGeneratorContext& context,
 }
 
 bool CFpt::CNvMember::ResolveReferences(ILinkResolver& catalog, IItemSet& set, uint32_t& counter,
-                                        CCrossReference& crossReference) {
+                                        CCrossReference& crossReference,
+                                        const std::string& profileName) {
     if (typeIndex_ == 0) {
         return true;
     }
-    CReportable* referee = nullptr;
-    std::string text;
-    bool ok = catalog.ResolveLink(set.GetCatalogSet(), kNetworkVariable, kTypeFileKind, typeScope_,
-                                  typeIndex_, counter, crossReference, &referee, &text);
-    if (ok) {
-        typeLink_ = crossReference.GetTo();
-        referee_ = dynamic_cast<const CNvt*>(referee);
-    }
-    return ok;
+    CReportable* referee =
+        ResolveType(catalog, set, counter, crossReference, kNetworkVariable, profileName);
+    referee_ = dynamic_cast<const CNvt*>(referee);
+    return referee != nullptr;
 }
 
 CFpt::CCpMember::CCpMember(const CCatalog*, const CFptFile& file, uint32_t profile,
@@ -421,19 +432,10 @@ bool CFpt::CCpMember::WriteScript(serpa::CGeneratorContext& context, const std::
 bool CFpt::CCpMember::ResolveReferences(ILinkResolver& catalog, IItemSet& set, uint32_t& counter,
                                         CCrossReference& crossReference,
                                         const std::string& profileName) {
-    CReportable* referee = nullptr;
-    std::string text;
-    bool ok = catalog.ResolveLink(set.GetCatalogSet(), kConfigurationProperty, kTypeFileKind,
-                                  typeScope_, typeIndex_, counter, crossReference, &referee, &text);
-    if (ok) {
-        typeLink_ = crossReference.GetTo();
-        referee_ = dynamic_cast<const CCpt*>(referee);
-    } else {
-        referee_ = nullptr;
-        // The member stays in the report and its class, with the placeholder type.
-        quirram::LogId(1, kNoReferee, profileName + "::" + name_, typeScope_, typeIndex_);
-    }
-    return ok;
+    CReportable* referee =
+        ResolveType(catalog, set, counter, crossReference, kConfigurationProperty, profileName);
+    referee_ = dynamic_cast<const CCpt*>(referee);
+    return referee != nullptr;
 }
 
 // The profile.
@@ -621,7 +623,7 @@ bool CFpt::ResolveReferences(ILinkResolver& catalog, IItemSet& set, uint32_t& co
         }
     }
     for (auto& [i, member] : nvMembers_) {
-        member.ResolveReferences(catalog, set, counter, crossReference);
+        member.ResolveReferences(catalog, set, counter, crossReference, name_);
     }
     for (auto& [i, member] : cpMembers_) {
         member.ResolveReferences(catalog, set, counter, crossReference, name_);

@@ -204,6 +204,8 @@ TEST(FunctionalProfiles, FailedReferencesAreReportedAndTheMembersKept) {
                   "to NV with index 9, no such NV found",
                   "Warning: Fail to resolve reference for UFPTinherits to 0:20001: no such "
                   "referee",
+                  "Warning: Fail to resolve reference for UFPTmembers::nvoLost to 0:98: no such "
+                  "referee",
                   "Warning: Fail to resolve reference for UFPTmembers::cpUnknownType to 0:99: no "
                   "such referee"}));
     drf::CFpt& fpt = s.odd.fpts.at(20004);
@@ -215,6 +217,9 @@ TEST(FunctionalProfiles, FailedReferencesAreReportedAndTheMembersKept) {
     EXPECT_NE(text.find("<f-nv id=\"nviUntyped\" idx=\"2\">\n<member>2</member>\n"
                         "<mandatory>no</mandatory>\n<ref>SNVT_xxx</ref>\n"),
               std::string::npos);
+    EXPECT_NE(text.find("<f-nv id=\"nvoLost\" idx=\"4\">\n<member>4</member>\n"
+                        "<mandatory>no</mandatory>\n<ref>SNVT_xxx</ref>\n"),
+              std::string::npos);
     Module m = moduleText(fpt, s.odd);
     // A property for a missing network variable stays at the profile; one without a type takes
     // the placeholder class instead of an import of a module that is not there.
@@ -224,6 +229,10 @@ TEST(FunctionalProfiles, FailedReferencesAreReportedAndTheMembersKept) {
                           "            datatype=talvo.resources.base.xxx,\n"),
               std::string::npos);
     EXPECT_EQ(m.text.find("import talvo.resources.properties._location"), std::string::npos);
+    EXPECT_NE(m.text.find("            name='nvoLost',\n            profile=self,\n"
+                          "            number=4,\n"
+                          "            datatype=talvo.resources.base.xxx,\n"),
+              std::string::npos);
     // The property of member 3 stands in that member's block, not at the profile.
     EXPECT_NE(m.text.find("            properties={\n                'cpNone':\n"),
               std::string::npos);
