@@ -147,6 +147,57 @@ TEST_F(SpecTest, IntUnFormat) {
     EXPECT_EQ(s.UnFormat(r), FMT_EXCEEDS_SIZE);
 }
 
+// A value the field cannot hold is refused whether or not the type defines an invalid value, and
+// whether or not validation was asked for: written, it would read back as another number.
+TEST_F(SpecTest, IntUnFormatRefusesWhatTheFieldCannotHold) {
+    struct Case {
+        eNVTType base;
+        int32_t value;
+        int32_t code;
+        std::vector<unsigned char> written;
+    };
+    const Case cases[] = {
+        {NVT_LONG, 40000, FMT_ILLEGAL_DATA_ON_UNFORMAT, {}},
+        {NVT_LONG, -32769, FMT_ILLEGAL_DATA_ON_UNFORMAT, {}},
+        {NVT_LONG, 32767, FMT_OK, {0x7F, 0xFF}},
+        {NVT_LONG, -32768, FMT_OK, {0x80, 0x00}},
+        {NVT_ULONG, 65535, FMT_OK, {0xFF, 0xFF}},
+        {NVT_ULONG, 65536, FMT_ILLEGAL_DATA_ON_UNFORMAT, {}},
+        {NVT_ULONG, -1, FMT_ILLEGAL_DATA_ON_UNFORMAT, {}},
+        {NVT_CHAR, 127, FMT_OK, {0x7F}},
+        {NVT_CHAR, -128, FMT_OK, {0x80}},
+        {NVT_CHAR, 128, FMT_ILLEGAL_DATA_ON_UNFORMAT, {}},
+        {NVT_ENUM, -129, FMT_ILLEGAL_DATA_ON_UNFORMAT, {}},
+        {NVT_UCHAR, 255, FMT_OK, {0xFF}},
+        {NVT_USHORT, 256, FMT_ILLEGAL_DATA_ON_UNFORMAT, {}},
+        {NVT_USHORT, -1, FMT_ILLEGAL_DATA_ON_UNFORMAT, {}},
+        {NVT_QUAD, INT32_MIN, FMT_OK, {0x80, 0, 0, 0}},
+    };
+    for (const Case& c : cases) {
+        for (bool invalidDefined : {false, true}) {
+            for (bool validate : {true, false}) {
+                SCOPED_TRACE(testing::Message() << c.base << " " << c.value << " invalid "
+                                                << invalidDefined << " validate " << validate);
+                fmtSpecInt s("x");
+                Field(s, c.base);
+                if (invalidDefined) {
+                    s.SetInvalidValue(c.value);  // not even the invalid value gets through
+                }
+                std::vector<unsigned char> raw(4, 0xAA);
+                fmtDataCtrl r;
+                r.Init(&s, validate);
+                r.SetRawDataP(raw.data());
+                r.SetRawDataLength(4);
+                r.SetDataInt(c.value);
+                EXPECT_EQ(s.UnFormat(r), c.code);
+                std::vector<unsigned char> expected = c.written;
+                expected.resize(4, 0xAA);
+                EXPECT_EQ(raw, expected);
+            }
+        }
+    }
+}
+
 TEST_F(SpecTest, RealFormatAndUnFormat) {
     fmtSpecReal s;
     Field(s, NVT_USHORT);
