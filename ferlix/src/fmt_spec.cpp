@@ -52,6 +52,25 @@ bool FitsInt32(double v) {
     return std::isfinite(v) && v >= -2147483648.0 && v <= 2147483647.0;
 }
 
+// Whether an integer field of the base type reads the value back as written.
+bool FieldHolds(eNVTType t, int32_t v) {
+    switch (t) {
+        case NVT_CHAR:
+        case NVT_SHORT:
+        case NVT_ENUM:
+            return v >= INT8_MIN && v <= INT8_MAX;
+        case NVT_UCHAR:
+        case NVT_USHORT:
+            return v >= 0 && v <= UINT8_MAX;
+        case NVT_LONG:
+            return v >= INT16_MIN && v <= INT16_MAX;
+        case NVT_ULONG:
+            return v >= 0 && v <= UINT16_MAX;
+        default:
+            return true;
+    }
+}
+
 // The same field read as another base type (a double stored under base type 0).
 fmtType As(const fmtType& t, eNVTType base) {
     fmtType copy(t);
@@ -233,6 +252,11 @@ iFmtCode fmtSpecInt::UnFormat(fmtDataCtrl& request) {
     if (!IsByteType(t) && !IsWordType(t) && t != NVT_QUAD) {
         SetBaseType(NVT_NONE);
         return FMT_INCOMPATIBLE_SPEC;
+    }
+    // Written, such a value would read back as another number: refused whatever the type's
+    // invalid value and whether or not validation was asked for.
+    if (!FieldHolds(t, v)) {
+        return FMT_ILLEGAL_DATA_ON_UNFORMAT;
     }
     return WriteRawInt(*this, request.GetRawDataP(), request.GetRawDataLength(), v);
 }
