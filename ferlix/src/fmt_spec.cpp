@@ -4,7 +4,10 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <memory>
+#include <new>
 
+#include "c_number_text.h"
 #include "engine_locale.h"
 #include "ferlix/fmt_messages.h"
 #include "ferlix/fmt_trace.h"
@@ -710,13 +713,11 @@ iFmtCode fmtSpecFloatText::Format(fmtDataCtrl& request) {
         default:
             return FMT_INCOMPATIBLE_SPEC;
     }
-    fmtLocaleSettingsList& locale = ferlix::EngineLocaleSettings();
+    const fmtLocaleSettingsList& locale = ferlix::EngineLocaleSettings();
     int32_t precision = GetPrecision() >= 0 ? GetPrecision() : locale.GetFloatPrecision();
-    // The checked formatter takes no '*': the precision goes into the format itself.
-    std::string conversion = "%." + std::to_string(precision) + "g";
-    std::string text = platform::base::format(conversion, v);
-    locale.ClocaleToRegionalFloat(text.data());
-    request.FormatStringData() = text;
+    std::string& out = request.FormatStringData();
+    out.clear();
+    ferlix::AppendGeneral(out, v, precision, locale.DecimalPoint());
     return FMT_OK;
 }
 
@@ -735,10 +736,8 @@ iFmtCode fmtSpecFloatText::UnFormat(fmtDataCtrl& request) {
         return FMT_EXCEEDS_SIZE;
     }
     const char* input = request.UnFormatStringP() != nullptr ? request.UnFormatStringP() : "";
-    std::string text = input;
-    ferlix::EngineLocaleSettings().RegionalToClocaleFloat(text);
     std::size_t used = 0;
-    double v = platform::base::parseDouble(text, &used);
+    double v = ferlix::ReadDouble(input, ferlix::EngineLocaleSettings().DecimalPoint(), &used);
     if (used == 0 || std::isnan(v) || v < GetFlMin() || v > GetFlMax()) {
         TraceUnformatFailure(FMT_ILLEGAL_DATA_ON_UNFORMAT, input);
         return FMT_ILLEGAL_DATA_ON_UNFORMAT;
@@ -786,13 +785,24 @@ iFmtCode fmtSpecText::Format(fmtDataCtrl& request) {
 iFmtCode fmtSpecText::UnFormat(fmtDataCtrl& request) {
     unsigned char* raw = request.GetRawDataP();
     int32_t len = request.GetRawDataLength();
-    std::vector<unsigned char> saved;
-    if (raw != nullptr && len > 0) {
-        saved.assign(raw, raw + len);
+    // The raw value as it was, on the stack for the sizes values have.
+    unsigned char small[64];
+    std::unique_ptr<unsigned char[]> large;
+    unsigned char* saved = nullptr;
+    const std::size_t size = raw != nullptr && len > 0 ? static_cast<std::size_t>(len) : 0;
+    if (size > 0) {
+        if (size > sizeof small) {
+            large.reset(new (std::nothrow) unsigned char[size]);
+            if (!large) {
+                return FMT_UNKNOWN_ERROR;
+            }
+        }
+        saved = large ? large.get() : small;
+        std::memcpy(saved, raw, size);
     }
     iFmtCode rc = UnFormatList(elements_, request);
-    if (rc != FMT_OK && !saved.empty()) {
-        std::memcpy(raw, saved.data(), saved.size());
+    if (rc != FMT_OK && size > 0) {
+        std::memcpy(raw, saved, size);
     }
     request.SetLookaheadSpecP(nullptr);
     return rc;

@@ -484,6 +484,86 @@ TEST_F(TextTest, FailingElementLeavesTheRawValueWhole) {
     EXPECT_EQ(raw, (Bytes{1, 2, 3, 4}));
 }
 
+// What formatting keeps of the spec and of the locale settings (the decimal point, the
+// precision, the power of ten of the scale) follows every change made between two values.
+TEST_F(TextTest, ChangesBetweenTwoValuesReachTheNext) {
+    class CommaUser : public fmtRegionalSettings {
+    public:
+        bool GetItem(fmtLocales source, int32_t lctype, std::string* value) const override {
+            if (source == FMT_LOCALE_USER_DEFAULT && lctype == LOCALE_SDECIMAL) {
+                *value = ",";
+                return true;
+            }
+            return false;
+        }
+    } provider;
+    fmtLocaleSettingsList& locale = ferlix::EngineLocaleSettings();
+    locale.Init(provider);
+    locale.SetFormatLocale(FMT_LOCALE_VARSEL_COMPAT);
+
+    fmtTextList power;
+    power.push_back(Element<fmtTextFloat>(NVT_QUAD));
+    power.back()->SetScaleFactorExponent(-1);
+    power.push_back(Const(" W"));
+    fmtSpecText spec("SNVT_power", std::move(power));
+    spec.SetTypeSize(4);
+    fmtText& value = *spec.GetElements().front();
+    Bytes raw = {0, 0, 0x30, 0x39};  // 12345
+    auto show = [&] {
+        fmtDataCtrl r(&spec, true);
+        r.SetRawDataP(raw.data());
+        EXPECT_EQ(spec.Format(r), FMT_OK);
+        return r.FormatStringData();
+    };
+    auto read = [&](const char* text) {
+        Bytes back(4);
+        fmtDataCtrl r(&spec, true);
+        r.SetRawDataP(back.data());
+        r.SetUnFormatStringP(text);
+        EXPECT_EQ(spec.UnFormat(r), FMT_OK) << text;
+        return back;
+    };
+    EXPECT_EQ(show(), "1234.5 W");
+    ASSERT_EQ(locale.SetFormatLocale(FMT_LOCALE_USER_DEFAULT), FMT_OK);
+    EXPECT_EQ(show(), "1234,5 W");
+    EXPECT_EQ(read("1234,5 W"), raw);
+
+    fmtLocaleSettingsIt mine;
+    ASSERT_EQ(locale.AddLocaleSettings("mine", mine), FMT_OK);
+    ASSERT_EQ(locale.SetCurrentLocaleSettings(mine), FMT_OK);
+    EXPECT_EQ(show(), "1234,5 W");
+    ASSERT_EQ(mine->SetDecimalPointCharacter("."), FMT_OK);
+    EXPECT_EQ(show(), "1234.5 W");
+    EXPECT_EQ(read("1234.5 W"), raw);
+    ASSERT_EQ(mine->SetDecimalPointCharacterSrc(FMT_LOCALE_USER_DEFAULT), FMT_OK);
+    EXPECT_EQ(show(), "1234,5 W");
+
+    value.SetScaleFactorExponent(-2);
+    EXPECT_EQ(show(), "123,45 W");
+    EXPECT_EQ(read("123,45 W"), raw);
+    const int16_t scale[3] = {1, 1, 0};
+    value.SetScale(scale);
+    EXPECT_EQ(show(), "123450 W");
+    auto copy = Element<fmtTextFloat>(NVT_QUAD);
+    copy->SetScaleFactorExponent(-3);
+    value.CopyFieldInfo(*copy);
+    EXPECT_EQ(show(), "12,345 W");
+    std::unique_ptr<fmtSpec> clone = spec.Clone();
+    fmtDataCtrl r(clone.get(), true);
+    r.SetRawDataP(raw.data());
+    ASSERT_EQ(clone->Format(r), FMT_OK);
+    EXPECT_EQ(r.FormatStringData(), "12,345 W");
+
+    // The precision of floating values: the set's, unless the spec has its own.
+    auto f = Element<fmtTextFloat>(NVT_FLOAT);
+    Bytes third = {0x3F, 0xAA, 0xAA, 0xAB};  // 1.3333334f
+    EXPECT_EQ(Show(*f, third), "1,33333");
+    ASSERT_EQ(locale.SetFloatPrecision(3), FMT_OK);
+    EXPECT_EQ(Show(*f, third), "1,33");
+    ASSERT_EQ(locale.SetFormatLocale(FMT_LOCALE_ISO8601), FMT_OK);
+    EXPECT_EQ(Show(*f, third), "1.33333");
+}
+
 TEST_F(TextTest, TextSpecXml) {
     auto spec = RecordSpec();
     char xml[400] = "";
