@@ -137,20 +137,20 @@ void ApplyOptions(fmtSpec& spec, const FmtFormatOptions* options) {
 /// a trace callback) gets a request of its own.
 class RequestLease {
 public:
-    RequestLease() {
-        if (!busy_) {
-            busy_ = true;
-            owned_ = true;
-            request_ = &shared_;
+    RequestLease() : slot_(&slot) {
+        if (!slot_->busy) {
+            slot_->busy = true;
+            request_ = &slot_->request;
         } else {
+            slot_ = nullptr;
             local_ = std::make_unique<fmtDataCtrl>();
             request_ = local_.get();
         }
     }
     ~RequestLease() {
-        if (owned_) {
-            shared_.FormatStringData().clear();
-            busy_ = false;
+        if (slot_ != nullptr) {
+            slot_->request.FormatStringData().clear();
+            slot_->busy = false;
         }
     }
     RequestLease(const RequestLease&) = delete;
@@ -158,15 +158,19 @@ public:
     fmtDataCtrl& operator*() { return *request_; }
 
 private:
-    static thread_local fmtDataCtrl shared_;
-    static thread_local bool busy_;
+    // One thread-local object, so that a call looks the thread's storage up once.
+    struct Slot {
+        fmtDataCtrl request;
+        bool busy = false;
+    };
+    static thread_local Slot slot;
+
+    Slot* slot_;
     std::unique_ptr<fmtDataCtrl> local_;
     fmtDataCtrl* request_ = nullptr;
-    bool owned_ = false;
 };
 
-thread_local fmtDataCtrl RequestLease::shared_;
-thread_local bool RequestLease::busy_ = false;
+thread_local RequestLease::Slot RequestLease::slot;
 
 /// Copies bytes or a text into the buffer the slot names, allocating one of at least 255 bytes
 /// when the slot holds none.

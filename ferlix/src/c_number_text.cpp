@@ -4,9 +4,12 @@
 #include <locale.h>
 #include <algorithm>
 #include <cerrno>
+#include <cfloat>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
 
 namespace ferlix {
 
@@ -24,23 +27,183 @@ locale_t CLocale() {
     return c;
 }
 
-void AppendWithPoint(std::string& out, const char* first, const char* last, char decimalPoint) {
-    const std::size_t start = out.size();
-    out.append(first, last);
-    if (decimalPoint != '.') {
-        std::replace(out.begin() + static_cast<std::ptrdiff_t>(start), out.end(), '.',
-                     decimalPoint);
+// The powers of ten that a double holds exactly.
+constexpr double kPow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                             1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+constexpr int kMaxExactPower = 22;
+constexpr uint64_t kPow10Int[] = {1ull,
+                                  10ull,
+                                  100ull,
+                                  1000ull,
+                                  10000ull,
+                                  100000ull,
+                                  1000000ull,
+                                  10000000ull,
+                                  100000000ull,
+                                  1000000000ull,
+                                  10000000000ull,
+                                  100000000000ull,
+                                  1000000000000ull,
+                                  10000000000000ull,
+                                  100000000000000ull,
+                                  1000000000000000ull,
+                                  10000000000000000ull,
+                                  100000000000000000ull};
+// The most digits the fast paths round to: beyond, a double's error reaches the last digit.
+constexpr int kMaxFastDigits = 17;
+
+// The integer nearest to a x 10^k (a >= 0), when one rounding of double arithmetic decides it
+// beyond doubt: the product is made in one correctly rounded step, so it lies within 2^-53 of
+// itself of the exact one, and is taken only when that cannot cross a midpoint. *scaled gets the
+// product.
+bool RoundScaled(double a, int k, double* scaled, uint64_t* nearest) {
+    if (k > kMaxExactPower || k < -kMaxExactPower) {
+        return false;
     }
+    double p = k >= 0 ? a * kPow10[k] : a / kPow10[-k];
+    if (!(p < 0x1p52)) {
+        return false;
+    }
+    double whole = std::floor(p);
+    double fraction = p - whole;  // exact below 2^52
+    double error = p * 0x1p-52 + 0x1p-1000;
+    if (std::fabs(fraction - 0.5) <= error) {
+        return false;
+    }
+    *scaled = p;
+    *nearest = static_cast<uint64_t>(whole) + (fraction > 0.5 ? 1 : 0);
+    return true;
 }
 
+// Short copies through memcpy: a copy loop becomes "rep movsb", slow to start for a few bytes.
+char* Put(char* out, const char* first, const char* last) {
+    const auto n = static_cast<std::size_t>(last - first);
+    std::memcpy(out, first, n);
+    return out + n;
+}
+
+char* Zeros(char* out, int n) {
+    std::memset(out, '0', static_cast<std::size_t>(n));
+    return out + n;
+}
+
+// "%.*f" where the double arithmetic decides the last digit, written at text; null leaves it to
+// to_chars.
+char* FastFixed(char* text, double v, int decimals, char point) {
+    if (!std::isfinite(v) || decimals > kMaxFastDigits) {
+        return nullptr;
+    }
+    double scaled = 0;
+    uint64_t m = 0;
+    if (!RoundScaled(std::fabs(v), decimals, &scaled, &m)) {
+        return nullptr;
+    }
+    char digits[24];
+    char* end = std::to_chars(digits, digits + sizeof digits, m).ptr;
+    auto n = static_cast<int>(end - digits);
+    char* out = text;
+    if (std::signbit(v)) {
+        *out++ = '-';  // also for what rounds to zero, as printf shows it
+    }
+    if (n <= decimals) {
+        *out++ = '0';
+        *out++ = point;
+        out = Zeros(out, decimals - n);
+        return Put(out, digits, end);
+    }
+    out = Put(out, digits, end - decimals);
+    if (decimals > 0) {
+        *out++ = point;
+        out = Put(out, end - decimals, end);
+    }
+    return out;
+}
+
+// "%.*g" the same way.
+char* FastGeneral(char* text, double v, int precision, char point) {
+    const int p = std::max(precision, 1);
+    double a = std::fabs(v);
+    if (!std::isfinite(v) || a < DBL_MIN || p > kMaxFastDigits) {
+        return nullptr;
+    }
+    // The decimal exponent, from the binary one: right or one off.
+    int x = (std::ilogb(a) * 78913) >> 18;
+    double scaled = 0;
+    uint64_t m = 0;
+    for (int tries = 0;; ++tries) {
+        if (tries == 3 || !RoundScaled(a, p - 1 - x, &scaled, &m)) {
+            return nullptr;
+        }
+        if (scaled < kPow10[p - 1]) {
+            --x;
+        } else if (scaled >= kPow10[p]) {
+            ++x;
+        } else {
+            break;
+        }
+    }
+    if (m == kPow10Int[p]) {  // rounded up into the next decade
+        m = kPow10Int[p - 1];
+        ++x;
+    }
+    char digits[24];
+    char* end = std::to_chars(digits, digits + sizeof digits, m).ptr;
+    while (end - digits > 1 && end[-1] == '0') {
+        --end;  // %g drops trailing zeros
+    }
+    auto n = static_cast<int>(end - digits);
+    char* out = text;
+    if (std::signbit(v)) {
+        *out++ = '-';
+    }
+    if (x < -4 || x >= p) {
+        *out++ = digits[0];
+        if (n > 1) {
+            *out++ = point;
+            out = Put(out, digits + 1, end);
+        }
+        *out++ = 'e';
+        *out++ = x < 0 ? '-' : '+';
+        int e = x < 0 ? -x : x;
+        if (e < 10) {
+            *out++ = '0';
+        }
+        return std::to_chars(out, out + 8, e).ptr;
+    }
+    if (x >= 0) {
+        const int whole = x + 1;
+        if (n <= whole) {
+            out = Put(out, digits, end);
+            return Zeros(out, whole - n);
+        }
+        out = Put(out, digits, digits + whole);
+        *out++ = point;
+        return Put(out, digits + whole, end);
+    }
+    *out++ = '0';
+    *out++ = point;
+    out = Zeros(out, -x - 1);
+    return Put(out, digits, end);
+}
+
+// The text of v in a form, as printf makes it: by the fast paths where they decide it, else by
+// std::to_chars, which with a precision prints exactly what printf prints in the C locale.
 void Append(std::string& out, double v, std::chars_format form, int precision, char point) {
     char text[kTextRoom];
     precision = std::clamp(precision, 0, kMaxDecimals);
-    // std::to_chars with a precision prints exactly what printf prints in the C locale.
-    auto [end, ec] = std::to_chars(text, text + sizeof text, v, form, precision);
-    if (ec == std::errc()) {
-        AppendWithPoint(out, text, end, point);
+    char* end = form == std::chars_format::fixed ? FastFixed(text, v, precision, point)
+                                                 : FastGeneral(text, v, precision, point);
+    if (end == nullptr) {
+        auto result = std::to_chars(text, text + sizeof text, v, form, precision);
+        if (result.ec != std::errc()) {
+            return;
+        }
+        end = result.ptr;
+        if (point != '.') {
+            std::replace(text, end, '.', point);
+        }
     }
+    out.append(text, end);
 }
 
 bool IsCSpace(char c) {

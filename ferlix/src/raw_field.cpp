@@ -10,33 +10,37 @@
 namespace ferlix {
 namespace {
 
-// After CopyRawBytes the bytes are in the order of the original's little-endian host: decode
-// them explicitly, so the result does not depend on this machine's byte order.
-uint64_t LoadLittle(const unsigned char* b, int n) {
+// The n bytes of a field as a number: with the byte swap flag the first byte is the most
+// significant (as CopyRawBytes into the original's little-endian host gives it), else the last.
+// Decoded explicitly, so the result does not depend on this machine's byte order.
+uint64_t ReadWide(const fmtType& t, const unsigned char* raw, int n) {
+    const unsigned char* b = raw + t.GetOffset();
     uint64_t v = 0;
-    for (int i = n - 1; i >= 0; --i) {
-        v = (v << 8) | b[i];
+    if (t.GetByteSwapFlag()) {
+        for (int i = 0; i < n; ++i) {
+            v = (v << 8) | b[i];
+        }
+    } else {
+        for (int i = n - 1; i >= 0; --i) {
+            v = (v << 8) | b[i];
+        }
     }
     return v;
 }
 
-void StoreLittle(uint64_t v, unsigned char* b, int n) {
-    for (int i = 0; i < n; ++i) {
-        b[i] = static_cast<unsigned char>(v & 0xFF);
-        v >>= 8;
-    }
-}
-
-uint64_t ReadWide(const fmtType& t, const unsigned char* raw, int n) {
-    unsigned char host[8] = {};
-    CopyRawBytes(raw + t.GetOffset(), host, n, t.GetByteSwapFlag());
-    return LoadLittle(host, n);
-}
-
 void WriteWide(const fmtType& t, unsigned char* raw, int n, uint64_t v) {
-    unsigned char host[8] = {};
-    StoreLittle(v, host, n);
-    CopyRawBytes(host, raw + t.GetOffset(), n, t.GetByteSwapFlag());
+    unsigned char* b = raw + t.GetOffset();
+    if (t.GetByteSwapFlag()) {
+        for (int i = n - 1; i >= 0; --i) {
+            b[i] = static_cast<unsigned char>(v & 0xFF);
+            v >>= 8;
+        }
+    } else {
+        for (int i = 0; i < n; ++i) {
+            b[i] = static_cast<unsigned char>(v & 0xFF);
+            v >>= 8;
+        }
+    }
 }
 
 }  // namespace

@@ -10,7 +10,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <random>
 #include <string>
+#include <vector>
 
 #include "c_number_text.h"
 
@@ -87,6 +89,40 @@ TEST(CNumberText, FixedAndGeneralPrintAsPrintfAtEveryPrecision) {
             std::string general;
             ferlix::AppendGeneral(general, v, precision);
             EXPECT_EQ(general, Printf("%.*g", precision, v));
+        }
+    }
+}
+
+// Values of the kinds formats show (floats, scaled integers, short decimals) and any bit
+// pattern, so that every way of reaching the text is compared.
+TEST(CNumberText, SweepPrintsAsPrintf) {
+    std::mt19937_64 random(27);
+    std::vector<double> values;
+    for (int i = 0; i < 4000; ++i) {
+        uint64_t bits = random();
+        double any = 0;
+        std::memcpy(&any, &bits, sizeof any);
+        values.push_back(any);
+        auto f = static_cast<uint32_t>(random());
+        float single = 0;
+        std::memcpy(&single, &f, sizeof single);
+        values.push_back(single);
+        auto raw = static_cast<int32_t>(random());
+        values.push_back(raw * std::pow(10.0, -static_cast<int>(random() % 9)));
+        values.push_back(static_cast<int32_t>(random() % 200001 - 100000) / 8.0);
+        values.push_back(static_cast<double>(static_cast<float>((random() % 100000) / 100.0)));
+    }
+    for (double v : values) {
+        for (int precision = 0; precision <= 17; ++precision) {
+            std::string fixed;
+            ferlix::AppendFixed(fixed, v, precision);
+            std::string general;
+            ferlix::AppendGeneral(general, v, precision);
+            if (fixed != Printf("%.*f", precision, v) || general != Printf("%.*g", precision, v)) {
+                ADD_FAILURE() << Printf("%.*a", 13, v) << " precision " << precision << ": "
+                              << fixed << " " << general;
+                return;
+            }
         }
     }
 }
