@@ -13,12 +13,14 @@
 
 namespace bench {
 
-/// A benchmark, the benchmark it is measured against, and the ratio it must stay within (0 for
-/// none). Names are run names as the console shows them ("BM_Format/0").
+/// A benchmark, the benchmark it is measured against, the ratio it must stay within (0 for
+/// none), and how many times the peer's work the subject does (the ratio is per unit of work).
+/// Names are run names as the console shows them ("BM_Format/0").
 struct Peer {
     std::string subject;
     std::string peer;
     double goal = 0;
+    double work = 1;
 };
 
 /// Prints as the console reporter does, then the median CPU time of each subject against its
@@ -39,7 +41,7 @@ public:
     void Finalize() override {
         benchmark::ConsoleReporter::Finalize();
         std::FILE* out = stdout;
-        std::fprintf(out, "\nRatios (median CPU time against the peer's):\n");
+        std::fprintf(out, "\nRatios (median CPU time per unit of work against the peer's):\n");
         for (const Peer& p : peers_) {
             double subject = Median(p.subject);
             double peer = Median(p.peer);
@@ -47,7 +49,7 @@ public:
                 std::fprintf(out, "  %-40s not run\n", p.subject.c_str());
                 continue;
             }
-            double ratio = subject / peer;
+            double ratio = subject / peer / p.work;
             std::fprintf(out, "  %-40s %6.2fx %-28s", p.subject.c_str(), ratio, p.peer.c_str());
             if (p.goal > 0) {
                 std::fprintf(out, " goal <= %.2fx: %s", p.goal,
