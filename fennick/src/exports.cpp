@@ -133,8 +133,8 @@ void ApplyOptions(fmtSpec& spec, const FmtFormatOptions* options) {
     }
 }
 
-/// A request for each thread, reused so that a value costs no allocation; a nested call (from
-/// a trace callback) gets a request of its own.
+/// A request for each thread, reused so that a value costs no allocation, and the thread's last
+/// spec lookup; a nested call (from a trace callback) gets a request of its own.
 class RequestLease {
 public:
     RequestLease() : slot_(&slot) {
@@ -142,13 +142,12 @@ public:
             slot_->busy = true;
             request_ = &slot_->request;
         } else {
-            slot_ = nullptr;
             local_ = std::make_unique<fmtDataCtrl>();
             request_ = local_.get();
         }
     }
     ~RequestLease() {
-        if (slot_ != nullptr) {
+        if (!local_) {
             slot_->request.FormatStringData().clear();
             slot_->busy = false;
         }
@@ -156,12 +155,17 @@ public:
     RequestLease(const RequestLease&) = delete;
     RequestLease& operator=(const RequestLease&) = delete;
     fmtDataCtrl& operator*() { return *request_; }
+    /// The spec of a handle, as Find, remembered for the thread's next call.
+    fmtSpec* Find(uint32_t file, int32_t spec) {
+        return TheLibrary().tables.FindSpec(file, spec, slot_->lookup);
+    }
 
 private:
     // One thread-local object, so that a call looks the thread's storage up once.
     struct Slot {
         fmtDataCtrl request;
         bool busy = false;
+        fennick::SpecLookup lookup;
     };
     static thread_local Slot slot;
 
@@ -190,7 +194,8 @@ int32_t StoreIntoSlot(void* slot, const void* data, std::size_t size) {
 
 int32_t UnFormatWith(uint32_t file, int32_t handle, void* value, unsigned char* raw,
                      int32_t rawLength, const FmtFormatOptions* options, bool validate) {
-    fmtSpec* spec = Find(file, handle);
+    RequestLease lease;
+    fmtSpec* spec = lease.Find(file, handle);
     if (spec == nullptr) {
         return FMT_SPEC_NOT_FOUND;
     }
@@ -198,7 +203,6 @@ int32_t UnFormatWith(uint32_t file, int32_t handle, void* value, unsigned char* 
         return FMT_INVALID_PARAMETER;
     }
     ApplyOptions(*spec, options);
-    RequestLease lease;
     fmtDataCtrl& request = *lease;
     request.Init(spec, validate);
     request.SetRawDataP(raw);
@@ -436,7 +440,8 @@ FENNICK_API int32_t FmtGetFieldSpec(uint32_t file, const char* fieldName, int32_
 FENNICK_API int32_t FmtFormat(uint32_t file, int32_t handle, unsigned char* raw, void* value,
                               const FmtFormatOptions* options) {
     return Guarded(FMT_UNKNOWN_ERROR, [&] {
-        fmtSpec* spec = Find(file, handle);
+        RequestLease lease;
+        fmtSpec* spec = lease.Find(file, handle);
         if (spec == nullptr) {
             return int32_t{FMT_SPEC_NOT_FOUND};
         }
@@ -444,7 +449,6 @@ FENNICK_API int32_t FmtFormat(uint32_t file, int32_t handle, unsigned char* raw,
             return int32_t{FMT_INVALID_PARAMETER};
         }
         ApplyOptions(*spec, options);
-        RequestLease lease;
         fmtDataCtrl& request = *lease;
         request.Init(spec, true);
         request.SetRawDataP(raw);

@@ -75,15 +75,18 @@ bool RoundScaled(double a, int k, double* scaled, uint64_t* nearest) {
     return true;
 }
 
-// Short copies through memcpy: a copy loop becomes "rep movsb", slow to start for a few bytes.
+// Copies and fills of at most kChunk bytes as one move of kChunk bytes: a copy of a length
+// only known at run time becomes "rep movsb", slow to start for a few bytes. The source has
+// kChunk bytes to read after every place copied from, the text room to spare.
+constexpr std::size_t kChunk = 24;
+
 char* Put(char* out, const char* first, const char* last) {
-    const auto n = static_cast<std::size_t>(last - first);
-    std::memcpy(out, first, n);
-    return out + n;
+    std::memcpy(out, first, kChunk);
+    return out + (last - first);
 }
 
 char* Zeros(char* out, int n) {
-    std::memset(out, '0', static_cast<std::size_t>(n));
+    std::memset(out, '0', kChunk);
     return out + n;
 }
 
@@ -98,8 +101,8 @@ char* FastFixed(char* text, double v, int decimals, char point) {
     if (!RoundScaled(std::fabs(v), decimals, &scaled, &m)) {
         return nullptr;
     }
-    char digits[24];
-    char* end = std::to_chars(digits, digits + sizeof digits, m).ptr;
+    char digits[2 * kChunk];
+    char* end = std::to_chars(digits, digits + kChunk, m).ptr;
     auto n = static_cast<int>(end - digits);
     char* out = text;
     if (std::signbit(v)) {
@@ -146,8 +149,8 @@ char* FastGeneral(char* text, double v, int precision, char point) {
         m = kPow10Int[p - 1];
         ++x;
     }
-    char digits[24];
-    char* end = std::to_chars(digits, digits + sizeof digits, m).ptr;
+    char digits[2 * kChunk];
+    char* end = std::to_chars(digits, digits + kChunk, m).ptr;
     while (end - digits > 1 && end[-1] == '0') {
         --end;  // %g drops trailing zeros
     }
