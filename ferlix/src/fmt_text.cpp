@@ -171,23 +171,77 @@ void fmtText::TraceFailure(iFmtCode code, const char* input) const {
     tracer.Trace(kFmtTraceError, line.c_str());
 }
 
-std::string_view fmtText::TakeToLiteral(const fmtDataCtrl& request) {
-    std::string_view input = Input(request);
-    const fmtText* next = request.GetLookaheadSpecP();
-    if (next == nullptr) {
-        return input;
+namespace {
+
+// The input up to the first occurrence of literal (all of it when there is none), in one pass
+// over the input: this runs for every value read.
+std::string_view UpTo(const char* input, std::string_view literal) {
+    const char* p = input;
+    if (!literal.empty()) {
+        for (; *p != '\0'; ++p) {
+            if (*p != literal[0]) {
+                continue;
+            }
+            std::size_t n = 1;
+            while (n < literal.size() && p[n] != '\0' && p[n] == literal[n]) {
+                ++n;
+            }
+            if (n == literal.size()) {
+                return {input, static_cast<std::size_t>(p - input)};
+            }
+        }
+    } else {
+        p += std::strlen(p);
     }
-    std::size_t at = std::string_view::npos;
-    if (next->GetKind() == FMT_TEXT_CONST) {
-        // Read in place: this runs for every value unformatted.
-        const std::string& literal = static_cast<const fmtTextConst*>(next)->Text();
-        at = literal.empty() ? at : input.find(literal);
-    } else if (next->GetKind() == FMT_TEXT_LOCALE_SEPARATOR) {
-        std::string literal = next->GetText();
-        at = literal.empty() ? at : input.find(literal);
-    }
-    return at != std::string_view::npos ? input.substr(0, at) : input;
+    return {input, static_cast<std::size_t>(p - input)};
 }
+
+}  // namespace
+
+std::string_view fmtText::TakeToLiteral(const fmtDataCtrl& request) {
+    const char* input = Input(request);
+    const fmtText* next = request.GetLookaheadSpecP();
+    if (next != nullptr && next->GetKind() == FMT_TEXT_CONST) {
+        return UpTo(input, static_cast<const fmtTextConst*>(next)->Text());
+    }
+    if (next != nullptr && next->GetKind() == FMT_TEXT_LOCALE_SEPARATOR) {
+        return UpTo(input, next->GetText());
+    }
+    return UpTo(input, {});
+}
+
+namespace {
+
+// The number at the start of the input as ReadDouble reads it from TakeToLiteral's text. Read
+// from the whole input first: only a literal that begins inside what that read can end the
+// number sooner (a longer text never reads less), so the input is searched no further.
+double ReadToLiteral(const fmtDataCtrl& request, std::size_t* used, bool* overflow) {
+    const char point = ferlix::EngineLocaleSettings().DecimalPoint();
+    std::string_view input = Input(request);
+    double v = ferlix::ReadDouble(input, point, used, overflow);
+    const fmtText* next = request.GetLookaheadSpecP();
+    if (next == nullptr || *used == 0) {
+        return v;
+    }
+    std::string separator;
+    std::string_view literal;
+    if (next->GetKind() == FMT_TEXT_CONST) {
+        literal = static_cast<const fmtTextConst*>(next)->Text();
+    } else if (next->GetKind() == FMT_TEXT_LOCALE_SEPARATOR) {
+        separator = next->GetText();
+        literal = separator;
+    }
+    if (literal.empty()) {
+        return v;
+    }
+    std::size_t at = input.substr(0, *used + literal.size() - 1).find(literal);
+    if (at < *used) {
+        v = ferlix::ReadDouble(input.substr(0, at), point, used, overflow);
+    }
+    return v;
+}
+
+}  // namespace
 
 // fmtTextDecimal
 
@@ -474,8 +528,7 @@ iFmtCode fmtTextFloat::UnFormat(fmtDataCtrl& request) {
     }
     std::size_t used = 0;
     bool overflow = false;
-    double v = ferlix::ReadDouble(TakeToLiteral(request),
-                                  ferlix::EngineLocaleSettings().DecimalPoint(), &used, &overflow);
+    double v = ReadToLiteral(request, &used, &overflow);
     if (used == 0 || overflow || std::isnan(v)) {
         return fail(FMT_ILLEGAL_DATA_ON_UNFORMAT);
     }

@@ -140,8 +140,11 @@ int32_t FieldWidth(const fmtType& t) {
     return BaseTypeSize(t.GetBaseType());
 }
 
-iFmtCode CheckFieldPlace(const fmtType& t, const unsigned char* raw, int32_t len) {
-    if (t.GetBaseType() == NVT_BITF) {
+namespace {
+
+// CheckFieldPlace for a base type its caller has read already (reading it is a virtual call).
+iFmtCode CheckPlace(const fmtType& t, eNVTType type, const unsigned char* raw, int32_t len) {
+    if (type == NVT_BITF) {
         if (t.GetBfSize() > 8) {
             return FMT_INVALID_BITFIELD_SIZE;
         }
@@ -149,11 +152,17 @@ iFmtCode CheckFieldPlace(const fmtType& t, const unsigned char* raw, int32_t len
             return FMT_INVALID_BITFIELD_OFFSET;
         }
     }
-    int64_t end = int64_t{t.GetOffset()} + FieldWidth(t);
+    int64_t end = int64_t{t.GetOffset()} + BaseTypeSize(type);
     if (raw == nullptr || t.GetOffset() < 0 || end > len) {
         return FMT_EXCEEDS_SIZE;
     }
     return FMT_OK;
+}
+
+}  // namespace
+
+iFmtCode CheckFieldPlace(const fmtType& t, const unsigned char* raw, int32_t len) {
+    return CheckPlace(t, t.GetBaseType(), raw, len);
 }
 
 iFmtCode ReadRawInt(const fmtType& t, const unsigned char* raw, int32_t len, int32_t* out) {
@@ -173,7 +182,7 @@ iFmtCode ReadRawInt(const fmtType& t, const unsigned char* raw, int32_t len, int
         default:
             return FMT_INCOMPATIBLE_SPEC;
     }
-    if (iFmtCode rc = CheckFieldPlace(t, raw, len); rc != FMT_OK) {
+    if (iFmtCode rc = CheckPlace(t, type, raw, len); rc != FMT_OK) {
         return rc;
     }
     unsigned char byte = raw[t.GetOffset()];
@@ -219,7 +228,7 @@ iFmtCode ReadRawReal(const fmtType& t, const unsigned char* raw, int32_t len, do
     if (!IsFloatBaseType(type)) {
         return FMT_INCOMPATIBLE_SPEC;
     }
-    if (iFmtCode rc = CheckFieldPlace(t, raw, len); rc != FMT_OK) {
+    if (iFmtCode rc = CheckPlace(t, type, raw, len); rc != FMT_OK) {
         return rc;
     }
     double v = 0;
@@ -240,7 +249,7 @@ iFmtCode WriteRawInt(const fmtType& t, unsigned char* raw, int32_t len, int32_t 
         type == NVT_STRUCT || type == NVT_UNION) {
         return FMT_INCOMPATIBLE_SPEC;
     }
-    if (iFmtCode rc = CheckFieldPlace(t, raw, len); rc != FMT_OK) {
+    if (iFmtCode rc = CheckPlace(t, type, raw, len); rc != FMT_OK) {
         return rc;
     }
     unsigned char* at = raw + t.GetOffset();
@@ -276,7 +285,7 @@ iFmtCode WriteRawReal(const fmtType& t, unsigned char* raw, int32_t len, double 
     if (!IsFloatBaseType(type)) {
         return FMT_INCOMPATIBLE_SPEC;
     }
-    if (iFmtCode rc = CheckFieldPlace(t, raw, len); rc != FMT_OK) {
+    if (iFmtCode rc = CheckPlace(t, type, raw, len); rc != FMT_OK) {
         return rc;
     }
     if (type == NVT_FLOAT) {

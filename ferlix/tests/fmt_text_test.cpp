@@ -261,6 +261,39 @@ TEST_F(TextTest, FloatUnFormatChecks) {
     EXPECT_EQ(Read(*i, "1e12", two, false), FMT_ILLEGAL_DATA_ON_UNFORMAT);
 }
 
+// A number ends where the literal that follows it begins, also inside what would read as one.
+TEST_F(TextTest, FloatEndsAtTheLiteralThatFollows) {
+    struct Case {
+        const char* input;
+        const char* literal;  // null: a locale separator (",") follows
+        double value;
+        std::size_t used;
+    };
+    const Case cases[] = {
+        {"1.55 C", " C", 1.55, 4},  {"1.55", "5", 1.0, 2},   {"2e3e", "e", 2.0, 1},
+        {"2e3", "e3x", 2000.0, 3},  {"12 34", " ", 12.0, 2}, {"7", "xyz", 7.0, 1},
+        {"-0.5kW", "kW", -0.5, 4},  {"0x1p3", "p", 1.0, 3},  {"3,5", nullptr, 3.0, 1},
+        {"  +6.25;", ";", 6.25, 7},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.input);
+        auto f = Element<fmtTextFloat>(NVT_DOUBLE);
+        std::unique_ptr<fmtText> next;
+        if (c.literal != nullptr) {
+            next = Const(c.literal);
+        } else {
+            next = std::make_unique<fmtTextLocaleSeparator>();
+        }
+        Bytes raw(8);
+        std::size_t used = 0;
+        ASSERT_EQ(Read(*f, c.input, raw, true, &used, next.get()), FMT_OK);
+        EXPECT_EQ(used, c.used);
+        double v = 0;
+        ASSERT_EQ(ferlix::ReadRawReal(*f, raw.data(), 8, &v), FMT_OK);
+        EXPECT_EQ(v, c.value);
+    }
+}
+
 // strtol reads a sign in hexadecimal too: "-1a" is -26, whatever the field's width.
 TEST_F(TextTest, HexReadsASignedNumber) {
     struct Case {
