@@ -1,0 +1,60 @@
+// The services of the running report (log, queued jobs, standard web location) that the model uses.
+#include "quirram/model/core/running_report.h"
+
+#include <atomic>
+
+namespace quirram {
+
+namespace {
+
+std::atomic<IRunningReport*> gRunning{nullptr};
+
+}  // namespace
+
+IRunningReport* GetRunningReport() {
+    return gRunning.load();
+}
+
+void SetRunningReport(IRunningReport* report) {
+    gRunning.store(report);
+}
+
+void ClearRunningReport(IRunningReport* report) {
+    IRunningReport* expected = report;
+    gRunning.compare_exchange_strong(expected, nullptr);
+}
+
+void LogText(int level, const std::string& text) {
+    if (IRunningReport* report = gRunning.load()) {
+        report->LogV(level, text);
+    }
+}
+
+bool AddJob(drf::CSet& set, int32_t reportType, const std::string& itemName) {
+    IRunningReport* report = gRunning.load();
+    return report != nullptr && report->AddJob(set, reportType, itemName);
+}
+
+std::string CStdWebLocation::Get(const char* relative) {
+    std::string result;
+    {
+        std::lock_guard lock(mutex_);
+        if (kept_.empty()) {
+            std::string value;
+            if (!reader_ || !reader_(kSnapInKey, "std-web", value) || value.empty()) {
+                value = kDefaultStdWebHref;
+            }
+            kept_ = value;
+        }
+        result = kept_;
+    }
+    if (relative != nullptr && *relative != '\0') {
+        if (relative[0] != '/' && result.back() != '/') {
+            result += '/';
+        }
+        result += relative;
+    }
+    return result;
+}
+
+}  // namespace quirram

@@ -1,0 +1,388 @@
+// The XML document writer of the report files: values, attributes, elements, instructions,
+// documents.
+#include "quirram/model/core/xml.h"
+
+#include <atomic>
+#include <cerrno>
+
+#include <sys/stat.h>
+
+#include <locale.h>
+
+#include "platform/base/atomic_file.h"
+#include "platform/base/file_system.h"
+#include "platform/base/format.h"
+#include "quirram/model/core/running_report.h"
+#include "quirram/model/core/utilities.h"
+
+namespace xml {
+
+namespace {
+
+const int kMaxIndent = 30;
+const size_t kInlineLimit = 160;
+
+// XML 1.0 allows tab, line feed and carriage return of the C0 controls, nothing below 0x20.
+bool forbidden(unsigned char c) {
+    return c < 0x20 && c != '\t' && c != '\n' && c != '\r';
+}
+
+void appendReference(std::string& out, unsigned char c) {
+    static const char digits[] = "0123456789ABCDEF";
+    out += "&#x";
+    out += digits[c >> 4];
+    out += digits[c & 0xF];
+    out += ';';
+}
+
+std::string escape(std::string_view text, bool attribute) {
+    std::string out;
+    out.reserve(text.size());
+    for (char ch : text) {
+        const auto c = static_cast<unsigned char>(ch);
+        switch (c) {
+            case '&':
+                out += "&amp;";
+                break;
+            case '<':
+                out += "&lt;";
+                break;
+            case '>':
+                out += "&gt;";
+                break;
+            case '\'':
+                // Inside the double quotes of an attribute an apostrophe is plain text.
+                if (attribute) {
+                    out += ch;
+                } else {
+                    out += "&apos;";
+                }
+                break;
+            case '"':
+                out += "&quot;";
+                break;
+            case '\t':
+            case '\n':
+            case '\r':
+                // Readers turn these into blanks inside attribute values unless referenced.
+                if (attribute) {
+                    appendReference(out, c);
+                } else {
+                    out += ch;
+                }
+                break;
+            default:
+                if (forbidden(c)) {
+                    out += '?';
+                } else if ((c >= 0x20 && c <= 0x7E) || attribute) {
+                    // Attribute values keep their Latin-1 bytes as they are.
+                    out += ch;
+                } else {
+                    appendReference(out, c);
+                }
+        }
+    }
+    return out;
+}
+
+// A comment may not hold "--" nor end in "-", nor any forbidden control character.
+std::string commentText(const std::string& text) {
+    std::string out;
+    for (char ch : text) {
+        if (forbidden(static_cast<unsigned char>(ch))) {
+            ch = '?';
+        }
+        if (ch == '-' && !out.empty() && out.back() == '-') {
+            out += ' ';
+        }
+        out += ch;
+    }
+    if (!out.empty() && out.back() == '-') {
+        out += ' ';
+    }
+    return out;
+}
+
+void writeAttribute(std::string& out, const CAttribute& a) {
+    out += ' ';
+    out += a.GetNameString();
+    out += "=\"";
+    out += EscapeAttribute(a.GetValueString());
+    out += '"';
+}
+
+std::time_t systemClock() {
+    return std::time(nullptr);
+}
+
+std::atomic<Clock> gClock{nullptr};
+std::atomic<platform::base::FileSystem*> gFileSystem{nullptr};
+
+// Forwards to another file system and keeps the error number of the first call that failed,
+// so that the message names the system's reason.
+class FirstErrorFileSystem : public platform::base::FileSystem {
+public:
+    explicit FirstErrorFileSystem(platform::base::FileSystem& inner) : inner_(inner) {}
+    int error() const { return error_; }
+
+    int open(const std::string& path, int flags, uint32_t mode) override {
+        return note(inner_.open(path, flags, mode));
+    }
+    int createTemp(std::string& pathTemplate, uint32_t mode) override {
+        return note(inner_.createTemp(pathTemplate, mode));
+    }
+    long read(int fd, void* buffer, std::size_t size) override {
+        return note(inner_.read(fd, buffer, size));
+    }
+    long write(int fd, const void* data, std::size_t size) override {
+        return note(inner_.write(fd, data, size));
+    }
+    int fsync(int fd) override { return note(inner_.fsync(fd)); }
+    int fchmod(int fd, uint32_t mode) override { return note(inner_.fchmod(fd, mode)); }
+    int close(int fd) override { return note(inner_.close(fd)); }
+    int flock(int fd, int operation) override { return note(inner_.flock(fd, operation)); }
+    int rename(const std::string& from, const std::string& to) override {
+        return note(inner_.rename(from, to));
+    }
+    int unlink(const std::string& path) override { return note(inner_.unlink(path)); }
+    int mkdir(const std::string& path, uint32_t mode) override {
+        return note(inner_.mkdir(path, mode));
+    }
+    int stat(const std::string& path, platform::base::FileStatus* status) override {
+        // A missing file is how the writer learns that it makes a new one.
+        return inner_.stat(path, status);
+    }
+    int fstat(int fd, platform::base::FileStatus* status) override {
+        return note(inner_.fstat(fd, status));
+    }
+
+private:
+    template <typename T>
+    T note(T result) {
+        if (result < 0 && error_ == 0) {
+            error_ = errno != 0 ? errno : EIO;
+        }
+        return result;
+    }
+
+    platform::base::FileSystem& inner_;
+    int error_ = 0;
+};
+
+std::string localTimeText() {
+    Clock clock = gClock.load();
+    std::time_t now = clock != nullptr ? clock() : systemClock();
+    std::tm tm{};
+    localtime_r(&now, &tm);
+    char buf[64];
+    // Day and month names in English whatever the process locale is.
+    static const locale_t c = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
+    size_t n = c != nullptr ? strftime_l(buf, sizeof buf, "%a %b %d %H:%M:%S %Y", &tm, c)
+                            : std::strftime(buf, sizeof buf, "%a %b %d %H:%M:%S %Y", &tm);
+    return std::string(buf, n);
+}
+
+}  // namespace
+
+std::string EscapeText(std::string_view text) {
+    return escape(text, false);
+}
+
+std::string EscapeAttribute(std::string_view text) {
+    return escape(text, true);
+}
+
+std::string CData::GetEscapedValue() const {
+    return EscapeText(value_.text);
+}
+
+CElement* CElement::AddChild(CElement child) {
+    child.namespace_ = namespace_;
+    children_.push_back(std::move(child));
+    empty_ = false;
+    return &children_.back();
+}
+
+void CElement::SetAttribute(CAttribute attribute) {
+    std::string name = attribute.GetNameString();
+    attributes_.insert_or_assign(std::move(name), std::move(attribute));
+    empty_ = false;
+}
+
+const CAttribute* CElement::FindAttribute(const std::string& name) const {
+    auto it = attributes_.find(name);
+    return it == attributes_.end() ? nullptr : &it->second;
+}
+
+void CElement::SetIndent(int tabs) {
+    indent_ = tabs < 0 ? 0 : (tabs > kMaxIndent ? kMaxIndent : tabs);
+    for (CElement& child : children_) {
+        child.SetIndent(indent_ + 1);
+    }
+}
+
+void CElement::Write(std::string& out) const {
+    const std::string indent(static_cast<size_t>(indent_), '\t');
+    if (!comment_.empty()) {
+        out += indent + "<!-- " + commentText(comment_) + " -->\n";
+    }
+    std::string name = namespace_.empty() ? GetNameString() : namespace_ + ":" + GetNameString();
+    if (name.empty()) {
+        return;
+    }
+    out += indent + "<" + name;
+    if (empty_ && GetValue() == nullptr) {
+        out += "/>\n";
+        return;
+    }
+    for (const auto& [key, attribute] : attributes_) {
+        writeAttribute(out, attribute);
+    }
+    bool inlineForm = false;
+    if (GetValue() == nullptr) {
+        if (children_.empty()) {
+            out += "/>\n";
+            return;
+        }
+        out += ">\n";
+    } else if (children_.empty() && GetValueString().size() <= kInlineLimit) {
+        inlineForm = true;
+        out += ">" + GetEscapedValue();
+    } else {
+        out += ">\n" + indent + "\t" + GetEscapedValue() + "\n";
+    }
+    for (const CElement& child : children_) {
+        child.Write(out);
+    }
+    if (!inlineForm) {
+        out += indent;
+    }
+    out += "</" + name + ">\n";
+}
+
+void CProcessing::AddAttribute(CAttribute attribute) {
+    attributes_.push_back(std::move(attribute));
+    empty_ = false;
+}
+
+void CProcessing::Write(std::string& out) const {
+    out += "<?" + GetNameString();
+    for (const CAttribute& a : attributes_) {
+        writeAttribute(out, a);
+    }
+    out += "?>\n";
+}
+
+void SetClock(Clock clock) {
+    gClock.store(clock);
+}
+
+void SetFileSystem(platform::base::FileSystem* fs) {
+    gFileSystem.store(fs);
+}
+
+CXml::CXml() {
+    declare();
+}
+
+CXml::CXml(Text rootName, Text rootValue) : CElement(rootName, rootValue) {
+    declare();
+}
+
+void CXml::declare() {
+    baseline_ = 0;
+    CProcessing declaration("xml");
+    declaration.AddAttribute(CAttribute("version", "1.0"));
+    declaration.AddAttribute(CAttribute("encoding", "iso-8859-1"));
+    AddProcessing(std::move(declaration));
+    SetComment(platform::base::format("created by %s %s at %s", "Report Generator", "4.40.08",
+                                      localTimeText()));
+    SetBaseline(-1);
+    fragment_ = false;
+}
+
+CProcessing* CXml::AddProcessing(CProcessing instruction) {
+    processing_.push_back(std::move(instruction));
+    MarkNotEmpty();
+    return &processing_.back();
+}
+
+void CXml::SetBaseline(int count) {
+    if (count >= 0) {
+        baseline_ = count;
+        return;
+    }
+    baseline_ =
+        static_cast<int>(processing_.size() + GetChildren().size() + GetAttributes().size());
+}
+
+bool CXml::HasContent() const {
+    const int n = static_cast<int>(GetChildren().size() + GetAttributes().size());
+    if (fragment_) {
+        return n > baseline_;
+    }
+    return n > baseline_ || !processing_.empty();
+}
+
+std::string CXml::ToText() {
+    SetIndent(0);
+    std::string text;
+    if (!fragment_) {
+        for (const CProcessing& p : processing_) {
+            p.Write(text);
+        }
+    }
+    Write(text);
+    // Written as in text mode: every line feed becomes CR LF.
+    std::string crlf;
+    crlf.reserve(text.size() + text.size() / 16);
+    for (char c : text) {
+        if (c == '\n') {
+            crlf += '\r';
+        }
+        crlf += c;
+    }
+    return crlf;
+}
+
+bool CXml::Save(const std::string& path, std::string* err, bool force, bool overwrite) {
+    if (!force && !HasContent()) {
+        return true;
+    }
+    struct stat st;
+    if (!overwrite && ::stat(path.c_str(), &st) == 0) {
+        return true;
+    }
+    const std::string text = ToText();
+    quirram::Log(0, "Start generating %s", path);
+    platform::base::FileSystem* fs = gFileSystem.load();
+    FirstErrorFileSystem recorder(fs != nullptr ? *fs : platform::base::realFileSystem());
+    if (!platform::base::writeFileAtomic(path, text, platform::base::LineEnds::AsIs, nullptr,
+                                         &recorder)) {
+        const int error = recorder.error() != 0 ? recorder.error() : EIO;
+        std::string message = platform::base::format("Failure writing to file %s: %s", path,
+                                                     GetSystemErrorText(error));
+        quirram::LogText(1, "Error: " + message);
+        if (err != nullptr) {
+            *err = std::move(message);
+        }
+        return false;
+    }
+    quirram::Log(0, "Completed generating %s without error", path);
+    return true;
+}
+
+bool CXml::SaveIn(const std::string& folder, const std::string& fileName, std::string* err,
+                  bool force, bool overwrite) {
+    if (!CreateFolderPath(folder, err)) {
+        return false;
+    }
+    std::string path = folder;
+    if (!path.empty() && path.back() != '/') {
+        path += '/';
+    }
+    path += fileName;
+    return Save(path, err, force, overwrite);
+}
+
+}  // namespace xml

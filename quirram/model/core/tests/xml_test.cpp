@@ -1,0 +1,460 @@
+// Tests of the XML document writer: escaping, layout, documents and saving.
+#include "quirram/model/core/xml.h"
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "platform/base/fault_file_system.h"
+#include "quirram/model/core/recording_report.h"
+#include "quirram/model/core/utilities.h"
+#include "test_support.h"
+
+using quirram::CRecordingReport;
+using Line = CRecordingReport::Line;
+
+namespace {
+
+std::time_t epoch() {
+    return 0;
+}
+
+// The generator comment of a document made at the fixed clock (tests run with TZ=UTC).
+const char kGenerator[] =
+    "<!-- created by Report Generator 4.40.08 at Thu Jan 01 00:00:00 1970 -->\r\n";
+const char kDeclaration[] = "<?xml version=\"1.0\" encoding=\"iso-8859-1\"?>\r\n";
+
+class XmlTest : public ::testing::Test {
+protected:
+    void SetUp() override { xml::SetClock(&epoch); }
+    void TearDown() override { xml::SetClock(nullptr); }
+};
+
+std::string written(const xml::CElement& e) {
+    std::string out;
+    e.Write(out);
+    return out;
+}
+
+}  // namespace
+
+TEST(XmlEscape, TextAndAttributes) {
+    struct Case {
+        const char* name;
+        std::string raw;
+        const char* text;
+        const char* attribute;
+    };
+    const Case cases[] = {
+        {"markup", "<&\"", "&lt;&amp;&quot;", "&lt;&amp;&quot;"},
+        // Inside a double-quoted attribute an apostrophe needs no escaping; ">" is escaped for
+        // the instructions, where "?>" would end them.
+        {"apostrophe and greater", "'>", "&apos;&gt;", "'&gt;"},
+        {"plain ascii", "Temp 0..100 C", "Temp 0..100 C", "Temp 0..100 C"},
+        // The document is Latin-1: attribute values keep their bytes.
+        {"latin-1 byte", "caf\xe9", "caf&#xE9;", "caf\xe9"},
+        {"top bytes", "\x80\xff", "&#x80;&#xFF;", "\x80\xff"},
+        {"delete", "\x7f", "&#x7F;", "\x7f"},
+        {"tab and line feed", "a\tb\nc", "a\tb\nc", "a&#x09;b&#x0A;c"},
+        {"carriage return", "a\rb", "a\rb", "a&#x0D;b"},
+        {"forbidden controls", std::string("\x01\x0b\x0c\x1f", 4) + std::string(1, '\0'), "?????",
+         "?????"},
+        {"empty", "", "", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(xml::EscapeText(c.raw), c.text);
+        EXPECT_EQ(xml::EscapeAttribute(c.raw), c.attribute);
+        EXPECT_EQ(xml::CData("n", c.raw).GetEscapedValue(), c.text);
+    }
+    EXPECT_EQ(xml::CData("n", nullptr).GetEscapedValue(), "");
+}
+
+TEST(XmlData, NamesValuesAndNumbers) {
+    const xml::CData none;
+    EXPECT_EQ(none.GetName(), nullptr);
+    EXPECT_EQ(none.GetValue(), nullptr);
+    EXPECT_FALSE(none.HasValue());
+    xml::CData empty("n", "");
+    EXPECT_NE(empty.GetValue(), nullptr);
+    EXPECT_FALSE(empty.HasValue());
+    empty.SetValue("v");
+    EXPECT_TRUE(empty.HasValue());
+    empty.SetValue(nullptr);
+    EXPECT_EQ(empty.GetValue(), nullptr);
+
+    struct Case {
+        const char* name;
+        xml::CData data;
+        const char* value;
+    };
+    const Case cases[] = {
+        {"int64", xml::CData("n", int64_t{-9000000000}), "-9000000000"},
+        {"uint64", xml::CData("n", UINT64_MAX), "18446744073709551615"},
+        {"int", xml::CAttribute("n", -1), "-1"},
+        {"unsigned", xml::CAttribute("n", 4294967295u), "4294967295"},
+        {"double", xml::CData("n", 0.1), "0.1"},
+        {"large double", xml::CData("n", 1e20), "1E+20"},
+        {"fourteen digits", xml::CElement("n", 2.0 / 3.0), "0.66666666666667"},
+        {"element int", xml::CElement("n", 0), "0"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_STREQ(c.data.GetValue(), c.value);
+        EXPECT_STREQ(c.data.GetName(), "n");
+    }
+}
+
+TEST(XmlElement, Layout) {
+    struct Case {
+        const char* name;
+        xml::CElement element;
+        std::string expected;
+    };
+    xml::CElement withAttribute("e");
+    withAttribute.SetAttribute(xml::CAttribute("id", "1"));
+    xml::CElement withChild("e");
+    withChild.AddChild(xml::CElement("c", "x"));
+    xml::CElement valueAndChild("e", "v");
+    valueAndChild.AddChild(xml::CElement("c"));
+    xml::CElement commented("e");
+    commented.SetComment("a -- b -");
+    xml::CElement nameless(nullptr, "lost");
+    nameless.SetComment("kept");
+    xml::CElement emptyValue("e", "");
+    const Case cases[] = {
+        {"no attributes, children or value", xml::CElement("e"), "<e/>\n"},
+        {"one attribute", withAttribute, "<e id=\"1\"/>\n"},
+        {"empty value", emptyValue, "<e></e>\n"},
+        {"value inline", xml::CElement("e", "a<b"), "<e>a&lt;b</e>\n"},
+        {"160 characters inline", xml::CElement("e", std::string(160, 'x')),
+         "<e>" + std::string(160, 'x') + "</e>\n"},
+        {"161 characters on their own line", xml::CElement("e", std::string(161, 'x')),
+         "<e>\n\t" + std::string(161, 'x') + "\n</e>\n"},
+        {"children", withChild, "<e>\n\t<c>x</c>\n</e>\n"},
+        {"value and children", valueAndChild, "<e>\n\tv\n\t<c/>\n</e>\n"},
+        {"comment made safe", commented, "<!-- a - - b -  -->\n<e/>\n"},
+        {"nameless element writes only its comment", nameless, "<!-- kept -->\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        xml::CElement e = c.element;
+        e.SetIndent(0);
+        EXPECT_EQ(written(e), c.expected);
+    }
+}
+
+TEST(XmlElement, AttributesInNameOrderReplacedInPlace) {
+    xml::CElement e("e");
+    e.SetAttribute(xml::CAttribute("b", "2"));
+    e.SetAttribute(xml::CAttribute("a", "1"));
+    e.SetAttribute(xml::CAttribute("B", "0"));
+    EXPECT_EQ(written(e), "<e B=\"0\" a=\"1\" b=\"2\"/>\n");
+    e.SetAttribute(xml::CAttribute("b", "two & \"more\"\n"));
+    EXPECT_EQ(written(e), "<e B=\"0\" a=\"1\" b=\"two &amp; &quot;more&quot;&#x0A;\"/>\n");
+    e.SetAttributeFormatted("c", "%s-%u", "key", 3u);
+    e.SetAttributeFormatted("d", "");
+    e.SetAttributeFormatted("f", nullptr);
+    EXPECT_STREQ(e.FindAttribute("c")->GetValue(), "key-3");
+    EXPECT_EQ(e.FindAttribute("d")->GetValue(), nullptr);
+    EXPECT_EQ(e.FindAttribute("f")->GetValue(), nullptr);
+    EXPECT_EQ(e.FindAttribute("g"), nullptr);
+    EXPECT_EQ(
+        written(e),
+        "<e B=\"0\" a=\"1\" b=\"two &amp; &quot;more&quot;&#x0A;\" c=\"key-3\" d=\"\" f=\"\"/>\n");
+}
+
+TEST(XmlElement, ChildrenTakeTheParentsPrefix) {
+    xml::CElement root("r");
+    root.SetNamespace("p");
+    xml::CElement child("c");
+    child.SetNamespace("q");
+    xml::CElement* stored = root.AddChild(child);
+    stored->AddChild(xml::CElement("g"));
+    root.SetIndent(0);
+    EXPECT_EQ(written(root), "<p:r>\n\t<p:c>\n\t\t<p:g/>\n\t</p:c>\n</p:r>\n");
+}
+
+TEST(XmlElement, IndentStopsAtThirtyTabs) {
+    xml::CElement root("d0");
+    xml::CElement* at = &root;
+    for (int depth = 1; depth <= 31; ++depth) {
+        at = at->AddChild(xml::CElement("d" + std::to_string(depth)));
+    }
+    root.SetIndent(0);
+    EXPECT_EQ(at->GetIndent(), 30);
+    const std::string out = written(root);
+    EXPECT_NE(out.find(std::string(30, '\t') + "<d31/>\n"), std::string::npos);
+    EXPECT_NE(out.find(std::string(30, '\t') + "<d30>\n"), std::string::npos);
+    EXPECT_EQ(out.find(std::string(31, '\t')), std::string::npos);
+    root.SetIndent(-4);
+    EXPECT_EQ(root.GetIndent(), 0);
+}
+
+TEST(XmlElement, StoredChildrenStayPutWhileSiblingsAreAdded) {
+    xml::CElement root("r");
+    xml::CElement* first = root.AddChild(xml::CElement("first"));
+    for (int i = 0; i < 100; ++i) {
+        root.AddChild(xml::CElement("sibling", i));
+    }
+    first->AddChild(xml::CElement("late", "ok"));
+    root.SetIndent(0);
+    EXPECT_EQ(written(root).rfind(
+                  "<r>\n\t<first>\n\t\t<late>ok</late>\n\t</first>\n\t<sibling>0</sibling>\n", 0),
+              0u);
+}
+
+TEST(XmlElement, AddedCopiesAreIndependent) {
+    xml::CElement root("r");
+    xml::CElement child("c", "before");
+    child.MarkKey("0-1");
+    xml::CElement* stored = root.AddChild(child);
+    child.SetValue("after");
+    child.MarkKey("0-2");
+    EXPECT_STREQ(stored->GetValue(), "before");
+    // The written keys go with the copy, so a shared string is written once.
+    EXPECT_TRUE(stored->HasKey("0-1"));
+    EXPECT_FALSE(stored->HasKey("0-2"));
+    EXPECT_FALSE(root.IsEmpty());
+    EXPECT_TRUE(xml::CElement("x").IsEmpty());
+}
+
+TEST(XmlProcessing, AttributesInTheOrderAdded) {
+    xml::CProcessing p("xml-stylesheet");
+    EXPECT_TRUE(p.IsEmpty());
+    p.AddAttribute(xml::CAttribute("type", "text/xsl"));
+    p.AddAttribute(xml::CAttribute("href", "R&D/t.xsl"));
+    EXPECT_FALSE(p.IsEmpty());
+    std::string out;
+    p.Write(out);
+    EXPECT_EQ(out, "<?xml-stylesheet type=\"text/xsl\" href=\"R&amp;D/t.xsl\"?>\n");
+}
+
+TEST_F(XmlTest, NewDocumentIsThreeLines) {
+    xml::CXml doc("vesk", nullptr);
+    EXPECT_EQ(doc.ToText(), std::string(kDeclaration) + kGenerator + "<vesk/>\r\n");
+    EXPECT_EQ(doc.GetBaseline(), 1);
+    EXPECT_TRUE(doc.HasContent());
+    xml::CXml unnamed;
+    EXPECT_EQ(unnamed.ToText(), std::string(kDeclaration) + kGenerator);
+}
+
+TEST_F(XmlTest, ContentAgainstTheBaseline) {
+    xml::CXml doc("usage", nullptr);
+    doc.SetFragment(true);
+    EXPECT_FALSE(doc.HasContent());  // 0 children + attributes, baseline 1
+    doc.SetBaseline(0);
+    EXPECT_FALSE(doc.HasContent());
+    doc.AddChild(xml::CElement("control"));
+    EXPECT_TRUE(doc.HasContent());
+    doc.SetBaseline(-1);  // 1 instruction + 1 child
+    EXPECT_EQ(doc.GetBaseline(), 2);
+    EXPECT_FALSE(doc.HasContent());
+    doc.SetAttribute(xml::CAttribute("a", "1"));
+    EXPECT_FALSE(doc.HasContent());
+    doc.SetAttribute(xml::CAttribute("b", "1"));
+    EXPECT_TRUE(doc.HasContent());
+    doc.SetFragment(false);
+    doc.SetBaseline(50);
+    EXPECT_TRUE(doc.HasContent());  // the declaration is always there
+    // A fragment is written without its instructions.
+    doc.SetFragment(true);
+    EXPECT_EQ(doc.ToText().rfind("<!-- created by", 0), 0u);
+}
+
+TEST_F(XmlTest, GoldenDocumentIsWellFormed) {
+    xml::CXml doc("vesk", nullptr);
+    xml::CProcessing sheet("xml-stylesheet");
+    sheet.AddAttribute(xml::CAttribute("href", "file:///r&d/<t>/nvs.xsl"));
+    sheet.AddAttribute(xml::CAttribute("type", "text/xsl"));
+    doc.AddProcessing(sheet);
+    doc.SetBaseline(-1);
+    xml::CElement* control = doc.AddChild(xml::CElement("control"));
+    control->AddChild(xml::CElement("title", "R&D <set> \"quoted\" 'single'"));
+    control->AddChild(xml::CElement("empty"));
+    xml::CElement* items = doc.AddChild(xml::CElement("items"));
+    xml::CElement nvt("nvt");
+    nvt.SetAttribute(xml::CAttribute("name", "a<b&\"c\"\x01 it's caf\xe9"));
+    nvt.SetAttribute(xml::CAttribute("id", 7));
+    nvt.SetComment("item -- 7 caf\xe9");  // comments keep Latin-1 bytes
+    xml::CElement* stored = items->AddChild(nvt);
+    stored->AddChild(xml::CElement("desc",
+                                   "Temp\x0b\xb0"
+                                   "C\tnext"));
+    stored->AddChild(xml::CElement("long", std::string(161, 'z')));
+    const std::string expected =
+        std::string(kDeclaration) +
+        "<?xml-stylesheet href=\"file:///r&amp;d/&lt;t&gt;/nvs.xsl\" "
+        "type=\"text/xsl\"?>\r\n" +
+        kGenerator +
+        "<vesk>\r\n"
+        "\t<control>\r\n"
+        "\t\t<title>R&amp;D &lt;set&gt; &quot;quoted&quot; &apos;single&apos;</title>\r\n"
+        "\t\t<empty/>\r\n"
+        "\t</control>\r\n"
+        "\t<items>\r\n"
+        "\t\t<!-- item - - 7 caf\xe9 -->\r\n"
+        "\t\t<nvt id=\"7\" name=\"a&lt;b&amp;&quot;c&quot;? it's caf\xe9\">\r\n"
+        "\t\t\t<desc>Temp?&#xB0;C\tnext</desc>\r\n"
+        "\t\t\t<long>\r\n"
+        "\t\t\t\t" +
+        std::string(161, 'z') +
+        "\r\n"
+        "\t\t\t</long>\r\n"
+        "\t\t</nvt>\r\n"
+        "\t</items>\r\n"
+        "</vesk>\r\n";
+    testsupport::TempDir dir;
+    const std::string path = dir / "golden.xml";
+    std::string err;
+    ASSERT_TRUE(doc.Save(path, &err, false, true)) << err;
+    EXPECT_EQ(testsupport::readFile(path), expected);
+    EXPECT_EQ(testsupport::xmllint(path), 0);
+    // The check itself tells an ill-formed file.
+    testsupport::writeFile(dir / "bad.xml", "<a>&</a>");
+    EXPECT_NE(testsupport::xmllint(dir / "bad.xml"), 0);
+}
+
+TEST_F(XmlTest, SaveLogsAndReplacesTheFile) {
+    CRecordingReport report;
+    testsupport::TempDir dir;
+    const std::string path = dir / "nvs.xml";
+    testsupport::writeFile(path, "old");
+    xml::CXml doc("vesk", nullptr);
+    std::string err;
+    ASSERT_TRUE(doc.Save(path, &err, false, true)) << err;
+    EXPECT_EQ(testsupport::readFile(path), doc.ToText());
+    const std::vector<Line> expected = {
+        {0, "Start generating " + path},
+        {0, "Completed generating " + path + " without error"},
+    };
+    EXPECT_EQ(report.lines, expected);
+    // Nothing but the file itself is left in the folder.
+    int entries = 0;
+    for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(dir.path())) {
+        ++entries;
+    }
+    EXPECT_EQ(entries, 1);
+}
+
+TEST_F(XmlTest, SaveSkipsWhatNeedNotBeWritten) {
+    CRecordingReport report;
+    testsupport::TempDir dir;
+    const std::string existing = dir / "usage.xml";
+    testsupport::writeFile(existing, "user's hints");
+    struct Case {
+        const char* name;
+        bool fragment;
+        bool force;
+        bool overwrite;
+        std::string path;
+        bool fileAfter;
+        std::string contentAfter;
+    };
+    const Case cases[] = {
+        {"existing file kept when not overwriting", false, true, false, existing, true,
+         "user's hints"},
+        {"fragment without content not written", true, false, true, dir / "frag.xml", false, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        xml::CXml doc("usage", nullptr);
+        doc.SetFragment(c.fragment);
+        std::string err;
+        EXPECT_TRUE(doc.Save(c.path, &err, c.force, c.overwrite));
+        EXPECT_EQ(err, "");
+        EXPECT_EQ(std::filesystem::exists(c.path), c.fileAfter);
+        if (c.fileAfter) {
+            EXPECT_EQ(testsupport::readFile(c.path), c.contentAfter);
+        }
+    }
+    EXPECT_TRUE(report.lines.empty());
+    // Forced, a fragment is written even without content.
+    xml::CXml frag("usage", nullptr);
+    frag.SetFragment(true);
+    EXPECT_TRUE(frag.Save(dir / "frag.xml", nullptr, true, true));
+    EXPECT_EQ(testsupport::readFile(dir / "frag.xml"), std::string(kGenerator) + "<usage/>\r\n");
+}
+
+TEST_F(XmlTest, SaveFailureKeepsTheOldFileAndSaysWhy) {
+    CRecordingReport report;
+    testsupport::TempDir dir;
+    const std::string path = dir / "missing/nvs.xml";
+    xml::CXml doc("vesk", nullptr);
+    std::string err;
+    EXPECT_FALSE(doc.Save(path, &err, false, true));
+    const std::string message =
+        "Failure writing to file " + path + ": " + GetSystemErrorText(ENOENT);
+    EXPECT_EQ(err, message);
+    const std::vector<Line> expected = {
+        {0, "Start generating " + path},
+        {1, "Error: " + message},
+    };
+    EXPECT_EQ(report.lines, expected);
+    EXPECT_FALSE(doc.Save(path, nullptr, false, true));  // no text wanted
+}
+
+TEST_F(XmlTest, FailedWriteKeepsTheOldFileWhole) {
+    struct Case {
+        const char* name;
+        platform::base::FsCall call;
+        int error;
+    };
+    const Case cases[] = {
+        {"disk full while writing", platform::base::FsCall::Write, ENOSPC},
+        {"flush fails", platform::base::FsCall::Fsync, EIO},
+        {"rename refused", platform::base::FsCall::Rename, EACCES},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CRecordingReport report;
+        testsupport::TempDir dir;
+        const std::string path = dir / "nvs.xml";
+        testsupport::writeFile(path, "previous report");
+        platform::base::FaultFileSystem faults;
+        faults.failFrom(c.call, 1, c.error);
+        xml::SetFileSystem(&faults);
+        xml::CXml doc("vesk", nullptr);
+        std::string err;
+        EXPECT_FALSE(doc.Save(path, &err, false, true));
+        xml::SetFileSystem(nullptr);
+        EXPECT_EQ(err, "Failure writing to file " + path + ": " + GetSystemErrorText(c.error));
+        EXPECT_EQ(testsupport::readFile(path), "previous report");
+        ASSERT_EQ(report.lines.size(), 2u);
+        EXPECT_EQ(report.lines[1], (Line{1, "Error: " + err}));
+        int entries = 0;
+        for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(dir.path())) {
+            ++entries;
+        }
+        EXPECT_EQ(entries, 1);  // no temporary file left behind
+    }
+}
+
+TEST_F(XmlTest, SaveInCreatesTheFolder) {
+    testsupport::TempDir dir;
+    xml::CXml doc("vesk", nullptr);
+    std::string err;
+    ASSERT_TRUE(doc.SaveIn(dir / "out/9000000500000000-1", "nvs.xml", &err, false, true)) << err;
+    EXPECT_EQ(testsupport::readFile(dir / "out/9000000500000000-1/nvs.xml"), doc.ToText());
+    ASSERT_TRUE(doc.SaveIn(dir / "out/", "cps.xml", &err, false, true)) << err;
+    EXPECT_TRUE(std::filesystem::exists(dir / "out/cps.xml"));
+
+    testsupport::writeFile(dir / "blocker", "x");
+    err.clear();
+    EXPECT_FALSE(doc.SaveIn(dir / "blocker/sub", "nvs.xml", &err, false, true));
+    EXPECT_EQ(err, GetSystemErrorText(ENOTDIR));
+}
+
+TEST_F(XmlTest, CopiedDocumentKeepsItsParts) {
+    xml::CXml doc("vesk", nullptr);
+    doc.AddChild(xml::CElement("control"));
+    doc.SetFragment(true);
+    doc.SetBaseline(0);
+    xml::CXml copy = doc;
+    EXPECT_EQ(copy.ToText(), doc.ToText());
+    EXPECT_TRUE(copy.IsFragment());
+    EXPECT_EQ(copy.GetBaseline(), 0);
+    EXPECT_EQ(copy.GetProcessing().size(), 1u);
+}

@@ -1,0 +1,52 @@
+// The naming rules of script modules: sub-packages, class names, identifiers, reserved words.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace serpa {
+
+/// "datapoints" when the name holds "SNVT" or "UNVT", else "properties" for "SCPT" or "UCPT",
+/// else "profiles" for "SFPT" or "UFPT", else "enumerations".
+std::string subPackageWord(std::string_view name);
+
+/// The class (and module file) name of an item: the prefix SNVT or UNVT is dropped with one "_"
+/// after it, SCPT, UCPT, SFPT or UFPT without; every character that Python does not allow in a
+/// name becomes "_"; a rest that does not begin with a letter or "_" gets the dropped "_" back or a
+/// new one; a leading "__" loses its first character; a reserved word gets "_" appended. The
+/// answer is always a valid Python identifier and never empty, so it holds no "/", "\" or "..".
+std::string classNameForm(std::string_view name);
+
+/// The identifier of a member or item: cut before its last "["; characters Python does not allow
+/// in a name become "_"; an empty name becomes "item_%u" with the next number of the current
+/// generator run; a leading digit gets "_" in front and a leading "_" gets "m" in front; a reserved
+/// word gets "_" appended. The answer is always a valid Python identifier.
+std::string identifierForm(std::string_view name);
+
+/// True for the Python keywords (with the soft keywords match and case) and the built-in names that
+/// generated names must not take; compared case-sensitively.
+bool isReservedWord(std::string_view name);
+
+/// One run of the generator on this thread. While it lives, the empty names of identifierForm
+/// count item_0, item_1, ... from 0, so a run's output does not depend on what ran before in
+/// the process. Runs nest: the inner one counts alone and the outer one resumes after it. Without
+/// a run the numbers come from one counter for the life of the process.
+class CGeneratorRun {
+public:
+    CGeneratorRun();
+    ~CGeneratorRun();
+    CGeneratorRun(const CGeneratorRun&) = delete;
+    CGeneratorRun& operator=(const CGeneratorRun&) = delete;
+
+    /// The number for the next empty name.
+    unsigned NextItemNumber() { return next_++; }
+
+    /// The run of this thread, or null.
+    static CGeneratorRun* Current();
+
+private:
+    unsigned next_ = 0;
+    CGeneratorRun* previous_;
+};
+
+}  // namespace serpa
