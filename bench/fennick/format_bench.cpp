@@ -191,24 +191,32 @@ void BM_Snprintf_Float(benchmark::State& state) {
 BENCHMARK(BM_Snprintf_Float);
 
 // The texts the two specs make of the values the format benchmarks walk through, read back.
-std::vector<std::string> PowerTexts() {
-    std::vector<std::string> texts;
-    for (uint32_t i = 0; i < 1024; ++i) {
-        texts.push_back(PowerBySnprintf(static_cast<int32_t>(i * 7919u * 65537u)));
-    }
+const std::vector<std::string>& PowerTexts() {
+    static const std::vector<std::string> texts = [] {
+        std::vector<std::string> t;
+        for (uint32_t i = 0; i < 1024; ++i) {
+            t.push_back(PowerBySnprintf(static_cast<int32_t>(i * 7919u * 65537u)));
+        }
+        return t;
+    }();
     return texts;
 }
 
-std::vector<std::string> TempTexts() {
-    std::vector<std::string> texts;
-    for (float f = 0.5f; f <= 900.0f; f += 1.25f) {
-        texts.push_back(TempBySnprintf(f));
-    }
+const std::vector<std::string>& TempTexts() {
+    static const std::vector<std::string> texts = [] {
+        std::vector<std::string> t;
+        for (float f = 0.5f; f <= 900.0f; f += 1.25f) {
+            t.push_back(TempBySnprintf(f));
+        }
+        return t;
+    }();
     return texts;
 }
 
-void UnFormatTexts(benchmark::State& state, const char* specName,
-                   const std::vector<std::string>& texts) {
+using Texts = const std::vector<std::string>& (*)();
+
+void BM_FmtUnFormat(benchmark::State& state, const char* specName, Texts textsOf) {
+    const std::vector<std::string>& texts = textsOf();
     uint32_t file = OpenStandard();
     int32_t spec = 0;
     if (file == 0 || FmtGetFormatSpecByName(file, specName, &spec) != 0) {
@@ -232,8 +240,11 @@ void UnFormatTexts(benchmark::State& state, const char* specName,
     }
     state.SetItemsProcessed(state.iterations());
 }
+BENCHMARK_CAPTURE(BM_FmtUnFormat, ScaledInteger, "SNVT_power_s32", &PowerTexts)->Arg(0)->Arg(10000);
+BENCHMARK_CAPTURE(BM_FmtUnFormat, Float, "SNVT_temp_f#SI", &TempTexts)->Arg(0)->Arg(10000);
 
-void StrtodTexts(benchmark::State& state, const std::vector<std::string>& texts) {
+void BM_Strtod(benchmark::State& state, Texts textsOf) {
+    const std::vector<std::string>& texts = textsOf();
     std::size_t i = 0;
     for (auto _ : state) {
         char* end = nullptr;
@@ -243,30 +254,8 @@ void StrtodTexts(benchmark::State& state, const std::vector<std::string>& texts)
     }
     state.SetItemsProcessed(state.iterations());
 }
-
-void BM_FmtUnFormat_ScaledInteger(benchmark::State& state) {
-    static const std::vector<std::string> texts = PowerTexts();
-    UnFormatTexts(state, "SNVT_power_s32", texts);
-}
-BENCHMARK(BM_FmtUnFormat_ScaledInteger)->Arg(0)->Arg(10000);
-
-void BM_Strtod_ScaledInteger(benchmark::State& state) {
-    static const std::vector<std::string> texts = PowerTexts();
-    StrtodTexts(state, texts);
-}
-BENCHMARK(BM_Strtod_ScaledInteger);
-
-void BM_FmtUnFormat_Float(benchmark::State& state) {
-    static const std::vector<std::string> texts = TempTexts();
-    UnFormatTexts(state, "SNVT_temp_f#SI", texts);
-}
-BENCHMARK(BM_FmtUnFormat_Float)->Arg(0)->Arg(10000);
-
-void BM_Strtod_Float(benchmark::State& state) {
-    static const std::vector<std::string> texts = TempTexts();
-    StrtodTexts(state, texts);
-}
-BENCHMARK(BM_Strtod_Float);
+BENCHMARK_CAPTURE(BM_Strtod, ScaledInteger, &PowerTexts);
+BENCHMARK_CAPTURE(BM_Strtod, Float, &TempTexts);
 
 }  // namespace
 
@@ -279,9 +268,9 @@ int main(int argc, char** argv) {
             {"BM_FmtFormat_ScaledInteger_Allocated", "BM_Snprintf_ScaledInteger", 0},
             {"BM_FmtFormat_Float/0", "BM_Snprintf_Float", 0.5},
             {"BM_FmtFormat_Float/10000", "BM_Snprintf_Float", 0.5},
-            {"BM_FmtUnFormat_ScaledInteger/0", "BM_Strtod_ScaledInteger", 1.0},
-            {"BM_FmtUnFormat_ScaledInteger/10000", "BM_Strtod_ScaledInteger", 1.0},
-            {"BM_FmtUnFormat_Float/0", "BM_Strtod_Float", 1.0},
-            {"BM_FmtUnFormat_Float/10000", "BM_Strtod_Float", 1.0},
+            {"BM_FmtUnFormat/ScaledInteger/0", "BM_Strtod/ScaledInteger", 1.0},
+            {"BM_FmtUnFormat/ScaledInteger/10000", "BM_Strtod/ScaledInteger", 1.0},
+            {"BM_FmtUnFormat/Float/0", "BM_Strtod/Float", 1.0},
+            {"BM_FmtUnFormat/Float/10000", "BM_Strtod/Float", 1.0},
         });
 }

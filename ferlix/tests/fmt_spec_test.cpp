@@ -7,6 +7,7 @@
 #include <map>
 #include <vector>
 
+#include "comma_decimal_point.h"
 #include "engine_locale.h"
 #include "ferlix/fmt_spec.h"
 #include "ferlix/fmt_trace.h"
@@ -18,25 +19,13 @@ void Collect(int, const char* line) {
     gTrace.emplace_back(line);
 }
 
-// A fixed regional provider: the user's decimal point is a comma.
-class CommaProvider : public fmtRegionalSettings {
-public:
-    bool GetItem(fmtLocales source, int32_t lctype, std::string* value) const override {
-        if (source == FMT_LOCALE_USER_DEFAULT && lctype == LOCALE_SDECIMAL) {
-            *value = ",";
-            return true;
-        }
-        return false;
-    }
-};
-
 class SpecTest : public testing::Test {
 protected:
     void SetUp() override {
         gTrace.clear();
         fmtEngineTracer().SetCallback(&Collect);
         fmtEngineTracer().SetMask(7);
-        CommaProvider provider;
+        ferlix_test::CommaDecimalPoint provider;
         ferlix::EngineLocaleSettings().Init(provider);
         ferlix::EngineLocaleSettings().SetFormatLocale(FMT_LOCALE_VARSEL_COMPAT);
     }
@@ -48,12 +37,17 @@ protected:
         t.SetBaseType(base);
         t.SetOffset(offset);
     }
-    // Formats raw bytes, giving the request for inspection.
-    static iFmtCode Run(fmtSpec& spec, std::vector<unsigned char>& raw, fmtDataCtrl& r) {
-        r.Init(&spec, true);
+    // Sets a request up for the spec over raw bytes.
+    static fmtDataCtrl& Over(fmtDataCtrl& r, fmtSpec& spec, std::vector<unsigned char>& raw,
+                             bool validate = true) {
+        r.Init(&spec, validate);
         r.SetRawDataP(raw.data());
         r.SetRawDataLength(static_cast<int32_t>(raw.size()));
-        return spec.Format(r);
+        return r;
+    }
+    // Formats raw bytes, giving the request for inspection.
+    static iFmtCode Run(fmtSpec& spec, std::vector<unsigned char>& raw, fmtDataCtrl& r) {
+        return spec.Format(Over(r, spec, raw));
     }
 };
 
@@ -185,10 +179,7 @@ TEST_F(SpecTest, IntUnFormatRefusesWhatTheFieldCannotHold) {
                 }
                 std::vector<unsigned char> raw(4, 0xAA);
                 fmtDataCtrl r;
-                r.Init(&s, validate);
-                r.SetRawDataP(raw.data());
-                r.SetRawDataLength(4);
-                r.SetDataInt(c.value);
+                Over(r, s, raw, validate).SetDataInt(c.value);
                 EXPECT_EQ(s.UnFormat(r), c.code);
                 std::vector<unsigned char> expected = c.written;
                 expected.resize(4, 0xAA);
@@ -398,10 +389,7 @@ TEST_F(SpecTest, RawUnFormatErrors) {
         s.SetTypeSize(3);
         std::vector<unsigned char> raw(3);
         fmtDataCtrl r;
-        r.Init(&s, true);
-        r.SetRawDataP(raw.data());
-        r.SetRawDataLength(3);
-        r.SetUnFormatStringP(c.input);
+        Over(r, s, raw).SetUnFormatStringP(c.input);
         EXPECT_EQ(s.UnFormat(r), c.code);
     }
 }

@@ -5,6 +5,7 @@
 #include <map>
 #include <vector>
 
+#include "comma_decimal_point.h"
 #include "engine_locale.h"
 #include "ferlix/fmt_spec.h"
 #include "ferlix/fmt_text.h"
@@ -520,16 +521,7 @@ TEST_F(TextTest, FailingElementLeavesTheRawValueWhole) {
 // What formatting keeps of the spec and of the locale settings (the decimal point, the
 // precision, the power of ten of the scale) follows every change made between two values.
 TEST_F(TextTest, ChangesBetweenTwoValuesReachTheNext) {
-    class CommaUser : public fmtRegionalSettings {
-    public:
-        bool GetItem(fmtLocales source, int32_t lctype, std::string* value) const override {
-            if (source == FMT_LOCALE_USER_DEFAULT && lctype == LOCALE_SDECIMAL) {
-                *value = ",";
-                return true;
-            }
-            return false;
-        }
-    } provider;
+    ferlix_test::CommaDecimalPoint provider;
     fmtLocaleSettingsList& locale = ferlix::EngineLocaleSettings();
     locale.Init(provider);
     locale.SetFormatLocale(FMT_LOCALE_VARSEL_COMPAT);
