@@ -901,7 +901,9 @@ FENNICK_API int32_t FmtGetNvDefaultFormat(int32_t typeIndex, int32_t size, uint3
         } else {
             outName = made->GetFormatName().str();
             outKind = made->GetFormatType();
-            outFile = outKind == fallback ? 0 : fennick::engine::GetStandardFileHandle();
+            outFile = outKind == fennick::engine::FallbackBuiltinKind(fallback)
+                          ? 0
+                          : fennick::engine::GetStandardFileHandle();
             if (file != nullptr && spec != nullptr) {
                 rc = Add(outFile, std::move(made), &outSpec);
                 if (rc != FMT_OK) {
@@ -1016,11 +1018,10 @@ FENNICK_API int32_t FmtSetLocaleUnitsFromNativeLocale(void) {
         std::string addedName;
         if (current != units) {
             addedName = name + "NativeUnits";
-            int32_t rc = fennick::engine::AddCurrentLocaleSettings(addedName, units);
+            int32_t rc = fennick::engine::UseLocaleSettingsWithUnits(addedName, units, &added);
             if (rc != FMT_OK) {
                 return rc;
             }
-            added = true;
         }
         native.active = true;
         native.rememberedSettings = name;
@@ -1039,7 +1040,7 @@ FENNICK_API int32_t FmtSetLocaleUnitsFromFormatLocale(void) {
         }
         native.active = false;
         if (native.added) {
-            fennick::engine::RemoveLocaleSettings(native.addedName);
+            fennick::engine::RemoveOwnLocaleSettings(native.addedName);
         }
         if (native.rememberedLocale == FMT_LOCALE_CUSTOM) {
             fennick::engine::MakeLocaleSettingsCurrent(native.rememberedSettings);

@@ -42,6 +42,14 @@ constexpr platform::resources::StringEntry kStrings[] = {
     {130, "Unknown error, code %d."},
 
     // Resource files, format-file records and the value formatter.
+    {131, "Undetermined file type (wildcard)"},
+    {132, "Catalog file"},
+    {133, "Language file"},
+    {134, "Type file"},
+    {135, "Functional profiles file"},
+    {136, "Format file"},
+    {137, "Unknown file type"},
+    {138, "Warning: String ^%u:%u can not be located for program ID %s: %s"},
 
     // Links, reportables and cross references.
 
