@@ -217,6 +217,35 @@ bool IsDigit(char c) {
     return c >= '0' && c <= '9';
 }
 
+// Digits with at most one point and no exponent, at most 15 of them: the digits make an integer
+// and the decimals a power of ten that doubles hold exactly, so one division rounds as strtod
+// does. Null for anything else.
+const char* ShortDecimal(const char* first, const char* last, double* v) {
+    uint64_t digits = 0;
+    int count = 0;
+    int decimals = 0;
+    bool point = false;
+    const char* p = first;
+    for (; p < last; ++p) {
+        if (IsDigit(*p)) {
+            if (++count > 15) {
+                return nullptr;
+            }
+            digits = digits * 10 + static_cast<uint64_t>(*p - '0');
+            decimals += point ? 1 : 0;
+        } else if (*p == '.' && !point) {
+            point = true;
+        } else {
+            break;
+        }
+    }
+    if (count == 0 || (p < last && (*p == 'e' || *p == 'E'))) {
+        return nullptr;
+    }
+    *v = static_cast<double>(digits) / kPow10[decimals];
+    return p;
+}
+
 // The plain decimal forms through from_chars, which reads them as strtod does; false for
 // anything else (hexadecimal, inf, nan, no digits, beyond the range), which strtod reads.
 bool ReadPlainDecimal(const char* text, std::size_t n, double* v, std::size_t* used) {
@@ -236,9 +265,13 @@ bool ReadPlainDecimal(const char* text, std::size_t n, double* v, std::size_t* u
         return false;
     }
     double value = 0;
-    auto [end, ec] = std::from_chars(text + i, text + n, value, std::chars_format::general);
-    if (ec != std::errc()) {
-        return false;
+    const char* end = ShortDecimal(text + i, text + n, &value);
+    if (end == nullptr) {
+        auto result = std::from_chars(text + i, text + n, value, std::chars_format::general);
+        if (result.ec != std::errc()) {
+            return false;
+        }
+        end = result.ptr;
     }
     *v = negative ? -value : value;
     *used = static_cast<std::size_t>(end - text);

@@ -223,6 +223,40 @@ TEST(CNumberText, ReadsWhatStrtodReads) {
     EXPECT_EQ(used, 3u);
 }
 
+// Texts of numbers as printf writes them and texts of number characters in any order.
+TEST(CNumberText, SweepReadsAsStrtod) {
+    std::mt19937_64 random(26);
+    std::vector<std::string> texts;
+    const char alphabet[] = "0123456789012345678901234567890123456789..eE+- x";
+    for (int i = 0; i < 20000; ++i) {
+        std::string t;
+        auto n = 1 + random() % 22;
+        for (uint64_t k = 0; k < n; ++k) {
+            t += alphabet[random() % (sizeof alphabet - 1)];
+        }
+        texts.push_back(t);
+        uint64_t bits = random();
+        double any = 0;
+        std::memcpy(&any, &bits, sizeof any);
+        texts.push_back(Printf("%.*g", 17, any));
+        double small = static_cast<double>(random() % 2000000) / 128.0 - 7000.0;
+        texts.push_back(Printf("%.*g", static_cast<int>(random() % 18), small));
+        texts.push_back(Printf("%.*f", static_cast<int>(random() % 18), small));
+    }
+    for (const std::string& text : texts) {
+        Strtod expected = ReadByStrtod(text);
+        std::size_t used = 0;
+        bool overflow = false;
+        double v = ferlix::ReadDouble(text, '.', &used, &overflow);
+        if (!SameDouble(v, expected.value) || used != expected.used ||
+            overflow != expected.overflow) {
+            ADD_FAILURE() << "'" << text << "': " << v << " used " << used << ", strtod "
+                          << expected.value << " used " << expected.used;
+            return;
+        }
+    }
+}
+
 TEST(CNumberText, ReadsTheRegionalPointAndTheCOne) {
     const struct {
         const char* text;

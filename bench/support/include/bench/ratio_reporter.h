@@ -24,7 +24,7 @@ struct Peer {
 };
 
 /// Prints as the console reporter does, then the median CPU time of each subject against its
-/// peer's, over the repetitions of the run.
+/// peer's, over the repetitions of the run (or their median when only aggregates are reported).
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
     explicit RatioReporter(std::vector<Peer> peers) : peers_(std::move(peers)) {}
@@ -32,8 +32,13 @@ public:
     void ReportRuns(const std::vector<Run>& runs) override {
         benchmark::ConsoleReporter::ReportRuns(runs);
         for (const Run& run : runs) {
-            if (run.run_type == Run::RT_Iteration && !run.error_occurred) {
+            if (run.error_occurred) {
+                continue;
+            }
+            if (run.run_type == Run::RT_Iteration) {
                 times_[run.run_name.str()].push_back(run.GetAdjustedCPUTime());
+            } else if (run.aggregate_name == "median") {
+                medians_[run.run_name.str()] = run.GetAdjustedCPUTime();  // aggregates only
             }
         }
     }
@@ -63,7 +68,8 @@ private:
     double Median(const std::string& name) const {
         auto it = times_.find(name);
         if (it == times_.end() || it->second.empty()) {
-            return 0;
+            auto median = medians_.find(name);
+            return median != medians_.end() ? median->second : 0;
         }
         std::vector<double> v = it->second;
         std::sort(v.begin(), v.end());
@@ -73,6 +79,7 @@ private:
 
     std::vector<Peer> peers_;
     std::map<std::string, std::vector<double>> times_;
+    std::map<std::string, double> medians_;
 };
 
 /// The main of a benchmark program whose benchmarks have peers.
