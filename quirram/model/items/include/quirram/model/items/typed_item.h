@@ -54,7 +54,7 @@ protected:
                   decltype(&VeskGetNVTObsolete) obsoleteCall);
     /// Appends the element `tag` (name, stlp_std, index, obsolete) to `items`.
     xml::CElement* AddElement(xml::CElement& items, const char* tag) const;
-    /// Resolves the type's nodes with a cross reference from this item's report `fileName`.
+    /// Resolves the type's nodes with a cross reference from this item in its report file.
     bool ResolveType(ILinkResolver& catalog, IItemSet& set, uint32_t& counter);
 
     /// What the item is called in messages ("network variable type").
