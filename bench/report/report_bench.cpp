@@ -14,6 +14,7 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include "platform/base/atomic_file.h"
 #include "platform/base/format.h"
 #include "quirram/model/core/xml.h"
 #include "quirram/model/links/persist.h"
@@ -158,10 +159,15 @@ void ReportCatalog(benchmark::State& state) {
 }
 BENCHMARK(ReportCatalog)->Arg(1)->Arg(16)->Arg(64)->Unit(benchmark::kMillisecond);
 
-// The bytes one report of the scaled catalog writes, written again with buffered streams.
-void PlainWrites(benchmark::State& state) {
-    const std::string& catalogFolder = ScaledCatalog(static_cast<int>(state.range(0)));
-    std::string output = MakeTemp("bench-report-plain");
+// The files one report of the scaled catalog writes: relative path and bytes.
+const std::vector<std::pair<std::string, std::string>>& ReportBytes(int copies) {
+    static std::map<int, std::vector<std::pair<std::string, std::string>>> made;
+    auto it = made.find(copies);
+    if (it != made.end()) {
+        return it->second;
+    }
+    const std::string& catalogFolder = ScaledCatalog(copies);
+    std::string output = MakeTemp("bench-report-bytes");
     std::vector<std::pair<std::string, std::string>> files;
     {
         drf::CCatalog catalog(catalogFolder, 1);
@@ -177,15 +183,22 @@ void PlainWrites(benchmark::State& state) {
         }
         fs::remove_all(output);
     }
+    return made.emplace(copies, std::move(files)).first->second;
+}
+
+// Writes the bytes of one report of the scaled catalog again into a fresh folder, each file
+// with `write`.
+template <class Write>
+void WriteReportBytes(benchmark::State& state, Write write) {
+    const auto& files = ReportBytes(static_cast<int>(state.range(0)));
     for (auto _ : state) {
         state.PauseTiming();
-        std::string target = MakeTemp("bench-report-plain");
+        std::string target = MakeTemp("bench-report-write");
         state.ResumeTiming();
         for (const auto& [name, bytes] : files) {
             fs::path path = fs::path(target) / name;
             fs::create_directories(path.parent_path());
-            std::ofstream out(path, std::ios::binary);
-            out << bytes;
+            write(path, bytes);
         }
         state.PauseTiming();
         fs::remove_all(target);
@@ -193,7 +206,24 @@ void PlainWrites(benchmark::State& state) {
     }
     state.counters["files"] = static_cast<double>(files.size());
 }
+
+// The same bytes written with buffered streams.
+void PlainWrites(benchmark::State& state) {
+    WriteReportBytes(state, [](const fs::path& path, const std::string& bytes) {
+        std::ofstream out(path, std::ios::binary);
+        out << bytes;
+    });
+}
 BENCHMARK(PlainWrites)->Arg(1)->Arg(16)->Arg(64)->Unit(benchmark::kMillisecond);
+
+// The same bytes written the way report files replace old ones: a temporary file flushed to
+// disk, then renamed. This is the floor of any report that keeps old files whole.
+void AtomicWrites(benchmark::State& state) {
+    WriteReportBytes(state, [](const fs::path& path, const std::string& bytes) {
+        platform::base::writeFileAtomic(path.string(), bytes);
+    });
+}
+BENCHMARK(AtomicWrites)->Arg(1)->Arg(16)->Arg(64)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -27,19 +27,19 @@ bool FileExists(const std::string& path) {
 }  // namespace
 
 bool CSet::ReportNvts(int mode, std::string* err) {
-    return ReportKind(kNvtKind, mode, err);
+    return ReportKind(kNvtItem, mode, err);
 }
 
 bool CSet::ReportCpts(int mode, std::string* err) {
-    return ReportKind(kCptKind, mode, err);
+    return ReportKind(kCptItem, mode, err);
 }
 
 bool CSet::ReportEnums(int mode, std::string* err) {
-    return ReportKind(kEnumKind, mode, err);
+    return ReportKind(kEnumItem, mode, err);
 }
 
 bool CSet::ReportFpts(int mode, std::string* err) {
-    return ReportKind(kFptKind, mode, err);
+    return ReportKind(kFptItem, mode, err);
 }
 
 bool CSet::ReportKind(uint32_t kind, int mode, std::string* err) {
@@ -119,10 +119,12 @@ bool CSet::ReportScripts(const ItemKindInfo& info, std::string* err) {
     for (const auto& entry : GetItems(info.kind)) {
         CSetItem& item = *entry.second;
         int action = serpa::CActions::GetAction(prefix, item.GetItemName());
-        if (action == serpa::CActions::kSkip) {
+        // An item without a class of its own (an array as outermost type) gets no module
+        // and is no failure.
+        if (action == serpa::CActions::kSkip || !item.HasScriptClass()) {
             continue;
         }
-        if (info.kind == kFptKind && action == serpa::CActions::kRenameNodeObject) {
+        if (info.kind == kFptItem && action == serpa::CActions::kRenameNodeObject) {
             item.RenameItem("UFPTiotNodeObject");
         }
         serpa::CFile module(outputFolder_, GetPackagePath(), item.GetItemName());
@@ -214,7 +216,7 @@ bool CSet::WriteIndexSection(std::ostream& out, const std::string& prefix,
     row("<h2>" + quirram::EscapeHtml(label) + "</h2>");
     row("<p>" + quirram::EscapeHtml(description) + quirram::EscapeHtml(creator) + "</p>");
     out << prefix << "<tr>\n";
-    for (ItemKind kind : {kNvtKind, kCptKind, kFptKind, kEnumKind}) {
+    for (ItemKind kind : {kNvtItem, kCptItem, kFptItem, kEnumItem}) {
         const ItemKindInfo* info = FindItemKind(kind);
         std::string cell;
         if (!GetItems(kind).empty()) {

@@ -12,6 +12,8 @@
 
 #include "quirram/model/core/xml.h"
 #include "quirram/model/links/persist.h"
+#include "quirram/model/report/report_run.h"
+#include "quirram/model/sets/catalog.h"
 #include "test_support.h"
 
 namespace reporttest {
@@ -29,6 +31,16 @@ struct FixedXmlClock {
     FixedXmlClock() { xml::SetClock(&FixedClock); }
     ~FixedXmlClock() { xml::SetClock(nullptr); }
 };
+
+/// Reports the whole catalog with the fixed clock; keeps the run's log lines.
+inline bool RunCatalogReport(drf::CCatalog& catalog, CPersist& prefs, std::string* err,
+                             std::vector<quirram::CReportRun::Line>& lines) {
+    quirram::CReportRun run(catalog, prefs);
+    run.SetClock(&FixedClock);
+    bool ok = run.Run(0, "", "", err);
+    lines = run.GetLines();
+    return ok;
+}
 
 /// Preferences that report into `output` with the sample templates as local templates.
 inline void UseOutput(CPersist& prefs, const std::string& output) {

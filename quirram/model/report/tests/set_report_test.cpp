@@ -50,11 +50,7 @@ protected:
     }
 
     bool RunCatalog(std::string* err) {
-        quirram::CReportRun run(catalog, prefs);
-        run.SetClock(&reporttest::FixedClock);
-        bool ok = run.Run(0, "", "", err);
-        lines = run.GetLines();
-        return ok;
+        return reporttest::RunCatalogReport(catalog, prefs, err, lines);
     }
 
     reporttest::FixedXmlClock clock;
@@ -289,6 +285,20 @@ TEST_F(SetReport, IndexPageLoadsInABrowser) {
     }
     EXPECT_EQ(log.find("Uncaught"), std::string::npos) << log;
     EXPECT_NE(dom.find("data-zmp=\"ready\""), std::string::npos) << dom;
+
+    // The link of a set runs Transform with the escaped address of an output folder that holds
+    // a blank, "&" and quotes; the page then shows that report file.
+    std::string index = testsupport::readFile(output_ + "/index.html");
+    std::string click = reporttest::ReplaceAll(
+        index, "onload=\"Init()\"",
+        "onload=\"Init(); eval(decodeURIComponent(document.querySelector("
+        "'a[href*=&quot;8001230000000000-3/nvs.xml&quot;]').getAttribute('href')"
+        ".substring(11)))\"");
+    testsupport::writeFile(work / "click.html", click);
+    std::string shown = reporttest::DumpDom(work / "click.html", work.path(), skipped, log);
+    EXPECT_EQ(shown.find("Report not readable"), std::string::npos) << shown;
+    EXPECT_NE(shown.find("A&amp;b 80:01:23:00:00:00:00:00-3"), std::string::npos) << shown;
+    EXPECT_EQ(log.find("Uncaught"), std::string::npos) << log;
 }
 
 }  // namespace

@@ -9,7 +9,6 @@
 #include "quirram/model/core/utilities.h"
 #include "quirram/model/links/persist.h"
 #include "quirram/model/report/report_run.h"
-#include "quirram/model/report/standard_items.h"
 #include "quirram/model/sets/catalog.h"
 
 namespace {
@@ -96,7 +95,6 @@ int main(int argc, char** argv) {
     catalog.SetRequest(0, "", "", 0);
     catalog.SetLanguages(preferences.GetLanguages());
 
-    quirram::CStandardItems items;
     quirram::CReportRun run(catalog, preferences);
     bool ok = run.Run(0, "", "", &err);
     for (const auto& entry : catalog.GetSets()) {
@@ -108,9 +106,9 @@ int main(int argc, char** argv) {
         std::printf(
             "%s: %zu network variable types, %zu configuration property types, %zu "
             "enumerations, %zu functional profiles in %s\n",
-            set.GetLabel().c_str(), set.GetItems(drf::kNvtKind).size(),
-            set.GetItems(drf::kCptKind).size(), set.GetItems(drf::kEnumKind).size(),
-            set.GetItems(drf::kFptKind).size(),
+            set.GetLabel().c_str(), set.GetItems(drf::kNvtItem).size(),
+            set.GetItems(drf::kCptItem).size(), set.GetItems(drf::kEnumItem).size(),
+            set.GetItems(drf::kFptItem).size(),
             preferences.IsTalvoTarget() ? (output + "/" + set.GetPackagePath()).c_str()
                                         : set.GetReportFolder().c_str());
     }

@@ -2,6 +2,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <string>
 
@@ -10,11 +11,23 @@
 #include "quirram/model/sets/catalog.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static std::string folder = [] {
-        char pattern[] = "/tmp/catalog-fuzz-XXXXXX";
-        const char* made = ::mkdtemp(pattern);
-        return std::string(made != nullptr ? made : "/tmp");
-    }();
+    // One folder for the whole run, removed when the fuzzer exits.
+    struct Folder {
+        Folder() {
+            char pattern[] = "/tmp/catalog-fuzz-XXXXXX";
+            if (::mkdtemp(pattern) == nullptr) {
+                std::abort();
+            }
+            path = pattern;
+        }
+        ~Folder() {
+            std::error_code ec;
+            std::filesystem::remove_all(path, ec);
+        }
+        std::string path;
+    };
+    static Folder dir;
+    const std::string& folder = dir.path;
     {
         std::ofstream out(folder + "/vesk.cat", std::ios::binary | std::ios::trunc);
         out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));

@@ -118,6 +118,7 @@ bool SetKeyLess::operator()(const std::string& a, const std::string& b) const {
 
 CCatalog::CCatalog() : next_(gNewest) {
     gNewest = this;
+    RegisterCatalog(this);
 }
 
 CCatalog::CCatalog(const std::string& path, uint8_t mode) : CCatalog() {
@@ -135,12 +136,14 @@ CCatalog::CCatalog(const CCatalog& other)
       languages_(other.languages_),
       next_(gNewest) {
     gNewest = this;
+    RegisterCatalog(this);
     if (other.IsOpen()) {
         Open(other.path_, other.mode_, nullptr);
     }
 }
 
 CCatalog::~CCatalog() {
+    UnregisterCatalog(this);
     if (IsOpen()) {
         Close(nullptr);
     }
@@ -383,6 +386,14 @@ bool CCatalog::FindSetByReference(CSet& set, uint32_t fileKind, uint32_t scope, 
     return found != nullptr;
 }
 
+bool CCatalog::FindSetByReference(IItemSet& set, uint32_t fileKind, uint32_t scope,
+                                  IItemSet*& out) {
+    CSet* found = nullptr;
+    bool ok = FindSetByReference(set.GetCatalogSet(), fileKind, scope, &found);
+    out = found;
+    return ok && found != nullptr;
+}
+
 bool CCatalog::ResolveLink(CSet& set, uint32_t kind, uint32_t fileKind, uint32_t scope,
                            uint32_t index, uint32_t& counter, CCrossReference& crossReference,
                            CReportable** referee, std::string* err) {
@@ -406,7 +417,7 @@ bool CCatalog::ResolveLink(CSet& set, uint32_t kind, uint32_t fileKind, uint32_t
         }
         return ok;
     };
-    if (index == 0 && kind != kFptKind) {
+    if (index == 0 && kind != kFptItem) {
         return fail(
             platform::base::format("Set %s contains invalid references to (scope:index %u:%u)",
                                    set.GetLabel(), scope, 0u),

@@ -8,12 +8,12 @@ namespace drf {
 namespace {
 
 constexpr ItemKindInfo kKinds[] = {
-    {kNvtKind, kReportNvts, kReportNvt, "nvs.xml", "Network Variables", kFileType,
+    {kNvtItem, kReportNvts, kReportNvt, "nvs.xml", "Network Variables", kFileType,
      "network variable"},
-    {kCptKind, kReportCpts, kReportCpt, "cps.xml", "Configuration Properties", kFileType,
+    {kCptItem, kReportCpts, kReportCpt, "cps.xml", "Configuration Properties", kFileType,
      "configuration property"},
-    {kEnumKind, kReportEnums, kReportEnum, "enums.xml", "Enumerations", kFileType, "enumeration"},
-    {kFptKind, kReportFpts, kReportFpt, "fps.xml", "Functional Profiles", kFileProfiles,
+    {kEnumItem, kReportEnums, kReportEnum, "enums.xml", "Enumerations", kFileType, "enumeration"},
+    {kFptItem, kReportFpts, kReportFpt, "fps.xml", "Functional Profiles", kFileProfiles,
      "functional profile"},
 };
 

@@ -12,6 +12,7 @@
 #include "quirram/model/links/cross_reference.h"
 #include "quirram/model/links/persist.h"
 #include "quirram/model/sets/file_url.h"
+#include "quirram/model/sets/standard_items.h"
 
 namespace drf {
 
@@ -42,7 +43,7 @@ const CSet::ItemMap kNoItems;
 }  // namespace
 
 IItemFactory* GetItemFactory() {
-    return gFactory;
+    return gFactory != nullptr ? gFactory : &StandardItems();
 }
 
 IItemFactory* SetItemFactory(IItemFactory* factory) {
@@ -65,8 +66,7 @@ CSet::CSet(const uint8_t* programId, const std::string& path, uint32_t scope, bo
 CSet::CSet(const CSet& other)
     : CReportable(other),
       CId(other),
-      IReportSet(),
-      serpa::IScriptSet(),
+      IItemSet(),
       typeFile_(other.typeFile_),
       fptFile_(other.fptFile_) {
     CopyFrom(other);
@@ -256,14 +256,14 @@ bool CSet::Prepare(CCatalog& /*catalog*/) {
 }
 
 const CRscFile& CSet::HeaderFile(uint32_t kind) const {
-    if (kind == kFptKind) {
+    if (kind == kFptItem) {
         return fptFile_;
     }
     return typeFile_;
 }
 
 bool CSet::LoadInfo(uint32_t kind) {
-    if (kind == kFptKind) {
+    if (kind == kFptItem) {
         return fptFile_.LoadInfo(GetFilePath(kFileProfiles));
     }
     return typeFile_.LoadInfo(GetFilePath(kFileType));
@@ -278,7 +278,7 @@ bool CSet::Load(CCatalog& catalog, int32_t reportType, const std::string& name, 
         case kReportSet:
             // Each kind whose file the catalog lists: a set without a type file still loads
             // its profiles, and one failing kind does not hide the others.
-            for (uint32_t kind : {kNvtKind, kCptKind, kEnumKind, kFptKind}) {
+            for (uint32_t kind : {kNvtItem, kCptItem, kEnumItem, kFptItem}) {
                 const ItemKindInfo* info = FindItemKind(kind);
                 if (listedKinds_ == 0 || HasListedFile(info->fileKind)) {
                     ok = LoadAll(catalog, kind) && ok;
@@ -324,13 +324,13 @@ bool CSet::LoadAll(CCatalog& catalog, uint32_t kind) {
     }
     uint32_t count = 0;
     switch (kind) {
-        case kNvtKind:
+        case kNvtItem:
             count = typeFile_.GetNvtCount();
             break;
-        case kCptKind:
+        case kCptItem:
             count = typeFile_.GetCptCount();
             break;
-        case kEnumKind:
+        case kEnumItem:
             count = typeFile_.GetEnumCount();
             break;
         default:
@@ -341,13 +341,13 @@ bool CSet::LoadAll(CCatalog& catalog, uint32_t kind) {
     for (uint32_t index = 1; index <= count; ++index) {
         bool valid = false;
         switch (kind) {
-            case kNvtKind:
+            case kNvtItem:
                 valid = typeFile_.ValidateNvt(index);
                 break;
-            case kCptKind:
+            case kCptItem:
                 valid = typeFile_.ValidateCpt(index);
                 break;
-            case kEnumKind:
+            case kEnumItem:
                 valid = typeFile_.ValidateEnum(index);
                 break;
             default:
@@ -398,7 +398,7 @@ bool CSet::LoadOne(CCatalog& catalog, uint32_t kind, const ItemRequest& request)
     }
     std::string name = item->GetItemName();
     indexes_[slot][item->GetItemIndex()] = name;
-    if (kind == kFptKind) {
+    if (kind == kFptItem) {
         keys_[item->GetItemKey()] = name;
     }
     items_[slot][name] = std::move(item);
@@ -407,7 +407,7 @@ bool CSet::LoadOne(CCatalog& catalog, uint32_t kind, const ItemRequest& request)
 }
 
 const CSet::ItemMap& CSet::GetItems(uint32_t kind) const {
-    if (kind < kNvtKind || kind > kFptKind) {
+    if (kind < kNvtItem || kind > kFptItem) {
         return kNoItems;
     }
     return items_[Slot(kind)];
@@ -423,12 +423,12 @@ bool CSet::HasItems() const {
 }
 
 CSetItem* CSet::FindItem(uint32_t kind, uint32_t number, bool byKey) const {
-    if (kind < kNvtKind || kind > kFptKind) {
+    if (kind < kNvtItem || kind > kFptItem) {
         return nullptr;
     }
     size_t slot = Slot(kind);
     const std::map<uint32_t, std::string>& table =
-        (byKey && kind == kFptKind) ? keys_ : indexes_[slot];
+        (byKey && kind == kFptItem) ? keys_ : indexes_[slot];
     auto name = table.find(number);
     if (name == table.end()) {
         return nullptr;
@@ -438,18 +438,23 @@ CSetItem* CSet::FindItem(uint32_t kind, uint32_t number, bool byKey) const {
 }
 
 bool CSet::FindCptByIndex(uint32_t index, CSetItem** item) const {
-    CSetItem* found = FindItem(kCptKind, index);
+    CSetItem* found = FindItem(kCptItem, index);
     if (item != nullptr) {
         *item = found;
     }
     return found != nullptr;
 }
 
+bool CSet::FindCptByIndex(uint32_t index, const CCpt*& item) const {
+    item = GetCpt(FindItem(kCptItem, index));
+    return item != nullptr;
+}
+
 bool CSet::ResolveReferences(CCatalog& catalog, uint32_t& counter, std::string* /*err*/) {
     if (excluded_) {
         return true;
     }
-    for (uint32_t kind : {kNvtKind, kCptKind, kFptKind}) {
+    for (uint32_t kind : {kNvtItem, kCptItem, kFptItem}) {
         // Resolution may load more items into this set: walk the names known now.
         std::vector<std::string> names;
         for (const auto& entry : items_[Slot(kind)]) {
@@ -481,7 +486,7 @@ bool CSet::ResolveLink(CCatalog& catalog, uint32_t kind, uint32_t number, uint32
     if (info == nullptr) {
         return cannot();
     }
-    bool byKey = kind == kFptKind;
+    bool byKey = kind == kFptItem;
     CSetItem* item = FindItem(kind, number, byKey);
     if (item == nullptr) {
         // One load at most: a loader that files the item under another number ends here.

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "quirram/model/core/recording_report.h"
+#include "quirram/model/items/cpt.h"
 #include "quirram/model/links/persist.h"
 #include "quirram/model/sets/catalog.h"
 #include "sets_fixture.h"
@@ -128,10 +129,10 @@ protected:
 TEST_F(SetLoad, WholeSetLoadsEveryValidatedItemOnce) {
     std::string err = "untouched";
     EXPECT_TRUE(set->Load(catalog, drf::kReportSet, "*", &err));
-    EXPECT_EQ(Names(*set, drf::kNvtKind), (std::vector<std::string>{"nvt1", "nvt3"}));
-    EXPECT_EQ(Names(*set, drf::kCptKind), (std::vector<std::string>{"cpt1", "cpt2"}));
-    EXPECT_EQ(Names(*set, drf::kEnumKind), (std::vector<std::string>{"enum1"}));
-    EXPECT_EQ(Names(*set, drf::kFptKind), (std::vector<std::string>{"fpt1", "fpt2"}));
+    EXPECT_EQ(Names(*set, drf::kNvtItem), (std::vector<std::string>{"nvt1", "nvt3"}));
+    EXPECT_EQ(Names(*set, drf::kCptItem), (std::vector<std::string>{"cpt1", "cpt2"}));
+    EXPECT_EQ(Names(*set, drf::kEnumItem), (std::vector<std::string>{"enum1"}));
+    EXPECT_EQ(Names(*set, drf::kFptItem), (std::vector<std::string>{"fpt1", "fpt2"}));
     EXPECT_EQ(factory.calls.size(), 7u);
     EXPECT_TRUE(set->IsLoaded(drf::kFormatterBound, "*"));
     EXPECT_EQ(set->GetFormatter().GetTypePath(), dir.path() + "/a/a.typ");
@@ -147,8 +148,8 @@ TEST_F(SetLoad, WholeSetLoadsEveryValidatedItemOnce) {
 TEST_F(SetLoad, ProfileOnlySetLoadsItsProfiles) {
     std::string err;
     EXPECT_TRUE(profiles->Load(catalog, drf::kReportSet, "*", &err));
-    EXPECT_EQ(Names(*profiles, drf::kFptKind), (std::vector<std::string>{"fpt1"}));
-    EXPECT_TRUE(Names(*profiles, drf::kNvtKind).empty());
+    EXPECT_EQ(Names(*profiles, drf::kFptItem), (std::vector<std::string>{"fpt1"}));
+    EXPECT_TRUE(Names(*profiles, drf::kNvtItem).empty());
     // Profiles do not bind the formatter.
     EXPECT_FALSE(profiles->IsLoaded(drf::kFormatterBound, "*"));
 }
@@ -158,7 +159,7 @@ TEST_F(SetLoad, FailingItemStopsLoadsButNotValidation) {
     std::string err = "x";
     EXPECT_FALSE(set->Load(catalog, drf::kReportCpts, "*", &err));
     EXPECT_EQ(err, "");
-    EXPECT_TRUE(Names(*set, drf::kCptKind).empty());
+    EXPECT_TRUE(Names(*set, drf::kCptItem).empty());
     EXPECT_EQ(factory.calls.size(), 1u);
     EXPECT_TRUE(set->IsLoaded(drf::kReportCpts, "*"));
 }
@@ -166,7 +167,7 @@ TEST_F(SetLoad, FailingItemStopsLoadsButNotValidation) {
 TEST_F(SetLoad, OneItemByNameAndUnknownType) {
     std::string err;
     EXPECT_TRUE(set->Load(catalog, drf::kReportEnum, "enum1", &err));
-    EXPECT_EQ(Names(*set, drf::kEnumKind), (std::vector<std::string>{"enum1"}));
+    EXPECT_EQ(Names(*set, drf::kEnumItem), (std::vector<std::string>{"enum1"}));
     EXPECT_TRUE(set->IsLoaded(drf::kFormatterBound, "*"));
     EXPECT_FALSE(set->Load(catalog, 42, "thing", &err));
     EXPECT_EQ(err, "Loading of resources type 42 (thing) is not implemeted yet.");
@@ -204,7 +205,7 @@ TEST_F(SetLoad, ResolveLinkIntoTheSet) {
         drf::CSetItem* referee = nullptr;
         uint32_t counter = 0;
         std::string err;
-        EXPECT_EQ(target.ResolveLink(catalog, drf::kCptKind, 2, counter, xref, &referee, &err),
+        EXPECT_EQ(target.ResolveLink(catalog, drf::kCptItem, 2, counter, xref, &referee, &err),
                   c.ok);
         EXPECT_EQ(counter, 1u);
         ASSERT_NE(referee, nullptr);
@@ -225,7 +226,7 @@ TEST_F(SetLoad, ResolveLinkIntoTheSet) {
         }
         // A second reference finds the item without loading it again.
         counter = 0;
-        target.ResolveLink(catalog, drf::kCptKind, 2, counter, xref, &referee, &err);
+        target.ResolveLink(catalog, drf::kCptItem, 2, counter, xref, &referee, &err);
         EXPECT_EQ(counter, 0u);
     }
 }
@@ -233,17 +234,17 @@ TEST_F(SetLoad, ResolveLinkIntoTheSet) {
 TEST_F(SetLoad, ReferencesResolveAcrossSetsWithoutLoops) {
     // nvt1 of "a" refers to cpt1 of its own set and to fpt key 20001 of the same scope; the
     // referee cpt1 refers back to nvt1.
-    factory.refs[{set->GetLabel(), drf::kNvtKind, 1}] = {{drf::kCptKind, 3, 3, 1},
-                                                         {drf::kFptKind, 4, 3, 20001}};
-    factory.refs[{set->GetLabel(), drf::kCptKind, 1}] = {{drf::kNvtKind, 3, 3, 1}};
+    factory.refs[{set->GetLabel(), drf::kNvtItem, 1}] = {{drf::kCptItem, 3, 3, 1},
+                                                         {drf::kFptItem, 4, 3, 20001}};
+    factory.refs[{set->GetLabel(), drf::kCptItem, 1}] = {{drf::kNvtItem, 3, 3, 1}};
     std::string err;
     ASSERT_TRUE(set->Load(catalog, drf::kReportNvt, "nvt1", &err));
     uint32_t counter = 0;
     EXPECT_TRUE(set->ResolveReferences(catalog, counter, &err));
     EXPECT_EQ(counter, 2u);
-    EXPECT_NE(set->FindItem(drf::kCptKind, 1), nullptr);
-    EXPECT_NE(set->FindItem(drf::kFptKind, 20001, true), nullptr);
-    auto* nvt = static_cast<setstest::FakeItem*>(set->FindItem(drf::kNvtKind, 1));
+    EXPECT_NE(set->FindItem(drf::kCptItem, 1), nullptr);
+    EXPECT_NE(set->FindItem(drf::kFptItem, 20001, true), nullptr);
+    auto* nvt = static_cast<setstest::FakeItem*>(set->FindItem(drf::kNvtItem, 1));
     ASSERT_EQ(nvt->resolved.size(), 2u);
     EXPECT_TRUE(nvt->resolved[0].ok);
     EXPECT_TRUE(nvt->resolved[1].ok);
@@ -280,6 +281,51 @@ TEST(Set, DeleteOldReportFileWarnsWhenItCannot) {
     EXPECT_EQ(report.lines[0].level, 0);
     EXPECT_EQ(report.lines[0].text, "Warning: Removing old report file " + (dir / "nvs.xml") +
                                         " failed: No such file or directory");
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Set, StandardItemsLoadTheSampleSets) {
+    drf::CCatalog catalog(kSamples, 1);
+    EXPECT_EQ(drf::GetNewestCatalog(), &catalog);
+    struct Case {
+        const char* label;
+        size_t nvts, cpts, enums, fpts;
+    };
+    const Case cases[] = {
+        {"stdtypes 80:00:00:00:00:00:00:00-0", 21, 11, 5, 7},
+        {"hollen 80:01:23:00:00:00:00:00-3", 6, 4, 2, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        drf::CSet* set = catalog.FindSet(c.label);
+        ASSERT_NE(set, nullptr);
+        std::string err;
+        EXPECT_TRUE(set->Load(catalog, drf::kReportSet, "*", &err)) << err;
+        EXPECT_EQ(set->GetItems(drf::kNvtItem).size(), c.nvts);
+        EXPECT_EQ(set->GetItems(drf::kCptItem).size(), c.cpts);
+        EXPECT_EQ(set->GetItems(drf::kEnumItem).size(), c.enums);
+        EXPECT_EQ(set->GetItems(drf::kFptItem).size(), c.fpts);
+    }
+    drf::CSet* hollen = catalog.FindSet("hollen 80:01:23:00:00:00:00:00-3");
+    const drf::CCpt* cpt = nullptr;
+    EXPECT_TRUE(hollen->FindCptByIndex(1, cpt));
+    ASSERT_NE(cpt, nullptr);
+    EXPECT_EQ(cpt->GetName(), "UCPT_valveStroke");
+    EXPECT_FALSE(hollen->FindCptByIndex(99, cpt));
+    EXPECT_EQ(cpt, nullptr);
+
+    // The items find sets of other scopes through the newest catalog.
+    drf::IItemSet* found = nullptr;
+    EXPECT_TRUE(drf::GetNewestCatalog()->FindSetByReference(*hollen, drf::kFileType, 0, found));
+    EXPECT_EQ(found, catalog.FindSet("stdtypes 80:00:00:00:00:00:00:00-0"));
+    {
+        drf::CCatalog inner;
+        EXPECT_EQ(drf::GetNewestCatalog(), &inner);
+    }
+    EXPECT_EQ(drf::GetNewestCatalog(), &catalog);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <map>
 #include <string>
 
+#include "quirram/model/items/item_set.h"
 #include "quirram/model/links/reportable.h"
 #include "quirram/model/sets/set.h"
 #include "quirram/model/types/link_resolver.h"
@@ -21,7 +22,7 @@ struct SetKeyLess {
 /// A catalog opened through the access library, owning one set per identity (base name,
 /// program ID and scope). Every catalog stands in one process-wide list while it lives; the
 /// newest one is what the items ask for sets of other scopes. Used by one thread at a time.
-class CCatalog : public CReportable, public ILinkResolver {
+class CCatalog : public CReportable, public ILinkResolver, public IItemCatalog {
 public:
     using SetMap = std::map<std::string, CSet, SetKeyLess>;
 
@@ -79,6 +80,8 @@ public:
     /// itself at its own scope; none for a higher scope or one whose program ID bytes the
     /// set's own scope has already cut away.
     bool FindSetByReference(CSet& set, uint32_t fileKind, uint32_t scope, CSet** out);
+    bool FindSetByReference(IItemSet& set, uint32_t fileKind, uint32_t scope,
+                            IItemSet*& out) override;
 
     /// Resolves a reference of `set` to the item of `kind` (1..4) at (scope, index); warnings
     /// go to the running report.

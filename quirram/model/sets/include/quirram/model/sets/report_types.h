@@ -24,10 +24,10 @@ enum ReportTypeId : int32_t {
 
 /// The kinds of item, numbered as references name them.
 enum ItemKind : uint32_t {
-    kNvtKind = 1,
-    kCptKind = 2,
-    kEnumKind = 3,
-    kFptKind = 4,
+    kNvtItem = 1,
+    kCptItem = 2,
+    kEnumItem = 3,
+    kFptItem = 4,
 };
 
 /// What differs between the kinds: report types, report file, title, resource file kind.
@@ -49,6 +49,6 @@ const ItemKindInfo* FindItemKind(uint32_t kind);
 const ItemKindInfo* FindItemKindByReportType(int32_t reportType);
 
 /// The kinds in the order a whole set reports them (nvs, cps, enums, fps).
-inline constexpr ItemKind kReportOrder[] = {kNvtKind, kCptKind, kEnumKind, kFptKind};
+inline constexpr ItemKind kReportOrder[] = {kNvtItem, kCptItem, kEnumItem, kFptItem};
 
 }  // namespace drf

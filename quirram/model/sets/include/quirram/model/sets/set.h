@@ -12,10 +12,9 @@
 #include "quirram/model/files/formatter.h"
 #include "quirram/model/files/fpt_file.h"
 #include "quirram/model/files/type_file.h"
+#include "quirram/model/items/item_set.h"
 #include "quirram/model/links/link.h"
-#include "quirram/model/links/report_set.h"
 #include "quirram/model/links/reportable.h"
-#include "quirram/model/serpa/script_set.h"
 #include "quirram/model/sets/report_types.h"
 #include "quirram/model/sets/set_item.h"
 
@@ -36,7 +35,7 @@ class CCrossReference;
 /// whether its reports are written. Its label (the display text) is "base program-id-scope"
 /// with the base name folded to lower case; it keys the set in the catalog, the preferences and
 /// the jobs. Used by one thread at a time.
-class CSet : public CReportable, public CId, public IReportSet, public serpa::IScriptSet {
+class CSet : public CReportable, public CId, public IItemSet {
 public:
     using ItemMap = std::map<std::string, std::unique_ptr<CSetItem>>;
 
@@ -133,6 +132,8 @@ public:
     CSetItem* FindItem(uint32_t kind, uint32_t number, bool byKey = false) const;
     /// The loaded configuration property type with that index.
     bool FindCptByIndex(uint32_t index, CSetItem** item) const;
+    bool FindCptByIndex(uint32_t index, const CCpt*& item) const override;
+    CSet& GetCatalogSet() override { return *this; }
 
     // References.
     /// Resolves the references of every loaded network variable type, configuration property

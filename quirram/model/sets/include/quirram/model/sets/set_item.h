@@ -40,6 +40,8 @@ public:
     /// Appends the item's element to `items` and its language strings to `strings`.
     virtual bool WriteItemXml(CSet& set, xml::CElement& items, xml::CElement& strings,
                               std::string* err) = 0;
+    /// Whether the item has a script class of its own; one without gets no module.
+    virtual bool HasScriptClass() const { return true; }
     /// Prints the item's script class into the module.
     virtual bool WriteItemScript(CSet& set, serpa::CFile& module, std::string* err) = 0;
     /// The name of the item's script class.
@@ -65,9 +67,11 @@ public:
                                                const ItemRequest& request) = 0;
 };
 
-/// The factory that sets load their items with; null until one is installed.
+/// The factory that sets load their items with: the installed one, else the item stage's
+/// network variable types, configuration property types, enumerations and profiles.
 IItemFactory* GetItemFactory();
-/// Installs a factory (tests install fakes); null removes it. Returns the previous one.
+/// Installs a factory (tests install fakes); null restores the standard one. Returns the
+/// previously installed one (null for the standard one).
 IItemFactory* SetItemFactory(IItemFactory* factory);
 
 }  // namespace drf
