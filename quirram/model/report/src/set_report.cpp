@@ -19,12 +19,21 @@ namespace {
 
 constexpr const char* kGenerator = "Report Generator 4.40.08";
 
+serpa::WriteEnvironment& ScriptEnvironment() {
+    static serpa::WriteEnvironment environment;
+    return environment;
+}
+
 bool FileExists(const std::string& path) {
     struct stat status {};
     return ::stat(path.c_str(), &status) == 0;
 }
 
 }  // namespace
+
+void CSet::SetScriptEnvironment(serpa::WriteEnvironment environment) {
+    ScriptEnvironment() = std::move(environment);
+}
 
 bool CSet::ReportNvts(int mode, std::string* err) {
     return ReportKind(kNvtItem, mode, err);
@@ -128,6 +137,7 @@ bool CSet::ReportScripts(const ItemKindInfo& info, std::string* err) {
             item.RenameItem("UFPTiotNodeObject");
         }
         serpa::CFile module(outputFolder_, GetPackagePath(), item.GetItemName());
+        module.SetEnvironment(ScriptEnvironment());
         bool written = ok && item.WriteItemScript(*this, module, err);
         serpa::CFile::CSegment* test = module.AddSegmentBack(false);
         test->AddEmptyLines(2);

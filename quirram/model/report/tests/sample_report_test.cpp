@@ -53,8 +53,11 @@ TEST_F(SampleReport, ScriptModulesCompileAndImport) {
         GTEST_SKIP() << "python3 is not installed";
     }
     prefs.SetTargetPlatform("talvo");
+    drf::CSet::SetScriptEnvironment(
+        {[] { return std::chrono::system_clock::from_time_t(reporttest::FixedClock()); }, nullptr});
     std::string err;
     ASSERT_TRUE(Run(&err)) << err;
+    reporttest::ExpectGolden(output.path(), "sample-talvo", {{types.path(), "@CATALOG@"}});
     testsupport::PythonHarness python(output.path());
     python.writeStubBase();
     EXPECT_EQ(python.compileAll(), std::vector<std::string>{});
@@ -78,6 +81,7 @@ TEST_F(SampleReport, ScriptModulesCompileAndImport) {
     EXPECT_GT(modules.size(), 40u);
     EXPECT_EQ(python.checkModules(modules), std::vector<std::string>{});
     EXPECT_FALSE(std::filesystem::exists(output.path() + "/index.html"));
+    drf::CSet::SetScriptEnvironment({});
 }
 
 TEST_F(SampleReport, PagesShowInABrowser) {

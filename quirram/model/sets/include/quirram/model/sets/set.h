@@ -15,6 +15,7 @@
 #include "quirram/model/items/item_set.h"
 #include "quirram/model/links/link.h"
 #include "quirram/model/links/reportable.h"
+#include "quirram/model/serpa/file.h"
 #include "quirram/model/sets/report_types.h"
 #include "quirram/model/sets/set_item.h"
 
@@ -166,6 +167,10 @@ public:
     /// items. Always true.
     bool WriteIndexSection(std::ostream& out, const std::string& prefix,
                            const CPersist& preferences) const;
+
+    /// The clock and file system that script modules are written with (tests fix the clock);
+    /// default members mean the system's.
+    static void SetScriptEnvironment(serpa::WriteEnvironment environment);
 
     /// Deletes an old report file; logs a warning when that fails.
     void DeleteOldReportFile(const std::string& path);
