@@ -48,6 +48,37 @@ TEST_F(SampleReport, MatchesTheGoldenFolder) {
     }
 }
 
+TEST_F(SampleReport, SetReportQueuesAndWritesItsDependencies) {
+    // vx200 refers to items of hollen (scope 3) and of the standard set; reporting vx200 alone
+    // with automatic dependencies queues one job per referenced item and reports those only.
+    quirram::CReportRun run(catalog, prefs);
+    run.SetClock(&reporttest::FixedClock);
+    std::string err;
+    ASSERT_TRUE(run.Run(drf::kReportSet, types.path() + "/hollen/vx200/vx200", "*", &err)) << err;
+    drf::CSet* hollen = catalog.FindSet("hollen 80:01:23:00:00:00:00:00-3");
+    drf::CSet* standard = catalog.FindSet("stdtypes 80:00:00:00:00:00:00:00-0");
+    size_t dependencies = 0;
+    for (const auto& job : run.GetJobs()) {
+        if (job.set == hollen || job.set == standard) {
+            ++dependencies;
+            EXPECT_TRUE(job.type == drf::kReportNvt || job.type == drf::kReportCpt ||
+                        job.type == drf::kReportEnum || job.type == drf::kReportFpt)
+                << job.type;
+        }
+    }
+    EXPECT_GE(dependencies, 3u);
+    std::string nvs = testsupport::readFile(hollen->GetReportFolder() + "/nvs.xml");
+    EXPECT_NE(nvs.find("UNVT_valvePos"), std::string::npos);
+    EXPECT_EQ(nvs.find("UNVT_oldValve"), std::string::npos);  // not referenced by vx200
+    reporttest::ExpectWellFormed(output.path());
+    std::string index = testsupport::readFile(output.path() + "/index.html");
+    EXPECT_NE(index.find("The report might include documentation of several resources"),
+              std::string::npos);
+    EXPECT_NE(index.find("Vx200 80:01:23:4A:01:05:04:02-6"), std::string::npos);
+    // tessaro has nothing in this report, so no section.
+    EXPECT_EQ(index.find("Tessaro"), std::string::npos);
+}
+
 TEST_F(SampleReport, ScriptModulesCompileAndImport) {
     if (!testsupport::PythonHarness::available()) {
         GTEST_SKIP() << "python3 is not installed";
