@@ -5,6 +5,8 @@
 #include <string>
 
 #include "../../sets/tests/sets_fixture.h"
+#include "platform/base/scoped_env.h"
+#include "quirram/model/links/persist.h"
 #include "report_support.h"
 
 namespace {
@@ -77,6 +79,30 @@ TEST(Driver, PrintsOneLinePerSet) {
         EXPECT_EQ(testsupport::run({"test", "-f", dir / std::string(target) + "/index.html"}),
                   std::string(target) == "xml" ? 0 : 1);
     }
+}
+
+TEST(Driver, TakesTheStoredPreferences) {
+    testsupport::TempDir catalog;
+    setstest::writeCatalog(catalog.path(), {{"a", "a", "80:01:23:00:00:00:00:00", 3},
+                                            {"b", "b", "80:01:24:00:00:00:00:00", 4}});
+    testsupport::TempDir registry;
+    platform::base::ScopedEnv env("MIRABUS_REGISTRY", registry.path());
+    {
+        CPersist prefs;
+        prefs.SetExclude("b 80:01:24:00:00:00:00:00-4", true);
+        prefs.SetTargetPlatform("talvo");
+        ASSERT_TRUE(prefs.Save());
+    }
+    testsupport::TempDir dir;
+    Result r = RunDriver(Quote(catalog.path()) + " " + Quote(dir / "out"));
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("b 80:01:24:00:00:00:00:00-4: excluded\n"), std::string::npos) << r.out;
+    // The stored target is talvo, so no index page; an override on the command line wins.
+    EXPECT_NE(testsupport::run({"test", "-f", dir / "out/index.html"}), 0);
+    r = RunDriver(Quote(catalog.path()) + " " + Quote(dir / "xml") + " --target xml");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(testsupport::run({"test", "-f", dir / "xml/index.html"}), 0);
+    EXPECT_FALSE(std::filesystem::exists(dir / "xml/8001240000000000-4"));
 }
 
 }  // namespace
