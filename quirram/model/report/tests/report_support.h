@@ -134,4 +134,16 @@ inline std::string DumpDom(const std::string& page, const std::string& work, boo
     return testsupport::readFile(out);
 }
 
+/// The DOM of the index page at `page` after its link to the report file whose address ends in
+/// `file` ran (the browser decodes a "JavaScript:" address before it runs it).
+inline std::string DomAfterLink(const std::string& page, const std::string& file,
+                                const std::string& work, bool& skipped, std::string& log) {
+    std::string click = ReplaceAll(
+        testsupport::readFile(page), "onload=\"Init()\"",
+        "onload=\"Init(); eval(decodeURIComponent(document.querySelector('a[href*=&quot;" + file +
+            "&quot;]').getAttribute('href').substring(11)))\"");
+    testsupport::writeFile(work + "/click.html", click);
+    return DumpDom(work + "/click.html", work, skipped, log);
+}
+
 }  // namespace reporttest

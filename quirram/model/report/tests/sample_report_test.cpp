@@ -133,14 +133,8 @@ TEST_F(SampleReport, PagesShowInABrowser) {
     EXPECT_EQ(log.find("Uncaught"), std::string::npos) << log;
 
     // The index page's link runs Transform, which shows the report file in the page.
-    std::string index = testsupport::readFile(output.path() + "/index.html");
-    std::string click = reporttest::ReplaceAll(
-        index, "onload=\"Init()\"",
-        "onload=\"Init(); eval(decodeURIComponent(document.querySelector("
-        "'a[href*=&quot;8001230000000000-3/nvs.xml&quot;]').getAttribute('href')"
-        ".substring(11)))\"");
-    testsupport::writeFile(work / "click.html", click);
-    std::string shown = reporttest::DumpDom(work / "click.html", work.path(), skipped, log);
+    std::string shown = reporttest::DomAfterLink(
+        output.path() + "/index.html", "8001230000000000-3/nvs.xml", work.path(), skipped, log);
     EXPECT_NE(shown.find("UNVT_flowRate"), std::string::npos) << shown;
     EXPECT_EQ(shown.find("Report not readable"), std::string::npos) << shown;
     EXPECT_EQ(log.find("Uncaught"), std::string::npos) << log;

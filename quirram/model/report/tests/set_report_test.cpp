@@ -288,14 +288,8 @@ TEST_F(SetReport, IndexPageLoadsInABrowser) {
 
     // The link of a set runs Transform with the escaped address of an output folder that holds
     // a blank, "&" and quotes; the page then shows that report file.
-    std::string index = testsupport::readFile(output_ + "/index.html");
-    std::string click = reporttest::ReplaceAll(
-        index, "onload=\"Init()\"",
-        "onload=\"Init(); eval(decodeURIComponent(document.querySelector("
-        "'a[href*=&quot;8001230000000000-3/nvs.xml&quot;]').getAttribute('href')"
-        ".substring(11)))\"");
-    testsupport::writeFile(work / "click.html", click);
-    std::string shown = reporttest::DumpDom(work / "click.html", work.path(), skipped, log);
+    std::string shown = reporttest::DomAfterLink(
+        output_ + "/index.html", "8001230000000000-3/nvs.xml", work.path(), skipped, log);
     EXPECT_EQ(shown.find("Report not readable"), std::string::npos) << shown;
     EXPECT_NE(shown.find("A&amp;b 80:01:23:00:00:00:00:00-3"), std::string::npos) << shown;
     EXPECT_EQ(log.find("Uncaught"), std::string::npos) << log;
