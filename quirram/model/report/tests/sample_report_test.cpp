@@ -145,6 +145,10 @@ TEST_F(SampleReport, PagesShowInABrowser) {
     std::string report =
         reporttest::DumpDom(hollen->GetReportFolder() + "/nvs.xml", work.path(), skipped, log);
     EXPECT_NE(report.find("UNVT_flowRate"), std::string::npos) << report;
+    // Its references lead to the report files of the referees, below the report's base.
+    EXPECT_NE(report.find("href=\"file://" + output.path() + "/8001230000000000-3/fps.xml\""),
+              std::string::npos)
+        << report;
     EXPECT_EQ(log.find("Uncaught"), std::string::npos) << log;
 }
 
