@@ -28,9 +28,9 @@ enum ColourIndex : int {
     kColorSelMargin = 3,
     kColorSelBackground = 4,
     kColorSelText = 5,
-    kColorKeyword = 6,   ///< tags
+    kColorKeyword = 6,  ///< tags
     kColorComment = 7,
-    kColorNumber = 8,    ///< CDATA sections
+    kColorNumber = 8,  ///< CDATA sections
     kColorOperator = 9,
     kColorString = 10,
     kColorPreprocessor = 11,  ///< processing instructions

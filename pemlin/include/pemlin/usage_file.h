@@ -45,11 +45,11 @@ std::string readHintText(pugi::xml_node hint);
 
 /// What storeHint needs besides the text.
 struct StoreContext {
-    pugi::xml_document* dom = nullptr;  ///< the open usage hints
+    pugi::xml_document* dom = nullptr;    ///< the open usage hints
     pugi::xml_node* container = nullptr;  ///< the hints container; created under the root when
                                           ///< empty and a hint is to be added
-    std::string user;                   ///< Latin-1
-    std::string stamp;                  ///< formatTimestamp of now
+    std::string user;                     ///< Latin-1
+    std::string stamp;                    ///< formatTimestamp of now
 };
 
 /// Stores text (Latin-1, lines joined by CR LF) as the hint of id. An empty text removes the
@@ -62,8 +62,8 @@ bool storeHint(pugi::xml_node& hint, std::string_view text, std::string_view id,
 /// Rewrites the editor, time and user of the control block (phrases Control, Generator,
 /// Timestamp, Lastuser). True also when there is no control block; false when a query of the
 /// phrases is not valid.
-bool updateControl(pugi::xml_document& dom, const CXPathPhrases& phrases,
-                   std::string_view user, std::string_view stamp);
+bool updateControl(pugi::xml_document& dom, const CXPathPhrases& phrases, std::string_view user,
+                   std::string_view stamp);
 
 /// Removes every comment holding the marker below the document element, at any depth;
 /// comments beside the root stay.

@@ -18,8 +18,7 @@ bool RegisterProgramPath(const std::string& programPath) {
     reg::Key key;
     std::string existing;
     if (machine.open(kSnapInKey, reg::kRead, key) == reg::kSuccess &&
-        key.readText("Pemlin", &existing, reg::kNoLimit, reg::TypeRule::AnyType) ==
-            reg::kSuccess) {
+        key.readText("Pemlin", &existing, reg::kNoLimit, reg::TypeRule::AnyType) == reg::kSuccess) {
         return true;  // never changed, even when it names another copy
     }
     if (machine.create(kSnapInKey, reg::kAllAccess, key) != reg::kSuccess) {
@@ -89,10 +88,14 @@ CEditColours::CEditColours(const SystemColours& system)
 void CEditColours::Load(const CProfile& profile, const SystemColours& system) {
     *this = CEditColours(system);
     std::pair<const char*, ColorRef*> entries[] = {
-        {"Background", &background_}, {"NormalText", &normalText_},
-        {"SelMargin", &selMargin_},   {"Processing", &processing_},
-        {"Comment", &comment_},       {"Tag", &tag_},
-        {"SelBackground", &selBackground_}, {"SelText", &selText_},
+        {"Background", &background_},
+        {"NormalText", &normalText_},
+        {"SelMargin", &selMargin_},
+        {"Processing", &processing_},
+        {"Comment", &comment_},
+        {"Tag", &tag_},
+        {"SelBackground", &selBackground_},
+        {"SelText", &selText_},
         {"String", &string_},
     };
     for (auto& [name, value] : entries) {
@@ -105,18 +108,30 @@ void CEditColours::Load(const CProfile& profile, const SystemColours& system) {
 ColorRef CEditColours::Get(int index) const {
     switch (index) {
         case kColorWhiteSpace:
-        case kColorBackground: return background_;
-        case kColorNormalText: return normalText_;
-        case kColorSelMargin: return selMargin_;
-        case kColorSelBackground: return selBackground_;
-        case kColorSelText: return selText_;
-        case kColorKeyword: return tag_;
-        case kColorComment: return comment_;
-        case kColorNumber: return rgb(128, 0, 0);
-        case kColorOperator: return rgb(0, 0, 0);
-        case kColorString: return string_;
-        case kColorPreprocessor: return processing_;
-        default: return rgb(255, 0, 0);
+        case kColorBackground:
+            return background_;
+        case kColorNormalText:
+            return normalText_;
+        case kColorSelMargin:
+            return selMargin_;
+        case kColorSelBackground:
+            return selBackground_;
+        case kColorSelText:
+            return selText_;
+        case kColorKeyword:
+            return tag_;
+        case kColorComment:
+            return comment_;
+        case kColorNumber:
+            return rgb(128, 0, 0);
+        case kColorOperator:
+            return rgb(0, 0, 0);
+        case kColorString:
+            return string_;
+        case kColorPreprocessor:
+            return processing_;
+        default:
+            return rgb(255, 0, 0);
     }
 }
 

@@ -44,8 +44,8 @@ constexpr Token kTokens[] = {
 }  // namespace
 
 int stateColour(int state) {
-    static constexpr int kColours[] = {kColorNormalText, kColorComment,      kColorKeyword,
-                                       kColorKeyword,    kColorString,       kColorString,
+    static constexpr int kColours[] = {kColorNormalText,   kColorComment,    kColorKeyword,
+                                       kColorKeyword,      kColorString,     kColorString,
                                        kColorPreprocessor, kColorNormalText, kColorNumber};
     return state >= 0 && state <= 8 ? kColours[state] : kColorNormalText;
 }

@@ -7,16 +7,23 @@ namespace pemlin {
 
 InsertTexts insertTexts(int command) {
     switch (command) {
-        case kCmdInsertImage: return {"<img src='", "' />"};
-        case kCmdInsertHyperlink: return {"<a href='", "'> </a>"};
+        case kCmdInsertImage:
+            return {"<img src='", "' />"};
+        case kCmdInsertHyperlink:
+            return {"<a href='", "'> </a>"};
         case kCmdInsertParagraph:
             return {platform::base::format("%c<p>%c   ", '\r', '\r'),
                     platform::base::format("%c</p>%c", '\r', '\r')};
-        case kCmdInsertCdata: return {"<![CDATA[", "]]>"};
-        case kCmdInsertBold: return {"<b>", "</b>"};
-        case kCmdInsertItalics: return {"<i>", "</i>"};
-        case kCmdInsertUnderlined: return {"<u>", "</u>"};
-        default: return {};
+        case kCmdInsertCdata:
+            return {"<![CDATA[", "]]>"};
+        case kCmdInsertBold:
+            return {"<b>", "</b>"};
+        case kCmdInsertItalics:
+            return {"<i>", "</i>"};
+        case kCmdInsertUnderlined:
+            return {"<u>", "</u>"};
+        default:
+            return {};
     }
 }
 

@@ -40,7 +40,9 @@ void CPmlDoc::OnNewDocument() {
     ui_.EnableEditor(false);
 }
 
-std::string CPmlDoc::GetTitle() const { return path_.empty() ? std::string() : folderOf(path_); }
+std::string CPmlDoc::GetTitle() const {
+    return path_.empty() ? std::string() : folderOf(path_);
+}
 
 bool CPmlDoc::OpenReportFolder(const std::string& path) {
     BusyScope busy(ui_);
@@ -51,7 +53,7 @@ bool CPmlDoc::OpenReportFolder(const std::string& path) {
         const CPmlTreeNode* current = tree_.Current();
         ui_.EnableEditor(open_ && current && current->Editable());
     };
-    struct stat st{};
+    struct stat st {};
     if (path.empty() || ::stat(path.c_str(), &st) != 0) {
         ui_.Message(platform::base::format(loadString(kIdsFileMissing), path), MsgIcon::Error);
         restoreEditor();
@@ -149,8 +151,8 @@ bool CPmlDoc::SaveModified() {
     if (!modified_ || !open_) {
         return true;
     }
-    const Answer answer = ui_.Message(
-        platform::base::format("Save changes to %s?", path_), MsgIcon::Question, true);
+    const Answer answer =
+        ui_.Message(platform::base::format("Save changes to %s?", path_), MsgIcon::Question, true);
     if (answer == Answer::Cancel) {
         return false;
     }

@@ -22,7 +22,7 @@ struct WalkError : std::runtime_error {
 };
 
 bool fileExists(const std::string& path) {
-    struct stat st{};
+    struct stat st {};
     return ::stat(path.c_str(), &st) == 0;
 }
 
@@ -44,7 +44,9 @@ CPmlTreeNode* CPmlTreeNode::NextSibling() const {
     return nullptr;
 }
 
-std::string CPmlTreeNode::GetHintText() const { return usage::readHintText(hint_); }
+std::string CPmlTreeNode::GetHintText() const {
+    return usage::readHintText(hint_);
+}
 
 CPmlTree::CPmlTree(CPmlUi& ui, Options options) : ui_(ui), options_(std::move(options)) {}
 
@@ -61,7 +63,9 @@ void CPmlTree::BeginLoad(pugi::xml_document& dom) {
     staged_->dom = &dom;
 }
 
-void CPmlTree::AbandonLoad() { staged_.reset(); }
+void CPmlTree::AbandonLoad() {
+    staged_.reset();
+}
 
 void CPmlTree::CommitLoad() {
     if (!staged_) {
@@ -101,8 +105,8 @@ bool CPmlTree::LoadReportItems(const std::string& path, const std::string& xpath
 
 bool CPmlTree::LoadProfiles(const std::string& path, int& count, std::string& error) {
     ui_.SetStatusText("Loading functional profiles...");
-    const bool ok = LoadFile(path, options_.phrases.Fpt, "Functional Profile Templates", true, 1,
-                             count, error);
+    const bool ok =
+        LoadFile(path, options_.phrases.Fpt, "Functional Profile Templates", true, 1, count, error);
     ui_.SetStatusText("Ready");
     return ok;
 }
@@ -158,19 +162,25 @@ bool CPmlTree::LoadFile(const std::string& path, const std::string& xpath,
                                            usage::fromDom(label));
             ++count;
             switch (which) {
-                case 0: LoadAggregate(row, element, loaderCount); break;
-                case 1: LoadProfileMembers(row, element, loaderCount); break;
-                default: LoadEnumMembers(row, element, loaderCount); break;
+                case 0:
+                    LoadAggregate(row, element, loaderCount);
+                    break;
+                case 1:
+                    LoadProfileMembers(row, element, loaderCount);
+                    break;
+                default:
+                    LoadEnumMembers(row, element, loaderCount);
+                    break;
             }
         }
         count += loaderCount;
     } catch (const pugi::xpath_exception& e) {
-        error += platform::base::format("Cannot locate reported items of type \"%s\": %s",
-                                        heading, e.what());
+        error += platform::base::format("Cannot locate reported items of type \"%s\": %s", heading,
+                                        e.what());
         return false;
     } catch (const WalkError& e) {
-        error += platform::base::format("Cannot locate reported items of type \"%s\": %s",
-                                        heading, e.what());
+        error += platform::base::format("Cannot locate reported items of type \"%s\": %s", heading,
+                                        e.what());
         return false;
     }
     return true;
@@ -185,8 +195,8 @@ void CPmlTree::LoadAggregate(CPmlTreeNode* row, pugi::xml_node element, int& cou
         }
         pugi::xml_node name = m.select_node(p.AggregateMemberName.c_str()).node();
         if (!name) {
-            throw WalkError(platform::base::format("a member of \"%s\" has no \"%s\"",
-                                                   row->Label(), p.AggregateMemberName));
+            throw WalkError(platform::base::format("a member of \"%s\" has no \"%s\"", row->Label(),
+                                                   p.AggregateMemberName));
         }
         CPmlTreeNode* child = InsertNode(row, std::make_unique<CPmlTreeNode>(kRowNoHint),
                                          usage::fromDom(usage::textContent(name)));
@@ -273,8 +283,7 @@ Found findBelow(CPmlTreeNode* start, const std::string& id, CPmlTreeNode** resul
             return Found::Yes;
         }
         // The first matching label decides: without the rest below it there is no result.
-        return findBelow(row->FirstChild(), rest, result) == Found::Yes ? Found::Yes
-                                                                       : Found::Ended;
+        return findBelow(row->FirstChild(), rest, result) == Found::Yes ? Found::Yes : Found::Ended;
     }
     return Found::No;
 }
@@ -343,9 +352,9 @@ bool CPmlTree::MapHints(int& hintCount, int& orphanCount, std::string& error) {
                 continue;  // the set's own rows take it below
             }
             if (!staged_->orphans) {
-                staged_->orphans = InsertNode(
-                    staged_->root.get(), std::make_unique<CPmlTreeNode>(kRowHeading),
-                    "Orphan Hints");
+                staged_->orphans =
+                    InsertNode(staged_->root.get(), std::make_unique<CPmlTreeNode>(kRowHeading),
+                               "Orphan Hints");
             }
             ++orphanCount;
             attached.insert(hint.internal_object());

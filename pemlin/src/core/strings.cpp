@@ -35,8 +35,12 @@ constexpr platform::resources::StringTable kTable{kStrings};
 
 }  // namespace
 
-const platform::resources::StringTable& stringTable() { return kTable; }
+const platform::resources::StringTable& stringTable() {
+    return kTable;
+}
 
-std::string loadString(uint32_t id) { return std::string(kTable.text(id)); }
+std::string loadString(uint32_t id) {
+    return std::string(kTable.text(id));
+}
 
 }  // namespace pemlin

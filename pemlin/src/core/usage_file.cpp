@@ -50,13 +50,17 @@ std::string formatTimestamp(std::time_t when) {
         return {};
     }
     return platform::base::format("%s %s %02d %02d:%02d:%02d %d", kDays[t.tm_wday % 7],
-                                  kMonths[t.tm_mon % 12], t.tm_mday, t.tm_hour, t.tm_min,
-                                  t.tm_sec, t.tm_year + 1900);
+                                  kMonths[t.tm_mon % 12], t.tm_mday, t.tm_hour, t.tm_min, t.tm_sec,
+                                  t.tm_year + 1900);
 }
 
-std::string toDom(std::string_view latin1) { return platform::base::latin1ToUtf8(latin1); }
+std::string toDom(std::string_view latin1) {
+    return platform::base::latin1ToUtf8(latin1);
+}
 
-std::string fromDom(std::string_view utf8) { return platform::base::utf8ToLatin1(utf8); }
+std::string fromDom(std::string_view utf8) {
+    return platform::base::utf8ToLatin1(utf8);
+}
 
 std::string trim(std::string_view text) {
     const auto first = text.find_first_not_of(kSpace);
@@ -72,10 +76,17 @@ std::string escapeAttribute(std::string_view text) {
     out.reserve(text.size());
     for (char c : text) {
         switch (c) {
-            case '&': out += "&amp;"; break;
-            case '<': out += "&lt;"; break;
-            case '\'': out += "&apos;"; break;
-            default: out += c;
+            case '&':
+                out += "&amp;";
+                break;
+            case '<':
+                out += "&lt;";
+                break;
+            case '\'':
+                out += "&apos;";
+                break;
+            default:
+                out += c;
         }
     }
     return out;
@@ -129,9 +140,8 @@ bool storeHint(pugi::xml_node& hint, std::string_view text, std::string_view id,
         "modified='%s'>%s</hint>\r\n\t",
         escapeAttribute(id), escapeAttribute(ctx.user), escapeAttribute(ctx.stamp), content);
     pugi::xml_document fresh;
-    const pugi::xml_parse_result parsed =
-        fresh.load_buffer(fragment.data(), fragment.size(), pugi::parse_full,
-                          pugi::encoding_latin1);
+    const pugi::xml_parse_result parsed = fresh.load_buffer(
+        fragment.data(), fragment.size(), pugi::parse_full, pugi::encoding_latin1);
     if (!parsed) {
         if (err) {
             // The source line of the error, as the parser saw it.
@@ -165,8 +175,8 @@ bool storeHint(pugi::xml_node& hint, std::string_view text, std::string_view id,
     return true;
 }
 
-bool updateControl(pugi::xml_document& dom, const CXPathPhrases& phrases,
-                   std::string_view user, std::string_view stamp) {
+bool updateControl(pugi::xml_document& dom, const CXPathPhrases& phrases, std::string_view user,
+                   std::string_view stamp) {
     pugi::xml_node control;
     try {
         control = dom.select_node(phrases.Control.c_str()).node();
@@ -177,9 +187,8 @@ bool updateControl(pugi::xml_document& dom, const CXPathPhrases& phrases,
         return true;
     }
     const std::string names[] = {phrases.Generator, phrases.Timestamp, phrases.Lastuser};
-    const std::string texts[] = {
-        platform::base::format("%s %s", kProgramName, kProgramVersion), std::string(stamp),
-        std::string(user)};
+    const std::string texts[] = {platform::base::format("%s %s", kProgramName, kProgramVersion),
+                                 std::string(stamp), std::string(user)};
     for (const auto& name : names) {
         if (pugi::xml_node old = control.child(name.c_str())) {
             control.remove_child(old);

@@ -27,8 +27,8 @@ struct StringWriter : pugi::xml_writer {
 std::string parseReason(const pugi::xml_parse_result& result, const std::string& text) {
     int line = 1;
     int column = 1;
-    const auto end = std::min<size_t>(static_cast<size_t>(std::max<ptrdiff_t>(result.offset, 0)),
-                                      text.size());
+    const auto end =
+        std::min<size_t>(static_cast<size_t>(std::max<ptrdiff_t>(result.offset, 0)), text.size());
     for (size_t i = 0; i < end; ++i) {
         if (text[i] == '\n') {
             ++line;
@@ -48,16 +48,15 @@ bool LoadXmlFile(const std::string& path, pugi::xml_document& dom, std::string* 
     if (!platform::base::readWholeFile(platform::base::realFileSystem(), path, &text)) {
         const int code = errno ? errno : EIO;
         if (error) {
-            *error = platform::base::format(loadString(kIdsFailedLoadingSystem), path,
-                                            code == ENOENT ? "File was not found"
-                                                           : "File could not be read",
-                                            std::strerror(code));
+            *error = platform::base::format(
+                loadString(kIdsFailedLoadingSystem), path,
+                code == ENOENT ? "File was not found" : "File could not be read",
+                std::strerror(code));
         }
         return false;
     }
-    const pugi::xml_parse_result result =
-        dom.load_buffer(text.data(), text.size(), pugi::parse_full & ~pugi::parse_doctype,
-                        pugi::encoding_auto);
+    const pugi::xml_parse_result result = dom.load_buffer(
+        text.data(), text.size(), pugi::parse_full & ~pugi::parse_doctype, pugi::encoding_auto);
     if (!result) {
         dom.reset();
         if (error) {

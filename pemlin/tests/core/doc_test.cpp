@@ -16,19 +16,29 @@ TEST(OpenReportFolder, BadFoldersSayWhyAndOpenNothing) {
     struct Case {
         const char* name;
         std::vector<std::pair<std::string, std::string>> files;  // "" text: none
-        std::string open;                                         // relative to the folder
-        std::string message;                                      // with {dir} for the folder
+        std::string open;                                        // relative to the folder
+        std::string message;                                     // with {dir} for the folder
     } cases[] = {
-        {"missing path", {}, "nowhere/usage.xml",
+        {"missing path",
+         {},
+         "nowhere/usage.xml",
          "{dir}/nowhere/usage.xml cannot be loaded: File doesn't exist."},
-        {"no usage.xml", {{"nvs.xml", "<vesk/>"}}, "nvs.xml",
+        {"no usage.xml",
+         {{"nvs.xml", "<vesk/>"}},
+         "nvs.xml",
          "Failed loading {dir}/usage.xml: File was not found (No such file or directory)"},
-        {"malformed usage.xml", {{"usage.xml", "<usage><hints></usage>"}}, "usage.xml",
+        {"malformed usage.xml",
+         {{"usage.xml", "<usage><hints></usage>"}},
+         "usage.xml",
          "Failed loading {dir}/usage.xml: Start-end tags mismatch at line 1, column 17"},
-        {"wrong root", {{"usage.xml", "<vesk/>"}}, "usage.xml",
+        {"wrong root",
+         {{"usage.xml", "<vesk/>"}},
+         "usage.xml",
          "Not a valid usage.xml file, document node by name 'usage' expected"},
-        {"malformed cps.xml", {{"usage.xml", usageWith("")}, {"cps.xml", "<vesk><items>"}},
-         "usage.xml", "Failed loading {dir}/cps.xml: Start-end tags mismatch at line 1, column 13"},
+        {"malformed cps.xml",
+         {{"usage.xml", usageWith("")}, {"cps.xml", "<vesk><items>"}},
+         "usage.xml",
+         "Failed loading {dir}/cps.xml: Start-end tags mismatch at line 1, column 13"},
         {"member without name",
          {{"usage.xml", usageWith("")},
           {"nvs.xml",
@@ -73,8 +83,7 @@ TEST(OpenReportFolder, WarnsOfFoldersWithoutReportsAndOfOrphans) {
                                            0),
                   0u)
             << f.ui.boxes[0].text;
-        EXPECT_EQ(labels(f.doc.Tree().Root()),
-                  (std::vector<std::string>{"Orphan Hints", "Lamps"}));
+        EXPECT_EQ(labels(f.doc.Tree().Root()), (std::vector<std::string>{"Orphan Hints", "Lamps"}));
     }
     copyLamps(dir);
     writeFile(dir.path() / "usage.xml",
@@ -125,8 +134,7 @@ TEST(OpenReportFolder, AFailedOpenLeavesThePreviousFolderAsItWas) {
     ASSERT_TRUE(f.doc.OnSaveDocument(f.doc.GetPathName()));
     pugi::xml_document saved;
     ASSERT_TRUE(saved.load_file(good.str("usage.xml").c_str()));
-    EXPECT_EQ(usage::readHintText(saved.select_node("//hint[@id='UCPTfadeTime']").node()),
-              "typed");
+    EXPECT_EQ(usage::readHintText(saved.select_node("//hint[@id='UCPTfadeTime']").node()), "typed");
     EXPECT_STREQ(saved.select_node("/usage/control/title").node().child_value(), "Lamps");
 }
 
@@ -208,8 +216,8 @@ TEST(SaveModified, AsksBeforeUnsavedEditsAreReplaced) {
         Answer answer;
         bool proceeds;
         bool saved;
-    } cases[] = {{Answer::Yes, true, true}, {Answer::No, true, false},
-                 {Answer::Cancel, false, false}};
+    } cases[] = {
+        {Answer::Yes, true, true}, {Answer::No, true, false}, {Answer::Cancel, false, false}};
     for (const auto& c : cases) {
         SCOPED_TRACE(static_cast<int>(c.answer));
         TempDir dir;
@@ -223,8 +231,7 @@ TEST(SaveModified, AsksBeforeUnsavedEditsAreReplaced) {
         EXPECT_EQ(f.doc.SaveModified(), c.proceeds);
         ASSERT_EQ(f.ui.boxes.size(), 1u);
         EXPECT_EQ(f.ui.boxes[0].icon, MsgIcon::Question);
-        EXPECT_EQ(readFile(dir.path() / "usage.xml").find("pending") != std::string::npos,
-                  c.saved);
+        EXPECT_EQ(readFile(dir.path() / "usage.xml").find("pending") != std::string::npos, c.saved);
     }
 }
 

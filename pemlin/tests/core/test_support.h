@@ -61,8 +61,11 @@ inline void copyLamps(const TempDir& dir) {
 /// A usage.xml around the given hints, with the title Lamps.
 inline std::string usageWith(const std::string& hints, const std::string& title = "Lamps") {
     return "<?xml version=\"1.0\" encoding=\"iso-8859-1\"?>\r\n<usage>\r\n\t<control>\r\n"
-           "\t\t<title>" + title + "</title>\r\n\t\t<version>1.0</version>\r\n\t</control>\r\n"
-           "\t<hints>\r\n" + hints + "\t</hints>\r\n</usage>\r\n";
+           "\t\t<title>" +
+           title +
+           "</title>\r\n\t\t<version>1.0</version>\r\n\t</control>\r\n"
+           "\t<hints>\r\n" +
+           hints + "\t</hints>\r\n</usage>\r\n";
 }
 
 /// The window side as calls recorded and a plain text for the editor.

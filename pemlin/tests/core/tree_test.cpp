@@ -27,10 +27,10 @@ protected:
 
 TEST_F(LampsTree, RowsOfTheFourReports) {
     open();
-    EXPECT_EQ(labels(tree().Root()),
-              (std::vector<std::string>{"Network Variables", "Configuration Properties",
-                                        "Functional Profile Templates", "Enumeration Types",
-                                        "Lamps"}));
+    EXPECT_EQ(
+        labels(tree().Root()),
+        (std::vector<std::string>{"Network Variables", "Configuration Properties",
+                                  "Functional Profile Templates", "Enumeration Types", "Lamps"}));
     const auto* nvs = tree().Root()->Children()[0].get();
     EXPECT_EQ(labels(nvs), (std::vector<std::string>{"SNVT_lev_percent", "UNVT_lamp"}));
     EXPECT_EQ(labels(nvs->Children()[1].get()), (std::vector<std::string>{"level", "colour"}));
@@ -45,9 +45,9 @@ TEST_F(LampsTree, RowsOfTheFourReports) {
 
 TEST_F(LampsTree, IdsSkipHeadingsAndFindTheirRows) {
     open();
-    const char* ids[] = {"SNVT_lev_percent", "UNVT_lamp::colour::green", "UNVT_lamp::level",
-                         "UCPTfadeTime",     "UFPTlamp::nvoLevel",       "UFPTlamp::cpFade",
-                         "lamp_mode_t::LM_ON", "Lamps"};
+    const char* ids[] = {
+        "SNVT_lev_percent",   "UNVT_lamp::colour::green", "UNVT_lamp::level",   "UCPTfadeTime",
+        "UFPTlamp::nvoLevel", "UFPTlamp::cpFade",         "lamp_mode_t::LM_ON", "Lamps"};
     for (const char* id : ids) {
         SCOPED_TRACE(id);
         CPmlTreeNode* found = row(id);
@@ -55,7 +55,8 @@ TEST_F(LampsTree, IdsSkipHeadingsAndFindTheirRows) {
         EXPECT_EQ(tree().GetItemId(found), id);
         EXPECT_EQ(found->Kind(), kRowNoHint);
     }
-    const char* missing[] = {"UNVT_lamp::blue", "colour", "Network Variables", "nviLevel", "UNVT_lamp::colour::red::x"};
+    const char* missing[] = {"UNVT_lamp::blue", "colour", "Network Variables", "nviLevel",
+                             "UNVT_lamp::colour::red::x"};
     for (const char* id : missing) {
         SCOPED_TRACE(id);
         EXPECT_EQ(row(id), nullptr);
@@ -83,14 +84,15 @@ TEST_F(LampsTree, FirstVersionFileOpensToTheTitleRow) {
 }
 
 TEST_F(LampsTree, HintsAttachToTheirRowsAndOrphansAreKept) {
-    open(usageWith("\t\t<hint id=\"UFPTlamp::nvoLevel\">out</hint>\r\n"
-                   "\t\t<hint id=\"UNVT_lamp::colour::red\">r</hint>\r\n"
-                   "\t\t<hint id=\"gone::x\">o1</hint>\r\n"
-                   "\t\t<hint id=\"UNVT_lamp::colour::red\">second</hint>\r\n"
-                   "\t\t<hint id=\"set\">whole</hint>\r\n"
-                   "\t\t<hint id=\"Lamps\">title</hint>\r\n"
-                   "\t\t<hint id=\"empty\"></hint>\r\n"
-                   "\t\t<hint>no id</hint>\r\n"));
+    open(
+        usageWith("\t\t<hint id=\"UFPTlamp::nvoLevel\">out</hint>\r\n"
+                  "\t\t<hint id=\"UNVT_lamp::colour::red\">r</hint>\r\n"
+                  "\t\t<hint id=\"gone::x\">o1</hint>\r\n"
+                  "\t\t<hint id=\"UNVT_lamp::colour::red\">second</hint>\r\n"
+                  "\t\t<hint id=\"set\">whole</hint>\r\n"
+                  "\t\t<hint id=\"Lamps\">title</hint>\r\n"
+                  "\t\t<hint id=\"empty\"></hint>\r\n"
+                  "\t\t<hint>no id</hint>\r\n"));
     ASSERT_EQ(f.ui.boxes.size(), 1u);
     EXPECT_EQ(f.ui.boxes[0].icon, MsgIcon::Warning);
     EXPECT_NE(f.ui.boxes[0].text.find("contains 2 hints that do not relate"), std::string::npos);
@@ -139,8 +141,7 @@ TEST_F(LampsTree, TitlesAndIdsWithQuotesFindTheirRows) {
             attr.replace(at, 1, "&quot;");
         }
         writeFile(d.path() / "usage.xml",
-                  usageWith("<hint id=\"" + attr + "\">mine</hint>" +
-                                "<hint id=\"set\">s</hint>",
+                  usageWith("<hint id=\"" + attr + "\">mine</hint>" + "<hint id=\"set\">s</hint>",
                             title));
         DocFixture g;
         ASSERT_TRUE(g.doc.OpenReportFolder(d.str("usage.xml")));
@@ -153,8 +154,9 @@ TEST_F(LampsTree, TitlesAndIdsWithQuotesFindTheirRows) {
 }
 
 TEST_F(LampsTree, LeavingARowStoresItsEditedText) {
-    open(usageWith("<hint id='UCPTfadeTime' user='ann' modified='then'>old</hint>"
-                   "<hint id='lamp_mode_t' user='ann' modified='then'>keep</hint>"));
+    open(
+        usageWith("<hint id='UCPTfadeTime' user='ann' modified='then'>old</hint>"
+                  "<hint id='lamp_mode_t' user='ann' modified='then'>keep</hint>"));
     f.select("UNVT_lamp::colour::green");
     f.type("g\r\nline");
     f.select("lamp_mode_t");
@@ -248,9 +250,11 @@ TEST(ReportFiles, HeadingsFollowWhatTheFilesHold) {
         {"no items in nvs.xml, empty enums.xml",
          {{"nvs.xml", "<vesk><control/></vesk>"}, {"enums.xml", "<vesk><control/></vesk>"}},
          {"Enumeration Types", "Lamps"}},
-        {"only cps.xml", {{"cps.xml", "<vesk><items><cpt id='C'/></items></vesk>"}},
+        {"only cps.xml",
+         {{"cps.xml", "<vesk><items><cpt id='C'/></items></vesk>"}},
          {"Configuration Properties", "Lamps"}},
-        {"label from text", {{"nvs.xml", "<vesk><items><nvt>T</nvt></items></vesk>"}},
+        {"label from text",
+         {{"nvs.xml", "<vesk><items><nvt>T</nvt></items></vesk>"}},
          {"Network Variables", "Lamps"}},
     };
     for (const auto& c : cases) {

@@ -200,8 +200,7 @@ TEST(UsageFile, HintsSurviveSaveAndLoad) {
 
     const std::string bytes = readFile(path);
     EXPECT_NE(bytes.find("caf\xe9"), std::string::npos) << "Latin-1 stays one byte";
-    EXPECT_NE(bytes.find("\r\n\t\t\ta &amp; b\r\n\t\t\t<b>c</b>\r\n\t\t</hint>"),
-              std::string::npos)
+    EXPECT_NE(bytes.find("\r\n\t\t\ta &amp; b\r\n\t\t\t<b>c</b>\r\n\t\t</hint>"), std::string::npos)
         << bytes;
     EXPECT_EQ(bytes.find("\n\n"), std::string::npos);
     for (size_t at = bytes.find('\n'); at != std::string::npos; at = bytes.find('\n', at + 1)) {
