@@ -5,6 +5,10 @@
 
 #include <pugixml.hpp>
 
+namespace platform::base {
+class FileSystem;
+}
+
 namespace pemlin {
 
 /// Loads path into dom keeping comments, declarations and processing instructions; white space
@@ -19,9 +23,10 @@ std::string parseReason(const pugi::xml_parse_result& result, const std::string&
 
 /// Writes dom to path in encoding, indented by tabs with CR LF line ends, through a temporary
 /// file renamed over the old one; a file that may not be written is refused. On failure the old
-/// file is whole and *error names the reason.
+/// file is whole and *error names the reason. fs defaults to the real file system.
 bool SaveXmlFile(const pugi::xml_document& dom, const std::string& path,
-                 pugi::xml_encoding encoding, std::string* error);
+                 pugi::xml_encoding encoding, std::string* error,
+                 platform::base::FileSystem* fs = nullptr);
 
 /// The folder part of a path: the text before its last '/' ("" when there is none).
 std::string folderOf(const std::string& path);

@@ -262,14 +262,15 @@ std::string CPmlTree::GetItemId(const CPmlTreeNode* row) const {
 
 namespace {
 
-Found findBelow(CPmlTreeNode* start, const std::string& id, CPmlTreeNode** result) {
+Found findAmong(const std::vector<std::unique_ptr<CPmlTreeNode>>& rows, size_t from,
+                const std::string& id, CPmlTreeNode** result) {
     const auto sep = id.find("::");
-    const std::string head = id.substr(0, sep);
-    const std::string rest = sep == std::string::npos ? std::string() : id.substr(sep + 2);
-    for (CPmlTreeNode* row = start; row; row = row->NextSibling()) {
+    const std::string_view head = std::string_view(id).substr(0, sep);
+    for (size_t i = from; i < rows.size(); ++i) {
+        CPmlTreeNode* row = rows[i].get();
         if (!row->Editable()) {
             // Headings are looked through: the search goes on among their children.
-            const Found inside = findBelow(row->FirstChild(), id, result);
+            const Found inside = findAmong(row->Children(), 0, id, result);
             if (inside != Found::No) {
                 return inside;
             }
@@ -278,12 +279,14 @@ Found findBelow(CPmlTreeNode* start, const std::string& id, CPmlTreeNode** resul
         if (row->Label() != head) {
             continue;
         }
-        if (rest.empty()) {
+        if (sep == std::string::npos) {
             *result = row;
             return Found::Yes;
         }
         // The first matching label decides: without the rest below it there is no result.
-        return findBelow(row->FirstChild(), rest, result) == Found::Yes ? Found::Yes : Found::Ended;
+        return findAmong(row->Children(), 0, id.substr(sep + 2), result) == Found::Yes
+                   ? Found::Yes
+                   : Found::Ended;
     }
     return Found::No;
 }
@@ -291,8 +294,16 @@ Found findBelow(CPmlTreeNode* start, const std::string& id, CPmlTreeNode** resul
 }  // namespace
 
 CPmlTreeNode* CPmlTree::FindItem(CPmlTreeNode* start, const std::string& id) const {
+    if (!start || !start->Parent()) {
+        return nullptr;
+    }
+    const auto& siblings = start->Parent()->Children();
+    size_t from = 0;
+    while (from < siblings.size() && siblings[from].get() != start) {
+        ++from;
+    }
     CPmlTreeNode* result = nullptr;
-    return findBelow(start, id, &result) == Found::Yes ? result : nullptr;
+    return findAmong(siblings, from, id, &result) == Found::Yes ? result : nullptr;
 }
 
 bool CPmlTree::AttachHint(const std::string& id, pugi::xml_node hint) {

@@ -72,7 +72,7 @@ bool LoadXmlFile(const std::string& path, pugi::xml_document& dom, std::string* 
 }
 
 bool SaveXmlFile(const pugi::xml_document& dom, const std::string& path,
-                 pugi::xml_encoding encoding, std::string* error) {
+                 pugi::xml_encoding encoding, std::string* error, platform::base::FileSystem* fs) {
     // Renaming over a read-only file would succeed in a writable folder: refuse it as the
     // file system would refuse writing it.
     if (::access(path.c_str(), F_OK) == 0 && ::access(path.c_str(), W_OK) != 0) {
@@ -87,7 +87,7 @@ bool SaveXmlFile(const pugi::xml_document& dom, const std::string& path,
     const bool bytes = encoding == pugi::encoding_latin1 || encoding == pugi::encoding_utf8;
     return platform::base::writeFileAtomic(
         path, writer.out, bytes ? platform::base::LineEnds::Crlf : platform::base::LineEnds::AsIs,
-        error);
+        error, fs);
 }
 
 std::string folderOf(const std::string& path) {

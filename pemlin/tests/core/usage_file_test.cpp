@@ -6,6 +6,7 @@
 #include "pemlin/phrases.h"
 #include "pemlin/usage_file.h"
 #include "pemlin/xml_file.h"
+#include "platform/base/fault_file_system.h"
 #include "test_support.h"
 
 namespace pemlin {
@@ -215,6 +216,34 @@ TEST(UsageFile, HintsSurviveSaveAndLoad) {
     EXPECT_EQ(usage::readHintText(back), "a &amp; b\r\n<b>c</b>");
     EXPECT_STREQ(back.attribute("user").value(), "o'kim");
     EXPECT_EQ(usage::readHintText(again.select_node("//hint[@id='k']").node()), "caf\xe9");
+}
+
+TEST(UsageFile, AFailedSaveLeavesTheOldFileWhole) {
+    TempDir dir;
+    const std::string path = dir.str("usage.xml");
+    const std::string old = usageWith("<hint id='a'>old</hint>");
+    writeFile(path, old);
+    pugi::xml_document dom = parse(usageWith("<hint id='a'>new</hint>"));
+    struct Case {
+        platform::base::FsCall call;
+        int error;
+        const char* reason;
+    } cases[] = {
+        {platform::base::FsCall::Write, ENOSPC, "No space left on device"},
+        {platform::base::FsCall::Fsync, EIO, "Input/output error"},
+        {platform::base::FsCall::Rename, EACCES, "Permission denied"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.reason);
+        platform::base::FaultFileSystem faults;
+        faults.failFrom(c.call, 1, c.error);
+        std::string err;
+        EXPECT_FALSE(SaveXmlFile(dom, path, pugi::encoding_latin1, &err, &faults));
+        EXPECT_NE(err.find(c.reason), std::string::npos) << err;
+        EXPECT_EQ(readFile(path), old);
+        EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1)
+            << "no temporary file is left";
+    }
 }
 
 TEST(UsageFile, LoadFailuresSayWhy) {
