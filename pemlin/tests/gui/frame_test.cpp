@@ -193,6 +193,34 @@ TEST(MainFrame, AFailedStoreStaysOnTheRow) {
     EXPECT_EQ(frame->Editor()->GetHintText(), "<b>open");
 }
 
+TEST(MainFrame, InsertCommandsFollowTheEditorsFocus) {
+    LampsCopy lamps;
+    MessageBoxRecorder boxes;
+    CMainFrame* frame = StartMainWindow(lamps.usage());
+    FrameCloser closer{frame};
+    ASSERT_NE(frame, nullptr);
+    frame->Raise();
+    frame->TreeView()->SetFocus();
+    processPendingEvents();
+    if (wxWindow::FindFocus() != frame->TreeView()) {
+        GTEST_SKIP() << "the display gives no keyboard focus";
+    }
+    EXPECT_FALSE(enabled(frame, menuId(kCmdInsertBold)));
+    frame->Editor()->SetFocus();
+    processPendingEvents();
+    EXPECT_TRUE(enabled(frame, menuId(kCmdInsertBold)));
+    command(frame, menuId(kCmdInsertItalics));
+    EXPECT_EQ(frame->Editor()->GetHintText(), "<i></i>");
+    EXPECT_TRUE(frame->Doc().IsModified());
+
+    // A heading takes the editor away, and the commands with it.
+    frame->TreeView()->SelectItem(frame->TreeView()->GetFirstVisibleItem());
+    processPendingEvents();
+    EXPECT_FALSE(frame->EditorPane()->EditorEnabled());
+    EXPECT_FALSE(enabled(frame, menuId(kCmdInsertBold)));
+    EXPECT_TRUE(boxes.boxes.empty());
+}
+
 class Editor : public ::testing::Test {
 protected:
     void SetUp() override {
