@@ -79,7 +79,7 @@ CMainFrame::CMainFrame(CProfile profile)
     Editor()->SetChangeHandler([this] { doc_->SetModifiedFlag(true); });
     Editor()->ResetView(profile_);
     doc_->OnNewDocument();
-    SetStatusText("Ready");
+    SetStatusText(std::string("Ready"));
 
     Bind(wxEVT_MENU, &CMainFrame::OnOpen, this, kIdFileOpen);
     Bind(wxEVT_MENU, &CMainFrame::OnRecent, this, kIdFileMru1, kIdFileMru1 + kRecentFileCount - 1);
@@ -182,28 +182,30 @@ void CMainFrame::CreateMenus() {
 void CMainFrame::CreateToolBarButtons() {
     wxToolBar* tools = CreateToolBar(wxTB_FLAT | wxTB_HORIZONTAL, kIdToolBar);
     const wxSize size(16, 16);
-    auto art = [&](const wxArtID& id) { return wxArtProvider::GetBitmap(id, wxART_TOOLBAR, size); };
-    tools->AddTool(kIdFileOpen, "Open", art(wxART_FILE_OPEN), "Open a report folder");
-    tools->AddTool(kIdFileSave, "Save", art(wxART_FILE_SAVE), "Save the usage hints");
+    // Disabled tools are drawn grey, so that none looks live while it does nothing.
+    auto add = [&](int id, const char* label, const wxArtID& art, const char* help) {
+        const wxBitmap image = wxArtProvider::GetBitmap(art, wxART_TOOLBAR, size);
+        tools->AddTool(id, label, image, image.ConvertToDisabled(), wxITEM_NORMAL, help);
+    };
+    add(kIdFileOpen, "Open", wxART_FILE_OPEN, "Open a report folder");
+    add(kIdFileSave, "Save", wxART_FILE_SAVE, "Save the usage hints");
     tools->AddSeparator();
-    tools->AddTool(kIdEditCut, "Cut", art(wxART_CUT), "Cut");
-    tools->AddTool(kIdEditCopy, "Copy", art(wxART_COPY), "Copy");
-    tools->AddTool(kIdEditPaste, "Paste", art(wxART_PASTE), "Paste");
+    add(kIdEditCut, "Cut", wxART_CUT, "Cut");
+    add(kIdEditCopy, "Copy", wxART_COPY, "Copy");
+    add(kIdEditPaste, "Paste", wxART_PASTE, "Paste");
     tools->AddSeparator();
-    tools->AddTool(kIdEditFind, "Find", art(wxART_FIND), "Find");
+    add(kIdEditFind, "Find", wxART_FIND, "Find");
     tools->AddSeparator();
-    tools->AddTool(kIdEditFindPrevious, "Find previous", art(wxART_GO_BACK), "Find previous");
-    tools->AddTool(kIdEditRepeat, "Find next", art(wxART_GO_FORWARD), "Find next");
-    tools->AddTool(kIdEditReplace, "Replace", art(wxART_FIND_AND_REPLACE), "Replace");
+    add(kIdEditFindPrevious, "Find previous", wxART_GO_BACK, "Find previous");
+    add(kIdEditRepeat, "Find next", wxART_GO_FORWARD, "Find next");
+    add(kIdEditReplace, "Replace", wxART_FIND_AND_REPLACE, "Replace");
     tools->AddSeparator();
-    tools->AddTool(kIdToggleBookmark, "Toggle bookmark", art(wxART_ADD_BOOKMARK),
-                   "Toggle bookmark");
-    tools->AddTool(kIdNextBookmark, "Next bookmark", art(wxART_GO_DOWN), "Next bookmark");
-    tools->AddTool(kIdPrevBookmark, "Previous bookmark", art(wxART_GO_UP), "Previous bookmark");
-    tools->AddTool(kIdClearBookmarks, "Clear bookmarks", art(wxART_DEL_BOOKMARK),
-                   "Clear all bookmarks");
+    add(kIdToggleBookmark, "Toggle bookmark", wxART_ADD_BOOKMARK, "Toggle bookmark");
+    add(kIdNextBookmark, "Next bookmark", wxART_GO_DOWN, "Next bookmark");
+    add(kIdPrevBookmark, "Previous bookmark", wxART_GO_UP, "Previous bookmark");
+    add(kIdClearBookmarks, "Clear bookmarks", wxART_DEL_BOOKMARK, "Clear all bookmarks");
     tools->AddSeparator();
-    tools->AddTool(kIdAppAbout, "About", art(wxART_INFORMATION), "About Pemlin");
+    add(kIdAppAbout, "About", wxART_INFORMATION, "About Pemlin");
     tools->Realize();
 }
 
@@ -402,7 +404,7 @@ bool CMainFrame::Find(const wxString& text, int flags, bool forward) {
     int length = 0;
     const int found = editor->FindText(from, to, text, stcFlags, &length);
     if (found < 0) {
-        SetStatusText("Text not found");
+        SetStatusText(std::string("Text not found"));
         return false;
     }
     editor->SetSelection(found, found + length);

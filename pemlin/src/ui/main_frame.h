@@ -35,6 +35,7 @@ public:
 
     /// Status pane 0.
     void SetStatusText(const std::string& text) override;
+    using wxFrame::SetStatusText;
 
     // CPmlUi
     Answer Message(const std::string& text, MsgIcon icon, bool yesNoCancel) override;

@@ -110,6 +110,15 @@ TEST(MainFrame, StartsEmpty500By350WithTheTreeAt200) {
     EXPECT_FALSE(enabled(frame, kIdFileSave));
     EXPECT_FALSE(enabled(frame, kIdFileSaveAs));
     EXPECT_FALSE(enabled(frame, menuId(kCmdInsertBold)));
+    frame->UpdateWindowUI(wxUPDATE_UI_RECURSE);
+    wxToolBar* tools = frame->GetToolBar();
+    for (int id : {kIdFileSave, kIdEditCut, kIdEditPaste, kIdEditFind, kIdEditReplace,
+                   kIdToggleBookmark, kIdClearBookmarks}) {
+        SCOPED_TRACE(id);
+        EXPECT_FALSE(tools->GetToolEnabled(id)) << "nothing to act on yet";
+    }
+    EXPECT_TRUE(tools->GetToolEnabled(kIdFileOpen));
+    EXPECT_TRUE(tools->GetToolEnabled(kIdAppAbout));
     EXPECT_TRUE(boxes.boxes.empty());
 }
 
