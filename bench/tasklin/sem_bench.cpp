@@ -1,5 +1,6 @@
-// Semaphore costs: an uncontended take and give against a bare mutex, and a ping-pong between
-// two tasks on binary semaphores against the same ping-pong on a condition variable.
+// Semaphore costs: an uncontended take and give against a bare mutex, four threads contending
+// for one lock, and a ping-pong between two tasks on binary semaphores against the same
+// ping-pong on a condition variable.
 #include <benchmark/benchmark.h>
 #include <pthread.h>
 
@@ -55,6 +56,54 @@ void BM_SemTakeGiveBinary(benchmark::State& state) {
     semDelete(b);
 }
 BENCHMARK(BM_SemTakeGiveBinary);
+
+// Four threads take turns at one lock around a one-line critical section.
+constexpr int kContenders = 4;
+
+struct PthreadLock {
+    pthread_mutex_t m = PTHREAD_MUTEX_INITIALIZER;
+    void lock() { pthread_mutex_lock(&m); }
+    void unlock() { pthread_mutex_unlock(&m); }
+};
+
+struct BinarySemLock {
+    SEM_ID sem = semBCreatez(0, 1);
+    void lock() { semTake(sem, WAIT_FOREVER); }
+    void unlock() { semGive(sem); }
+};
+
+struct MutexSemLock {
+    SEM_ID sem = semMCreatez(9);
+    void lock() { semTake(sem, WAIT_FOREVER); }
+    void unlock() { semGive(sem); }
+};
+
+template <typename Lock>
+void contend(benchmark::State& state) {
+    static Lock lock;  // one for all the threads of the benchmark, for the whole run
+    static uint64_t counter = 0;
+    for (auto _ : state) {
+        lock.lock();
+        ++counter;
+        benchmark::DoNotOptimize(counter);
+        lock.unlock();
+    }
+}
+
+void BM_PthreadMutexContended(benchmark::State& state) {
+    contend<PthreadLock>(state);
+}
+BENCHMARK(BM_PthreadMutexContended)->Threads(kContenders)->UseRealTime();
+
+void BM_BinarySemContended(benchmark::State& state) {
+    contend<BinarySemLock>(state);
+}
+BENCHMARK(BM_BinarySemContended)->Threads(kContenders)->UseRealTime();
+
+void BM_MutexSemContended(benchmark::State& state) {
+    contend<MutexSemLock>(state);
+}
+BENCHMARK(BM_MutexSemContended)->Threads(kContenders)->UseRealTime();
 
 // Both ping-pongs run their peer as a task of the same priority, so only the primitive differs.
 constexpr int32_t kPeerPriority = 150;
@@ -152,5 +201,3 @@ void BM_CondVarPingPong(benchmark::State& state) {
 BENCHMARK(BM_CondVarPingPong)->UseRealTime();
 
 }  // namespace
-
-BENCHMARK_MAIN();

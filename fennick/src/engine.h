@@ -51,6 +51,8 @@ void SetAutoFormatStd(bool on);
 bool GetAutoFormatStd();
 iFmtCode SetFallbackFormat(iFmtType kind);
 iFmtType GetFallbackFormat();
+/// The built-in kind that a default spec of this fallback has.
+iFmtType FallbackBuiltinKind(iFmtType fallback);
 iFmtCode SetFloatPrecision(int32_t precision);
 int32_t GetFloatPrecision();
 
@@ -61,10 +63,13 @@ iFmtCode SetPreferenceString(const char* text);
 std::string GetPreferenceString();
 /// The name and measurement units of the current settings set.
 void CurrentLocaleSettings(std::string* name, std::string* measurementUnits);
-/// Adds a writable set of that name with those measurement units and makes it current; on
-/// failure nothing stays added.
-iFmtCode AddCurrentLocaleSettings(const std::string& name, const std::string& measurementUnits);
-iFmtCode RemoveLocaleSettings(const std::string& name);
+/// Makes a writable set of that name with those measurement units current: a copy of the
+/// current set, or the set of that name when one exists. *added tells whether a set was added
+/// (and stays). While specs exist no set can become current: nothing stays and the answer is 0.
+iFmtCode UseLocaleSettingsWithUnits(const std::string& name, const std::string& measurementUnits,
+                                    bool* added);
+/// Removes a set that UseLocaleSettingsWithUnits added, read-only or not.
+iFmtCode RemoveOwnLocaleSettings(const std::string& name);
 /// 1 when no set has that name.
 iFmtCode MakeLocaleSettingsCurrent(const std::string& name);
 

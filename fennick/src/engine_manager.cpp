@@ -174,6 +174,10 @@ iFmtType GetFallbackFormat() {
     return GlobalFormatManager.GetFallbackFormat();
 }
 
+iFmtType FallbackBuiltinKind(iFmtType fallback) {
+    return fmtManager::FallbackBuiltinKind(fallback);
+}
+
 iFmtCode SetFloatPrecision(int32_t precision) {
     return GlobalFormatManager.SetFloatPrecision(precision);
 }
@@ -207,11 +211,14 @@ void CurrentLocaleSettings(std::string* name, std::string* measurementUnits) {
     *measurementUnits = it->GetMeasurementUnits();
 }
 
-iFmtCode AddCurrentLocaleSettings(const std::string& name, const std::string& measurementUnits) {
+iFmtCode UseLocaleSettingsWithUnits(const std::string& name, const std::string& measurementUnits,
+                                    bool* added) {
     ManagerLocked lock;
+    *added = false;
     fmtLocaleSettingsIt it;
     iFmtCode rc = GlobalFormatManager.AddLocaleSettings(name, it);
-    if (rc != FMT_OK) {
+    const bool made = rc == FMT_OK;
+    if (rc != FMT_OK && rc != FMT_ALREADY_EXISTS) {
         return rc;
     }
     it->SetReadOnly(false);
@@ -219,13 +226,28 @@ iFmtCode AddCurrentLocaleSettings(const std::string& name, const std::string& me
     if (rc == FMT_OK) {
         rc = GlobalFormatManager.SetCurrentLocaleSettings(it);
     }
-    if (rc != FMT_OK) {
-        GlobalFormatManager.RemoveLocaleSettings(name);
+    if (rc == FMT_SETTINGS_READ_ONLY) {
+        // Specs exist, so the current set is fixed: a set that cannot be used is not kept.
+        rc = FMT_OK;
+    } else if (rc == FMT_OK) {
+        *added = made;
+        return rc;
+    }
+    if (made) {
+        RemoveOwnLocaleSettings(name);
     }
     return rc;
 }
 
-iFmtCode RemoveLocaleSettings(const std::string& name) {
+iFmtCode RemoveOwnLocaleSettings(const std::string& name) {
+    ManagerLocked lock;
+    fmtLocaleSettingsIt it;
+    iFmtCode rc = GlobalFormatManager.GetLocaleSettings(name, it);
+    if (rc != FMT_OK) {
+        return rc;
+    }
+    // Made read-only with every other set once specs exist; it is still ours to take away.
+    it->SetReadOnly(false);
     return GlobalFormatManager.RemoveLocaleSettings(name);
 }
 

@@ -76,6 +76,9 @@ iFmtCode SetFallbackFormat(iFmtType) {
 iFmtType GetFallbackFormat() {
     return FMT_NONE;
 }
+iFmtType FallbackBuiltinKind(iFmtType fallback) {
+    return fallback;
+}
 iFmtCode SetFloatPrecision(int32_t) {
     return FMT_NOT_SUPPORTED;
 }
@@ -98,10 +101,11 @@ void CurrentLocaleSettings(std::string* name, std::string* units) {
     name->clear();
     units->clear();
 }
-iFmtCode AddCurrentLocaleSettings(const std::string&, const std::string&) {
+iFmtCode UseLocaleSettingsWithUnits(const std::string&, const std::string&, bool* added) {
+    *added = false;
     return FMT_NOT_SUPPORTED;
 }
-iFmtCode RemoveLocaleSettings(const std::string&) {
+iFmtCode RemoveOwnLocaleSettings(const std::string&) {
     return FMT_NOT_SUPPORTED;
 }
 iFmtCode MakeLocaleSettingsCurrent(const std::string&) {

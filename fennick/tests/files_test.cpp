@@ -13,6 +13,7 @@
 #include "fennick/fennick.h"
 #include "ferlix/fmt_manager.h"
 #include "library.h"
+#include "platform/registry.h"
 
 namespace {
 
@@ -539,6 +540,81 @@ TEST_F(FennickFiles, OptionsAndPrecision) {
     EXPECT_EQ(FmtGetDefaultFloatPrecision(), 0);
 }
 
+TEST_F(FennickFiles, FallbackOptionStartsFromTheRegistryAndStaysSettable) {
+    namespace reg = platform::registry;
+    const char* const defaults = "SOFTWARE\\Mirabus\\Nuv\\Data Server\\Defaults";
+    auto clear = [] {
+        reg::Key::root(reg::Hive::LocalMachine).deleteTree("SOFTWARE\\Mirabus\\Nuv");
+    };
+    struct Case {
+        const char* registry;  // null: no value
+        int32_t start;
+    };
+    const Case cases[] = {
+        {nullptr, FMT_RAW},
+        {"Raw String", FMT_RAW},
+        {"Raw Hex String", FMT_RAW_HEX},
+        {"Raw Hex Packed String", FMT_RAW_HEX_PACKED},
+        {"Binary", FMT_BINARY},
+        {"Structured String", FMT_STRUCTURED_STRING},
+        {"Structured Hex String", FMT_STRUCTURED_HEX_STRING},
+        {"RAW", FMT_RAW},  // a kind name, not one of the registry's names
+    };
+    // The default-format answer for a type with no standard format: the fallback's built-in
+    // spec in the default table (file 0), or no spec for BINARY.
+    auto expectDefault = [](int32_t fallback) {
+        uint32_t file = 99;
+        int32_t spec = -1;
+        int32_t kind = -1;
+        char name[FMT_MAX_NAME] = "junk";
+        ASSERT_EQ(FmtGetNvDefaultFormat(0, 2, &file, &spec, &kind, name), FMT_OK);
+        EXPECT_EQ(file, 0u);
+        if (fallback == FMT_BINARY) {
+            EXPECT_EQ(kind, FMT_BINARY);
+            EXPECT_EQ(spec, 0);
+            EXPECT_STREQ(name, "BINARY");
+            return;
+        }
+        const int32_t builtin = fallback == FMT_STRUCTURED_STRING       ? FMT_RAW
+                                : fallback == FMT_STRUCTURED_HEX_STRING ? FMT_RAW_HEX
+                                                                        : fallback;
+        EXPECT_EQ(kind, builtin);
+        int32_t got = -1;
+        ASSERT_EQ(FmtGetFormatType(0, spec, &got), FMT_OK);
+        EXPECT_EQ(got, builtin);
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.registry != nullptr ? c.registry : "no value");
+        clear();
+        if (c.registry != nullptr) {
+            reg::Key key;
+            ASSERT_EQ(
+                reg::Key::root(reg::Hive::LocalMachine).create(defaults, reg::kAllAccess, key),
+                reg::kSuccess);
+            ASSERT_EQ(key.setText("Fallback Format", c.registry), reg::kSuccess);
+        }
+        Restart();
+        ASSERT_EQ(FmtSetCatalogDirectory(dir_.string().c_str()), FMT_OK);
+        int32_t got = -1;
+        ASSERT_EQ(FmtGetOption(2, &got), FMT_OK);
+        EXPECT_EQ(got, c.start);
+        expectDefault(c.start);
+        for (int32_t kind : {FMT_RAW_HEX, FMT_RAW_HEX_PACKED, FMT_RAW}) {
+            SCOPED_TRACE(kind);
+            ASSERT_EQ(FmtSetOption(2, kind), FMT_OK);
+            ASSERT_EQ(FmtGetOption(2, &got), FMT_OK);
+            EXPECT_EQ(got, kind);
+            expectDefault(kind);
+        }
+        // A kind no settings set takes leaves the fallback as it is.
+        EXPECT_EQ(FmtSetOption(2, FMT_INT), FMT_OK);
+        ASSERT_EQ(FmtGetOption(2, &got), FMT_OK);
+        EXPECT_EQ(got, FMT_RAW);
+    }
+    clear();
+    Restart();
+}
+
 TEST_F(FennickFiles, CatalogDirectoryAndItsBufferSize) {
     char buffer[FMT_MAX_PATH];
     ASSERT_EQ(FmtGetCatalogDirectory(buffer), FMT_OK);
@@ -664,6 +740,34 @@ TEST_F(FennickFiles, NativeUnitsAddASetAndTakeItAwayAgain) {
     EXPECT_EQ(FmtSetLocaleUnitsFromFormatLocale(), FMT_OK);  // already off
 }
 
+TEST_F(FennickFiles, NativeUnitsOnBeforeSpecsExistAreTakenAwayAfter) {
+    ASSERT_EQ(FmtSetFormatLocale(FMT_LOCALE_VARSEL_COMPAT), FMT_OK);  // metric
+    fennick::TheLibrary().regional = std::make_unique<MeasureOnly>("1");
+    const std::size_t sets = GlobalFormatManager.GetLocaleSettingsCol().size();
+    const std::string added = "VarselCompatibilityNativeUnits";
+    fmtLocaleSettingsIt it;
+
+    ASSERT_EQ(FmtSetLocaleUnitsFromNativeLocale(), FMT_OK);
+    EXPECT_EQ(GlobalFormatManager.GetCurrentLocaleSettings()->GetName(), added);
+    // A spec freezes every set, the added one too; switching off still takes it away.
+    ASSERT_LT(FmtGetBuiltInSpec(0, FMT_INT, 0, 2), 0);
+    ASSERT_EQ(FmtSetLocaleUnitsFromFormatLocale(), FMT_OK);
+    EXPECT_EQ(GlobalFormatManager.GetCurrentLocaleSettings()->GetName(), "VarselCompatibility");
+    EXPECT_NE(GlobalFormatManager.GetLocaleSettings(added, it), FMT_OK);
+    EXPECT_EQ(GlobalFormatManager.GetLocaleSettingsCol().size(), sets);
+
+    // On and off again, twice, with specs in place: 0 each time and nothing left behind.
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        EXPECT_EQ(FmtSetLocaleUnitsFromNativeLocale(), FMT_OK);
+        EXPECT_EQ(FmtSetLocaleUnitsFromNativeLocale(), FMT_OK);
+        EXPECT_NE(GlobalFormatManager.GetLocaleSettings(added, it), FMT_OK);
+        ASSERT_EQ(FmtSetLocaleUnitsFromFormatLocale(), FMT_OK);
+        EXPECT_EQ(GlobalFormatManager.GetLocaleSettingsCol().size(), sets);
+        EXPECT_EQ(GlobalFormatManager.GetCurrentLocaleSettings()->GetName(), "VarselCompatibility");
+    }
+}
+
 TEST_F(FennickFiles, NativeUnitsEdges) {
     std::string units = GlobalFormatManager.GetCurrentLocaleSettings()->GetMeasurementUnits();
     std::string name = GlobalFormatManager.GetCurrentLocaleSettings()->GetName();
@@ -680,15 +784,22 @@ TEST_F(FennickFiles, NativeUnitsEdges) {
     EXPECT_EQ(FmtSetFormatLocale(FMT_LOCALE_USER_DEFAULT), FMT_BAD_LOCALE_DATA);
     ASSERT_EQ(FmtSetLocaleUnitsFromFormatLocale(), FMT_OK);
 
-    // Once built-in specs were made the current set is frozen: the switch fails and says so,
-    // and leaves no set behind.
+    // Once built-in specs were made the current set is frozen: the switch is on (0) but no set
+    // can become current, so none is added; a second call changes nothing either.
     ASSERT_LT(FmtGetBuiltInSpec(0, FMT_INT, 0, 2), 0);
     ASSERT_TRUE(GlobalFormatManager.GetCacheUsed());
     fennick::TheLibrary().regional = std::make_unique<MeasureOnly>(units == "1" ? "0" : "1");
-    EXPECT_EQ(FmtSetLocaleUnitsFromNativeLocale(), FMT_SETTINGS_READ_ONLY);
-    EXPECT_EQ(GlobalFormatManager.GetCurrentLocaleSettings()->GetName(), name);
-    fmtLocaleSettingsIt gone;
-    EXPECT_NE(GlobalFormatManager.GetLocaleSettings(name + "NativeUnits", gone), FMT_OK);
+    const std::size_t sets = GlobalFormatManager.GetLocaleSettingsCol().size();
+    for (int call = 0; call < 2; ++call) {
+        SCOPED_TRACE(call);
+        EXPECT_EQ(FmtSetLocaleUnitsFromNativeLocale(), FMT_OK);
+        EXPECT_EQ(GlobalFormatManager.GetCurrentLocaleSettings()->GetName(), name);
+        fmtLocaleSettingsIt gone;
+        EXPECT_NE(GlobalFormatManager.GetLocaleSettings(name + "NativeUnits", gone), FMT_OK);
+        EXPECT_EQ(GlobalFormatManager.GetLocaleSettingsCol().size(), sets);
+    }
+    EXPECT_EQ(FmtSetFormatLocale(FMT_LOCALE_USER_DEFAULT), FMT_BAD_LOCALE_DATA);
+    ASSERT_EQ(FmtSetLocaleUnitsFromFormatLocale(), FMT_OK);
     EXPECT_NE(FmtSetFormatLocale(FMT_LOCALE_USER_DEFAULT), FMT_BAD_LOCALE_DATA);
 }
 

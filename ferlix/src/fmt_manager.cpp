@@ -128,17 +128,6 @@ constexpr KindName kFallbackNames[] = {
     {"Structured Hex String", FMT_STRUCTURED_HEX_STRING},
 };
 
-// The structured kinds have no tree where a raw kind stands in for them.
-iFmtType WithoutTree(iFmtType kind) {
-    if (kind == FMT_STRUCTURED_STRING) {
-        return FMT_RAW;
-    }
-    if (kind == FMT_STRUCTURED_HEX_STRING) {
-        return FMT_RAW_HEX;
-    }
-    return kind;
-}
-
 std::string LookupUnitText(const unsigned char* pid, ProgramIdMode scope, int32_t index) {
     return GlobalFormatManager.GetUnitText(pid, scope, index);
 }
@@ -186,6 +175,7 @@ void fmtManager::Init() {
         stringService_ = 0;
         autoStandard_ = true;
         fallback_ = FMT_NONE;
+        fallbackFromRegistry_ = false;
         std::memset(standardProgramId_, 0, sizeof standardProgramId_);
         // No cache lock and no catalog holder outlive a restart.
         while (cache_->GetCacheLockCount() > 0) {
@@ -195,6 +185,7 @@ void fmtManager::Init() {
         ferlix::EngineLocaleSettings().Init(*MakeSystemRegionalSettings());
         languageKeys_.assign(1, PackLanguageKey("ENU"));
         ReadRegistryDefaults();
+        fallbackFromRegistry_ = fallback_ != FMT_NONE;
         ferlix::EngineLocaleSettings().SetManagerFallbackFormat(fallback_);
     } catch (...) {
         // The defaults stand where the registry could not be read.
@@ -473,16 +464,23 @@ iFmtType fmtManager::GetManagerFallbackFormat() const {
     return fallback_;
 }
 
+iFmtType fmtManager::FallbackBuiltinKind(iFmtType fallback) {
+    // The structured kinds have no tree where a raw kind stands in for them.
+    if (fallback == FMT_STRUCTURED_STRING) {
+        return FMT_RAW;
+    }
+    if (fallback == FMT_STRUCTURED_HEX_STRING) {
+        return FMT_RAW_HEX;
+    }
+    return fallback;
+}
+
 iFmtCode fmtManager::FallbackKind(bool forNvt, iFmtType* kind) {
     (void)forNvt;
-    // BINARY and the structured kinds live only in the manager's own fallback, which no
-    // locale settings set can hold; the raw kinds come from the current set.
-    if (fallback_ == FMT_BINARY || fallback_ == FMT_STRUCTURED_STRING ||
-        fallback_ == FMT_STRUCTURED_HEX_STRING) {
-        *kind = fallback_;
-    } else {
-        *kind = ferlix::EngineLocaleSettings().GetFallbackFormat();
-    }
+    // The registry's value is where the fallback starts; once one is set, the current set's
+    // rules (a set holds only the raw kinds, so BINARY and the structured kinds can only
+    // come from the registry).
+    *kind = fallbackFromRegistry_ ? fallback_ : ferlix::EngineLocaleSettings().GetFallbackFormat();
     return FMT_OK;
 }
 
@@ -787,7 +785,7 @@ iFmtCode fmtManager::CreateDefaultSpec(int typeIndex, bool isNvt, int size,
         iFmtType kind = FMT_RAW_HEX_PACKED;
         if (isNvt) {
             FallbackKind(true, &kind);
-            kind = WithoutTree(kind);
+            kind = FallbackBuiltinKind(kind);
             if (kind == FMT_BINARY) {
                 out->reset();
                 return FMT_OK;
@@ -830,7 +828,7 @@ iFmtCode fmtManager::GetBestFormat(const char* name, const unsigned char* progra
         } else if (text.empty()) {
             iFmtType kind = FMT_RAW;
             FallbackKind(true, &kind);
-            code = CreateBuiltinSpec(WithoutTree(kind), &spec, size, parent);
+            code = CreateBuiltinSpec(FallbackBuiltinKind(kind), &spec, size, parent);
             if (code == FMT_OK && parent == nullptr) {
                 spec->SetTypeSize(size);
             }
@@ -1087,7 +1085,18 @@ int32_t fmtManager::GetDoubleFloatPrecision() {
 }
 
 iFmtCode fmtManager::SetFallbackFormat(iFmtType type) {
-    return OnLocaleSettings(*lock_, [&](auto& s) { return s.SetFallbackFormat(type); });
+    return Guarded([&] {
+        ScopedManagerLock guard(*lock_);
+        fmtLocaleSettingsList& list = ferlix::EngineLocaleSettings();
+        const iFmtCode code = list.SetFallbackFormat(type);
+        if (code == FMT_OK) {
+            // Sets made later start from the fallback now in force, not the registry's.
+            fallback_ = type;
+            fallbackFromRegistry_ = false;
+            list.SetManagerFallbackFormat(type);
+        }
+        return code;
+    });
 }
 
 iFmtType fmtManager::GetFallbackFormat() {

@@ -1,9 +1,11 @@
 // The regional settings of the C library's locale data, and the conversions it needs.
 #include "regional_settings_posix.h"
 
+#include <iconv.h>
 #include <langinfo.h>
 #include <locale.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -79,33 +81,67 @@ private:
         return s != nullptr ? s : "";
     }
 
-    static std::string Latin1(locale_t loc, nl_item item) {
-        std::string codeset = Text(loc, CODESET);
-        std::string s = Text(loc, item);
-        return codeset == "UTF-8" ? platform::base::utf8ToLatin1(s) : s;
+    // A locale of this name brings no regional conventions: every item keeps its default.
+    static bool Conventionless(locale_t loc, int category) {
+        const std::string name = Text(loc, _NL_LOCALE_NAME(category));
+        return name.empty() || name == "C" || name == "POSIX" || name == "C.UTF-8" ||
+               name == "C.utf8";
+    }
+
+    // Every item read from the C library goes through here: its text in Latin-1, or none when
+    // Latin-1 cannot hold all of it.
+    static std::optional<std::string> Latin1(locale_t loc, nl_item item) {
+        return ToLatin1(Text(loc, CODESET), Text(loc, item));
+    }
+
+    static int CategoryOf(int32_t lctype) {
+        switch (lctype) {
+            case LOCALE_SDECIMAL:
+            case LOCALE_SLIST:
+                return LC_NUMERIC;
+            case LOCALE_IMEASURE:
+                return LC_MEASUREMENT;
+            case LOCALE_SABBREVLANGNAME:
+                return LC_MESSAGES;
+            default:
+                return LC_TIME;
+        }
     }
 
     static std::optional<std::string> Read(locale_t loc, const std::string& name, int32_t lctype) {
+        if (Conventionless(loc, CategoryOf(lctype))) {
+            return std::nullopt;
+        }
+        auto datePicture = [&] {
+            auto f = Latin1(loc, D_FMT);
+            return f ? DateFormatToPicture(*f) : std::nullopt;
+        };
+        auto timePicture = [&] {
+            auto f = Latin1(loc, T_FMT);
+            return f ? TimeFormatToPicture(*f) : std::nullopt;
+        };
+        auto decimalPoint = [&]() -> std::optional<std::string> {
+            auto d = Latin1(loc, RADIXCHAR);
+            return d && d->size() == 1 ? d : std::nullopt;
+        };
         switch (lctype) {
             case LOCALE_SSHORTDATE:
-                return DateFormatToPicture(Text(loc, D_FMT));
+                return datePicture();
             case LOCALE_SDATE: {
-                auto p = DateFormatToPicture(Text(loc, D_FMT));
+                auto p = datePicture();
                 return p ? PictureSeparator(*p, "Mdy") : std::nullopt;
             }
             case LOCALE_STIMEFORMAT:
-                return TimeFormatToPicture(Text(loc, T_FMT));
+                return timePicture();
             case LOCALE_STIME: {
-                auto p = TimeFormatToPicture(Text(loc, T_FMT));
+                auto p = timePicture();
                 return p ? PictureSeparator(*p, "Hhmst ") : std::nullopt;
             }
-            case LOCALE_SDECIMAL: {
-                std::string d = Latin1(loc, RADIXCHAR);
-                return d.size() == 1 ? std::optional<std::string>(d) : std::nullopt;
-            }
+            case LOCALE_SDECIMAL:
+                return decimalPoint();
             case LOCALE_SLIST: {
-                std::string d = Text(loc, RADIXCHAR);
-                return std::string(d == "," ? ";" : ",");
+                auto d = decimalPoint();
+                return d ? std::optional<std::string>(*d == "," ? ";" : ",") : std::nullopt;
             }
             case LOCALE_SABBREVLANGNAME:
                 return LanguageAbbreviation(name);
@@ -275,6 +311,38 @@ std::optional<std::string> TimeFormatToPicture(const std::string& format) {
         picture->pop_back();
     }
     return picture;
+}
+
+std::optional<std::string> ToLatin1(const std::string& codeset, const std::string& text) {
+    if (std::all_of(text.begin(), text.end(),
+                    [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+        return text;
+    }
+    if (codeset == "ISO-8859-1") {
+        return text;
+    }
+    if (codeset == "UTF-8") {
+        bool lossless = true;
+        std::string out = platform::base::utf8ToLatin1(text, &lossless);
+        return lossless ? std::optional<std::string>(out) : std::nullopt;
+    }
+    iconv_t cd = iconv_open("ISO-8859-1", codeset.c_str());
+    if (cd == reinterpret_cast<iconv_t>(-1)) {
+        return std::nullopt;
+    }
+    std::string in = text;
+    std::string out(text.size(), '\0');  // no codeset needs more bytes than Latin-1
+    char* inp = in.data();
+    std::size_t inLeft = in.size();
+    char* outp = out.data();
+    std::size_t outLeft = out.size();
+    const std::size_t rc = iconv(cd, &inp, &inLeft, &outp, &outLeft);
+    iconv_close(cd);
+    if (rc != 0 || inLeft != 0) {  // a failure, or characters replaced on the way
+        return std::nullopt;
+    }
+    out.resize(out.size() - outLeft);
+    return out;
 }
 
 std::optional<std::string> PictureSeparator(const std::string& picture, const char* letters) {

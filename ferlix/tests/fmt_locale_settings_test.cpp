@@ -417,12 +417,14 @@ TEST(PosixRegionalSettings, Conversions) {
 TEST(PosixRegionalSettings, TheCLocale) {
     auto settings = ferlix::MakeRegionalSettingsFor("C", "no_SUCH.locale");
     fmtLocaleInfoCache cache(*settings);
-    // Both sources fall back to "C": its pictures, and the defaults for what it lacks.
+    // Both sources fall back to "C", which has no conventions: every item is the default.
     for (fmtLocales s : {FMT_LOCALE_USER_DEFAULT, FMT_LOCALE_SYSTEM_DEFAULT}) {
         SCOPED_TRACE(s);
-        EXPECT_EQ(cache.Item(s, LOCALE_SSHORTDATE), "MM/dd/yy");
+        EXPECT_EQ(cache.Item(s, LOCALE_SSHORTDATE), "M/d/yyyy");
         EXPECT_EQ(cache.Item(s, LOCALE_SDATE), "/");
-        EXPECT_EQ(cache.Item(s, LOCALE_STIMEFORMAT), "HH:mm:ss");
+        EXPECT_EQ(cache.Item(s, LOCALE_STIMEFORMAT), "H:mm:ss");
+        EXPECT_EQ(cache.Item(s, LOCALE_STIME), ":");
+        EXPECT_EQ(cache.Item(s, LOCALE_IMEASURE), "1");
         EXPECT_EQ(cache.Item(s, LOCALE_SDECIMAL), ".");
         EXPECT_EQ(cache.Item(s, LOCALE_SLIST), ",");
         EXPECT_EQ(cache.Item(s, LOCALE_SABBREVLANGNAME), "ENU");

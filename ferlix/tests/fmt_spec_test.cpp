@@ -7,6 +7,7 @@
 #include <map>
 #include <vector>
 
+#include "comma_decimal_point.h"
 #include "engine_locale.h"
 #include "ferlix/fmt_spec.h"
 #include "ferlix/fmt_trace.h"
@@ -18,25 +19,13 @@ void Collect(int, const char* line) {
     gTrace.emplace_back(line);
 }
 
-// A fixed regional provider: the user's decimal point is a comma.
-class CommaProvider : public fmtRegionalSettings {
-public:
-    bool GetItem(fmtLocales source, int32_t lctype, std::string* value) const override {
-        if (source == FMT_LOCALE_USER_DEFAULT && lctype == LOCALE_SDECIMAL) {
-            *value = ",";
-            return true;
-        }
-        return false;
-    }
-};
-
 class SpecTest : public testing::Test {
 protected:
     void SetUp() override {
         gTrace.clear();
         fmtEngineTracer().SetCallback(&Collect);
         fmtEngineTracer().SetMask(7);
-        CommaProvider provider;
+        ferlix_test::CommaDecimalPoint provider;
         ferlix::EngineLocaleSettings().Init(provider);
         ferlix::EngineLocaleSettings().SetFormatLocale(FMT_LOCALE_VARSEL_COMPAT);
     }
@@ -48,12 +37,17 @@ protected:
         t.SetBaseType(base);
         t.SetOffset(offset);
     }
-    // Formats raw bytes, giving the request for inspection.
-    static iFmtCode Run(fmtSpec& spec, std::vector<unsigned char>& raw, fmtDataCtrl& r) {
-        r.Init(&spec, true);
+    // Sets a request up for the spec over raw bytes.
+    static fmtDataCtrl& Over(fmtDataCtrl& r, fmtSpec& spec, std::vector<unsigned char>& raw,
+                             bool validate = true) {
+        r.Init(&spec, validate);
         r.SetRawDataP(raw.data());
         r.SetRawDataLength(static_cast<int32_t>(raw.size()));
-        return spec.Format(r);
+        return r;
+    }
+    // Formats raw bytes, giving the request for inspection.
+    static iFmtCode Run(fmtSpec& spec, std::vector<unsigned char>& raw, fmtDataCtrl& r) {
+        return spec.Format(Over(r, spec, raw));
     }
 };
 
@@ -145,6 +139,54 @@ TEST_F(SpecTest, IntUnFormat) {
     EXPECT_EQ(s.UnFormat(r), FMT_OK);
     r.SetRawDataLength(2);
     EXPECT_EQ(s.UnFormat(r), FMT_EXCEEDS_SIZE);
+}
+
+// A value the field cannot hold is refused whether or not the type defines an invalid value, and
+// whether or not validation was asked for: written, it would read back as another number.
+TEST_F(SpecTest, IntUnFormatRefusesWhatTheFieldCannotHold) {
+    struct Case {
+        eNVTType base;
+        int32_t value;
+        int32_t code;
+        std::vector<unsigned char> written;
+    };
+    const Case cases[] = {
+        {NVT_LONG, 40000, FMT_ILLEGAL_DATA_ON_UNFORMAT, {}},
+        {NVT_LONG, -32769, FMT_ILLEGAL_DATA_ON_UNFORMAT, {}},
+        {NVT_LONG, 32767, FMT_OK, {0x7F, 0xFF}},
+        {NVT_LONG, -32768, FMT_OK, {0x80, 0x00}},
+        {NVT_ULONG, 65535, FMT_OK, {0xFF, 0xFF}},
+        {NVT_ULONG, 65536, FMT_ILLEGAL_DATA_ON_UNFORMAT, {}},
+        {NVT_ULONG, -1, FMT_ILLEGAL_DATA_ON_UNFORMAT, {}},
+        {NVT_CHAR, 127, FMT_OK, {0x7F}},
+        {NVT_CHAR, -128, FMT_OK, {0x80}},
+        {NVT_CHAR, 128, FMT_ILLEGAL_DATA_ON_UNFORMAT, {}},
+        {NVT_ENUM, -129, FMT_ILLEGAL_DATA_ON_UNFORMAT, {}},
+        {NVT_UCHAR, 255, FMT_OK, {0xFF}},
+        {NVT_USHORT, 256, FMT_ILLEGAL_DATA_ON_UNFORMAT, {}},
+        {NVT_USHORT, -1, FMT_ILLEGAL_DATA_ON_UNFORMAT, {}},
+        {NVT_QUAD, INT32_MIN, FMT_OK, {0x80, 0, 0, 0}},
+    };
+    for (const Case& c : cases) {
+        for (bool invalidDefined : {false, true}) {
+            for (bool validate : {true, false}) {
+                SCOPED_TRACE(testing::Message() << c.base << " " << c.value << " invalid "
+                                                << invalidDefined << " validate " << validate);
+                fmtSpecInt s("x");
+                Field(s, c.base);
+                if (invalidDefined) {
+                    s.SetInvalidValue(c.value);  // not even the invalid value gets through
+                }
+                std::vector<unsigned char> raw(4, 0xAA);
+                fmtDataCtrl r;
+                Over(r, s, raw, validate).SetDataInt(c.value);
+                EXPECT_EQ(s.UnFormat(r), c.code);
+                std::vector<unsigned char> expected = c.written;
+                expected.resize(4, 0xAA);
+                EXPECT_EQ(raw, expected);
+            }
+        }
+    }
 }
 
 TEST_F(SpecTest, RealFormatAndUnFormat) {
@@ -347,10 +389,7 @@ TEST_F(SpecTest, RawUnFormatErrors) {
         s.SetTypeSize(3);
         std::vector<unsigned char> raw(3);
         fmtDataCtrl r;
-        r.Init(&s, true);
-        r.SetRawDataP(raw.data());
-        r.SetRawDataLength(3);
-        r.SetUnFormatStringP(c.input);
+        Over(r, s, raw).SetUnFormatStringP(c.input);
         EXPECT_EQ(s.UnFormat(r), c.code);
     }
 }

@@ -1,107 +1,96 @@
-// The binary semaphore under SEM_ID and the trace ring's signal.
+// The binary semaphore under SEM_ID and the wake signal of the library's own tasks.
 #include "binary_sem.h"
 
-#include <cerrno>
+#include <time.h>
 
+#include <climits>
+
+#include "futex.h"
 #include "posix.h"
 
 namespace tasklin {
 namespace {
 
-/// Counts a sleeper in and out, also when a task deletion unwinds through the wait.
-class SleeperCount {
+/// Counts a thread in and out of the slow take, also when a task deletion unwinds through it.
+class InsideCount {
 public:
-    SleeperCount(std::atomic<int32_t>& sleepers, const bool& closed, pthread_cond_t& left)
-        : sleepers_(sleepers), closed_(closed), left_(left) {
-        sleepers_.fetch_add(1, std::memory_order_seq_cst);
+    explicit InsideCount(std::atomic<int32_t>& inside) : inside_(inside) {
+        inside_.fetch_add(1, std::memory_order_acq_rel);
     }
-    ~SleeperCount() {
-        if (sleepers_.fetch_sub(1, std::memory_order_seq_cst) == 1 && closed_) {
-            pthread_cond_broadcast(&left_);
-        }
-    }
-    SleeperCount(const SleeperCount&) = delete;
-    SleeperCount& operator=(const SleeperCount&) = delete;
+    // The semaphore may be freed as soon as the count drops: nothing is touched after it.
+    ~InsideCount() { inside_.fetch_sub(1, std::memory_order_acq_rel); }
+    InsideCount(const InsideCount&) = delete;
+    InsideCount& operator=(const InsideCount&) = delete;
 
 private:
-    std::atomic<int32_t>& sleepers_;
-    const bool& closed_;
-    pthread_cond_t& left_;
+    std::atomic<int32_t>& inside_;
 };
 
 }  // namespace
 
-BinarySem::BinarySem(bool available) : count_(available ? 1 : 0) {
-    pthread_mutex_init(&m_, nullptr);
-    initMonotonicCond(changed_);
-    initMonotonicCond(left_);
-}
-
-BinarySem::~BinarySem() {
-    pthread_cond_destroy(&left_);
-    pthread_cond_destroy(&changed_);
-    pthread_mutex_destroy(&m_);
-}
-
-bool BinarySem::tryTake() {
-    int32_t one = 1;
-    return count_.compare_exchange_strong(one, 0, std::memory_order_seq_cst);
-}
-
-BinarySem::Wait BinarySem::take(int32_t timeout) {
-    if (tryTake()) {
-        return Wait::Taken;
-    }
-    MutexHold hold(m_);
-    if (closed_) {
+BinarySem::Wait BinarySem::takeSlow(int32_t seen, int32_t timeout) {
+    if (seen == kClosed) {
         return Wait::Failed;
     }
-    if (timeout == 0) {
-        return tryTake() ? Wait::Taken : Wait::TimedOut;
-    }
+    InsideCount inside(inside_);
     timespec deadline{};
     if (timeout > 0) {
         deadline = deadlineAfter(CLOCK_MONOTONIC, timeout);
     }
-    // Counted before the last look at the count: a give either is seen here or sees us.
-    SleeperCount sleeper(sleepers_, closed_, left_);
-    CancelWindow window;
+    int32_t c = state_.load(std::memory_order_relaxed);
     for (;;) {
-        if (tryTake()) {
-            return Wait::Taken;
-        }
-        if (closed_) {
+        if (c == kClosed) {
             return Wait::Failed;
         }
-        const int rc = timeout > 0 ? pthread_cond_timedwait(&changed_, &m_, &deadline)
-                                   : pthread_cond_wait(&changed_, &m_);
-        if (rc == ETIMEDOUT) {
-            if (tryTake()) {
+        // Taken in the slow path it stays marked awaited: other threads may sleep on it.
+        if (c == kAvailable) {
+            if (state_.compare_exchange_weak(c, kAwaited, std::memory_order_acquire,
+                                             std::memory_order_relaxed)) {
                 return Wait::Taken;
             }
-            return closed_ ? Wait::Failed : Wait::TimedOut;
+            continue;
         }
+        if (timeout == 0) {
+            return Wait::TimedOut;
+        }
+        if (c == kEmpty && !state_.compare_exchange_weak(c, kAwaited, std::memory_order_relaxed,
+                                                         std::memory_order_relaxed)) {
+            continue;
+        }
+        if (futexWait(state_, kAwaited, timeout > 0 ? &deadline : nullptr) ==
+            FutexSleep::TimedOut) {
+            c = kAvailable;
+            if (state_.compare_exchange_strong(c, kAwaited, std::memory_order_acquire,
+                                               std::memory_order_relaxed)) {
+                return Wait::Taken;
+            }
+            return c == kClosed ? Wait::Failed : Wait::TimedOut;
+        }
+        c = state_.load(std::memory_order_relaxed);
     }
 }
 
-bool BinarySem::give() {
-    int32_t zero = 0;
-    if (!count_.compare_exchange_strong(zero, 1, std::memory_order_seq_cst)) {
-        return false;  // already available
-    }
-    if (sleepers_.load(std::memory_order_seq_cst) > 0) {
-        MutexHold hold(m_);
-        pthread_cond_signal(&changed_);
+bool BinarySem::giveSlow(int32_t seen) {
+    int32_t c = seen;
+    do {
+        if (c == kAvailable || c == kClosed) {
+            return false;
+        }
+    } while (!state_.compare_exchange_weak(c, kAvailable, std::memory_order_release,
+                                           std::memory_order_relaxed));
+    if (c == kAwaited) {
+        futexWake(state_, 1);
     }
     return true;
 }
 
 void BinarySem::close() {
-    MutexHold hold(m_);
-    closed_ = true;
-    pthread_cond_broadcast(&changed_);
-    while (sleepers_.load(std::memory_order_seq_cst) > 0) {
-        pthread_cond_wait(&left_, &m_);
+    state_.store(kClosed, std::memory_order_release);
+    futexWake(state_, INT_MAX);
+    // The woken leave at once; a paused one leaves when it is resumed or deleted.
+    while (inside_.load(std::memory_order_acquire) != 0) {
+        timespec step{0, 20000};
+        nanosleep(&step, nullptr);
     }
 }
 

@@ -1,7 +1,6 @@
-// A counting semaphore with maximum count 1: available or empty, with timed takes.
+// A counting semaphore with maximum count 1 on one futex word: available or empty, with timed
+// takes.
 #pragma once
-
-#include <pthread.h>
 
 #include <atomic>
 #include <cstdint>
@@ -12,31 +11,45 @@ class BinarySem {
 public:
     enum class Wait { Taken, TimedOut, Failed };
 
-    explicit BinarySem(bool available);
+    explicit BinarySem(bool available) : state_(available ? kAvailable : kEmpty) {}
     /// Call close() first when other threads may still wait.
-    ~BinarySem();
+    ~BinarySem() = default;
     BinarySem(const BinarySem&) = delete;
     BinarySem& operator=(const BinarySem&) = delete;
 
     /// Takes it, waiting up to timeout ms (negative: without limit, 0: only tests). Inside a
     /// task this is a point where a deletion of the task takes effect.
-    Wait take(int32_t timeout);
+    Wait take(int32_t timeout) {
+        int32_t seen = kAvailable;
+        if (state_.compare_exchange_strong(seen, kEmpty, std::memory_order_acquire,
+                                           std::memory_order_relaxed)) {
+            return Wait::Taken;
+        }
+        return takeSlow(seen, timeout);
+    }
     /// Makes it available and wakes one waiter; false when it already was available.
-    bool give();
+    bool give() {
+        int32_t seen = kEmpty;
+        if (state_.compare_exchange_strong(seen, kAvailable, std::memory_order_release,
+                                           std::memory_order_relaxed)) {
+            return true;  // nobody waits
+        }
+        return giveSlow(seen);
+    }
     /// Wakes every waiter with Failed and returns once none is left inside take().
     void close();
 
 private:
-    bool tryTake();
+    Wait takeSlow(int32_t seen, int32_t timeout);
+    bool giveSlow(int32_t seen);
 
-    // The count and the number of sleepers are atomics so an uncontended take or give needs
-    // no lock; sleepers wait under m_, and a give that sees a sleeper signals under m_.
-    std::atomic<int32_t> count_;
-    std::atomic<int32_t> sleepers_{0};
-    pthread_mutex_t m_;
-    pthread_cond_t changed_;
-    pthread_cond_t left_;
-    bool closed_ = false;  // under m_
+    static constexpr int32_t kAvailable = 0;
+    static constexpr int32_t kEmpty = 1;
+    static constexpr int32_t kAwaited = 2;  // empty, and perhaps a thread sleeps on it
+    static constexpr int32_t kClosed = 3;
+
+    std::atomic<int32_t> state_;
+    std::atomic<int32_t> inside_{0};  // threads in takeSlow, which close() waits out
 };
 
 }  // namespace tasklin

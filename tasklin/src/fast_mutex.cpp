@@ -1,33 +1,13 @@
 // A recursive mutex on one futex word (the three-state lock: free, held, held and awaited).
 #include "fast_mutex.h"
 
-#include <linux/futex.h>
-#include <sys/syscall.h>
 #include <time.h>
-#include <unistd.h>
 
-#include <cerrno>
-
+#include "futex.h"
 #include "hooks.h"
 #include "posix.h"
 
 namespace tasklin {
-namespace {
-
-/// Sleeps while the word holds the value; false once the absolute monotonic deadline passed.
-bool futexWait(std::atomic<int32_t>& word, int32_t value, const timespec* deadline) {
-    const long rc = syscall(SYS_futex, reinterpret_cast<int32_t*>(&word),
-                            FUTEX_WAIT_BITSET | FUTEX_PRIVATE_FLAG, value, deadline, nullptr,
-                            FUTEX_BITSET_MATCH_ANY);
-    return !(rc == -1 && errno == ETIMEDOUT);
-}
-
-void futexWakeOne(std::atomic<int32_t>& word) {
-    syscall(SYS_futex, reinterpret_cast<int32_t*>(&word), FUTEX_WAKE | FUTEX_PRIVATE_FLAG, 1,
-            nullptr, nullptr, 0);
-}
-
-}  // namespace
 
 bool FastMutex::lockSlow(int32_t c, int32_t timeout) {
     if (timeout == 0) {
@@ -41,7 +21,7 @@ bool FastMutex::lockSlow(int32_t c, int32_t timeout) {
         c = state_.exchange(2, std::memory_order_acquire);
     }
     while (c != 0) {
-        if (!futexWait(state_, 2, timeout > 0 ? &deadline : nullptr)) {
+        if (futexWait(state_, 2, timeout > 0 ? &deadline : nullptr) == FutexSleep::TimedOut) {
             return false;  // the state may stay 2: a later unlock then wakes nobody, harmlessly
         }
         c = state_.exchange(2, std::memory_order_acquire);
@@ -51,7 +31,7 @@ bool FastMutex::lockSlow(int32_t c, int32_t timeout) {
 
 void FastMutex::wakeOne() {
     state_.store(0, std::memory_order_release);
-    futexWakeOne(state_);
+    futexWake(state_, 1);
 }
 
 bool FastMutex::heldByOther() const {

@@ -29,6 +29,8 @@ public:
     ~CancelWindow();
     CancelWindow(const CancelWindow&) = delete;
     CancelWindow& operator=(const CancelWindow&) = delete;
+    /// True in a task: cancellation is on until the window closes.
+    bool opened() const { return changed_; }
 
 private:
     int old_;

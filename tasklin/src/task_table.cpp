@@ -86,14 +86,20 @@ int resumeSignal() {
 sigset_t pausedMask;
 std::once_flag signalsOnce;
 
+// The signal can land anywhere, also inside a destructor that closes a cancellation window;
+// sigsuspend is a cancellation point, so a deletion must not take effect in here: cancellation
+// stays off for the whole handler, and the deletion takes effect at the task's next wait.
 void onPause(int, siginfo_t* info, void*) {
     const int saved = errno;
+    int cancelState;
+    pthread_setcancelstate(PTHREAD_CANCEL_DISABLE, &cancelState);
     auto* rec = static_cast<TaskRecord*>(info->si_value.sival_ptr);
     rec->paused.store(1, std::memory_order_release);
     while (rec->pauseCount.load(std::memory_order_acquire) > 0) {
         sigsuspend(&pausedMask);
     }
     rec->paused.store(0, std::memory_order_release);
+    pthread_setcancelstate(cancelState, &cancelState);
     errno = saved;
 }
 

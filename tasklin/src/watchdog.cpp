@@ -48,6 +48,10 @@ int32_t wheel[kBuckets];
 uint32_t nextWake = kForever;
 int32_t activeCount = 0;
 bool scanning = false;
+// Timers started by routines during a scan may stand in buckets the scan has passed: the
+// earliest of them bounds the next wake.
+bool startedInScan = false;
+uint32_t earliestStartedInScan = 0;
 uint64_t scanNumber = 0;
 BinarySem* wakeSem = nullptr;
 int32_t timerTaskId = -1;
@@ -148,6 +152,10 @@ void insertIntoChain(int32_t index) {
     rec.active = 1;
     ++activeCount;
     rec.startScan = scanning ? scanNumber : 0;
+    if (scanning && (!startedInScan || signedDiff(rec.expiry, earliestStartedInScan) < 0)) {
+        startedInScan = true;
+        earliestStartedInScan = rec.expiry;
+    }
     if (!scanning && (signedDiff(rec.expiry, nextWake) < 0 || activeCount == 1)) {
         nextWake = rec.expiry;
         wake();
@@ -216,11 +224,16 @@ uint32_t scan() {
         return nextWake - now;
     }
     const int32_t start = bucketOf(nextWake);
-    const bool late = signedDiff(now, nextWake) >= 2001 || signedDiff(nextWake, now) >= 2001;
+    // Late: the buckets from the planned wake to now make a whole turn of the wheel, so any
+    // bucket may hold a due timer. Counted in buckets, not in ms: 1981 ms can already reach
+    // from a bucket to the same bucket of the next turn.
+    const uint32_t span = now / kBucketMs - nextWake / kBucketMs;
+    const bool late = signedDiff(now, nextWake) >= 2001 || span >= kBuckets - 1;
     const int32_t stop = late ? (start + kBuckets - 1) % kBuckets : bucketOf(now);
     uint32_t wait = kForever;
     bool passedStop = false;
     deferredInScan = false;
+    startedInScan = false;
     int32_t bucket = start;
     for (int32_t i = 0; i < kBuckets && activeCount > 0; ++i, bucket = (bucket + 1) % kBuckets) {
         const uint32_t r = runBucket(bucket, now);
@@ -241,6 +254,11 @@ uint32_t scan() {
     if (deferredInScan) {
         nextWake = now;  // due already: the next scan, a tick later, runs it
         return 1;
+    }
+    if (startedInScan && signedDiff(earliestStartedInScan, now + wait) < 0) {
+        nextWake = earliestStartedInScan;
+        const int32_t ahead = signedDiff(earliestStartedInScan, now);
+        return ahead > 1 ? static_cast<uint32_t>(ahead) : 1;
     }
     nextWake = now + wait;
     return wait;

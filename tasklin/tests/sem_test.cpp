@@ -11,6 +11,7 @@
 
 #include "hooks.h"
 #include "sem_record.h"
+#include "task_table.h"
 #include "tasklin/tasklin.h"
 #include "test_support.h"
 
@@ -150,6 +151,54 @@ TEST(BinarySem, PingPongBetweenTwoTasks) {
     ASSERT_TRUE(waitUntil([&] { return oskGetThreadHandle(id) == nullptr; }));
     semDelete(pair.ping);
     semDelete(pair.pong);
+}
+
+namespace {
+
+/// A counter guarded by a binary semaphore used as a lock.
+struct GuardedCounter {
+    SEM_ID sem = semBCreatez(0, 1);
+    int counter = 0;
+};
+constexpr int kContendedRounds = 20000;
+
+void countUnderTheSem(GuardedCounter& g, int32_t timeout) {
+    for (int i = 0; i < kContendedRounds; ++i) {
+        while (semTake(g.sem, timeout) != 0) {
+            EXPECT_EQ(errorWord(), 793);
+        }
+        ++g.counter;
+        EXPECT_EQ(semGive(g.sem), 0);
+    }
+}
+
+int32_t countingTask(intptr_t a, intptr_t timeout, intptr_t, intptr_t, intptr_t, intptr_t, intptr_t,
+                     intptr_t, intptr_t, intptr_t) {
+    countUnderTheSem(*reinterpret_cast<GuardedCounter*>(a), static_cast<int32_t>(timeout));
+    return 0;
+}
+
+}  // namespace
+
+TEST(BinarySem, GuardsACounterUnderContention) {
+    // Tasks and plain threads, waiting without limit or in short time-outs.
+    GuardedCounter g;
+    const auto arg = reinterpret_cast<intptr_t>(&g);
+    const int32_t tasks[] = {
+        taskSpawn("contender", 150, 0, 0, countingTask, arg, WAIT_FOREVER, 0, 0, 0, 0, 0, 0, 0, 0),
+        taskSpawn("contender", 150, 0, 0, countingTask, arg, 1, 0, 0, 0, 0, 0, 0, 0, 0),
+    };
+    std::thread waitsForever([&] { countUnderTheSem(g, WAIT_FOREVER); });
+    std::thread timesOut([&] { countUnderTheSem(g, 1); });
+    waitsForever.join();
+    timesOut.join();
+    for (int32_t id : tasks) {
+        ASSERT_GT(id, 0);
+        ASSERT_TRUE(waitUntil([&] { return tasklin::taskIdInUse(id) != 0; }));
+    }
+    EXPECT_EQ(semTake(g.sem, NO_WAIT), 0);
+    EXPECT_EQ(g.counter, 4 * kContendedRounds);
+    EXPECT_EQ(semDelete(g.sem), 0);
 }
 
 TEST(MutexSem, RecursiveHoldNeedsAGiveForEachTake) {

@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <cstring>
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -67,6 +68,19 @@ int32_t blockOnSem(intptr_t a, intptr_t, intptr_t, intptr_t, intptr_t, intptr_t,
     s.started.fetch_add(1);
     semTake(s.sem, WAIT_FOREVER);
     s.finished.fetch_add(1);
+    return 0;
+}
+
+/// Takes the semaphore, then keeps it across a wait before giving it back.
+int32_t holdSemAcrossAWait(intptr_t a, intptr_t, intptr_t, intptr_t, intptr_t, intptr_t, intptr_t,
+                           intptr_t, intptr_t, intptr_t) {
+    Shared& s = of(a);
+    UnwindMark mark(s);
+    s.started.fetch_add(1);
+    semTake(s.sem, WAIT_FOREVER);
+    s.finished.fetch_add(1);
+    taskDelay(5);
+    semGive(s.sem);
     return 0;
 }
 
@@ -246,6 +260,55 @@ TEST(Task, DeleteEndsATaskBlockedOnASemaphore) {
     EXPECT_EQ(s.finished.load(), 0);
     EXPECT_EQ(taskDelete(id), -1);
     EXPECT_EQ(semDelete(s.sem), 0);
+}
+
+TEST(Task, DeletedWaiterEndsWithoutTakingTheSemaphore) {
+    struct Case {
+        const char* name;
+        std::function<SEM_ID()> makeHeld;  // a semaphore the test thread holds
+        bool suspendFirst;                 // the waiter is paused when it is deleted
+    };
+    auto heldMutex = [] {
+        SEM_ID m = semMCreatez(9);
+        EXPECT_EQ(semTake(m, WAIT_FOREVER), 0);
+        return m;
+    };
+    auto emptyBinary = [] { return semBCreatez(0, 0); };
+    const Case cases[] = {
+        {"mutex", heldMutex, false},
+        {"binary", emptyBinary, false},
+        {"mutex, waiter suspended first", heldMutex, true},
+        {"binary, waiter suspended first", emptyBinary, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SEM_ID sem = c.makeHeld();
+        ASSERT_NE(sem, nullptr);
+        Shared deleted, kept;
+        deleted.sem = kept.sem = sem;
+        const int32_t deletedId = spawnWith("waiter", holdSemAcrossAWait, deleted);
+        const int32_t keptId = spawnWith("waiter", holdSemAcrossAWait, kept);
+        ASSERT_GT(deletedId, 0);
+        ASSERT_GT(keptId, 0);
+        ASSERT_TRUE(
+            waitUntil([&] { return deleted.started.load() == 1 && kept.started.load() == 1; }));
+        taskDelay(20);  // both reach the wait
+        if (c.suspendFirst) {
+            ASSERT_EQ(tasklin::taskSuspend(deletedId), 0);
+        }
+        EXPECT_EQ(taskDelete(deletedId), 0);
+        EXPECT_TRUE(waitUntil([&] { return deleted.unwound.load() == 1; }, std::chrono::seconds(2)))
+            << "the deleted waiter still waits";
+        ASSERT_EQ(semGive(sem), 0);
+        ASSERT_TRUE(waitUntil([&] { return kept.unwound.load() == 1; }));
+        EXPECT_EQ(deleted.finished.load(), 0);
+        EXPECT_EQ(kept.finished.load(), 1);
+        // Nobody holds it any more: it can be taken and deleted.
+        EXPECT_EQ(semTake(sem, NO_WAIT), 0);
+        EXPECT_EQ(semGive(sem), 0);
+        waitFree(keptId);
+        EXPECT_EQ(semDelete(sem), 0);
+    }
 }
 
 TEST(Task, DeleteEndsADelayingTask) {

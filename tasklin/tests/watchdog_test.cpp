@@ -187,6 +187,67 @@ TEST(Watchdog, LateTimerTaskScansTheWholeWheel) {
     EXPECT_EQ(logged(), "abcdefghij");
 }
 
+TEST(Watchdog, EveryTimerDueAtALateScanRunsInIt) {
+    // A scan that starts late covers every bucket from its planned time to now, also when that
+    // span is (almost) one whole turn of the wheel but under the 2001 ms of a fully late scan.
+    struct Case {
+        uint32_t firstDue;  // after the start; the scan was planned for then
+        uint32_t late;      // how much later it starts
+    };
+    const Case cases[] = {
+        {1000, 2000}, {1019, 1985}, {1010, 1995}, {1000, 1999},
+        {1000, 2001}, {1000, 1500}, {1013, 1981}, {1000, 3999},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "first due +" << c.firstDue << ", late " << c.late);
+        resetLog();
+        const uint32_t base = 1000000;  // bucket 0
+        TimerClock clock(base);
+        Timers timers;
+        const uint32_t scanAt = c.firstDue + c.late;
+        ASSERT_EQ(wdStart(timers.make(), static_cast<int32_t>(c.firstDue), logRoutine, 'A'), 0);
+        ASSERT_EQ(wdStart(timers.make(), static_cast<int32_t>(c.firstDue + 700), logRoutine, 'B'),
+                  0);
+        // Due soon after the scan, in a bucket that the scan meets before B's.
+        ASSERT_EQ(wdStart(timers.make(), static_cast<int32_t>(scanAt + 210), logRoutine, 'C'), 0);
+        clock.moveTo(base + scanAt);
+        EXPECT_EQ(logged(), "AB");
+        clock.moveTo(base + scanAt + 209);
+        EXPECT_EQ(logged(), "AB");
+        clock.moveTo(base + scanAt + 210);
+        EXPECT_EQ(logged(), "ABC");
+    }
+}
+
+namespace {
+WD_ID startedByRoutine;
+void startAnotherRoutine(intptr_t parameter) {
+    logRoutine(parameter);
+    wdStart(startedByRoutine, 100, logRoutine, 'X');
+}
+}  // namespace
+
+TEST(Watchdog, TimerStartedByARoutineInABucketTheScanHasPassedRunsOnTime) {
+    resetLog();
+    const uint32_t base = 1000000;  // bucket 0
+    TimerClock clock(base);
+    Timers timers;
+    startedByRoutine = timers.make();
+    ASSERT_EQ(wdStart(timers.make(), 1000, logRoutine, 'N'), 0);  // bucket 50: the scan's start
+    // Bucket 49, the last one a whole-wheel scan meets; its routine starts X for +3600, in
+    // bucket 80, which that scan has passed already.
+    ASSERT_EQ(wdStart(timers.make(), 2990, startAnotherRoutine, 'A'), 0);
+    ASSERT_EQ(wdStart(timers.make(), 4500, logRoutine, 'Y'), 0);
+    clock.moveTo(base + 3500);  // 2500 ms late: the whole wheel
+    EXPECT_EQ(logged(), "NA");
+    clock.moveTo(base + 3599);
+    EXPECT_EQ(logged(), "NA");
+    clock.moveTo(base + 3600);
+    EXPECT_EQ(logged(), "NAX");
+    clock.moveTo(base + 4500);
+    EXPECT_EQ(logged(), "NAXY");
+}
+
 TEST(Watchdog, DelayZeroRunsPromptly) {
     resetLog();
     Timers timers;

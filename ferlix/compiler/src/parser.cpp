@@ -1,10 +1,12 @@
-// The format-file parser: a recursive-descent reading of the grammar whose error recovery
-// keeps its place and drops tokens until one fits.
+// The format-file parser: a table-driven LALR(1) parse of the grammar, whose reductions build
+// the formats and whose error recovery drops tokens until one fits.
 #include "ferlix/compiler/parser.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <utility>
+#include <variant>
 #include <vector>
 
 #include "ferlix/compiler/diagnostics.h"
@@ -13,40 +15,13 @@
 #include "ferlix/compiler/program_id_text.h"
 #include "ferlix/compiler/scanner.h"
 #include "ferlix/compiler/symbol_table.h"
+#include "grammar_tables.h"
 
 namespace ferlix::compiler {
 
 namespace {
 
-using TokenSet = uint64_t;
-
-constexpr TokenSet bit(Token t) {
-    return TokenSet{1} << static_cast<int>(t);
-}
-
-template <typename... T>
-constexpr TokenSet set(T... tokens) {
-    return (bit(tokens) | ...);
-}
-
-constexpr TokenSet kPathName = set(Token::Ident, Token::KwTime, Token::KwDate, Token::KwText,
-                                   Token::KwReal, Token::KwInt, Token::KwDiscrete, Token::KwSet);
-constexpr TokenSet kConversion = set(Token::ConvChar, Token::ConvDecimal, Token::ConvString,
-                                     Token::ConvFloat, Token::ConvEnum, Token::ConvHex);
-constexpr TokenSet kLiteral = set(Token::Text, Token::Bar);
-constexpr TokenSet kItemStart = set(Token::LeftParen, Token::KwTime, Token::KwDate);
-constexpr TokenSet kArgStart = kPathName | set(Token::Star, Token::Plus, Token::Minus);
-constexpr TokenSet kStatementStart = set(Token::Star, Token::Plus, Token::Ident, Token::Semicolon);
-constexpr TokenSet kNumber = set(Token::Integer, Token::Real);
-
-bool in(TokenSet tokens, Token t) {
-    return (tokens & bit(t)) != 0;
-}
-
 constexpr size_t kStackLimit = 132;
-
-// Ends the parse: the end of the input in error, a fatal report or a stack overflow.
-struct ParseStop {};
 
 // One argument of a format string before it is bound to its conversion.
 struct Argument {
@@ -65,121 +40,152 @@ struct Condition {
 
 using Elements = std::vector<TextElement>;
 
+// What a stack entry keeps of a token: its text is needed only for a syntax error, which is
+// reported before the token could be pushed.
+struct Terminal {
+    int32_t symbol = 0;
+    uint32_t line = 0;
+    uint32_t column = 0;
+    uint32_t integer = 0;
+    double real = 0.0;
+};
+
+// What a stack entry carries: a token, or what a reduction built (nothing once an error has
+// stopped the building).
+using Value = std::variant<std::monostate, Terminal, std::string, Elements, Condition, Argument,
+                           std::vector<Argument>, double, int32_t, std::unique_ptr<FormatDraft>>;
+
+struct Entry {
+    int symbol;
+    int state;  // the state the entry was pushed in
+    Value value;
+};
+
+// The values of the entries a reduction pops, by position in the rule.
+class Values {
+public:
+    Values(Entry* first, size_t count) : first_(first), count_(count) {}
+    Value& operator[](size_t i) { return first_[i].value; }
+    size_t size() const { return count_; }
+
+private:
+    Entry* first_;
+    size_t count_;
+};
+
 class Parser {
 public:
     Parser(Scanner& scanner, SymbolTable& symbols, Diagnostics& diagnostics, FormatBuilder& builder)
-        : scanner_(scanner), symbols_(symbols), diagnostics_(diagnostics), builder_(builder) {}
+        : scanner_(scanner),
+          symbols_(symbols),
+          diagnostics_(diagnostics),
+          builder_(builder),
+          tables_(ParseTables::get()),
+          rules_(grammarRules()) {}
 
     void run() {
         scanner_.reset();
-        try {
-            parseFile();
-        } catch (const ParseStop&) {
+        stack_.reserve(kStackLimit);
+        while (!accepted_ && diagnostics_.worstSeverity() < kSeverityFatal) {
+            TokenRecord token;
+            scanner_.next(token);
+            if (diagnostics_.worstSeverity() >= kSeverityFatal) {
+                break;
+            }
+            const bool end = token.code == Token::End;
+            giveToken(token);
+            if (end) {
+                break;
+            }
         }
     }
 
 private:
-    // The depth of the symbols a table-driven parser would hold on its stack, so that
-    // nesting is limited the same way and recursion stays bounded.
-    class Frame {
-    public:
-        explicit Frame(Parser& parser) : parser_(parser), base_(parser.depth_) {}
-        ~Frame() { parser_.depth_ = base_ + 1; }
-        Frame(const Frame&) = delete;
-        Frame& operator=(const Frame&) = delete;
-        // A left-recursive list reduced to its own symbol (plus what stands before it).
-        void collapse(size_t symbols) { parser_.depth_ = base_ + symbols; }
-
-    private:
-        Parser& parser_;
-        size_t base_;
-    };
-
     bool building() const { return diagnostics_.worstSeverity() < 2; }
+    bool stopped() const { return diagnostics_.worstSeverity() >= kSeverityFatal; }
 
-    void fetch(TokenRecord& token) {
-        scanner_.next(token);
-        if (diagnostics_.worstSeverity() >= kSeverityFatal) {
-            throw ParseStop{};
+    // A shift that would hold more than the stack's entries ends the parse.
+    bool roomToShift() {
+        if (stack_.size() < kStackLimit) {
+            return true;
         }
+        diagnostics_.report(kSeverityFatal, "Parsing stack overflow");
+        return false;
     }
 
-    const TokenRecord& peek() {
-        if (lookahead_ == 0) {
-            fetch(tokens_[0]);
-            lookahead_ = 1;
-        }
-        return tokens_[0];
-    }
-
-    const TokenRecord& peekSecond() {
-        peek();
-        if (lookahead_ == 1) {
-            fetch(tokens_[1]);
-            lookahead_ = 2;
-        }
-        return tokens_[1];
-    }
-
-    void drop() {
-        if (lookahead_ == 2) {
-            std::swap(tokens_[0], tokens_[1]);
-        }
-        --lookahead_;
-    }
-
-    // Accepts the peeked token and returns it.
-    TokenRecord take() {
-        peek();
-        if (depth_ >= kStackLimit) {
-            diagnostics_.report(kSeverityFatal, "Parsing stack overflow");
-            throw ParseStop{};
-        }
-        ++depth_;
-        reporting_ = true;
-        TokenRecord token = std::move(tokens_[0]);
-        drop();
-        return token;
-    }
-
-    // Accepts a field name; "set" as a name has switched the scanner to set mode, which
-    // only a set statement would leave, so it is left here.
-    std::string takeName() {
-        const TokenRecord token = take();
-        if (token.code == Token::KwSet) {
-            scanner_.leaveSetMode();
-        }
-        return textOf(token);
-    }
-
-    std::string textOf(const TokenRecord& token) const {
-        return std::string(symbols_.text(token.symbol));
-    }
-
-    // Drops tokens until one of the set comes; the end of the input instead ends the parse.
-    const TokenRecord& expect(TokenSet tokens) {
+    void giveToken(const TokenRecord& token) {
+        const int symbol = static_cast<int>(token.code);
         for (;;) {
-            const TokenRecord& token = peek();
-            if (in(tokens, token.code)) {
-                return token;
+            const ParseAction action = tables_.action(state_, symbol);
+            switch (action.kind) {
+                case ParseAction::Error:
+                    syntaxError(token);
+                    return;  // the token is dropped, the state stays
+                case ParseAction::Shift:
+                    if (roomToShift()) {
+                        stack_.push_back({symbol, state_, terminalOf(token)});
+                        state_ = action.value;
+                    }
+                    return;
+                case ParseAction::ShiftReduce:
+                    reporting_ = true;
+                    if (roomToShift()) {
+                        stack_.push_back({symbol, state_, terminalOf(token)});
+                        reduce(action.value);
+                    }
+                    return;
+                case ParseAction::Reduce:
+                    reporting_ = true;
+                    reduce(action.value);
+                    if (stopped() || accepted_) {
+                        return;
+                    }
+                    break;  // the same token again, in the state the reduction left
             }
-            syntaxError(token);
-            drop();
         }
+    }
+
+    // Pops the rule's symbols, runs its action and gives its left-hand side to the parser.
+    void reduce(int rule) {
+        for (;;) {
+            const GrammarRule& r = rules_[static_cast<size_t>(rule)];
+            const size_t base = stack_.size() - r.rhs.size();
+            state_ = stack_[base].state;
+            Value result = act(rule, Values{&stack_[base], r.rhs.size()});
+            stack_.resize(base);
+            if (rule == 0) {
+                stack_.push_back({r.lhs, state_, std::move(result)});
+                accepted_ = true;
+                return;
+            }
+            const ParseAction go = tables_.action(state_, r.lhs);
+            if (!roomToShift()) {
+                return;
+            }
+            stack_.push_back({r.lhs, state_, std::move(result)});
+            if (go.kind == ParseAction::Shift) {
+                state_ = go.value;
+                return;
+            }
+            reporting_ = true;
+            rule = go.value;  // ShiftReduce: the nonterminal completes a rule at once
+        }
+    }
+
+    static Terminal terminalOf(const TokenRecord& token) {
+        return {token.symbol, token.line, token.column, token.integer, token.real};
     }
 
     void syntaxError(const TokenRecord& token) {
         diagnostics_.raiseSeverity(kSeverityError);
         if (token.code == Token::End) {
             writeError("Unexpected END-OF-FILE.");
-            throw ParseStop{};
-        }
-        if (reporting_) {
+        } else if (reporting_) {
             writeError("Syntax error when reading >> " + token.text + " << at col " +
                        std::to_string(token.column) + " on line " + std::to_string(token.line) +
                        ".");
-            reporting_ = false;
         }
+        reporting_ = false;
     }
 
     void writeError(const std::string& text) {
@@ -187,39 +193,257 @@ private:
         diagnostics_.trace(4, text);
     }
 
-    // file: [header] statements END
-    void parseFile() {
-        const TokenRecord& first = expect(kStatementStart | bit(Token::KwSet));
-        if (first.code == Token::KwSet) {
-            parseHeader();
-        }
-        parseStatements();
+    std::string textOf(const Terminal& token) const {
+        return std::string(symbols_.text(token.symbol));
     }
 
-    // header: "set" "program_id" IDENT ";" ["set" "selector" ... ";"]
-    void parseHeader() {
-        Frame frame(*this);
-        parseProgramId();
-        expect(bit(Token::Semicolon));
-        take();
-        if (peek().code == Token::KwSet) {
-            parseSelector();
-            expect(bit(Token::Semicolon));
-            take();
-        }
+    template <typename T>
+    static T take(Value& v) {
+        T* p = std::get_if<T>(&v);
+        return p != nullptr ? std::move(*p) : T{};
     }
 
-    void parseProgramId() {
-        Frame frame(*this);
-        take();  // "set"
-        expect(bit(Token::KwProgramId));
-        take();
-        expect(bit(Token::Ident));
-        const TokenRecord word = take();
-        scanner_.leaveSetMode();
+    // The rule's action over the values of its symbols. The scanner's modes change whatever
+    // happened before; everything else is built only while no error has been reported.
+    Value act(int rule, Values v) {
+        if ((rule >= 5 && rule <= 12) || rule == 82) {
+            // The set statements end set mode; so does "set" as a field name, which entered it.
+            scanner_.leaveSetMode();
+        }
         if (!building()) {
-            return;
+            return {};
         }
+        switch (rule) {
+            case 5:
+                setProgramId(take<Terminal>(v[2]));
+                return {};
+            case 6:
+            case 7:
+            case 8:
+            case 9:
+            case 10:
+            case 11:
+            case 12: {
+                static constexpr int32_t kSelectors[] = {1, 0, 2, 3, 4, 5, 6};
+                builder_.setSelector(kSelectors[rule - 6]);
+                return {};
+            }
+            case 13:
+                addFormat(v[1]);
+                return {};
+            case 14:
+                addFormat(v[0]);
+                return {};
+            case 17:
+            case 18: {
+                auto f = take<std::unique_ptr<FormatDraft>>(v[1]);
+                if (f) {
+                    (rule == 17 ? f->isDefault : f->isMeasureDefault) = true;
+                }
+                return f;
+            }
+            case 19:
+                return std::move(v[0]);
+            case 20:
+            case 21:
+            case 22:
+            case 23:
+            case 24:
+            case 25:
+            case 26:
+                return body(rule, v);
+            case 27:
+                return std::move(v[1]);
+            case 28:
+            case 31:
+            case 43:
+                return std::move(v[0]);
+            case 53:
+                return std::move(v[0]);
+            case 58:
+                return std::vector<Argument>{take<Argument>(v[0])};
+            case 29:
+            case 42:
+            case 52: {
+                Elements list = take<Elements>(v[0]);
+                append(list, v[rule == 29 ? 2 : 1]);
+                return list;
+            }
+            case 30:
+            case 57:
+                return std::move(v[0]);
+            case 32:
+                return conditional(take<Condition>(v[1]), take<Elements>(v[3]),
+                                   take<Elements>(v[5]));
+            case 33:
+                return bind(take<Elements>(v[1]), take<std::vector<Argument>>(v[3]));
+            case 34:
+                return std::move(v[1]);
+            case 35:
+            case 36:
+            case 37:
+            case 38: {
+                TextElement e;
+                e.kind = rule == 38 ? ElementKind::Date : ElementKind::Time;
+                for (size_t i = 2; i < v.size(); i += 2) {
+                    e.fields.push_back(take<std::string>(v[i]));
+                }
+                return Elements{std::move(e)};
+            }
+            case 39:
+                return std::move(v[1]);
+            case 40: {
+                Elements list = take<Elements>(v[1]);
+                append(list, v[2]);
+                return list;
+            }
+            case 41:
+                return std::move(v[1]);
+            case 44: {
+                Elements list = take<Elements>(v[0]);
+                append(list, v[1]);
+                return list;
+            }
+            case 45:
+                return std::move(v[0]);
+            case 46:
+            case 47:
+            case 48:
+            case 49:
+            case 50:
+            case 51: {
+                static constexpr ElementKind kKinds[] = {ElementKind::Decimal, ElementKind::Char,
+                                                         ElementKind::String,  ElementKind::Float,
+                                                         ElementKind::Enum,    ElementKind::Hex};
+                TextElement e;
+                e.kind = kKinds[rule - 46];
+                return Elements{std::move(e)};
+            }
+            case 54: {
+                TextElement e;
+                e.kind = ElementKind::Const;
+                e.text = textOf(take<Terminal>(v[0]));
+                return Elements{std::move(e)};
+            }
+            case 55: {
+                TextElement e;
+                e.kind = ElementKind::LocaleSeparator;
+                return Elements{std::move(e)};
+            }
+            case 56: {
+                std::vector<Argument> list = take<std::vector<Argument>>(v[0]);
+                list.push_back(take<Argument>(v[2]));
+                return list;
+            }
+            case 59: {
+                Argument a = take<Argument>(v[0]);
+                a.unitMode = take<int32_t>(v[2]);
+                a.unitIndex = take<int32_t>(v[4]);
+                return a;
+            }
+            case 60:
+                return std::move(v[0]);
+            default:
+                return actArgumentsAndWords(rule, v);
+        }
+    }
+
+    Value actArgumentsAndWords(int rule, Values v) {
+        switch (rule) {
+            case 61:
+            case 62:
+            case 63:
+            case 64: {
+                Argument a;
+                a.field = take<std::string>(v[0]);
+                if (rule == 61 || rule == 62) {
+                    a.multiplier = take<double>(v[1]);
+                }
+                if (rule == 61 || rule == 63) {
+                    a.adder = take<double>(v[rule == 61 ? 2 : 1]);
+                }
+                return a;
+            }
+            case 65:
+            case 66: {
+                Argument a;
+                a.multiplier = take<double>(v[0]);
+                if (rule == 65) {
+                    a.adder = take<double>(v[1]);
+                }
+                return a;
+            }
+            case 67: {
+                Argument a;
+                a.adder = take<double>(v[0]);
+                return a;
+            }
+            case 68: {
+                std::string path = take<std::string>(v[0]);
+                path += '.';
+                path += take<std::string>(v[2]);
+                return path;
+            }
+            case 69:
+                return std::move(v[0]);
+            case 70:
+            case 71: {
+                const size_t at = rule == 71 ? 1 : 0;
+                Condition c;
+                c.field = take<std::string>(v[at]);
+                c.relation = static_cast<Relation>(take<int32_t>(v[at + 1]));
+                c.value = static_cast<int32_t>(take<Terminal>(v[at + 2]).integer);
+                return c;
+            }
+            case 72:
+            case 73:
+                return static_cast<int32_t>(rule == 72 ? Relation::Equal : Relation::NotEqual);
+            case 74:
+                return std::move(v[0]);
+            case 75:
+            case 76:
+            case 77:
+            case 78:
+            case 79:
+            case 80:
+            case 81:
+            case 82:
+                return textOf(take<Terminal>(v[0]));
+            case 83:
+            case 85:
+                return take<double>(v[1]);
+            case 84:
+            case 87:
+                return -take<double>(v[2]);
+            case 86:
+                return -take<double>(v[1]);
+            case 88:
+            case 89:
+                return static_cast<int32_t>(take<Terminal>(v[0]).integer);
+            case 90:
+                return take<Terminal>(v[0]).real;
+            case 91:
+                return static_cast<double>(take<Terminal>(v[0]).integer);
+            default:
+                return {};  // rules without a value
+        }
+    }
+
+    static void append(Elements& list, Value& more) {
+        if (auto* elements = std::get_if<Elements>(&more)) {
+            for (TextElement& e : *elements) {
+                list.push_back(std::move(e));
+            }
+        }
+    }
+
+    void addFormat(Value& format) {
+        if (auto f = take<std::unique_ptr<FormatDraft>>(format)) {
+            builder_.addFormat(std::move(*f));
+        }
+    }
+
+    void setProgramId(const Terminal& word) {
         const std::string text = textOf(word);
         ProgramId id{};
         if (!parseProgramIdText(text, id)) {
@@ -231,467 +455,72 @@ private:
         builder_.setProgramId(id);
     }
 
-    bool takeAnd() {
-        if (peek().code != Token::KwAnd) {
-            return false;
-        }
-        take();
-        return true;
-    }
-
-    void takeWord(Token word) {
-        expect(bit(word));
-        take();
-    }
-
-    void parseSelector() {
-        Frame frame(*this);
-        take();  // "set"
-        takeWord(Token::KwSelector);
-        const TokenRecord& first =
-            expect(set(Token::KwDeviceClass, Token::KwStandard, Token::KwManufacturer));
-        int32_t selector = 0;
-        switch (first.code) {
-            case Token::KwStandard:
-                take();
-                selector = 0;
-                break;
-            case Token::KwDeviceClass:
-                take();
-                selector = 1;
-                if (takeAnd()) {
-                    takeWord(Token::KwSubClass);
-                    selector = 2;
-                }
-                break;
-            default:
-                take();
-                selector = 3;
-                if (takeAnd()) {
-                    takeWord(Token::KwDeviceClass);
-                    selector = 4;
-                    if (takeAnd()) {
-                        takeWord(Token::KwSubClass);
-                        selector = 5;
-                        if (takeAnd()) {
-                            takeWord(Token::KwModel);
-                            selector = 6;
-                        }
-                    }
-                }
-                break;
-        }
-        scanner_.leaveSetMode();
-        if (building()) {
-            builder_.setSelector(selector);
-        }
-    }
-
-    // statements: { format ";" | ";" }, at least one, up to the end of the input
-    void parseStatements() {
-        Frame frame(*this);
-        bool any = false;
-        for (;;) {
-            const TokenRecord& token =
-                expect(any ? kStatementStart | bit(Token::End) : kStatementStart);
-            if (token.code == Token::End) {
-                return;  // accepted
-            }
-            if (token.code == Token::Semicolon) {
-                take();
-            } else {
-                FormatDraft format = parseFormat();
-                expect(bit(Token::Semicolon));
-                take();
-                if (building()) {
-                    builder_.addFormat(std::move(format));
-                }
-            }
-            any = true;
-            frame.collapse(1);
-        }
-    }
-
-    // format: ["*" | "+"] name ":" kind ...
-    FormatDraft parseFormat() {
-        Frame frame(*this);
-        bool isDefault = false;
-        bool isMeasureDefault = false;
-        const Token mark = peek().code;
-        if (mark == Token::Star) {
-            take();
-            isDefault = true;
-        } else if (mark == Token::Plus) {
-            take();
-            isMeasureDefault = true;
-        }
-        FormatDraft format = parseBody();
-        format.isDefault = isDefault;
-        format.isMeasureDefault = isMeasureDefault;
-        return format;
-    }
-
-    FormatDraft parseBody() {
-        Frame frame(*this);
-        FormatDraft format;
-        expect(bit(Token::Ident));
-        const TokenRecord name = take();
-        format.name = textOf(name);
-        format.line = name.line;
-        expect(bit(Token::Colon));
-        take();
-        const Token kind =
-            expect(set(Token::KwText, Token::KwReal, Token::KwInt, Token::KwDiscrete)).code;
-        take();
+    Value body(int rule, Values v) {
+        const Terminal name = take<Terminal>(v[0]);
+        auto format = std::make_unique<FormatDraft>();
+        format->name = textOf(name);
+        format->line = name.line;
         unsigned traceId = msg::kTraceText;
-        switch (kind) {
-            case Token::KwText:
-                format.kind = SpecKind::Text;
-                format.elements = parseTextExpr();
-                break;
-            case Token::KwReal:
-                format.kind = SpecKind::Real;
-                traceId = msg::kTraceReal;
-                break;
-            case Token::KwInt:
-                format.kind = SpecKind::Int;
-                traceId = msg::kTraceInt;
-                break;
-            default:
-                format.kind = SpecKind::Discrete;
-                traceId = msg::kTraceDiscrete;
-                break;
+        if (rule == 20) {
+            format->kind = SpecKind::Text;
+            format->elements = take<Elements>(v[3]);
+        } else {
+            static constexpr SpecKind kKinds[] = {SpecKind::Real, SpecKind::Int,
+                                                  SpecKind::Discrete};
+            static constexpr unsigned kTraces[] = {msg::kTraceReal, msg::kTraceInt,
+                                                   msg::kTraceDiscrete};
+            const int k = (rule - 21) / 2;
+            format->kind = kKinds[k];
+            traceId = kTraces[k];
+            if (v.size() == 4) {
+                format->field = take<std::string>(v[3]);
+            }
         }
-        if (format.kind != SpecKind::Text && in(kPathName, peek().code)) {
-            format.field = parsePath();
-        }
-        if (building()) {
-            diagnostics_.traceQuoted(1, traceId, format.name);
-        }
+        diagnostics_.traceQuoted(1, traceId, format->name);
         return format;
     }
 
-    // path: name { "." name }
-    std::string parsePath() {
-        Frame frame(*this);
-        expect(kPathName);
-        std::string path = takeName();
-        while (peek().code == Token::Dot) {
-            take();
-            expect(kPathName);
-            path += '.';
-            path += takeName();
-        }
-        return path;
+    static Elements conditional(Condition condition, Elements whenTrue, Elements whenFalse) {
+        TextElement e;
+        e.kind = ElementKind::Conditional;
+        e.conditionField = std::move(condition.field);
+        e.relation = condition.relation;
+        e.conditionValue = condition.value;
+        e.whenTrue = std::move(whenTrue);
+        e.whenFalse = std::move(whenFalse);
+        return Elements{std::move(e)};
     }
 
-    // textexpr: "(" itemlist ")" | item. The forms share their opening parentheses, so the
-    // choice is made where they part.
-    Elements parseTextExpr() {
-        Frame frame(*this);
-        const TokenRecord& first = expect(kItemStart);
-        if (first.code != Token::LeftParen) {
-            return parseTimeOrDate();
-        }
-        take();
-        const TokenRecord& second = expect(bit(Token::Quote) | bit(Token::LeftParen) | kPathName);
-        if (second.code == Token::Quote) {
-            return parseFormatItemRest();
-        }
-        if (second.code == Token::KwTime || second.code == Token::KwDate) {
-            if (peekSecond().code == Token::LeftParen) {
-                return parseItemListRest(parseTimeOrDate());
+    // Each conversion of the format string takes the next argument, in order.
+    static Elements bind(Elements elements, std::vector<Argument> arguments) {
+        auto argument = arguments.begin();
+        for (TextElement& element : elements) {
+            if (argument == arguments.end()) {
+                break;
             }
-            return parseConditionalRest(parseCondition());
-        }
-        if (second.code != Token::LeftParen) {
-            return parseConditionalRest(parseCondition());
-        }
-        take();
-        const TokenRecord& third = expect(bit(Token::Quote) | bit(Token::LeftParen) | kPathName);
-        if (third.code == Token::Quote) {
-            return parseItemListRest(parseFormatItemRest());
-        }
-        if (third.code == Token::LeftParen) {
-            return parseItemListRest(parseConditionalRest(parseParenCondition()));
-        }
-        // Either "((a == 1) ? ..." or "((a == 1 ? ...), ...)": the token after the number
-        // tells.
-        Condition condition = parseCondition();
-        if (expect(set(Token::RightParen, Token::Question)).code == Token::RightParen) {
-            take();
-            return parseConditionalRest(std::move(condition));
-        }
-        return parseItemListRest(parseConditionalRest(std::move(condition)));
-    }
-
-    // The rest of an item list whose first item is parsed: { "," [item] } ")"
-    Elements parseItemListRest(Elements list) {
-        Frame frame(*this);
-        for (;;) {
-            if (expect(set(Token::Comma, Token::RightParen)).code == Token::RightParen) {
-                take();
-                return list;
+            if (!isConversion(element.kind)) {
+                continue;
             }
-            take();
-            if (in(kItemStart, expect(kItemStart | set(Token::Comma, Token::RightParen)).code)) {
-                Elements item = parseItem();
-                for (TextElement& element : item) {
-                    list.push_back(std::move(element));
-                }
-            }
-            frame.collapse(0);
+            element.field = std::move(argument->field);
+            element.multiplier = argument->multiplier;
+            element.adder = argument->adder;
+            element.unitMode = argument->unitMode;
+            element.unitIndex = argument->unitIndex;
+            ++argument;
         }
-    }
-
-    // item: "(" cond "?" ... | "(" fstring ... | time(...) | date(...)
-    Elements parseItem() {
-        Frame frame(*this);
-        if (expect(kItemStart).code != Token::LeftParen) {
-            return parseTimeOrDate();
-        }
-        take();
-        if (expect(bit(Token::Quote) | bit(Token::LeftParen) | kPathName).code == Token::Quote) {
-            return parseFormatItemRest();
-        }
-        return parseConditionalRest(parseCondition());
-    }
-
-    // After "(" cond: "?" textexpr ":" textexpr ")"
-    Elements parseConditionalRest(Condition condition) {
-        Frame frame(*this);
-        expect(bit(Token::Question));
-        take();
-        TextElement element;
-        element.kind = ElementKind::Conditional;
-        element.conditionField = std::move(condition.field);
-        element.relation = condition.relation;
-        element.conditionValue = condition.value;
-        element.whenTrue = parseTextExpr();
-        expect(bit(Token::Colon));
-        take();
-        element.whenFalse = parseTextExpr();
-        expect(bit(Token::RightParen));
-        take();
-        Elements list;
-        list.push_back(std::move(element));
-        return list;
-    }
-
-    // cond: path relop INTEGER | "(" path relop INTEGER ")"
-    Condition parseCondition() {
-        if (expect(bit(Token::LeftParen) | kPathName).code == Token::LeftParen) {
-            return parseParenCondition();
-        }
-        return parsePlainCondition();
-    }
-
-    Condition parseParenCondition() {
-        Frame frame(*this);
-        take();  // "("
-        Condition condition = parsePlainCondition();
-        expect(bit(Token::RightParen));
-        take();
-        return condition;
-    }
-
-    Condition parsePlainCondition() {
-        Frame frame(*this);
-        Condition condition;
-        condition.field = parsePath();
-        const Token relation = expect(set(Token::Equal, Token::NotEqual)).code;
-        take();
-        condition.relation = relation == Token::Equal ? Relation::Equal : Relation::NotEqual;
-        expect(bit(Token::Integer));
-        condition.value = static_cast<int32_t>(take().integer);
-        return condition;
-    }
-
-    // After "(": fstring ["," args] ")", the arguments bound to the conversions in order.
-    Elements parseFormatItemRest() {
-        Frame frame(*this);
-        Elements elements = parseFormatString();
-        if (expect(set(Token::Comma, Token::RightParen)).code == Token::Comma) {
-            take();
-            std::vector<Argument> arguments = parseArguments();
-            expect(bit(Token::RightParen));
-            take();
-            auto argument = arguments.begin();
-            for (TextElement& element : elements) {
-                if (argument == arguments.end()) {
-                    break;
-                }
-                if (!isConversion(element.kind)) {
-                    continue;
-                }
-                element.field = std::move(argument->field);
-                element.multiplier = argument->multiplier;
-                element.adder = argument->adder;
-                element.unitMode = argument->unitMode;
-                element.unitIndex = argument->unitIndex;
-                ++argument;
-            }
-            return elements;
-        }
-        take();
         return elements;
-    }
-
-    // fstring: QUOTE { literal | conversion } QUOTE, at least one element
-    Elements parseFormatString() {
-        Frame frame(*this);
-        expect(bit(Token::Quote));
-        take();
-        Elements elements;
-        expect(kLiteral | kConversion);
-        do {
-            const TokenRecord token = take();
-            TextElement element;
-            switch (token.code) {
-                case Token::Text:
-                    element.kind = ElementKind::Const;
-                    element.text = textOf(token);
-                    break;
-                case Token::Bar:
-                    element.kind = ElementKind::LocaleSeparator;
-                    break;
-                case Token::ConvDecimal:
-                    element.kind = ElementKind::Decimal;
-                    break;
-                case Token::ConvChar:
-                    element.kind = ElementKind::Char;
-                    break;
-                case Token::ConvString:
-                    element.kind = ElementKind::String;
-                    break;
-                case Token::ConvFloat:
-                    element.kind = ElementKind::Float;
-                    break;
-                case Token::ConvEnum:
-                    element.kind = ElementKind::Enum;
-                    break;
-                default:
-                    element.kind = ElementKind::Hex;
-                    break;
-            }
-            elements.push_back(std::move(element));
-            frame.collapse(2);
-        } while (in(kLiteral | kConversion, peek().code));
-        expect(bit(Token::Quote));
-        take();
-        return elements;
-    }
-
-    // args: arg { "," [arg] }, up to the closing parenthesis (not taken)
-    std::vector<Argument> parseArguments() {
-        Frame frame(*this);
-        std::vector<Argument> arguments;
-        arguments.push_back(parseArgument());
-        for (;;) {
-            if (expect(set(Token::Comma, Token::RightParen)).code == Token::RightParen) {
-                return arguments;
-            }
-            take();
-            if (in(kArgStart, expect(kArgStart | set(Token::Comma, Token::RightParen)).code)) {
-                arguments.push_back(parseArgument());
-            }
-            frame.collapse(1);
-        }
-    }
-
-    // arg: [path] ["*" ["-"] number] [("+" ["-"] | "-") number] ["(" INTEGER ":" INTEGER ")"]
-    Argument parseArgument() {
-        Frame frame(*this);
-        Argument argument;
-        const Token first = expect(kArgStart).code;
-        if (in(kPathName, first)) {
-            argument.field = parsePath();
-        }
-        if (peek().code == Token::Star) {
-            take();
-            const bool negative = takeIf(Token::Minus);
-            argument.multiplier = parseNumber(negative);
-        }
-        const Token sign = peek().code;
-        if (sign == Token::Plus) {
-            take();
-            const bool negative = takeIf(Token::Minus);
-            argument.adder = parseNumber(negative);
-        } else if (sign == Token::Minus) {
-            take();
-            argument.adder = parseNumber(true);
-        }
-        if (peek().code == Token::LeftParen) {
-            take();
-            expect(bit(Token::Integer));
-            argument.unitMode = static_cast<int32_t>(take().integer);
-            expect(bit(Token::Colon));
-            take();
-            expect(bit(Token::Integer));
-            argument.unitIndex = static_cast<int32_t>(take().integer);
-            expect(bit(Token::RightParen));
-            take();
-        }
-        return argument;
-    }
-
-    bool takeIf(Token token) {
-        if (peek().code != token) {
-            return false;
-        }
-        take();
-        return true;
-    }
-
-    // number: REAL | INTEGER (taken as unsigned 32-bit)
-    double parseNumber(bool negative) {
-        expect(kNumber);
-        const TokenRecord token = take();
-        const double value =
-            token.code == Token::Real ? token.real : static_cast<double>(token.integer);
-        return negative ? -value : value;
-    }
-
-    // time "(" path "," path ["," path ["," path]] ")" | date "(" path "," path "," path ")"
-    Elements parseTimeOrDate() {
-        Frame frame(*this);
-        const bool isTime = take().code == Token::KwTime;
-        TextElement element;
-        element.kind = isTime ? ElementKind::Time : ElementKind::Date;
-        expect(bit(Token::LeftParen));
-        take();
-        element.fields.push_back(parsePath());
-        expect(bit(Token::Comma));
-        take();
-        element.fields.push_back(parsePath());
-        if (isTime) {
-            for (int more = 0; more < 2; ++more) {
-                if (expect(set(Token::Comma, Token::RightParen)).code == Token::RightParen) {
-                    break;
-                }
-                take();
-                element.fields.push_back(parsePath());
-            }
-        } else {
-            expect(bit(Token::Comma));
-            take();
-            element.fields.push_back(parsePath());
-        }
-        expect(bit(Token::RightParen));
-        take();
-        Elements list;
-        list.push_back(std::move(element));
-        return list;
     }
 
     Scanner& scanner_;
     SymbolTable& symbols_;
     Diagnostics& diagnostics_;
     FormatBuilder& builder_;
-    TokenRecord tokens_[2];
-    int lookahead_ = 0;
+    const ParseTables& tables_;
+    const std::vector<GrammarRule>& rules_;
+    std::vector<Entry> stack_;
+    int state_ = 0;
+    bool accepted_ = false;
     bool reporting_ = true;
-    size_t depth_ = 0;
 };
 
 }  // namespace

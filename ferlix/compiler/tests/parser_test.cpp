@@ -439,3 +439,156 @@ TEST(StackLimit, LongListsDoNotCount) {
 
 }  // namespace
 }  // namespace ferlix::compiler
+
+namespace ferlix::compiler {
+namespace {
+
+// A field path of n parts: "p.p.p".
+std::string pathOf(int parts) {
+    std::string path = "p";
+    for (int i = 1; i < parts; ++i) {
+        path += ".p";
+    }
+    return path;
+}
+
+// n conditionals, each nested in the true branch of the one around it.
+std::string nestedInTrueBranch(const char* condition, int levels) {
+    std::string x = "(\"x\")";
+    for (int i = 0; i < levels; ++i) {
+        x = std::string("(") + condition + " ? " + x + " : (\"z\"))";
+    }
+    return "T: text " + x + ";";
+}
+
+// n lists, each nested as the second item of the one around it.
+std::string nestedAsLaterItem(int levels) {
+    std::string x = "(\"x\")";
+    for (int i = 0; i < levels; ++i) {
+        x = "((\"w\"), (c == 1 ? " + x + " : (\"q\")))";
+    }
+    return "T: text " + x + ";";
+}
+
+// The listing of a compile as its messages and its status line.
+struct Listing {
+    std::vector<std::string> messages;
+    std::string status;
+    bool operator==(const Listing&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const Listing& l) {
+    for (const std::string& m : l.messages) {
+        out << m << " | ";
+    }
+    return out << l.status;
+}
+
+Listing listingOf(const std::string& text) {
+    const auto compiled = compile(text);
+    Listing listing;
+    listing.messages = messagesOf(compiled.listing);
+    const std::string& all = compiled.listing;
+    const size_t end = all.size() - 1;  // the final line break
+    listing.status = all.substr(all.rfind('\n', end - 1) + 1, end - all.rfind('\n', end - 1) - 1);
+    return listing;
+}
+
+const char* const kComplete = "Compilation complete.";
+const char* const kErrors = "Errors detected.";
+const char* const kAbnormal = "Abnormal termination.";
+const char* const kOverflow = "Fatal Error:Parsing stack overflow.";
+
+TEST(Listings, StackDepthAsATableParserHoldsIt) {
+    struct Case {
+        std::string name;
+        std::string text;
+        Listing expected;
+    };
+    const Case cases[] = {
+        // A path is left-recursive: it never grows the stack.
+        {"path of 66 parts", "A: real " + pathOf(66) + ";", {{}, kComplete}},
+        {"path of 400 parts", "A: int " + pathOf(400) + ";", {{}, kComplete}},
+        {"argument path of 64 parts",
+         "T: text (\"%d\", " + pathOf(64) + "*2+1(3:4));",
+         {{}, kComplete}},
+        {"condition path of 300 parts",
+         "T: text (" + pathOf(300) + " == 1 ? (\"a\") : (\"b\"));",
+         {{}, kComplete}},
+        // Conditions with and without parentheses nest equally deep.
+        {"41 conditions", nestedInTrueBranch("c == 1", 41), {{}, kComplete}},
+        {"42 conditions", nestedInTrueBranch("c == 1", 42), {{kOverflow}, kAbnormal}},
+        {"41 parenthesised conditions", nestedInTrueBranch("(c == 1)", 41), {{}, kComplete}},
+        {"42 parenthesised conditions",
+         nestedInTrueBranch("(c == 1)", 42),
+         {{kOverflow}, kAbnormal}},
+        {"20 lists in later items", nestedAsLaterItem(20), {{}, kComplete}},
+        {"21 lists in later items", nestedAsLaterItem(21), {{kOverflow}, kAbnormal}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(listingOf(c.text), c.expected);
+    }
+}
+
+std::string syntax(const char* token, int column, int line) {
+    return std::string("Syntax error when reading >> ") + token + " << at col " +
+           std::to_string(column) + " on line " + std::to_string(line) + ".";
+}
+
+TEST(Listings, RecoveryAfterSyntaxErrors) {
+    const std::string eof = "Unexpected END-OF-FILE.";
+    struct Case {
+        const char* name;
+        const char* text;
+        Listing expected;
+    };
+    const Case cases[] = {
+        // Shifting ":" and "int" does not switch reporting on again; only a reduction does.
+        {"shifts keep reporting off", "x y : z int;", {{syntax("y", 3, 1)}, kErrors}},
+        // The statements end by default; the stray tokens are dropped up to the end.
+        {"bad token between statements", "A: int; != x", {{syntax("!=", 9, 1)}, kErrors}},
+        {"reduction between two errors",
+         "A: int 5 6; B: real 7;",
+         {{syntax("5", 8, 1), syntax("7", 21, 1)}, kErrors}},
+        {"dropped up to the closing parenthesis",
+         "A: text (\"x\" y z); B: int;",
+         {{syntax("y", 14, 1)}, kErrors}},
+        {"scale and path",
+         "A: text (\"%d\", x**2);\nB: int;\nC: real x..y;\n",
+         {{syntax("*", 18, 1), syntax(".", 11, 3)}, kErrors}},
+        {"marks and empty statements",
+         ";;A: int;;*B: real x y;+C: int;\nD: int: x;\n",
+         {{syntax("y", 22, 1), syntax(":", 7, 2)}, kErrors}},
+        {"stray tokens first",
+         ") ( A: int;\nB int: real;\n",
+         {{syntax(")", 1, 1), syntax("int", 3, 2)}, kErrors}},
+        {"after the header",
+         "set program_id 80:00:00:00:00:00:00:00 extra;\nA: int;\nB: int 1;\n",
+         {{syntax("extra", 40, 1), syntax("1", 8, 3)}, kErrors}},
+        {"selector word",
+         "set program_id 80:00:00:00:00:00:00:00;\nset selector model;\nA: int;\n",
+         {{syntax("model", 14, 2), eof}, kErrors}},
+        {"arguments and items",
+         "T: text (\"%d %d\", a, , b c);\nU: text ((\"a\") (\"b\"));\n",
+         {{syntax("c", 26, 1), syntax("(", 16, 2), syntax(")", 21, 2)}, kErrors}},
+        {"an error, then the end", "A: real x y", {{syntax("y", 11, 1), eof}, kErrors}},
+        {"nothing fits after the condition",
+         "A: text (c == ? (\"x\") : (\"y\"));\nB: int;\n",
+         {{syntax("?", 15, 1), eof}, kErrors}},
+        {"times and dates",
+         "A: text (time(h, m, s, f, g));\nB: text (date(y, m));\nC: int;\n",
+         {{syntax(",", 25, 1), syntax(")", 19, 2), eof}, kErrors}},
+        // The parse takes up again at the next integer, one statement later.
+        {"unit suffix",
+         "A: text (\"%d\", x(3 12));\nB: text (\"%d\", x(3:12:1));\nC: int;\n",
+         {{syntax("12", 20, 1), syntax(":", 19, 2)}, kErrors}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(listingOf(c.text), c.expected);
+    }
+}
+
+}  // namespace
+}  // namespace ferlix::compiler

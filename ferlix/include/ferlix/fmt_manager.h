@@ -79,7 +79,8 @@ public:
     /// The handle of the last opened file whose selector is STANDARD, or kNoHandle.
     unsigned GetStandardFileHandle() const;
     fmtTrace& GetTracer();
-    /// The manager's own fallback format, from the registry ("Fallback Format").
+    /// The manager's own fallback format: the registry's ("Fallback Format") until
+    /// SetFallbackFormat takes another.
     iFmtType GetManagerFallbackFormat() const;
 
     /// A spec of a built-in kind: from the parent (or its field) when one is given, else by
@@ -141,6 +142,9 @@ public:
     int32_t GetDoubleFloatPrecision();
     iFmtCode SetFallbackFormat(iFmtType type);
     iFmtType GetFallbackFormat();
+    /// The built-in kind a default spec of a fallback has: the structured kinds (which need a
+    /// type tree) stand as RAW and RAW_HEX.
+    static iFmtType FallbackBuiltinKind(iFmtType fallback);
     iFmtCode SetPreferenceString(const char* list);
     std::string GetPreferenceString();
     bool GetCacheUsed();
@@ -170,6 +174,7 @@ private:
     std::unique_ptr<ferlix::TypeFileCache> cache_;
     bool autoStandard_ = true;
     iFmtType fallback_ = FMT_NONE;
+    bool fallbackFromRegistry_ = false;  // the registry's fallback holds until one is set
     char separator_ = '\t';
     unsigned standardHandle_ = kNoHandle;
     std::vector<std::unique_ptr<OpenFile>> files_;

@@ -465,6 +465,9 @@ TEST_F(ManagerTest, DefaultSpecs) {
         {"cpt without format", nullptr, true, 7, false, FMT_OK, FMT_RAW_HEX_PACKED, ""},
         {"binary fallback", "Binary", true, 13, true, FMT_OK, FMT_NONE, nullptr},
         {"structured fallback", "Structured Hex String", true, 13, true, FMT_OK, FMT_RAW_HEX, ""},
+        {"hex fallback", "Raw Hex String", true, 13, true, FMT_OK, FMT_RAW_HEX, ""},
+        {"hex packed fallback", "Raw Hex Packed String", false, 2, true, FMT_OK, FMT_RAW_HEX_PACKED,
+         ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -473,6 +476,7 @@ TEST_F(ManagerTest, DefaultSpecs) {
             DefaultsKey().setText("Fallback Format", c.fallback);
         }
         manager->Init();
+        files_test::UseMeasurement("0");  // the SI formats, whatever the environment's locale
         manager->SetCatalogDirectory(dir.string().c_str());
         manager->SetAutoFormatStd(c.autoStandard);
         std::unique_ptr<fmtSpec> spec = std::make_unique<fmtSpecInt>();

@@ -1,0 +1,80 @@
+// Feeds arbitrary bytes to the format-file reader and the record parser, then writes the file
+// back and checks that an unedited file comes back byte for byte.
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include <unistd.h>
+
+#include "quirram/model/files/fmt_file.h"
+
+namespace {
+
+std::string workFolder() {
+    static std::string folder = [] {
+        std::string pattern = "/tmp/fmt-fuzz-XXXXXX";
+        if (::mkdtemp(pattern.data()) == nullptr) {
+            std::abort();
+        }
+        return pattern;
+    }();
+    return folder;
+}
+
+[[noreturn]] void fail(const char* what) {
+    std::fprintf(stderr, "%s\n", what);
+    std::abort();
+}
+
+std::string readAll(const std::string& path) {
+    std::string text;
+    if (FILE* f = std::fopen(path.c_str(), "rb")) {
+        char buffer[4096];
+        size_t n;
+        while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) {
+            text.append(buffer, n);
+        }
+        std::fclose(f);
+    }
+    return text;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    const std::string bytes(reinterpret_cast<const char*>(data), size);
+    drf::CFormat record(bytes);
+    (void)record.GetRecordText(true, true);
+
+    const std::string in = workFolder() + "/in.fmt";
+    const std::string out = workFolder() + "/out.fmt";
+    FILE* f = std::fopen(in.c_str(), "wb");
+    if (f == nullptr) {
+        return 0;
+    }
+    std::fwrite(bytes.data(), 1, bytes.size(), f);
+    std::fclose(f);
+
+    // What a save writes reads back to the same records and saves again to the same bytes.
+    drf::CFmtFile file;
+    bool loaded = file.Load(in);
+    drf::CFormat found;
+    file.FindFormat("SNVT_temp", found);
+    if (!file.Save(out)) {
+        fail("the save failed");
+    }
+    drf::CFmtFile again;
+    if (again.Load(out) != loaded) {
+        fail("what was saved reads differently");
+    }
+    if (again.GetRecords() != file.GetRecords()) {
+        fail("what was saved holds other records");
+    }
+    const std::string written = readAll(out);
+    if (!again.Save(out) || readAll(out) != written) {
+        fail("a second save wrote other bytes");
+    }
+    drf::CFmtFile::ClearCache();
+    return 0;
+}

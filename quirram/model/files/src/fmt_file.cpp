@@ -1,0 +1,683 @@
+// Format files at record level: load, edit, save, the process-wide cache and spec checks.
+#include "quirram/model/files/fmt_file.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <mutex>
+#include <optional>
+
+#include <unistd.h>
+
+#include "fennick_procs.h"
+#include "ferlix/compiler/compile.h"
+#include "fmt_statements.h"
+#include "platform/base/atomic_file.h"
+#include "platform/base/case.h"
+#include "platform/base/file_system.h"
+#include "platform/base/format.h"
+#include "platform/base/program_id_text.h"
+
+namespace drf {
+
+namespace {
+
+using platform::base::format;
+
+const char* const kSelectorWords[] = {
+    "STANDARD",
+    "DEVICE_CLASS",
+    "DEVICE_CLASS and SUB_CLASS",
+    "MANUFACTURER",
+    "MANUFACTURER and DEVICE_CLASS",
+    "MANUFACTURER and DEVICE_CLASS and SUB_CLASS",
+    "MANUFACTURER and DEVICE_CLASS and SUB_CLASS and MODEL",
+};
+
+void setError(std::string* err, std::string text) {
+    if (err != nullptr) {
+        *err = std::move(text);
+    }
+}
+
+std::string cantOpen(const std::string& path) {
+    return format("Format File: Can't open file %s", path);
+}
+
+// Reads a program ID: 16 characters as plain hex, anything else as eight colon-separated
+// numbers of one or two hex digits, whatever follows the eighth.
+bool parseProgramId(const std::string& text, CFmtFile::ProgramId& out) {
+    using platform::base::hexDigitValue;
+    CFmtFile::ProgramId id{};
+    if (text.size() == 16) {
+        for (size_t i = 0; i < 8; ++i) {
+            int high = hexDigitValue(text[2 * i]);
+            int low = hexDigitValue(text[2 * i + 1]);
+            if (high < 0 || low < 0) {
+                return false;
+            }
+            id[i] = static_cast<uint8_t>(high * 16 + low);
+        }
+        out = id;
+        return true;
+    }
+    size_t p = 0;
+    for (size_t i = 0; i < 8; ++i) {
+        if (i > 0) {
+            if (p >= text.size() || text[p] != ':') {
+                return false;
+            }
+            ++p;
+        }
+        while (p < text.size() && (text[p] == ' ' || text[p] == '\t')) {
+            ++p;
+        }
+        int value = 0;
+        int digits = 0;
+        while (digits < 2 && p < text.size() && hexDigitValue(text[p]) >= 0) {
+            value = value * 16 + hexDigitValue(text[p]);
+            ++digits;
+            ++p;
+        }
+        if (digits == 0) {
+            return false;
+        }
+        id[i] = static_cast<uint8_t>(value);
+    }
+    out = id;
+    return true;
+}
+
+// The selector words with their white space made single blanks, for comparison.
+std::string normalisedWords(const std::string& text) {
+    std::string out;
+    bool blank = false;
+    for (char c : text) {
+        if (c == ' ' || c == '\t' || c == '\r' || c == '\n') {
+            blank = !out.empty();
+            continue;
+        }
+        if (blank) {
+            out += ' ';
+            blank = false;
+        }
+        out += c;
+    }
+    return out;
+}
+
+std::optional<CFmtFile::Stamp> stampOf(const std::string& path) {
+    platform::base::FileStatus status;
+    if (platform::base::realFileSystem().stat(path, &status) != 0) {
+        return std::nullopt;
+    }
+    return CFmtFile::Stamp{status.device, status.inode, status.size, status.mtimeNs,
+                           status.ctimeNs};
+}
+
+std::string withoutLineEnd(const std::string& raw) {
+    return raw.substr(0, raw.size() - detail::LineEndOf(raw).size());
+}
+
+}  // namespace
+
+/// What the cache keeps of a file: its content, without the resource file and its handle.
+struct FmtFileContent {
+    explicit FmtFileContent(const CFmtFile& f)
+        : path(f.path_),
+          headerComments(f.headerComments_),
+          records(f.records_),
+          selector(f.selector_),
+          programId(f.programId_),
+          layout(f.layout_),
+          lineEnd(f.lineEnd_),
+          programIdChanged(f.programIdChanged_),
+          selectorChanged(f.selectorChanged_),
+          partial(f.partial_) {}
+
+    void CopyTo(CFmtFile& f) const {
+        f.path_ = path;
+        f.headerComments_ = headerComments;
+        f.records_ = records;
+        f.selector_ = selector;
+        f.programId_ = programId;
+        f.layout_ = layout;
+        f.lineEnd_ = lineEnd;
+        f.programIdChanged_ = programIdChanged;
+        f.selectorChanged_ = selectorChanged;
+        f.partial_ = partial;
+    }
+
+    std::string path;
+    std::vector<std::string> headerComments;
+    CFmtFile::Records records;
+    uint32_t selector;
+    CFmtFile::ProgramId programId;
+    std::vector<CFmtFile::Piece> layout;
+    std::string lineEnd;
+    bool programIdChanged;
+    bool selectorChanged;
+    bool partial;
+};
+
+namespace {
+
+struct CacheEntry {
+    FmtFileContent content;
+    CFmtFile::Stamp stamp;
+};
+
+struct Cache {
+    std::mutex mutex;
+    std::map<std::string, CacheEntry> entries;
+};
+
+Cache& cache() {
+    static Cache* c = new Cache;  // outlives every static format file
+    return *c;
+}
+
+}  // namespace
+
+CFmtFile::CFmtFile() = default;
+
+CFmtFile::CFmtFile(const std::string& path) {
+    // The access library would only vouch for the file's kind, which reading does not depend
+    // on; without that open a file from the cache costs no library handle and no disk read.
+    if (!TakeFromCache(path) && Load(path)) {
+        StoreInCache(stamp_);
+    }
+}
+
+CFmtFile::CFmtFile(const CFmtFile& other) : CRscFile(other) {
+    CopyContent(other);
+}
+
+CFmtFile& CFmtFile::operator=(const CFmtFile& other) {
+    if (this != &other) {
+        CopyContent(other);
+    }
+    return *this;
+}
+
+CFmtFile::~CFmtFile() = default;
+
+void CFmtFile::CopyContent(const CFmtFile& other) {
+    FmtFileContent(other).CopyTo(*this);
+    stamp_ = other.stamp_;
+}
+
+void CFmtFile::ClearContent() {
+    headerComments_.clear();
+    records_.clear();
+    layout_.clear();
+    selector_ = 0;
+    programId_ = {};
+    lineEnd_ = "\r\n";
+    programIdChanged_ = false;
+    selectorChanged_ = false;
+    partial_ = false;
+}
+
+bool CFmtFile::TakeFromCache(const std::string& path) {
+    Cache& c = cache();
+    std::lock_guard lock(c.mutex);
+    auto it = c.entries.find(path);
+    if (it == c.entries.end()) {
+        return false;
+    }
+    std::optional<Stamp> now = stampOf(path);
+    if (!now || !(*now == it->second.stamp)) {
+        c.entries.erase(it);
+        return false;
+    }
+    it->second.content.CopyTo(*this);
+    stamp_ = it->second.stamp;
+    return true;
+}
+
+void CFmtFile::StoreInCache(const Stamp& stamp) const {
+    Cache& c = cache();
+    std::lock_guard lock(c.mutex);
+    c.entries.insert_or_assign(path_, CacheEntry{FmtFileContent(*this), stamp});
+}
+
+void CFmtFile::UpdateCache() const {
+    if (std::optional<Stamp> now = stampOf(path_)) {
+        StoreInCache(*now);
+    }
+}
+
+void CFmtFile::ClearCache() {
+    Cache& c = cache();
+    std::lock_guard lock(c.mutex);
+    c.entries.clear();
+}
+
+bool CFmtFile::Load(const std::string& path, std::string* err) {
+    ClearContent();
+    std::optional<Stamp> stamp = stampOf(path);
+    std::string content;
+    if (!stamp || stamp->size > kMaxFileSize ||
+        !platform::base::readWholeFile(platform::base::realFileSystem(), path, &content) ||
+        content.size() > kMaxFileSize) {
+        setError(err, cantOpen(path));
+        return false;
+    }
+    stamp_ = *stamp;
+    return LoadText(path, content, err);
+}
+
+bool CFmtFile::Reload(const std::string& path, std::string* err) {
+    if (TakeFromCache(path)) {
+        return true;
+    }
+    if (!Load(path, err)) {
+        return false;
+    }
+    StoreInCache(stamp_);
+    return true;
+}
+
+bool CFmtFile::LoadText(const std::string& path, const std::string& content, std::string* err) {
+    ClearContent();
+    path_ = path;
+    if (content.find("\r\n") == std::string::npos && content.find('\n') != std::string::npos) {
+        lineEnd_ = "\n";
+    }
+    std::vector<detail::FmtPiece> pieces = detail::SplitStatements(content);
+    bool sawStatement = false;
+    for (size_t n = 0; n < pieces.size(); ++n) {
+        const detail::FmtPiece& piece = pieces[n];
+        if (piece.kind == detail::FmtPiece::Kind::Tail) {
+            layout_.push_back(Piece{Piece::Kind::Tail, piece.raw, {}, {}});
+            continue;
+        }
+        if (piece.kind == detail::FmtPiece::Kind::Trivia) {
+            if (!sawStatement) {
+                headerComments_.push_back(withoutLineEnd(piece.raw));
+            }
+            layout_.push_back(Piece{Piece::Kind::Trivia, piece.raw, {}, {}});
+            continue;
+        }
+        sawStatement = true;
+        std::string failure;
+        Piece entry{Piece::Kind::Trivia, piece.raw, {}, {}};
+        if (!piece.terminated) {
+            failure = format("%s, line %d: Unexpected end of file", path, piece.line);
+        } else if (piece.isSet) {
+            std::string word, rest, command, arguments;
+            bool hasRest = SplitAtDelimiter(piece.text, " \t", word, true, rest);
+            if (!hasRest || !platform::base::equalsNoCase(word, "set")) {
+                failure = format("%s, line %d: \"set\" command expected", path, piece.line);
+            } else if (!SplitAtDelimiter(rest, " \t", command, true, arguments)) {
+                failure = format("%s, line %d: command name expected", path, piece.line);
+            } else if (platform::base::equalsNoCase(command, "program_id")) {
+                if (!parseProgramId(arguments, programId_)) {
+                    failure = format("%s, line %d: malformed program id \"%s\"", path, piece.line,
+                                     arguments);
+                }
+                entry.kind = Piece::Kind::ProgramId;
+            } else if (platform::base::equalsNoCase(command, "selector")) {
+                std::string words = normalisedWords(arguments);
+                auto it = std::find_if(
+                    std::begin(kSelectorWords), std::end(kSelectorWords),
+                    [&](const char* w) { return platform::base::equalsNoCase(w, words); });
+                if (it == std::end(kSelectorWords)) {
+                    failure = format("%s: %d: selector description not recognized \"%s\"", path,
+                                     piece.line, arguments);
+                } else {
+                    selector_ = static_cast<uint32_t>(it - std::begin(kSelectorWords));
+                }
+                entry.kind = Piece::Kind::Selector;
+            } else {
+                failure = format("%s, line %d: unknown command \"%s\"", path, piece.line, command);
+            }
+        } else {
+            std::string statement = piece.text + ";";
+            CFormat record;
+            if (!record.Parse(piece.comment.empty() ? statement
+                                                    : statement + " " + piece.comment)) {
+                failure = format("%s, line %d: malformed format record \"%s\"", path, piece.line,
+                                 statement);
+            } else {
+                entry.kind = Piece::Kind::Record;
+                entry.fullName = record.GetFullName();
+                entry.loaded = record;
+                // The earlier record of the same full name keeps its bytes but is no longer
+                // reachable by name.
+                size_t earlier = FindPiece(entry.fullName);
+                if (earlier != std::string::npos) {
+                    layout_[earlier].kind = Piece::Kind::Shadowed;
+                }
+                records_[entry.fullName] = record;
+            }
+        }
+        if (!failure.empty()) {
+            setError(err, failure);
+            // The rest of the file stays in the layout, so a save loses none of it.
+            for (size_t rest = n; rest < pieces.size(); ++rest) {
+                bool tail = pieces[rest].kind == detail::FmtPiece::Kind::Tail;
+                layout_.push_back(Piece{
+                    tail ? Piece::Kind::Tail : Piece::Kind::Trivia, pieces[rest].raw, {}, {}});
+            }
+            partial_ = true;
+            return false;
+        }
+        layout_.push_back(std::move(entry));
+    }
+    return true;
+}
+
+size_t CFmtFile::FindPiece(const std::string& fullName) const {
+    for (size_t i = layout_.size(); i-- > 0;) {
+        if (layout_[i].kind == Piece::Kind::Record && layout_[i].fullName == fullName) {
+            return i;
+        }
+    }
+    return std::string::npos;
+}
+
+void CFmtFile::EnsureHeaderStatements() {
+    auto has = [&](Piece::Kind kind) {
+        return std::any_of(layout_.begin(), layout_.end(),
+                           [&](const Piece& p) { return p.kind == kind; });
+    };
+    auto endLine = [&](size_t before) {
+        if (before > 0 && detail::LineEndOf(layout_[before - 1].raw).empty()) {
+            layout_[before - 1].raw += lineEnd_;
+        }
+    };
+    if (!has(Piece::Kind::ProgramId)) {
+        size_t at = 0;
+        while (at < layout_.size() && layout_[at].kind == Piece::Kind::Trivia) {
+            ++at;
+        }
+        endLine(at);
+        layout_.insert(layout_.begin() + static_cast<std::ptrdiff_t>(at),
+                       Piece{Piece::Kind::ProgramId, "set program_id;" + lineEnd_, {}, {}});
+        programIdChanged_ = true;
+    }
+    if (!has(Piece::Kind::Selector)) {
+        size_t at = 0;
+        while (layout_[at].kind != Piece::Kind::ProgramId) {
+            ++at;
+        }
+        ++at;
+        layout_.insert(layout_.begin() + static_cast<std::ptrdiff_t>(at),
+                       Piece{Piece::Kind::Selector, "set selector;" + lineEnd_, {}, {}});
+        selectorChanged_ = true;
+        ++at;
+        if (at == layout_.size() || layout_[at].kind != Piece::Kind::Trivia) {
+            layout_.insert(layout_.begin() + static_cast<std::ptrdiff_t>(at),
+                           Piece{Piece::Kind::Trivia, lineEnd_, {}, {}});
+        }
+    }
+}
+
+std::string CFmtFile::Render() {
+    // A file read only in part is written back as it stands beyond what was read.
+    if (!partial_) {
+        EnsureHeaderStatements();
+    }
+    std::string out;
+    for (const Piece& piece : layout_) {
+        std::string_view lineEnd = detail::LineEndOf(piece.raw);
+        switch (piece.kind) {
+            case Piece::Kind::ProgramId:
+                if (programIdChanged_) {
+                    out += "set program_id " + GetProgramIdText() + ";";
+                    out += lineEnd;
+                    continue;
+                }
+                break;
+            case Piece::Kind::Selector:
+                if (selectorChanged_) {
+                    out += "set selector " + GetSelectorText(selector_) + ";";
+                    out += lineEnd;
+                    continue;
+                }
+                break;
+            case Piece::Kind::Record: {
+                auto it = records_.find(piece.fullName);
+                if (it != records_.end() && !(it->second == piece.loaded)) {
+                    out += it->second.GetRecordText(true, false);
+                    out += lineEnd;
+                    continue;
+                }
+                break;
+            }
+            default:
+                break;
+        }
+        out += piece.raw;
+    }
+    return out;
+}
+
+bool CFmtFile::Save(const std::string& path, std::string* err) {
+    std::string content = Render();
+    if (!platform::base::writeFileAtomic(path, content, platform::base::LineEnds::AsIs)) {
+        setError(err, cantOpen(path));
+        return false;
+    }
+    std::optional<Stamp> stamp = stampOf(path);
+    LoadText(path, content, nullptr);
+    if (stamp) {
+        stamp_ = *stamp;
+        StoreInCache(stamp_);
+    }
+    return true;
+}
+
+bool CFmtFile::CollectForType(const std::string& typeName, Records& out) const {
+    out.clear();
+    for (const auto& [key, record] : records_) {
+        if (record.GetName() == typeName) {
+            out.emplace(key, record);
+        }
+    }
+    return true;
+}
+
+bool CFmtFile::FindExact(const std::string& fullName, CFormat& out) const {
+    auto it = records_.find(fullName);
+    if (it == records_.end()) {
+        return false;
+    }
+    out = it->second;
+    return true;
+}
+
+bool CFmtFile::FindFormat(const std::string& name, CFormat& out) const {
+    if (FindExact(name, out)) {
+        return true;
+    }
+    const CFormat* first = nullptr;
+    const CFormat* star = nullptr;
+    const CFormat* plus = nullptr;
+    for (const auto& [key, record] : records_) {
+        if (record.GetName() != name) {
+            if (first != nullptr) {
+                break;
+            }
+            continue;
+        }
+        if (first == nullptr) {
+            first = &record;
+        }
+        if (record.IsStar()) {
+            star = &record;
+        } else if (record.IsPlus()) {
+            plus = &record;
+        }
+    }
+    if (first == nullptr) {
+        return false;
+    }
+    out = star != nullptr ? *star : plus != nullptr ? *plus : *first;
+    return true;
+}
+
+bool CFmtFile::GetRecordAt(size_t index, CFormat& out) const {
+    if (index >= records_.size()) {
+        return false;
+    }
+    out = std::next(records_.begin(), static_cast<std::ptrdiff_t>(index))->second;
+    return true;
+}
+
+size_t CFmtFile::GetNames(std::vector<std::string>& out) const {
+    for (const auto& entry : records_) {
+        out.push_back(entry.first);
+    }
+    return records_.size();
+}
+
+void CFmtFile::InsertRecordPiece(const CFormat& record, size_t hint, const std::string& lineEnd) {
+    Piece piece{Piece::Kind::Record, record.GetRecordText(true, false) + lineEnd,
+                record.GetFullName(), record};
+    size_t at = hint;
+    if (at == std::string::npos || at > layout_.size()) {
+        // Beside the records of the same name, else before the first record that sorts after
+        // it, else behind the last statement.
+        size_t sameName = std::string::npos, later = std::string::npos, lastStatement = 0;
+        size_t end = layout_.size();
+        for (size_t i = 0; i < layout_.size(); ++i) {
+            const Piece& p = layout_[i];
+            if (p.kind == Piece::Kind::Tail) {
+                end = i;
+                break;
+            }
+            if (p.kind == Piece::Kind::Trivia) {
+                continue;
+            }
+            lastStatement = i + 1;
+            if (p.kind != Piece::Kind::Record) {
+                continue;
+            }
+            auto it = records_.find(p.fullName);
+            if (it != records_.end() && it->second.GetName() == record.GetName()) {
+                sameName = i + 1;
+            }
+            if (later == std::string::npos && p.fullName > piece.fullName) {
+                later = i;
+            }
+        }
+        at = sameName != std::string::npos ? sameName
+             : later != std::string::npos  ? later
+             : lastStatement > 0           ? lastStatement
+                                           : end;
+    }
+    if (at > 0 && detail::LineEndOf(layout_[at - 1].raw).empty()) {
+        layout_[at - 1].raw += lineEnd_;
+    }
+    layout_.insert(layout_.begin() + static_cast<std::ptrdiff_t>(at), std::move(piece));
+}
+
+void CFmtFile::SetRecord(const CFormat& record) {
+    std::string key = record.GetFullName();
+    bool known = records_.count(key) != 0;
+    records_[key] = record;
+    if (!known || FindPiece(key) == std::string::npos) {
+        InsertRecordPiece(record, std::string::npos, lineEnd_);
+    }
+}
+
+bool CFmtFile::RemoveRecord(const std::string& fullName) {
+    if (records_.erase(fullName) == 0) {
+        return false;
+    }
+    size_t at = FindPiece(fullName);
+    if (at != std::string::npos) {
+        layout_.erase(layout_.begin() + static_cast<std::ptrdiff_t>(at));
+    }
+    return true;
+}
+
+void CFmtFile::ReplaceRecord(const std::string& oldFullName, const CFormat& record) {
+    size_t at = FindPiece(oldFullName);
+    std::string lineEnd = lineEnd_;
+    if (at != std::string::npos && !detail::LineEndOf(layout_[at].raw).empty()) {
+        lineEnd = std::string(detail::LineEndOf(layout_[at].raw));
+    }
+    RemoveRecord(oldFullName);
+    std::string key = record.GetFullName();
+    if (records_.count(key) != 0) {
+        SetRecord(record);
+        return;
+    }
+    records_[key] = record;
+    InsertRecordPiece(record, at, lineEnd);
+}
+
+bool CFmtFile::RenameRecord(const std::string& name, const std::string& newName) {
+    CFormat found;
+    if (!FindFormat(name, found)) {
+        return false;
+    }
+    std::string oldKey = found.GetFullName();
+    found.SetName(newName);
+    ReplaceRecord(oldKey, found);
+    return true;
+}
+
+std::string CFmtFile::GetProgramIdText() const {
+    return platform::base::programIdColonText(programId_);
+}
+
+bool CFmtFile::SetProgramIdText(const std::string& text) {
+    if (!parseProgramId(text, programId_)) {
+        return false;
+    }
+    programIdChanged_ = true;
+    return true;
+}
+
+void CFmtFile::SetSelector(uint32_t selector) {
+    selector_ = selector;
+    selectorChanged_ = true;
+}
+
+std::string CFmtFile::GetSelectorText(uint32_t selector) {
+    return selector < std::size(kSelectorWords) ? kSelectorWords[selector] : "__UNKNOWN";
+}
+
+bool CFmtFile::ValidateSpec(const std::string& typeFilePath, const std::string& programIdText,
+                            uint32_t selector, const std::string& name,
+                            const std::string& specification, std::string* err) {
+    const char* tmp = std::getenv("TMPDIR");
+    std::string folder = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/DrfXXXXXX";
+    if (::mkdtemp(folder.data()) == nullptr) {
+        setError(err, format("Format File: Can't open temporary format file %s", folder));
+        return false;
+    }
+    const std::string path = folder + "/Drf.fmt";
+    ProgramId id{};
+    parseProgramId(programIdText, id);
+    std::string content = "set program_id " + platform::base::programIdColonText(id) + ";\n" +
+                          "set selector " + GetSelectorText(selector) + ";\n\n" + name + ": " +
+                          specification +
+                          (!specification.empty() && specification.back() == ';' ? "\n" : ";\n");
+
+    bool ok = false;
+    if (!platform::base::writeFileAtomic(path, content, platform::base::LineEnds::Crlf)) {
+        setError(err, format("Format File: Can't open temporary format file %s", path));
+    } else {
+        const auto& fmt = detail::Fennick();
+        uint32_t file = 0;
+        ok = fmt.complete() && fmt.open(path.c_str(), typeFilePath.c_str(), &file) == 0;
+        if (ok) {
+            fmt.close(file);
+        } else {
+            setError(err, "Parser failure: Format specification is invalid");
+        }
+    }
+    ::unlink(path.c_str());
+    ::unlink(ferlix::compiler::listingPathFor(path).c_str());
+    std::error_code ec;
+    std::filesystem::remove_all(folder, ec);
+    return ok;
+}
+
+}  // namespace drf

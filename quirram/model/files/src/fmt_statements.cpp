@@ -1,0 +1,315 @@
+// Splitting format-file text into statements by the compiler's token rules.
+#include "fmt_statements.h"
+
+#include <cctype>
+#include <cstring>
+
+#include "platform/base/case.h"
+
+namespace drf::detail {
+
+namespace {
+
+constexpr char kEndOfInput = 4;
+
+// Skipped between tokens: every control character and the blank, except the line feed (which
+// the splitter counts) and the end-of-input byte.
+bool isBlank(char c) {
+    auto u = static_cast<unsigned char>(c);
+    return u <= 32 && c != '\n' && c != kEndOfInput;
+}
+
+bool isDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+
+bool isIdentifierChar(char c) {
+    auto u = static_cast<unsigned char>(c);
+    if (u >= 127) {
+        return true;
+    }
+    return std::isalpha(u) != 0 || std::strchr("%_#$&'/<>[]^{|}~@`", c) != nullptr;
+}
+
+// Characters of a word, beside which a joined line break must stay a blank.
+bool isWordChar(char c) {
+    return isIdentifierChar(c) || isDigit(c) || c == '\\' || c == '.';
+}
+
+std::string trimmed(std::string_view text) {
+    size_t first = 0;
+    while (first < text.size() && static_cast<unsigned char>(text[first]) <= 32) {
+        ++first;
+    }
+    size_t last = text.size();
+    while (last > first && static_cast<unsigned char>(text[last - 1]) <= 32) {
+        --last;
+    }
+    return std::string(text.substr(first, last - first));
+}
+
+void trimBack(std::string& text) {
+    while (!text.empty() && static_cast<unsigned char>(text.back()) <= 32) {
+        text.pop_back();
+    }
+}
+
+class Splitter {
+public:
+    explicit Splitter(std::string_view in) : in_(in) {
+        end_ = in.find(kEndOfInput);
+        if (end_ == std::string_view::npos) {
+            end_ = in.size();
+        }
+    }
+
+    std::vector<FmtPiece> run() {
+        while (pos_ < end_) {
+            size_t start = pos_;
+            size_t p = pos_;
+            while (p < end_ && isBlank(in_[p])) {
+                ++p;
+            }
+            if (p >= end_) {
+                trivia(start, end_);
+                break;
+            }
+            if (in_[p] == '\n') {
+                trivia(start, p + 1);
+                ++line_;
+                continue;
+            }
+            if (commentAt(p)) {
+                size_t lf = lineEnd(p);
+                trivia(start, lf < end_ ? lf + 1 : end_);
+                if (lf < end_) {
+                    ++line_;
+                }
+                continue;
+            }
+            statement(start, p);
+        }
+        if (end_ < in_.size()) {
+            trivia(end_, in_.size());
+            pieces_.back().kind = FmtPiece::Kind::Tail;
+        }
+        return std::move(pieces_);
+    }
+
+private:
+    enum class Mode { Main, FormatString, Set };
+
+    bool commentAt(size_t p) const {
+        return (in_[p] == '!' || in_[p] == '=') && !(p + 1 < end_ && in_[p + 1] == '=');
+    }
+
+    size_t lineEnd(size_t p) const {
+        size_t lf = in_.find('\n', p);
+        return lf == std::string_view::npos || lf > end_ ? end_ : lf;
+    }
+
+    void trivia(size_t from, size_t to) {
+        FmtPiece piece;
+        piece.raw = std::string(in_.substr(from, to - from));
+        piece.line = line_;
+        pieces_.push_back(std::move(piece));
+        pos_ = to;
+    }
+
+    // An escape: the backslash and the character after it, whatever it is.
+    void escape(std::string& text, size_t& i) {
+        text += in_[i++];
+        if (i < end_) {
+            if (in_[i] == '\n') {
+                ++line_;
+            }
+            text += in_[i++];
+        }
+    }
+
+    void statement(size_t start, size_t first) {
+        FmtPiece piece;
+        piece.kind = FmtPiece::Kind::Statement;
+        std::string& text = piece.text;
+        Mode mode = Mode::Main;
+        bool sawToken = false;
+        bool join = false;
+        size_t i = first;
+        while (i < end_) {
+            char c = in_[i];
+            if (mode == Mode::FormatString) {
+                if (c == '\\') {
+                    escape(text, i);
+                } else if (c == '\n') {
+                    // A format string goes on over a line break; the break itself is no text.
+                    ++line_;
+                    ++i;
+                } else {
+                    text += c;
+                    ++i;
+                    if (c == '"') {
+                        mode = Mode::Main;
+                    }
+                }
+                continue;
+            }
+            if (c == '\n') {
+                trimBack(text);
+                join = true;
+                ++line_;
+                ++i;
+                continue;
+            }
+            if (isBlank(c)) {
+                if (!join) {
+                    text += c;
+                }
+                ++i;
+                continue;
+            }
+            if (join) {
+                if (!text.empty() &&
+                    (mode == Mode::Set || (isWordChar(text.back()) && isWordChar(c)))) {
+                    text += ' ';
+                }
+                join = false;
+            }
+            if (c == ';') {
+                finish(piece, start, i);
+                return;
+            }
+            if (mode == Mode::Set) {
+                if (c == '\\') {
+                    escape(text, i);
+                } else {
+                    text += c;
+                    ++i;
+                }
+                continue;
+            }
+            if (isIdentifierChar(c) || c == '\\') {
+                std::string word;
+                while (i < end_ &&
+                       (isIdentifierChar(in_[i]) || isDigit(in_[i]) || in_[i] == '\\')) {
+                    if (in_[i] == '\\') {
+                        size_t at = text.size();
+                        escape(text, i);
+                        word += text.substr(at + 1);
+                    } else {
+                        word += in_[i];
+                        text += in_[i++];
+                    }
+                }
+                if (platform::base::equalsNoCase(word, "set")) {
+                    mode = Mode::Set;
+                    if (!sawToken) {
+                        piece.isSet = true;
+                    }
+                }
+                sawToken = true;
+                continue;
+            }
+            sawToken = true;
+            if (isDigit(c) || (c == '.' && i + 1 < end_ && isDigit(in_[i + 1]))) {
+                number(text, i);
+                continue;
+            }
+            if (c == '!' || c == '=') {
+                if (i + 1 < end_ && in_[i + 1] == '=') {
+                    text += in_.substr(i, 2);
+                    i += 2;
+                } else {
+                    // A comment runs to the end of the line; the line feed still joins.
+                    trimBack(text);
+                    i = lineEnd(i);
+                }
+                continue;
+            }
+            text += c;
+            ++i;
+            if (c == '"') {
+                mode = Mode::FormatString;
+            }
+        }
+        trimBack(text);
+        piece.terminated = false;
+        piece.raw = std::string(in_.substr(start, end_ - start));
+        // The line feed that ends the last line starts no line of its own.
+        piece.line = end_ > 0 && in_[end_ - 1] == '\n' ? line_ - 1 : line_;
+        pieces_.push_back(std::move(piece));
+        pos_ = end_;
+    }
+
+    void number(std::string& text, size_t& i) {
+        auto digits = [&] {
+            while (i < end_ && isDigit(in_[i])) {
+                text += in_[i++];
+            }
+        };
+        digits();
+        if (i < end_ && in_[i] == '.') {
+            text += in_[i++];
+            digits();
+        }
+        if (i < end_ && (in_[i] == 'e' || in_[i] == 'E')) {
+            text += in_[i++];
+            if (i < end_ && (in_[i] == '+' || in_[i] == '-')) {
+                text += in_[i++];
+            }
+            digits();
+        }
+    }
+
+    void finish(FmtPiece& piece, size_t start, size_t semicolon) {
+        trimBack(piece.text);
+        piece.line = line_;
+        size_t j = semicolon + 1;
+        while (j < end_ && isBlank(in_[j])) {
+            ++j;
+        }
+        size_t to;
+        if (j >= end_) {
+            to = end_;
+        } else if (in_[j] == '\n') {
+            to = j + 1;
+            ++line_;
+        } else if (commentAt(j)) {
+            size_t lf = lineEnd(j);
+            piece.comment = trimmed(in_.substr(j, lf - j));
+            to = lf < end_ ? lf + 1 : end_;
+            if (lf < end_) {
+                ++line_;
+            }
+        } else {
+            // Another statement follows on the same line.
+            to = semicolon + 1;
+        }
+        piece.raw = std::string(in_.substr(start, to - start));
+        pieces_.push_back(std::move(piece));
+        pos_ = to;
+    }
+
+    std::string_view in_;
+    size_t end_ = 0;
+    size_t pos_ = 0;
+    uint32_t line_ = 1;
+    std::vector<FmtPiece> pieces_;
+};
+
+}  // namespace
+
+std::vector<FmtPiece> SplitStatements(std::string_view content) {
+    return Splitter(content).run();
+}
+
+std::string_view LineEndOf(std::string_view raw) {
+    if (raw.size() >= 2 && raw.substr(raw.size() - 2) == "\r\n") {
+        return "\r\n";
+    }
+    if (!raw.empty() && raw.back() == '\n') {
+        return "\n";
+    }
+    return {};
+}
+
+}  // namespace drf::detail

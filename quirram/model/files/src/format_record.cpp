@@ -1,0 +1,163 @@
+// Format records: parsing, names and record texts.
+#include "quirram/model/files/format_record.h"
+
+#include <vector>
+
+#include "fmt_statements.h"
+
+namespace drf {
+
+namespace {
+
+const char* const kWhite = " \t\r\n\v\f";
+
+std::string trim(const std::string& text) {
+    size_t first = text.find_first_not_of(kWhite);
+    if (first == std::string::npos) {
+        return std::string();
+    }
+    return text.substr(first, text.find_last_not_of(kWhite) - first + 1);
+}
+
+bool startsWith(const std::string& text, const char* prefix) {
+    return text.rfind(prefix, 0) == 0;
+}
+
+}  // namespace
+
+bool SplitAtDelimiter(const std::string& text, const std::string& delimiters, std::string& left,
+                      bool trimResults, std::string& right) {
+    size_t at = text.find_first_of(delimiters);
+    bool found = at != std::string::npos;
+    left = found ? text.substr(0, at) : text;
+    right = found ? text.substr(at + 1) : std::string();
+    if (trimResults) {
+        left = trim(left);
+        right = trim(right);
+    }
+    return found;
+}
+
+CFormat::CFormat(const std::string& record) {
+    Parse(record);
+}
+
+CFormat::CFormat(const char* name, const char* qualifier, const char* specification,
+                 const char* comment) {
+    Set(name, qualifier, specification, comment);
+}
+
+bool CFormat::Parse(const std::string& record) {
+    // The record ends at the ";" the compiler ends it at, not at one inside a quoted text.
+    std::string statement = record;
+    std::string comment;
+    std::vector<detail::FmtPiece> pieces = detail::SplitStatements(record);
+    for (size_t i = 0; i < pieces.size(); ++i) {
+        if (pieces[i].kind != detail::FmtPiece::Kind::Statement) {
+            continue;
+        }
+        statement = pieces[i].text;
+        comment = pieces[i].comment;
+        for (size_t rest = i + 1; rest < pieces.size(); ++rest) {
+            comment += pieces[rest].raw;
+        }
+        break;
+    }
+    std::string left, right;
+    if (!SplitAtDelimiter(statement, ":", left, true, right)) {
+        return false;
+    }
+    spec_ = right;
+    comment_ = trim(comment);
+    std::string namePart;
+    SplitAtDelimiter(left, "#", namePart, true, qualifier_);
+    star_ = startsWith(namePart, "*");
+    plus_ = !star_ && startsWith(namePart, "+");
+    name_ = star_ || plus_ ? namePart.substr(1) : namePart;
+    return !name_.empty() && !spec_.empty();
+}
+
+bool CFormat::Set(const char* name, const char* qualifier, const char* specification,
+                  const char* comment) {
+    if (name == nullptr || specification == nullptr) {
+        return false;
+    }
+    SetName(name);
+    if (qualifier != nullptr) {
+        qualifier_ = qualifier;
+    }
+    SetSpec(specification);
+    if (comment != nullptr) {
+        comment_ = comment;
+    }
+    return true;
+}
+
+void CFormat::SetName(const std::string& text) {
+    if (text.find_first_of("+*#") == std::string::npos) {
+        name_ = text;
+        return;
+    }
+    std::string rest = text;
+    if (startsWith(rest, "*")) {
+        star_ = true;
+        rest.erase(0, 1);
+    } else if (startsWith(rest, "+")) {
+        plus_ = true;
+        rest.erase(0, 1);
+    }
+    size_t hash = rest.find('#');
+    if (hash != std::string::npos && hash > 0) {
+        qualifier_ = rest.substr(hash + 1);
+        rest.erase(hash);
+    }
+    name_ = rest;
+}
+
+void CFormat::SetSpec(const std::string& text) {
+    spec_ = !text.empty() && text.back() == ';' ? text.substr(0, text.size() - 1) : text;
+}
+
+std::string CFormat::GetFullName() const {
+    std::string full;
+    if (star_) {
+        full += '*';
+    }
+    if (!qualifier_.empty() && plus_) {
+        full += '+';
+    }
+    full += name_;
+    if (!qualifier_.empty()) {
+        full += '#' + qualifier_;
+    }
+    return full;
+}
+
+std::string CFormat::GetSpecName() const {
+    return name_ + '#' + qualifier_;
+}
+
+std::string CFormat::GetRecordText(bool withSemicolon, bool withLineEnd) const {
+    std::string text = GetFullName() + ": \t" + GetSpecText(withSemicolon);
+    if (!comment_.empty()) {
+        text += " \t" + comment_;
+    }
+    if (withLineEnd) {
+        text += '\n';
+    }
+    return text;
+}
+
+std::string CFormat::GetSpecText(bool withSemicolon) const {
+    return withSemicolon ? spec_ + ';' : spec_;
+}
+
+bool CFormat::IsNvtFormat() const {
+    return startsWith(name_, "UNVT") || startsWith(name_, "SNVT");
+}
+
+bool CFormat::IsStandardFormat() const {
+    return startsWith(name_, "SNVT") || startsWith(name_, "SCPT");
+}
+
+}  // namespace drf

@@ -1,0 +1,211 @@
+// Resource files: the open sequence of the access library, the header and its report elements.
+#include "quirram/model/files/rsc_file.h"
+
+#include <cstring>
+
+#include <dorvan/dorvan.h>
+
+#include "platform/base/case.h"
+#include "platform/base/format.h"
+#include "quirram/model/core/strings.h"
+#include "quirram/model/core/xml.h"
+
+namespace drf {
+
+namespace {
+
+constexpr uint32_t kKindTextFirst = 131;
+constexpr uint32_t kKindTextUnknown = 137;
+constexpr uint32_t kHeaderTextCapacity = 512;
+
+// Extended data types a type file declares, in the order the library is told of them.
+constexpr uint32_t kExtendedLevels[] = {16, 15, 17, 18};
+
+std::string trimmed(const char* text) {
+    std::string s(text, strnlen(text, kHeaderTextCapacity));
+    const char* blanks = " \t\r\n\v\f";
+    size_t first = s.find_first_not_of(blanks);
+    if (first == std::string::npos) {
+        return std::string();
+    }
+    return s.substr(first, s.find_last_not_of(blanks) - first + 1);
+}
+
+}  // namespace
+
+CRscFile::CRscFile() = default;
+
+CRscFile::CRscFile(uint32_t kind, const std::string& path) : kind_(kind) {
+    Open(path);
+}
+
+CRscFile::CRscFile(const CRscFile& other) : CId(other), kind_(other.kind_) {
+    if (other.open_) {
+        Open(other.GetName());
+    }
+}
+
+CRscFile& CRscFile::operator=(const CRscFile& other) {
+    if (this == &other) {
+        return *this;
+    }
+    // The handle of this file would otherwise stay open in the library for ever.
+    CloseHandle();
+    CId::operator=(other);
+    kind_ = other.kind_;
+    CopyHeader(other);
+    if (other.open_) {
+        Open(other.GetName());
+    }
+    return *this;
+}
+
+CRscFile::~CRscFile() {
+    CloseHandle();
+}
+
+void CRscFile::CopyHeader(const CRscFile& other) {
+    dataVersion_ = other.dataVersion_;
+    formatVersion_ = other.formatVersion_;
+    timeStamp_ = other.timeStamp_;
+    headerFlag_ = other.headerFlag_;
+    for (int i = 0; i < 3; ++i) {
+        headerText_[i] = other.headerText_[i];
+    }
+    description_ = other.description_;
+    creator_ = other.creator_;
+}
+
+void CRscFile::CloseHandle() {
+    open_ = false;
+    if (handle_ != 0) {
+        VeskCloseFile(handle_);
+        handle_ = 0;
+    }
+}
+
+bool CRscFile::Open(const std::string& path) {
+    if (open_) {
+        return true;
+    }
+    // A handle left by an attempt that failed later on is not needed any more.
+    CloseHandle();
+    VeskFileHandle file = 0;
+    if (VeskOpenFile(path.c_str(), kind_, 0, 0, &file) != VESK_OK) {
+        return false;
+    }
+    handle_ = file;
+    if (VeskEnableExtendedSNVTID(handle_) != VESK_OK) {
+        return false;
+    }
+
+    uint8_t formatMajor = 0, formatMinor = 0, dataMinor = 0, month = 0, day = 0, hour = 0,
+            minute = 0, second = 0, scope = 0;
+    uint16_t dataMajor = 0, year = 0;
+    VeskByteArray programId = nullptr;
+    if (VeskGetFileVersion(handle_, &formatMajor, &formatMinor, &dataMajor, &dataMinor, &year,
+                           &month, &day, &hour, &minute, &second, &scope, &programId) != VESK_OK) {
+        return false;
+    }
+    formatVersion_.Set(formatMajor, formatMinor);
+    dataVersion_.Set(dataMajor, dataMinor);
+    timeStamp_ =
+        platform::base::format("%u/%u/%u %u:%u:%u", month, day, year, hour, minute, second);
+    SetName(path);
+    SetScope(scope);
+    SetProgramId(programId, true);
+
+    uint8_t flag = 0, descScope = 0, creatorScope = 0;
+    uint32_t descIndex = 0, creatorIndex = 0;
+    char texts[3][kHeaderTextCapacity] = {};
+    uint32_t lengths[3] = {kHeaderTextCapacity - 1, kHeaderTextCapacity - 1,
+                           kHeaderTextCapacity - 1};
+    if (VeskGetFileHdrInfo(handle_, &flag, texts[0], &lengths[0], texts[1], &lengths[1], texts[2],
+                           &lengths[2], &descScope, &descIndex, &creatorScope,
+                           &creatorIndex) != VESK_OK) {
+        return false;
+    }
+    headerFlag_ = flag == 1;
+    for (int i = 0; i < 3; ++i) {
+        headerText_[i] = trimmed(texts[i]);
+    }
+    creator_.Set(creatorScope, creatorIndex, *this);
+    description_.Set(descScope, descIndex, *this);
+
+    if (kind_ == kFileType) {
+        for (uint32_t level : kExtendedLevels) {
+            if (VeskExtendedDataTypeAware(handle_, level) != VESK_OK) {
+                return false;
+            }
+        }
+    }
+    open_ = true;
+    return true;
+}
+
+namespace {
+
+std::string derivedPath(uint32_t kind, const std::string& path) {
+    if (kind == kFileType) {
+        return CRscFile::ReplaceExtension(path, ".typ");
+    }
+    if (kind == kFileProfiles) {
+        return CRscFile::ReplaceExtension(path, ".fpt");
+    }
+    return path;
+}
+
+}  // namespace
+
+bool CRscFile::OpenForInfo(uint32_t kind, const std::string& path, bool& infoLoaded) {
+    // Information read from another file does not hold for this one.
+    if (!open_ || kind != kind_ ||
+        !platform::base::equalsNoCase(derivedPath(kind, path), GetName())) {
+        infoLoaded = false;
+    }
+    return OpenAs(kind, path);
+}
+
+bool CRscFile::OpenAs(uint32_t kind, const std::string& path) {
+    std::string derived = derivedPath(kind, path);
+    if (kind == kind_ && open_ && platform::base::equalsNoCase(derived, GetName())) {
+        return true;
+    }
+    kind_ = kind;
+    SetName(derived);
+    CloseHandle();
+    return Open(derived);
+}
+
+void CRscFile::WriteHeader(xml::CElement& parent, xml::CElement& strings) const {
+    parent.AddChild(xml::CElement("data-version", dataVersion_.GetText()));
+    parent.AddChild(xml::CElement("format-version", formatVersion_.GetText()));
+    parent.AddChild(xml::CElement("timestamp", timeStamp_));
+    parent.AddChild(xml::CElement("url", headerText_[2]));
+    description_.WriteElement("description", parent, strings);
+    creator_.WriteElement("creator", parent, strings);
+}
+
+const std::string& CRscFile::GetHeaderText(int number) const {
+    static const std::string kNone;
+    return number >= 1 && number <= 3 ? headerText_[number - 1] : kNone;
+}
+
+std::string CRscFile::GetPathWithExtension(const std::string& extension) const {
+    return ReplaceExtension(GetName(), extension);
+}
+
+std::string CRscFile::ReplaceExtension(const std::string& path, const std::string& extension) {
+    size_t separator = path.find_last_of("/\\");
+    size_t dot = path.find_last_of('.');
+    if (dot != std::string::npos && (separator == std::string::npos || dot > separator)) {
+        return path.substr(0, dot) + extension;
+    }
+    return path + extension;
+}
+
+std::string CRscFile::GetKindText(uint32_t kind) {
+    return quirram::LoadString(kind <= kFileFormat ? kKindTextFirst + kind : kKindTextUnknown);
+}
+
+}  // namespace drf

@@ -1,0 +1,246 @@
+// Language strings and the process-wide string service they share.
+#include "quirram/model/files/rsc_string.h"
+
+#include <algorithm>
+#include <cstring>
+#include <mutex>
+
+#include <dorvan/dorvan.h>
+
+#include "platform/base/format.h"
+#include "quirram/model/core/id.h"
+#include "quirram/model/core/running_report.h"
+#include "quirram/model/core/settings.h"
+#include "quirram/model/core/vesk_error.h"
+#include "quirram/model/core/xml.h"
+
+namespace drf {
+
+namespace {
+
+constexpr uint32_t kWarningNotLocated = 138;
+constexpr const char* kUnavailable = "Message string is unavailable";
+constexpr uint32_t kTextCapacity = 1024;
+
+// The service, its users and its configuration; one for the process.
+struct Service {
+    std::mutex mutex;
+    VeskStringService handle = 0;
+    size_t users = 0;
+    std::vector<uint32_t> keys;
+    std::string folder;
+
+    // Caller holds the mutex.
+    void start() {
+        if (keys.empty()) {
+            keys.push_back(CRscString::kEnglishUs);
+        }
+        std::string where = folder.empty() ? GetTypesFolder() : folder;
+        VeskStringService service = 0;
+        if (VeskStartStringService(keys.front(), where.c_str(), &service) != VESK_OK) {
+            handle = 0;
+            return;
+        }
+        handle = service;
+        for (uint32_t key : keys) {
+            VeskAddStringServiceLocale(handle, key);
+        }
+    }
+    void stop() {
+        if (handle != 0) {
+            VeskStopStringService(&handle);
+            handle = 0;
+        }
+    }
+    void restart() {
+        stop();
+        start();
+    }
+};
+
+Service& service() {
+    static Service* s = new Service;  // outlives every static string
+    return *s;
+}
+
+void addUser() {
+    Service& s = service();
+    std::lock_guard lock(s.mutex);
+    if (s.users++ == 0) {
+        s.start();
+    }
+}
+
+void removeUser() {
+    Service& s = service();
+    std::lock_guard lock(s.mutex);
+    if (s.users > 0 && --s.users == 0) {
+        s.stop();
+    }
+}
+
+struct Spelling {
+    unsigned char byte;
+    const char* text;
+};
+
+constexpr Spelling kSpellings[] = {
+    {0x80, "EUR"}, {0x84, "\""}, {0x85, "..."}, {0x88, "^"},    {0x8B, "<"},    {0x8C, "OE"},
+    {0x8E, "Z"},   {0xA1, "!"},  {0xA2, "c"},   {0xA3, "GBP"},  {0xA4, "*"},    {0xA5, "YEN"},
+    {0xA6, "|"},   {0xA7, "s."}, {0xA8, ".."},  {0xA9, "(c)"},  {0xAA, " "},    {0xAB, "<<"},
+    {0xAC, "."},   {0xAE, "O"},  {0xAF, "-"},   {0xB0, "deg"},  {0xB1, "+/-"},  {0xB2, "^2"},
+    {0xB3, "^3"},  {0xB4, "'"},  {0xB5, "u"},   {0xB6, "par."}, {0xB7, "*"},    {0xB8, ","},
+    {0xB9, ""},    {0xBA, ""},   {0xBB, ">>"},  {0xBC, " 1/4"}, {0xBD, " 1/2"}, {0xBE, " 3/4"},
+    {0xBF, "?"},   {0x92, "'"},
+};
+
+}  // namespace
+
+CRscString::CRscString() : text_(">>unassigned<<") {
+    addUser();
+}
+
+CRscString::CRscString(uint32_t scope, uint32_t index, const CId& identity)
+    : scope_(scope), index_(index) {
+    addUser();
+    Fetch(identity);
+}
+
+CRscString::CRscString(uint32_t scope, uint32_t index)
+    : scope_(scope), index_(index), text_(platform::base::format("^%u:%u", scope, index)) {
+    addUser();
+}
+
+CRscString::CRscString(const CRscString& other)
+    : scope_(other.scope_), index_(other.index_), text_(other.text_) {
+    addUser();
+}
+
+CRscString& CRscString::operator=(const CRscString& other) = default;
+
+CRscString::~CRscString() {
+    removeUser();
+}
+
+void CRscString::Fetch(const CId& identity) {
+    if (index_ == 0) {
+        text_.clear();
+        return;
+    }
+    char buffer[kTextCapacity] = {};
+    uint32_t length = kTextCapacity - 1;
+    int32_t rc;
+    {
+        Service& s = service();
+        std::lock_guard lock(s.mutex);
+        // A service that could not start when the first string came is tried again.
+        if (s.handle == 0 && s.users > 0) {
+            s.start();
+        }
+        rc = VeskStringServiceRequest(s.handle, identity.GetProgramId(),
+                                      static_cast<uint8_t>(scope_ & 0xFF), index_, buffer, &length);
+    }
+    if (rc != VESK_OK) {
+        quirram::LogId(1, kWarningNotLocated, scope_, index_, identity.GetProgramIdText(),
+                       CVeskError::GetText(rc));
+        text_.clear();
+        return;
+    }
+    std::string text(buffer, strnlen(buffer, sizeof buffer));
+    text_ = text == kUnavailable ? std::string() : Spell(text);
+}
+
+void CRscString::Set(uint32_t scope, uint32_t index, const CId& identity) {
+    scope_ = scope;
+    index_ = index;
+    Fetch(identity);
+}
+
+std::string CRscString::GetText() const {
+    return index_ == 0 ? std::string() : text_;
+}
+
+std::string CRscString::GetKey() const {
+    return platform::base::format("%u-%u", scope_, index_);
+}
+
+void CRscString::WriteElement(const std::string& name, xml::CElement& parent,
+                              xml::CElement& strings) const {
+    std::string text = GetText();
+    if (index_ == 0 || text.empty()) {
+        return;
+    }
+    std::string key = GetKey();
+    xml::CElement* element = parent.AddChild(xml::CElement(name));
+    element->SetAttribute(xml::CAttribute("id", key));
+    if (!strings.HasKey(key)) {
+        xml::CElement* entry = strings.AddChild(xml::CElement("string", text));
+        entry->SetAttribute(xml::CAttribute("id", key));
+        strings.MarkKey(key);
+    }
+}
+
+bool CRscString::AddLanguage(uint32_t key) {
+    Service& s = service();
+    std::lock_guard lock(s.mutex);
+    if (s.handle != 0 && std::find(s.keys.begin(), s.keys.end(), key) == s.keys.end()) {
+        s.keys.push_back(key);
+        s.restart();
+    }
+    return s.handle != 0;
+}
+
+bool CRscString::SetLanguages(const std::vector<uint32_t>& keys) {
+    Service& s = service();
+    std::lock_guard lock(s.mutex);
+    if (!keys.empty() && keys != s.keys) {
+        s.keys = keys;
+        if (s.users > 0) {
+            s.restart();
+        }
+    }
+    return s.users == 0 || s.handle != 0;
+}
+
+bool CRscString::SetServiceFolder(const std::string& folder) {
+    Service& s = service();
+    std::lock_guard lock(s.mutex);
+    if (folder != s.folder) {
+        s.folder = folder;
+        if (s.users > 0) {
+            s.restart();
+        }
+    }
+    return s.users == 0 || s.handle != 0;
+}
+
+bool CRscString::IsServiceRunning() {
+    Service& s = service();
+    std::lock_guard lock(s.mutex);
+    return s.handle != 0;
+}
+
+std::string CRscString::Spell(const std::string& text) {
+    std::string spelled = text;
+    for (const Spelling& s : kSpellings) {
+        std::string out;
+        out.reserve(spelled.size());
+        for (char c : spelled) {
+            if (static_cast<unsigned char>(c) == s.byte) {
+                out += s.text;
+            } else {
+                out += c;
+            }
+        }
+        spelled = std::move(out);
+    }
+    std::erase_if(spelled, [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
+    size_t blank = spelled.find(' ');
+    if (blank != std::string::npos && blank > 0 &&
+        std::strchr(".,);:?!-", spelled.back()) == nullptr) {
+        spelled += '.';
+    }
+    return spelled;
+}
+
+}  // namespace drf

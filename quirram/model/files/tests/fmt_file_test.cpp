@@ -1,0 +1,468 @@
+// Tests of format files at record level: reading, round trips, edits, the cache and spec checks.
+#include "quirram/model/files/fmt_file.h"
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <dorvan/dorvan.h>
+#include <fennick/fennick.h>
+#include <gtest/gtest.h>
+
+#include "files_fixture.h"
+#include "platform/base/scoped_env.h"
+#include "quirram/model/files/formatter.h"
+
+namespace {
+
+using testsupport::readFile;
+using testsupport::writeFile;
+
+const std::string kHead = "set program_id 80:00:00:00:00:00:00:00;\r\nset selector STANDARD;\r\n";
+
+// Loads the text from a file of its own; answers the loaded file.
+drf::CFmtFile loadText(const testsupport::TempDir& dir, const std::string& text,
+                       std::string* err = nullptr, bool* ok = nullptr) {
+    const std::string path = dir / "in.fmt";
+    writeFile(path, text);
+    drf::CFmtFile file;
+    bool loaded = file.Load(path, err);
+    if (ok != nullptr) {
+        *ok = loaded;
+    }
+    return file;
+}
+
+TEST(FormatRecord, ParsesNamesMarksSpecsAndComments) {
+    struct Case {
+        const char* text;
+        bool ok;
+        const char* name;
+        const char* qualifier;
+        bool star;
+        bool plus;
+        const char* spec;
+        const char* comment;
+        const char* fullName;
+    };
+    const Case cases[] = {
+        {"*SNVT_temp#C: %2.1f; ! Celsius", true, "SNVT_temp", "C", true, false, "%2.1f",
+         "! Celsius", "*SNVT_temp#C"},
+        {"+SNVT_temp: text(\"%f\");", true, "SNVT_temp", "", false, true, "text(\"%f\")", "",
+         "SNVT_temp"},
+        {"+SNVT_temp#SI : text(\"%f C\") ;", true, "SNVT_temp", "SI", false, true, "text(\"%f C\")",
+         "", "+SNVT_temp#SI"},
+        {"T: text(\"a;b!c\"); ! x", true, "T", "", false, false, "text(\"a;b!c\")", "! x", "T"},
+        {"T: text((x != 0 ? (\"y\") : (\"n\")));", true, "T", "", false, false,
+         "text((x != 0 ? (\"y\") : (\"n\")))", "", "T"},
+        {"T: int", true, "T", "", false, false, "int", "", "T"},
+        {"no colon;", false, "", "", false, false, "", "", ""},
+        {": int;", false, "", "", false, false, "int", "", ""},
+        {"T: ;", false, "T", "", false, false, "", "", "T"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        drf::CFormat record;
+        EXPECT_EQ(record.Parse(c.text), c.ok);
+        if (!c.ok) {
+            continue;
+        }
+        EXPECT_EQ(record.GetName(), c.name);
+        EXPECT_EQ(record.GetQualifier(), c.qualifier);
+        EXPECT_EQ(record.IsStar(), c.star);
+        EXPECT_EQ(record.IsPlus(), c.plus);
+        EXPECT_EQ(record.GetSpec(), c.spec);
+        EXPECT_EQ(record.GetComment(), c.comment);
+        EXPECT_EQ(record.GetFullName(), c.fullName);
+    }
+}
+
+TEST(FormatRecord, NamesAndRecordTexts) {
+    drf::CFormat record("*SNVT_temp#C", nullptr, "%2.1f;", "! Celsius");
+    EXPECT_EQ(record.GetFullName(), "*SNVT_temp#C");
+    EXPECT_EQ(record.GetSpecName(), "SNVT_temp#C");
+    EXPECT_EQ(record.GetRecordText(true, true), "*SNVT_temp#C: \t%2.1f; \t! Celsius\n");
+    EXPECT_EQ(record.GetRecordText(false, false), "*SNVT_temp#C: \t%2.1f \t! Celsius");
+    EXPECT_TRUE(record.IsNvtFormat());
+    EXPECT_TRUE(record.IsStandardFormat());
+
+    drf::CFormat plain("UCPT_x", nullptr, "int", nullptr);
+    EXPECT_EQ(plain.GetSpecName(), "UCPT_x#");
+    EXPECT_EQ(plain.GetRecordText(true, false), "UCPT_x: \tint;");
+    EXPECT_FALSE(plain.IsNvtFormat());
+    EXPECT_FALSE(plain.IsStandardFormat());
+    EXPECT_FALSE(plain.Set(nullptr, nullptr, "int", nullptr));
+
+    std::string left, right;
+    EXPECT_TRUE(drf::SplitAtDelimiter(" a ; b ", ";,", left, true, right));
+    EXPECT_EQ(left, "a");
+    EXPECT_EQ(right, "b");
+    EXPECT_FALSE(drf::SplitAtDelimiter("abc", ";", left, false, right));
+    EXPECT_EQ(left, "abc");
+    EXPECT_EQ(right, "");
+}
+
+TEST(FmtFile, LoadsStatementsByTheCompilersRules) {
+    testsupport::TempDir dir;
+    struct Case {
+        const char* what;
+        std::string text;
+        std::vector<std::pair<std::string, std::string>> records;  // full name, spec
+        std::vector<std::string> header;
+    };
+    const Case cases[] = {
+        {"quoted comment characters",
+         "! head\r\n" + kHead + "\r\nT: text(\"50!; off\"); ! tail\r\n",
+         {{"T", "text(\"50!; off\")"}},
+         {"! head"}},
+        {"operators are no comments",
+         kHead + "T: text((a != 0 ? (\"on\") : (b == 1 ? (\"x\") : (\"y\"))));\r\n",
+         {{"T", "text((a != 0 ? (\"on\") : (b == 1 ? (\"x\") : (\"y\"))))"}},
+         {}},
+        {"a record over three lines",
+         kHead + "T: text(\"%f\", ! first\r\n    a,\r\n    b);\r\n",
+         {{"T", "text(\"%f\",a,b)"}},
+         {}},
+        {"words of two lines stay apart",
+         kHead + "T: real\r\n   value;\r\n",
+         {{"T", "real value"}},
+         {}},
+        {"a format string over two lines",
+         kHead + "T: text(\"a\n  b\");\n",
+         {{"T", "text(\"a  b\")"}},
+         {}},
+        {"an escaped quote and comment",
+         kHead + "T\\!x: text(\"a\\\"!\");\n",
+         {{"T\\!x", "text(\"a\\\"!\")"}},
+         {}},
+        {"a lone equals sign starts a comment",
+         kHead + "T: int; = note\nU: real;\n",
+         {{"T", "int"}, {"U", "real"}},
+         {}},
+        {"two statements on a line",
+         kHead + "T: int; U: real;\n",
+         {{"T", "int"}, {"U", "real"}},
+         {}},
+        {"a name that begins with set", kHead + "setpoint: int;\n", {{"setpoint", "int"}}, {}},
+        {"keywords in any case",
+         "SET PROGRAM_ID 80:00:00:00:00:00:00:00;\nset selector "
+         "manufacturer AND\n device_class;\nT: int;",
+         {{"T", "int"}},
+         {}},
+        {"end of input after the last statement", kHead + "T: int;", {{"T", "int"}}, {}},
+        {"header comments and blank lines",
+         "! one\r\n\r\n! two\r\n" + kHead + "! later\r\n",
+         {},
+         {"! one", "", "! two"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string err;
+        bool ok = false;
+        drf::CFmtFile file = loadText(dir, c.text, &err, &ok);
+        ASSERT_TRUE(ok) << err;
+        std::vector<std::pair<std::string, std::string>> records;
+        for (const auto& [name, record] : file.GetRecords()) {
+            records.emplace_back(name, record.GetSpec());
+        }
+        EXPECT_EQ(records, c.records);
+        EXPECT_EQ(file.GetHeaderComments(), c.header);
+    }
+    drf::CFmtFile file = loadText(dir,
+                                  "set program_id 80:01:23:00:00:00:00:00;\nset selector "
+                                  "MANUFACTURER and DEVICE_CLASS;\n");
+    EXPECT_EQ(file.GetProgramIdText(), "80:01:23:00:00:00:00:00");
+    EXPECT_EQ(file.GetSelector(), 4u);
+}
+
+TEST(FmtFile, BadStatementsGiveTheirMessages) {
+    testsupport::TempDir dir;
+    const std::string path = dir / "in.fmt";
+    struct Case {
+        std::string text;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"set selector ANYTHING;\n",
+         path + ": 1: selector description not recognized \"ANYTHING\""},
+        {kHead + "set colour red;\n", path + ", line 3: unknown command \"colour\""},
+        {"set program_id 80:00;\n", path + ", line 1: malformed program id \"80:00\""},
+        {kHead + "set;\n", path + ", line 3: \"set\" command expected"},
+        {kHead + "set selector;\n", path + ", line 3: command name expected"},
+        {kHead + "T: text(\"x\"\n, a)\n", path + ", line 4: Unexpected end of file"},
+        {kHead + "T: text(\"x);\n", path + ", line 3: Unexpected end of file"},
+        {kHead + "A: int;\nno colon here;\n",
+         path + ", line 4: malformed format record \"no colon here;\""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        std::string err;
+        bool ok = true;
+        loadText(dir, c.text, &err, &ok);
+        EXPECT_FALSE(ok);
+        EXPECT_EQ(err, c.message);
+    }
+    std::string err;
+    drf::CFmtFile missing;
+    EXPECT_FALSE(missing.Load(dir / "missing.fmt", &err));
+    EXPECT_EQ(err, "Format File: Can't open file " + dir / "missing.fmt");
+}
+
+TEST(FmtFile, ATooLargeFileIsNotRead) {
+    testsupport::TempDir dir;
+    const std::string path = dir / "big.fmt";
+    writeFile(path, kHead);
+    std::filesystem::resize_file(path, drf::CFmtFile::kMaxFileSize + 1);
+    drf::CFmtFile file;
+    std::string err;
+    EXPECT_FALSE(file.Load(path, &err));
+    EXPECT_EQ(err, "Format File: Can't open file " + path);
+}
+
+TEST(FmtFile, AnUneditedFileIsWrittenBackByteForByte) {
+    filestest::SampleTypes types;
+    std::vector<std::string> texts = {
+        readFile(types / "standard/stdtypes.fmt"),
+        readFile(types / "hollen/hollen.fmt"),
+        "! comment\r\n" + kHead +
+            "\r\n! between\r\nT: text(\"a!b;c\"); ! after\r\n\r\n"
+            "U: text((x != 0 ? (\"y\") : (\"n\"))); = also a comment\r\n! last",
+        "set program_id 80:00:00:00:00:00:00:00;\nset selector STANDARD;\nT:\tint;  \nU: real;",
+        kHead + "A: int; B: real;   \r\n  C: text(\"%d\",\r\n      ! inner\r\n     x);\r\n",
+        kHead + "A: int;\r\n\x04 whatever follows the end",
+    };
+    for (const std::string& text : texts) {
+        SCOPED_TRACE(text);
+        bool ok = false;
+        std::string err;
+        drf::CFmtFile file = loadText(types.dir(), text, &err, &ok);
+        ASSERT_TRUE(ok) << err;
+        const std::string out = types.dir() / "out.fmt";
+        ASSERT_TRUE(file.Save(out, &err)) << err;
+        EXPECT_EQ(readFile(out), text);
+    }
+}
+
+TEST(FmtFile, AFailedLoadKeepsTheRestOfTheFileForASave) {
+    testsupport::TempDir dir;
+    const std::string text = kHead + "A: int;\nset colour red;\nB: real;\n";
+    bool ok = true;
+    drf::CFmtFile file = loadText(dir, text, nullptr, &ok);
+    EXPECT_FALSE(ok);
+    EXPECT_EQ(file.GetRecords().size(), 1u);
+    ASSERT_TRUE(file.Save(dir / "out.fmt"));
+    EXPECT_EQ(readFile(dir / "out.fmt"), text);
+    file.SetRecord(drf::CFormat("C", nullptr, "int", nullptr));
+    ASSERT_TRUE(file.Save(dir / "out.fmt"));
+    EXPECT_EQ(readFile(dir / "out.fmt"),
+              kHead + "A: int;\nC: \tint;\r\nset colour red;\nB: real;\n");
+}
+
+TEST(FmtFile, MissingHeaderStatementsAreAddedOnceBeforeTheEndOfInput) {
+    testsupport::TempDir dir;
+    const std::string texts[] = {"! c\r\nA: int;\r\n\x04junk", "! c\x04; set selector x;"};
+    const std::string expected[] = {
+        "! c\r\nset program_id 00:00:00:00:00:00:00:00;\r\nset selector STANDARD;\r\n\r\n"
+        "A: int;\r\n\x04junk",
+        "! c\r\nset program_id 00:00:00:00:00:00:00:00;\r\nset selector STANDARD;\r\n\r\n"
+        "\x04; set selector x;"};
+    for (size_t i = 0; i < std::size(texts); ++i) {
+        SCOPED_TRACE(i);
+        drf::CFmtFile file = loadText(dir, texts[i]);
+        ASSERT_TRUE(file.Save(dir / "out.fmt"));
+        EXPECT_EQ(readFile(dir / "out.fmt"), expected[i]);
+        drf::CFmtFile again;
+        ASSERT_TRUE(again.Load(dir / "out.fmt"));
+        ASSERT_TRUE(again.Save(dir / "out.fmt"));
+        EXPECT_EQ(readFile(dir / "out.fmt"), expected[i]);
+    }
+}
+
+TEST(FmtFile, EditsAreWrittenInPlaceAndTheFileStillCompiles) {
+    filestest::SampleTypes types;
+    const std::string path = types / "standard/stdtypes.fmt";
+    const std::string before = readFile(path);
+    drf::CFmtFile file;
+    ASSERT_TRUE(file.Load(path));
+
+    drf::CFormat amp;
+    ASSERT_TRUE(file.FindExact("SNVT_amp#mA", amp));
+    amp.SetSpec("text(\"%f milliampere\", *1000)");
+    file.SetRecord(amp);
+    file.SetRecord(drf::CFormat("SNVT_amp#kA", nullptr, "text(\"%f kA\", *0.001)", "! new"));
+    file.SetRecord(drf::CFormat("SNVT_zzz", nullptr, "int", nullptr));
+    ASSERT_TRUE(file.RemoveRecord("SNVT_grade"));
+    std::string err;
+    ASSERT_TRUE(file.Save(path, &err)) << err;
+
+    std::string expected = before;
+    auto replace = [&](const std::string& from, const std::string& to) {
+        size_t at = expected.find(from);
+        ASSERT_NE(at, std::string::npos) << from;
+        expected.replace(at, from.size(), to);
+    };
+    replace("SNVT_amp#mA: text(\"%f mA\", *1000);\r\n",
+            "SNVT_amp#mA: \ttext(\"%f milliampere\", *1000);\r\n"
+            "SNVT_amp#kA: \ttext(\"%f kA\", *0.001); \t! new\r\n");
+    replace("SNVT_grade: real;\r\n", "");
+    expected += "SNVT_zzz: \tint;\r\n";
+    EXPECT_EQ(readFile(path), expected);
+
+    uint32_t handle = 0;
+    ASSERT_EQ(FmtOpenFormatFile(path.c_str(), (types / "standard/stdtypes.typ").c_str(), &handle),
+              0);
+    FmtCloseFormatFile(handle);
+    std::string listing = readFile(types / "standard/stdtypes.ls");
+    EXPECT_NE(listing.find("Compilation complete.\r\n"), std::string::npos) << listing;
+
+    CFormatter formatter(path, types / "standard/stdtypes.typ");
+    const uint8_t raw[] = {0x00, 0x0A};
+    std::string text;
+    ASSERT_TRUE(formatter.Format("SNVT_amp#kA", 0, 2, raw, text, &err)) << err;
+    EXPECT_NE(text.find("kA"), std::string::npos) << text;
+}
+
+TEST(FmtFile, ANewFileGetsItsHeaderStatementsAndRecordsInKeyOrder) {
+    testsupport::TempDir dir;
+    drf::CFmtFile file;
+    ASSERT_TRUE(file.SetProgramIdText("9000000500000000"));
+    file.SetSelector(3);
+    file.SetRecord(drf::CFormat("UNVT_b", nullptr, "int", nullptr));
+    file.SetRecord(drf::CFormat("*UNVT_a", "x", "real", nullptr));
+    file.SetRecord(drf::CFormat("UNVT_a", nullptr, "text(\"%d\")", nullptr));
+    ASSERT_TRUE(file.Save(dir / "new.fmt"));
+    EXPECT_EQ(readFile(dir / "new.fmt"),
+              "set program_id 90:00:00:05:00:00:00:00;\r\nset selector MANUFACTURER;\r\n\r\n"
+              "*UNVT_a#x: \treal;\r\nUNVT_a: \ttext(\"%d\");\r\nUNVT_b: \tint;\r\n");
+    file.SetSelector(9);
+    ASSERT_TRUE(file.Save(dir / "new.fmt"));
+    EXPECT_NE(readFile(dir / "new.fmt").find("set selector __UNKNOWN;\r\n"), std::string::npos);
+}
+
+TEST(FmtFile, AFailedSaveLeavesTheOldFileWhole) {
+    testsupport::TempDir dir;
+    const std::string path = dir / "in.fmt";
+    const std::string text = kHead + "A: int;\n";
+    drf::CFmtFile file = loadText(dir, text);
+    file.SetRecord(drf::CFormat("B", nullptr, "real", nullptr));
+    std::string err;
+    EXPECT_FALSE(file.Save(dir / "no/such/folder.fmt", &err));
+    EXPECT_EQ(err, "Format File: Can't open file " + dir / "no/such/folder.fmt");
+    EXPECT_EQ(readFile(path), text);
+}
+
+TEST(FmtFile, FindFormatPrefersTheDefaultMarks) {
+    testsupport::TempDir dir;
+    drf::CFmtFile file = loadText(
+        dir, kHead +
+                 "+T#SI: text(\"%f C\");\n+T#US: text(\"%f F\");\nT#raw: int;\n*U#a: int;\n"
+                 "U#b: int;\n*U#c: real;\nV#a: int;\nV#b: real;\nW: int;\n");
+    struct Case {
+        const char* name;
+        bool found;
+        const char* fullName;
+    };
+    const Case cases[] = {
+        {"T", true, "+T#US"}, {"U", true, "*U#c"},      {"V", true, "V#a"},
+        {"W", true, "W"},     {"T#raw", true, "T#raw"}, {"X", false, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        drf::CFormat found;
+        EXPECT_EQ(file.FindFormat(c.name, found), c.found);
+        if (c.found) {
+            EXPECT_EQ(found.GetFullName(), c.fullName);
+        }
+    }
+    drf::CFmtFile::Records forT;
+    file.CollectForType("T", forT);
+    EXPECT_EQ(forT.size(), 3u);
+    std::vector<std::string> names;
+    EXPECT_EQ(file.GetNames(names), 9u);
+    EXPECT_EQ(names.front(), "*U#a");
+    drf::CFormat at;
+    EXPECT_TRUE(file.GetRecordAt(8, at));
+    EXPECT_FALSE(file.GetRecordAt(9, at));
+}
+
+TEST(FmtFile, RenamingMovesTheRecordInItsPlace) {
+    testsupport::TempDir dir;
+    drf::CFmtFile file = loadText(dir, kHead + "A: int;\nB#x: real;\nC: int;\n");
+    ASSERT_TRUE(file.RenameRecord("B", "+D"));
+    EXPECT_FALSE(file.RenameRecord("Z", "Y"));
+    drf::CFormat d;
+    EXPECT_FALSE(file.FindExact("B#x", d));
+    ASSERT_TRUE(file.FindExact("+D#x", d));
+    ASSERT_TRUE(file.Save(dir / "out.fmt"));
+    EXPECT_EQ(readFile(dir / "out.fmt"), kHead + "A: int;\n+D#x: \treal;\nC: int;\n");
+}
+
+TEST(FmtFile, TheCacheNoticesAChangedFile) {
+    filestest::SampleTypes types;
+    const std::string path = types / "tessaro/tessaro.fmt";
+    drf::CFmtFile first(path);
+    EXPECT_EQ(first.GetRecords().size(), 3u);
+    writeFile(path, readFile(path) + "UNVT_extra: int;\r\n");
+    drf::CFmtFile second(path);
+    EXPECT_EQ(second.GetRecords().size(), 4u);
+
+    // A copy put into the cache is served while the file stays as it is.
+    second.SetRecord(drf::CFormat("UNVT_cached", nullptr, "int", nullptr));
+    second.UpdateCache();
+    drf::CFmtFile third(path);
+    EXPECT_EQ(third.GetRecords().size(), 5u);
+    drf::CFmtFile reloaded;
+    ASSERT_TRUE(reloaded.Reload(path));
+    EXPECT_EQ(reloaded.GetRecords().size(), 5u);
+}
+
+TEST(FmtFile, ACachedFileHoldsNoLibraryHandle) {
+    filestest::SampleTypes types;
+    const std::string path = types / "hollen/hollen.fmt";
+    drf::CFmtFile file(path);
+    drf::CFmtFile copy(file);
+    EXPECT_EQ(file.GetHandle(), 0u);
+    EXPECT_EQ(copy.GetHandle(), 0u);
+    EXPECT_EQ(copy.GetRecords(), file.GetRecords());
+
+    // Opened as a resource file, a copy has a handle of its own, closed with it.
+    uint32_t handle = 0;
+    {
+        drf::CFmtFile opened(path);
+        ASSERT_TRUE(opened.OpenAs(drf::kFileFormat, path));
+        drf::CFmtFile second(opened);
+        handle = second.GetHandle();
+        ASSERT_NE(handle, 0u);
+        EXPECT_NE(handle, opened.GetHandle());
+    }
+    uint8_t major = 0;
+    EXPECT_NE(VeskGetFileVersion(handle, &major, nullptr, nullptr, nullptr, nullptr, nullptr,
+                                 nullptr, nullptr, nullptr, nullptr, nullptr, nullptr),
+              VESK_OK);
+}
+
+TEST(FmtFile, SpecChecksLeaveNoFileBehind) {
+    filestest::SampleTypes types;
+    testsupport::TempDir tmp;
+    platform::base::ScopedEnv env("TMPDIR", tmp.path());
+    const std::string typ = types / "standard/stdtypes.typ";
+    struct Case {
+        const char* spec;
+        bool ok;
+    };
+    const Case cases[] = {
+        {"text(\"%f A\")", true}, {"text(\"%f A\");", true},      {"int", true},
+        {"text(\"%f A\"", false}, {"text(nothing at all", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.spec);
+        std::string err;
+        EXPECT_EQ(drf::CFmtFile::ValidateSpec(typ, "80:00:00:00:00:00:00:00", 0, "SNVT_amp", c.spec,
+                                              &err),
+                  c.ok);
+        EXPECT_EQ(err, c.ok ? "" : "Parser failure: Format specification is invalid");
+        EXPECT_TRUE(std::filesystem::is_empty(tmp.path()));
+    }
+}
+
+}  // namespace
