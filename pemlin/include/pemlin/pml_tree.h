@@ -148,8 +148,11 @@ private:
     CPmlTreeNode* InsertNode(CPmlTreeNode* parent, std::unique_ptr<CPmlTreeNode> node,
                              const std::string& label);
     bool AttachHint(const std::string& id, pugi::xml_node hint);
-    bool LoadFile(const std::string& path, const std::string& xpath, const std::string& heading,
-                  bool headingAlways, int which, int& count, std::string& error);
+    struct ReportKind;
+    bool LoadFile(const ReportKind& kind, const std::string& path, const std::string& xpath,
+                  const std::string& heading, int& count, std::string& error);
+    bool LoadItems(const ReportKind& kind, const std::string& path, const std::string& xpath,
+                   const std::string& heading, int& count, std::string& error);
     void LoadAggregate(CPmlTreeNode* row, pugi::xml_node element, int& count);
     void LoadProfileMembers(CPmlTreeNode* row, pugi::xml_node element, int& count);
     void LoadEnumMembers(CPmlTreeNode* row, pugi::xml_node element, int& count);

@@ -94,34 +94,42 @@ CPmlTreeNode* CPmlTree::InsertNode(CPmlTreeNode* parent, std::unique_ptr<CPmlTre
 
 // ---- report files
 
+/// What differs between the report files: the status shown while loading, whether the heading
+/// stands without items, and which child loader runs on each item.
+struct CPmlTree::ReportKind {
+    const char* status;
+    bool headingAlways;
+    int loader;  ///< 0 members of structures, 1 profile members, 2 enumeration members
+};
+
 bool CPmlTree::LoadReportItems(const std::string& path, const std::string& xpath,
                                const std::string& heading, int& count, std::string& error) {
-    ui_.SetStatusText(heading == "Network Variables" ? "Loading network variables..."
-                                                     : "Loading configuration properties...");
-    const bool ok = LoadFile(path, xpath, heading, false, 0, count, error);
-    ui_.SetStatusText("Ready");
-    return ok;
+    const ReportKind kind{heading == "Network Variables" ? "Loading network variables..."
+                                                         : "Loading configuration properties...",
+                          false, 0};
+    return LoadFile(kind, path, xpath, heading, count, error);
 }
 
 bool CPmlTree::LoadProfiles(const std::string& path, int& count, std::string& error) {
-    ui_.SetStatusText("Loading functional profiles...");
-    const bool ok =
-        LoadFile(path, options_.phrases.Fpt, "Functional Profile Templates", true, 1, count, error);
-    ui_.SetStatusText("Ready");
-    return ok;
+    return LoadFile({"Loading functional profiles...", true, 1}, path, options_.phrases.Fpt,
+                    "Functional Profile Templates", count, error);
 }
 
 bool CPmlTree::LoadEnumerations(const std::string& path, int& count, std::string& error) {
-    ui_.SetStatusText("Loading enumerations...");
-    const bool ok =
-        LoadFile(path, options_.phrases.Enumt, "Enumeration Types", true, 2, count, error);
+    return LoadFile({"Loading enumerations...", true, 2}, path, options_.phrases.Enumt,
+                    "Enumeration Types", count, error);
+}
+
+bool CPmlTree::LoadFile(const ReportKind& kind, const std::string& path, const std::string& xpath,
+                        const std::string& heading, int& count, std::string& error) {
+    ui_.SetStatusText(kind.status);
+    const bool ok = LoadItems(kind, path, xpath, heading, count, error);
     ui_.SetStatusText("Ready");
     return ok;
 }
 
-bool CPmlTree::LoadFile(const std::string& path, const std::string& xpath,
-                        const std::string& heading, bool headingAlways, int which, int& count,
-                        std::string& error) {
+bool CPmlTree::LoadItems(const ReportKind& kind, const std::string& path, const std::string& xpath,
+                         const std::string& heading, int& count, std::string& error) {
     if (!staged_) {
         return false;
     }
@@ -141,11 +149,11 @@ bool CPmlTree::LoadFile(const std::string& path, const std::string& xpath,
             headingRow = InsertNode(staged_->root.get(),
                                     std::make_unique<CPmlTreeNode>(kRowHeading), heading);
         };
-        if (headingAlways) {
+        if (kind.headingAlways) {
             addHeading();
         }
         const pugi::xpath_node_set items = report.select_nodes(xpath.c_str());
-        if (!headingAlways && !items.empty()) {
+        if (!kind.headingAlways && !items.empty()) {
             addHeading();
         }
         int loaderCount = 0;
@@ -161,7 +169,7 @@ bool CPmlTree::LoadFile(const std::string& path, const std::string& xpath,
             CPmlTreeNode* row = InsertNode(headingRow, std::make_unique<CPmlTreeNode>(kRowNoHint),
                                            usage::fromDom(label));
             ++count;
-            switch (which) {
+            switch (kind.loader) {
                 case 0:
                     LoadAggregate(row, element, loaderCount);
                     break;
