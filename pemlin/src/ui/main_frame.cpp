@@ -211,12 +211,16 @@ void CMainFrame::CreateToolBarButtons() {
 
 void CMainFrame::RebuildRecentMenu() {
     for (int i = 0; i < kRecentFileCount; ++i) {
-        if (fileMenu_->FindItem(kIdFileMru1 + i)) {
+        while (fileMenu_->FindItem(kIdFileMru1 + i)) {
             fileMenu_->Destroy(kIdFileMru1 + i);
         }
     }
-    // The list sits between the two separators after Save As.
+    // The list sits between the two separators after Save As; an empty list shows its place.
     size_t at = 4;
+    if (recent_.Items().empty()) {
+        fileMenu_->Insert(at, kIdFileMru1, "Recent File")->Enable(false);
+        return;
+    }
     int number = 1;
     for (const std::string& path : recent_.Items()) {
         fileMenu_->Insert(at++, kIdFileMru1 + number - 1,
