@@ -230,6 +230,29 @@ TEST(MainFrame, InsertCommandsFollowTheEditorsFocus) {
     EXPECT_TRUE(boxes.boxes.empty());
 }
 
+TEST(MainFrame, ARecentFileThatFailsToOpenLeavesTheList) {
+    LampsCopy lamps;
+    CProfile profile;
+    profile.WriteString("Recent File List", "File1", "/nonexistent/usage.xml");
+    profile.WriteString("Recent File List", "File2", lamps.usage());
+    profile.DeleteValue("Recent File List", "File3");  // what earlier opens left
+    profile.DeleteValue("Recent File List", "File4");
+    MessageBoxRecorder boxes;
+    CMainFrame* frame = StartMainWindow("");
+    FrameCloser closer{frame};
+    ASSERT_NE(frame, nullptr);
+    ASSERT_EQ(frame->RecentFiles().Items().size(), 2u);
+    command(frame, kIdFileMru1);
+    ASSERT_EQ(boxes.boxes.size(), 1u);
+    EXPECT_EQ(boxes.boxes[0].text, "/nonexistent/usage.xml cannot be loaded: File doesn't exist.");
+    EXPECT_EQ(frame->RecentFiles().Items(), std::vector<std::string>{lamps.usage()});
+    command(frame, kIdFileMru1);
+    EXPECT_EQ(frame->Doc().GetPathName(), lamps.usage());
+    EXPECT_TRUE(frame->EditorPane()->EditorEnabled());
+    EXPECT_EQ(boxes.boxes.size(), 1u);
+    profile.DeleteValue("Recent File List", "File1");
+}
+
 class Editor : public ::testing::Test {
 protected:
     void SetUp() override {
