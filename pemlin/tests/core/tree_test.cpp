@@ -241,6 +241,48 @@ TEST_F(LampsTree, HeadingsAreReadOnly) {
     EXPECT_FALSE(f.doc.Dom().select_node("//hint"));
 }
 
+TEST_F(LampsTree, ASetHintHasOneRowOnly) {
+    struct Case {
+        const char* name;
+        std::string usage;
+        std::vector<std::string> setRows;  // top-level rows after the report headings
+    } cases[] = {
+        {"no title: the set row is the title row",
+         "<usage><control/><hints><hint id='set'>s</hint></hints></usage>",
+         {"set"}},
+        {"empty title", "<usage><control><title> </title></control><hints/></usage>", {"set"}},
+        {"title and set hint", usageWith("<hint id='set'>s</hint>"), {"set", "Lamps"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir d;
+        copyLamps(d);
+        writeFile(d.path() / "usage.xml", c.usage);
+        DocFixture g;
+        ASSERT_TRUE(g.doc.OpenReportFolder(d.str("usage.xml")));
+        std::vector<std::string> top = labels(g.doc.Tree().Root());
+        top.erase(top.begin(), top.begin() + 4);
+        EXPECT_EQ(top, c.setRows);
+        // Emptying the set's hint through its row leaves no row with a removed element.
+        g.select("set");
+        g.type("");
+        g.select("UCPTfadeTime");
+        EXPECT_FALSE(g.doc.Dom().select_node("//hint[@id='set']"));
+    }
+}
+
+TEST_F(LampsTree, AHintOnAnItemNamedSetGetsNoSecondRow) {
+    copyLamps(dir);
+    std::string cps = readFile(dir.path() / "cps.xml");
+    cps.replace(cps.find("UCPTfadeTime"), 12, "set");
+    writeFile(dir.path() / "cps.xml", cps);
+    writeFile(dir.path() / "usage.xml", usageWith("<hint id='set'>item</hint>"));
+    ASSERT_TRUE(f.doc.OpenReportFolder(dir.str("usage.xml")));
+    EXPECT_EQ(tree().Root()->Children()[1]->FirstChild()->GetHintText(), "item");
+    EXPECT_EQ(labels(tree().Root()).back(), "Lamps");
+    EXPECT_EQ(tree().Root()->Children().size(), 5u) << "no extra row \"set\"";
+}
+
 TEST(ReportFiles, HeadingsFollowWhatTheFilesHold) {
     struct Case {
         const char* name;
