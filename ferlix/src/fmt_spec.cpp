@@ -164,6 +164,11 @@ bool fmtSpec::PassesRange(int32_t value) const {
     bool defined = false;
     int32_t invalid = 0;
     GetInvalidValue(&defined, &invalid);
+    if (GetBaseType() == NVT_UQUAD) {  // its range is unsigned
+        auto u = static_cast<uint32_t>(value);
+        return (u >= static_cast<uint32_t>(GetMin()) && u <= static_cast<uint32_t>(GetMax())) ||
+               !defined || value == invalid;
+    }
     return (value >= GetMin() && value <= GetMax()) || !defined || value == invalid;
 }
 
@@ -227,7 +232,8 @@ std::unique_ptr<fmtSpec> fmtSpecInt::Clone() const {
 
 iFmtCode fmtSpecInt::Format(fmtDataCtrl& request) {
     eNVTType t = GetBaseType();
-    if (!IsByteType(t) && !IsWordType(t) && t != NVT_QUAD) {
+    // The binding takes UQUAD, so formatting does too: its 32 bits go into the int unchanged.
+    if (!IsByteType(t) && !IsWordType(t) && t != NVT_QUAD && t != NVT_UQUAD) {
         SetBaseType(NVT_NONE);
         return FMT_INCOMPATIBLE_SPEC;
     }
@@ -236,7 +242,7 @@ iFmtCode fmtSpecInt::Format(fmtDataCtrl& request) {
         rc != FMT_OK) {
         return rc;
     }
-    if (t != NVT_QUAD) {
+    if (t != NVT_QUAD && t != NVT_UQUAD) {
         FormatRangeCheck(v);
     }
     request.SetDataInt(v);
@@ -252,7 +258,7 @@ iFmtCode fmtSpecInt::UnFormat(fmtDataCtrl& request) {
         return FMT_ILLEGAL_DATA_ON_UNFORMAT;
     }
     eNVTType t = GetBaseType();
-    if (!IsByteType(t) && !IsWordType(t) && t != NVT_QUAD) {
+    if (!IsByteType(t) && !IsWordType(t) && t != NVT_QUAD && t != NVT_UQUAD) {
         SetBaseType(NVT_NONE);
         return FMT_INCOMPATIBLE_SPEC;
     }

@@ -74,6 +74,9 @@ TEST_F(SpecTest, IntFormat) {
         {NVT_USHORT, {0x80}, FMT_OK, 128},
         {NVT_ENUM, {0xFF}, FMT_OK, -1},
         {NVT_QUAD, {0x80, 0, 0, 1}, FMT_OK, INT32_MIN + 1},
+        // Unsigned 32 bits: the value's bits in the int.
+        {NVT_UQUAD, {0xFF, 0xFF, 0xFF, 0xFE}, FMT_OK, -2},
+        {NVT_UQUAD, {0, 0, 1}, FMT_EXCEEDS_SIZE, 0},
         {NVT_LONG, {0xFF}, FMT_EXCEEDS_SIZE, 0},
         {NVT_FLOAT, {0, 0, 0, 0}, FMT_INCOMPATIBLE_SPEC, 0},
     };
@@ -187,6 +190,51 @@ TEST_F(SpecTest, IntUnFormatRefusesWhatTheFieldCannotHold) {
             }
         }
     }
+}
+
+// An unsigned 32-bit field keeps its range unsigned: 0..4294967294 with 4294967295 invalid.
+TEST_F(SpecTest, IntUnFormatOfUnsigned32Bits) {
+    fmtSpecInt s;
+    Field(s, NVT_UQUAD);
+    s.SetMin(0);
+    s.SetMax(static_cast<int32_t>(0xFFFFFFFEu));
+    s.SetInvalidValue(static_cast<int32_t>(0xFFFFFFFFu));
+    struct Case {
+        uint32_t value;
+        int32_t code;
+    };
+    const Case cases[] = {
+        {0, FMT_OK},
+        {0x80000000u, FMT_OK},
+        {0xFFFFFFFEu, FMT_OK},
+        {0xFFFFFFFFu, FMT_OK},  // the invalid value
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.value);
+        std::vector<unsigned char> raw(4);
+        fmtDataCtrl r;
+        r.Init(&s, true);
+        r.SetRawDataP(raw.data());
+        r.SetRawDataLength(4);
+        r.SetDataInt(static_cast<int32_t>(c.value));
+        ASSERT_EQ(s.UnFormat(r), c.code);
+        EXPECT_EQ(raw, (std::vector<unsigned char>{static_cast<unsigned char>(c.value >> 24),
+                                                   static_cast<unsigned char>(c.value >> 16),
+                                                   static_cast<unsigned char>(c.value >> 8),
+                                                   static_cast<unsigned char>(c.value)}));
+        fmtDataCtrl back;
+        EXPECT_EQ(Run(s, raw, back), FMT_OK);
+        EXPECT_EQ(static_cast<uint32_t>(back.GetFormatData().i), c.value);
+    }
+    s.SetMax(1000);  // below the range's top, as unsigned numbers
+    std::vector<unsigned char> raw(4);
+    fmtDataCtrl r;
+    r.Init(&s, true);
+    r.SetRawDataP(raw.data());
+    r.SetRawDataLength(4);
+    r.SetDataInt(static_cast<int32_t>(0x80000000u));
+    EXPECT_EQ(s.UnFormat(r), FMT_ILLEGAL_DATA_ON_UNFORMAT);
+    EXPECT_EQ(raw, std::vector<unsigned char>(4));
 }
 
 TEST_F(SpecTest, RealFormatAndUnFormat) {

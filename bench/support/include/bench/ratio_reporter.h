@@ -13,14 +13,20 @@
 
 namespace bench {
 
+/// Which time a ratio compares: CPU time, or wall-clock time for benchmarks whose threads wait
+/// on each other.
+enum class Measure { kCpuTime, kRealTime };
+
 /// A benchmark, the benchmark it is measured against, the ratio it must stay within (0 for
-/// none), and how many times the peer's work the subject does (the ratio is per unit of work).
-/// Names are run names as the console shows them ("BM_Format/0").
+/// none), how many times the peer's work the subject does (the ratio is per unit of work), and
+/// the time compared. Names are run names as the console shows them ("BM_Format/0") or, for a
+/// benchmark with one run, its function name ("BM_Contended" for "BM_Contended/threads:4").
 struct Peer {
     std::string subject;
     std::string peer;
     double goal = 0;
     double work = 1;
+    Measure measure = Measure::kCpuTime;
 };
 
 /// Prints as the console reporter does, then the median CPU time of each subject against its
@@ -35,10 +41,16 @@ public:
             if (run.error_occurred) {
                 continue;
             }
-            if (run.run_type == Run::RT_Iteration) {
-                times_[run.run_name.str()].push_back(run.GetAdjustedCPUTime());
-            } else if (run.aggregate_name == "median") {
-                medians_[run.run_name.str()] = run.GetAdjustedCPUTime();  // aggregates only
+            for (const std::string& name : {run.run_name.str(), run.run_name.function_name}) {
+                for (Measure m : {Measure::kCpuTime, Measure::kRealTime}) {
+                    double t = m == Measure::kCpuTime ? run.GetAdjustedCPUTime()
+                                                      : run.GetAdjustedRealTime();
+                    if (run.run_type == Run::RT_Iteration) {
+                        times_[{name, m}].push_back(t);
+                    } else if (run.aggregate_name == "median") {
+                        medians_[{name, m}] = t;  // aggregates only
+                    }
+                }
             }
         }
     }
@@ -46,16 +58,19 @@ public:
     void Finalize() override {
         benchmark::ConsoleReporter::Finalize();
         std::FILE* out = stdout;
-        std::fprintf(out, "\nRatios (median CPU time per unit of work against the peer's):\n");
+        std::fprintf(out,
+                     "\nRatios (median time per unit of work against the peer's; CPU time "
+                     "unless marked real):\n");
         for (const Peer& p : peers_) {
-            double subject = Median(p.subject);
-            double peer = Median(p.peer);
+            double subject = Median(p.subject, p.measure);
+            double peer = Median(p.peer, p.measure);
             if (subject <= 0 || peer <= 0) {
                 std::fprintf(out, "  %-40s not run\n", p.subject.c_str());
                 continue;
             }
             double ratio = subject / peer / p.work;
-            std::fprintf(out, "  %-40s %6.2fx %-28s", p.subject.c_str(), ratio, p.peer.c_str());
+            std::fprintf(out, "  %-40s %6.2fx %-4s %-28s", p.subject.c_str(), ratio,
+                         p.measure == Measure::kRealTime ? "real" : "", p.peer.c_str());
             if (p.goal > 0) {
                 std::fprintf(out, " goal <= %.2fx: %s", p.goal,
                              ratio <= p.goal ? "holds" : "MISSED");
@@ -65,10 +80,12 @@ public:
     }
 
 private:
-    double Median(const std::string& name) const {
-        auto it = times_.find(name);
+    using Key = std::pair<std::string, Measure>;
+
+    double Median(const std::string& name, Measure measure) const {
+        auto it = times_.find({name, measure});
         if (it == times_.end() || it->second.empty()) {
-            auto median = medians_.find(name);
+            auto median = medians_.find({name, measure});
             return median != medians_.end() ? median->second : 0;
         }
         std::vector<double> v = it->second;
@@ -78,8 +95,8 @@ private:
     }
 
     std::vector<Peer> peers_;
-    std::map<std::string, std::vector<double>> times_;
-    std::map<std::string, double> medians_;
+    std::map<Key, std::vector<double>> times_;
+    std::map<Key, double> medians_;
 };
 
 /// The main of a benchmark program whose benchmarks have peers.
