@@ -6,6 +6,7 @@
 #include "pemlin/phrases.h"
 #include "pemlin/profile.h"
 #include "platform/registry.h"
+#include "snap_in_value.h"
 
 namespace pemlin {
 namespace {
@@ -27,15 +28,7 @@ void setProfile(const std::string& section, const std::string& name, const std::
     ASSERT_EQ(key.setText(name, text), reg::kSuccess);
 }
 
-std::string registered() {
-    reg::Key key;
-    std::string value;
-    if (reg::Key::root(reg::Hive::LocalMachine).open(kSnapInKey, reg::kRead, key) ==
-        reg::kSuccess) {
-        key.readText("Pemlin", &value);
-    }
-    return value;
-}
+using pemlin::testing::registeredProgramPath;
 
 class Settings : public ::testing::Test {
 protected:
@@ -48,9 +41,9 @@ protected:
 
 TEST_F(Settings, RegistrationWritesAMissingValueOnly) {
     EXPECT_TRUE(RegisterProgramPath("/opt/a/pemlin"));
-    EXPECT_EQ(registered(), "/opt/a/pemlin");
+    EXPECT_EQ(registeredProgramPath(), "/opt/a/pemlin");
     EXPECT_TRUE(RegisterProgramPath("/opt/moved/pemlin"));
-    EXPECT_EQ(registered(), "/opt/a/pemlin") << "an existing value is never changed";
+    EXPECT_EQ(registeredProgramPath(), "/opt/a/pemlin") << "an existing value is never changed";
 
     clearRegistry();
     reg::Key key;
@@ -58,13 +51,13 @@ TEST_F(Settings, RegistrationWritesAMissingValueOnly) {
               reg::kSuccess);
     key.setText("Name", "Quirram");
     EXPECT_TRUE(RegisterProgramPath("/opt/b/pemlin"));
-    EXPECT_EQ(registered(), "/opt/b/pemlin");
+    EXPECT_EQ(registeredProgramPath(), "/opt/b/pemlin");
 
     clearRegistry();
     reg::hooks::setReadOnly(reg::Hive::LocalMachine, true);
     EXPECT_FALSE(RegisterProgramPath("/opt/c/pemlin"));
     reg::hooks::setReadOnly(reg::Hive::LocalMachine, false);
-    EXPECT_EQ(registered(), "");
+    EXPECT_EQ(registeredProgramPath(), "");
 }
 
 TEST_F(Settings, RunningProgramPathIsThisProgram) {

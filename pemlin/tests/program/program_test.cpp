@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/registry.h"
+#include "snap_in_value.h"
 
 extern char** environ;
 
@@ -22,17 +23,7 @@ namespace {
 namespace fs = std::filesystem;
 namespace reg = platform::registry;
 
-constexpr const char* kSnapInKey = "SOFTWARE\\Mirabus\\Tamvel\\SnapIns\\Quenvar.Quirram.1";
-
-std::string registered() {
-    reg::Key key;
-    std::string value;
-    if (reg::Key::root(reg::Hive::LocalMachine).open(kSnapInKey, reg::kRead, key) ==
-        reg::kSuccess) {
-        key.readText("Pemlin", &value);
-    }
-    return value;
-}
+using pemlin::testing::registeredProgramPath;
 
 /// A running copy of the program, ended and reaped at the end.
 class Running {
@@ -69,12 +60,12 @@ private:
 std::string awaitRegistration(const Running& program) {
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     while (std::chrono::steady_clock::now() < end && program.alive()) {
-        if (std::string value = registered(); !value.empty()) {
+        if (std::string value = registeredProgramPath(); !value.empty()) {
             return value;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
-    return registered();
+    return registeredProgramPath();
 }
 
 class Program : public ::testing::Test {
@@ -110,7 +101,7 @@ TEST_F(Program, FirstStartRegistersItsPathAndAMovedCopyLeavesIt) {
         EXPECT_EQ(awaitRegistration(copy), program);
         EXPECT_TRUE(copy.alive());
     }
-    EXPECT_EQ(registered(), program) << "an existing value is never changed";
+    EXPECT_EQ(registeredProgramPath(), program) << "an existing value is never changed";
 }
 
 }  // namespace
