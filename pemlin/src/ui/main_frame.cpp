@@ -405,13 +405,13 @@ bool CMainFrame::Find(const wxString& text, int flags, bool forward) {
     }
     const int from = forward ? editor->GetSelectionEnd() : editor->GetSelectionStart();
     const int to = forward ? editor->GetLength() : 0;
-    int length = 0;
-    const int found = editor->FindText(from, to, text, stcFlags, &length);
+    int end = 0;
+    const int found = editor->FindText(from, to, text, stcFlags, &end);
     if (found < 0) {
         SetStatusText(std::string("Text not found"));
         return false;
     }
-    editor->SetSelection(found, found + length);
+    editor->SetSelection(found, end);
     editor->EnsureCaretVisible();
     return true;
 }

@@ -253,6 +253,68 @@ TEST(MainFrame, ARecentFileThatFailsToOpenLeavesTheList) {
     profile.DeleteValue("Recent File List", "File1");
 }
 
+TEST(MainFrame, BookmarksWrapAroundTheText) {
+    LampsCopy lamps;
+    MessageBoxRecorder boxes;
+    CMainFrame* frame = StartMainWindow(lamps.usage());
+    FrameCloser closer{frame};
+    ASSERT_NE(frame, nullptr);
+    CPmlEdit* edit = frame->Editor();
+    edit->SetHintText("a\r\nb\r\nc\r\nd\r\ne");
+    for (int line : {1, 3}) {
+        edit->GotoLine(line);
+        command(frame, kIdToggleBookmark);
+    }
+    struct Step {
+        int command;
+        int line;
+    } steps[] = {{kIdNextBookmark, 1},
+                 {kIdNextBookmark, 3},
+                 {kIdNextBookmark, 1},
+                 {kIdPrevBookmark, 3},
+                 {kIdPrevBookmark, 1}};
+    edit->GotoLine(0);
+    for (const Step& step : steps) {
+        command(frame, step.command);
+        EXPECT_EQ(edit->GetCurrentLine(), step.line);
+    }
+    command(frame, kIdToggleBookmark);  // off again on line 1
+    command(frame, kIdNextBookmark);
+    EXPECT_EQ(edit->GetCurrentLine(), 3);
+    command(frame, kIdClearBookmarks);
+    edit->GotoLine(0);
+    command(frame, kIdNextBookmark);
+    EXPECT_EQ(edit->GetCurrentLine(), 0) << "no bookmark is left";
+}
+
+TEST(MainFrame, FindAndReplaceWorkOnTheHint) {
+    LampsCopy lamps;
+    MessageBoxRecorder boxes;
+    CMainFrame* frame = StartMainWindow(lamps.usage());
+    FrameCloser closer{frame};
+    ASSERT_NE(frame, nullptr);
+    CPmlEdit* edit = frame->Editor();
+    edit->SetHintText("one Two two");
+    auto find = [&](wxEventType type, int flags, const char* replace = "") {
+        wxFindDialogEvent event(type, wxID_ANY);
+        event.SetFindString("two");
+        event.SetReplaceString(replace);
+        event.SetFlags(flags);
+        frame->ProcessWindowEvent(event);
+    };
+    find(wxEVT_FIND, wxFR_DOWN);
+    EXPECT_EQ(edit->GetSelectionStart(), 4);
+    find(wxEVT_FIND_NEXT, wxFR_DOWN | wxFR_MATCHCASE);
+    EXPECT_EQ(edit->GetSelectionStart(), 8);
+    find(wxEVT_FIND_NEXT, wxFR_DOWN | wxFR_MATCHCASE);
+    EXPECT_EQ(frame->GetStatusBar()->GetStatusText(0), "Text not found");
+    find(wxEVT_FIND_REPLACE_ALL, wxFR_DOWN, "2");
+    EXPECT_EQ(edit->GetHintText(), "one 2 2");
+    EXPECT_TRUE(frame->Doc().IsModified());
+    edit->Undo();
+    EXPECT_EQ(edit->GetHintText(), "one Two two") << "one undo step for the whole replace";
+}
+
 class Editor : public ::testing::Test {
 protected:
     void SetUp() override {
