@@ -75,6 +75,13 @@ CMainFrame::CMainFrame(CProfile profile)
     splitter_->SplitVertically(treeView_, editPane_, 200);
 
     doc_ = std::make_unique<CPmlDoc>(*this, treeOptions(profile_));
+    chooseFile_ = [this](bool save) {
+        wxFileDialog dialog(
+            this, save ? "Save As" : "Open", toWx(doc_->GetTitle()), save ? "usage.xml" : "",
+            save ? "Usage Hint Files(*.xml)|*.xml" : kOpenFilter,
+            save ? wxFD_SAVE | wxFD_OVERWRITE_PROMPT : wxFD_OPEN | wxFD_FILE_MUST_EXIST);
+        return dialog.ShowModal() == wxID_OK ? fromWx(dialog.GetPath()) : std::string();
+    };
     treeView_->SetTree(&doc_->Tree());
     Editor()->SetChangeHandler([this] { doc_->SetModifiedFlag(true); });
     Editor()->ResetView(profile_);
@@ -310,9 +317,9 @@ void CMainFrame::OnOpen(wxCommandEvent&) {
     if (!doc_->SaveModified()) {
         return;
     }
-    wxFileDialog dialog(this, "Open", "", "", kOpenFilter, wxFD_OPEN | wxFD_FILE_MUST_EXIST);
-    if (dialog.ShowModal() == wxID_OK) {
-        doc_->OpenReportFolder(fromWx(dialog.GetPath()));
+    const std::string path = chooseFile_(false);
+    if (!path.empty()) {
+        doc_->OpenReportFolder(path);
     }
 }
 
@@ -333,10 +340,9 @@ void CMainFrame::OnSave(wxCommandEvent&) {
 }
 
 void CMainFrame::OnSaveAs(wxCommandEvent&) {
-    wxFileDialog dialog(this, "Save As", toWx(doc_->GetTitle()), "usage.xml",
-                        "Usage Hint Files(*.xml)|*.xml", wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
-    if (dialog.ShowModal() == wxID_OK) {
-        doc_->OnSaveDocument(fromWx(dialog.GetPath()));
+    const std::string path = chooseFile_(true);
+    if (!path.empty()) {
+        doc_->OnSaveDocument(path);
     }
 }
 

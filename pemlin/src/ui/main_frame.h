@@ -1,6 +1,7 @@
 // The editor's main window: menus, tool bar, status bar and the two panes over one document.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -32,6 +33,11 @@ public:
     CPmlEditPane* EditorPane() const { return editPane_; }
     wxSplitterWindow* Splitter() const { return splitter_; }
     const CRecentFileList& RecentFiles() const { return recent_; }
+
+    /// Asks the user for a file to open (save false) or to save to; "" when cancelled.
+    using FileChooser = std::function<std::string(bool save)>;
+    /// Replaces the file dialogs (tests choose files without them).
+    void SetFileChooser(FileChooser chooser) { chooseFile_ = std::move(chooser); }
 
     /// Status pane 0.
     void SetStatusText(const std::string& text) override;
@@ -85,6 +91,7 @@ private:
     wxFindReplaceData findData_;
     wxFindReplaceDialog* findDialog_ = nullptr;
     int busy_ = 0;
+    FileChooser chooseFile_;
 };
 
 }  // namespace pemlin::ui

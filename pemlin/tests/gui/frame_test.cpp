@@ -315,6 +315,43 @@ TEST(MainFrame, FindAndReplaceWorkOnTheHint) {
     EXPECT_EQ(edit->GetHintText(), "one Two two") << "one undo step for the whole replace";
 }
 
+TEST(MainFrame, OpeningAnotherFolderAsksAboutUnsavedHintsFirst) {
+    LampsCopy lamps, other;
+    CMainFrame* frame = StartMainWindow(lamps.usage());
+    FrameCloser closer{frame};
+    ASSERT_NE(frame, nullptr);
+    frame->Editor()->AddText("never saved");
+    frame->SetFileChooser([&](bool save) {
+        EXPECT_FALSE(save);
+        return (other.dir() / "nvs.xml").string();
+    });
+    {
+        MessageBoxRecorder cancel(wxCANCEL);
+        command(frame, kIdFileOpen);
+        EXPECT_EQ(frame->Doc().GetPathName(), lamps.usage()) << "the user stays";
+    }
+    MessageBoxRecorder no(wxNO);
+    command(frame, kIdFileOpen);
+    ASSERT_EQ(no.boxes.size(), 1u);
+    EXPECT_NE(no.boxes[0].style & wxCANCEL, 0) << "the user may also stay";
+    EXPECT_EQ(frame->Doc().GetPathName(), other.usage());
+    EXPECT_FALSE(frame->Doc().IsModified());
+    EXPECT_EQ(readFile(lamps.usage()).find("never saved"), std::string::npos);
+
+    // Save As writes the hints of the open folder elsewhere and moves the title there.
+    LampsCopy third;
+    frame->SetFileChooser([&](bool save) {
+        EXPECT_TRUE(save);
+        return third.usage();
+    });
+    frame->Editor()->AddText("moved");
+    command(frame, kIdFileSaveAs);
+    EXPECT_EQ(frame->Doc().GetPathName(), third.usage());
+    EXPECT_EQ(frame->GetTitle(),
+              third.dir().string() + " - Quenvar Resource Report Usage Hint Editor");
+    EXPECT_NE(readFile(third.usage()).find("moved"), std::string::npos);
+}
+
 class Editor : public ::testing::Test {
 protected:
     void SetUp() override {
