@@ -1,6 +1,8 @@
 // The editor's main window.
 #include "main_frame.h"
 
+#include <algorithm>
+
 #include <wx/artprov.h>
 #include <wx/filedlg.h>
 #include <wx/menu.h>
@@ -28,6 +30,24 @@ using platform::gui::toWx;
 constexpr const char* kOpenFilter =
     "Resource Report Files (various files)|nvs.xml;cps.xml;fps.xml;enums.xml;usage.xml|"
     "Resoure Usage Hint Files (usage.xml)|usage.xml|XML files (*.xml)|*.xml|All Files (*.*)|*";
+
+// The window's sizes were chosen for a smaller system font than a desktop's here: the tree gets
+// at least the width its top-level headings need, and the frame grows by as much.
+constexpr int kFrameWidth = 500;
+constexpr int kFrameHeight = 350;
+constexpr int kTreeWidth = 200;
+
+int treeWidthFor(wxTreeCtrl& tree) {
+    int widest = 0;
+    for (const char* heading :
+         {"Network Variables", "Configuration Properties", "Functional Profile Templates",
+          "Enumeration Types", "Orphan Hints"}) {
+        widest = std::max(widest, tree.GetTextExtent(heading).GetWidth());
+    }
+    // Expander, image and the gaps around them.
+    int chrome = static_cast<int>(tree.GetIndent()) + 16 + tree.FromDIP(24);
+    return std::max(kTreeWidth, widest + chrome);
+}
 
 CPmlTree::Options treeOptions(const CProfile& profile) {
     CPmlTree::Options options;
@@ -57,7 +77,7 @@ constexpr InsertItem kInsertItems[] = {
 
 CMainFrame::CMainFrame(CProfile profile)
     : wxFrame(nullptr, wxID_ANY, toWx(loadString(kIdsAppTitle)), wxDefaultPosition,
-              wxSize(500, 350)),
+              wxSize(kFrameWidth, kFrameHeight)),
       profile_(std::move(profile)),
       recent_(profile_, kRecentFileCount) {
     platform::gui::setMessageBoxCaption(loadString(kIdsAppTitle));
@@ -72,7 +92,9 @@ CMainFrame::CMainFrame(CProfile profile)
     treeView_ = new CPmlTreeView(splitter_, kIdTreePane);
     editPane_ = new CPmlEditPane(splitter_, kIdEditorPane);
     splitter_->SetMinimumPaneSize(40);
-    splitter_->SplitVertically(treeView_, editPane_, 200);
+    int treeWidth = treeWidthFor(*treeView_);
+    SetSize(wxSize(kFrameWidth + treeWidth - kTreeWidth, kFrameHeight));
+    splitter_->SplitVertically(treeView_, editPane_, treeWidth);
 
     doc_ = std::make_unique<CPmlDoc>(*this, treeOptions(profile_));
     chooseFile_ = [this](bool save) {

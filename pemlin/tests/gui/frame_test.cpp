@@ -92,14 +92,20 @@ bool enabled(wxWindow* frame, int id) {
     return !event.GetSetEnabled() || event.GetEnabled();
 }
 
+// 500 x 350 with the tree at 200, widened by what the top-level headings need in this font.
 TEST(MainFrame, StartsEmpty500By350WithTheTreeAt200) {
     MessageBoxRecorder boxes;
     CMainFrame* frame = StartMainWindow("");
     FrameCloser closer{frame};
     ASSERT_NE(frame, nullptr);
     processPendingEvents();
-    EXPECT_EQ(frame->GetSize(), wxSize(500, 350));
-    EXPECT_EQ(frame->Splitter()->GetSashPosition(), 200);
+    int sash = frame->Splitter()->GetSashPosition();
+    EXPECT_GE(sash, 200);
+    EXPECT_EQ(frame->GetSize(), wxSize(500 + sash - 200, 350));
+    wxTreeCtrl* tree = frame->TreeView();
+    EXPECT_LE(tree->GetTextExtent("Functional Profile Templates").GetWidth() +
+                  static_cast<int>(tree->GetIndent()) + 16,
+              sash);
     EXPECT_EQ(frame->FindWindow(kIdTreePane), frame->TreeView());
     EXPECT_EQ(frame->FindWindow(kIdEditorPane), frame->EditorPane());
     EXPECT_EQ(frame->GetStatusBar()->GetFieldsCount(), 4);
