@@ -99,6 +99,30 @@ TEST_F(SetReport, EveryStringOnceAndEmptyKindsHoldOnlyTheirHead) {
     }
 }
 
+TEST_F(SetReport, ScriptModeSkipsItemsTheActionsLeaveOut) {
+    drf::CSet* set = catalog.FindSet("a&b 80:01:23:00:00:00:00:00-3");
+    ASSERT_NE(set, nullptr);
+    prefs.SetTargetPlatform("talvo");
+    set->ApplyReportOptions(catalog, prefs, nullptr);
+    ASSERT_TRUE(set->Load(catalog, drf::kReportNvts, "*", nullptr));
+    // An item whose name holds "~" gets no module.
+    set->GetItems(drf::kNvtItem).at("nvt2")->RenameItem("UNVT_old~1");
+    std::string err;
+    EXPECT_TRUE(set->ReportNvts(2, &err)) << err;
+    // The stand-in items' names hold no kind, so their modules go with the enumerations.
+    std::string package = output_ + "/" + set->GetPackagePath() + "/enumerations";
+    ASSERT_TRUE(std::filesystem::exists(package + "/nvt1.py"));
+    EXPECT_EQ(reporttest::ListFiles(package), (std::vector<std::string>{"__init__.py", "nvt1.py"}));
+    EXPECT_NE(
+        testsupport::readFile(package + "/nvt1.py")
+            .find(
+                "if __name__ == '__main__':\n    # unit test code.\n    item = nvt1()\n    pass\n"),
+        std::string::npos);
+    // Modes other than 1 and 2 write nothing.
+    EXPECT_TRUE(set->ReportCpts(0, &err));
+    EXPECT_FALSE(std::filesystem::exists(output_ + "/" + set->GetPackagePath() + "/properties"));
+}
+
 TEST_F(SetReport, UsageHintsAreWrittenOnceAndFailuresReported) {
     drf::CSet* set = catalog.FindSet("a&b 80:01:23:00:00:00:00:00-3");
     ASSERT_NE(set, nullptr);
