@@ -40,6 +40,16 @@ enum CommandId : int {
     ID_INDICATOR_ACTIVE_SET = 61489,
 };
 
+/// The toolkit takes menu and tool ids only below 0x7FFF, so menus and tools carry the command
+/// id less this offset.
+inline constexpr int kMenuIdOffset = 30000;
+constexpr int menuIdOf(int command) {
+    return command - kMenuIdOffset;
+}
+constexpr int commandOfMenuId(int menuId) {
+    return menuId + kMenuIdOffset;
+}
+
 /// The control's window id in the view.
 inline constexpr int IDC_PLENTOR = 101;
 /// Help topic that F1 opens.
