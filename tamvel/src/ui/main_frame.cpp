@@ -197,15 +197,15 @@ void CMainFrame::createToolBar() {
         int id;
         const char* art;
     } tools[] = {
-        {ID_NEW_CATALOG, wxART_NEW_DIR},
+        {ID_NEW_CATALOG, wxART_NEW},
         {ID_OPEN_CATALOG, wxART_FILE_OPEN},
         {0, nullptr},
-        {ID_ADD_FOLDER, wxART_FOLDER},
+        {ID_ADD_FOLDER, wxART_NEW_DIR},
         {ID_REFRESH_CATALOG, wxART_REDO},
         {ID_PROPERTIES_TOOLBAR, wxART_REPORT_VIEW},
         {0, nullptr},
-        {ID_NEW_RESOURCE_TOOLBAR, wxART_NEW},
-        {ID_OPEN, wxART_NORMAL_FILE},
+        {ID_NEW_RESOURCE_TOOLBAR, wxART_PLUS},
+        {ID_OPEN, wxART_EDIT},
         {ID_SAVE_ALL, wxART_FILE_SAVE},
         {ID_COPY, wxART_COPY},
         {ID_PASTE, wxART_PASTE},
@@ -220,9 +220,11 @@ void CMainFrame::createToolBar() {
             bar->AddSeparator();
             continue;
         }
-        bar->AddTool(menuIdOf(t.id), toolTipOf(t.id),
-                     wxArtProvider::GetBitmap(t.art, wxART_TOOLBAR), toolTipOf(t.id),
-                     wxITEM_NORMAL);
+        wxBitmap bitmap = wxArtProvider::GetBitmap(t.art, wxART_TOOLBAR);
+        // The theme's own disabled look of coloured icons is too faint to tell.
+        wxBitmap disabled = bitmap.ConvertToDisabled(255);
+        bar->AddTool(menuIdOf(t.id), toolTipOf(t.id), bitmap, disabled, wxITEM_NORMAL,
+                     toolTipOf(t.id));
         bar->SetToolLongHelp(menuIdOf(t.id), promptOf(t.id));
     }
     bar->Realize();

@@ -117,12 +117,18 @@ TEST_F(HostTest, SelectionDrivesThePaneAndTheRules) {
     startHost();
     EXPECT_FALSE(menuEnabled(ID_PROPERTIES));  // no selection yet
     EXPECT_FALSE(menuEnabled(ID_COPY));
+    wxToolBar* tools = frame_->GetToolBar();
+    EXPECT_FALSE(tools->GetToolEnabled(menuIdOf(ID_REMOVE_TOOLBAR)));
+    EXPECT_FALSE(tools->GetToolEnabled(menuIdOf(ID_SAVE_ALL)));
+    EXPECT_FALSE(tools->GetToolEnabled(menuIdOf(ID_PROPERTIES_TOOLBAR)));
+    EXPECT_TRUE(tools->GetToolEnabled(menuIdOf(ID_OPEN_CATALOG)));
     ASSERT_TRUE(control_->selectByLabel("hollen"));
     EXPECT_EQ(frame_->GetStatusBar()->GetStatusText(1), "Active set: hollen");
     EXPECT_TRUE(menuEnabled(ID_COPY));
     EXPECT_TRUE(menuEnabled(ID_SAVE_ALL));  // scope 3
     EXPECT_FALSE(menuEnabled(ID_ADD_FOLDER));
     EXPECT_TRUE(menuEnabled(ID_PROPERTIES));
+    EXPECT_TRUE(tools->GetToolEnabled(menuIdOf(ID_SAVE_ALL)));
     ASSERT_TRUE(control_->selectByLabel("Formats"));
     EXPECT_FALSE(menuEnabled(ID_NEW));  // the formats of the standard set
     EXPECT_EQ(frame_->GetMenuBar()->FindItem(menuIdOf(ID_NEW))->GetItemLabelText(),
