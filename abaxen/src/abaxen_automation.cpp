@@ -23,8 +23,12 @@ std::string digitsOf(const std::string& decimal, int n) {
 
 }  // namespace
 
-const char* CAbaxenAutomation::NoDataMessage() {
-    return "The program ID data file spidData.xml could not be loaded.";
+std::string CAbaxenAutomation::NoDataMessage(const std::string& reason) {
+    std::string text = "The program ID data file spidData.xml could not be loaded.";
+    if (!reason.empty()) {
+        text += " " + reason;
+    }
+    return text;
 }
 
 bool CAbaxenAutomation::GetProgramID(std::string* text) const {

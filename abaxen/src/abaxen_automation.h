@@ -42,7 +42,7 @@ public:
 };
 
 /// The members. Those that work on the program ID need loaded program-ID data: without it they
-/// answer false with `NoDataMessage()` instead of a value.
+/// answer false, and the caller reports `NoDataMessage()` with the load's reason instead.
 class CAbaxenAutomation {
 public:
     /// `manager` is null when the data could not be loaded; `dialog` must outlive this.
@@ -67,7 +67,9 @@ public:
     bool GetDataFileVersion(int32_t* version) const;
     bool SetDataFileVersion(int32_t version);
 
-    static const char* NoDataMessage();
+    /// The error text of a member that needs the data: says that spidData.xml could not be
+    /// loaded, then `reason` (the file and why) when it is not empty.
+    static std::string NoDataMessage(const std::string& reason);
 
 private:
     CProgIDMgr* manager_;

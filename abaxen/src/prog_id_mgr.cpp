@@ -164,9 +164,10 @@ std::string CProgIDMgr::readDigits(const int* positions, int count) const {
 
 bool CProgIDMgr::Load() {
     std::optional<std::string> root = reader_ ? reader_("Mirabus Path") : std::nullopt;
-    // Without a platform folder there is no data file to look for.
+    // Without a registered platform folder the default one holds the data, as for every other
+    // program of the suite.
     if (!root || root->empty()) {
-        return false;
+        root = platform::registry::defaultMirabusPath();
     }
     return LoadFrom(platform::registry::typesFolder(*root) + "/spidData.xml");
 }
@@ -174,11 +175,14 @@ bool CProgIDMgr::Load() {
 bool CProgIDMgr::LoadFrom(const std::string& path) {
     channelTypes_ = usages_ = manufacturers_ = nullptr;
     deviceClasses_ = nullptr;
+    loadError_.clear();
     try {
         if (data_.Load(path) < 0) {
+            loadError_ = data_.GetLastError();
             return false;
         }
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
+        loadError_ = path + ": " + e.what();
         return false;
     }
     channelTypes_ = data_.GetChannelTypes();

@@ -35,6 +35,8 @@ public:
     bool Load();
     /// Loads the given file instead of the one under "Mirabus Path".
     bool LoadFrom(const std::string& path);
+    /// Why the last load failed: the data file and the reason; "" after a successful one.
+    const std::string& GetLoadError() const { return loadError_; }
     bool IsLoaded() const { return manufacturers_ != nullptr; }
 
     const std::string& GetText() const { return text_; }
@@ -91,6 +93,7 @@ private:
     const CVarselDeviceClasses2* deviceClasses_ = nullptr;
     const CXMLPairCollection* manufacturers_ = nullptr;
     MirabusValueReader reader_;
+    std::string loadError_;
 };
 
 }  // namespace abaxen

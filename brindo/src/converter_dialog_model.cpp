@@ -78,6 +78,8 @@ bool CBrindoDlgModel::Reload() {
         return true;
     } catch (const CBdoException& e) {
         e.ReportError(messageBox_, kMbOk);
+        // The status line keeps telling what went wrong after the message box is gone.
+        status = e.GetText();
         return false;
     }
 }
@@ -143,12 +145,15 @@ void CBrindoDlgModel::FillDetails() {
 Enabling CBrindoDlgModel::Enabled() const {
     Enabling e;
     e.outputFolder = !replace;
+    // Convert does something only for a set shown and a kind checked: a purge box counts only
+    // with its kind, since the kinds that are not checked are skipped.
     bool anyChecked = false;
     for (size_t i = 0; i < sections.size(); ++i) {
         e.kindControls[i] = sections[i].convert;
-        anyChecked = anyChecked || sections[i].convert || sections[i].purge;
+        anyChecked = anyChecked || (sections[i].convert && sections[i].hasFiles);
     }
-    e.convert = (replace || !outputFolder.empty()) && anyChecked;
+    const bool haveSet = selected >= 0 && selected < int(converter_.Sets().size());
+    e.convert = haveSet && (replace || !outputFolder.empty()) && anyChecked;
     return e;
 }
 

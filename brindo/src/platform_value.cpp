@@ -32,11 +32,15 @@ bool superUserKeyPresent() {
            reg::kSuccess;
 }
 
-bool createSuperUserKey() {
+bool createSuperUserKey(std::string* why) {
     reg::Key key;
-    return reg::Key::root(reg::Hive::LocalMachine)
-               .create(kSuperUserKey, reg::kRead | reg::kWrite, key, nullptr,
-                       reg::Lifetime::Volatile) == reg::kSuccess;
+    const reg::Result r =
+        reg::Key::root(reg::Hive::LocalMachine)
+            .create(kSuperUserKey, reg::kRead | reg::kWrite, key, nullptr, reg::Lifetime::Volatile);
+    if (r != reg::kSuccess && why != nullptr) {
+        *why = reg::failureText(r);
+    }
+    return r == reg::kSuccess;
 }
 
 bool deleteSuperUserKey() {

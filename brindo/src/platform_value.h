@@ -10,8 +10,9 @@ std::string readPlatformValue(const std::string& name);
 
 /// True when HKLM "SOFTWARE\Mirabus\VarselSuperUser" opens for reading.
 bool superUserKeyPresent();
-/// Creates the key as a volatile key; false when it could not be created.
-bool createSuperUserKey();
+/// Creates the key as a volatile key; false when it could not be created, with the registry's
+/// reason in *why (when given).
+bool createSuperUserKey(std::string* why = nullptr);
 /// Deletes the key; false when it could not be deleted.
 bool deleteSuperUserKey();
 

@@ -12,6 +12,7 @@
 #include "brindo/vesk_api.h"
 #include "platform/base/case.h"
 #include "platform/mirabus_path.h"
+#include "platform/registry.h"
 #include "platform_value.h"
 
 namespace brindo {
@@ -22,6 +23,20 @@ constexpr const char* kBackupFolder = "Backup.Brindo";
 bool fileExists(const std::string& path) {
     struct stat st {};
     return ::lstat(path.c_str(), &st) == 0;
+}
+
+/// True when both paths name one existing file or folder (through links, "." and "..").
+bool sameFile(const std::string& a, const std::string& b) {
+    struct stat sa {
+    }, sb{};
+    return ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
+           sa.st_ino == sb.st_ino;
+}
+
+/// Permission bits of a file, or -1 when it cannot be read.
+int fileMode(const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 ? int(st.st_mode & 07777) : -1;
 }
 
 /// Normal form of a folder for comparison: lexically normal, no trailing separators.
@@ -68,6 +83,12 @@ std::string CResourceConverter::GetTypesFolder() const {
 
 void CResourceConverter::Scan() {
     const std::string types = GetTypesFolder();
+    // A registry that refuses its hive would send the scan to the default folder: say why
+    // instead. A value that is only missing leaves no message.
+    const std::string refused = platform::registry::lastMessage();
+    if (!refused.empty()) {
+        throw CBdoException(0, CUtil::FormatId(175, refused.c_str()));
+    }
     const std::string& t = types;
     uint32_t catalog = 0;
     ThrowOnError(api_.OpenCatalog(types, 0, &catalog), 132, t);
@@ -220,6 +241,8 @@ bool CResourceConverter::ConvertInPlace(const CResourceFile& file, bool purge,
             return false;
         }
     }
+    // The converted file takes the place of this one, with its permissions.
+    const int mode = fileMode(path);
     if (!CUtil::RemoveFile(path, &code)) {
         *error = CUtil::FormatId(155, path.c_str(), CUtil::SystemErrorText(code).c_str());
         return false;
@@ -240,8 +263,11 @@ bool CResourceConverter::ConvertInPlace(const CResourceFile& file, bool purge,
         }
         ThrowOnError(api_.ConvertFile(source, path, static_cast<uint8_t>(targetVersion), 1), 156,
                      name.c_str(), targetVersion);
+        if (mode >= 0) {
+            ::chmod(path.c_str(), mode_t(mode));
+        }
     } catch (const CBdoException& e) {
-        *error = e.GetText();
+        *error = e.GetText() + superUserKeyFailure_;
         if (!CUtil::CopyFile(backup, path, &code)) {
             *error += "\n" + CUtil::FormatId(157, path.c_str(), backup.c_str(),
                                              CUtil::SystemErrorText(code).c_str());
@@ -284,6 +310,11 @@ bool CResourceConverter::ConvertToFolder(const CResourceFile& file, bool purge,
     }
     const std::string name = file.FileName();
     const std::string target = outputFolder + "/" + name;
+    // Reached through a link, the target may be the original itself: never convert it so.
+    if (sameFile(target, file.Path())) {
+        *error = CUtil::FormatId(159, outputFolder.c_str());
+        return false;
+    }
     const bool existed = fileExists(target);
     if (existed) {
         const bool yes =
@@ -307,7 +338,7 @@ bool CResourceConverter::ConvertToFolder(const CResourceFile& file, bool purge,
         ThrowOnError(api_.ConvertFile(source, target, static_cast<uint8_t>(targetVersion), 1), 156,
                      name.c_str(), targetVersion);
     } catch (const CBdoException& e) {
-        *error = e.GetText();
+        *error = e.GetText() + superUserKeyFailure_;
         // A file the user agreed to overwrite stays as it was when the conversion failed.
         if (!existed) {
             ::unlink(target.c_str());
@@ -336,7 +367,9 @@ bool CResourceConverter::IsFolderRegistered(const std::string& folder) const {
     for (std::string registered : folders_) {
         CUtil::TrimTrailing(registered, '/');
         CUtil::TrimTrailing(registered, '\\');
-        if (platform::base::equalsNoCase(folderKey(registered), wanted)) {
+        // By name, or as the same folder reached another way (a link, "..").
+        if (platform::base::equalsNoCase(folderKey(registered), wanted) ||
+            sameFile(registered, folder)) {
             return true;
         }
     }
@@ -349,8 +382,15 @@ bool CResourceConverter::IsSuperUserKeyPresent() const {
 
 bool CResourceConverter::SetSuperUserKey(bool create) {
     const bool present = superUserKeyPresent();
+    if (create) {
+        superUserKeyFailure_.clear();
+    }
+    std::string why;
     if (create && !present) {
-        createSuperUserKey();
+        // Converting goes on without the key; a refusal of the library then gets the reason.
+        if (!createSuperUserKey(&why)) {
+            superUserKeyFailure_ = "\n" + CUtil::FormatId(174, why.c_str());
+        }
     } else if (!create && present) {
         deleteSuperUserKey();
     }

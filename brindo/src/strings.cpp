@@ -52,6 +52,8 @@ constexpr platform::resources::StringEntry kStrings[] = {
     {171, "P&urge deleted types"},
     {172, "Pu&rge deleted string resources"},
     {173, "Fail to purge deleted records from resource file %s using temporary output file %s"},
+    {174, "The key that opens standard resources for writing could not be created: %s"},
+    {175, "The registry cannot be read: %s"},
 };
 
 }  // namespace

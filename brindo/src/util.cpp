@@ -100,6 +100,11 @@ bool CUtil::CopyFile(const std::string& source, const std::string& destination, 
         }
         return false;
     }
+    // A copy keeps the original's permissions, whatever an older copy had.
+    struct stat st {};
+    if (::stat(source.c_str(), &st) == 0) {
+        ::chmod(destination.c_str(), st.st_mode & 07777);
+    }
     return true;
 }
 

@@ -118,7 +118,9 @@ TEST_F(DialogModelFixture, EnablingRule) {
         {"no output folder", false, "", true, true, false, true, false},
         {"output folder", false, "/out", true, false, false, true, true},
         {"nothing checked", true, "", false, false, false, false, false},
-        {"only a purge box", true, "", false, false, true, false, true},
+        // A purge box of a kind that is not converted does nothing: nothing to convert.
+        {"only a purge box", true, "", false, false, true, false, false},
+        {"a purge box and a kind", false, "/out", true, false, true, true, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -133,6 +135,16 @@ TEST_F(DialogModelFixture, EnablingRule) {
         EXPECT_EQ(e.kindControls[1], c.convertTypes);
         EXPECT_EQ(e.kindControls[2], c.convertLanguages);
     }
+}
+
+TEST_F(DialogModelFixture, ConvertIsOffWithoutASet) {
+    api_.files.clear();
+    CBrindoDlgModel m = Model();
+    ASSERT_TRUE(m.Reload());
+    EXPECT_EQ(m.selected, -1);
+    m.replace = true;
+    m.sections[1].convert = true;  // left over from a set shown before
+    EXPECT_FALSE(m.Enabled().convert);
 }
 
 TEST_F(DialogModelFixture, ConvertInPlaceThenShowsNewlyReadVersions) {
@@ -212,6 +224,21 @@ TEST_F(DialogModelFixture, ScanFailureReportsItselfAndKeepsTheList) {
                              (registry_.MirabusPath() / "Types").string() +
                              ": System error. [BDO]");
     EXPECT_EQ(m.setTexts.size(), 1u);
+    EXPECT_EQ(m.status, shown_[0]);
+    // The next click says "Ok." again.
+    m.Touch();
+    EXPECT_EQ(m.status, "Ok.");
+}
+
+TEST_F(DialogModelFixture, CatalogThatDoesNotOpenShowsInTheStatusLine) {
+    api_.failAt["OpenCatalog"] = {1, 2};
+    CBrindoDlgModel m = Model();
+    EXPECT_FALSE(m.Reload());
+    ASSERT_EQ(shown_.size(), 1u);
+    EXPECT_NE(m.status, "Ok.");
+    EXPECT_EQ(m.status, shown_[0]);
+    EXPECT_NE(m.status.find("Failure opening VESK catalog"), std::string::npos) << m.status;
+    EXPECT_FALSE(m.Enabled().convert);
 }
 
 }  // namespace

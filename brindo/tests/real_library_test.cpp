@@ -1,6 +1,8 @@
 // The converter over the access library itself and a copy of the sample catalog.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -75,6 +77,12 @@ protected:
         throw std::runtime_error("no set " + base);
     }
 
+    /// A type version the library writes other than `start`.
+    static uint8_t OtherTypeVersion(const CResourceConverter& c, uint8_t start) {
+        return start == c.GetLowestVersion(kKindType) ? c.GetHighestVersion(kKindType)
+                                                      : c.GetLowestVersion(kKindType);
+    }
+
     uint8_t VersionOf(const fs::path& path, uint32_t kind) {
         CResourceFile f = CResourceFile::Make(kind, 0, CProgramId(), 0, path.string());
         EXPECT_EQ(f.ReadVersion(VeskApi::Real()), 0) << path;
@@ -109,8 +117,7 @@ TEST_F(RealLibraryTest, EachKindConvertsInPlaceAndBack) {
     c.Scan();
     const CResourceFileSet set = SetNamed(c, "stdtypes");
     const uint8_t start = set.TypeFile().FormatVersion();
-    const uint8_t target = start == c.GetLowestVersion(kKindType) ? c.GetHighestVersion(kKindType)
-                                                                  : c.GetLowestVersion(kKindType);
+    const uint8_t target = OtherTypeVersion(c, start);
     ASSERT_NE(start, target);
     for (uint32_t kind : {kKindProfiles, kKindType, kKindLanguage}) {
         SCOPED_TRACE(kind);
@@ -157,9 +164,7 @@ TEST_F(RealLibraryTest, FailureAtEveryConversionOfASetLeavesItByteForByte) {
         CResourceConverter c(api);
         c.Scan();
         const CResourceFileSet set = SetNamed(c, "stdtypes");
-        const uint8_t target = c.GetLowestVersion(kKindType) == set.TypeFile().FormatVersion()
-                                   ? c.GetHighestVersion(kKindType)
-                                   : c.GetLowestVersion(kKindType);
+        const uint8_t target = OtherTypeVersion(c, set.TypeFile().FormatVersion());
         c.BeginRun();
         bool failed = false;
         for (uint32_t kind : {kKindProfiles, kKindType, kKindLanguage}) {
@@ -179,6 +184,97 @@ TEST_F(RealLibraryTest, FailureAtEveryConversionOfASetLeavesItByteForByte) {
             EXPECT_TRUE(name == "Backup.Brindo" || before.count(name)) << "left behind: " << name;
         }
         EXPECT_FALSE(registry_.SuperUserKeyPresent());
+    }
+}
+
+TEST_F(RealLibraryTest, OutputFolderLinkedToTheSetsOwnFolderIsRefused) {
+    CResourceConverter c;
+    c.Scan();
+    const CResourceFileSet set = SetNamed(c, "tessaro");
+    const std::string before = readFile(types_ / "tessaro" / "tessaro.typ");
+    const fs::path link = registry_.MirabusPath() / "linked";
+    fs::create_directory_symlink(types_ / "tessaro", link);
+    // A trailing separator or a "." step names the same folder.
+    for (const std::string& out : {link.string(), link.string() + "/", link.string() + "/."}) {
+        SCOPED_TRACE(out);
+        bool asked = false;
+        c.SetConfirm([&](const std::string&, const std::string&) { return asked = true; });
+        EXPECT_TRUE(c.IsFolderRegistered(out));
+        c.BeginRun();
+        std::string error;
+        EXPECT_FALSE(c.ConvertKind(kKindType, false, false, out, set, c.GetLowestVersion(kKindType),
+                                   &error));
+        EXPECT_NE(error.find("already registered"), std::string::npos) << error;
+        EXPECT_FALSE(asked);
+        EXPECT_EQ(readFile(types_ / "tessaro" / "tessaro.typ"), before);
+    }
+}
+
+TEST_F(RealLibraryTest, ConvertedFilesAndBackupsKeepTheOriginalsMode) {
+    CResourceConverter c;
+    c.Scan();
+    const CResourceFileSet set = SetNamed(c, "tessaro");
+    const fs::path typ = types_ / "tessaro" / "tessaro.typ";
+    const fs::path fmt = types_ / "tessaro" / "tessaro.fmt";
+    fs::permissions(typ, fs::perms(0444));
+    fs::permissions(fmt, fs::perms(0440));
+    const uint8_t start = set.TypeFile().FormatVersion();
+    const uint8_t target = OtherTypeVersion(c, start);
+    c.BeginRun();
+    std::string error;
+    ASSERT_TRUE(c.ConvertKind(kKindType, true, false, "", set, target, &error)) << error;
+    EXPECT_EQ(VersionOf(typ, kKindType), target);
+    auto mode = [](const fs::path& p) { return unsigned(fs::status(p).permissions()) & 07777; };
+    EXPECT_EQ(mode(typ), 0444u);
+    EXPECT_EQ(
+        mode(types_ / "tessaro" / "Backup.Brindo" / ("tessaro.typ.v" + std::to_string(start))),
+        0444u);
+    EXPECT_EQ(mode(types_ / "tessaro" / "Backup.Brindo" / "tessaro.fmt"), 0440u);
+    // Into an output folder: the copies keep the modes too.
+    const fs::path out = registry_.MirabusPath() / "converted";
+    const CResourceFileSet again = [&] {
+        c.Clear();
+        c.Scan();
+        return SetNamed(c, "tessaro");
+    }();
+    c.BeginRun();
+    ASSERT_TRUE(c.ConvertKind(kKindType, false, false, out.string(), again, start, &error))
+        << error;
+    EXPECT_EQ(mode(out / "tessaro.fmt"), 0440u);
+}
+
+TEST_F(RealLibraryTest, RefusedSuperUserKeyTellsTheRegistrysReason) {
+    // A volatile folder that others may enter is refused by the registry.
+    const fs::path vol = registry_.MirabusPath() / "open-volatile";
+    fs::create_directories(vol);
+    fs::permissions(vol, fs::perms(0755));
+    platform::base::ScopedEnv env("MIRABUS_REGISTRY_VOLATILE", vol.string());
+    CResourceConverter c;
+    c.Scan();
+    const CResourceFileSet set = SetNamed(c, "stdtypes");
+    const uint8_t start = set.TypeFile().FormatVersion();
+    const uint8_t target = OtherTypeVersion(c, start);
+    c.BeginRun();
+    std::string error;
+    EXPECT_FALSE(c.ConvertKind(kKindType, true, false, "", set, target, &error));
+    EXPECT_NE(error.find(vol.string()), std::string::npos) << error;
+    EXPECT_NE(error.find("0700"), std::string::npos) << error;
+    EXPECT_EQ(VersionOf(types_ / "standard" / "stdtypes.typ", kKindType), start);
+}
+
+TEST_F(RealLibraryTest, RefusedHiveStopsTheScanWithTheRegistrysReason) {
+    const fs::path hive = registry_.MirabusPath().parent_path() / "registry" / "HKLM.reg";
+    fs::remove(hive);
+    ASSERT_EQ(::mkfifo(hive.c_str(), 0600), 0);
+    CResourceConverter c;
+    try {
+        c.Scan();
+        ADD_FAILURE() << "the scan went on";
+    } catch (const CBdoException& e) {
+        EXPECT_NE(e.GetText().find("The registry cannot be read: " + hive.string()),
+                  std::string::npos)
+            << e.GetText();
+        EXPECT_NE(e.GetText().find("not a regular file"), std::string::npos) << e.GetText();
     }
 }
 

@@ -5,6 +5,7 @@
 
 #include <wx/app.h>
 
+#include "abaxen_automation.h"
 #include "abaxen_strings.h"
 #include "app/app_state.h"
 #include "app/auto_proxy.h"
@@ -40,6 +41,13 @@ public:
 
     int OnRun() override {
         if (userStart_) {
+            // The calculator runs without names; the user learns why.
+            if (!LoadedManager()) {
+                platform::gui::messageBox(
+                    CAbaxenAutomation::NoDataMessage(ApplicationManager().GetLoadError()) +
+                        "\nThe calculator runs without names.",
+                    wxOK | wxICON_EXCLAMATION);
+            }
             CAbaxenDlg dlg(nullptr, ApplicationManager(), ProgramPath(), HelpFile());
             dlg.ShowModal();
             return 0;
@@ -94,12 +102,22 @@ int main(int argc, char** argv) {
     SetProgramPath(platform::com::programPath());
     platform::gui::CommandLineInfo cmd = platform::gui::parseCommandLine(argc, argv);
     // Registration needs no window: it ends before the toolkit starts.
+    // The words are asked for by a person or a script: a refusal is told, with the reason.
+    std::string why;
     if (cmd.regserver) {
-        RegisterServer(ProgramPath());
+        if (!RegisterServer(ProgramPath(), &why)) {
+            std::fprintf(stderr, "abaxen: the registration could not be written: %s\n",
+                         why.c_str());
+            return 1;
+        }
         return 0;
     }
     if (cmd.unregserver) {
-        UnregisterServer();
+        if (!UnregisterServer(&why)) {
+            std::fprintf(stderr, "abaxen: the registration could not be removed: %s\n",
+                         why.c_str());
+            return 1;
+        }
         return 0;
     }
     wxApp::SetInstance(new CAbaxenApp);

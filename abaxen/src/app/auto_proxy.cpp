@@ -21,7 +21,8 @@ int32_t nextDialogNumber() {
 
 // The members that work on the program ID fail while no data is loaded.
 HRESULT noData(DispatchCall& c) {
-    return c.exception(E_FAIL, CAbaxenAutomation::NoDataMessage());
+    return c.exception(E_FAIL,
+                       CAbaxenAutomation::NoDataMessage(ApplicationManager().GetLoadError()));
 }
 
 HRESULT text(DispatchCall& c, bool ok, const std::string& value) {

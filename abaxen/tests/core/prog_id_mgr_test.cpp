@@ -1,9 +1,14 @@
 // Tests of the program ID manager: field setters, whole-ID text, name getters, loading.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
 #include <map>
 #include <string>
 
+#include "platform/base/scoped_env.h"
 #include "prog_id_mgr.h"
 
 namespace {
@@ -27,6 +32,29 @@ MirabusValueReader samples(std::map<std::string, std::string> m = {}) {
     m["Mirabus Path"] = MIRABUS_SAMPLES_DIR;
     return values(m);
 }
+
+// The default platform folder ($XDG_DATA_HOME/mirabus) of a test: empty, or holding the sample
+// data file.
+class DefaultFolder {
+public:
+    explicit DefaultFolder(bool withData)
+        : root_(std::filesystem::temp_directory_path() /
+                ("abaxen-xdg-" + std::to_string(::getpid()))),
+          env_("XDG_DATA_HOME", root_.string()) {
+        std::filesystem::remove_all(root_);
+        if (withData) {
+            std::filesystem::create_directories(root_ / "mirabus" / "Types");
+            std::filesystem::copy_file(std::string(MIRABUS_SAMPLES_DIR) + "/Types/spidData.xml",
+                                       root_ / "mirabus" / "Types" / "spidData.xml");
+        }
+    }
+    ~DefaultFolder() { std::filesystem::remove_all(root_); }
+    std::string dataFile() const { return (root_ / "mirabus/Types/spidData.xml").string(); }
+
+private:
+    std::filesystem::path root_;
+    platform::base::ScopedEnv env_;
+};
 
 TEST(ProgIDMgr, StartsAtTheInitialText) {
     CProgIDMgr mgr;
@@ -232,6 +260,7 @@ TEST(ProgIDMgr, NameReadOfFieldsWithBlanks) {
 }
 
 TEST(ProgIDMgr, WithoutDataNamesAreNotFound) {
+    DefaultFolder empty(false);
     CProgIDMgr mgr(values({}));
     EXPECT_FALSE(mgr.Load());
     EXPECT_EQ(mgr.GetManufacturers(), nullptr);
@@ -251,15 +280,44 @@ TEST(ProgIDMgr, LoadFailures) {
         {"empty Mirabus Path", {{"Mirabus Path", ""}}},
         {"no data file there", {{"Mirabus Path", "/nonexistent"}}},
     };
+    DefaultFolder empty(false);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         CProgIDMgr mgr(values(c.reg));
         EXPECT_FALSE(mgr.Load());
+        EXPECT_NE(mgr.GetLoadError().find("spidData.xml: cannot be read"), std::string::npos)
+            << mgr.GetLoadError();
         EXPECT_FALSE(mgr.IsLoaded());
         EXPECT_EQ(mgr.GetUsages(), nullptr);
         EXPECT_EQ(mgr.GetDeviceClasses(), nullptr);
         EXPECT_EQ(mgr.GetVersion(), "");
     }
+}
+
+TEST(ProgIDMgr, WithoutMirabusPathTheDefaultFolderHoldsTheData) {
+    DefaultFolder folder(true);
+    for (const auto& reg : {std::map<std::string, std::string>{},
+                            std::map<std::string, std::string>{{"Mirabus Path", ""}}}) {
+        CProgIDMgr mgr(values(reg));
+        EXPECT_TRUE(mgr.Load()) << mgr.GetLoadError();
+        EXPECT_EQ(mgr.GetVersion(), "12");
+        EXPECT_EQ(mgr.GetLoadError(), "");
+    }
+    CProgIDMgr none;  // no registry reader at all
+    EXPECT_TRUE(none.Load());
+}
+
+TEST(ProgIDMgr, TheReasonOfABadDataFileIsKept) {
+    DefaultFolder folder(true);
+    std::ofstream(folder.dataFile())
+        << "<spidData version='1'><usages><pair number='64' name='x'/></usages></spidData>";
+    CProgIDMgr mgr(values({}));
+    EXPECT_FALSE(mgr.Load());
+    EXPECT_EQ(mgr.GetLoadError(),
+              folder.dataFile() + ": bad number \"64\" in usages (entry \"x\", from 0 to 63)");
+    // A later good load forgets it.
+    EXPECT_TRUE(mgr.LoadFrom(std::string(MIRABUS_SAMPLES_DIR) + "/Types/spidData.xml"));
+    EXPECT_EQ(mgr.GetLoadError(), "");
 }
 
 TEST(ProgIDMgr, FailedReloadDropsTheCollections) {
@@ -324,6 +382,7 @@ TEST(ProgIDMgrRegistry, ReadsPathAndManufacturerFromTheRegistry) {
 }
 
 TEST(ProgIDMgrRegistry, ValuesThatAreNoTextCountAsMissing) {
+    DefaultFolder empty(false);
     TempRegistry temp;
     reg::Key key = mirabusKey();
     key.setDword("RegisteredManufacturerID", 5);
@@ -334,6 +393,7 @@ TEST(ProgIDMgrRegistry, ValuesThatAreNoTextCountAsMissing) {
 }
 
 TEST(ProgIDMgrRegistry, NoKeyAtAll) {
+    DefaultFolder empty(false);
     TempRegistry temp;
     CProgIDMgr mgr(abaxen::RegistryValueReader());
     EXPECT_FALSE(mgr.Load());

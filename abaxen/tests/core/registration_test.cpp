@@ -100,4 +100,21 @@ TEST(Registration, ReadOnlyRegistryIsSkippedSilently) {
     EXPECT_TRUE(entries().empty());
 }
 
+TEST(Registration, TellsTheRegistrysReasonWhenAsked) {
+    TempRegistry temp;
+    std::string why;
+    EXPECT_TRUE(abaxen::RegisterServer("/opt/abaxen", &why));
+    EXPECT_EQ(why, "");
+    reg::hooks::setReadOnly(reg::Hive::LocalMachine, true);
+    EXPECT_FALSE(abaxen::RegisterServer("/opt/abaxen", &why));
+    EXPECT_NE(why.find("may not be written"), std::string::npos) << why;
+    why.clear();
+    EXPECT_FALSE(abaxen::UnregisterServer(&why));
+    EXPECT_NE(why.find("may not be written"), std::string::npos) << why;
+    reg::hooks::setReadOnly(reg::Hive::LocalMachine, false);
+    // Keys that are already gone are no failure.
+    EXPECT_TRUE(abaxen::UnregisterServer(&why));
+    EXPECT_TRUE(abaxen::UnregisterServer(&why));
+}
+
 }  // namespace

@@ -152,6 +152,30 @@ TEST_F(AbaxenProgram, RegserverWritesAndUnregserverRemoves) {
     }
 }
 
+TEST_F(AbaxenProgram, RegserverTellsWhyTheRegistryRefused) {
+    struct Case {
+        const char* name;
+        const char* said;
+    } cases[] = {
+        {"fifo", "not a regular file"},
+        {"read-only", "may not be written"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string hive = (folder_ / "HKLM.reg").string();
+        fs::remove(hive);
+        std::optional<platform::base::ScopedEnv> readOnly;
+        if (std::string(c.name) == "fifo") {
+            ASSERT_EQ(::mkfifo(hive.c_str(), 0600), 0);
+        } else {
+            readOnly.emplace("MIRABUS_REGISTRY_READONLY", "HKLM");
+        }
+        std::string err;
+        EXPECT_EQ(run({ABAXEN_PROGRAM, "-Regserver"}, nullptr, &err), 1);
+        EXPECT_NE(err.find(c.said), std::string::npos) << err;
+    }
+}
+
 TEST_F(AbaxenProgram, PlainStartRegistersAndKeepsRunningWithItsDialog) {
     platformValues();
     char* argv[] = {const_cast<char*>(ABAXEN_PROGRAM), nullptr};
@@ -258,11 +282,17 @@ TEST_F(AbaxenProgram, ReadOnlyMembersRefuseASet) {
 }
 
 TEST_F(AbaxenProgram, WithoutDataTheNameMembersFail) {
-    ASSERT_EQ(run({ABAXEN_PROGRAM, "-Regserver"}), 0);  // no "Mirabus Path": no data
+    // No "Mirabus Path", and nothing in the default platform folder: no data.
+    platform::base::ScopedEnv data("XDG_DATA_HOME", (folder_ / "data").string());
+    ASSERT_EQ(run({ABAXEN_PROGRAM, "-Regserver"}), 0);
     std::string out;
     std::string err;
     EXPECT_NE(run({COMCALL_PROGRAM, "Abaxen.Abaxen", "get", "Manufacturer"}, &out, &err), 0);
     EXPECT_NE(err.find("spidData.xml could not be loaded"), std::string::npos) << err;
+    // With the file and the reason.
+    EXPECT_NE(err.find((folder_ / "data/mirabus/Types/spidData.xml").string() + ": cannot be read"),
+              std::string::npos)
+        << err;
     EXPECT_NE(run({COMCALL_PROGRAM, "Abaxen.Abaxen", "get", "ProgramID"}, &out), 0);
     out.clear();
     EXPECT_EQ(run({COMCALL_PROGRAM, "Abaxen.Abaxen", "get", "SPIDHWND"}, &out), 0);

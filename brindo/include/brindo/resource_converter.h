@@ -104,6 +104,8 @@ private:
     std::vector<std::string> folders_;
     std::vector<CResourceFileSet> sets_;
     ConfirmFn confirm_;
+    /// Why the last conversion had to go without the super-user key ("" when it did not).
+    std::string superUserKeyFailure_;
     std::vector<Converted> run_;
     bool aborted_ = false;
 };

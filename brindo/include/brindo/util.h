@@ -32,7 +32,8 @@ public:
     /// Removes `c` from the end of `text` while it ends with it.
     static void TrimTrailing(std::string& text, char c);
     /// Copies `source` over `destination` through a temporary file beside it, so a failed copy
-    /// leaves the destination as it was. On failure returns false with errno in `error`.
+    /// leaves the destination as it was; the copy gets the source's permission bits. On failure
+    /// returns false with errno in `error`.
     static bool CopyFile(const std::string& source, const std::string& destination, int* error);
     /// Removes a file; false with errno in `error` on failure.
     static bool RemoveFile(const std::string& path, int* error);

@@ -2,6 +2,8 @@
 // the model.
 #include "brindo_dlg.h"
 
+#include <algorithm>
+
 #include <wx/button.h>
 #include <wx/checkbox.h>
 #include <wx/choice.h>
@@ -116,9 +118,12 @@ CBrindoDlg::CBrindoDlg(wxWindow* parent, CBrindoDlgModel& model)
     buttons->Add(new wxButton(this, IDC_HELP_BUTTON, "&Help"), 0, wxRIGHT, 6);
     buttons->Add(new wxButton(this, IDC_EXIT, label(148)));
     top->Add(buttons, 0, wxALIGN_RIGHT | wxLEFT | wxRIGHT | wxBOTTOM, 8);
+    // Two wrapping lines: a failure that names a file and its reason is shown whole too.
     status_ = new wxTextCtrl(this, IDC_STATUS, wxEmptyString, wxDefaultPosition, wxDefaultSize,
-                             wxTE_READONLY);
+                             wxTE_READONLY | wxTE_MULTILINE | wxTE_WORDWRAP | wxTE_NO_VSCROLL);
+    status_->SetMinSize(wxSize(-1, 2 * status_->GetCharHeight() + 12));
     top->Add(status_, 0, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 8);
+    SizeForTexts();
     SetSizerAndFit(top);
     SetEscapeId(IDC_EXIT);
 
@@ -153,6 +158,25 @@ CBrindoDlg::CBrindoDlg(wxWindow* parent, CBrindoDlgModel& model)
         status_->Update();
     };
     TransferDataToWindow();
+}
+
+void CBrindoDlg::SizeForTexts() {
+    // Widths that show a path of 60 characters, a set's name with its program ID and every
+    // status text whole; digits stand for the wider characters.
+    auto widthOf = [](wxWindow* window, const std::string& text) {
+        return window->GetTextExtent(platform::gui::toWx(text)).x + 3 * window->GetCharWidth();
+    };
+    const int path = widthOf(location_, std::string(60, '0'));
+    location_->SetMinSize(wxSize(path, -1));
+    output_->SetMinSize(wxSize(path, -1));
+    const std::string set = std::string(20, '0') + " 80:00:00:00:00:00:00:00 / 0";
+    set_->SetMinSize(wxSize(widthOf(set_, set) + 2 * set_->GetCharHeight(), -1));
+    int status = 0;
+    for (const std::string& text : {CUtil::FormatId(162, set.c_str()), CUtil::LoadString(163),
+                                    CUtil::LoadString(164), CUtil::LoadString(165)}) {
+        status = std::max(status, widthOf(status_, text));
+    }
+    status_->SetMinSize(wxSize(status, status_->GetMinSize().y));
 }
 
 CBrindoDlg::~CBrindoDlg() {

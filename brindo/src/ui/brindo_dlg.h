@@ -91,6 +91,8 @@ private:
     void OnAbout(wxCommandEvent& event);
     void OnHelp(wxCommandEvent& event);
     void ApplyEnabling();
+    /// Makes the set list, the path fields and the status line wide enough for their texts.
+    void SizeForTexts();
 
     CBrindoDlgModel& model_;
     wxChoice* set_ = nullptr;

@@ -11,6 +11,7 @@
 
 #include "../fake_vesk_api.h"
 #include "../test_registry.h"
+#include "brindo/util.h"
 #include "brindo/vesk_api.h"
 #include "brindo_dlg.h"
 
@@ -125,6 +126,47 @@ TEST_F(DialogTest, LabelsComeFromTheStringTableUnderTheirIds) {
     }
     // The Exit button is the dialog's cancel button.
     EXPECT_EQ(dialog.GetEscapeId(), 2);
+}
+
+// True when the control is wide enough for the text with its inner margins.
+bool showsWhole(wxWindow* window, const std::string& text) {
+    const int needed =
+        window->GetTextExtent(wxString::FromUTF8(text)).x + 2 * window->GetCharWidth();
+    return needed <= window->GetSize().x;
+}
+
+TEST_F(DialogTest, NamesPathsAndStatusTextsShowWhole) {
+    CResourceConverter converter(api_);
+    CBrindoDlgModel model(converter,
+                          [](const std::string&, const std::string&, int) { return kIdOk; });
+    ASSERT_TRUE(model.Reload());
+    CBrindoDlg dialog(nullptr, model);
+    const std::string set = "stdtypes2024 80:00:00:00:00:00:00:00 / 0";
+    const std::string path = "/home/Administrator/.local/share/mirabus/Types/Standard/2024";
+    ASSERT_EQ(path.size(), 60u);
+    struct Case {
+        const char* name;
+        int id;
+        std::string text;
+    } cases[] = {
+        {"set", IDC_SET, set},
+        {"set folder", IDC_LOCATION, path},
+        {"output folder", IDC_OUTPUT, path},
+        {"ok", IDC_STATUS, CUtil::LoadString(161)},
+        {"converting", IDC_STATUS, CUtil::FormatId(162, set.c_str())},
+        {"complete with backup", IDC_STATUS, CUtil::LoadString(163)},
+        {"complete", IDC_STATUS, CUtil::LoadString(164)},
+        {"failed", IDC_STATUS, CUtil::LoadString(165)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        wxWindow* window = wxWindow::FindWindowById(c.id, &dialog);
+        ASSERT_NE(window, nullptr);
+        EXPECT_TRUE(showsWhole(window, c.text))
+            << window->GetSize().x << " pixels for \"" << c.text << "\"";
+    }
+    // A failure text longer than a line wraps in the status area instead of being cut.
+    EXPECT_TRUE(control<wxTextCtrl>(&dialog, IDC_STATUS)->IsMultiLine());
 }
 
 TEST_F(DialogTest, ConvertButtonConvertsTheSetInPlace) {

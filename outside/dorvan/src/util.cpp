@@ -327,6 +327,12 @@ platform::base::FileSystem*& writerFileSystem() {
 }
 
 VeskErrorCode writeFileAtomic(const std::string& path, const std::string& content) {
+    // A write killed midway left its temporary behind: the next write in the folder clears it.
+    const auto slash = path.find_last_of('/');
+    platform::base::removeStaleTemporaries(slash == std::string::npos ? std::string(".")
+                                           : slash == 0               ? std::string("/")
+                                                                      : path.substr(0, slash),
+                                           writerFileSystem());
     errno = 0;
     if (platform::base::writeFileAtomic(path, content, platform::base::LineEnds::AsIs, nullptr,
                                         writerFileSystem()))

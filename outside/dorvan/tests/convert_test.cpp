@@ -1,6 +1,14 @@
 // Conversion to other format versions, purging deleted records, and their refusals.
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
 #include <optional>
 
 #include "../src/util.h"
@@ -185,4 +193,63 @@ TEST_F(Convert, FailedWriteLeavesTheOldTargetWhole) {
     // No temporary file is left behind.
     for (const auto& e : std::filesystem::directory_iterator(out_ / "hollen"))
         EXPECT_NE(e.path().filename().string().front(), '.') << e.path();
+}
+
+TEST_F(Convert, StaleTemporariesOfKilledWritesAreRemovedByTheNextWrite) {
+    const std::string folder = out_ / "hollen";
+    struct Row {
+        const char* name;
+        bool old;
+        bool removed;
+    } rows[] = {
+        {".vesk.cat.tmp.Ab12cd", true, true},  {".out.typ.tmp.zzZZ99", true, true},
+        {".out.typ.tmp.yyYY88", false, false},  // may still be written
+        {".held.typ.tmp.xxXX77", true, false},  // its writer still lives
+        {".notes.tmp.toolong", true, false},    // not the writer's pattern
+        {"plain.typ.tmp.abcdef", true, false},  // not hidden: not the writer's
+        {".short.tmp.abc", true, false},
+    };
+    for (const Row& r : rows) {
+        const std::string p = folder + "/" + r.name;
+        std::ofstream(p) << "partial";
+        if (r.old) {
+            const struct timespec times[2] = {{std::time(nullptr) - 3600, 0},
+                                              {std::time(nullptr) - 3600, 0}};
+            ASSERT_EQ(::utimensat(AT_FDCWD, p.c_str(), times, 0), 0);
+        }
+    }
+    const int held = ::open((folder + "/.held.typ.tmp.xxXX77").c_str(), O_RDONLY);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(::flock(held, LOCK_EX), 0);
+    ASSERT_EQ(
+        VeskConvertFile((folder + "/hollen.typ").c_str(), (folder + "/out.typ").c_str(), 1, 1),
+        VESK_OK);
+    ::close(held);
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        EXPECT_EQ(fs::exists(folder + "/" + r.name), !r.removed);
+    }
+    // Temporaries in other folders are no business of this write.
+    const std::string other = out_.write("elsewhere/.a.typ.tmp.Qq11qq", "partial");
+    const struct timespec times[2] = {{0, 0}, {0, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, other.c_str(), times, 0), 0);
+    ASSERT_EQ(
+        VeskConvertFile((folder + "/hollen.typ").c_str(), (folder + "/out.typ").c_str(), 2, 1),
+        VESK_OK);
+    EXPECT_TRUE(fs::exists(other));
+}
+
+TEST_F(Convert, ReplacedTargetKeepsItsMode) {
+    const std::string source = out_ / "hollen/hollen.typ";
+    const std::string target = out_ / "hollen/kept.typ";
+    ASSERT_EQ(VeskConvertFile(source.c_str(), target.c_str(), 1, 1), VESK_OK);
+    for (unsigned mode : {0444u, 0640u}) {
+        SCOPED_TRACE(mode);
+        ASSERT_EQ(::chmod(target.c_str(), mode), 0);
+        ASSERT_EQ(VeskConvertFile(source.c_str(), target.c_str(), 2, 1), VESK_OK);
+        struct stat st {};
+        ASSERT_EQ(::stat(target.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, mode);
+        EXPECT_EQ(formatMajor(target), 2);
+    }
 }

@@ -11,7 +11,9 @@
 namespace {
 
 // pugixml hands out UTF-8; the suite's strings are Latin-1.
-std::string toLatin1(const char* utf8) { return platform::base::utf8ToLatin1(utf8); }
+std::string toLatin1(const char* utf8) {
+    return platform::base::utf8ToLatin1(utf8);
+}
 
 // A decimal number of digits only, no sign, no blanks, within 0..max.
 bool parseDecimal(std::string_view text, int max, int* value) {
@@ -150,7 +152,9 @@ int CSpidData2::Load(const std::string& path) {
             int v = 0;
             if (!parseDecimal(number.value(), sections[s].max, &v)) {
                 return fail(kBadNumber, std::string("bad number \"") + number.value() + "\" in " +
-                                            sections[s].container);
+                                            sections[s].container + " (entry \"" + name +
+                                            "\", from 0 to " + std::to_string(sections[s].max) +
+                                            ")");
             }
             targets[s]->Add(CXMLPair(std::move(name), std::to_string(v)));
         }
@@ -167,7 +171,9 @@ int CSpidData2::Load(const std::string& path) {
         int minor = 0;
         if (dot == std::string_view::npos || !parseDecimal(number.substr(0, dot), 255, &major) ||
             !parseDecimal(number.substr(dot + 1), 255, &minor)) {
-            return fail(kBadNumber, "bad device class number \"" + std::string(number) + "\"");
+            return fail(kBadNumber, "bad device class number \"" + std::string(number) +
+                                        "\" (entry \"" + name +
+                                        "\", major.minor, each from 0 to 255)");
         }
         deviceClasses_.Add(CVarselDeviceClass2(std::move(name), major, minor,
                                                toLatin1(dc.attribute("category").value()),

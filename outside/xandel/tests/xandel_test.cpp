@@ -168,6 +168,31 @@ TEST(SpidData, BadFilesFailAndLeaveNothing) {
     }
 }
 
+TEST(SpidData, TheReasonNamesTheFileAndTheBadEntry) {
+    struct Case {
+        const char* name;
+        const char* xml;
+        const char* reason;
+    } cases[] = {
+        {"usage out of range",
+         "<spidData version='1'><usages><pair number='64' name='Too High'/></usages></spidData>",
+         ": bad number \"64\" in usages (entry \"Too High\", from 0 to 63)"},
+        {"class minor too big",
+         "<spidData version='1'><deviceClasses><deviceClass number='03.256' name='Lamp'/>"
+         "</deviceClasses></spidData>",
+         ": bad device class number \"03.256\" (entry \"Lamp\", major.minor, each from 0 to 255)"},
+        {"no version", "<spidData/>", ": spidData has no version"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const std::string path = dir.write("spidData.xml", c.xml);
+        CSpidData2 data;
+        EXPECT_LT(data.Load(path), 0);
+        EXPECT_EQ(data.GetLastError(), path + c.reason);
+    }
+}
+
 TEST(SpidData, EveryTruncatedPrefixFailsCleanly) {
     std::string whole = readAll(kSample);
     ASSERT_FALSE(whole.empty());

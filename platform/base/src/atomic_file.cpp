@@ -1,10 +1,19 @@
 // Replacing a file as a whole through a temporary file renamed over it.
 #include "platform/base/atomic_file.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 
 #include <cerrno>
+#include <climits>
+#include <cstdlib>
 #include <cstring>
+#include <ctime>
+#include <memory>
+#include <string_view>
+#include <vector>
 
 #include "platform/base/file_system.h"
 
@@ -35,9 +44,19 @@ bool fail(std::string* err, const std::string& path, const char* what, int e) {
 
 }  // namespace
 
-bool writeFileAtomic(const std::string& path, std::string_view content, LineEnds lineEnds,
+bool writeFileAtomic(const std::string& givenPath, std::string_view content, LineEnds lineEnds,
                      std::string* err, FileSystem* fsIn, unsigned newFileMode) {
     FileSystem& fs = fsIn ? *fsIn : realFileSystem();
+    // A rename over a symbolic link would replace the link and leave its target behind: write
+    // the target instead.
+    std::string path = givenPath;
+    FileStatus link;
+    if (fs.lstat(givenPath, &link) == 0 && S_ISLNK(link.mode)) {
+        char resolved[PATH_MAX];
+        if (!::realpath(givenPath.c_str(), resolved))
+            return fail(err, givenPath, "the symbolic link names no file", ENOENT);
+        path = resolved;
+    }
     std::string converted;
     if (lineEnds == LineEnds::Crlf) {
         converted = toCrlf(content);
@@ -61,6 +80,8 @@ bool writeFileAtomic(const std::string& path, std::string_view content, LineEnds
     if (fd < 0)
         return fail(err, path, "cannot create a temporary file", errno);
 
+    // Held until the temporary is closed: a cleaner never takes a file that is being written.
+    fs.flock(fd, LOCK_EX | LOCK_NB);
     auto abandon = [&](const char* what) {
         int e = errno;
         if (fd >= 0)
@@ -89,6 +110,54 @@ bool writeFileAtomic(const std::string& path, std::string_view content, LineEnds
         fs.close(dir);
     }
     return true;
+}
+
+namespace {
+
+// ".<name>.tmp." and six letters or digits, as writeFileAtomic names its temporaries.
+bool isTemporaryName(std::string_view name) {
+    constexpr std::string_view kMark = ".tmp.";
+    if (name.size() < 1 + 1 + kMark.size() + 6 || name[0] != '.')
+        return false;
+    std::string_view tail = name.substr(name.size() - 6);
+    for (char c : tail) {
+        const bool alnum =
+            (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+        if (!alnum)
+            return false;
+    }
+    return name.substr(name.size() - 6 - kMark.size(), kMark.size()) == kMark;
+}
+
+}  // namespace
+
+void removeStaleTemporaries(const std::string& folder, FileSystem* fsIn, int minAgeSeconds) {
+    FileSystem& fs = fsIn ? *fsIn : realFileSystem();
+    std::vector<std::string> candidates;
+    {
+        std::unique_ptr<DIR, int (*)(DIR*)> d(::opendir(folder.empty() ? "." : folder.c_str()),
+                                              &::closedir);
+        if (!d)
+            return;
+        while (dirent* e = ::readdir(d.get())) {
+            if (isTemporaryName(e->d_name))
+                candidates.push_back(folder + "/" + e->d_name);
+        }
+    }
+    const int64_t now = static_cast<int64_t>(std::time(nullptr));
+    for (const std::string& path : candidates) {
+        FileStatus st;
+        if (fs.lstat(path, &st) != 0 || !S_ISREG(st.mode) ||
+            now - st.mtimeNs / 1000000000 < minAgeSeconds)
+            continue;
+        int fd = fs.open(path, O_RDONLY | O_NOFOLLOW | O_NONBLOCK, 0);
+        if (fd < 0)
+            continue;
+        // A writer that still lives holds its lock.
+        if (fs.flock(fd, LOCK_EX | LOCK_NB) == 0)
+            fs.unlink(path);
+        fs.close(fd);
+    }
 }
 
 }  // namespace platform::base

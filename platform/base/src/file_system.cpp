@@ -93,9 +93,20 @@ public:
         fill(st, status);
         return 0;
     }
+    int lstat(const std::string& path, FileStatus* status) override {
+        struct stat st {};
+        if (::lstat(path.c_str(), &st) != 0)
+            return -1;
+        fill(st, status);
+        return 0;
+    }
 };
 
 }  // namespace
+
+int FileSystem::lstat(const std::string& path, FileStatus* status) {
+    return realFileSystem().lstat(path, status);
+}
 
 FileSystem& realFileSystem() noexcept {
     static RealFileSystem fs;

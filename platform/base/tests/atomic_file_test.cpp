@@ -135,3 +135,46 @@ TEST(AtomicFile, NewFileModeIsTheCallersChoice) {
     ASSERT_EQ(::stat(path.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0600u);
 }
+
+TEST(AtomicFile, ReadOnlyFileStaysReadOnly) {
+    TempDir dir;
+    std::string path = dir.file("abc.typ");
+    writeFile(path, "old");
+    ASSERT_EQ(::chmod(path.c_str(), 0444), 0);
+    ASSERT_TRUE(writeFileAtomic(path, "new"));
+    struct stat st {};
+    ASSERT_EQ(::stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0444u);
+    EXPECT_EQ(readFile(path), "new");
+}
+
+TEST(AtomicFile, SymbolicLinkStaysAndItsTargetIsReplaced) {
+    TempDir dir;
+    std::filesystem::create_directories(dir.file("elsewhere"));
+    const std::string target = dir.file("elsewhere/hive.reg");
+    writeFile(target, "old");
+    ASSERT_EQ(::chmod(target.c_str(), 0600), 0);
+    const std::string link = dir.file("hive.reg");
+    ASSERT_EQ(::symlink("elsewhere/hive.reg", link.c_str()), 0);
+    ASSERT_TRUE(writeFileAtomic(link, "new"));
+    EXPECT_TRUE(std::filesystem::is_symlink(link));
+    EXPECT_EQ(readFile(target), "new");
+    struct stat st {};
+    ASSERT_EQ(::stat(target.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0600u);
+    // The temporary was made beside the target and is gone.
+    EXPECT_EQ(entries(dir.file("elsewhere")), 1u);
+    EXPECT_EQ(entries(dir.path()), 2u);
+}
+
+TEST(AtomicFile, DanglingSymbolicLinkIsRefused) {
+    TempDir dir;
+    const std::string link = dir.file("hive.reg");
+    ASSERT_EQ(::symlink("gone/hive.reg", link.c_str()), 0);
+    std::string err;
+    EXPECT_FALSE(writeFileAtomic(link, "new", LineEnds::AsIs, &err));
+    EXPECT_EQ(errno, ENOENT);
+    EXPECT_NE(err.find("symbolic link"), std::string::npos) << err;
+    EXPECT_TRUE(std::filesystem::is_symlink(link));
+    EXPECT_EQ(entries(dir.path()), 1u);
+}

@@ -83,19 +83,27 @@ protected:
 struct ToolResult {
     int status = -1;
     std::string out;
+    std::string err;
 };
 
-/// Runs a program with arguments and collects its standard output.
+/// Runs a program with arguments and collects its standard output and standard error.
 inline ToolResult runTool(const std::vector<std::string>& argv) {
     ToolResult r;
-    int fds[2];
+    int fds[2], errFds[2];
     if (pipe(fds) != 0) {
+        return r;
+    }
+    if (pipe(errFds) != 0) {
+        close(fds[0]);
+        close(fds[1]);
         return r;
     }
     posix_spawn_file_actions_t fa;
     posix_spawn_file_actions_init(&fa);
     posix_spawn_file_actions_adddup2(&fa, fds[1], 1);
+    posix_spawn_file_actions_adddup2(&fa, errFds[1], 2);
     posix_spawn_file_actions_addclose(&fa, fds[0]);
+    posix_spawn_file_actions_addclose(&fa, errFds[0]);
     std::vector<std::string> args = argv;
     std::vector<char*> ptrs;
     for (auto& a : args) {
@@ -106,17 +114,23 @@ inline ToolResult runTool(const std::vector<std::string>& argv) {
     int rc = posix_spawn(&pid, ptrs[0], &fa, nullptr, ptrs.data(), environ);
     posix_spawn_file_actions_destroy(&fa);
     close(fds[1]);
+    close(errFds[1]);
     if (rc == 0) {
         char buf[4096];
         ssize_t n;
+        // The tools write little to standard error: it fits the pipe while the output is read.
         while ((n = read(fds[0], buf, sizeof buf)) > 0) {
             r.out.append(buf, static_cast<size_t>(n));
+        }
+        while ((n = read(errFds[0], buf, sizeof buf)) > 0) {
+            r.err.append(buf, static_cast<size_t>(n));
         }
         int status = 0;
         waitpid(pid, &status, 0);
         r.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     }
     close(fds[0]);
+    close(errFds[0]);
     return r;
 }
 

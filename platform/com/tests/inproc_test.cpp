@@ -2,6 +2,7 @@
 // CLSID, reference counts and unloading, dual interfaces, events, and the comreg tool.
 #include <dlfcn.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <array>
 
@@ -339,6 +340,56 @@ TEST_F(Inproc, ComcallDrivesAnInProcessObject) {
     EXPECT_EQ(r.status, 1);
     r = runTool({COM_TOOL_COMCALL, kThingProgId, "jump"});
     EXPECT_EQ(r.status, 2);
+}
+
+TEST_F(Inproc, ComcallNamesWhatACodeMeans) {
+    registerLibrary();
+    struct Row {
+        std::vector<std::string> args;
+        const char* said;
+    } rows[] = {
+        {{COM_TOOL_COMCALL, "No.Such.Class", "get", "Name"},
+         "CO_E_CLASSSTRING (class not registered)"},
+        {{COM_TOOL_COMCALL, kThingProgId, "get", "Nope"},
+         "DISP_E_UNKNOWNNAME (unknown member name)"},
+        {{COM_TOOL_COMCALL, kThingProgId, "put", "Version", "2"},
+         "DISP_E_MEMBERNOTFOUND (read-only property)"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.said);
+        ToolResult r = runTool(row.args);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_NE(r.err.find(row.said), std::string::npos) << r.err;
+    }
+}
+
+TEST_F(Inproc, ComcallHelpGoesToStandardOutput) {
+    for (const char* word : {"--help", "-h"}) {
+        SCOPED_TRACE(word);
+        ToolResult r = runTool({COM_TOOL_COMCALL, word});
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(r.out.rfind("usage: comcall", 0), 0u) << r.out;
+        EXPECT_EQ(r.err, "");
+    }
+    ToolResult r = runTool({COM_TOOL_COMCALL});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.err.find("usage: comcall"), std::string::npos);
+}
+
+TEST_F(Inproc, ToolsShowTheRegistrysRefusal) {
+    registerLibrary();
+    // A hive that is a FIFO is refused at once, and the tools say why.
+    const std::string hive = root_ + "/registry/HKLM.reg";
+    std::filesystem::rename(hive, root_ + "/kept.reg");
+    ASSERT_EQ(::mkfifo(hive.c_str(), 0600), 0);
+    for (const auto& args : std::vector<std::vector<std::string>>{
+             {COM_TOOL_COMREG, COM_TEST_INPROC}, {COM_TOOL_COMCALL, kThingProgId, "get", "Name"}}) {
+        SCOPED_TRACE(args[0]);
+        ToolResult r = runTool(args);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_NE(r.err.find("not a regular file"), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find(hive), std::string::npos) << r.err;
+    }
 }
 
 }  // namespace

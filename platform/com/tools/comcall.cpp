@@ -6,20 +6,31 @@
 #include <vector>
 
 #include <platform/com.h>
+#include <platform/registry.h>
 
 using namespace platform::com;
 
 namespace {
 
+constexpr const char* kUsage =
+    "usage: comcall CLASS OPERATION...\n"
+    "  CLASS                  a ProgID or a {CLSID}\n"
+    "  get NAME               prints the property NAME\n"
+    "  put NAME VALUE         sets the property NAME\n"
+    "  call NAME [ARG...] [--] calls the method NAME and prints its result\n"
+    "  VALUE and ARG are text; the prefixes i2: i4: bool: str: choose the type\n"
+    "  --help                 prints this text\n";
+
 int usage() {
-    std::fprintf(stderr,
-                 "usage: comcall CLASS OPERATION...\n"
-                 "  CLASS                  a ProgID or a {CLSID}\n"
-                 "  get NAME               prints the property NAME\n"
-                 "  put NAME VALUE         sets the property NAME\n"
-                 "  call NAME [ARG...] [--] calls the method NAME and prints its result\n"
-                 "  VALUE and ARG are text; the prefixes i2: i4: bool: str: choose the type\n");
+    std::fputs(kUsage, stderr);
     return 2;
+}
+
+// A code with what it means: "CO_E_CLASSSTRING (class not registered)".
+std::string codeText(HRESULT hr, bool put = false) {
+    std::string meaning =
+        put && hr == DISP_E_MEMBERNOTFOUND ? "read-only property" : hresultMeaning(hr);
+    return meaning.empty() ? hresultName(hr) : hresultName(hr) + " (" + meaning + ")";
 }
 
 // A command-line value: UTF-8 text, or a typed value after a prefix.
@@ -59,15 +70,15 @@ std::string utf8Text(const Variant& v) {
     return s;
 }
 
-bool fail(const std::string& what, HRESULT hr, EXCEPINFO* info = nullptr) {
+bool fail(const std::string& what, HRESULT hr, EXCEPINFO* info = nullptr, bool put = false) {
     std::string detail;
     if (hr == DISP_E_EXCEPTION && info) {
         detail = ": " + utf8FromBstr(info->bstrDescription);
         if (FAILED(info->scode)) {
-            detail += " (" + hresultName(info->scode) + ")";
+            detail += " (" + codeText(info->scode) + ")";
         }
     }
-    std::fprintf(stderr, "comcall: %s: %s%s\n", what.c_str(), hresultName(hr).c_str(),
+    std::fprintf(stderr, "comcall: %s: %s%s\n", what.c_str(), codeText(hr, put).c_str(),
                  detail.c_str());
     freeExcepInfo(info);
     return false;
@@ -79,7 +90,7 @@ bool run(IDispatch* object, const std::string& what, DISPID id, uint16_t flags,
     EXCEPINFO info;
     HRESULT hr = invoke(object, id, flags, args, result, nullptr, &info);
     if (FAILED(hr)) {
-        return fail(what, hr, &info);
+        return fail(what, hr, &info, flags == DISPATCH_PROPERTYPUT);
     }
     freeExcepInfo(&info);
     return true;
@@ -93,6 +104,10 @@ bool member(IDispatch* object, const std::string& name, DISPID* id) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc == 2 && (std::string_view(argv[1]) == "--help" || std::string_view(argv[1]) == "-h")) {
+        std::fputs(kUsage, stdout);
+        return 0;
+    }
     if (argc < 3) {
         return usage();
     }
@@ -102,6 +117,11 @@ int main(int argc, char** argv) {
     HRESULT hr = createInstance(argv[1], CLSCTX_ALL, IID_IDispatch, object.putVoid());
     if (FAILED(hr)) {
         fail(std::string("create ") + argv[1], hr);
+        // The registry's own reason, when it refused to be read.
+        std::string why = platform::registry::lastMessage();
+        if (!why.empty()) {
+            std::fprintf(stderr, "comcall: the registry: %s\n", why.c_str());
+        }
         CoUninitialize();
         return 1;
     }

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include <platform/com.h>
+#include <platform/registry.h>
 
 using namespace platform::com;
 
@@ -55,8 +56,18 @@ int main(int argc, char** argv) {
     }
     HRESULT hr = fn();
     if (FAILED(hr)) {
-        std::fprintf(stderr, "comreg: %s of %s failed: %s\n", entry, library,
-                     hresultName(hr).c_str());
+        std::string meaning = hresultMeaning(hr);
+        std::fprintf(stderr, "comreg: %s of %s failed: %s%s%s%s\n", entry, library,
+                     hresultName(hr).c_str(), meaning.empty() ? "" : " (", meaning.c_str(),
+                     meaning.empty() ? "" : ")");
+        // The library keeps its reasons to itself; ask the registry here whether it refuses the
+        // classes hive, and why.
+        namespace reg = platform::registry;
+        reg::Key classes;
+        reg::Result r = reg::Key::root(reg::Hive::ClassesRoot).open("", reg::kAllAccess, classes);
+        if (r != reg::kSuccess) {
+            std::fprintf(stderr, "comreg: the registry: %s\n", reg::failureText(r).c_str());
+        }
         return 1;
     }
     return 0;

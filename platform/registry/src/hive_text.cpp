@@ -2,6 +2,10 @@
 #include "hive_text.h"
 
 #include <cstdint>
+#include <string>
+#include <unordered_map>
+
+#include "platform/base/case.h"
 
 namespace platform::registry::detail {
 
@@ -304,6 +308,10 @@ bool readHive(std::string_view text, std::string_view rootName, Part part, Node&
     Node* current = nullptr;
     bool skipping = false;  // inside a volatile key whose parent is gone
     std::vector<std::string_view> parts;
+    // The values of each key met so far by their names in upper case, so that a key with many
+    // values reads in linear time.
+    std::unordered_map<const Node*, std::unordered_map<std::string, std::size_t>> index;
+    std::unordered_map<std::string, std::size_t>* currentIndex = nullptr;
     while (r.next(&line)) {
         if (line.empty() || line[0] == ';')
             continue;
@@ -342,6 +350,15 @@ bool readHive(std::string_view text, std::string_view rootName, Part part, Node&
             if (part == Part::Volatile && !skipping && !n->isVolatile)
                 skipping = true;
             current = skipping ? nullptr : n;
+            currentIndex = nullptr;
+            if (current) {
+                auto [it, added] = index.try_emplace(current);
+                if (added) {
+                    for (std::size_t i = 0; i < current->values.size(); ++i)
+                        it->second.emplace(base::toUpper(current->values[i].name), i);
+                }
+                currentIndex = &it->second;
+            }
             continue;
         }
         if (line[0] != '@' && line[0] != '"')
@@ -378,9 +395,11 @@ bool readHive(std::string_view text, std::string_view rootName, Part part, Node&
             return fail(why);
         if (skipping)
             continue;
-        if (Value* old = current->value(v.name)) {
-            old->type = v.type;
-            old->data = std::move(v.data);
+        auto [at, added] = currentIndex->try_emplace(base::toUpper(v.name), current->values.size());
+        if (!added) {
+            Value& old = current->values[at->second];
+            old.type = v.type;
+            old.data = std::move(v.data);
         } else {
             current->values.push_back(std::move(v));
         }

@@ -75,6 +75,7 @@ Key Key::root(Hive hive) {
 }
 
 Result Key::open(std::string_view subKey, uint32_t access, Key& out) const {
+    detail::setLastMessage(std::string());  // a message tells of this call only
     if (!open_)
         return kInvalidParameter;
     std::vector<std::string> parts;
@@ -102,6 +103,7 @@ Result Key::open(std::string_view subKey, uint32_t access, Key& out) const {
 
 Result Key::create(std::string_view subKey, uint32_t access, Key& out, Disposition* disposition,
                    Lifetime lifetime) const {
+    detail::setLastMessage(std::string());  // a message tells of this call only
     if (!open_)
         return kInvalidParameter;
     std::vector<std::string> parts;
@@ -182,6 +184,7 @@ std::string dwordBytes(uint32_t v) {
 }  // namespace
 
 Result Key::setValue(std::string_view name, uint32_t type, std::string_view bytes) const {
+    detail::setLastMessage(std::string());  // a message tells of this call only
     if (!open_ || !detail::validValueName(name))
         return kInvalidParameter;
     if (bytes.size() > 0x7FFFFFFF)
@@ -200,20 +203,24 @@ Result Key::setValue(std::string_view name, uint32_t type, std::string_view byte
 }
 
 Result Key::setText(std::string_view name, std::string_view text) const {
+    detail::setLastMessage(std::string());  // a message tells of this call only
     std::string bytes(text);
     bytes.push_back('\0');
     return setValue(name, kTypeText, bytes);
 }
 
 Result Key::setDword(std::string_view name, uint32_t value) const {
+    detail::setLastMessage(std::string());  // a message tells of this call only
     return setValue(name, kTypeDword, dwordBytes(value));
 }
 
 Result Key::setBinary(std::string_view name, std::string_view bytes) const {
+    detail::setLastMessage(std::string());  // a message tells of this call only
     return setValue(name, kTypeBinary, bytes);
 }
 
 Result Key::setMultiText(std::string_view name, const std::vector<std::string>& texts) const {
+    detail::setLastMessage(std::string());  // a message tells of this call only
     std::string bytes;
     for (const auto& t : texts) {
         if (t.empty() || t.find('\0') != std::string::npos)
@@ -226,6 +233,7 @@ Result Key::setMultiText(std::string_view name, const std::vector<std::string>& 
 }
 
 Result Key::readValue(std::string_view name, uint32_t* type, std::string* bytes) const {
+    detail::setLastMessage(std::string());  // a message tells of this call only
     if (!open_)
         return kInvalidParameter;
     if (!(access_ & kQueryValue))
@@ -243,6 +251,7 @@ Result Key::readValue(std::string_view name, uint32_t* type, std::string* bytes)
 }
 
 Result Key::queryValue(std::string_view name, uint32_t* type, void* data, uint32_t* size) const {
+    detail::setLastMessage(std::string());  // a message tells of this call only
     if (data && !size)
         return kInvalidParameter;
     uint32_t t = 0;
@@ -267,6 +276,7 @@ Result Key::queryValue(std::string_view name, uint32_t* type, void* data, uint32
 
 Result Key::readText(std::string_view name, std::string* text, uint32_t maxBytes,
                      TypeRule rule) const {
+    detail::setLastMessage(std::string());  // a message tells of this call only
     uint32_t type = 0;
     std::string bytes;
     if (Result r = readValue(name, &type, &bytes))
@@ -284,6 +294,7 @@ Result Key::readText(std::string_view name, std::string* text, uint32_t maxBytes
 }
 
 Result Key::readDword(std::string_view name, uint32_t* value) const {
+    detail::setLastMessage(std::string());  // a message tells of this call only
     uint32_t type = 0;
     std::string bytes;
     if (Result r = readValue(name, &type, &bytes))
@@ -299,6 +310,7 @@ Result Key::readDword(std::string_view name, uint32_t* value) const {
 }
 
 Result Key::readMultiText(std::string_view name, std::vector<std::string>* texts) const {
+    detail::setLastMessage(std::string());  // a message tells of this call only
     uint32_t type = 0;
     std::string bytes;
     if (Result r = readValue(name, &type, &bytes))
@@ -322,6 +334,7 @@ Result Key::readMultiText(std::string_view name, std::vector<std::string>* texts
 }
 
 Result Key::info(KeyInfo* info) const {
+    detail::setLastMessage(std::string());  // a message tells of this call only
     if (!open_)
         return kInvalidParameter;
     if (!(access_ & kQueryValue))
@@ -346,6 +359,7 @@ Result Key::info(KeyInfo* info) const {
 }
 
 Result Key::enumKey(uint32_t index, std::string* name) const {
+    detail::setLastMessage(std::string());  // a message tells of this call only
     if (!open_)
         return kInvalidParameter;
     if (!(access_ & kEnumerateSubKeys))
@@ -362,6 +376,7 @@ Result Key::enumKey(uint32_t index, std::string* name) const {
 }
 
 Result Key::enumValue(uint32_t index, std::string* name, uint32_t* type, std::string* data) const {
+    detail::setLastMessage(std::string());  // a message tells of this call only
     if (!open_)
         return kInvalidParameter;
     if (!(access_ & kQueryValue))
@@ -381,6 +396,7 @@ Result Key::enumValue(uint32_t index, std::string* name, uint32_t* type, std::st
 }
 
 Result Key::deleteValue(std::string_view name) const {
+    detail::setLastMessage(std::string());  // a message tells of this call only
     if (!open_)
         return kInvalidParameter;
     if (!(access_ & kSetValue) || detail::isReadOnly(hive_))
@@ -429,11 +445,22 @@ Result removeKey(bool open, Hive hive, const std::string& path, std::string_view
 }  // namespace
 
 Result Key::deleteKey(std::string_view subKey) const {
+    detail::setLastMessage(std::string());  // a message tells of this call only
     return removeKey(open_, hive_, path_, subKey, false);
 }
 
 Result Key::deleteTree(std::string_view subKey) const {
+    detail::setLastMessage(std::string());  // a message tells of this call only
     return removeKey(open_, hive_, path_, subKey, true);
+}
+
+std::string failureText(Result code) {
+    std::string text = lastMessage();
+    if (text.empty())
+        text = systemMessage(code);
+    if (text.empty())
+        text = "registry error " + std::to_string(code);
+    return text;
 }
 
 std::string systemMessage(Result code) {

@@ -10,6 +10,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -32,8 +33,12 @@ struct FileId {
     uint64_t device = 0, inode = 0, size = 0;
     int64_t mtimeNs = 0, ctimeNs = 0;
     uint32_t mode = 0;
+    bool link = false;  // the path itself is a symbolic link
     bool operator==(const FileId&) const = default;
 };
+
+// A hive is a text of keys: anything larger is no hive, and reading it would only fill memory.
+constexpr uint64_t kMaxHiveBytes = uint64_t(64) << 20;
 
 struct HiveState {
     std::string folder, file, lockFile, volatileFolder, volatileFile;
@@ -139,18 +144,29 @@ std::string currentBootId() {
 FileId statId(const std::string& path) {
     base::FileStatus st;
     FileId id;
+    const bool link = fs().lstat(path, &st) == 0 && S_ISLNK(st.mode);
     if (fs().stat(path, &st) == 0) {
         id = {true, st.device, st.inode, st.size, st.mtimeNs, st.ctimeNs, st.mode};
     }
+    id.link = link;
     return id;
 }
 
-// Reads a file and the identity of what was read. 0, ENOENT for a missing file, or errno.
-int readFile(const std::string& path, std::string* text, FileId* id) {
-    int fd = fs().open(path, O_RDONLY, 0);
+// Reads a file and the identity of what was read. 0, ENOENT for a missing file, or errno; a
+// file that is refused gives EPERM (others may write it) or EINVAL with the reason in *why.
+int readFile(const std::string& path, std::string* text, FileId* id, std::string* why) {
+    const bool link = statId(path).link;
+    // Never wait on a FIFO: the open does not block, and what is not a regular file is refused.
+    int fd = fs().open(path, O_RDONLY | O_NONBLOCK, 0);
     if (fd < 0) {
+        int e = errno;
         *id = FileId{};
-        return errno;
+        id->link = link;
+        if (e == ENOENT && link) {
+            *why = "the file is a symbolic link that names no file";
+            return EINVAL;
+        }
+        return e;
     }
     base::FileStatus st;
     if (fs().fstat(fd, &st) != 0) {
@@ -158,10 +174,22 @@ int readFile(const std::string& path, std::string* text, FileId* id) {
         fs().close(fd);
         return e;
     }
-    *id = {true, st.device, st.inode, st.size, st.mtimeNs, st.ctimeNs, st.mode};
+    *id = {true, st.device, st.inode, st.size, st.mtimeNs, st.ctimeNs, st.mode, link};
+    if (!S_ISREG(st.mode) || st.size > kMaxHiveBytes) {
+        fs().close(fd);
+        *why = !S_ISREG(st.mode)
+                   ? std::string("the file is not a regular file")
+                   : "the file is larger than " + std::to_string(kMaxHiveBytes >> 20) + " MiB";
+        return EINVAL;
+    }
     std::string data;
     char buf[65536];
     for (;;) {
+        if (data.size() > kMaxHiveBytes) {
+            fs().close(fd);
+            *why = "the file is larger than " + std::to_string(kMaxHiveBytes >> 20) + " MiB";
+            return EINVAL;
+        }
         long n = fs().read(fd, buf, sizeof buf);
         if (n < 0) {
             if (errno == EINTR)
@@ -249,7 +277,12 @@ Result refresh(Hive hive, HiveState& s, bool force) {
     };
     auto root = std::make_unique<Node>();
     std::string text;
-    int e = readFile(s.file, &text, &fid);
+    std::string why;
+    int e = readFile(s.file, &text, &fid, &why);
+    if (!why.empty()) {
+        remember();
+        return damagedHive(s, s.file, 0, why);
+    }
     if (e == EPERM && fid.exists) {
         remember();
         return damagedHive(s, s.file, 0, "the file may be written by other users");
@@ -267,7 +300,11 @@ Result refresh(Hive hive, HiveState& s, bool force) {
     }
     addPredefined(hive, *root);
     std::string volText;
-    e = readFile(s.volatileFile, &volText, &vid);
+    e = readFile(s.volatileFile, &volText, &vid, &why);
+    if (!why.empty()) {
+        remember();
+        return damagedHive(s, s.volatileFile, 0, why);
+    }
     std::string volatileKeys;
     if (e == 0 && volText.substr(0, kBootLine.size()) == kBootLine) {
         std::size_t nl = volText.find('\n');
@@ -354,10 +391,18 @@ Result commit(Hive hive, HiveState& s) {
             if (fs().unlink(s.volatileFile) != 0 && errno != ENOENT)
                 return fromErrno(errno);
         } else {
-            if (!base::makeFolders(fs(), s.volatileFolder, 0700))
-                return fromErrno(errno);
+            if (!base::makeFolders(fs(), s.volatileFolder, 0700)) {
+                int e = errno;
+                setLastMessage("cannot create the folder for volatile keys " + s.volatileFolder +
+                               ": " + std::strerror(e));
+                return fromErrno(e);
+            }
             if (!safeVolatileFolder(s.volatileFolder)) {
-                setLastMessage("the folder " + s.volatileFolder + " is not private to this user");
+                setLastMessage(
+                    "the folder for volatile keys " + s.volatileFolder +
+                    " is refused: it is not private to this user (it must be a folder of this "
+                    "user with mode 0700, and under /tmp so must the folder above it); set "
+                    "MIRABUS_REGISTRY_VOLATILE to such a folder");
                 return kAccessDenied;
             }
             std::string text = std::string(kBootLine) + currentBootId() + "\r\nREGEDIT4\r\n\r\n";
@@ -416,9 +461,17 @@ bool readOnlyLocked(Hive hive, const HiveState& s) {
     return false;
 }
 
-// Removes the temporary files that a writer killed in the middle left beside a hive file. Only
-// the holder of the hive's lock writes temporaries, so under the lock every one is stale.
-void removeStaleTemporaries(const std::string& file) {
+// Removes the temporary files that a writer killed in the middle left beside a hive file (beside
+// the file a symbolic link names, where the writes go). Only the holder of the hive's lock
+// writes temporaries, so under the lock every one is stale.
+void removeStaleTemporaries(const std::string& given) {
+    std::string file = given;
+    if (statId(given).link) {
+        char resolved[PATH_MAX];
+        if (!::realpath(given.c_str(), resolved))
+            return;
+        file = resolved;
+    }
     auto slash = file.rfind('/');
     std::string folder = file.substr(0, slash);
     std::string prefix = "." + file.substr(slash + 1) + ".tmp.";
@@ -481,21 +534,24 @@ Result withHive(Hive hive, bool write, const std::function<Result(Node& root)>& 
     try {
         Hive h = hive == Hive::ClassesRoot ? Hive::LocalMachine : hive;
         std::lock_guard<std::mutex> guard(mutex());
+        setLastMessage(std::string());
         HiveState& s = stateFor(h);
         if (!write) {
             if (Result r = refresh(h, s, false))
                 return r;
             return op(*s.root);
         }
-        if (readOnlyLocked(h, s))
+        if (readOnlyLocked(h, s)) {
+            setLastMessage("the hive " + s.file + " may not be written by this user");
             return kAccessDenied;
+        }
         FileLock lock;
         if (Result r = lock.acquire(s))
             return r;
-        removeStaleTemporaries(s.file);
-        removeStaleTemporaries(s.volatileFile);
         if (Result r = refresh(h, s, true))
             return r;
+        removeStaleTemporaries(s.file);
+        removeStaleTemporaries(s.volatileFile);
         if (Result r = op(*s.root))
             return r;
         Result r = commit(h, s);
@@ -513,7 +569,11 @@ bool isReadOnly(Hive hive) {
     try {
         std::lock_guard<std::mutex> guard(mutex());
         Hive h = hive == Hive::ClassesRoot ? Hive::LocalMachine : hive;
-        return readOnlyLocked(h, stateFor(h));
+        HiveState& s = stateFor(h);
+        if (!readOnlyLocked(h, s))
+            return false;
+        setLastMessage("the hive " + s.file + " may not be written by this user");
+        return true;
     } catch (...) {
         return true;
     }

@@ -1,7 +1,10 @@
 // Tests of the hive files: their exact text, damaged files, and failures while writing.
 #include <sys/stat.h>
 
+#include <unistd.h>
+
 #include <filesystem>
+#include <functional>
 
 #include "fixture.h"
 #include "platform/base/fault_file_system.h"
@@ -272,4 +275,103 @@ TEST_F(HiveFile, SystemMessages) {
     };
     for (auto& r : rows)
         EXPECT_EQ(systemMessage(r.code), r.text) << r.code;
+}
+
+TEST_F(HiveFile, HiveThatIsNoRegularFileIsRefusedWithAMessage) {
+    struct Row {
+        const char* name;
+        std::function<void(const std::string& path)> make;
+        const char* why;
+    } rows[] = {
+        {"fifo", [](const std::string& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); },
+         "not a regular file"},
+        {"link to /dev/zero",
+         [](const std::string& p) { ASSERT_EQ(::symlink("/dev/zero", p.c_str()), 0); },
+         "not a regular file"},
+        {"folder", [](const std::string& p) { std::filesystem::create_directory(p); },
+         "not a regular file"},
+        {"dangling link",
+         [](const std::string& p) { ASSERT_EQ(::symlink("nowhere/HKLM.reg", p.c_str()), 0); },
+         "symbolic link"},
+        {"too large",
+         [](const std::string& p) {
+             writeFile(p, "REGEDIT4\r\n");
+             ASSERT_EQ(::chmod(p.c_str(), 0600), 0);
+             ASSERT_EQ(::truncate(p.c_str(), off_t(65) << 20), 0);  // sparse
+         },
+         "larger than"},
+    };
+    int n = 0;
+    for (auto& r : rows) {
+        SCOPED_TRACE(r.name);
+        useFolder(root_ + "/odd" + std::to_string(++n));
+        std::filesystem::create_directories(folder_);
+        r.make(hklmFile());
+        Key k;
+        EXPECT_EQ(lm().open("SOFTWARE", kRead, k), kRegistryCorrupt);
+        EXPECT_NE(lastMessage().find(hklmFile()), std::string::npos) << lastMessage();
+        EXPECT_NE(lastMessage().find(r.why), std::string::npos) << lastMessage();
+        EXPECT_EQ(lm().create("SOFTWARE\\Mirabus", kAllAccess, k), kRegistryCorrupt);
+        EXPECT_NE(lastMessage().find(r.why), std::string::npos) << lastMessage();
+        // Left as it was: never replaced by a plain file.
+        struct stat st {};
+        ASSERT_EQ(::lstat(hklmFile().c_str(), &st), 0);
+        EXPECT_FALSE(S_ISREG(st.st_mode) && std::string(r.why) != "larger than");
+        std::filesystem::remove(folder_ + "/HKLM.lock");
+        EXPECT_EQ(entries(folder_), 1u);  // nothing beside the hive
+    }
+}
+
+TEST_F(HiveFile, RemovedDanglingLinkIsNoHiveAgain) {
+    std::filesystem::create_directories(folder_);
+    ASSERT_EQ(::symlink("nowhere/HKLM.reg", hklmFile().c_str()), 0);
+    Key k;
+    EXPECT_EQ(lm().open("SOFTWARE", kRead, k), kRegistryCorrupt);
+    ASSERT_EQ(::unlink(hklmFile().c_str()), 0);
+    EXPECT_EQ(lm().open("SOFTWARE", kRead, k), kSuccess);
+}
+
+TEST_F(HiveFile, WritesGoThroughALinkToItsTarget) {
+    const std::string kept = root_ + "/dotfiles";
+    std::filesystem::create_directories(kept);
+    std::filesystem::create_directories(folder_);
+    writeFile(kept + "/HKLM.reg", "REGEDIT4\r\n\r\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\Old]\r\n\r\n");
+    ASSERT_EQ(::chmod((kept + "/HKLM.reg").c_str(), 0600), 0);
+    // A temporary left by a writer killed earlier, beside the target.
+    writeFile(kept + "/.HKLM.reg.tmp.abc123", "stale");
+    ASSERT_EQ(::symlink((kept + "/HKLM.reg").c_str(), hklmFile().c_str()), 0);
+    Key k;
+    ASSERT_EQ(lm().open("SOFTWARE\\Old", kRead, k), kSuccess);
+    ASSERT_EQ(lm().create("SOFTWARE\\New", kAllAccess, k), kSuccess);
+    EXPECT_TRUE(std::filesystem::is_symlink(hklmFile()));
+    EXPECT_NE(readFile(kept + "/HKLM.reg").find("SOFTWARE\\New]"), std::string::npos);
+    EXPECT_EQ(entries(kept), 1u);
+    reloadFromDisk();
+    EXPECT_EQ(lm().open("SOFTWARE\\New", kRead, k), kSuccess);
+}
+
+TEST_F(HiveFile, RepeatedValueNamesInAFileKeepTheFirstSpellingAndTheLastData) {
+    std::filesystem::create_directories(folder_);
+    writeFile(
+        hklmFile(),
+        "REGEDIT4\r\n\r\n"
+        "[HKEY_LOCAL_MACHINE\\SOFTWARE\\K]\r\n\"Name\"=\"1\"\r\n\"other\"=\"x\"\r\n"
+        "\"NAME\"=\"2\"\r\n\r\n"
+        "[HKEY_LOCAL_MACHINE\\SOFTWARE\\J]\r\n\"name\"=\"j\"\r\n\r\n"
+        "[HKEY_LOCAL_MACHINE\\SOFTWARE\\k]\r\n\"name\"=dword:00000003\r\n\"\xC9t\xE9\"=\"a\"\r\n"
+        "\"\xE9T\xC9\"=\"b\"\r\n");
+    ::chmod(hklmFile().c_str(), 0600);
+    Key k;
+    ASSERT_EQ(lm().open("SOFTWARE\\K", kRead, k), kSuccess);
+    std::vector<std::string> names;
+    std::string name, data;
+    uint32_t type = 0;
+    for (uint32_t i = 0; k.enumValue(i, &name, &type, &data) == kSuccess; ++i)
+        names.push_back(name + "=" + std::to_string(type) + ":" + data);
+    EXPECT_EQ(names, (std::vector<std::string>{"Name=4:" + std::string("\x03\0\0\0", 4),
+                                               "other=1:" + std::string("x\0", 2),
+                                               "\xC9t\xE9=1:" + std::string("b\0", 2)}));
+    ASSERT_EQ(lm().open("SOFTWARE\\J", kRead, k), kSuccess);
+    EXPECT_EQ(k.readText("NAME", &data), kSuccess);
+    EXPECT_EQ(data, "j");
 }

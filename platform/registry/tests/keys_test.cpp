@@ -434,3 +434,29 @@ TEST_F(Keys, VolatileKeysNeedAPrivateFolder) {
     EXPECT_EQ(lm().create("SOFTWARE\\Fleeting", kAllAccess, k, nullptr, Lifetime::Volatile),
               kSuccess);
 }
+
+TEST_F(Keys, RefusedVolatileFolderIsNamedWithTheRule) {
+    std::filesystem::create_directories(volatileFolder());
+    std::filesystem::permissions(volatileFolder(), std::filesystem::perms(0755));
+    Key k;
+    ASSERT_EQ(lm().create("SOFTWARE\\Fleeting", kAllAccess, k, nullptr, Lifetime::Volatile),
+              kAccessDenied);
+    const std::string text = failureText(kAccessDenied);
+    EXPECT_NE(text.find(volatileFolder()), std::string::npos) << text;
+    EXPECT_NE(text.find("0700"), std::string::npos) << text;
+    EXPECT_NE(text.find("MIRABUS_REGISTRY_VOLATILE"), std::string::npos) << text;
+}
+
+TEST_F(Keys, FailureTextIsTheSystemMessageWhenNothingMoreIsKnown) {
+    Key k;
+    ASSERT_EQ(lm().create("SOFTWARE\\Fleeting", kAllAccess, k, nullptr, Lifetime::Volatile),
+              kSuccess);
+    ASSERT_EQ(lm().open("SOFTWARE\\Missing", kRead, k), kFileNotFound);
+    EXPECT_EQ(failureText(kFileNotFound), systemMessage(kFileNotFound));
+    // A message of an earlier failure does not stick to a later one.
+    hooks::failWritesAfter(0);
+    EXPECT_EQ(lm().create("SOFTWARE\\Other", kAllAccess, k), kRegistryIoFailed);
+    hooks::failWritesAfter(-1);
+    ASSERT_EQ(lm().open("SOFTWARE\\Missing", kRead, k), kFileNotFound);
+    EXPECT_EQ(failureText(kFileNotFound), systemMessage(kFileNotFound));
+}

@@ -1,4 +1,5 @@
-// Program-ID names (manufacturers, device classes, usages, channel types) read from spidData.xml.
+// Program-ID names (manufacturers, device classes, usages, channel types) read from spidData.xml,
+// whose layout FORMAT.md beside this library describes.
 #pragma once
 
 #include <string>

@@ -174,8 +174,13 @@ private:
 std::string systemMessage(Result code);
 
 /// The last failure message of this thread that says more than its code, e.g. the file and
-/// line where a hive does not parse; "" when there is none.
+/// line where a hive does not parse; "" when the last call that touched the hive files left
+/// none.
 std::string lastMessage();
+
+/// What to tell a user about a failed call that gave `code`: lastMessage() when there is one,
+/// else systemMessage(code), else "registry error <code>".
+std::string failureText(Result code);
 
 /// Where the hive files live: $MIRABUS_REGISTRY, else $XDG_CONFIG_HOME/mirabus/registry,
 /// else ~/.config/mirabus/registry. Read again at every call.

@@ -99,13 +99,15 @@ bool CPackage::Parse(std::string& hex, std::string* err) const {
             }
             value = (atom.size() % 2 != 0 ? "0" : "") + atom;
         }
-        if (factor > 1 &&
-            (hex.size() + static_cast<uint64_t>(value.size()) * factor) / 2 > kMaxRepeatedBytes) {
+        // The factor alone is bounded too: an empty text repeated would add nothing, for ever.
+        if (factor > kMaxRepeatedBytes ||
+            (factor > 1 &&
+             (hex.size() + static_cast<uint64_t>(value.size()) * factor) / 2 > kMaxRepeatedBytes)) {
             failure =
                 platform::base::format("Not a valid repeat factor: \"%s\"", token.substr(star + 1));
             break;
         }
-        for (uint32_t i = 0; i < factor; ++i) {
+        for (uint32_t i = 0; !value.empty() && i < factor; ++i) {
             hex += value;
         }
     }

@@ -52,9 +52,20 @@ TEST(Package, RepeatFactorsStayWithinTheLargestValue) {
         size_t hexLength;
     };
     const Case cases[] = {
-        {"00*65535", true, 131070},  {"00*65536", false, 0},        {"'AB'*32767", true, 131068},
-        {"'AB'*32768", false, 0},    {"FF-00*65534", true, 131070}, {"FF-00*65535", false, 2},
-        {"00*4294967295", false, 0}, {"00*4294967296", false, 0},
+        {"00*65535", true, 131070},
+        {"00*65536", false, 0},
+        {"'AB'*32767", true, 131068},
+        {"'AB'*32768", false, 0},
+        {"FF-00*65534", true, 131070},
+        {"FF-00*65535", false, 2},
+        {"00*4294967295", false, 0},
+        {"00*4294967296", false, 0},
+        // An empty text adds nothing, but its factor is bounded all the same.
+        {"''*4294967295", false, 0},
+        {"\"\"*4294967295", false, 0},
+        {"''*65536", false, 0},
+        {"''*65535", true, 0},
+        {"''*3-FF", true, 2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.notation);

@@ -17,10 +17,17 @@ enum class LineEnds {
 /// the same folder, are flushed to disk, and that file is renamed over path. An existing file
 /// keeps its permission bits; a new one gets newFileMode less the umask. On any failure the old
 /// file is left whole, the temporary file is removed, errno tells the reason and *err (when
-/// given) names the file and the reason. fs defaults to the real file system.
+/// given) names the file and the reason. fs defaults to the real file system. A symbolic link
+/// at path stays: the file it names is replaced; a link that names no file fails with ENOENT.
 bool writeFileAtomic(const std::string& path, std::string_view content,
                      LineEnds lineEnds = LineEnds::AsIs, std::string* err = nullptr,
                      FileSystem* fs = nullptr, unsigned newFileMode = 0666);
+
+/// Removes from folder the temporary files that writeFileAtomic left when its writer was killed
+/// midway (".<name>.tmp.XXXXXX"): those that no writer holds and that have not changed for
+/// minAgeSeconds. Other files, and temporaries still being written, stay. Never fails.
+void removeStaleTemporaries(const std::string& folder, FileSystem* fs = nullptr,
+                            int minAgeSeconds = 60);
 
 /// The text with every LF that does not follow a CR turned into CR LF.
 std::string toCrlf(std::string_view text);

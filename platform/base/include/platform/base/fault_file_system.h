@@ -24,6 +24,7 @@ enum class FsCall {
     Mkdir,
     Stat,
     Fstat,
+    Lstat,
     Count
 };
 
@@ -83,6 +84,9 @@ public:
     }
     int fstat(int fd, FileStatus* status) override {
         return check(FsCall::Fstat) ? inner_.fstat(fd, status) : -1;
+    }
+    int lstat(const std::string& path, FileStatus* status) override {
+        return check(FsCall::Lstat) ? inner_.lstat(path, status) : -1;
     }
 
 private:

@@ -44,6 +44,8 @@ public:
     /// stat(2) of a path (following links) into *status.
     virtual int stat(const std::string& path, FileStatus* status) = 0;
     virtual int fstat(int fd, FileStatus* status) = 0;
+    /// lstat(2): a symbolic link itself, not what it names. By default the real call.
+    virtual int lstat(const std::string& path, FileStatus* status);
 };
 
 /// The process-wide implementation that makes the real system calls.

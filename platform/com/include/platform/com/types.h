@@ -101,5 +101,7 @@ inline constexpr HRESULT DISP_E_BADPARAMCOUNT = makeHresult(0x8002000E);
 
 /// The symbolic name of a code above ("E_NOINTERFACE"), else "0x" and eight hex digits.
 std::string hresultName(HRESULT hr);
+/// What a known code means in a few words ("class not registered"); "" for an unknown one.
+std::string hresultMeaning(HRESULT hr);
 
 }  // namespace platform::com

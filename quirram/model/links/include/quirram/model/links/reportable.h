@@ -1,0 +1,60 @@
+// The base of everything reported: an item's index, its links and the parts of its report that
+// list references and display formats.
+#pragma once
+
+#include <cstdint>
+#include <set>
+#include <string>
+
+#include "quirram/model/links/link.h"
+
+namespace xml {
+class CElement;
+}
+
+namespace drf {
+
+class IReportSet;
+
+/// The catalog, a set and each item derive from it. It owns the item's index within its
+/// resource file (0 for the catalog and a set) and its links, held once each under
+/// CLink::operator<.
+class CReportable {
+public:
+    CReportable() = default;
+    explicit CReportable(int32_t index) : index_(index) {}
+    CReportable(const CReportable&) = default;
+    CReportable& operator=(const CReportable&) = default;
+    virtual ~CReportable() = default;
+
+    int32_t GetIndex() const { return index_; }
+
+    /// Inserts the link; answers whether it was new.
+    bool AddLink(const CLink& link) { return links_.insert(link).second; }
+    const std::set<CLink>& GetLinks() const { return links_; }
+
+    /// Appends "refs" with one "ref" a link (CLink::WriteRef) to `parent`; nothing when there
+    /// are no links.
+    void WriteRefs(const IReportSet& set, xml::CElement& parent) const;
+
+    /// Appends "formats" with one "format" (its specification text, its full name as "id") for
+    /// each record of the set's format file that applies to `typeName`, in full-name order, and
+    /// counts them; nothing when none applies (a format file that cannot be read has none).
+    /// Always true.
+    bool WriteFormats(const std::string& typeName, IReportSet& set, xml::CElement& parent,
+                      uint32_t& count) const;
+
+    /// Formats a test value of `size` zero bytes with each record of the set's format file that
+    /// applies to `typeName`, by the name the formatter library knows the record by, and logs
+    /// warning 249 for each that fails. Nothing is tried for a size of 0. Always true.
+    bool ValidateFormats(const std::string& typeName, IReportSet& set, uint32_t size) const;
+
+protected:
+    void SetIndex(int32_t index) { index_ = index; }
+
+private:
+    int32_t index_ = 0;
+    std::set<CLink> links_;
+};
+
+}  // namespace drf

@@ -1,0 +1,138 @@
+// A report location or reference: where a report file is or will be, and how it is linked.
+#include "quirram/model/links/link.h"
+
+#include <algorithm>
+#include <string_view>
+#include <tuple>
+
+#include "platform/base/case.h"
+#include "quirram/model/core/xml.h"
+#include "quirram/model/links/report_set.h"
+
+namespace drf {
+
+namespace {
+
+constexpr std::string_view kStandardPackage = "talvo.resources";
+constexpr std::string_view kStandardSetKey = "9000000500000000-1";
+
+std::string forwardSlashes(std::string text) {
+    std::replace(text.begin(), text.end(), '\\', '/');
+    return text;
+}
+
+// "C:/..." or "C:\..." (a drive path) or "/..." (an absolute path here): the address of a
+// local report file under it is a file URL.
+bool isAbsoluteLocalPath(const std::string& folder) {
+    if (folder.find("://") != std::string::npos) {
+        return false;
+    }
+    if (!folder.empty() && (folder[0] == '/' || folder[0] == '\\')) {
+        return true;
+    }
+    return folder.size() >= 3 && folder[1] == ':' && (folder[2] == '/' || folder[2] == '\\');
+}
+
+// ASCII classes only: the process locale (set by the toolkit) must not widen them.
+bool isDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+
+bool isHexDigit(char c) {
+    return isDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+}
+
+// A set key "9fffff0102030405-6": 16 hex digits of either case, "-" and a scope 0..6.
+bool isSetKey(std::string_view text) {
+    return text.size() == 18 && std::all_of(text.begin(), text.begin() + 16, isHexDigit) &&
+           text[16] == '-' && text[17] >= '0' && text[17] <= '6';
+}
+
+// The package of a set key, as the set's identity names it.
+std::string keyPackage(std::string_view key) {
+    if (key[17] == '0' || platform::base::equalsNoCase(key, kStandardSetKey)) {
+        return std::string(kStandardPackage);
+    }
+    return "P" + platform::base::toLower(key.substr(0, 16)) + "_" + key[17];
+}
+
+bool isNameChar(char c) {
+    return isDigit(c) || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_';
+}
+
+}  // namespace
+
+bool CLink::operator<(const CLink& other) const {
+    return std::tie(item_, folder_, href_, file_) <
+           std::tie(other.item_, other.folder_, other.href_, other.file_);
+}
+
+std::string CLink::Normalize(const std::string& text) {
+    return platform::base::toLower(forwardSlashes(text));
+}
+
+std::string CLink::Prepared(const std::string& text) const {
+    return local_ ? forwardSlashes(text) : Normalize(text);
+}
+
+std::string CLink::GetLocation() const {
+    if (href_.empty()) {
+        return folder_;
+    }
+    if (folder_.empty()) {
+        return href_;
+    }
+    return Prepared(href_) + "/" + Prepared(folder_);
+}
+
+std::string CLink::GetUrl() const {
+    // Without a base the folder stands alone, so an absolute folder stays one.
+    std::string url = href_.empty() ? Prepared(folder_) : Prepared(href_) + "/" + Prepared(folder_);
+    if (local_ && url.find("://") == std::string::npos) {
+        url.insert(0, "file://");
+    }
+    return url;
+}
+
+void CLink::WriteRef(const IReportSet& set, xml::CElement& parent) const {
+    if (item_.empty()) {
+        return;
+    }
+    xml::CElement* ref = parent.AddChild(xml::CElement("ref", item_));
+    if (set.IsExcluded() || !enabled_) {
+        return;
+    }
+    std::string address;
+    if (!local_) {
+        address = Normalize(href_) + "/" + Normalize(folder_) + "/" + Normalize(file_);
+    } else if (isAbsoluteLocalPath(folder_)) {
+        address = "file://" + forwardSlashes(folder_) + "/" + forwardSlashes(file_);
+    } else {
+        address = forwardSlashes(folder_) + "/" + forwardSlashes(file_);
+    }
+    ref->SetAttribute(xml::CAttribute("href", address));
+}
+
+std::string CLink::GetPackageName() const {
+    if (folder_ == kStandardFolder) {
+        return std::string(kStandardPackage);
+    }
+    // A report folder chosen by path still names its set by its last component.
+    std::string_view folder = folder_;
+    while (!folder.empty() && (folder.back() == '/' || folder.back() == '\\')) {
+        folder.remove_suffix(1);
+    }
+    const size_t slash = folder.find_last_of("/\\");
+    const std::string_view last =
+        slash == std::string_view::npos ? folder : folder.substr(slash + 1);
+    if (isSetKey(last)) {
+        return keyPackage(last);
+    }
+    std::string name = "P";
+    for (char c : folder_) {
+        name += isNameChar(c) ? c : '_';
+    }
+    return name;
+}
+
+}  // namespace drf

@@ -1,0 +1,94 @@
+// The base of everything reported: an item's index, its links and the parts of its report that
+// list references and display formats.
+#include "quirram/model/links/reportable.h"
+
+#include <vector>
+
+#include "quirram/model/core/running_report.h"
+#include "quirram/model/core/xml.h"
+#include "quirram/model/files/fmt_file.h"
+#include "quirram/model/files/formatter.h"
+#include "quirram/model/links/report_set.h"
+
+namespace drf {
+
+namespace {
+
+// A long specification with a quoted format string gets a blank after each "," of its
+// argument list, so that the report can break the line there.
+constexpr size_t kLongSpecification = 48;
+
+std::string spacedSpecification(const std::string& spec) {
+    if (spec.size() <= kLongSpecification || spec.find('"', 1) == std::string::npos) {
+        return spec;
+    }
+    const size_t lastQuote = spec.rfind('"');
+    std::string out = spec.substr(0, lastQuote);
+    for (size_t i = lastQuote; i < spec.size(); ++i) {
+        out += spec[i];
+        if (spec[i] == ',') {
+            out += ' ';
+        }
+    }
+    return out;
+}
+
+// The records of the set's format file that apply to the type; the file comes from the
+// format-file cache after its first read.
+CFmtFile::Records applyingRecords(const std::string& typeName, IReportSet& set) {
+    const CFmtFile file(set.GetFormatter().GetFormatPath());
+    CFmtFile::Records records;
+    file.CollectForType(typeName, records);
+    return records;
+}
+
+}  // namespace
+
+void CReportable::WriteRefs(const IReportSet& set, xml::CElement& parent) const {
+    if (links_.empty()) {
+        return;
+    }
+    xml::CElement* refs = parent.AddChild(xml::CElement("refs"));
+    for (const CLink& link : links_) {
+        link.WriteRef(set, *refs);
+    }
+}
+
+bool CReportable::WriteFormats(const std::string& typeName, IReportSet& set, xml::CElement& parent,
+                               uint32_t& count) const {
+    count = 0;
+    const CFmtFile::Records records = applyingRecords(typeName, set);
+    if (records.empty()) {
+        return true;
+    }
+    xml::CElement* formats = parent.AddChild(xml::CElement("formats"));
+    for (const auto& [fullName, record] : records) {
+        xml::CElement format("format", spacedSpecification(record.GetSpec()));
+        format.SetAttribute(xml::CAttribute("id", fullName));
+        formats->AddChild(std::move(format));
+        ++count;
+    }
+    return true;
+}
+
+bool CReportable::ValidateFormats(const std::string& typeName, IReportSet& set,
+                                  uint32_t size) const {
+    const CFmtFile::Records records = applyingRecords(typeName, set);
+    if (size == 0) {
+        return true;
+    }
+    const std::vector<uint8_t> zeros(size, 0);
+    for (const auto& [fullName, record] : records) {
+        // The library keeps the default marks as flags, not in the name: the record is asked
+        // for by its name and qualifier alone.
+        std::string text;
+        std::string err;
+        if (!set.GetFormatter().Format(record.GetSpecName(), 0, zeros.size(), zeros.data(), text,
+                                       &err)) {
+            quirram::LogId(1, 249, fullName, typeName, size, err);
+        }
+    }
+    return true;
+}
+
+}  // namespace drf
