@@ -15,7 +15,9 @@
 #include "platform/gui/testing.h"
 #include "platform/registry.h"
 #include "plentor/plentor.h"
+#include "recording_dispatch.h"
 #include "snap_in.h"
+#include "test_snapin_setup.h"
 
 MIRABUS_GUI_TEST_ENVIRONMENT();
 
@@ -27,31 +29,16 @@ namespace fs = std::filesystem;
 namespace reg = platform::registry;
 using com::Variant;
 
-/// Records the control's events as "id:arg,arg,...".
-class EventSink final : public com::ComObject<EventSink, com::IDispatch> {
+/// Records the control's events.
+class EventSink final : public testing::RecordingDispatch<EventSink> {
 public:
-    std::vector<std::string> events;
-    com::HRESULT GetTypeInfoCount(uint32_t* n) override {
-        *n = 0;
-        return com::S_OK;
-    }
-    com::HRESULT GetTypeInfo(uint32_t, com::LCID, com::ITypeInfo**) override {
-        return com::E_NOTIMPL;
-    }
-    com::HRESULT GetIDsOfNames(com::REFIID, com::LPOLESTR*, uint32_t, com::LCID,
-                               com::DISPID*) override {
-        return com::E_NOTIMPL;
-    }
-    com::HRESULT Invoke(com::DISPID id, com::REFIID, com::LCID, uint16_t, com::DISPPARAMS* p,
-                        com::VARIANT*, com::EXCEPINFO*, uint32_t*) override {
-        std::string e = std::to_string(id) + ":";
-        for (uint32_t i = p->cArgs; i-- > 0;) {
-            Variant v;
-            com::VariantCopy(v.put(), &p->rgvarg[i]);
-            e += v.text() + (i ? "," : "");
+    /// The events as "id:arg,arg,...".
+    std::vector<std::string> events() const {
+        std::vector<std::string> out;
+        for (const auto& c : calls) {
+            out.push_back(c.joined());
         }
-        events.push_back(e);
-        return com::S_OK;
+        return out;
     }
 };
 
@@ -113,15 +100,15 @@ protected:
 
 TEST_F(ControlTest, OpensTheCatalogAndReportsTheSelection) {
     ASSERT_TRUE(open());
-    sink_->events.clear();
+    sink_->calls.clear();
     ASSERT_TRUE(window_->selectByLabel("hollen"));
-    ASSERT_EQ(sink_->events.size(), 2u);
-    EXPECT_EQ(sink_->events[0], "1:hollen,,3,2,,");
-    EXPECT_EQ(sink_->events[1], "4:" + fs::canonical(dir_).string() + "/Types/hollen/hollen,0");
+    ASSERT_EQ(sink_->events().size(), 2u);
+    EXPECT_EQ(sink_->events()[0], "1:hollen,,3,2,,");
+    EXPECT_EQ(sink_->events()[1], "4:" + fs::canonical(dir_).string() + "/Types/hollen/hollen,0");
 
-    sink_->events.clear();
+    sink_->calls.clear();
     ASSERT_TRUE(window_->selectByLabel("Resource Strings (deu)"));
-    EXPECT_EQ(sink_->events.at(0), "1:stdtypes,,0,14,deu,");
+    EXPECT_EQ(sink_->events().at(0), "1:stdtypes,,0,14,deu,");
     EXPECT_FALSE(window_->selectByLabel("no such item"));
 }
 
@@ -185,11 +172,11 @@ TEST_F(ControlTest, ScriptedFailuresBusyAndStartupCheck) {
     window_->script().startupCheck = 1;
     ASSERT_TRUE(open());
     EXPECT_FALSE(call(31, {}));
-    sink_->events.clear();
+    sink_->calls.clear();
     EXPECT_TRUE(call(29, {}));
-    EXPECT_EQ(sink_->events.front(), "3:1");
+    EXPECT_EQ(sink_->events().front(), "3:1");
     platform::gui::testkit::processPendingEvents();
-    EXPECT_EQ(sink_->events.back(), "3:0");
+    EXPECT_EQ(sink_->events().back(), "3:0");
     Variant check;
     call(38, {}, &check);
     EXPECT_EQ(check.text(), "1");
@@ -233,44 +220,20 @@ TEST_F(ControlTest, SnapInKeyWithoutServerOrUnregisteredClass) {
 }
 
 TEST_F(ControlTest, ReportRunsThroughTheRegisteredSnapIn) {
-    void* lib = dlopen(PLENTOR_TEST_SNAPIN, RTLD_NOW | RTLD_LOCAL);
-    ASSERT_NE(lib, nullptr) << dlerror();
-    auto registerServer = reinterpret_cast<com::HRESULT (*)()>(dlsym(lib, "DllRegisterServer"));
-    ASSERT_NE(registerServer, nullptr);
-    ASSERT_EQ(registerServer(), com::S_OK);
-    dlclose(lib);
-    reg::Key key;
-    ASSERT_EQ(
-        reg::Key::root(reg::Hive::LocalMachine)
-            .open("SOFTWARE\\Mirabus\\Tamvel\\SnapIns\\Quenvar.Quirram.1", reg::kAllAccess, key),
-        reg::kSuccess);
-    key.setText("TestReportFolder", dir_ + "/report");
-    // The browser is a recorder on PATH.
-    fs::create_directories(dir_ + "/bin");
-    std::ofstream(dir_ + "/bin/xdg-open")
-        << "#!/bin/sh\necho \"$@\" >> \"" << dir_ << "/opened.txt\"\n";
-    fs::permissions(dir_ + "/bin/xdg-open", fs::perms::owner_all);
-    std::string oldPath = getenv("PATH");
-    setenv("PATH", (dir_ + "/bin:" + oldPath).c_str(), 1);
-
+    ASSERT_EQ(testing::registerTestSnapIn(dir_ + "/report"), "");
+    testing::OpenerRecorder opener(dir_ + "/bin");
     ASSERT_TRUE(open());
     ASSERT_TRUE(window_->selectByLabel("Network Variable Types"));
-    sink_->events.clear();
+    sink_->calls.clear();
     window_->runReport();
-    setenv("PATH", oldPath.c_str(), 1);
 
     std::ifstream in(dir_ + "/report/report-call.txt");
     std::string line;
     std::getline(in, line);
     EXPECT_EQ(line, "2|" + dir_ + "/Types|stdtypes||enu");
-    EXPECT_EQ(sink_->events.front(), "3:1");
-    EXPECT_EQ(sink_->events.back(), "3:0");
-    for (int i = 0; i < 100 && !fs::exists(dir_ + "/opened.txt"); ++i) {
-        wxMilliSleep(20);
-    }
-    std::ifstream opened(dir_ + "/opened.txt");
-    std::getline(opened, line);
-    EXPECT_EQ(line, dir_ + "/report/index.html");
+    EXPECT_EQ(sink_->events().front(), "3:1");
+    EXPECT_EQ(sink_->events().back(), "3:0");
+    EXPECT_EQ(opener.firstOpened(), dir_ + "/report/index.html");
 }
 
 TEST(ReportTypes, ByItemType) {

@@ -3,8 +3,7 @@
 
 #include "command_forwarder.h"
 #include "command_ids.h"
-#include "fake_ui.h"
-#include "recording_control.h"
+#include "harness.h"
 #include "tamvel_strings.h"
 
 namespace tamvel {
@@ -31,16 +30,13 @@ class CatalogDialogs : public ::testing::TestWithParam<DialogCase> {};
 
 TEST_P(CatalogDialogs, Run) {
     const DialogCase& c = GetParam();
-    auto control = RecordingControl::make();
+    testing::Harness h;
+    auto& [control, state, ui, wrapper, forwarder] = h;
     control->results[11] = c.result;
     control->results[12] = c.result;
-    HostState state;
-    FakeUi ui;
     ui.picks.assign(c.picks.begin(), c.picks.end());
     ui.existing.insert(c.existing.begin(), c.existing.end());
     ui.questionAnswer = c.answer;
-    CPlentorTamvel wrapper(control.get());
-    CommandForwarder forwarder(wrapper, state, ui);
     forwarder.setCatalogFolder("/plat/Types");
 
     forwarder.execute(c.command);
@@ -60,130 +56,30 @@ TEST_P(CatalogDialogs, Run) {
     }
 }
 
+// clang-format off
 const DialogCase kDialogCases[] = {
     {"OpenCancel", ID_OPEN_CATALOG, {""}, {}, BoxAnswer::Yes, true, {}, 1, 0, ""},
-    {"OpenOtherName",
-     ID_OPEN_CATALOG,
-     {"/data/other.cat"},
-     {"/data/other.cat"},
-     BoxAnswer::Yes,
-     true,
-     {IDS_MUST_BE_VESK_CAT},
-     1,
-     0,
-     ""},
-    {"OpenMissingFile",
-     ID_OPEN_CATALOG,
-     {"/data/vesk.cat"},
-     {},
-     BoxAnswer::Yes,
-     true,
-     {},
-     1,
-     0,
-     ""},
-    {"OpenUpperCase",
-     ID_OPEN_CATALOG,
-     {"/data/VESK.CAT"},
-     {"/data/VESK.CAT"},
-     BoxAnswer::Yes,
-     true,
-     {},
-     1,
-     11,
-     "/data"},
-    {"OpenFails",
-     ID_OPEN_CATALOG,
-     {"/data/vesk.cat"},
-     {"/data/vesk.cat"},
-     BoxAnswer::Yes,
-     false,
-     {IDS_CATALOG_DETAILS_FAILED},
-     1,
-     11,
-     "/data"},
-    {"NewInRootThenFolder",
-     ID_NEW_CATALOG,
-     {"/vesk.cat", "/data/VESK.CAT"},
-     {},
-     BoxAnswer::Yes,
-     true,
-     {IDS_VALID_FOLDER, IDS_CREATE_QUESTION},
-     2,
-     12,
-     "/data"},
-    {"NewInRootThenCancel",
-     ID_NEW_CATALOG,
-     {"/Vesk.cat", ""},
-     {},
-     BoxAnswer::Yes,
-     true,
-     {IDS_VALID_FOLDER},
-     2,
-     0,
-     ""},
-    {"NewOtherName",
-     ID_NEW_CATALOG,
-     {"/data/other.cat"},
-     {},
-     BoxAnswer::Yes,
-     true,
-     {IDS_MUST_BE_VESK_CAT},
-     1,
-     0,
-     ""},
-    {"NewExistingOpens",
-     ID_NEW_CATALOG,
-     {"/data/vesk.cat"},
-     {"/data/vesk.cat"},
-     BoxAnswer::Yes,
-     true,
-     {},
-     1,
-     11,
-     "/data"},
-    {"NewExistingFails",
-     ID_NEW_CATALOG,
-     {"/data/vesk.cat"},
-     {"/data/vesk.cat"},
-     BoxAnswer::Yes,
-     false,
-     {IDS_CATALOG_DETAILS_FAILED},
-     1,
-     11,
-     "/data"},
-    {"NewAnsweredNo",
-     ID_NEW_CATALOG,
-     {"/data/vesk.cat"},
-     {},
-     BoxAnswer::No,
-     true,
-     {IDS_CREATE_QUESTION},
-     1,
-     0,
-     ""},
-    {"NewCreateFails",
-     ID_NEW_CATALOG,
-     {"/data/sub/vesk.cat"},
-     {},
-     BoxAnswer::Yes,
-     false,
-     {IDS_CREATE_QUESTION, IDS_CREATE_CATALOG_FAILED},
-     1,
-     12,
-     "/data/sub"},
+    {"OpenOtherName", ID_OPEN_CATALOG, {"/data/other.cat"}, {"/data/other.cat"}, BoxAnswer::Yes, true, {IDS_MUST_BE_VESK_CAT}, 1, 0, ""},
+    {"OpenMissingFile", ID_OPEN_CATALOG, {"/data/vesk.cat"}, {}, BoxAnswer::Yes, true, {}, 1, 0, ""},
+    {"OpenUpperCase", ID_OPEN_CATALOG, {"/data/VESK.CAT"}, {"/data/VESK.CAT"}, BoxAnswer::Yes, true, {}, 1, 11, "/data"},
+    {"OpenFails", ID_OPEN_CATALOG, {"/data/vesk.cat"}, {"/data/vesk.cat"}, BoxAnswer::Yes, false, {IDS_CATALOG_DETAILS_FAILED}, 1, 11, "/data"},
+    {"NewInRootThenFolder", ID_NEW_CATALOG, {"/vesk.cat", "/data/VESK.CAT"}, {}, BoxAnswer::Yes, true, {IDS_VALID_FOLDER, IDS_CREATE_QUESTION}, 2, 12, "/data"},
+    {"NewInRootThenCancel", ID_NEW_CATALOG, {"/Vesk.cat", ""}, {}, BoxAnswer::Yes, true, {IDS_VALID_FOLDER}, 2, 0, ""},
+    {"NewOtherName", ID_NEW_CATALOG, {"/data/other.cat"}, {}, BoxAnswer::Yes, true, {IDS_MUST_BE_VESK_CAT}, 1, 0, ""},
+    {"NewExistingOpens", ID_NEW_CATALOG, {"/data/vesk.cat"}, {"/data/vesk.cat"}, BoxAnswer::Yes, true, {}, 1, 11, "/data"},
+    {"NewExistingFails", ID_NEW_CATALOG, {"/data/vesk.cat"}, {"/data/vesk.cat"}, BoxAnswer::Yes, false, {IDS_CATALOG_DETAILS_FAILED}, 1, 11, "/data"},
+    {"NewAnsweredNo", ID_NEW_CATALOG, {"/data/vesk.cat"}, {}, BoxAnswer::No, true, {IDS_CREATE_QUESTION}, 1, 0, ""},
+    {"NewCreateFails", ID_NEW_CATALOG, {"/data/sub/vesk.cat"}, {}, BoxAnswer::Yes, false, {IDS_CREATE_QUESTION, IDS_CREATE_CATALOG_FAILED}, 1, 12, "/data/sub"},
 };
+// clang-format on
 
 INSTANTIATE_TEST_SUITE_P(Dialogs, CatalogDialogs, ::testing::ValuesIn(kDialogCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(CatalogDialogRequests, StartInTheCatalogFolderWithTheFilter) {
-    auto control = RecordingControl::make();
-    HostState state;
-    FakeUi ui;
+    testing::Harness h;
+    auto& [control, state, ui, wrapper, forwarder] = h;
     ui.picks = {"/vesk.cat", ""};
-    CPlentorTamvel wrapper(control.get());
-    CommandForwarder forwarder(wrapper, state, ui);
     forwarder.setCatalogFolder("/plat/Types");
     forwarder.execute(ID_NEW_CATALOG);
     ASSERT_EQ(ui.dialogs.size(), 2u);

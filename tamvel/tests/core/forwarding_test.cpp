@@ -4,8 +4,7 @@
 
 #include "command_forwarder.h"
 #include "command_ids.h"
-#include "fake_ui.h"
-#include "recording_control.h"
+#include "harness.h"
 #include "tamvel_strings.h"
 
 namespace tamvel {
@@ -47,12 +46,9 @@ class ForwardingTest : public ::testing::TestWithParam<ForwardCase> {};
 
 TEST_P(ForwardingTest, CallsTheControlAndReports) {
     const ForwardCase& c = GetParam();
-    auto control = RecordingControl::make();
-    HostState state;
+    testing::Harness h;
+    auto& [control, state, ui, wrapper, forwarder] = h;
     state.selection = sampleSelection(c.itemType);
-    FakeUi ui;
-    CPlentorTamvel wrapper(control.get());
-    CommandForwarder forwarder(wrapper, state, ui);
     control->results[c.dispid] = c.result;
     control->during = [&](com::DISPID) { state.onBusyChanged(c.busy ? 1 : 0); };
 
@@ -128,22 +124,18 @@ INSTANTIATE_TEST_SUITE_P(Commands, ForwardingTest, ::testing::ValuesIn(kForwardC
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Forwarding, RemoveAsksForARepaint) {
-    auto control = RecordingControl::make();
-    HostState state;
-    state.selection = sampleSelection(5);
-    FakeUi ui;
-    CPlentorTamvel wrapper(control.get());
-    CommandForwarder(wrapper, state, ui).execute(ID_REMOVE);
+    testing::Harness h;
+    h.state.selection = sampleSelection(5);
+    h.forwarder.execute(ID_REMOVE);
+    auto& ui = h.ui;
     EXPECT_EQ(ui.repaintCount, 1);
 }
 
 TEST(Forwarding, OptionsWhileBusyOnlyFocusesTheView) {
-    auto control = RecordingControl::make();
-    HostState state;
+    testing::Harness h;
+    auto& [control, state, ui, wrapper, forwarder] = h;
     state.busy = 1;
-    FakeUi ui;
-    CPlentorTamvel wrapper(control.get());
-    CommandForwarder(wrapper, state, ui).execute(ID_OPTIONS);
+    forwarder.execute(ID_OPTIONS);
     EXPECT_TRUE(control->calls.empty());
     EXPECT_EQ(ui.focusCount, 1);
 }
@@ -160,15 +152,13 @@ class CopyTest : public ::testing::TestWithParam<CopyCase> {};
 
 TEST_P(CopyTest, SetsTheMarkOnSuccessOrWhileBusy) {
     const CopyCase& c = GetParam();
-    auto control = RecordingControl::make();
-    HostState state;
+    testing::Harness h;
+    auto& [control, state, ui, wrapper, forwarder] = h;
     state.selection = sampleSelection(c.itemType);
     state.copyMarks.fill(true);
     state.busy = c.busy;
-    FakeUi ui;
     control->results[24] = c.result;
-    CPlentorTamvel wrapper(control.get());
-    CommandForwarder(wrapper, state, ui).execute(ID_COPY);
+    forwarder.execute(ID_COPY);
 
     EXPECT_EQ(state.copiedText, "enu");
     int set = 0;

@@ -8,21 +8,16 @@
 #include <vector>
 
 #include "platform/com.h"
+#include "recording_dispatch.h"
 
 namespace tamvel::testing {
 
 namespace com = platform::com;
 
-/// One call as the control saw it: id, kind and the arguments as "type:value" texts.
-struct RecordedCall {
-    com::DISPID id;
-    uint16_t flags;
-    std::vector<std::string> args;
-};
+using plentor::testing::RecordedCall;
 
-class RecordingControl final : public com::ComObject<RecordingControl, com::IDispatch> {
+class RecordingControl final : public plentor::testing::RecordingDispatch<RecordingControl> {
 public:
-    std::vector<RecordedCall> calls;
     /// Result per dispid (a BOOL as VT_BOOL); a dispid without entry answers TRUE.
     std::map<com::DISPID, bool> results;
     /// Results of StartupCheck and the ActiveLanguage property.
@@ -31,53 +26,27 @@ public:
     /// Runs inside every call, e.g. to fire a busy event.
     std::function<void(com::DISPID)> during;
 
-    com::HRESULT GetTypeInfoCount(uint32_t* count) override {
-        *count = 0;
-        return com::S_OK;
-    }
-    com::HRESULT GetTypeInfo(uint32_t, com::LCID, com::ITypeInfo**) override {
-        return com::E_NOTIMPL;
-    }
-    com::HRESULT GetIDsOfNames(com::REFIID, com::LPOLESTR*, uint32_t, com::LCID,
-                               com::DISPID*) override {
-        return com::E_NOTIMPL;
-    }
-    com::HRESULT Invoke(com::DISPID id, com::REFIID, com::LCID, uint16_t flags,
-                        com::DISPPARAMS* params, com::VARIANT* result, com::EXCEPINFO*,
-                        uint32_t*) override {
-        RecordedCall call{id, flags, {}};
-        for (uint32_t i = params ? params->cArgs : 0; i-- > 0;) {
-            const com::VARIANT& v = params->rgvarg[i];
-            com::Variant copy;
-            com::VariantCopy(copy.put(), &v);
-            std::string kind = v.vt == com::VT_BSTR ? "s"
-                               : v.vt == com::VT_I2 ? "i2"
-                               : v.vt == com::VT_I4 ? "i4"
-                                                    : "?";
-            call.args.push_back(kind + ":" + copy.text());
-        }
-        if (id == 10 && (flags & com::DISPATCH_PROPERTYPUT) && !call.args.empty()) {
+    void answer(const RecordedCall& call, com::VARIANT* result) {
+        if (call.id == 10 && (call.flags & com::DISPATCH_PROPERTYPUT) && !call.args.empty()) {
             activeLanguage = call.args[0].substr(2);
         }
-        calls.push_back(call);
         if (during) {
-            during(id);
+            during(call.id);
         }
         if (!result) {
-            return com::S_OK;
+            return;
         }
         com::Variant r;
-        if (id == 10) {
+        if (call.id == 10) {
             r = com::Variant(std::string_view(activeLanguage));
-        } else if (id == 38) {
+        } else if (call.id == 38) {
             r = com::Variant(startupCheck);
         } else {
-            auto it = results.find(id);
+            auto it = results.find(call.id);
             r = com::Variant(it == results.end() || it->second);
         }
         *result = r.get();
         r.get().vt = com::VT_EMPTY;
-        return com::S_OK;
     }
 };
 

@@ -1,6 +1,5 @@
 // The host started in process on a copy of the samples: call order, panes, enabling, closing,
 // placement and a whole-catalog report through a registered snap-in.
-#include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
@@ -20,6 +19,7 @@
 #include "plentor/plentor.h"
 #include "settings.h"
 #include "tamvel_view.h"
+#include "test_snapin_setup.h"
 
 MIRABUS_GUI_TEST_ENVIRONMENT();
 
@@ -223,23 +223,8 @@ TEST_F(HostTest, ReportWithoutSnapInLeavesTheProgramUsable) {
 }
 
 TEST_F(HostTest, WholeCatalogReportThroughTheSnapIn) {
-    void* lib = dlopen(PLENTOR_TEST_SNAPIN, RTLD_NOW | RTLD_LOCAL);
-    ASSERT_NE(lib, nullptr) << dlerror();
-    auto registerServer = reinterpret_cast<com::HRESULT (*)()>(dlsym(lib, "DllRegisterServer"));
-    ASSERT_EQ(registerServer(), com::S_OK);
-    dlclose(lib);
-    reg::Key key;
-    ASSERT_EQ(
-        reg::Key::root(reg::Hive::LocalMachine)
-            .open("SOFTWARE\\Mirabus\\Tamvel\\SnapIns\\Quenvar.Quirram.1", reg::kAllAccess, key),
-        reg::kSuccess);
-    key.setText("TestReportFolder", dir_ + "/report");
-    fs::create_directories(dir_ + "/bin");
-    std::ofstream(dir_ + "/bin/xdg-open")
-        << "#!/bin/sh\necho \"$@\" >> \"" << dir_ << "/opened.txt\"\n";
-    fs::permissions(dir_ + "/bin/xdg-open", fs::perms::owner_all);
-    std::string oldPath = getenv("PATH");
-    setenv("PATH", (dir_ + "/bin:" + oldPath).c_str(), 1);
+    ASSERT_EQ(plentor::testing::registerTestSnapIn(dir_ + "/report"), "");
+    plentor::testing::OpenerRecorder opener(dir_ + "/bin");
 
     startHost();
     ASSERT_TRUE(control_->selectByLabel("tessaro"));
@@ -247,7 +232,6 @@ TEST_F(HostTest, WholeCatalogReportThroughTheSnapIn) {
     ASSERT_TRUE(control_->selectByLabel("Catalog " + dir_ + "/platform/Types"));
     wxCommandEvent report(wxEVT_MENU, plentor::kReportCommand);
     control_->ProcessWindowEvent(report);
-    setenv("PATH", oldPath.c_str(), 1);
 
     std::ifstream call(dir_ + "/report/report-call.txt");
     std::string line;
@@ -256,12 +240,7 @@ TEST_F(HostTest, WholeCatalogReportThroughTheSnapIn) {
     for (const char* set : {"stdtypes", "hollen", "vx200", "tessaro"}) {
         EXPECT_TRUE(fs::exists(dir_ + "/report/" + set + "/nvs.xml")) << set;
     }
-    for (int i = 0; i < 150 && !fs::exists(dir_ + "/opened.txt"); ++i) {
-        wxMilliSleep(20);
-    }
-    std::ifstream opened(dir_ + "/opened.txt");
-    std::getline(opened, line);
-    EXPECT_EQ(line, dir_ + "/report/index.html");
+    EXPECT_EQ(opener.firstOpened(), dir_ + "/report/index.html");
     EXPECT_EQ(frame_->view()->state().busy, 0);
 }
 
