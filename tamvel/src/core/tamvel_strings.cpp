@@ -70,10 +70,6 @@ constexpr platform::resources::StringTable kTable{kStrings};
 
 }  // namespace
 
-const platform::resources::StringTable& Strings() {
-    return kTable;
-}
-
 std::string LoadString(unsigned id) {
     return std::string(kTable.text(id));
 }

@@ -39,10 +39,8 @@ enum StringId : unsigned {
     IDS_ACTIVE_SET = 61489,
 };
 
-/// The host's string table: message texts and command prompts ("prompt\n tool tip").
-const platform::resources::StringTable& Strings();
-
-/// The text of a string id; "" for an unknown one.
+/// The text of a string id from the host's table of messages and command prompts
+/// ("prompt\n tool tip"); "" for an unknown one.
 std::string LoadString(unsigned id);
 
 }  // namespace tamvel
