@@ -38,6 +38,7 @@ struct SingleInstance::Impl {
     std::string lockPath;
     std::string socketPath;
     int lockFd = -1;
+    bool unlocked = false;  ///< no lock can be had: this start runs on its own
     int listenFd = -1;
     int wakePipe[2] = {-1, -1};
     std::thread listener;
@@ -48,6 +49,12 @@ std::string SingleInstance::sessionFolder() {
     std::string folder = runtime && *runtime ? std::string(runtime) + "/mirabus"
                                              : "/tmp/mirabus-" + std::to_string(getuid());
     ::mkdir(folder.c_str(), 0700);
+    // A folder that someone else made (possible under /tmp) is no place for the session's lock.
+    struct stat st;
+    if (::lstat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::getuid() ||
+        (st.st_mode & 077) != 0) {
+        return {};
+    }
     return folder;
 }
 
@@ -64,8 +71,13 @@ std::string SingleInstance::sessionName() {
 SingleInstance::SingleInstance(std::string folder, std::string name) : impl_(new Impl) {
     impl_->lockPath = folder + "/" + name + ".lock";
     impl_->socketPath = folder + "/" + name + ".sock";
-    int fd = ::open(impl_->lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (folder.empty()) {
+        impl_->unlocked = true;
+        return;
+    }
+    int fd = ::open(impl_->lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (fd < 0) {
+        impl_->unlocked = true;
         return;
     }
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
@@ -95,11 +107,11 @@ SingleInstance::~SingleInstance() {
 }
 
 bool SingleInstance::owner() const {
-    return impl_->lockFd >= 0;
+    return impl_->lockFd >= 0 || impl_->unlocked;
 }
 
 bool SingleInstance::listen(std::function<void()> raise) {
-    if (!owner() || impl_->listenFd >= 0) {
+    if (impl_->lockFd < 0 || impl_->listenFd >= 0) {
         return false;
     }
     sockaddr_un addr;

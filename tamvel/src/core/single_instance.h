@@ -14,12 +14,14 @@ namespace tamvel {
 class SingleInstance {
 public:
     /// The folder of the lock and the socket: $XDG_RUNTIME_DIR/mirabus, else
-    /// /tmp/mirabus-<uid>; made with mode 0700.
+    /// /tmp/mirabus-<uid>; made with mode 0700. "" when that folder is not the user's own with
+    /// mode 0700.
     static std::string sessionFolder();
     /// The name of this session's lock and socket ("tamvel-<display>").
     static std::string sessionName();
 
-    /// Tries to take the session's lock in `folder` under `name`.
+    /// Tries to take the session's lock in `folder` under `name`. Where no lock file can be made
+    /// (an empty folder among them) the start owns the session alone, without listening.
     SingleInstance(std::string folder, std::string name);
     /// Stops listening and gives the lock up.
     ~SingleInstance();

@@ -58,6 +58,28 @@ TEST_F(SingleInstanceTest, NoOwnerAnswers) {
     EXPECT_FALSE(other.signalOwner(100));
 }
 
+TEST_F(SingleInstanceTest, WithoutALockFileTheStartRunsAlone) {
+    SingleInstance alone("", "x");
+    EXPECT_TRUE(alone.owner());
+    EXPECT_FALSE(alone.listen([] {}));
+    SingleInstance missing(dir_ + "/no/such/folder", "x");
+    EXPECT_TRUE(missing.owner());
+}
+
+TEST_F(SingleInstanceTest, ForeignOrOpenSessionFolderIsRefused) {
+    const char* old = getenv("XDG_RUNTIME_DIR");
+    std::string saved = old ? old : "";
+    setenv("XDG_RUNTIME_DIR", dir_.c_str(), 1);
+    EXPECT_EQ(SingleInstance::sessionFolder(), dir_ + "/mirabus");
+    std::filesystem::permissions(dir_ + "/mirabus", std::filesystem::perms::all);
+    EXPECT_EQ(SingleInstance::sessionFolder(), "");
+    if (old) {
+        setenv("XDG_RUNTIME_DIR", saved.c_str(), 1);
+    } else {
+        unsetenv("XDG_RUNTIME_DIR");
+    }
+}
+
 TEST_F(SingleInstanceTest, SessionsDifferByDisplay) {
     const char* old = getenv("DISPLAY");
     std::string saved = old ? old : "";

@@ -74,7 +74,8 @@ protected:
     /// Waits until the first start listens for later ones.
     bool waitForSession() {
         for (int i = 0; i < 400; ++i) {
-            for (const auto& e : fs::directory_iterator(dir_ + "/run/mirabus")) {
+            std::error_code ec;
+            for (const auto& e : fs::directory_iterator(dir_ + "/run/mirabus", ec)) {
                 if (e.path().extension() == ".sock") {
                     return true;
                 }
@@ -91,7 +92,6 @@ TEST_F(ProgramTest, SecondStartRaisesTheFirstAndEnds) {
     pid_t first = spawn({TAMVEL_PROGRAM});
     ASSERT_GT(first, 0);
     running_.push_back(first);
-    fs::create_directories(dir_ + "/run/mirabus");
     ASSERT_TRUE(waitForSession());
 
     pid_t second = spawn({TAMVEL_PROGRAM});
@@ -113,7 +113,6 @@ TEST_F(ProgramTest, AnotherDisplayIsAnotherSession) {
     pid_t first = spawn({TAMVEL_PROGRAM});
     ASSERT_GT(first, 0);
     running_.push_back(first);
-    fs::create_directories(dir_ + "/run/mirabus");
     ASSERT_TRUE(waitForSession());
     // A start whose display is another one does not find the first: it fails to open its own
     // display and ends, instead of asking the first start to come forward.
