@@ -50,7 +50,7 @@ TEST_P(ForwardingTest, CallsTheControlAndReports) {
     auto& [control, state, ui, wrapper, forwarder] = h;
     state.selection = sampleSelection(c.itemType);
     control->results[c.dispid] = c.result;
-    control->during = [&](com::DISPID) { state.onBusyChanged(c.busy ? 1 : 0); };
+    control->during = [&](com::DISPID) { h.state.onBusyChanged(c.busy ? 1 : 0); };
 
     ASSERT_TRUE(forwarder.execute(c.command));
 
