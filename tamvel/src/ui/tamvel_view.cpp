@@ -222,6 +222,9 @@ void CVarselTamvelView::focusView() {
 }
 
 bool CVarselTamvelView::fileDialog(const FileDialogRequest& request, std::string* path) {
+    if (fileDialogHandler_) {
+        return fileDialogHandler_(request, path);
+    }
     // The toolkit's filter has no trailing "||".
     wxString filter = platform::gui::toWx(request.filter);
     while (filter.EndsWith("|")) {

@@ -51,6 +51,12 @@ public:
     }
     void onActiveSet(const std::string& path, int16_t modified);
 
+    /// Replaces the toolkit's file dialogs (tests answer them); empty restores them.
+    using FileDialogHandler = std::function<bool(const FileDialogRequest&, std::string*)>;
+    void setFileDialogHandler(FileDialogHandler handler) {
+        fileDialogHandler_ = std::move(handler);
+    }
+
 private:
     // HostUi
     BoxAnswer messageBox(const std::string& text, const std::string& caption, BoxKind kind,
@@ -71,6 +77,7 @@ private:
     platform::com::ComPtr<platform::com::IConnectionPoint> point_;
     uint32_t cookie_ = 0;
     std::function<void(const std::string&)> statusHandler_;
+    FileDialogHandler fileDialogHandler_;
     int creationResult_ = 0;
     wxSize lastSize_;
     bool repaintPending_ = false;

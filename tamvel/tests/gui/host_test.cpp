@@ -222,6 +222,50 @@ TEST_F(HostTest, ReportWithoutSnapInLeavesTheProgramUsable) {
     EXPECT_TRUE(menuEnabled(ID_ADD_FOLDER));
 }
 
+TEST_F(HostTest, OpenCatalogThroughTheFileDialog) {
+    // A second catalog, and a folder whose catalog does not parse.
+    fs::create_directories(dir_ + "/other");
+    fs::create_directories(dir_ + "/broken");
+    std::ofstream(dir_ + "/broken/vesk.cat") << "<catalog";
+    std::string other = dir_ + "/other";
+    startHost();
+    // The control lists the folder's files in a fresh catalog.
+    ASSERT_TRUE(control_->createCatalog(other));
+    ASSERT_TRUE(control_->openCatalog(dir_ + "/platform/Types"));
+    platform::gui::testkit::MessageBoxRecorder boxes;
+    std::string pick;
+    std::vector<FileDialogRequest> asked;
+    frame_->view()->setFileDialogHandler([&](const FileDialogRequest& r, std::string* path) {
+        asked.push_back(r);
+        *path = pick;
+        return true;
+    });
+
+    wxCommandEvent open(wxEVT_MENU, menuIdOf(ID_OPEN_CATALOG));
+    pick = dir_ + "/broken/vesk.cat";
+    frame_->ProcessWindowEvent(open);
+    ASSERT_EQ(boxes.boxes.size(), 1u);
+    EXPECT_EQ(boxes.boxes[0].text, "Failed to get the details of the selected catalog.");
+    EXPECT_EQ(control_->catalogFolder(), dir_ + "/platform/Types");
+
+    pick = other + "/VESK.CAT";
+    frame_->ProcessWindowEvent(open);
+    EXPECT_EQ(boxes.boxes.size(), 1u);
+    // The file is "vesk.cat": the one of other case is not there, so nothing happens.
+    EXPECT_EQ(control_->catalogFolder(), dir_ + "/platform/Types");
+
+    pick = other + "/vesk.cat";
+    frame_->ProcessWindowEvent(open);
+    EXPECT_EQ(boxes.boxes.size(), 1u);
+    EXPECT_EQ(control_->catalogFolder(), other);
+    // A new catalog lists no folder yet.
+    EXPECT_TRUE(control_->selectByLabel("Catalog " + other));
+    EXPECT_FALSE(control_->selectByLabel("stdtypes"));
+    ASSERT_EQ(asked.size(), 3u);
+    EXPECT_EQ(asked[0].title, "Open Catalog");
+    EXPECT_EQ(asked[0].initialFolder, dir_ + "/platform/Types");
+}
+
 TEST_F(HostTest, WholeCatalogReportThroughTheSnapIn) {
     ASSERT_EQ(plentor::testing::registerTestSnapIn(dir_ + "/report"), "");
     plentor::testing::OpenerRecorder opener(dir_ + "/bin");
