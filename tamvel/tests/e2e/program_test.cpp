@@ -124,6 +124,31 @@ TEST_F(ProgramTest, AnotherDisplayIsAnotherSession) {
     EXPECT_NE(waitFor(other, 20), 0);
 }
 
+TEST_F(ProgramTest, AutomationClientGetsTheDocumentObject) {
+    // A plain start registers the document class; then it is closed.
+    pid_t first = spawn({TAMVEL_PROGRAM});
+    ASSERT_GT(first, 0);
+    running_.push_back(first);
+    ASSERT_TRUE(waitForSession());
+    reg::Key key;
+    std::string server;
+    ASSERT_EQ(
+        reg::Key::root(reg::Hive::ClassesRoot)
+            .open("CLSID\\{3E8B6F12-4A7C-4D95-B0E3-7C21A9D45F60}\\LocalServer32", reg::kRead, key),
+        reg::kSuccess);
+    key.readText("", &server);
+    EXPECT_EQ(fs::canonical(server), fs::canonical(TAMVEL_PROGRAM));
+    // The client starts its own server with the automation switch, beside the user's window;
+    // the object has no members, so asking for one is refused by the object, not by the start.
+    pid_t client = spawn({COMCALL_PROGRAM, "Tamvel.Document", "get", "Name"});
+    ASSERT_GT(client, 0);
+    int rc = waitFor(client, 20);
+    if (rc < 0) {
+        running_.push_back(client);
+    }
+    EXPECT_EQ(rc, 1);
+}
+
 TEST_F(ProgramTest, AutomationStartShowsNoWindowWithoutAClient) {
     pid_t served = spawn({TAMVEL_PROGRAM, "-Automation"});
     ASSERT_GT(served, 0);
