@@ -22,6 +22,11 @@ using com::Variant;
 
 namespace {
 
+Script& initialScript() {
+    static Script script;
+    return script;
+}
+
 constexpr com::DISPID kSelectionChanged = 1;
 constexpr com::DISPID kItemTypeChanged = 2;
 constexpr com::DISPID kBusyChanged = 3;
@@ -314,9 +319,14 @@ com::HRESULT ControlWindow::create(const com::CLSID& clsid, wxWindow* parent, in
     return com::S_OK;
 }
 
+void ControlWindow::setInitialScript(Script script) {
+    initialScript() = std::move(script);
+}
+
 ControlWindow::ControlWindow(wxWindow* parent, int id, const wxRect& rect, long style,
                              const wxString& name)
     : wxPanel(parent, id, rect.GetPosition(), rect.GetSize(), style | wxTAB_TRAVERSAL, name),
+      script_(initialScript()),
       model_(std::make_unique<Model>()) {
     object_ = ControlObject::make(this);
     tree_ = new wxTreeCtrl(this, kTreeId, wxDefaultPosition, wxDefaultSize,

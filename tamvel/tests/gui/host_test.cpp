@@ -113,6 +113,16 @@ TEST_F(HostTest, StartsInTheCallOrderOfTheControl) {
               "About Quenvar Talvo Resource Editor...");
 }
 
+TEST_F(HostTest, FailedStartupCheckEndsTheStart) {
+    plentor::Script failing;
+    failing.startupCheck = 1;
+    plentor::ControlWindow::setInitialScript(failing);
+    start_ = std::make_unique<HostStart>();
+    HostStart::Outcome outcome = start_->run({}, [] {});
+    plentor::ControlWindow::setInitialScript({});
+    EXPECT_EQ(outcome, HostStart::Outcome::CheckFailed);
+}
+
 TEST_F(HostTest, SelectionDrivesThePaneAndTheRules) {
     startHost();
     EXPECT_FALSE(menuEnabled(ID_PROPERTIES));  // no selection yet

@@ -62,6 +62,9 @@ public:
     const std::vector<CallRecord>& callLog() const { return log_; }
     void clearLog() { log_.clear(); }
     Script& script() { return script_; }
+    /// The script every control created afterwards starts with (tests of hosts that create the
+    /// control themselves); the default answers everything normally.
+    static void setInitialScript(Script script);
 
     /// Selects the first tree item whose label is `label` and reports it as a user's selection
     /// would; false when there is none.
