@@ -14,6 +14,7 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include "bench/ratio_reporter.h"
 #include "platform/base/atomic_file.h"
 #include "platform/base/format.h"
 #include "quirram/model/core/xml.h"
@@ -232,9 +233,13 @@ int main(int argc, char** argv) {
     std::string registry = MakeTemp("bench-report-registry");
     ::setenv("MIRABUS_REGISTRY", registry.c_str(), 1);
     ::setenv("TZ", "UTC", 1);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+    // The goal: a report within 2x of writing its bytes plainly, at every scale.
+    std::vector<bench::Peer> peers;
+    for (const char* n : {"1", "16", "64"}) {
+        peers.push_back(
+            {std::string("ReportCatalog/") + n, std::string("PlainWrites/") + n, 2.0, 1});
+    }
+    int rc = bench::RunWithRatios(argc, argv, std::move(peers));
     fs::remove_all(registry);
-    return 0;
+    return rc;
 }
