@@ -190,7 +190,7 @@ VeskErrorCode refreshCatalog(Catalog& cat) {
             ::closedir(dir);
         }
         std::sort(names.begin(), names.end());
-        std::vector<std::pair<std::string, Document>> typeFiles;
+        std::vector<std::pair<std::string, std::shared_ptr<const Document>>> typeFiles;
         std::vector<CatalogFile> listed;
         std::vector<std::string> formatNames;
         for (const std::string& n : names) {
@@ -205,10 +205,10 @@ VeskErrorCode refreshCatalog(Catalog& cat) {
             VeskFileType kind = ext == ".typ"   ? VESK_FILE_TYPE
                                 : ext == ".fpt" ? VESK_FILE_FPT
                                                 : VESK_FILE_LANGUAGE;
-            Document doc;
-            if (loadDocument(path, kind, doc) != VESK_OK)
+            std::shared_ptr<const Document> doc;
+            if (loadSharedDocument(path, kind, doc) != VESK_OK)
                 continue;
-            listed.push_back(entryFor(doc, kind, folderNo, n, path));
+            listed.push_back(entryFor(*doc, kind, folderNo, n, path));
             if (kind == VESK_FILE_TYPE)
                 typeFiles.emplace_back(n, std::move(doc));
         }
@@ -217,7 +217,7 @@ VeskErrorCode refreshCatalog(Catalog& cat) {
             std::string base = n.substr(0, n.size() - 4);
             for (auto& [typeName, doc] : typeFiles) {
                 if (iequals(typeName.substr(0, typeName.size() - 4), base)) {
-                    CatalogFile f = entryFor(doc, VESK_FILE_FORMAT, folderNo, n, folder + "/" + n);
+                    CatalogFile f = entryFor(*doc, VESK_FILE_FORMAT, folderNo, n, folder + "/" + n);
                     f.dataMajor = 0;
                     f.dataMinor = 0;
                     listed.push_back(std::move(f));

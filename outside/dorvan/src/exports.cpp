@@ -431,8 +431,8 @@ DORVAN_API VeskErrorCode VeskOpenFile(const char* path, VeskFileType kind, uint3
             return VESK_ERR_BAD_PARAMETER;
         if (kind == VESK_FILE_CATALOG)
             return VESK_ERR_WRONG_FILE_TYPE;
-        auto doc = std::make_shared<Document>();
-        if (VeskErrorCode rc = loadDocument(resolvePath(path), kind, *doc))
+        std::shared_ptr<const Document> doc;
+        if (VeskErrorCode rc = loadSharedDocument(resolvePath(path), kind, doc))
             return rc;
         FileObj f;
         f.doc = std::move(doc);
@@ -1289,9 +1289,9 @@ DORVAN_API VeskErrorCode VeskStringServiceRequest(VeskStringService service,
                 continue;
             auto it = s->loaded.find(f.path);
             if (it == s->loaded.end()) {
-                auto doc = std::make_shared<Document>();
+                std::shared_ptr<const Document> doc;
                 // A listed file that no longer reads is passed over.
-                if (loadDocument(resolvePath(f.path), VESK_FILE_LANGUAGE, *doc) != VESK_OK)
+                if (loadSharedDocument(resolvePath(f.path), VESK_FILE_LANGUAGE, doc) != VESK_OK)
                     doc.reset();
                 it = s->loaded.emplace(f.path, std::move(doc)).first;
             }

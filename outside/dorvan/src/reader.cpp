@@ -7,6 +7,10 @@
 #include <cfloat>
 #include <cstring>
 #include <ctime>
+#include <iterator>
+#include <list>
+#include <map>
+#include <mutex>
 #include <pugixml.hpp>
 #include <string_view>
 
@@ -814,10 +818,10 @@ void formatHead(const std::string& path, Head& head) {
 
 }  // namespace
 
-VeskErrorCode loadDocument(const std::string& path, VeskFileType kind, Document& doc) {
-    std::string content;
-    if (VeskErrorCode rc = readFile(path, content))
-        return rc;
+namespace {
+
+VeskErrorCode loadDocumentText(const std::string& path, const std::string& content,
+                               VeskFileType kind, Document& doc) {
     doc.path = path;
     pugi::xml_document xml;
     VeskErrorCode parsed = parseXml(content, xml);
@@ -847,6 +851,77 @@ VeskErrorCode loadDocument(const std::string& path, VeskFileType kind, Document&
     if (parsed)
         return parsed;
     return readDocument(xml, kind, doc);
+}
+
+// Documents read lately with the bytes they were read from, the latest first; bounded by the
+// bytes held so that a long session does not keep every file it ever opened.
+struct SharedEntry {
+    std::string content;
+    std::shared_ptr<const Document> doc;
+};
+
+using SharedKey = std::pair<std::string, VeskFileType>;
+
+constexpr size_t kSharedBytesMax = size_t{16} << 20;
+
+struct SharedDocuments {
+    std::mutex mutex;
+    std::list<std::pair<SharedKey, SharedEntry>> entries;
+    std::map<SharedKey, std::list<std::pair<SharedKey, SharedEntry>>::iterator> byKey;
+    size_t bytes = 0;
+
+    void drop(std::list<std::pair<SharedKey, SharedEntry>>::iterator it) {
+        bytes -= it->second.content.size();
+        byKey.erase(it->first);
+        entries.erase(it);
+    }
+};
+
+SharedDocuments& sharedDocuments() {
+    static SharedDocuments shared;
+    return shared;
+}
+
+}  // namespace
+
+VeskErrorCode loadDocument(const std::string& path, VeskFileType kind, Document& doc) {
+    std::string content;
+    if (VeskErrorCode rc = readFile(path, content))
+        return rc;
+    return loadDocumentText(path, content, kind, doc);
+}
+
+VeskErrorCode loadSharedDocument(const std::string& path, VeskFileType kind,
+                                 std::shared_ptr<const Document>& doc) {
+    std::string content;
+    if (VeskErrorCode rc = readFile(path, content))
+        return rc;
+    SharedDocuments& shared = sharedDocuments();
+    SharedKey key{path, kind};
+    if (kind != VESK_FILE_FORMAT) {
+        std::lock_guard<std::mutex> lock(shared.mutex);
+        auto found = shared.byKey.find(key);
+        if (found != shared.byKey.end() && found->second->second.content == content) {
+            shared.entries.splice(shared.entries.begin(), shared.entries, found->second);
+            doc = found->second->second.doc;
+            return VESK_OK;
+        }
+    }
+    auto made = std::make_shared<Document>();
+    if (VeskErrorCode rc = loadDocumentText(path, content, kind, *made))
+        return rc;
+    doc = made;
+    if (made->kind == VESK_FILE_FORMAT || content.size() > kSharedBytesMax)
+        return VESK_OK;
+    std::lock_guard<std::mutex> lock(shared.mutex);
+    if (auto found = shared.byKey.find(key); found != shared.byKey.end())
+        shared.drop(found->second);
+    shared.bytes += content.size();
+    shared.entries.emplace_front(key, SharedEntry{std::move(content), std::move(made)});
+    shared.byKey.emplace(std::move(key), shared.entries.begin());
+    while (shared.bytes > kSharedBytesMax)
+        shared.drop(std::prev(shared.entries.end()));
+    return VESK_OK;
 }
 
 VeskErrorCode parseDocumentText(const std::string& content, Document& doc) {

@@ -1,6 +1,7 @@
 // Reads and checks the library's XML files into their in-memory form.
 #pragma once
 
+#include <memory>
 #include <string>
 
 #include "model.h"
@@ -28,6 +29,12 @@ VeskErrorCode readDocument(const pugi::xml_document& xml, VeskFileType kind, Doc
 
 /// Reads a file of kind 0, 2, 3, 4 or 5 from disk (the path already resolved).
 VeskErrorCode loadDocument(const std::string& path, VeskFileType kind, Document& doc);
+
+/// loadDocument, sharing the result of an earlier load of the same path and kind while the file
+/// still holds the same bytes: a file opened again and again is parsed once. Format files are
+/// never shared (their head comes from a sibling file).
+VeskErrorCode loadSharedDocument(const std::string& path, VeskFileType kind,
+                                 std::shared_ptr<const Document>& doc);
 
 /// Reads resource XML text of any kind; the fuzzer's entry.
 VeskErrorCode parseDocumentText(const std::string& content, Document& doc);

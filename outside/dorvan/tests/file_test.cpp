@@ -315,3 +315,38 @@ TEST(File, TextsComeOutAsCodePageBytes) {
     EXPECT_STREQ(name, "\x80");  // the euro sign's place in Windows-1252
     VeskFreeTypeTree(t);
 }
+
+TEST(File, ReopeningSeesTheBytesOnDiskNow) {
+    // Each step rewrites the one file (the first two with bodies of the same length) and opens it
+    // again; an open must never answer from an older reading of the same path.
+    Scratch s;
+    const std::string one = typesDoc("<nvt idx=\"1\" name=\"UNVT_aa\"><struct/></nvt>");
+    const std::string two = typesDoc("<nvt idx=\"3\" name=\"UNVT_bb\"><struct/></nvt>");
+    ASSERT_EQ(one.size(), two.size());
+    struct Row {
+        std::string content;
+        VeskErrorCode rc;
+        uint16_t nvts;
+    };
+    const Row rows[] = {
+        {one, VESK_OK, 1}, {one, VESK_OK, 1},
+        {two, VESK_OK, 3}, {"<types", VESK_ERR_BAD_CHECKSUM, 0},
+        {one, VESK_OK, 1},
+    };
+    for (const Row& r : rows) {
+        const std::string path = s.write("t.typ", r.content);
+        VeskFileHandle h = 0;
+        VeskErrorCode rc = VeskOpenFile(path.c_str(), VESK_FILE_TYPE, 0, 1, &h);
+        EXPECT_EQ(rc == VESK_OK, r.rc == VESK_OK) << rc;
+        if (rc != VESK_OK) {
+            continue;
+        }
+        uint16_t nvts = 0;
+        EXPECT_EQ(VeskGetTypeFileInfo(h, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                                      nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                                      nullptr, nullptr, &nvts, nullptr, nullptr),
+                  VESK_OK);
+        EXPECT_EQ(nvts, r.nvts);
+        EXPECT_EQ(VeskCloseFile(h), VESK_OK);
+    }
+}
