@@ -2,6 +2,7 @@
 #include "quirram/model/files/rsc_string.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <mutex>
 
@@ -221,20 +222,25 @@ bool CRscString::IsServiceRunning() {
 }
 
 std::string CRscString::Spell(const std::string& text) {
-    std::string spelled = text;
-    for (const Spelling& s : kSpellings) {
-        std::string out;
-        out.reserve(spelled.size());
-        for (char c : spelled) {
-            if (static_cast<unsigned char>(c) == s.byte) {
-                out += s.text;
-            } else {
-                out += c;
-            }
+    // Every spelling is plain ASCII, so one pass over the text spells each byte once; a byte
+    // above 0x7F without a spelling is dropped.
+    static const auto kTable = [] {
+        std::array<const char*, 256> table{};
+        for (const Spelling& s : kSpellings) {
+            table[s.byte] = s.text;
         }
-        spelled = std::move(out);
+        return table;
+    }();
+    std::string spelled;
+    spelled.reserve(text.size());
+    for (char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x80) {
+            spelled += c;
+        } else if (const char* spelling = kTable[byte]) {
+            spelled += spelling;
+        }
     }
-    std::erase_if(spelled, [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
     size_t blank = spelled.find(' ');
     if (blank != std::string::npos && blank > 0 &&
         std::strchr(".,);:?!-", spelled.back()) == nullptr) {
