@@ -2,6 +2,7 @@
 // documents.
 #include "quirram/model/core/xml.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 
@@ -35,9 +36,7 @@ void appendReference(std::string& out, unsigned char c) {
     out += ';';
 }
 
-std::string escape(std::string_view text, bool attribute) {
-    std::string out;
-    out.reserve(text.size());
+void appendEscaped(std::string& out, std::string_view text, bool attribute) {
     for (char ch : text) {
         const auto c = static_cast<unsigned char>(ch);
         switch (c) {
@@ -82,6 +81,12 @@ std::string escape(std::string_view text, bool attribute) {
                 }
         }
     }
+}
+
+std::string escape(std::string_view text, bool attribute) {
+    std::string out;
+    out.reserve(text.size());
+    appendEscaped(out, text, attribute);
     return out;
 }
 
@@ -107,7 +112,7 @@ void writeAttribute(std::string& out, const CAttribute& a) {
     out += ' ';
     out += a.GetNameString();
     out += "=\"";
-    out += EscapeAttribute(a.GetValueString());
+    appendEscaped(out, a.GetValueString(), true);
     out += '"';
 }
 
@@ -222,15 +227,26 @@ void CElement::SetIndent(int tabs) {
 }
 
 void CElement::Write(std::string& out) const {
-    const std::string indent(static_cast<size_t>(indent_), '\t');
+    const auto indent = [&out, this] { out.append(static_cast<size_t>(indent_), '\t'); };
+    const auto name = [&out, this] {
+        if (!namespace_.empty()) {
+            out += namespace_;
+            out += ':';
+        }
+        out += GetNameString();
+    };
     if (!comment_.empty()) {
-        out += indent + "<!-- " + commentText(comment_) + " -->\n";
+        indent();
+        out += "<!-- ";
+        out += commentText(comment_);
+        out += " -->\n";
     }
-    std::string name = namespace_.empty() ? GetNameString() : namespace_ + ":" + GetNameString();
-    if (name.empty()) {
+    if (namespace_.empty() && GetNameString().empty()) {
         return;
     }
-    out += indent + "<" + name;
+    indent();
+    out += '<';
+    name();
     if (empty_ && GetValue() == nullptr) {
         out += "/>\n";
         return;
@@ -247,17 +263,24 @@ void CElement::Write(std::string& out) const {
         out += ">\n";
     } else if (children_.empty() && GetValueString().size() <= kInlineLimit) {
         inlineForm = true;
-        out += ">" + GetEscapedValue();
+        out += '>';
+        appendEscaped(out, GetValueString(), false);
     } else {
-        out += ">\n" + indent + "\t" + GetEscapedValue() + "\n";
+        out += ">\n";
+        indent();
+        out += '\t';
+        appendEscaped(out, GetValueString(), false);
+        out += '\n';
     }
     for (const CElement& child : children_) {
         child.Write(out);
     }
     if (!inlineForm) {
-        out += indent;
+        indent();
     }
-    out += "</" + name + ">\n";
+    out += "</";
+    name();
+    out += ">\n";
 }
 
 void CProcessing::AddAttribute(CAttribute attribute) {
@@ -335,12 +358,16 @@ std::string CXml::ToText() {
     Write(text);
     // Written as in text mode: every line feed becomes CR LF.
     std::string crlf;
-    crlf.reserve(text.size() + text.size() / 16);
-    for (char c : text) {
-        if (c == '\n') {
-            crlf += '\r';
+    crlf.reserve(text.size() + static_cast<size_t>(std::count(text.begin(), text.end(), '\n')));
+    for (size_t start = 0; start < text.size();) {
+        size_t end = text.find('\n', start);
+        if (end == std::string::npos) {
+            crlf.append(text, start, std::string::npos);
+            break;
         }
-        crlf += c;
+        crlf.append(text, start, end - start);
+        crlf += "\r\n";
+        start = end + 1;
     }
     return crlf;
 }
