@@ -109,7 +109,12 @@ CId& CId::operator=(const CId& other) {
 
 void CId::Rebuild() {
     ApplyScopeMask(false);
-    text_ = platform::base::format("%s %s-%u", name_, GetProgramIdText(), scope_);
+    // "%s %s-%u", built directly: identities are made by the thousand in a report.
+    text_ = name_;
+    text_ += ' ';
+    text_ += GetProgramIdText();
+    text_ += '-';
+    text_ += std::to_string(scope_);
 }
 
 bool CId::SetScope(uint32_t scope) {

@@ -162,7 +162,7 @@ std::string CRscString::GetText() const {
 }
 
 std::string CRscString::GetKey() const {
-    return platform::base::format("%u-%u", scope_, index_);
+    return std::to_string(scope_) + '-' + std::to_string(index_);
 }
 
 void CRscString::WriteElement(const std::string& name, xml::CElement& parent,

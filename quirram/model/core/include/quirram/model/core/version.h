@@ -11,7 +11,8 @@ class CVersion {
 public:
     CVersion() { Rebuild(); }
     CVersion(uint32_t major, uint32_t minor) : major_(major), minor_(minor) { Rebuild(); }
-    CVersion(const CVersion& other) : major_(other.major_), minor_(other.minor_) { Rebuild(); }
+    CVersion(const CVersion& other)
+        : text_(other.text_), major_(other.major_), minor_(other.minor_) {}
     CVersion& operator=(const CVersion& other) {
         text_ = other.text_;
         Set(other.major_, other.minor_);
