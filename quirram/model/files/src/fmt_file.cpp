@@ -470,14 +470,39 @@ bool CFmtFile::Save(const std::string& path, std::string* err) {
     return true;
 }
 
-bool CFmtFile::CollectForType(const std::string& typeName, Records& out) const {
+namespace {
+
+void collectForType(const CFmtFile::Records& records, const std::string& typeName,
+                    CFmtFile::Records& out) {
     out.clear();
-    for (const auto& [key, record] : records_) {
+    for (const auto& [key, record] : records) {
         if (record.GetName() == typeName) {
             out.emplace(key, record);
         }
     }
+}
+
+}  // namespace
+
+bool CFmtFile::CollectForType(const std::string& typeName, Records& out) const {
+    collectForType(records_, typeName, out);
     return true;
+}
+
+bool CFmtFile::CollectForType(const std::string& path, const std::string& typeName, Records& out) {
+    {
+        Cache& c = cache();
+        std::lock_guard lock(c.mutex);
+        auto it = c.entries.find(path);
+        if (it != c.entries.end()) {
+            std::optional<Stamp> now = stampOf(path);
+            if (now && *now == it->second.stamp) {
+                collectForType(it->second.content.records, typeName, out);
+                return true;
+            }
+        }
+    }
+    return CFmtFile(path).CollectForType(typeName, out);
 }
 
 bool CFmtFile::FindExact(const std::string& fullName, CFormat& out) const {

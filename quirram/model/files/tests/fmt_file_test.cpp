@@ -416,6 +416,36 @@ TEST(FmtFile, TheCacheNoticesAChangedFile) {
     EXPECT_EQ(reloaded.GetRecords().size(), 5u);
 }
 
+TEST(FmtFile, CollectingByPathSeesWhatAFileOfThatPathHolds) {
+    filestest::SampleTypes types;
+    const std::string path = types / "tessaro/tessaro.fmt";
+    auto byPath = [&](const std::string& typeName) {
+        drf::CFmtFile::Records records{{"stale", drf::CFormat()}};
+        EXPECT_TRUE(drf::CFmtFile::CollectForType(path, typeName, records));
+        return records;
+    };
+    auto byFile = [&](const std::string& typeName) {
+        drf::CFmtFile::Records records;
+        drf::CFmtFile(path).CollectForType(typeName, records);
+        return records;
+    };
+    const drf::CFmtFile file(path);
+    ASSERT_FALSE(file.GetRecords().empty());
+    const std::string typeName = file.GetRecords().begin()->second.GetName();
+    // Read from disk first, then from the cache, then again after the file changed.
+    drf::CFmtFile::ClearCache();
+    EXPECT_EQ(byPath(typeName).size(), byFile(typeName).size());
+    EXPECT_EQ(byPath(typeName).size(), byFile(typeName).size());
+    EXPECT_TRUE(byPath("NoSuchType").empty());
+    writeFile(path, readFile(path) + typeName + "#extra: int;\r\n");
+    const drf::CFmtFile::Records changed = byPath(typeName);
+    EXPECT_EQ(changed.size(), byFile(typeName).size());
+    EXPECT_EQ(changed.count(typeName + "#extra"), 1u);
+    drf::CFmtFile::Records none{{"stale", drf::CFormat()}};
+    EXPECT_TRUE(drf::CFmtFile::CollectForType(types / "missing.fmt", typeName, none));
+    EXPECT_TRUE(none.empty());
+}
+
 TEST(FmtFile, ACachedFileHoldsNoLibraryHandle) {
     filestest::SampleTypes types;
     const std::string path = types / "hollen/hollen.fmt";

@@ -36,9 +36,8 @@ std::string spacedSpecification(const std::string& spec) {
 // The records of the set's format file that apply to the type; the file comes from the
 // format-file cache after its first read.
 CFmtFile::Records applyingRecords(const std::string& typeName, IReportSet& set) {
-    const CFmtFile file(set.GetFormatter().GetFormatPath());
     CFmtFile::Records records;
-    file.CollectForType(typeName, records);
+    CFmtFile::CollectForType(set.GetFormatter().GetFormatPath(), typeName, records);
     return records;
 }
 

@@ -72,6 +72,9 @@ public:
     /// Clears `out` and fills it with every record whose name equals `typeName`
     /// (case-sensitive), keyed by full name. Always true.
     bool CollectForType(const std::string& typeName, Records& out) const;
+    /// CollectForType on the file at `path` as a CFmtFile of that path reads it, but without
+    /// copying the whole file out of the format-file cache when it is there and current.
+    static bool CollectForType(const std::string& path, const std::string& typeName, Records& out);
     /// The record of that full name.
     bool FindExact(const std::string& fullName, CFormat& out) const;
     /// An exact full-name match; else, of the first run of consecutive records (in key order)
