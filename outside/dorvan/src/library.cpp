@@ -11,25 +11,32 @@ uint32_t Library::add(Object obj) {
     if (next_ == 0)
         return 0;
     uint32_t h = next_++;
+    if (const TreeObj* t = std::get_if<TreeObj>(&obj))
+        treesOf_[t->owner].insert(h);
     objects_.emplace(h, std::move(obj));
     return h;
 }
 
 void Library::remove(uint32_t handle) {
-    if (objects_.erase(handle) == 0)
+    auto it = objects_.find(handle);
+    if (it == objects_.end())
         return;
-    for (auto it = objects_.begin(); it != objects_.end();) {
-        const TreeObj* t = std::get_if<TreeObj>(&it->second);
-        if (t && t->owner == handle)
-            it = objects_.erase(it);
-        else
-            ++it;
+    if (const TreeObj* t = std::get_if<TreeObj>(&it->second)) {
+        auto owner = treesOf_.find(t->owner);
+        if (owner != treesOf_.end() && owner->second.erase(handle) != 0 && owner->second.empty())
+            treesOf_.erase(owner);
     }
-    for (auto it = arrays_.begin(); it != arrays_.end();) {
-        if (it->second.owner == handle)
-            it = arrays_.erase(it);
-        else
-            ++it;
+    objects_.erase(it);
+    // Trees the handle issued go with it (their own arrays stay until freed, as before).
+    if (auto trees = treesOf_.find(handle); trees != treesOf_.end()) {
+        for (uint32_t tree : trees->second)
+            objects_.erase(tree);
+        treesOf_.erase(trees);
+    }
+    if (auto arrays = arraysOf_.find(handle); arrays != arraysOf_.end()) {
+        for (const uint8_t* p : arrays->second)
+            arrays_.erase(p);
+        arraysOf_.erase(arrays);
     }
 }
 
@@ -43,6 +50,7 @@ uint8_t* Library::newArray(uint32_t owner, const Bytes& bytes) {
     a.owner = owner;
     uint8_t* p = a.data.get();
     arrays_.emplace(p, std::move(a));
+    arraysOf_[owner].insert(p);
     return p;
 }
 
@@ -52,7 +60,16 @@ const ArrayObj* Library::array(const uint8_t* p) const {
 }
 
 bool Library::freeArray(const uint8_t* p) {
-    return arrays_.erase(p) != 0;
+    auto it = arrays_.find(p);
+    if (it == arrays_.end())
+        return false;
+    if (auto owner = arraysOf_.find(it->second.owner); owner != arraysOf_.end()) {
+        owner->second.erase(p);
+        if (owner->second.empty())
+            arraysOf_.erase(owner);
+    }
+    arrays_.erase(it);
+    return true;
 }
 
 Library& library() {

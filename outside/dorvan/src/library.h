@@ -5,6 +5,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 #include <unordered_map>
 #include <variant>
@@ -70,6 +71,10 @@ private:
     uint32_t next_ = 1;
     std::unordered_map<uint32_t, Object> objects_;
     std::map<const uint8_t*, ArrayObj> arrays_;
+    // What each handle issued, so that closing one handle costs what it issued, not every
+    // object alive.
+    std::unordered_map<uint32_t, std::set<uint32_t>> treesOf_;
+    std::unordered_map<uint32_t, std::set<const uint8_t*>> arraysOf_;
 };
 
 /// The one library instance, built on first use.

@@ -280,6 +280,35 @@ TEST(File, ClosedHandleIsStaleAndFreesWhatItIssued) {
     EXPECT_EQ(VeskFreeByteArray(nullptr), VESK_ERR_BAD_PARAMETER);
 }
 
+TEST(File, ClosingOneHandleLeavesWhatOthersIssued) {
+    // Three open files, each with a tree and an array; one array freed and one tree freed
+    // early. Closing the middle file takes only what it issued.
+    struct Issued {
+        VeskFileHandle h = 0;
+        VeskTypeTree tree = 0;
+        VeskByteArray def = nullptr;
+    };
+    Issued files[3];
+    for (Issued& f : files) {
+        ASSERT_EQ(VeskOpenFile(sample("standard/stdtypes.typ").c_str(), VESK_FILE_TYPE, 0, 0, &f.h),
+                  0);
+        ASSERT_EQ(VeskGetNVT(f.h, 1, &f.tree), VESK_OK);
+        ASSERT_EQ(VeskGetCPT(f.h, 1, nullptr, nullptr, nullptr, nullptr, &f.def, nullptr), VESK_OK);
+    }
+    EXPECT_EQ(VeskFreeByteArray(files[0].def), VESK_OK);
+    EXPECT_EQ(VeskFreeTypeTree(files[2].tree), VESK_OK);
+    EXPECT_EQ(VeskCloseFile(files[1].h), VESK_OK);
+    EXPECT_EQ(VeskScanTypeTree(files[1].tree, nullptr, nullptr), VESK_ERR_BAD_PARAMETER);
+    EXPECT_EQ(VeskFreeByteArray(files[1].def), VESK_ERR_BAD_PARAMETER);
+    EXPECT_EQ(VeskFreeByteArray(files[0].def), VESK_ERR_BAD_PARAMETER);
+    EXPECT_EQ(VeskFreeTypeTree(files[0].tree), VESK_OK);
+    EXPECT_EQ(VeskFreeByteArray(files[2].def), VESK_OK);
+    EXPECT_EQ(VeskFreeTypeTree(files[2].tree), VESK_ERR_BAD_PARAMETER);
+    for (int i : {0, 2}) {
+        EXPECT_EQ(VeskCloseFile(files[i].h), VESK_OK);
+    }
+}
+
 TEST(File, TextsComeOutAsCodePageBytes) {
     // The files hold UTF-8; callers keep 8-bit code-page strings, and look names up in them.
     Scratch s;
