@@ -328,9 +328,9 @@ iFmtCode fmtSpecReal::UnFormat(fmtDataCtrl& request) {
         return FMT_INCOMPATIBLE_SPEC;
     }
     double v = RoundHalfAway(UnScaleData(input));
-    // A value no 32-bit integer can hold (or none at all, after a zero multiplier) is refused
-    // whether or not validation was asked for.
-    bool fits = FitsInt32(v);
+    // A value the field cannot hold (or none at all, after a zero multiplier) would read back as
+    // another number: refused whether or not validation was asked for.
+    bool fits = FitsInt32(v) && FieldHolds(t, static_cast<int32_t>(v));
     if (!fits || (request.doValidation() && !(v >= GetMin() && v <= GetMax()))) {
         TraceUnformatFailure(FMT_ILLEGAL_DATA_ON_UNFORMAT, input);
         return FMT_ILLEGAL_DATA_ON_UNFORMAT;
