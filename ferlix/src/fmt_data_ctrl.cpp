@@ -18,21 +18,9 @@ void fmtDataCtrl::InitFor(iFmtType type, int32_t typeSize, bool validate) {
     inputBytes_ = nullptr;
     lookahead_ = nullptr;
     validate_ = validate;
-    if (isStringType()) {
+    // Reused requests have the room already: no call for them.
+    if (isStringType() && output_.capacity() < 32) {
         output_.reserve(32);
-    }
-}
-
-bool fmtDataCtrl::isStringType() const {
-    switch (formatType_) {
-        case FMT_NONE:
-        case FMT_INT:
-        case FMT_REAL:
-        case FMT_DISCRETE:
-        case FMT_BINARY:
-            return false;
-        default:
-            return true;
     }
 }
 

@@ -38,7 +38,18 @@ public:
     void Init(fmtSpec* spec, bool validate);
 
     /// False for none, INT, REAL, DISCRETE and BINARY; true for every other kind.
-    bool isStringType() const;
+    bool isStringType() const {
+        switch (formatType_) {
+            case FMT_NONE:
+            case FMT_INT:
+            case FMT_REAL:
+            case FMT_DISCRETE:
+            case FMT_BINARY:
+                return false;
+            default:
+                return true;
+        }
+    }
 
     /// Appends text to the XML buffer when it fits within the buffer length; else 18 and the
     /// buffer unchanged (18 also without a buffer).
