@@ -216,22 +216,41 @@ std::string_view fmtText::TakeToLiteral(const fmtDataCtrl& request) {
 
 namespace {
 
-// The number at the start of the input as ReadDouble reads it from TakeToLiteral's text. Read
-// from the whole input first: only a literal that begins inside what that read can end the
-// number sooner (a longer text never reads less), so the input is searched no further.
+bool IsBlank(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
+}
+
 // v, read from input over *used bytes, read again up to the literal when it begins inside them.
 double ReadBefore(std::string_view input, std::string_view literal, char point, double v,
                   std::size_t* used, bool* overflow) {
     if (literal.empty()) {
         return v;
     }
-    std::size_t at = input.substr(0, *used + literal.size() - 1).find(literal);
+    // A number holds blanks only before its first character (or as the regional point), so a
+    // literal of a blank and a unit, the usual one, can begin inside it only after blanks.
+    const char c = literal[0];
+    if (IsBlank(c) && c != point && !IsBlank(input[0])) {
+        return v;
+    }
+    // Otherwise mostly the number holds no character of the literal's first: one pass tells.
+    const std::size_t n = *used;
+    std::size_t first = 0;
+    while (first < n && input[first] != literal[0]) {
+        ++first;
+    }
+    if (first == n) {
+        return v;
+    }
+    std::size_t at = input.substr(0, n + literal.size() - 1).find(literal, first);
     if (at < *used) {
         v = ferlix::ReadDouble(input.substr(0, at), point, used, overflow);
     }
     return v;
 }
 
+// The number at the start of the input as ReadDouble reads it from TakeToLiteral's text. Read
+// from the whole input first: only a literal that begins inside what that read can end the
+// number sooner (a longer text never reads less), so the input is searched no further.
 double ReadToLiteral(const fmtDataCtrl& request, const char* text, std::size_t* used,
                      bool* overflow) {
     const char point = ferlix::EngineLocaleSettings().DecimalPoint();
