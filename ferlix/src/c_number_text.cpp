@@ -256,7 +256,8 @@ inline const char* MoreDigits(const char* p, const char* last, uint64_t* digits)
 // Digits with at most one point and no exponent, at most 15 of them: the digits make an integer
 // and the decimals a power of ten that doubles hold exactly, so one division rounds as strtod
 // does. Null for anything else.
-const char* ShortDecimal(const char* first, const char* last, double* v) {
+[[gnu::always_inline]] inline const char* ShortDecimal(const char* first, const char* last,
+                                                       double* v) {
     // Whole digits, then decimals, each run in a loop of its own: this reads every value.
     uint64_t digits = 0;
     const char* p = first;
@@ -282,6 +283,12 @@ const char* ShortDecimal(const char* first, const char* last, double* v) {
     return p;
 }
 
+// The decimal forms ShortDecimal leaves, through from_chars; null when it reads none.
+[[gnu::noinline]] const char* LongDecimal(const char* first, const char* last, double* v) {
+    auto result = std::from_chars(first, last, *v, std::chars_format::general);
+    return result.ec == std::errc() ? result.ptr : nullptr;
+}
+
 // The plain decimal forms through from_chars, which reads them as strtod does; false for
 // anything else (hexadecimal, inf, nan, no digits, beyond the range), which strtod reads.
 [[gnu::always_inline]] inline bool ReadPlainDecimal(const char* text, std::size_t n, double* v,
@@ -304,11 +311,10 @@ const char* ShortDecimal(const char* first, const char* last, double* v) {
     double value = 0;
     const char* end = ShortDecimal(text + i, text + n, &value);
     if (end == nullptr) {
-        auto result = std::from_chars(text + i, text + n, value, std::chars_format::general);
-        if (result.ec != std::errc()) {
+        end = LongDecimal(text + i, text + n, &value);
+        if (end == nullptr) {
             return false;
         }
-        end = result.ptr;
     }
     *v = negative ? -value : value;
     *used = static_cast<std::size_t>(end - text);

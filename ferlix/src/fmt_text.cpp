@@ -220,19 +220,10 @@ bool IsBlank(char c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
 }
 
-// v, read from input over *used bytes, read again up to the literal when it begins inside them.
-double ReadBefore(std::string_view input, std::string_view literal, char point, double v,
-                  std::size_t* used, bool* overflow) {
-    if (literal.empty()) {
-        return v;
-    }
-    // A number holds blanks only before its first character (or as the regional point), so a
-    // literal of a blank and a unit, the usual one, can begin inside it only after blanks.
-    const char c = literal[0];
-    if (IsBlank(c) && c != point && !IsBlank(input[0])) {
-        return v;
-    }
-    // Otherwise mostly the number holds no character of the literal's first: one pass tells.
+// ReadBefore's search, apart so that the usual literal costs no call.
+[[gnu::noinline]] double SearchBefore(std::string_view input, std::string_view literal, char point,
+                                      double v, std::size_t* used, bool* overflow) {
+    // Mostly the number holds no character of the literal's first: one pass tells.
     const std::size_t n = *used;
     std::size_t first = 0;
     while (first < n && input[first] != literal[0]) {
@@ -246,6 +237,21 @@ double ReadBefore(std::string_view input, std::string_view literal, char point, 
         v = ferlix::ReadDouble(input.substr(0, at), point, used, overflow);
     }
     return v;
+}
+
+// v, read from input over *used bytes, read again up to the literal when it begins inside them.
+inline double ReadBefore(std::string_view input, std::string_view literal, char point, double v,
+                         std::size_t* used, bool* overflow) {
+    if (literal.empty()) {
+        return v;
+    }
+    // A number holds blanks only before its first character (or as the regional point), so a
+    // literal of a blank and a unit, the usual one, can begin inside it only after blanks.
+    const char c = literal[0];
+    if (IsBlank(c) && c != point && !IsBlank(input[0])) {
+        return v;
+    }
+    return SearchBefore(input, literal, point, v, used, overflow);
 }
 
 // The number at the start of the input as ReadDouble reads it from TakeToLiteral's text. Read
