@@ -92,6 +92,23 @@ constexpr platform::resources::StringEntry kStrings[] = {
     {266, "unsigned int64"},
 
     // Item types and functional profiles.
+    {251,
+     "Warning: Cannot resolve 'applies to' information: %s::%s applies to NV with index %u, no "
+     "such NV found"},
+    {252,
+     "Warning: Functional profile %s uses key %d, without using inheritance. Consider inheriting "
+     "rather than overriding, or adjust the FPT key to a value >= 20000."},
+    {253,
+     "Warning: Functional profile %s uses key %s and inheritance. You cannot inherit from a UFPT; "
+     "consider correcting the inheritance preference, or indicate the correct SFPT to inherit "
+     "from by setting the key to < 20000."},
+    {260,
+     "Warning: Functional profile member %s::%s implements a configuration propery %s, which is "
+     "of an inheriting type, applying to the entire profile. However, the functional profile does "
+     "not implement a principal NV from which this CP could inherit its type. "},
+    {261,
+     "Warning: Standard functional profile %s specifies key %d, which is within the range of FPT "
+     "keys defined for user-defined profiles. Consider correcting the key to < 20000."},
 
     // Resource file sets and the catalog.
 
