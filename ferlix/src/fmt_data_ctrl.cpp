@@ -9,19 +9,8 @@
 fmtDataCtrl::fmtDataCtrl() = default;
 fmtDataCtrl::~fmtDataCtrl() = default;
 
-void fmtDataCtrl::InitFor(iFmtType type, int32_t typeSize, bool validate) {
-    formatType_ = type;
-    rawLength_ = typeSize;
-    value_ = fmtData{};
-    rawData_ = nullptr;
-    input_ = nullptr;
-    inputBytes_ = nullptr;
-    lookahead_ = nullptr;
-    validate_ = validate;
-    // Reused requests have the room already: no call for them.
-    if (isStringType() && output_.capacity() < 32) {
-        output_.reserve(32);
-    }
+void fmtDataCtrl::ReserveOutput() {
+    output_.reserve(32);
 }
 
 iFmtCode fmtDataCtrl::AddXMLToString(const char* text) {

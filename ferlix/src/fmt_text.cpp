@@ -606,7 +606,7 @@ iFmtCode fmtTextFloat::UnFormat(fmtDataCtrl& request) {
         if (validate && (v < -largest || v > largest || v < GetFlMin() || v > GetFlMax())) {
             return fail(FMT_ILLEGAL_DATA_ON_UNFORMAT);
         }
-        rc = ferlix::WriteRawReal(*this, raw, len, v);
+        rc = ferlix::WriteRawReal(*this, t, raw, len, v);
     }
     if (rc != FMT_OK) {
         return fail(rc);
