@@ -1,0 +1,331 @@
+// Report jobs and the passes over them.
+#include "quirram/wizard/report_job.h"
+
+#include <atomic>
+
+#include "quirram/model/core/running_report.h"
+#include "quirram/model/links/persist.h"
+#include "quirram/wizard/job_set.h"
+#include "quirram/wizard/report_ui.h"
+#include "quirram/wizard/strings.h"
+
+namespace quirram {
+
+namespace {
+
+// Job numbers keep counting as long as the library is loaded.
+std::atomic<int> gJobCounter{0};
+
+bool EqualsNoCase(const std::string& a, const char* b) {
+    size_t i = 0;
+    for (; i < a.size() && b[i] != '\0'; ++i) {
+        char x = a[i];
+        if (x >= 'A' && x <= 'Z') {
+            x = static_cast<char>(x - 'A' + 'a');
+        }
+        if (x != b[i]) {
+            return false;
+        }
+    }
+    return i == a.size() && b[i] == '\0';
+}
+
+// The item kinds of a set's report, in the order a whole set writes them.
+constexpr uint32_t kNvtKind = 1;
+constexpr uint32_t kCptKind = 2;
+constexpr uint32_t kEnumKind = 3;
+constexpr uint32_t kFptKind = 4;
+
+}  // namespace
+
+CReportJob::CReportJob(const CId& identity, int32_t reportType, std::string item)
+    : number_(++gJobCounter),
+      identity_(identity),
+      reportType_(reportType),
+      item_(std::move(item)) {}
+
+void CReportJob::SetSet(IJobSet* set) {
+    set_ = set;
+    if (set_ != nullptr) {
+        set_->SelectKind(reportType_);
+    }
+}
+
+bool CReportJob::Covers(const CReportJob& other) const {
+    using namespace report_type;
+    if (reportType_ == kCatalog) {
+        return true;
+    }
+    bool sameSet = identity_.GetText() == other.identity_.GetText();
+    if (reportType_ == kSet && sameSet) {
+        return true;
+    }
+    if (!sameSet) {
+        return false;
+    }
+    if (reportType_ == other.reportType_) {
+        return item_ == other.item_;
+    }
+    switch (reportType_) {
+        case kNvts:
+            return other.reportType_ == kNvt;
+        case kCpts:
+            return other.reportType_ == kCpt;
+        case kFpts:
+            return other.reportType_ == kFpt;
+        case kEnums:
+            return other.reportType_ == kEnum;
+        default:
+            return false;
+    }
+}
+
+std::string CReportJob::Describe() const {
+    using namespace report_type;
+    const std::string& set = identity_.GetText();
+    switch (reportType_) {
+        case kCatalog:
+            return FormatText(194, item_);
+        case kSet:
+            return FormatText(195, set);
+        case kNvts:
+            return FormatText(196, set);
+        case kCpts:
+            return FormatText(197, set);
+        case kFpts:
+            return FormatText(198, set);
+        case kEnums:
+            return FormatText(199, set);
+        case kNvt:
+            return FormatText(200, item_, set);
+        case kCpt:
+            return FormatText(201, item_, set);
+        case kFpt:
+            return FormatText(202, item_, set);
+        case kDevice:
+            return FormatText(203, item_);
+        case kEnum:
+            return FormatText(204, item_, set);
+        default:
+            return {};
+    }
+}
+
+bool CReportJob::Load(IJobCatalog&, CPersist&, std::string* err) {
+    if (set_ == nullptr) {
+        return true;
+    }
+    std::string why;
+    if (set_->Load(reportType_, item_, &why)) {
+        return true;
+    }
+    if (err != nullptr) {
+        *err = why.empty() ? platform::base::format("%s could not be loaded", Describe()) : why;
+    }
+    return false;
+}
+
+bool CReportJob::Resolve(IJobCatalog&, CPersist&, uint32_t& count, std::string* err) {
+    if (set_ != nullptr) {
+        return set_->ResolveReferences(count, err);
+    }
+    if (reportType_ == report_type::kCatalog) {
+        return true;
+    }
+    if (err != nullptr) {
+        *err = platform::base::format("No set associated with job %d", number_);
+    }
+    return false;
+}
+
+bool CReportJob::Report(IJobCatalog&, CPersist& preferences, std::string* err) {
+    using namespace report_type;
+    // The catalog job has no set: asking the preferences about it would make an entry for the
+    // empty identity, which Finish would then store.
+    if (set_ != nullptr) {
+        const std::string& label = identity_.GetText();
+        if (preferences.GetExclude(label) || !preferences.GetLocal(label)) {
+            return true;
+        }
+    }
+    std::string description = Describe();
+    LogText(0, platform::base::format("Start reporting %s", description));
+
+    std::string why;
+    bool ok = false;
+    int mode = 0;
+    std::string target = preferences.GetTargetPlatform();
+    if (EqualsNoCase(target, "xml")) {
+        mode = 1;
+    } else if (EqualsNoCase(target, "talvo")) {
+        mode = 2;
+    } else {
+        why = platform::base::format("'%s': no such target platform (should be 'xml' or 'talvo')",
+                                     target);
+    }
+    if (mode != 0) {
+        auto kind = [&](uint32_t k) { return set_ != nullptr && set_->ReportKind(k, mode, &why); };
+        switch (reportType_) {
+            case kCatalog:
+                ok = true;
+                break;
+            case kSet:
+                ok = kind(kNvtKind) && kind(kCptKind) && kind(kEnumKind) && kind(kFptKind);
+                break;
+            case kNvts:
+            case kNvt:
+                ok = kind(kNvtKind);
+                break;
+            case kCpts:
+            case kCpt:
+                ok = kind(kCptKind);
+                break;
+            case kFpts:
+            case kFpt:
+                ok = kind(kFptKind);
+                break;
+            case kEnums:
+            case kEnum:
+                ok = kind(kEnumKind);
+                break;
+            default:
+                why = platform::base::format(
+                    "[%3d] Cannot report unsupported or unknown report type ID %d (0x%X)", number_,
+                    reportType_, reportType_);
+                break;
+        }
+        if (!ok && why.empty() && set_ == nullptr && reportType_ != kCatalog) {
+            why = platform::base::format("No set associated with job %d", number_);
+        }
+    }
+    if (ok) {
+        LogText(0, platform::base::format("Completed reporting %s", description));
+    } else {
+        LogText(0,
+                platform::base::format("Completed reporting %s with error: %s", description, why));
+        if (err != nullptr) {
+            *err = why;
+        }
+    }
+    return ok;
+}
+
+bool CReportJobs::Add(const CReportJob& job) {
+    for (const CReportJob& queued : jobs_) {
+        if (queued.Covers(job)) {
+            return false;
+        }
+    }
+    jobs_.push_back(job);
+    return true;
+}
+
+bool CReportJobs::ApplyOptions(IJobCatalog& catalog, CPersist& preferences, std::string*) {
+    for (IJobSet* set : catalog.GetSets()) {
+        std::string ignored;
+        set->ApplyReportOptions(preferences, &ignored);
+    }
+    return true;
+}
+
+bool CReportJobs::Prepare(IJobCatalog& catalog, CPersist&, std::string*) {
+    for (IJobSet* set : catalog.GetSets()) {
+        set->Prepare();
+    }
+    return true;
+}
+
+namespace {
+
+// The texts of one job pass: the line before each job, the prompt and the answers' lines.
+struct PassTexts {
+    const char* before;  // null: the job logs itself
+    uint32_t prompt;
+    const char* abort;
+    const char* retry;
+    const char* ignore;
+};
+
+constexpr PassTexts kLoadPass = {"Loading %s", 220, "Warning: Load %s aborted upon user request",
+                                 "Repeat loading attempt for (%s) upon user request",
+                                 "Continue loading after failed component (%s) upon user request"};
+constexpr PassTexts kResolvePass = {
+    "Resolve reference %s", 222, "Resolving dependencies aborted upon user request",
+    "Re-run dependency resolver for job %s upon user request",
+    "Continue resolving after failed component (%s) upon user request"};
+constexpr PassTexts kReportPass = {
+    nullptr, 219, "Report aborted upon user request",
+    "Repeat reporting attempt for job %s upon user request",
+    "Continue reporting after failed component (%s) upon user request"};
+
+// Formats a line whose format may or may not name the description.
+std::string PassLine(const char* format, const std::string& description) {
+    std::vector<std::string> conversions;
+    platform::base::conversionSequence(format, &conversions);
+    return conversions.empty() ? std::string(format) : platform::base::format(format, description);
+}
+
+template <typename Run>
+bool RunPass(std::vector<CReportJob>& jobs, IReportUi& ui, const PassTexts& texts, Run run) {
+    bool result = true;
+    // Index-based: jobs appended by the pass itself are visited too.
+    for (size_t i = 0; i < jobs.size(); ++i) {
+        for (;;) {
+            std::string description = jobs[i].Describe();
+            if (texts.before != nullptr) {
+                LogText(0, platform::base::format(texts.before, description));
+            }
+            std::string why;
+            // Copy the job: the pass may append to the list and move its elements.
+            CReportJob job = jobs[i];
+            result = run(job, &why);
+            if (result) {
+                break;
+            }
+            Answer answer = ui.AskAbortRetryIgnore(FormatText(texts.prompt, description, why));
+            if (answer == Answer::Abort) {
+                LogText(0, PassLine(texts.abort, description));
+                return false;
+            }
+            if (answer == Answer::Retry) {
+                LogText(0, PassLine(texts.retry, description));
+                continue;
+            }
+            LogText(0, PassLine(texts.ignore, description));
+            result = true;
+            break;
+        }
+    }
+    return result;
+}
+
+}  // namespace
+
+bool CReportJobs::Load(IReportUi& ui, IJobCatalog& catalog, CPersist& preferences, std::string*) {
+    return RunPass(jobs_, ui, kLoadPass, [&](CReportJob& job, std::string* why) {
+        return job.Load(catalog, preferences, why);
+    });
+}
+
+bool CReportJobs::Resolve(IReportUi& ui, IJobCatalog& catalog, CPersist& preferences,
+                          uint32_t& count, std::string*) {
+    return RunPass(jobs_, ui, kResolvePass, [&](CReportJob& job, std::string* why) {
+        uint32_t jobCount = 0;
+        bool ok = job.Resolve(catalog, preferences, jobCount, why);
+        count += jobCount;
+        return ok;
+    });
+}
+
+bool CReportJobs::Report(IReportUi& ui, IJobCatalog& catalog, CPersist& preferences, std::string*) {
+    return RunPass(jobs_, ui, kReportPass, [&](CReportJob& job, std::string* why) {
+        return job.Report(catalog, preferences, why);
+    });
+}
+
+bool CReportJobs::WriteRootIndex(IJobCatalog& catalog, CPersist& preferences, int32_t reportType,
+                                 const std::string& title, std::string* err) {
+    return catalog.WriteRootIndex(preferences, reportType, title, err);
+}
+
+}  // namespace quirram
