@@ -77,9 +77,15 @@ TEST_F(SheetFixture, RunReportLines) {
         const char* last;
     };
     const Case cases[] = {
-        {"device", kDevice, "a/alpha", {"reporting devices is not yet supported"},
+        {"device",
+         kDevice,
+         "a/alpha",
+         {"reporting devices is not yet supported"},
          "Done with error(s)"},
-        {"unknown set", kSet, "x/none", {"Cannot find a set with simple name x/none"},
+        {"unknown set",
+         kSet,
+         "x/none",
+         {"Cannot find a set with simple name x/none"},
          "Done with error(s)"},
         {"set", kSet, "a/alpha", {}, "Done."},
         {"catalog", kCatalog, "", {}, "Done."},
@@ -202,8 +208,9 @@ TEST_F(SheetFixture, LaunchFailuresGiveTheirReasons) {
         CSheet& s = Make();
         s.GetPreferences().SetOutputFolder("/out");
         EXPECT_FALSE(s.LaunchBrowser());
-        std::string browser = std::string("Cannot launch the default browser for the root index "
-                                          "file (/out/index.html)\r\nReason given: ") +
+        std::string browser = std::string(
+                                  "Cannot launch the default browser for the root index "
+                                  "file (/out/index.html)\r\nReason given: ") +
                               c.reason;
         EXPECT_FALSE(s.LaunchHintEditor("/opt/pemlin"));
         std::string editor = std::string("Cannot launch /opt/pemlin: ") + c.reason;

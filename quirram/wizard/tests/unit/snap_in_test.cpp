@@ -20,8 +20,9 @@ TEST(SnapIn, CutsTheItemText) {
         const char* cut;
     };
     const Case cases[] = {
-        {"nviA SNVT_x", "nviA"}, {" foo", "foo"}, {"a b c", "a b"}, {"foo ", "foo"},
-        {"  ", ""},              {"", ""},        {"plain", "plain"}, {" a b", "a"},
+        {"nviA SNVT_x", "nviA"}, {" foo", "foo"}, {"a b c", "a b"},
+        {"foo ", "foo"},         {"  ", ""},      {"", ""},
+        {"plain", "plain"},      {" a b", "a"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.item);
