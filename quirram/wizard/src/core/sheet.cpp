@@ -300,9 +300,10 @@ bool CSheet::CreateJobs(int32_t reportType, const std::string& setName, const st
 void CSheet::RunReport() {
     ui_->BeginWaitCursor();
     bool succeeded = false;
+    bool scripts = preferences_.IsTalvoTarget();
     try {
-        if (preferences_.IsTalvoTarget()) {
-            catalog_->InitializeScriptActions();
+        if (scripts) {
+            catalog_->BeginScriptRun();
         }
         std::string setName;
         std::string itemName;
@@ -346,6 +347,9 @@ void CSheet::RunReport() {
     } catch (...) {
         LogText(1, "Error: the report stopped on an unknown failure");
         succeeded = false;
+    }
+    if (scripts) {
+        catalog_->EndScriptRun();
     }
     LogText(0, succeeded ? "Done." : "Done with error(s)");
     ui_->EndWaitCursor();

@@ -24,7 +24,8 @@ public:
         }
         return false;
     }
-    void InitializeScriptActions() override {}
+    void BeginScriptRun() override {}
+    void EndScriptRun() override {}
 };
 
 }  // namespace

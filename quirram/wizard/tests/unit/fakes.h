@@ -138,6 +138,7 @@ struct CatalogState {
     std::string indexFailure;
     int indexWrites = 0;
     int scriptInits = 0;
+    int scriptEnds = 0;
     std::string indexTitle;
 
     FakeSet& Add(const std::string& label, const std::string& simpleName) {
@@ -192,7 +193,8 @@ public:
         }
         return state_->indexResult;
     }
-    void InitializeScriptActions() override { ++state_->scriptInits; }
+    void BeginScriptRun() override { ++state_->scriptInits; }
+    void EndScriptRun() override { ++state_->scriptEnds; }
 
 private:
     std::shared_ptr<CatalogState> state_;

@@ -133,6 +133,7 @@ TEST_F(SheetFixture, TalvoWritesNoIndexAndLaunchesNothing) {
     s.GetPreferences().SetPmlPath("/usr/bin/pemlin");
     s.RunReport();
     EXPECT_EQ(state->scriptInits, 1);
+    EXPECT_EQ(state->scriptEnds, 1);
     EXPECT_EQ(state->indexWrites, 0);
     EXPECT_TRUE(opener.opened.empty());
     EXPECT_TRUE(opener.programs.empty());

@@ -68,8 +68,10 @@ public:
     /// Writes the root index page of the report; false with the reason.
     virtual bool WriteRootIndex(CPersist& preferences, int32_t reportType, const std::string& title,
                                 std::string* err) = 0;
-    /// Fills the script-module generator's special actions (target "talvo").
-    virtual void InitializeScriptActions() = 0;
+    /// Target "talvo": fills the script-module generator's special actions and starts its run
+    /// on the calling thread; EndScriptRun ends that run on the same thread.
+    virtual void BeginScriptRun() = 0;
+    virtual void EndScriptRun() = 0;
 };
 
 }  // namespace quirram
