@@ -404,8 +404,10 @@ void CPageTools::OnInitDialog(CSheet& sheet) {
     SetTextId(kSpecify, 163);
     SetTextId(kLocationLabel, 164);
     Control(kBrowse).text = "...";
-    Control(kLocation).text = prefs.GetTemplates().GetLocation();
-    SetMode(prefs.GetTemplates().IsLocal() && !prefs.GetPrepareForHosting());
+    // Local templates are the link's folder alone (its href holds the remote location then).
+    const drf::CLink& templates = prefs.GetTemplates();
+    Control(kLocation).text = templates.IsLocal() ? templates.GetFolder() : templates.GetLocation();
+    SetMode(templates.IsLocal() && !prefs.GetPrepareForHosting());
 }
 
 void CPageTools::SetMode(bool local) {
@@ -455,9 +457,15 @@ int CPageTools::OnWizardNext(CSheet& sheet) {
         templates.SetHref(GetStdWebHref());
         templates.SetFolder("templates");
     } else {
-        auto [href, folder] = SplitAtLastSeparator(Control(kLocation).text);
-        templates.SetHref(href);
-        templates.SetFolder(folder);
+        // The whole location as the folder: the same location as a split into base and folder
+        // would give, and the form in which the report reads a local folder (a "file://"
+        // address of a chosen folder is kept as its path).
+        std::string location = Control(kLocation).text;
+        if (location.rfind("file://", 0) == 0) {
+            location.erase(0, 7);
+        }
+        templates.SetHref("");
+        templates.SetFolder(location);
     }
     return CPage::OnWizardNext(sheet);
 }

@@ -28,18 +28,7 @@ public:
     std::string GetLocationHref() const override { return set_.GetLocation().GetHref(); }
     void SelectKind(int32_t reportType) override { set_.SelectKind(reportType, true); }
     bool Load(int32_t reportType, const std::string& item, std::string* err) override {
-        // The set answers false also for what it loaded before; that is no failure here.
-        if (set_.IsLoaded(reportType, item)) {
-            return true;
-        }
-        std::string why;
-        if (set_.Load(catalog_, reportType, item, &why)) {
-            return true;
-        }
-        if (err != nullptr) {
-            *err = why;
-        }
-        return false;
+        return set_.Load(catalog_, reportType, item, err);
     }
     bool ResolveReferences(uint32_t& counter, std::string* err) override {
         return set_.ResolveReferences(catalog_, counter, err);

@@ -323,16 +323,15 @@ TEST_F(ToolsPage, RemoteModeLinksTheStandardTemplates) {
     EXPECT_EQ(templates.GetFolder(), "templates");
 }
 
-TEST_F(ToolsPage, LocalModeSplitsTheLocation) {
+TEST_F(ToolsPage, LocalModeKeepsTheWholeLocation) {
     struct Case {
         const char* text;
-        const char* href;
         const char* folder;
     };
     const Case cases[] = {
-        {"file:///home/Me/Tpl", "file:///home/Me", "Tpl"},
-        {"tpl", "", "tpl"},
-        {"c:\\x\\tpl", "c:\\x", "tpl"},
+        {"file:///home/Me/Tpl", "/home/Me/Tpl"},
+        {"tpl", "tpl"},
+        {"/srv/x/tpl", "/srv/x/tpl"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
@@ -345,10 +344,25 @@ TEST_F(ToolsPage, LocalModeSplitsTheLocation) {
         ASSERT_TRUE(sheet->Next());
         const drf::CLink& templates = sheet->GetPreferences().GetTemplates();
         EXPECT_TRUE(templates.IsLocal());
-        EXPECT_EQ(templates.GetHref(), c.href);
+        EXPECT_EQ(templates.GetHref(), "");
         EXPECT_EQ(templates.GetFolder(), c.folder);
         sheet.reset();
     }
+}
+
+TEST_F(ToolsPage, AStoredLocalLocationSurvivesTheVisit) {
+    Make();
+    sheet->GetPreferences().SetUseLocalTemplates(true);
+    sheet->GetPreferences().SetTemplatesFolder("/opt/Templates");
+    sheet->Start();
+    Type(W::kOutputFolder, "/out");
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_TRUE(sheet->Next());
+    }
+    EXPECT_TRUE(C(T::kSpecify).checked);
+    EXPECT_EQ(C(T::kLocation).text, "/opt/Templates");
+    ASSERT_TRUE(sheet->Next());
+    EXPECT_EQ(sheet->GetPreferences().GetTemplates().GetFolder(), "/opt/Templates");
 }
 
 TEST_F(ToolsPage, BrowsingKeepsTheFolderCase) {

@@ -163,19 +163,15 @@ TEST_F(PassFixture, AbortEndsThePass) {
                               std::string(kSetA) + " with error: it broke");
 }
 
-TEST_F(PassFixture, AFailedLoadIsPromptedAndAbortFails) {
+TEST_F(PassFixture, ASetsLoadAnswerIsNotAFailure) {
     FakeSet& set = state->Add(kSetA, "a/alpha");
     set.loadResults = {false};
-    ui.answers = {Answer::Abort};
     jobs.Add(SetJob(set, kSet));
-    EXPECT_FALSE(jobs.Load(ui, catalog, prefs, nullptr));
-    ASSERT_EQ(ui.prompts.size(), 1u);
-    EXPECT_EQ(ui.prompts[0].rfind("Loading resource file set " + std::string(kSetA) +
-                                      " failed.\r\nReason given: it broke\r\r",
-                                  0),
-              0u);
-    EXPECT_EQ(Lines().back(), "Warning: Load resource file set " + std::string(kSetA) +
-                                  " aborted upon user request");
+    EXPECT_TRUE(jobs.Load(ui, catalog, prefs, nullptr));
+    EXPECT_TRUE(ui.prompts.empty());
+    EXPECT_EQ(set.calls, (std::vector<std::string>{"load 1 *"}));
+    EXPECT_EQ(Lines(),
+              (std::vector<std::string>{"Loading resource file set " + std::string(kSetA)}));
 }
 
 TEST_F(PassFixture, JobsAppendedDuringAPassAreVisited) {

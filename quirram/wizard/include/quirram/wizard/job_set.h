@@ -30,8 +30,7 @@ public:
     virtual std::string GetLocationHref() const = 0;
     /// Marks a report type as selected in the set.
     virtual void SelectKind(int32_t reportType) = 0;
-    /// Loads what the type asks for. What was loaded before is no failure; false, with the
-    /// reason, only when a loader failed.
+    /// Loads what the type asks for; false when it was loaded before or a loader failed.
     virtual bool Load(int32_t reportType, const std::string& item, std::string* err) = 0;
     /// Resolves the references of the loaded items; `counter` grows by the jobs it queued.
     virtual bool ResolveReferences(uint32_t& counter, std::string* err) = 0;

@@ -48,8 +48,8 @@ public:
     /// The text of log lines and prompts; empty for an unknown type.
     std::string Describe() const;
 
-    /// Loads the job's type and item into its set. What was loaded before (by an earlier job of
-    /// the set) is no failure; a load that fails is, with the set's reason.
+    /// Loads the job's type and item into its set. Always true: what fails to load shows in
+    /// the report pass, which fails for it.
     virtual bool Load(IJobCatalog& catalog, CPersist& preferences, std::string* err);
     /// Resolves the set's references, adding the jobs queued to `count`. Without a set only the
     /// catalog job succeeds.
