@@ -19,7 +19,7 @@ namespace fs = std::filesystem;
 
 const std::string kSamples = MIRABUS_SAMPLES_DIR;
 
-std::vector<std::string> ListFiles(const std::string& root) {
+[[maybe_unused]] std::vector<std::string> ListFiles(const std::string& root) {
     std::vector<std::string> files;
     for (const auto& entry : fs::recursive_directory_iterator(root)) {
         if (entry.is_regular_file()) {
@@ -31,7 +31,7 @@ std::vector<std::string> ListFiles(const std::string& root) {
 }
 
 // The bytes with the run's own traces masked: its folder, its time and its title.
-std::string Masked(std::string bytes, const std::string& folder) {
+[[maybe_unused]] std::string Masked(std::string bytes, const std::string& folder) {
     static const std::regex date(
         "(Mon|Tue|Wed|Thu|Fri|Sat|Sun) [A-Z][a-z]{2} [ 0-9][0-9] [0-9:]{8} [0-9]{4}");
     static const std::regex title(
