@@ -94,11 +94,17 @@ public:
                  int32_t typeId = 0;
                  com::Bstr folder, set, item;
                  int32_t* pointer = nullptr;
-                 HRESULT hr = call.expect(5);
-                 if (com::FAILED(hr)) {
-                     return hr;
+                 // The pointer parameter may be left out by a late-bound caller.
+                 if (call.count() != 4 && call.count() != 5) {
+                     return com::DISP_E_BADPARAMCOUNT;
                  }
-                 hr = call.args(&typeId, &folder, &set, &item, &pointer);
+                 HRESULT hr = call.arg(0, &typeId);
+                 for (uint32_t i = 1; i < 4 && com::SUCCEEDED(hr); ++i) {
+                     hr = call.arg(i, i == 1 ? &folder : i == 2 ? &set : &item);
+                 }
+                 if (com::SUCCEEDED(hr) && call.count() == 5) {
+                     hr = call.arg(4, &pointer);
+                 }
                  if (com::FAILED(hr)) {
                      return hr;
                  }

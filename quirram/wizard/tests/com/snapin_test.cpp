@@ -127,6 +127,10 @@ TEST_F(SnapIn, ReportAlwaysSucceedsAndNeverWritesTheResult) {
     args.emplace_back(std::string_view(""));
     args.push_back(com::Variant::byRef(&pointerTarget));
     EXPECT_EQ(com::callMethod(ctrl.get(), 4, args, nullptr), com::S_OK);
+    args.pop_back();
+    EXPECT_EQ(com::callMethod(ctrl.get(), 4, args, nullptr), com::S_OK);
+    args.pop_back();
+    EXPECT_EQ(com::callMethod(ctrl.get(), 4, args, nullptr), com::DISP_E_BADPARAMCOUNT);
 }
 
 TEST_F(SnapIn, TheLibraryStaysWhileAnObjectLives) {
