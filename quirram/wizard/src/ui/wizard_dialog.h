@@ -104,7 +104,6 @@ private:
     wxButton* finish_ = nullptr;
     wxButton* cancel_ = nullptr;
     bool updating_ = false;
-    size_t shownLines_ = 0;
 };
 
 }  // namespace quirram
