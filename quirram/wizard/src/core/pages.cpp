@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "platform/base/case.h"
 #include "quirram/model/core/running_report.h"
 #include "quirram/wizard/job_set.h"
 #include "quirram/wizard/sheet.h"
@@ -21,15 +22,6 @@ std::string ListText(const ControlState& list) {
         return {};
     }
     return list.items[static_cast<size_t>(list.selection)];
-}
-
-std::string Lower(std::string text) {
-    for (char& c : text) {
-        if (c >= 'A' && c <= 'Z') {
-            c = static_cast<char>(c - 'A' + 'a');
-        }
-    }
-    return text;
 }
 
 // Splits at the last slash or backslash: (before, after); before is empty without one.
@@ -67,7 +59,7 @@ void CPageWelcome::OnInitDialog(CSheet& sheet) {
     target.selection = -1;
     // The preference says "xml" or "talvo"; the list shows "XML" and "Talvo".
     for (size_t i = 0; i < target.items.size(); ++i) {
-        if (Lower(target.items[i]) == Lower(prefs.GetTargetPlatform())) {
+        if (platform::base::equalsNoCase(target.items[i], prefs.GetTargetPlatform())) {
             target.selection = static_cast<int>(i);
         }
     }
@@ -168,7 +160,7 @@ void CPageUser::OnInitDialog(CSheet& sheet) {
     bool found = false;
     for (size_t i = 0; i < sets.size(); ++i) {
         list.items.push_back(sets[i]->GetLabel());
-        if (!found && Lower(sets[i]->GetSimpleName()) == Lower(requested)) {
+        if (!found && platform::base::equalsNoCase(sets[i]->GetSimpleName(), requested)) {
             list.selection = static_cast<int>(i);
             found = true;
         }

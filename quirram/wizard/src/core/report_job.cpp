@@ -3,6 +3,7 @@
 
 #include <atomic>
 
+#include "platform/base/case.h"
 #include "quirram/model/core/running_report.h"
 #include "quirram/model/links/persist.h"
 #include "quirram/wizard/job_set.h"
@@ -15,20 +16,6 @@ namespace {
 
 // Job numbers keep counting as long as the library is loaded.
 std::atomic<int> gJobCounter{0};
-
-bool EqualsNoCase(const std::string& a, const char* b) {
-    size_t i = 0;
-    for (; i < a.size() && b[i] != '\0'; ++i) {
-        char x = a[i];
-        if (x >= 'A' && x <= 'Z') {
-            x = static_cast<char>(x - 'A' + 'a');
-        }
-        if (x != b[i]) {
-            return false;
-        }
-    }
-    return i == a.size() && b[i] == '\0';
-}
 
 // The item kinds of a set's report, in the order a whole set writes them.
 constexpr uint32_t kNvtKind = 1;
@@ -151,9 +138,9 @@ bool CReportJob::Report(IJobCatalog&, CPersist& preferences, std::string* err) {
     bool ok = false;
     int mode = 0;
     std::string target = preferences.GetTargetPlatform();
-    if (EqualsNoCase(target, "xml")) {
+    if (platform::base::equalsNoCase(target, "xml")) {
         mode = 1;
-    } else if (EqualsNoCase(target, "talvo")) {
+    } else if (platform::base::equalsNoCase(target, "talvo")) {
         mode = 2;
     } else {
         why = platform::base::format("'%s': no such target platform (should be 'xml' or 'talvo')",

@@ -3,6 +3,7 @@
 
 #include <exception>
 
+#include "platform/base/case.h"
 #include "platform/base/format.h"
 #include "platform/shell.h"
 #include "quirram/wizard/strings.h"
@@ -41,21 +42,9 @@ std::string LaunchReason(int32_t result) {
     }
 }
 
-bool EndsWithNoCase(const std::string& text, const char* suffix) {
-    size_t n = std::char_traits<char>::length(suffix);
-    if (text.size() < n) {
-        return false;
-    }
-    for (size_t i = 0; i < n; ++i) {
-        char c = text[text.size() - n + i];
-        if (c >= 'A' && c <= 'Z') {
-            c = static_cast<char>(c - 'A' + 'a');
-        }
-        if (c != suffix[i]) {
-            return false;
-        }
-    }
-    return true;
+bool EndsWithNoCase(std::string_view text, std::string_view suffix) {
+    return text.size() >= suffix.size() &&
+           platform::base::equalsNoCase(text.substr(text.size() - suffix.size()), suffix);
 }
 
 // The browser opens only a page of the output folder: a plain file name with a page's
@@ -152,11 +141,11 @@ void CSheet::OnControl(int id, ControlEvent event) {
     active_->OnControl(*this, id, event);
 }
 
-bool CSheet::Next() {
-    if ((GetButtons() & kNext) == 0) {
+bool CSheet::Move(unsigned button, int (CPage::*leave)(CSheet&)) {
+    if ((GetButtons() & button) == 0) {
         return false;
     }
-    int target = active_->OnWizardNext(*this);
+    int target = (active_->*leave)(*this);
     if (target < 0) {
         return false;
     }
@@ -164,16 +153,12 @@ bool CSheet::Next() {
     return true;
 }
 
+bool CSheet::Next() {
+    return Move(kNext, &CPage::OnWizardNext);
+}
+
 bool CSheet::Back() {
-    if ((GetButtons() & kBack) == 0) {
-        return false;
-    }
-    int target = active_->OnWizardBack(*this);
-    if (target < 0) {
-        return false;
-    }
-    Activate(target);
-    return true;
+    return Move(kBack, &CPage::OnWizardBack);
 }
 
 bool CSheet::Finish() {

@@ -11,10 +11,10 @@
 #include <wx/radiobut.h>
 #include <wx/textctrl.h>
 
-#include "fakes.h"
 #include "platform/gui/testing.h"
 #include "platform/registry.h"
 #include "quirram/wizard/sheet.h"
+#include "sheet_fixture.h"
 #include "test_support.h"
 #include "wizard_dialog.h"
 
@@ -29,37 +29,25 @@ using platform::gui::testkit::processPendingEvents;
 
 const char* const kSet = "mine 80:00:01:00:00:00:00:00-3";
 
-struct Wizard : ::testing::Test {
+struct Wizard : SheetFixture {
     void SetUp() override {
-        platform::registry::Key::root(platform::registry::Hive::LocalMachine)
-            .deleteTree(quirram::kSnapInKey);
+        SheetFixture::SetUp();
         state->Add(kSet, "/t/mine");
         languages.rows = {{0x64657500, "deu", "German"}, {0x66726100, "fra", "French"}};
-        SheetServices services;
-        services.ui = &ui;
-        services.opener = &opener;
-        services.folders = &folders;
-        services.files = &files;
-        services.languages = &languages;
-        services.clock = &clock;
-        services.catalog = std::make_unique<FakeCatalog>(state);
-        sheet = std::make_unique<CSheet>("Report Generator", std::move(services));
-        sheet->Report(1, "/cat", "/t/mine", "", 0, "", "resource file set /t/mine", nullptr,
-                      nullptr);
-        dialog = new CWizardDialog(*sheet, ui);
+        Make(&window).Report(1, "/cat", "/t/mine", "", 0, "", "resource file set /t/mine", nullptr,
+                             nullptr);
+        dialog = new CWizardDialog(*sheet, window);
         sheet->Start();
         dialog->RefreshPage();
         dialog->Show();
         processPendingEvents();
     }
     void TearDown() override {
-        ui.Close();
+        window.Close();
         sheet->JoinWorker();
         dialog->Destroy();
         processPendingEvents();
-        sheet.reset();
-        platform::registry::Key::root(platform::registry::Hive::LocalMachine)
-            .deleteTree(quirram::kSnapInKey);
+        SheetFixture::TearDown();
     }
 
     template <class T>
@@ -97,14 +85,7 @@ struct Wizard : ::testing::Test {
     bool Enabled(int buttonId) { return findControl<wxButton>(dialog, buttonId)->IsEnabled(); }
     bool Shown(int buttonId) { return findControl<wxButton>(dialog, buttonId)->IsShown(); }
 
-    std::shared_ptr<CatalogState> state = std::make_shared<CatalogState>();
-    CWxReportUi ui;
-    RecordingOpener opener;
-    FakeFolderBrowser folders;
-    FakeFileDialog files;
-    FakeLanguages languages;
-    FixedClock clock;
-    std::unique_ptr<CSheet> sheet;
+    CWxReportUi window;
     CWizardDialog* dialog = nullptr;
 };
 

@@ -451,6 +451,19 @@ struct ProgressPage : Pages {
     std::promise<void> gate;
     std::promise<void> reached;
 
+    /// A set request with every option page skipped, Next to the progress page.
+    void ToProgress(const std::string& output) {
+        Make();
+        sheet->Report(1, "/cat", "/t/mine", "", 0, "", "t", nullptr, nullptr);
+        sheet->GetPreferences().SetMustConfirmAllOptions(false);
+        sheet->GetPreferences().SetShowAllOptions(false);
+        sheet->Start();
+        Type(W::kOutputFolder, output);
+        ASSERT_TRUE(sheet->Next());
+        ASSERT_TRUE(sheet->Next());
+        ASSERT_EQ(Active(), dialog::kProgress);
+    }
+
     void SetUp() override {
         Pages::SetUp();
         FakeSet& set = state->Add(kUserSet, "/t/mine");
@@ -466,15 +479,7 @@ TEST_F(ProgressPage, RefusesCancelWhileRunningThenFinishes) {
     testsupport::TempDir dir;
     std::string errorLog = dir.path() + "/QuirramErrors.log";
     testsupport::writeFile(errorLog, "stale\r\n");
-    Make();
-    sheet->Report(1, "/cat", "/t/mine", "", 0, "", "t", nullptr, nullptr);
-    sheet->GetPreferences().SetMustConfirmAllOptions(false);
-    sheet->GetPreferences().SetShowAllOptions(false);
-    sheet->Start();
-    Type(W::kOutputFolder, dir.path());
-    ASSERT_TRUE(sheet->Next());
-    ASSERT_TRUE(sheet->Next());
-    ASSERT_EQ(Active(), dialog::kProgress);
+    ToProgress(dir.path());
     reached.get_future().wait();
 
     EXPECT_EQ(sheet->GetButtons(), kDisabledFinish);
@@ -502,14 +507,7 @@ TEST_F(ProgressPage, WarningsGoToTheErrorLog) {
     testsupport::TempDir dir;
     gate.set_value();
     state->sets[0]->onResolve = [] { quirram::LogText(1, "Warning: a referee is missing"); };
-    Make();
-    sheet->Report(1, "/cat", "/t/mine", "", 0, "", "t", nullptr, nullptr);
-    sheet->GetPreferences().SetMustConfirmAllOptions(false);
-    sheet->GetPreferences().SetShowAllOptions(false);
-    sheet->Start();
-    Type(W::kOutputFolder, dir.path());
-    ASSERT_TRUE(sheet->Next());
-    ASSERT_TRUE(sheet->Next());
+    ToProgress(dir.path());
     sheet->JoinWorker();
     EXPECT_NE(sheet->GetLog().GetText().find("08:31:05 Warning: a referee is missing\r\n"),
               std::string::npos);

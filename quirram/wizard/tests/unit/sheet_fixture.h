@@ -20,9 +20,10 @@ struct SheetFixture : ::testing::Test {
             .deleteTree(quirram::kSnapInKey);
     }
 
-    CSheet& Make() {
+    /// A sheet over the fakes; `window` stands in for the scripted window when given.
+    CSheet& Make(IReportUi* window = nullptr) {
         SheetServices services;
-        services.ui = &ui;
+        services.ui = window != nullptr ? window : &ui;
         services.opener = &opener;
         services.folders = &folders;
         services.files = &files;

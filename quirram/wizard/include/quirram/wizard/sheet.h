@@ -118,6 +118,8 @@ public:
 
 private:
     void Activate(int dialogId);
+    /// Leaves the active page through `leave` when it offers `button`.
+    bool Move(unsigned button, int (CPage::*leave)(CSheet&));
     void AddSetJobs(IJobSet& set);
     void FixUsageHintsPath(IJobSet& set);
 
