@@ -1,7 +1,9 @@
 // The report wizard's window and the window side of a report run.
 #include "wizard_dialog.h"
 
+#include <chrono>
 #include <future>
+#include <memory>
 
 #include <wx/button.h>
 #include <wx/checkbox.h>
@@ -126,26 +128,27 @@ wxString DisplayText(const std::string& text) {
     return toWx(out);
 }
 
-// Calls `f` on the window thread and waits for it; runs it at once when already there.
-template <typename F>
-auto OnWindowThread(F f) -> decltype(f()) {
+// Calls `f` on the window thread and waits for it (runs it at once when already there). Gives
+// `fallback` instead once `closing` is set, so a worker never waits on a window that is gone.
+template <typename F, typename R = decltype(std::declval<F>()())>
+R OnWindowThread(F f, const std::atomic<bool>& closing, R fallback) {
     if (wxThread::IsMain() || wxTheApp == nullptr) {
         return f();
     }
-    std::promise<decltype(f())> promise;
-    auto future = promise.get_future();
-    wxTheApp->CallAfter([&] {
+    auto promise = std::make_shared<std::promise<R>>();
+    auto future = promise->get_future();
+    wxTheApp->CallAfter([promise, f]() mutable {
         try {
-            if constexpr (std::is_void_v<decltype(f())>) {
-                f();
-                promise.set_value();
-            } else {
-                promise.set_value(f());
-            }
+            promise->set_value(f());
         } catch (...) {
-            promise.set_exception(std::current_exception());
+            promise->set_exception(std::current_exception());
         }
     });
+    while (future.wait_for(std::chrono::milliseconds(50)) != std::future_status::ready) {
+        if (closing.load()) {
+            return fallback;
+        }
+    }
     return future.get();
 }
 
@@ -157,49 +160,57 @@ void CWxReportUi::Log(int, const std::string&) {
     if (wxTheApp == nullptr) {
         return;
     }
-    wxTheApp->CallAfter([this] {
-        if (CWizardDialog* dialog = dialog_.load()) {
+    wxTheApp->CallAfter([shared = shared_] {
+        if (CWizardDialog* dialog = shared->dialog.load()) {
             dialog->RefreshLog();
         }
     });
 }
 
 Answer CWxReportUi::AskAbortRetryIgnore(const std::string& text) {
-    if (closing_.load()) {
+    if (shared_->closing.load()) {
         return Answer::Abort;
     }
-    return OnWindowThread([&] {
-        if (closing_.load()) {
-            return Answer::Abort;
-        }
-        long style = wxYES_NO | wxCANCEL | wxCANCEL_DEFAULT | wxICON_ERROR;
-        wxWindow* parent = dialog_.load();
-        // Tests install a handler that records boxes; else the box names its three answers.
-        auto installed = platform::gui::setMessageBoxHandler({});
-        bool recorded = static_cast<bool>(installed);
-        platform::gui::setMessageBoxHandler(std::move(installed));
-        int answer;
-        if (recorded) {
-            answer = platform::gui::messageBox(text, style, parent);
-        } else {
-            wxMessageDialog box(parent, DisplayText(text), toWx(kProductName), style);
-            box.SetYesNoCancelLabels("&Abort", "&Retry", "&Ignore");
-            int result = box.ShowModal();
-            answer = result == wxID_YES ? wxYES : result == wxID_NO ? wxNO : wxCANCEL;
-        }
-        return answer == wxYES ? Answer::Abort : answer == wxNO ? Answer::Retry : Answer::Ignore;
-    });
+    return OnWindowThread(
+        [shared = shared_, text] {
+            if (shared->closing.load()) {
+                return Answer::Abort;
+            }
+            long style = wxYES_NO | wxCANCEL | wxCANCEL_DEFAULT | wxICON_ERROR;
+            wxWindow* parent = shared->dialog.load();
+            // Tests install a handler that records boxes; else the box names its three answers.
+            auto installed = platform::gui::setMessageBoxHandler({});
+            bool recorded = static_cast<bool>(installed);
+            platform::gui::setMessageBoxHandler(std::move(installed));
+            int answer;
+            if (recorded) {
+                answer = platform::gui::messageBox(text, style, parent);
+            } else {
+                wxMessageDialog box(parent, DisplayText(text), toWx(kProductName), style);
+                box.SetYesNoCancelLabels("&Abort", "&Retry", "&Ignore");
+                int result = box.ShowModal();
+                answer = result == wxID_YES ? wxYES : result == wxID_NO ? wxNO : wxCANCEL;
+            }
+            return answer == wxYES  ? Answer::Abort
+                   : answer == wxNO ? Answer::Retry
+                                    : Answer::Ignore;
+        },
+        shared_->closing, Answer::Abort);
 }
 
 void CWxReportUi::Message(const std::string& text, BoxIcon icon) {
-    if (closing_.load()) {
+    if (shared_->closing.load()) {
         return;
     }
     long style = wxOK | (icon == BoxIcon::Error         ? wxICON_ERROR
                          : icon == BoxIcon::Information ? wxICON_INFORMATION
                                                         : wxICON_EXCLAMATION);
     OnWindowThread(
-        [&] { platform::gui::messageBox(fromWx(DisplayText(text)), style, dialog_.load()); });
+        [shared = shared_, text, style] {
+            return platform::gui::messageBox(fromWx(DisplayText(text)), style,
+                                             shared->dialog.load());
+        },
+        shared_->closing, static_cast<int>(wxOK));
 }
 
 void CWxReportUi::BeginWaitCursor() {
@@ -222,8 +233,8 @@ void CWxReportUi::EnableFinish() {
     if (wxTheApp == nullptr) {
         return;
     }
-    wxTheApp->CallAfter([this] {
-        if (CWizardDialog* dialog = dialog_.load()) {
+    wxTheApp->CallAfter([shared = shared_] {
+        if (CWizardDialog* dialog = shared->dialog.load()) {
             dialog->RefreshLog();
             dialog->RefreshPage();
         }

@@ -28,14 +28,20 @@ public:
     void EnableFinish() override;
 
     /// The dialog that shows the run; null while none does (calls then only wait or log).
-    void SetDialog(class CWizardDialog* dialog) { dialog_.store(dialog); }
+    void SetDialog(class CWizardDialog* dialog) { shared_->dialog.store(dialog); }
     /// From now on every prompt is answered Abort at once, so a worker never waits on a
     /// window that is going away.
-    void Close() { closing_.store(true); }
+    void Close() { shared_->closing.store(true); }
+    ~CWxReportUi() override { Close(); }
 
 private:
-    std::atomic<class CWizardDialog*> dialog_{nullptr};
-    std::atomic<bool> closing_{false};
+    // What calls carried to the window thread read when they run, perhaps after this object
+    // is gone: they hold it by a shared pointer.
+    struct Shared {
+        std::atomic<class CWizardDialog*> dialog{nullptr};
+        std::atomic<bool> closing{false};
+    };
+    std::shared_ptr<Shared> shared_ = std::make_shared<Shared>();
 };
 
 /// The folder browser and the file dialogs of the desktop.
