@@ -1,13 +1,16 @@
-// FmtFormat of a scaled-integer spec and of a float spec of the standard sample format file,
-// against snprintf making the same text in the same run.
+// FmtFormat and FmtUnFormat of a scaled-integer spec and of a float spec of the standard sample
+// format file, against snprintf making the same text and strtod reading it in the same run.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <vector>
 
+#include "bench/ratio_reporter.h"
 #include "fennick/fennick.h"
 
 namespace {
@@ -94,7 +97,7 @@ void BM_FmtFormat_ScaledInteger(benchmark::State& state) {
     AddOthers(file, state.range(0));
     unsigned char raw[4];
     char buffer[256];
-    int32_t i = 0;
+    uint32_t i = 0;  // wraps, as the values may
     Raw32(12345, raw);
     char* check = buffer;
     if (FmtFormat(file, spec, raw, &check, nullptr) != 0 || PowerBySnprintf(12345) != buffer) {
@@ -102,7 +105,7 @@ void BM_FmtFormat_ScaledInteger(benchmark::State& state) {
         return;
     }
     for (auto _ : state) {
-        Raw32(static_cast<uint32_t>(i++ * 7919), raw);
+        Raw32(i++ * 7919u, raw);
         char* slot = buffer;
         FmtFormat(file, spec, raw, &slot, nullptr);
         benchmark::DoNotOptimize(buffer);
@@ -119,9 +122,9 @@ void BM_FmtFormat_ScaledInteger_Allocated(benchmark::State& state) {
         return;
     }
     unsigned char raw[4];
-    int32_t i = 0;
+    uint32_t i = 0;
     for (auto _ : state) {
-        Raw32(static_cast<uint32_t>(i++ * 7919), raw);
+        Raw32(i++ * 7919u, raw);
         char* slot = nullptr;
         FmtFormat(file, spec, raw, &slot, nullptr);
         benchmark::DoNotOptimize(slot);
@@ -133,9 +136,9 @@ BENCHMARK(BM_FmtFormat_ScaledInteger_Allocated);
 
 void BM_Snprintf_ScaledInteger(benchmark::State& state) {
     char buffer[256];
-    int32_t i = 0;
+    uint32_t i = 0;
     for (auto _ : state) {
-        int32_t v = i++ * 7919;
+        auto v = static_cast<int32_t>(i++ * 7919u);
         std::snprintf(buffer, sizeof buffer, "%.1f W", v * 0.1);
         benchmark::DoNotOptimize(buffer);
     }
@@ -187,6 +190,87 @@ void BM_Snprintf_Float(benchmark::State& state) {
 }
 BENCHMARK(BM_Snprintf_Float);
 
+// The texts the two specs make of the values the format benchmarks walk through, read back.
+const std::vector<std::string>& PowerTexts() {
+    static const std::vector<std::string> texts = [] {
+        std::vector<std::string> t;
+        for (uint32_t i = 0; i < 1024; ++i) {
+            t.push_back(PowerBySnprintf(static_cast<int32_t>(i * 7919u * 65537u)));
+        }
+        return t;
+    }();
+    return texts;
+}
+
+const std::vector<std::string>& TempTexts() {
+    static const std::vector<std::string> texts = [] {
+        std::vector<std::string> t;
+        for (float f = 0.5f; f <= 900.0f; f += 1.25f) {
+            t.push_back(TempBySnprintf(f));
+        }
+        return t;
+    }();
+    return texts;
+}
+
+using Texts = const std::vector<std::string>& (*)();
+
+void BM_FmtUnFormat(benchmark::State& state, const char* specName, Texts textsOf) {
+    const std::vector<std::string>& texts = textsOf();
+    uint32_t file = OpenStandard();
+    int32_t spec = 0;
+    if (file == 0 || FmtGetFormatSpecByName(file, specName, &spec) != 0) {
+        state.SkipWithError("the sample format file did not open");
+        return;
+    }
+    AddOthers(file, state.range(0));
+    unsigned char raw[4];
+    for (const std::string& text : texts) {
+        const char* slot = text.c_str();
+        if (FmtUnFormat(file, spec, &slot, raw, sizeof raw, nullptr) != 0) {
+            state.SkipWithError(("a text does not read back: " + text).c_str());
+            return;
+        }
+    }
+    std::size_t i = 0;
+    for (auto _ : state) {
+        const char* slot = texts[i++ % texts.size()].c_str();
+        FmtUnFormat(file, spec, &slot, raw, sizeof raw, nullptr);
+        benchmark::DoNotOptimize(raw);
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK_CAPTURE(BM_FmtUnFormat, ScaledInteger, "SNVT_power_s32", &PowerTexts)->Arg(0)->Arg(10000);
+BENCHMARK_CAPTURE(BM_FmtUnFormat, Float, "SNVT_temp_f#SI", &TempTexts)->Arg(0)->Arg(10000);
+
+void BM_Strtod(benchmark::State& state, Texts textsOf) {
+    const std::vector<std::string>& texts = textsOf();
+    std::size_t i = 0;
+    for (auto _ : state) {
+        char* end = nullptr;
+        double v = std::strtod(texts[i++ % texts.size()].c_str(), &end);
+        benchmark::DoNotOptimize(v);
+        benchmark::DoNotOptimize(end);
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK_CAPTURE(BM_Strtod, ScaledInteger, &PowerTexts);
+BENCHMARK_CAPTURE(BM_Strtod, Float, &TempTexts);
+
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    return bench::RunWithRatios(
+        argc, argv,
+        {
+            {"BM_FmtFormat_ScaledInteger/0", "BM_Snprintf_ScaledInteger", 0.5},
+            {"BM_FmtFormat_ScaledInteger/10000", "BM_Snprintf_ScaledInteger", 0.5},
+            {"BM_FmtFormat_ScaledInteger_Allocated", "BM_Snprintf_ScaledInteger", 0},
+            {"BM_FmtFormat_Float/0", "BM_Snprintf_Float", 0.5},
+            {"BM_FmtFormat_Float/10000", "BM_Snprintf_Float", 0.5},
+            {"BM_FmtUnFormat/ScaledInteger/0", "BM_Strtod/ScaledInteger", 1.0},
+            {"BM_FmtUnFormat/ScaledInteger/10000", "BM_Strtod/ScaledInteger", 1.0},
+            {"BM_FmtUnFormat/Float/0", "BM_Strtod/Float", 1.0},
+            {"BM_FmtUnFormat/Float/10000", "BM_Strtod/Float", 1.0},
+        });
+}

@@ -7,7 +7,7 @@
 #include <mutex>
 #include <thread>
 
-#include "peer_ratio.h"
+#include "bench/ratio_reporter.h"
 
 namespace {
 
@@ -40,20 +40,16 @@ private:
 }  // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
-        return 1;
-    }
     IdleThread second;
-    tasklin_bench::PeerRatioReporter reporter({
-        {"BM_SemTakeGiveMutex", "BM_PthreadRecursiveMutexLockUnlock", 0},
-        {"BM_SemTakeGiveBinary", "BM_PthreadMutexLockUnlock", 0},
-        {"BM_BinarySemContended", "BM_PthreadMutexContended", 1.5},
-        {"BM_MutexSemContended", "BM_PthreadMutexContended", 0},
-        {"BM_BinarySemPingPong", "BM_CondVarPingPong", 0},
-        {"BM_MsgQueueThroughput", "BM_PlainQueueThroughput", 0},
-    });
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-    return 0;
+    using bench::Measure;
+    return bench::RunWithRatios(
+        argc, argv,
+        {
+            {"BM_SemTakeGiveMutex", "BM_PthreadRecursiveMutexLockUnlock", 0, 1, Measure::kRealTime},
+            {"BM_SemTakeGiveBinary", "BM_PthreadMutexLockUnlock", 0, 1, Measure::kRealTime},
+            {"BM_BinarySemContended", "BM_PthreadMutexContended", 1.5, 1, Measure::kRealTime},
+            {"BM_MutexSemContended", "BM_PthreadMutexContended", 0, 1, Measure::kRealTime},
+            {"BM_BinarySemPingPong", "BM_CondVarPingPong", 0, 1, Measure::kRealTime},
+            {"BM_MsgQueueThroughput", "BM_PlainQueueThroughput", 0, 1, Measure::kRealTime},
+        });
 }

@@ -133,40 +133,48 @@ void ApplyOptions(fmtSpec& spec, const FmtFormatOptions* options) {
     }
 }
 
-/// A request for each thread, reused so that a value costs no allocation; a nested call (from
-/// a trace callback) gets a request of its own.
+/// A request for each thread, reused so that a value costs no allocation, and the thread's last
+/// spec lookup; a nested call (from a trace callback) gets a request of its own.
 class RequestLease {
 public:
-    RequestLease() {
-        if (!busy_) {
-            busy_ = true;
-            owned_ = true;
-            request_ = &shared_;
+    RequestLease() : slot_(&slot) {
+        if (!slot_->busy) {
+            slot_->busy = true;
+            request_ = &slot_->request;
         } else {
             local_ = std::make_unique<fmtDataCtrl>();
             request_ = local_.get();
         }
     }
     ~RequestLease() {
-        if (owned_) {
-            shared_.FormatStringData().clear();
-            busy_ = false;
+        if (!local_) {
+            slot_->request.FormatStringData().clear();
+            slot_->busy = false;
         }
     }
     RequestLease(const RequestLease&) = delete;
     RequestLease& operator=(const RequestLease&) = delete;
     fmtDataCtrl& operator*() { return *request_; }
+    /// The spec of a handle, as Find, remembered for the thread's next call.
+    fmtSpec* Find(uint32_t file, int32_t spec) {
+        return TheLibrary().tables.FindSpec(file, spec, slot_->lookup);
+    }
 
 private:
-    static thread_local fmtDataCtrl shared_;
-    static thread_local bool busy_;
+    // One thread-local object, so that a call looks the thread's storage up once.
+    struct Slot {
+        fmtDataCtrl request;
+        bool busy = false;
+        fennick::SpecLookup lookup;
+    };
+    static thread_local Slot slot;
+
+    Slot* slot_;
     std::unique_ptr<fmtDataCtrl> local_;
     fmtDataCtrl* request_ = nullptr;
-    bool owned_ = false;
 };
 
-thread_local fmtDataCtrl RequestLease::shared_;
-thread_local bool RequestLease::busy_ = false;
+thread_local RequestLease::Slot RequestLease::slot;
 
 /// Copies bytes or a text into the buffer the slot names, allocating one of at least 255 bytes
 /// when the slot holds none.
@@ -186,7 +194,8 @@ int32_t StoreIntoSlot(void* slot, const void* data, std::size_t size) {
 
 int32_t UnFormatWith(uint32_t file, int32_t handle, void* value, unsigned char* raw,
                      int32_t rawLength, const FmtFormatOptions* options, bool validate) {
-    fmtSpec* spec = Find(file, handle);
+    RequestLease lease;
+    fmtSpec* spec = lease.Find(file, handle);
     if (spec == nullptr) {
         return FMT_SPEC_NOT_FOUND;
     }
@@ -194,7 +203,6 @@ int32_t UnFormatWith(uint32_t file, int32_t handle, void* value, unsigned char* 
         return FMT_INVALID_PARAMETER;
     }
     ApplyOptions(*spec, options);
-    RequestLease lease;
     fmtDataCtrl& request = *lease;
     request.Init(spec, validate);
     request.SetRawDataP(raw);
@@ -432,7 +440,8 @@ FENNICK_API int32_t FmtGetFieldSpec(uint32_t file, const char* fieldName, int32_
 FENNICK_API int32_t FmtFormat(uint32_t file, int32_t handle, unsigned char* raw, void* value,
                               const FmtFormatOptions* options) {
     return Guarded(FMT_UNKNOWN_ERROR, [&] {
-        fmtSpec* spec = Find(file, handle);
+        RequestLease lease;
+        fmtSpec* spec = lease.Find(file, handle);
         if (spec == nullptr) {
             return int32_t{FMT_SPEC_NOT_FOUND};
         }
@@ -440,7 +449,6 @@ FENNICK_API int32_t FmtFormat(uint32_t file, int32_t handle, unsigned char* raw,
             return int32_t{FMT_INVALID_PARAMETER};
         }
         ApplyOptions(*spec, options);
-        RequestLease lease;
         fmtDataCtrl& request = *lease;
         request.Init(spec, true);
         request.SetRawDataP(raw);

@@ -45,6 +45,16 @@ private:
 using FormatListSource =
     std::function<iFmtCode(uint32_t file, std::unique_ptr<fmtStringVector>* out)>;
 
+/// The last spec a lookup found, kept by the caller (one for each thread) so that asking for
+/// the same handle again searches no table.
+struct SpecLookup {
+    const void* tables = nullptr;
+    uint64_t changes = 0;
+    uint32_t file = 0;
+    int32_t handle = 0;
+    fmtSpec* spec = nullptr;
+};
+
 /// Every spec table by file handle (0 the default table) and the cached name lists.
 class FileTables {
 public:
@@ -52,6 +62,9 @@ public:
 
     /// last: the largest handle of every table made (tests give a small one).
     explicit FileTables(uint32_t last = SpecHandleTable::kLastHandle);
+    ~FileTables();
+    FileTables(const FileTables&) = delete;
+    FileTables& operator=(const FileTables&) = delete;
 
     /// Stores the format spec under a new handle of the file's table (the default table's handles
     /// carry bit 31). 21 when no handle is free; *handle is written only on success.
@@ -59,6 +72,9 @@ public:
     /// A negative handle is looked up in the default table whatever the file; null when the
     /// table or the handle is unknown.
     fmtSpec* FindSpec(uint32_t file, int32_t handle) const;
+    /// FindSpec that answers from last while no spec has been deleted and no table made or
+    /// dropped since last was filled, and fills it.
+    fmtSpec* FindSpec(uint32_t file, int32_t handle, SpecLookup& last) const;
     /// 0 when deleted, 1 for a handle that is not in use (also when the file has no table).
     iFmtCode DeleteSpec(uint32_t file, int32_t handle);
 

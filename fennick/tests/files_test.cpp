@@ -803,4 +803,89 @@ TEST_F(FennickFiles, NativeUnitsEdges) {
     EXPECT_NE(FmtSetFormatLocale(FMT_LOCALE_USER_DEFAULT), FMT_BAD_LOCALE_DATA);
 }
 
+// The records of every sample set, made by name through the catalog that "Mirabus Path" names,
+// and each shown for an all-zero value. Root references, references into other sets and
+// enumerations of another set and scope are found there; without a catalog only they fail.
+TEST_F(FennickFiles, SampleRecordsThroughTheRegisteredCatalog) {
+    namespace reg = platform::registry;
+    const fs::path platform = dir_.string() + "-platform";
+    fs::remove_all(platform);
+    fs::create_directories(platform);
+    fs::copy(dir_, platform / "Types", fs::copy_options::recursive);
+    const fs::path bare = dir_.string() + "-bare";  // a platform folder without "Types"
+    fs::create_directories(bare);
+
+    struct Row {
+        const char* set;  // the format file and its type file, without extension
+        const char* name;
+        const char* withCatalog;     // the zero value's text, or "<code>"
+        const char* withoutCatalog;  // null: the same as with the catalog
+    };
+    const std::vector<Row> rows = {
+        {"standard/stdtypes", "SNVT_temp#SI", "-274.0 C", nullptr},
+        {"standard/stdtypes", "SNVT_flow_point", "0.0 l/s at 0 C", nullptr},
+        // A 64-bit field is no base type of the engine.
+        {"standard/stdtypes", "SNVT_count64", "<9>", nullptr},
+        {"hollen/hollen", "UNVT_valvePos#SI", "0.0% at 0 C, VM_CLOSED", "<9>"},
+        {"hollen/hollen", "UNVT_pumpState", "SW_OFF at 0 rpm", "<206>"},
+        {"hollen/hollen", "UCPT_flowLimit", "0.00 l/s", nullptr},
+        {"hollen/hollen", "UCPT_pumpMode", "VM_CLOSED", nullptr},
+        // The root of the type is a reference to a standard type.
+        {"hollen/vx200/vx200", "UNVT_vxTemp#SI", "-274.0 C", "<9>"},
+        {"hollen/vx200/vx200", "UNVT_vxTemp#US", "-461.2 F", "<9>"},
+        {"hollen/vx200/vx200", "UNVT_vxReport", "0.0% open, 0 cycles", "<206>"},
+        // An enumeration of the manufacturer's set, used from the model's set.
+        {"hollen/vx200/vx200", "UCPT_vxMode", "VM_CLOSED", "<6>"},
+        // An unsigned 32-bit value as an integer.
+        {"hollen/vx200/vx200", "UCPT_vxTune", "0", nullptr},
+        {"tessaro/tessaro", "UNVT_scene", "scene 0 SW_OFF, level 0.000%", "<6>"},
+    };
+    auto shown = [&](const Row& row) -> std::string {
+        uint32_t file = 0;
+        const fs::path base = platform / "Types" / row.set;
+        std::string fmt = base.string() + ".fmt";
+        std::string typ = base.string() + ".typ";
+        if (int32_t rc = FmtOpenFormatFile(fmt.c_str(), typ.c_str(), &file); rc != FMT_OK) {
+            return "<open " + std::to_string(rc) + ">";
+        }
+        int32_t spec = 0;
+        std::string out;
+        if (int32_t rc = FmtGetFormatSpecByName(file, row.name, &spec); rc != FMT_OK) {
+            out = "<" + std::to_string(rc) + ">";
+        } else {
+            int32_t kind = 0;
+            EXPECT_EQ(FmtGetFormatType(file, spec, &kind), FMT_OK);
+            if (kind == FMT_INT) {
+                std::vector<unsigned char> raw(64);
+                FmtValue value{};
+                rc = FmtFormat(file, spec, raw.data(), &value, nullptr);
+                out = rc == FMT_OK ? std::to_string(value.i) : "<" + std::to_string(rc) + ">";
+            } else {
+                out = FormatText(file, spec, std::vector<unsigned char>(64));
+            }
+        }
+        EXPECT_EQ(FmtCloseFormatFile(file), FMT_OK);
+        return out;
+    };
+    reg::Key key;
+    ASSERT_EQ(
+        reg::Key::root(reg::Hive::LocalMachine).create("SOFTWARE\\Mirabus", reg::kAllAccess, key),
+        reg::kSuccess);
+    for (bool catalog : {true, false}) {
+        SCOPED_TRACE(catalog ? "registered catalog" : "no catalog");
+        ASSERT_EQ(key.setText("Mirabus Path", (catalog ? platform : bare).string()), reg::kSuccess);
+        Restart();  // the manager takes its catalog folder from the registry
+        for (const Row& row : rows) {
+            SCOPED_TRACE(row.name);
+            const char* expected =
+                catalog || row.withoutCatalog == nullptr ? row.withCatalog : row.withoutCatalog;
+            EXPECT_EQ(shown(row), expected);
+        }
+    }
+    key.deleteValue("Mirabus Path");
+    Restart();
+    fs::remove_all(platform);
+    fs::remove_all(bare);
+}
+
 }  // namespace

@@ -175,3 +175,35 @@ TEST(FileTables, NameWalkPassesTheSourceFailureAndCachesNothing) {
 }
 
 }  // namespace
+
+namespace {
+
+// A remembered lookup answers only while it is right: a deleted spec, a handle given again to
+// another spec, and tables made anew at the same place are all seen.
+TEST(FileTables, RememberedLookupFollowsDeletionsAndNewTables) {
+    fennick::SpecLookup last;
+    alignas(FileTables) unsigned char place[sizeof(FileTables)];
+    auto* tables = new (place) FileTables(2);
+    int32_t h = 0;
+    ASSERT_EQ(tables->AddSpec(7, &h, NewSpec()), FMT_OK);
+    fmtSpec* first = tables->FindSpec(7, h);
+    EXPECT_EQ(tables->FindSpec(7, h, last), first);
+    EXPECT_EQ(tables->FindSpec(7, h, last), first);
+    EXPECT_EQ(tables->FindSpec(8, h, last), nullptr);  // another file's table
+    EXPECT_EQ(tables->FindSpec(7, h, last), first);
+
+    ASSERT_EQ(tables->DeleteSpec(7, h), FMT_OK);
+    EXPECT_EQ(tables->FindSpec(7, h, last), nullptr);
+    int32_t again = 0;
+    ASSERT_EQ(tables->AddSpec(7, &again, NewSpec()), FMT_OK);  // handle 2
+    ASSERT_EQ(tables->AddSpec(7, &again, NewSpec()), FMT_OK);  // wraps to handle 1
+    ASSERT_EQ(again, h);
+    EXPECT_EQ(tables->FindSpec(7, h, last), tables->FindSpec(7, h));
+
+    tables->~FileTables();
+    tables = new (place) FileTables(2);
+    EXPECT_EQ(tables->FindSpec(7, h, last), nullptr);
+    tables->~FileTables();
+}
+
+}  // namespace

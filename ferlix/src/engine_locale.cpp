@@ -1,14 +1,14 @@
 // The locale settings that specs and text elements read while they format.
 #include "engine_locale.h"
 
-#include <mutex>
-
 namespace ferlix {
 
 fmtLocaleSettingsList& EngineLocaleSettings() {
+    // Reached for every value formatted: after the first call only the guard of a static is
+    // read.
     static fmtLocaleSettingsList list;
-    static std::once_flag once;
-    std::call_once(once, [] { list.Init(*MakeSystemRegionalSettings()); });
+    static const bool built = (list.Init(*MakeSystemRegionalSettings()), true);
+    (void)built;
     return list;
 }
 

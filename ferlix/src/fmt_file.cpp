@@ -100,19 +100,20 @@ fmtTypeGroup::fmtTypeGroup(fmtTypeGroup&&) noexcept = default;
 fmtTypeGroup& fmtTypeGroup::operator=(fmtTypeGroup&&) noexcept = default;
 
 fmtTypeGroup::Node& fmtTypeGroup::Add(std::unique_ptr<fmtSpec> spec) {
-    const std::string name = spec->GetFormatName().str();
-    auto at = formats_.begin();
-    while (at != formats_.end() && !(name < at->spec->GetFormatName().str())) {
-        ++at;
-    }
-    Node& node = *formats_.insert(at, Node{std::move(spec), false});
+    std::string name = spec->GetFormatName().str();
+    // The first format of a greater name, after every format of this one.
+    auto after = byName_.upper_bound(name);
+    auto at = formats_.insert(after == byName_.end() ? formats_.end() : after->second,
+                              Node{std::move(spec), false});
+    const std::string& nodeName = byName_.emplace_hint(after, std::move(name), at)->first;
+    Node& node = *at;
     if (node.spec->isDefault()) {
         default_ = &node;
     }
     if (node.spec->isMeasureDefault()) {
-        if (Contains(name, "#SI")) {
+        if (Contains(nodeName, "#SI")) {
             siDefault_ = &node;
-        } else if (Contains(name, "#US")) {
+        } else if (Contains(nodeName, "#US")) {
             usDefault_ = &node;
         }
     }
@@ -146,12 +147,8 @@ fmtTypeGroup::Node* fmtTypeGroup::Choose() {
 }
 
 fmtTypeGroup::Node* fmtTypeGroup::Find(const std::string& name) {
-    for (Node& node : formats_) {
-        if (node.spec->GetFormatName().str() == name) {
-            return &node;
-        }
-    }
-    return nullptr;
+    auto it = byName_.lower_bound(name);  // the first of equal names
+    return it != byName_.end() && it->first == name ? &*it->second : nullptr;
 }
 
 bool fmtTypeGroup::AllBound() const {

@@ -209,6 +209,14 @@ void fmtLocaleSettings::ApplySource(fmtLocales source) {
     floatPrecision_ = d.floatPrecision;
     doublePrecision_ = d.doubleFloatPrecision;
     fallback_ = d.fallbackFormat;
+    ItemChanged(LOCALE_SDECIMAL);
+}
+
+void fmtLocaleSettings::ItemChanged(int32_t lctype) {
+    if (lctype == LOCALE_SDECIMAL) {
+        const std::string& point = GetItem(LOCALE_SDECIMAL);
+        decimalPoint_ = point.empty() ? '.' : point[0];
+    }
 }
 
 iFmtCode fmtLocaleSettings::SetFormatLocale(fmtLocales source) {
@@ -249,6 +257,7 @@ iFmtCode fmtLocaleSettings::SetItemValue(int32_t lctype, const std::string& valu
     }
     item.value = value;
     item.source = FMT_LOCALE_CUSTOM;
+    ItemChanged(lctype);
     return FMT_OK;
 }
 
@@ -268,6 +277,7 @@ iFmtCode fmtLocaleSettings::SetItemSource(int32_t lctype, fmtLocales source) {
     } else {
         item.source = FMT_LOCALE_CUSTOM;
     }
+    ItemChanged(lctype);
     return FMT_OK;
 }
 
@@ -708,14 +718,6 @@ void fmtLocaleSettingsList::SetCacheUsed(bool used) {
             s.SetReadOnly(true);
         }
     }
-}
-
-char fmtLocaleSettingsList::DecimalPoint() const {
-    if (current_ == col_.end()) {
-        return '.';
-    }
-    const std::string& d = current_->GetDecimalPointCharacter();
-    return d.empty() ? '.' : d[0];
 }
 
 void fmtLocaleSettingsList::RegionalToClocaleFloat(std::string& text) const {

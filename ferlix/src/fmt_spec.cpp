@@ -4,7 +4,10 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <memory>
+#include <new>
 
+#include "c_number_text.h"
 #include "engine_locale.h"
 #include "ferlix/fmt_messages.h"
 #include "ferlix/fmt_trace.h"
@@ -50,6 +53,25 @@ double RoundHalfAway(double x) {
 
 bool FitsInt32(double v) {
     return std::isfinite(v) && v >= -2147483648.0 && v <= 2147483647.0;
+}
+
+// Whether an integer field of the base type reads the value back as written.
+bool FieldHolds(eNVTType t, int32_t v) {
+    switch (t) {
+        case NVT_CHAR:
+        case NVT_SHORT:
+        case NVT_ENUM:
+            return v >= INT8_MIN && v <= INT8_MAX;
+        case NVT_UCHAR:
+        case NVT_USHORT:
+            return v >= 0 && v <= UINT8_MAX;
+        case NVT_LONG:
+            return v >= INT16_MIN && v <= INT16_MAX;
+        case NVT_ULONG:
+            return v >= 0 && v <= UINT16_MAX;
+        default:
+            return true;
+    }
 }
 
 // The same field read as another base type (a double stored under base type 0).
@@ -142,6 +164,11 @@ bool fmtSpec::PassesRange(int32_t value) const {
     bool defined = false;
     int32_t invalid = 0;
     GetInvalidValue(&defined, &invalid);
+    if (GetBaseType() == NVT_UQUAD) {  // its range is unsigned
+        auto u = static_cast<uint32_t>(value);
+        return (u >= static_cast<uint32_t>(GetMin()) && u <= static_cast<uint32_t>(GetMax())) ||
+               !defined || value == invalid;
+    }
     return (value >= GetMin() && value <= GetMax()) || !defined || value == invalid;
 }
 
@@ -205,7 +232,8 @@ std::unique_ptr<fmtSpec> fmtSpecInt::Clone() const {
 
 iFmtCode fmtSpecInt::Format(fmtDataCtrl& request) {
     eNVTType t = GetBaseType();
-    if (!IsByteType(t) && !IsWordType(t) && t != NVT_QUAD) {
+    // The binding takes UQUAD, so formatting does too: its 32 bits go into the int unchanged.
+    if (!IsByteType(t) && !IsWordType(t) && t != NVT_QUAD && t != NVT_UQUAD) {
         SetBaseType(NVT_NONE);
         return FMT_INCOMPATIBLE_SPEC;
     }
@@ -214,7 +242,7 @@ iFmtCode fmtSpecInt::Format(fmtDataCtrl& request) {
         rc != FMT_OK) {
         return rc;
     }
-    if (t != NVT_QUAD) {
+    if (t != NVT_QUAD && t != NVT_UQUAD) {
         FormatRangeCheck(v);
     }
     request.SetDataInt(v);
@@ -230,9 +258,14 @@ iFmtCode fmtSpecInt::UnFormat(fmtDataCtrl& request) {
         return FMT_ILLEGAL_DATA_ON_UNFORMAT;
     }
     eNVTType t = GetBaseType();
-    if (!IsByteType(t) && !IsWordType(t) && t != NVT_QUAD) {
+    if (!IsByteType(t) && !IsWordType(t) && t != NVT_QUAD && t != NVT_UQUAD) {
         SetBaseType(NVT_NONE);
         return FMT_INCOMPATIBLE_SPEC;
+    }
+    // Written, such a value would read back as another number: refused whatever the type's
+    // invalid value and whether or not validation was asked for.
+    if (!FieldHolds(t, v)) {
+        return FMT_ILLEGAL_DATA_ON_UNFORMAT;
     }
     return WriteRawInt(*this, request.GetRawDataP(), request.GetRawDataLength(), v);
 }
@@ -686,13 +719,11 @@ iFmtCode fmtSpecFloatText::Format(fmtDataCtrl& request) {
         default:
             return FMT_INCOMPATIBLE_SPEC;
     }
-    fmtLocaleSettingsList& locale = ferlix::EngineLocaleSettings();
+    const fmtLocaleSettingsList& locale = ferlix::EngineLocaleSettings();
     int32_t precision = GetPrecision() >= 0 ? GetPrecision() : locale.GetFloatPrecision();
-    // The checked formatter takes no '*': the precision goes into the format itself.
-    std::string conversion = "%." + std::to_string(precision) + "g";
-    std::string text = platform::base::format(conversion, v);
-    locale.ClocaleToRegionalFloat(text.data());
-    request.FormatStringData() = text;
+    std::string& out = request.FormatStringData();
+    out.clear();
+    ferlix::AppendGeneral(out, v, precision, locale.DecimalPoint());
     return FMT_OK;
 }
 
@@ -711,10 +742,8 @@ iFmtCode fmtSpecFloatText::UnFormat(fmtDataCtrl& request) {
         return FMT_EXCEEDS_SIZE;
     }
     const char* input = request.UnFormatStringP() != nullptr ? request.UnFormatStringP() : "";
-    std::string text = input;
-    ferlix::EngineLocaleSettings().RegionalToClocaleFloat(text);
     std::size_t used = 0;
-    double v = platform::base::parseDouble(text, &used);
+    double v = ferlix::ReadDouble(input, ferlix::EngineLocaleSettings().DecimalPoint(), &used);
     if (used == 0 || std::isnan(v) || v < GetFlMin() || v > GetFlMax()) {
         TraceUnformatFailure(FMT_ILLEGAL_DATA_ON_UNFORMAT, input);
         return FMT_ILLEGAL_DATA_ON_UNFORMAT;
@@ -762,13 +791,24 @@ iFmtCode fmtSpecText::Format(fmtDataCtrl& request) {
 iFmtCode fmtSpecText::UnFormat(fmtDataCtrl& request) {
     unsigned char* raw = request.GetRawDataP();
     int32_t len = request.GetRawDataLength();
-    std::vector<unsigned char> saved;
-    if (raw != nullptr && len > 0) {
-        saved.assign(raw, raw + len);
+    // The raw value as it was, on the stack for the sizes values have.
+    unsigned char small[64];
+    std::unique_ptr<unsigned char[]> large;
+    unsigned char* saved = nullptr;
+    const std::size_t size = raw != nullptr && len > 0 ? static_cast<std::size_t>(len) : 0;
+    if (size > 0) {
+        if (size > sizeof small) {
+            large.reset(new (std::nothrow) unsigned char[size]);
+            if (!large) {
+                return FMT_UNKNOWN_ERROR;
+            }
+        }
+        saved = large ? large.get() : small;
+        std::memcpy(saved, raw, size);
     }
     iFmtCode rc = UnFormatList(elements_, request);
-    if (rc != FMT_OK && !saved.empty()) {
-        std::memcpy(raw, saved.data(), saved.size());
+    if (rc != FMT_OK && size > 0) {
+        std::memcpy(raw, saved, size);
     }
     request.SetLookaheadSpecP(nullptr);
     return rc;

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "c_number_text.h"
 #include "engine_locale.h"
 #include "ferlix/fmt_messages.h"
 #include "ferlix/fmt_spec.h"
@@ -73,14 +74,6 @@ double ReadHex(const char* text, std::size_t* used, bool* range) {
         return base::parseInt32(text, used, 16, range);
     }
     return base::parseUInt32(text, used, 16, range);
-}
-
-std::string FormatFixed(double v, int decimals) {
-    return base::format("%." + std::to_string(decimals) + "f", v);
-}
-
-std::string FormatGeneral(double v, int precision) {
-    return base::format("%." + std::to_string(precision) + "g", v);
 }
 
 // Date and time pass the byte order on to each of their digit fields.
@@ -178,21 +171,77 @@ void fmtText::TraceFailure(iFmtCode code, const char* input) const {
     tracer.Trace(kFmtTraceError, line.c_str());
 }
 
-std::string fmtText::TakeToLiteral(const fmtDataCtrl& request) {
-    std::string input = Input(request);
-    const fmtText* next = request.GetLookaheadSpecP();
-    if (next != nullptr &&
-        (next->GetKind() == FMT_TEXT_CONST || next->GetKind() == FMT_TEXT_LOCALE_SEPARATOR)) {
-        std::string literal = next->GetText();
-        if (!literal.empty()) {
-            std::size_t at = input.find(literal);
-            if (at != std::string::npos) {
-                input.resize(at);
+namespace {
+
+// The input up to the first occurrence of literal (all of it when there is none), in one pass
+// over the input: this runs for every value read.
+std::string_view UpTo(const char* input, std::string_view literal) {
+    const char* p = input;
+    if (!literal.empty()) {
+        for (; *p != '\0'; ++p) {
+            if (*p != literal[0]) {
+                continue;
+            }
+            std::size_t n = 1;
+            while (n < literal.size() && p[n] != '\0' && p[n] == literal[n]) {
+                ++n;
+            }
+            if (n == literal.size()) {
+                return {input, static_cast<std::size_t>(p - input)};
             }
         }
+    } else {
+        p += std::strlen(p);
     }
-    return input;
+    return {input, static_cast<std::size_t>(p - input)};
 }
+
+}  // namespace
+
+std::string_view fmtText::TakeToLiteral(const fmtDataCtrl& request) {
+    const char* input = Input(request);
+    const fmtText* next = request.GetLookaheadSpecP();
+    if (next != nullptr && next->GetKind() == FMT_TEXT_CONST) {
+        return UpTo(input, static_cast<const fmtTextConst*>(next)->Text());
+    }
+    if (next != nullptr && next->GetKind() == FMT_TEXT_LOCALE_SEPARATOR) {
+        return UpTo(input, next->GetText());
+    }
+    return UpTo(input, {});
+}
+
+namespace {
+
+// The number at the start of the input as ReadDouble reads it from TakeToLiteral's text. Read
+// from the whole input first: only a literal that begins inside what that read can end the
+// number sooner (a longer text never reads less), so the input is searched no further.
+double ReadToLiteral(const fmtDataCtrl& request, std::size_t* used, bool* overflow) {
+    const char point = ferlix::EngineLocaleSettings().DecimalPoint();
+    std::string_view input = Input(request);
+    double v = ferlix::ReadDouble(input, point, used, overflow);
+    const fmtText* next = request.GetLookaheadSpecP();
+    if (next == nullptr || *used == 0) {
+        return v;
+    }
+    std::string separator;
+    std::string_view literal;
+    if (next->GetKind() == FMT_TEXT_CONST) {
+        literal = static_cast<const fmtTextConst*>(next)->Text();
+    } else if (next->GetKind() == FMT_TEXT_LOCALE_SEPARATOR) {
+        separator = next->GetText();
+        literal = separator;
+    }
+    if (literal.empty()) {
+        return v;
+    }
+    std::size_t at = input.substr(0, *used + literal.size() - 1).find(literal);
+    if (at < *used) {
+        v = ferlix::ReadDouble(input.substr(0, at), point, used, overflow);
+    }
+    return v;
+}
+
+}  // namespace
 
 // fmtTextDecimal
 
@@ -312,7 +361,8 @@ iFmtCode fmtTextDecimal::ParseAsXML(fmtDataCtrl& request) {
         TraceFailure(FMT_ILLEGAL_DATA_ON_UNFORMAT, input);
         return FMT_ILLEGAL_DATA_ON_UNFORMAT;
     }
-    std::string value = FormatFixed(number, 15);
+    std::string value;
+    ferlix::AppendFixed(value, number, 15);
     if (iFmtCode rc = ferlix::AddXMLField(request, GetFieldName(), GetBaseType(), value.c_str());
         rc != FMT_OK) {
         return rc;
@@ -445,22 +495,20 @@ iFmtCode fmtTextFloat::Format(fmtDataCtrl& request, const fmtSpec* spec) {
         }
         v = showsZero ? 0.0 : v * GetMultiplier() + GetAdder();
     }
-    fmtLocaleSettingsList& locale = ferlix::EngineLocaleSettings();
-    std::string text;
+    const fmtLocaleSettingsList& locale = ferlix::EngineLocaleSettings();
+    std::string& out = request.FormatStringData();
     if (!integer || factors) {
         int32_t precision = spec != nullptr ? spec->GetPrecision() : -1;
         if (precision < 0) {
             precision =
                 t == NVT_DOUBLE ? locale.GetDoubleFloatPrecision() : locale.GetFloatPrecision();
         }
-        text = FormatGeneral(v, precision);
+        ferlix::AppendGeneral(out, v, precision, locale.DecimalPoint());
     } else {
         // As many decimals as the scale has, within what a double can show.
         int decimals = GetScaleFactorExponent() < 0 ? std::min(-GetScaleFactorExponent(), 340) : 0;
-        text = FormatFixed(v, decimals);
+        ferlix::AppendFixed(out, v, decimals, locale.DecimalPoint());
     }
-    locale.ClocaleToRegionalFloat(text.data());
-    request.FormatStringData() += text;
     return FMT_OK;
 }
 
@@ -478,12 +526,10 @@ iFmtCode fmtTextFloat::UnFormat(fmtDataCtrl& request) {
     if (iFmtCode rc = SizeCheck(request); rc != FMT_OK) {
         return fail(rc);
     }
-    std::string text = TakeToLiteral(request);
-    ferlix::EngineLocaleSettings().RegionalToClocaleFloat(text);
     std::size_t used = 0;
-    bool range = false;
-    double v = base::parseDouble(text, &used, &range);
-    if (used == 0 || (range && std::isinf(v)) || std::isnan(v)) {
+    bool overflow = false;
+    double v = ReadToLiteral(request, &used, &overflow);
+    if (used == 0 || overflow || std::isnan(v)) {
         return fail(FMT_ILLEGAL_DATA_ON_UNFORMAT);
     }
     if (FactorsInEffect()) {
@@ -533,7 +579,7 @@ iFmtCode fmtTextFloat::UnFormat(fmtDataCtrl& request) {
 }
 
 iFmtCode fmtTextFloat::ParseAsXML(fmtDataCtrl& request) {
-    std::string text = TakeToLiteral(request);
+    std::string text(TakeToLiteral(request));
     ferlix::EngineLocaleSettings().RegionalToClocaleFloat(text);
     if (iFmtCode rc = ferlix::AddXMLField(request, GetFieldName(), GetBaseType(), text.c_str());
         rc != FMT_OK) {
@@ -640,7 +686,7 @@ iFmtCode fmtTextString::Take(const fmtDataCtrl& request, std::string* text) cons
         next->GetKind() != FMT_TEXT_LOCALE_SEPARATOR) {
         return FMT_INCOMPATIBLE_SPEC;
     }
-    *text = TakeToLiteral(request);
+    *text = std::string(TakeToLiteral(request));
     return FMT_OK;
 }
 
@@ -804,7 +850,7 @@ iFmtCode fmtTextEnum::UnFormat(fmtDataCtrl& request) {
     if (iFmtCode rc = SizeCheck(request); rc != FMT_OK) {
         return fail(rc);
     }
-    std::string text = TakeToLiteral(request);
+    std::string text(TakeToLiteral(request));
     const fmtEnumMember* member = nullptr;
     iFmtCode rc = Match(text, &member);
     unsigned char* at = request.GetRawDataP() + GetOffset();
@@ -831,7 +877,7 @@ iFmtCode fmtTextEnum::ParseAsXML(fmtDataCtrl& request) {
     if (GetBaseType() != NVT_ENUM) {
         return FMT_INCOMPATIBLE_SPEC;
     }
-    std::string text = TakeToLiteral(request);
+    std::string text(TakeToLiteral(request));
     const fmtEnumMember* member = nullptr;
     iFmtCode rc = Match(text, &member);
     if (rc == FMT_OK) {

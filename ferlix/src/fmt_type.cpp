@@ -56,6 +56,8 @@ fmtType& fmtType::CopyFieldInfo(const fmtType& other) {
     scaleA_ = other.scaleA_;
     scaleB_ = other.scaleB_;
     scaleC_ = other.scaleC_;
+    tenToB_ = other.tenToB_;
+    tenToMinusB_ = other.tenToMinusB_;
     return *this;
 }
 
@@ -105,8 +107,14 @@ void fmtType::GetScale(int16_t scale[3]) const {
 
 void fmtType::SetScale(const int16_t scale[3]) {
     scaleA_ = scale[0];
-    scaleB_ = scale[1];
+    SetScaleFactorExponent(scale[1]);
     scaleC_ = scale[2];
+}
+
+void fmtType::SetScaleFactorExponent(int16_t b) {
+    scaleB_ = b;
+    tenToB_ = std::pow(10.0, b);
+    tenToMinusB_ = std::pow(10.0, -b);
 }
 
 void fmtType::GetInvalidValue(bool* defined, int32_t* value) const {
@@ -147,11 +155,11 @@ double fmtType::ScaleData(int32_t raw) const {
     uint32_t r = sum * static_cast<uint32_t>(int32_t{scaleA_});
     double base = GetBaseType() == NVT_UQUAD ? static_cast<double>(r)
                                              : static_cast<double>(static_cast<int32_t>(r));
-    return base * std::pow(10.0, scaleB_);
+    return base * tenToB_;
 }
 
 double fmtType::UnScaleData(double v) const {
-    return v * std::pow(10.0, -scaleB_) / scaleA_ - scaleC_;
+    return v * tenToMinusB_ / scaleA_ - scaleC_;
 }
 
 double fmtType::RoundDataToInt(double x) {

@@ -10,33 +10,37 @@
 namespace ferlix {
 namespace {
 
-// After CopyRawBytes the bytes are in the order of the original's little-endian host: decode
-// them explicitly, so the result does not depend on this machine's byte order.
-uint64_t LoadLittle(const unsigned char* b, int n) {
+// The n bytes of a field as a number: with the byte swap flag the first byte is the most
+// significant (as CopyRawBytes into the original's little-endian host gives it), else the last.
+// Decoded explicitly, so the result does not depend on this machine's byte order.
+uint64_t ReadWide(const fmtType& t, const unsigned char* raw, int n) {
+    const unsigned char* b = raw + t.GetOffset();
     uint64_t v = 0;
-    for (int i = n - 1; i >= 0; --i) {
-        v = (v << 8) | b[i];
+    if (t.GetByteSwapFlag()) {
+        for (int i = 0; i < n; ++i) {
+            v = (v << 8) | b[i];
+        }
+    } else {
+        for (int i = n - 1; i >= 0; --i) {
+            v = (v << 8) | b[i];
+        }
     }
     return v;
 }
 
-void StoreLittle(uint64_t v, unsigned char* b, int n) {
-    for (int i = 0; i < n; ++i) {
-        b[i] = static_cast<unsigned char>(v & 0xFF);
-        v >>= 8;
-    }
-}
-
-uint64_t ReadWide(const fmtType& t, const unsigned char* raw, int n) {
-    unsigned char host[8] = {};
-    CopyRawBytes(raw + t.GetOffset(), host, n, t.GetByteSwapFlag());
-    return LoadLittle(host, n);
-}
-
 void WriteWide(const fmtType& t, unsigned char* raw, int n, uint64_t v) {
-    unsigned char host[8] = {};
-    StoreLittle(v, host, n);
-    CopyRawBytes(host, raw + t.GetOffset(), n, t.GetByteSwapFlag());
+    unsigned char* b = raw + t.GetOffset();
+    if (t.GetByteSwapFlag()) {
+        for (int i = n - 1; i >= 0; --i) {
+            b[i] = static_cast<unsigned char>(v & 0xFF);
+            v >>= 8;
+        }
+    } else {
+        for (int i = 0; i < n; ++i) {
+            b[i] = static_cast<unsigned char>(v & 0xFF);
+            v >>= 8;
+        }
+    }
 }
 
 }  // namespace
@@ -136,8 +140,11 @@ int32_t FieldWidth(const fmtType& t) {
     return BaseTypeSize(t.GetBaseType());
 }
 
-iFmtCode CheckFieldPlace(const fmtType& t, const unsigned char* raw, int32_t len) {
-    if (t.GetBaseType() == NVT_BITF) {
+namespace {
+
+// CheckFieldPlace for a base type its caller has read already (reading it is a virtual call).
+iFmtCode CheckPlace(const fmtType& t, eNVTType type, const unsigned char* raw, int32_t len) {
+    if (type == NVT_BITF) {
         if (t.GetBfSize() > 8) {
             return FMT_INVALID_BITFIELD_SIZE;
         }
@@ -145,11 +152,17 @@ iFmtCode CheckFieldPlace(const fmtType& t, const unsigned char* raw, int32_t len
             return FMT_INVALID_BITFIELD_OFFSET;
         }
     }
-    int64_t end = int64_t{t.GetOffset()} + FieldWidth(t);
+    int64_t end = int64_t{t.GetOffset()} + BaseTypeSize(type);
     if (raw == nullptr || t.GetOffset() < 0 || end > len) {
         return FMT_EXCEEDS_SIZE;
     }
     return FMT_OK;
+}
+
+}  // namespace
+
+iFmtCode CheckFieldPlace(const fmtType& t, const unsigned char* raw, int32_t len) {
+    return CheckPlace(t, t.GetBaseType(), raw, len);
 }
 
 iFmtCode ReadRawInt(const fmtType& t, const unsigned char* raw, int32_t len, int32_t* out) {
@@ -169,7 +182,7 @@ iFmtCode ReadRawInt(const fmtType& t, const unsigned char* raw, int32_t len, int
         default:
             return FMT_INCOMPATIBLE_SPEC;
     }
-    if (iFmtCode rc = CheckFieldPlace(t, raw, len); rc != FMT_OK) {
+    if (iFmtCode rc = CheckPlace(t, type, raw, len); rc != FMT_OK) {
         return rc;
     }
     unsigned char byte = raw[t.GetOffset()];
@@ -215,7 +228,7 @@ iFmtCode ReadRawReal(const fmtType& t, const unsigned char* raw, int32_t len, do
     if (!IsFloatBaseType(type)) {
         return FMT_INCOMPATIBLE_SPEC;
     }
-    if (iFmtCode rc = CheckFieldPlace(t, raw, len); rc != FMT_OK) {
+    if (iFmtCode rc = CheckPlace(t, type, raw, len); rc != FMT_OK) {
         return rc;
     }
     double v = 0;
@@ -236,7 +249,7 @@ iFmtCode WriteRawInt(const fmtType& t, unsigned char* raw, int32_t len, int32_t 
         type == NVT_STRUCT || type == NVT_UNION) {
         return FMT_INCOMPATIBLE_SPEC;
     }
-    if (iFmtCode rc = CheckFieldPlace(t, raw, len); rc != FMT_OK) {
+    if (iFmtCode rc = CheckPlace(t, type, raw, len); rc != FMT_OK) {
         return rc;
     }
     unsigned char* at = raw + t.GetOffset();
@@ -272,7 +285,7 @@ iFmtCode WriteRawReal(const fmtType& t, unsigned char* raw, int32_t len, double 
     if (!IsFloatBaseType(type)) {
         return FMT_INCOMPATIBLE_SPEC;
     }
-    if (iFmtCode rc = CheckFieldPlace(t, raw, len); rc != FMT_OK) {
+    if (iFmtCode rc = CheckPlace(t, type, raw, len); rc != FMT_OK) {
         return rc;
     }
     if (type == NVT_FLOAT) {

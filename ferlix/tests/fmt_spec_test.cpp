@@ -7,6 +7,7 @@
 #include <map>
 #include <vector>
 
+#include "comma_decimal_point.h"
 #include "engine_locale.h"
 #include "ferlix/fmt_spec.h"
 #include "ferlix/fmt_trace.h"
@@ -18,25 +19,13 @@ void Collect(int, const char* line) {
     gTrace.emplace_back(line);
 }
 
-// A fixed regional provider: the user's decimal point is a comma.
-class CommaProvider : public fmtRegionalSettings {
-public:
-    bool GetItem(fmtLocales source, int32_t lctype, std::string* value) const override {
-        if (source == FMT_LOCALE_USER_DEFAULT && lctype == LOCALE_SDECIMAL) {
-            *value = ",";
-            return true;
-        }
-        return false;
-    }
-};
-
 class SpecTest : public testing::Test {
 protected:
     void SetUp() override {
         gTrace.clear();
         fmtEngineTracer().SetCallback(&Collect);
         fmtEngineTracer().SetMask(7);
-        CommaProvider provider;
+        ferlix_test::CommaDecimalPoint provider;
         ferlix::EngineLocaleSettings().Init(provider);
         ferlix::EngineLocaleSettings().SetFormatLocale(FMT_LOCALE_VARSEL_COMPAT);
     }
@@ -48,12 +37,17 @@ protected:
         t.SetBaseType(base);
         t.SetOffset(offset);
     }
-    // Formats raw bytes, giving the request for inspection.
-    static iFmtCode Run(fmtSpec& spec, std::vector<unsigned char>& raw, fmtDataCtrl& r) {
-        r.Init(&spec, true);
+    // Sets a request up for the spec over raw bytes.
+    static fmtDataCtrl& Over(fmtDataCtrl& r, fmtSpec& spec, std::vector<unsigned char>& raw,
+                             bool validate = true) {
+        r.Init(&spec, validate);
         r.SetRawDataP(raw.data());
         r.SetRawDataLength(static_cast<int32_t>(raw.size()));
-        return spec.Format(r);
+        return r;
+    }
+    // Formats raw bytes, giving the request for inspection.
+    static iFmtCode Run(fmtSpec& spec, std::vector<unsigned char>& raw, fmtDataCtrl& r) {
+        return spec.Format(Over(r, spec, raw));
     }
 };
 
@@ -80,6 +74,9 @@ TEST_F(SpecTest, IntFormat) {
         {NVT_USHORT, {0x80}, FMT_OK, 128},
         {NVT_ENUM, {0xFF}, FMT_OK, -1},
         {NVT_QUAD, {0x80, 0, 0, 1}, FMT_OK, INT32_MIN + 1},
+        // Unsigned 32 bits: the value's bits in the int.
+        {NVT_UQUAD, {0xFF, 0xFF, 0xFF, 0xFE}, FMT_OK, -2},
+        {NVT_UQUAD, {0, 0, 1}, FMT_EXCEEDS_SIZE, 0},
         {NVT_LONG, {0xFF}, FMT_EXCEEDS_SIZE, 0},
         {NVT_FLOAT, {0, 0, 0, 0}, FMT_INCOMPATIBLE_SPEC, 0},
     };
@@ -145,6 +142,99 @@ TEST_F(SpecTest, IntUnFormat) {
     EXPECT_EQ(s.UnFormat(r), FMT_OK);
     r.SetRawDataLength(2);
     EXPECT_EQ(s.UnFormat(r), FMT_EXCEEDS_SIZE);
+}
+
+// A value the field cannot hold is refused whether or not the type defines an invalid value, and
+// whether or not validation was asked for: written, it would read back as another number.
+TEST_F(SpecTest, IntUnFormatRefusesWhatTheFieldCannotHold) {
+    struct Case {
+        eNVTType base;
+        int32_t value;
+        int32_t code;
+        std::vector<unsigned char> written;
+    };
+    const Case cases[] = {
+        {NVT_LONG, 40000, FMT_ILLEGAL_DATA_ON_UNFORMAT, {}},
+        {NVT_LONG, -32769, FMT_ILLEGAL_DATA_ON_UNFORMAT, {}},
+        {NVT_LONG, 32767, FMT_OK, {0x7F, 0xFF}},
+        {NVT_LONG, -32768, FMT_OK, {0x80, 0x00}},
+        {NVT_ULONG, 65535, FMT_OK, {0xFF, 0xFF}},
+        {NVT_ULONG, 65536, FMT_ILLEGAL_DATA_ON_UNFORMAT, {}},
+        {NVT_ULONG, -1, FMT_ILLEGAL_DATA_ON_UNFORMAT, {}},
+        {NVT_CHAR, 127, FMT_OK, {0x7F}},
+        {NVT_CHAR, -128, FMT_OK, {0x80}},
+        {NVT_CHAR, 128, FMT_ILLEGAL_DATA_ON_UNFORMAT, {}},
+        {NVT_ENUM, -129, FMT_ILLEGAL_DATA_ON_UNFORMAT, {}},
+        {NVT_UCHAR, 255, FMT_OK, {0xFF}},
+        {NVT_USHORT, 256, FMT_ILLEGAL_DATA_ON_UNFORMAT, {}},
+        {NVT_USHORT, -1, FMT_ILLEGAL_DATA_ON_UNFORMAT, {}},
+        {NVT_QUAD, INT32_MIN, FMT_OK, {0x80, 0, 0, 0}},
+    };
+    for (const Case& c : cases) {
+        for (bool invalidDefined : {false, true}) {
+            for (bool validate : {true, false}) {
+                SCOPED_TRACE(testing::Message() << c.base << " " << c.value << " invalid "
+                                                << invalidDefined << " validate " << validate);
+                fmtSpecInt s("x");
+                Field(s, c.base);
+                if (invalidDefined) {
+                    s.SetInvalidValue(c.value);  // not even the invalid value gets through
+                }
+                std::vector<unsigned char> raw(4, 0xAA);
+                fmtDataCtrl r;
+                Over(r, s, raw, validate).SetDataInt(c.value);
+                EXPECT_EQ(s.UnFormat(r), c.code);
+                std::vector<unsigned char> expected = c.written;
+                expected.resize(4, 0xAA);
+                EXPECT_EQ(raw, expected);
+            }
+        }
+    }
+}
+
+// An unsigned 32-bit field keeps its range unsigned: 0..4294967294 with 4294967295 invalid.
+TEST_F(SpecTest, IntUnFormatOfUnsigned32Bits) {
+    fmtSpecInt s;
+    Field(s, NVT_UQUAD);
+    s.SetMin(0);
+    s.SetMax(static_cast<int32_t>(0xFFFFFFFEu));
+    s.SetInvalidValue(static_cast<int32_t>(0xFFFFFFFFu));
+    struct Case {
+        uint32_t value;
+        int32_t code;
+    };
+    const Case cases[] = {
+        {0, FMT_OK},
+        {0x80000000u, FMT_OK},
+        {0xFFFFFFFEu, FMT_OK},
+        {0xFFFFFFFFu, FMT_OK},  // the invalid value
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.value);
+        std::vector<unsigned char> raw(4);
+        fmtDataCtrl r;
+        r.Init(&s, true);
+        r.SetRawDataP(raw.data());
+        r.SetRawDataLength(4);
+        r.SetDataInt(static_cast<int32_t>(c.value));
+        ASSERT_EQ(s.UnFormat(r), c.code);
+        EXPECT_EQ(raw, (std::vector<unsigned char>{static_cast<unsigned char>(c.value >> 24),
+                                                   static_cast<unsigned char>(c.value >> 16),
+                                                   static_cast<unsigned char>(c.value >> 8),
+                                                   static_cast<unsigned char>(c.value)}));
+        fmtDataCtrl back;
+        EXPECT_EQ(Run(s, raw, back), FMT_OK);
+        EXPECT_EQ(static_cast<uint32_t>(back.GetFormatData().i), c.value);
+    }
+    s.SetMax(1000);  // below the range's top, as unsigned numbers
+    std::vector<unsigned char> raw(4);
+    fmtDataCtrl r;
+    r.Init(&s, true);
+    r.SetRawDataP(raw.data());
+    r.SetRawDataLength(4);
+    r.SetDataInt(static_cast<int32_t>(0x80000000u));
+    EXPECT_EQ(s.UnFormat(r), FMT_ILLEGAL_DATA_ON_UNFORMAT);
+    EXPECT_EQ(raw, std::vector<unsigned char>(4));
 }
 
 TEST_F(SpecTest, RealFormatAndUnFormat) {
@@ -347,10 +437,7 @@ TEST_F(SpecTest, RawUnFormatErrors) {
         s.SetTypeSize(3);
         std::vector<unsigned char> raw(3);
         fmtDataCtrl r;
-        r.Init(&s, true);
-        r.SetRawDataP(raw.data());
-        r.SetRawDataLength(3);
-        r.SetUnFormatStringP(c.input);
+        Over(r, s, raw).SetUnFormatStringP(c.input);
         EXPECT_EQ(s.UnFormat(r), c.code);
     }
 }

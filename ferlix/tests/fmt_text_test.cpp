@@ -5,6 +5,7 @@
 #include <map>
 #include <vector>
 
+#include "comma_decimal_point.h"
 #include "engine_locale.h"
 #include "ferlix/fmt_spec.h"
 #include "ferlix/fmt_text.h"
@@ -261,6 +262,39 @@ TEST_F(TextTest, FloatUnFormatChecks) {
     EXPECT_EQ(Read(*i, "1e12", two, false), FMT_ILLEGAL_DATA_ON_UNFORMAT);
 }
 
+// A number ends where the literal that follows it begins, also inside what would read as one.
+TEST_F(TextTest, FloatEndsAtTheLiteralThatFollows) {
+    struct Case {
+        const char* input;
+        const char* literal;  // null: a locale separator (",") follows
+        double value;
+        std::size_t used;
+    };
+    const Case cases[] = {
+        {"1.55 C", " C", 1.55, 4},  {"1.55", "5", 1.0, 2},   {"2e3e", "e", 2.0, 1},
+        {"2e3", "e3x", 2000.0, 3},  {"12 34", " ", 12.0, 2}, {"7", "xyz", 7.0, 1},
+        {"-0.5kW", "kW", -0.5, 4},  {"0x1p3", "p", 1.0, 3},  {"3,5", nullptr, 3.0, 1},
+        {"  +6.25;", ";", 6.25, 7},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.input);
+        auto f = Element<fmtTextFloat>(NVT_DOUBLE);
+        std::unique_ptr<fmtText> next;
+        if (c.literal != nullptr) {
+            next = Const(c.literal);
+        } else {
+            next = std::make_unique<fmtTextLocaleSeparator>();
+        }
+        Bytes raw(8);
+        std::size_t used = 0;
+        ASSERT_EQ(Read(*f, c.input, raw, true, &used, next.get()), FMT_OK);
+        EXPECT_EQ(used, c.used);
+        double v = 0;
+        ASSERT_EQ(ferlix::ReadRawReal(*f, raw.data(), 8, &v), FMT_OK);
+        EXPECT_EQ(v, c.value);
+    }
+}
+
 // strtol reads a sign in hexadecimal too: "-1a" is -26, whatever the field's width.
 TEST_F(TextTest, HexReadsASignedNumber) {
     struct Case {
@@ -482,6 +516,77 @@ TEST_F(TextTest, FailingElementLeavesTheRawValueWhole) {
     r.SetUnFormatStringP("9 300 nothing");
     EXPECT_EQ(spec->UnFormat(r), FMT_ILLEGAL_ENUM);
     EXPECT_EQ(raw, (Bytes{1, 2, 3, 4}));
+}
+
+// What formatting keeps of the spec and of the locale settings (the decimal point, the
+// precision, the power of ten of the scale) follows every change made between two values.
+TEST_F(TextTest, ChangesBetweenTwoValuesReachTheNext) {
+    ferlix_test::CommaDecimalPoint provider;
+    fmtLocaleSettingsList& locale = ferlix::EngineLocaleSettings();
+    locale.Init(provider);
+    locale.SetFormatLocale(FMT_LOCALE_VARSEL_COMPAT);
+
+    fmtTextList power;
+    power.push_back(Element<fmtTextFloat>(NVT_QUAD));
+    power.back()->SetScaleFactorExponent(-1);
+    power.push_back(Const(" W"));
+    fmtSpecText spec("SNVT_power", std::move(power));
+    spec.SetTypeSize(4);
+    fmtText& value = *spec.GetElements().front();
+    Bytes raw = {0, 0, 0x30, 0x39};  // 12345
+    auto show = [&] {
+        fmtDataCtrl r(&spec, true);
+        r.SetRawDataP(raw.data());
+        EXPECT_EQ(spec.Format(r), FMT_OK);
+        return r.FormatStringData();
+    };
+    auto read = [&](const char* text) {
+        Bytes back(4);
+        fmtDataCtrl r(&spec, true);
+        r.SetRawDataP(back.data());
+        r.SetUnFormatStringP(text);
+        EXPECT_EQ(spec.UnFormat(r), FMT_OK) << text;
+        return back;
+    };
+    EXPECT_EQ(show(), "1234.5 W");
+    ASSERT_EQ(locale.SetFormatLocale(FMT_LOCALE_USER_DEFAULT), FMT_OK);
+    EXPECT_EQ(show(), "1234,5 W");
+    EXPECT_EQ(read("1234,5 W"), raw);
+
+    fmtLocaleSettingsIt mine;
+    ASSERT_EQ(locale.AddLocaleSettings("mine", mine), FMT_OK);
+    ASSERT_EQ(locale.SetCurrentLocaleSettings(mine), FMT_OK);
+    EXPECT_EQ(show(), "1234,5 W");
+    ASSERT_EQ(mine->SetDecimalPointCharacter("."), FMT_OK);
+    EXPECT_EQ(show(), "1234.5 W");
+    EXPECT_EQ(read("1234.5 W"), raw);
+    ASSERT_EQ(mine->SetDecimalPointCharacterSrc(FMT_LOCALE_USER_DEFAULT), FMT_OK);
+    EXPECT_EQ(show(), "1234,5 W");
+
+    value.SetScaleFactorExponent(-2);
+    EXPECT_EQ(show(), "123,45 W");
+    EXPECT_EQ(read("123,45 W"), raw);
+    const int16_t scale[3] = {1, 1, 0};
+    value.SetScale(scale);
+    EXPECT_EQ(show(), "123450 W");
+    auto copy = Element<fmtTextFloat>(NVT_QUAD);
+    copy->SetScaleFactorExponent(-3);
+    value.CopyFieldInfo(*copy);
+    EXPECT_EQ(show(), "12,345 W");
+    std::unique_ptr<fmtSpec> clone = spec.Clone();
+    fmtDataCtrl r(clone.get(), true);
+    r.SetRawDataP(raw.data());
+    ASSERT_EQ(clone->Format(r), FMT_OK);
+    EXPECT_EQ(r.FormatStringData(), "12,345 W");
+
+    // The precision of floating values: the set's, unless the spec has its own.
+    auto f = Element<fmtTextFloat>(NVT_FLOAT);
+    Bytes third = {0x3F, 0xAA, 0xAA, 0xAB};  // 1.3333334f
+    EXPECT_EQ(Show(*f, third), "1,33333");
+    ASSERT_EQ(locale.SetFloatPrecision(3), FMT_OK);
+    EXPECT_EQ(Show(*f, third), "1,33");
+    ASSERT_EQ(locale.SetFormatLocale(FMT_LOCALE_ISO8601), FMT_OK);
+    EXPECT_EQ(Show(*f, third), "1.33333");
 }
 
 TEST_F(TextTest, TextSpecXml) {

@@ -34,7 +34,8 @@ public:
 
     /// Inserts the format spec at its place by name (after formats of an equal name) and takes its
     /// marks: "*" makes it the default, "+" the SI default when its name holds "#SI", else the
-    /// US default when it holds "#US". A later mark replaces an earlier one.
+    /// US default when it holds "#US". A later mark replaces an earlier one. Logarithmic in the
+    /// number of formats; the name is the spec's at this call (a group's specs keep theirs).
     Node& Add(std::unique_ptr<fmtSpec> spec);
 
     NodeList& Formats() { return formats_; }
@@ -52,6 +53,8 @@ public:
 
 private:
     NodeList formats_;
+    // Every node by its name, equal names in list order: finds the place of a new one.
+    std::multimap<std::string, NodeList::iterator> byName_;
     Node* default_ = nullptr;
     Node* siDefault_ = nullptr;
     Node* usDefault_ = nullptr;

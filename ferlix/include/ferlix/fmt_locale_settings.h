@@ -121,6 +121,9 @@ public:
     iFmtCode SetShortTimeFormatSrc(fmtLocales source);
 
     std::string GetDecimalPointCharacter() const { return GetItem(LOCALE_SDECIMAL); }
+    /// The first character of the decimal point item, '.' when it is empty; kept up to date with
+    /// the item, so formatting reads it without a look-up.
+    char GetDecimalPoint() const { return decimalPoint_; }
     fmtLocales GetDecimalPointCharacterSrc() const { return GetItemSrc(LOCALE_SDECIMAL); }
     iFmtCode SetDecimalPointCharacter(const std::string& value);
     iFmtCode SetDecimalPointCharacterSrc(fmtLocales source);
@@ -176,6 +179,8 @@ private:
     iFmtCode SetSeparator(int32_t sepItem, int32_t pictureItem, const std::string& value);
     iFmtCode SetSeparatorSrc(int32_t sepItem, int32_t pictureItem, fmtLocales source);
     void ApplySource(fmtLocales source);
+    /// Refreshes what is kept of an item that has changed.
+    void ItemChanged(int32_t lctype);
 
     std::shared_ptr<const fmtLocaleInfoCache> cache_;
     std::map<int32_t, Item> items_;
@@ -189,6 +194,7 @@ private:
     bool readOnly_ = false;
     std::string name_;
     bool derived_ = false;
+    char decimalPoint_ = '.';
 };
 
 using fmtLocaleSettingsCol = std::list<fmtLocaleSettings>;
@@ -245,12 +251,13 @@ public:
     /// written in the C locale), and back.
     void RegionalToClocaleFloat(std::string& text) const;
     void ClocaleToRegionalFloat(char* text) const;
+    /// The current set's decimal point; '.' without a current set.
+    char DecimalPoint() const { return current_ != col_.end() ? current_->GetDecimalPoint() : '.'; }
 
 private:
     template <typename Fn>
     iFmtCode SetThroughCurrent(Fn fn);
     iFmtCode Remove(fmtLocaleSettingsIt it);
-    char DecimalPoint() const;
 
     std::shared_ptr<const fmtLocaleInfoCache> cache_;
     fmtLocaleSettingsCol col_;

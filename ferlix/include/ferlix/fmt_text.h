@@ -5,6 +5,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "ferlix/export.h"
@@ -76,7 +77,7 @@ protected:
     /// The error-level detail line of a failed unformat, with the rest of the input.
     void TraceFailure(iFmtCode code, const char* input) const;
     /// The input up to the lookahead literal (a constant or locale separator), else all of it.
-    static std::string TakeToLiteral(const fmtDataCtrl& request);
+    static std::string_view TakeToLiteral(const fmtDataCtrl& request);
 };
 
 /// "%d".
@@ -154,6 +155,8 @@ public:
     iFmtCode BindTypeTree(fmtBindContext& context, uint32_t tree, int32_t typeIndex) override;
     virtual void SetText(const std::string& text) { text_ = text; }
     std::string GetText() const override { return text_; }
+    /// The text itself, not a copy.
+    const std::string& Text() const { return text_; }
 
 private:
     std::string text_;

@@ -52,7 +52,7 @@ public:
     int16_t GetScaleFactorMultiplier() const { return scaleA_; }
     void SetScaleFactorMultiplier(int16_t a) { scaleA_ = a; }
     int16_t GetScaleFactorExponent() const { return scaleB_; }
-    void SetScaleFactorExponent(int16_t b) { scaleB_ = b; }
+    void SetScaleFactorExponent(int16_t b);
     int16_t GetScaleFactorAdder() const { return scaleC_; }
     void SetScaleFactorAdder(int16_t c) { scaleC_ = c; }
 
@@ -115,6 +115,9 @@ private:
     int16_t scaleA_ = 1;
     int16_t scaleB_ = 0;
     int16_t scaleC_ = 0;
+    // 10^b and 10^-b, kept with the exponent so that scaling a value needs no power.
+    double tenToB_ = 1.0;
+    double tenToMinusB_ = 1.0;
     int32_t invalidValue_ = 0;
     bool invalidDefined_ = false;
     bool bfSigned_ = false;

@@ -361,3 +361,40 @@ TEST_F(FormatFileTest, StatementsBecomeTheirSpecsAndElements) {
 }
 
 }  // namespace
+
+namespace {
+
+// A group keeps its formats in name order, equal names in the order they came, and finds the
+// first of a name; a later mark replaces an earlier one.
+TEST(TypeGroupTest, AddKeepsNameOrderAndArrivalOrderOfEqualNames) {
+    const char* arrivals[] = {"T#b", "T#SI", "T#c", "T", "T#b", "T#SI", "T#a"};
+    fmtTypeGroup group;
+    for (int i = 0; i < static_cast<int>(std::size(arrivals)); ++i) {
+        auto spec = std::make_unique<fmtSpecInt>(arrivals[i]);
+        spec->SetTypeIndex(i);
+        spec->SetMeasureDefault(std::strcmp(arrivals[i], "T#SI") == 0);
+        group.Add(std::move(spec));
+    }
+    std::vector<std::pair<std::string, int32_t>> order;
+    for (const fmtTypeGroup::Node& node : group.Formats()) {
+        order.emplace_back(node.spec->GetFormatName().str(), node.spec->GetTypeIndex());
+    }
+    const std::vector<std::pair<std::string, int32_t>> expected = {
+        {"T", 3}, {"T#SI", 1}, {"T#SI", 5}, {"T#a", 6}, {"T#b", 0}, {"T#b", 4}, {"T#c", 2}};
+    EXPECT_EQ(order, expected);
+    ASSERT_NE(group.Find("T#SI"), nullptr);
+    EXPECT_EQ(group.Find("T#SI")->spec->GetTypeIndex(), 1);
+    EXPECT_EQ(group.Find("T#b")->spec->GetTypeIndex(), 0);
+    EXPECT_EQ(group.Find("T#"), nullptr);
+    EXPECT_EQ(group.Find("T#d"), nullptr);
+    ASSERT_NE(group.SiDefault(), nullptr);
+    EXPECT_EQ(group.SiDefault()->spec->GetTypeIndex(), 5);
+
+    // Moved, the group still places and finds by name.
+    fmtTypeGroup moved(std::move(group));
+    moved.Add(std::make_unique<fmtSpecInt>("T#bb"));
+    EXPECT_EQ(std::next(moved.Formats().begin(), 6)->spec->GetFormatName().str(), "T#bb");
+    EXPECT_EQ(moved.Find("T#c")->spec->GetTypeIndex(), 2);
+}
+
+}  // namespace

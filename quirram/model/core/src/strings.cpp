@@ -61,8 +61,54 @@ constexpr platform::resources::StringEntry kStrings[] = {
     // Script modules.
 
     // Type trees.
+    {205, "signed char"},
+    {206, "unsigned char"},
+    {207, "signed short"},
+    {208, "unsigned short"},
+    {209, "signed long"},
+    {210, "unsigned long"},
+    {211, "enum"},
+    {212, "array"},
+    {213, "struct"},
+    {214, "union"},
+    {215, "reference"},
+    {216, "bitfield"},
+    {217, "float"},
+    {218, "s32_type"},
+    {232, "%s: minimum value (%lld) exceeds maximum value (%lld)"},
+    {233, "%s: minimum value (%f) exceeds maximum value (%f)"},
+    {254, "Warning: Fail to resolved reference for enumeration %s to %u:%u: No such referee."},
+    {255, "Warning: Fail to resolve reference for %s to %u:%u: no such referee"},
+    {256, "Warning: Cannot format %s.%s: %s (now using alternative formatting policy)"},
+    {259,
+     "Warning: %s has a suspicious maximum value of %.14G. This value looks like it could have "
+     "remained unedited following a previous change of the numeric type for this datum."},
+    {262,
+     "Warning: %s has a suspicious minimum value of %.14G. This value looks like it could have "
+     "remained unedited following a previous change of the numeric type for this datum."},
+    {263, "double float"},
+    {264, "unsigned quad"},
+    {265, "signed int64"},
+    {266, "unsigned int64"},
 
     // Item types and functional profiles.
+    {251,
+     "Warning: Cannot resolve 'applies to' information: %s::%s applies to NV with index %u, no "
+     "such NV found"},
+    {252,
+     "Warning: Functional profile %s uses key %d, without using inheritance. Consider inheriting "
+     "rather than overriding, or adjust the FPT key to a value >= 20000."},
+    {253,
+     "Warning: Functional profile %s uses key %s and inheritance. You cannot inherit from a UFPT; "
+     "consider correcting the inheritance preference, or indicate the correct SFPT to inherit "
+     "from by setting the key to < 20000."},
+    {260,
+     "Warning: Functional profile member %s::%s implements a configuration propery %s, which is "
+     "of an inheriting type, applying to the entire profile. However, the functional profile does "
+     "not implement a principal NV from which this CP could inherit its type. "},
+    {261,
+     "Warning: Standard functional profile %s specifies key %d, which is within the range of FPT "
+     "keys defined for user-defined profiles. Consider correcting the key to < 20000."},
 
     // Resource file sets and the catalog.
 

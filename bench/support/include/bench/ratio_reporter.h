@@ -1,0 +1,114 @@
+// A console reporter that ends a run with each benchmark's time against its peer's, so that one
+// run shows whether a speed goal holds.
+#pragma once
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace bench {
+
+/// Which time a ratio compares: CPU time, or wall-clock time for benchmarks whose threads wait
+/// on each other.
+enum class Measure { kCpuTime, kRealTime };
+
+/// A benchmark, the benchmark it is measured against, the ratio it must stay within (0 for
+/// none), how many times the peer's work the subject does (the ratio is per unit of work), and
+/// the time compared. Names are run names as the console shows them ("BM_Format/0") or, for a
+/// benchmark with one run, its function name ("BM_Contended" for "BM_Contended/threads:4").
+struct Peer {
+    std::string subject;
+    std::string peer;
+    double goal = 0;
+    double work = 1;
+    Measure measure = Measure::kCpuTime;
+};
+
+/// Prints as the console reporter does, then the median CPU time of each subject against its
+/// peer's, over the repetitions of the run (or their median when only aggregates are reported).
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    explicit RatioReporter(std::vector<Peer> peers) : peers_(std::move(peers)) {}
+
+    void ReportRuns(const std::vector<Run>& runs) override {
+        benchmark::ConsoleReporter::ReportRuns(runs);
+        for (const Run& run : runs) {
+            if (run.error_occurred) {
+                continue;
+            }
+            for (const std::string& name : {run.run_name.str(), run.run_name.function_name}) {
+                for (Measure m : {Measure::kCpuTime, Measure::kRealTime}) {
+                    double t = m == Measure::kCpuTime ? run.GetAdjustedCPUTime()
+                                                      : run.GetAdjustedRealTime();
+                    if (run.run_type == Run::RT_Iteration) {
+                        times_[{name, m}].push_back(t);
+                    } else if (run.aggregate_name == "median") {
+                        medians_[{name, m}] = t;  // aggregates only
+                    }
+                }
+            }
+        }
+    }
+
+    void Finalize() override {
+        benchmark::ConsoleReporter::Finalize();
+        std::FILE* out = stdout;
+        std::fprintf(out,
+                     "\nRatios (median time per unit of work against the peer's; CPU time "
+                     "unless marked real):\n");
+        for (const Peer& p : peers_) {
+            double subject = Median(p.subject, p.measure);
+            double peer = Median(p.peer, p.measure);
+            if (subject <= 0 || peer <= 0) {
+                std::fprintf(out, "  %-40s not run\n", p.subject.c_str());
+                continue;
+            }
+            double ratio = subject / peer / p.work;
+            std::fprintf(out, "  %-40s %6.2fx %-4s %-28s", p.subject.c_str(), ratio,
+                         p.measure == Measure::kRealTime ? "real" : "", p.peer.c_str());
+            if (p.goal > 0) {
+                std::fprintf(out, " goal <= %.2fx: %s", p.goal,
+                             ratio <= p.goal ? "holds" : "MISSED");
+            }
+            std::fprintf(out, "\n");
+        }
+    }
+
+private:
+    using Key = std::pair<std::string, Measure>;
+
+    double Median(const std::string& name, Measure measure) const {
+        auto it = times_.find({name, measure});
+        if (it == times_.end() || it->second.empty()) {
+            auto median = medians_.find({name, measure});
+            return median != medians_.end() ? median->second : 0;
+        }
+        std::vector<double> v = it->second;
+        std::sort(v.begin(), v.end());
+        std::size_t n = v.size();
+        return n % 2 == 1 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+    }
+
+    std::vector<Peer> peers_;
+    std::map<Key, std::vector<double>> times_;
+    std::map<Key, double> medians_;
+};
+
+/// The main of a benchmark program whose benchmarks have peers.
+inline int RunWithRatios(int argc, char** argv, std::vector<Peer> peers) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
+        return 1;
+    }
+    RatioReporter reporter(std::move(peers));
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    return 0;
+}
+
+}  // namespace bench

@@ -1,0 +1,134 @@
+// What the item writers share.
+#include "item_support.h"
+
+#include "platform/base/format.h"
+#include "quirram/model/core/id.h"
+#include "quirram/model/core/running_report.h"
+#include "quirram/model/core/vesk_error.h"
+#include "quirram/model/core/xml.h"
+#include "quirram/model/files/formatter.h"
+#include "quirram/model/files/type_file.h"
+#include "quirram/model/items/item_set.h"
+#include "quirram/model/links/reportable.h"
+#include "quirram/model/serpa/escape.h"
+#include "quirram/model/serpa/naming.h"
+#include "quirram/model/types/byte_array.h"
+#include "quirram/model/types/type.h"
+
+namespace drf::detail {
+
+CFormatter& formatterOf(IItemSet& set, CFormatter* formatter) {
+    return formatter != nullptr ? *formatter : set.GetFormatter();
+}
+
+void reportLoadFailure(const char* kind, const std::string& what, const CId& file, int32_t code,
+                       std::string& reason) {
+    reason = platform::base::format("Cannot load %s %s from %s: %s", kind, what, file.GetName(),
+                                    CVeskError::GetText(code));
+    quirram::LogText(1, "Warning: " + reason);
+}
+
+bool skipHidden(bool hidden, xml::CElement& items, xml::CElement** out) {
+    if (hidden && out != nullptr) {
+        *out = &items;
+    }
+    return hidden;
+}
+
+xml::CElement* addItemElement(xml::CElement& items, const char* tag, const std::string& name,
+                              uint32_t index, bool marked) {
+    xml::CElement* element = items.AddChild(xml::CElement(tag));
+    element->SetAttribute(xml::CAttribute("id", name));
+    if (marked) {
+        element->SetAttribute(xml::CAttribute("stlp_std", standardMark(name)));
+    }
+    element->SetAttribute(xml::CAttribute("idx", index));
+    return element;
+}
+
+bool writeFormats(const CReportable& item, const std::string& name, IReportSet& set,
+                  xml::CElement& element, const CFormatter& values, uint32_t size, bool check) {
+    constexpr uint32_t kNoFormat = 247;
+    uint32_t count = 0;
+    bool ok = item.WriteFormats(name, set, element, count);
+    if (!check) {
+        return ok;
+    }
+    if (ok && count == 0) {
+        quirram::LogId(1, kNoFormat, values.GetFormatPath(), name);
+    } else {
+        item.ValidateFormats(name, set, size);
+    }
+    return ok;
+}
+
+void finishElement(const CReportable& item, const IReportSet& set, xml::CElement& element,
+                   xml::CElement** out) {
+    item.WriteRefs(set, element);
+    if (out != nullptr) {
+        *out = &element;
+    }
+}
+
+void writeValues(std::initializer_list<NamedValue> values, xml::CElement& element,
+                 const char* format, CFormatter* formatter, const char* display) {
+    for (const NamedValue& v : values) {
+        v.value.WriteXmlValue(format, v.name, element, formatter, display);
+    }
+}
+
+void writeLiterals(std::initializer_list<NamedValue> values, CSegment& segment,
+                   const std::string& suffix) {
+    for (const NamedValue& v : values) {
+        if (!v.value.IsEmpty()) {
+            v.value.WriteScriptLiteral(segment, v.name, suffix);
+        }
+    }
+}
+
+ClassSegments beginClass(serpa::CFile& module) {
+    ClassSegments s;
+    s.docstring = module.AddSegmentFront(false);
+    s.imports = module.AddSegmentBack(true);
+    s.cls = module.AddSegmentBack(false);
+    s.imports->AddEmptyLines(1);
+    s.cls->AddEmptyLines(2);
+    return s;
+}
+
+void writeClassLine(ClassSegments& s, const std::string& className, const std::string& base,
+                    const std::string& title, const std::string& doc, bool alwaysDoc) {
+    s.cls->Print(0, "class %s(%s):", className, base);
+    s.cls->Indent(+1);
+    if (alwaysDoc || !doc.empty()) {
+        s.cls->Print(0, "\"\"\"%s\n%s\"\"\"", title, serpa::escapeDocstring(doc));
+        s.cls->AddEmptyLines(1);
+    }
+}
+
+void openInit(serpa::CFile& module, ClassSegments& s) {
+    s.nested = module.OpenSegmentAt(s.cls, 0, false);
+    s.cls->Print(0, "def __init__(self):");
+}
+
+void openArguments(serpa::CFile& module, ClassSegments& s) {
+    s.arguments = module.OpenSegmentAt(s.cls, +1, false);
+    s.body = module.PlaceSegmentAfter(s.arguments, -1, false);
+    s.methods = module.PlaceSegmentAfter(s.body, -1, false);
+}
+
+void writeModuleDocstring(ClassSegments& s, const std::string& text) {
+    s.docstring->Print(0, "\"\"\"%s\"\"\"", serpa::escapeDocstring(text));
+    s.docstring->AddEmptyLines(1);
+}
+
+std::string scriptClassName(const std::string& itemName) {
+    return serpa::classNameForm(itemName);
+}
+
+ScriptNames scriptNames(const CId& set, const std::string& itemName) {
+    return {serpa::identifierForm(itemName), scriptClassName(itemName), set.GetScopeText(),
+            set.GetPackageName()};
+}
+
+}  // namespace drf::detail

@@ -1,0 +1,88 @@
+// Every item of every kind written as a script module, byte-compiled, imported and instantiated.
+#include <gtest/gtest.h>
+
+#include "item_fixture.h"
+#include "python_harness.h"
+#include "quirram/model/serpa/naming.h"
+
+using namespace itemstest;
+
+namespace {
+
+using Modules = std::vector<testsupport::PythonHarness::Module>;
+
+// Writes the modules of every item of the set, as the set's script report does (hidden items
+// get none); the failures of items that answer false go to `refused`.
+void writeSet(SampleSet& set, const std::string& root, Modules& modules,
+              std::vector<std::string>& refused) {
+    auto write = [&](auto& map) {
+        for (auto& [i, item] : map) {
+            if (item.IsHidden()) {
+                continue;
+            }
+            std::string err;
+            auto [module, className] = writeModule(item, set, root, &err);
+            if (module.empty()) {
+                refused.push_back(item.GetName());
+            } else {
+                modules.push_back({module, className});
+            }
+        }
+    };
+    write(set.nvts);
+    write(set.cpts);
+    write(set.enums);
+    write(set.fpts);
+}
+
+void checkAll(const std::string& root, const Modules& modules) {
+    testsupport::PythonHarness python(root);
+    python.writeStubBase();
+    EXPECT_EQ(python.compileAll(), std::vector<std::string>{});
+    EXPECT_EQ(python.checkModules(modules), std::vector<std::string>{});
+}
+
+}  // namespace
+
+TEST(ScriptModules, EveryItemOfTheSamplesCompilesImportsAndInstantiates) {
+    if (!testsupport::PythonHarness::available()) {
+        GTEST_SKIP() << "no python3";
+    }
+    quirram::CRecordingReport report;
+    Samples s;
+    testsupport::TempDir root;
+    serpa::CGeneratorRun run;
+    Modules modules;
+    std::vector<std::string> refused;
+    writeSet(s.standard, root.path(), modules, refused);
+    writeSet(s.hollen, root.path(), modules, refused);
+    // An array cannot be the outermost type of a class.
+    EXPECT_EQ(refused,
+              (std::vector<std::string>{"SNVT_str_asc", "SCPT_location", "UNVT_diagBlock"}));
+    EXPECT_EQ(modules.size(), 56u);
+    checkAll(root.path(), modules);
+}
+
+TEST(ScriptModules, OddNamesTextsAndSetPathsStillCompile) {
+    if (!testsupport::PythonHarness::available()) {
+        GTEST_SKIP() << "no python3";
+    }
+    const char* const paths[] = {
+        "",
+        "c:\\users\\o'neil\\\"\"\"types\\u00e9\\x\\N\\odd.typ",
+        "/sets/caf\xe9 \"quoted\"/odd.typ\\",
+    };
+    for (const char* path : paths) {
+        SCOPED_TRACE(path);
+        quirram::CRecordingReport report;
+        OddSamples s(path);
+        testsupport::TempDir root;
+        serpa::CGeneratorRun run;
+        Modules modules;
+        std::vector<std::string> refused;
+        writeSet(s.standard, root.path(), modules, refused);
+        writeSet(s.odd, root.path(), modules, refused);
+        EXPECT_EQ(refused, (std::vector<std::string>{"SNVT_str_asc", "SCPT_location"}));
+        checkAll(root.path(), modules);
+    }
+}

@@ -1,0 +1,34 @@
+// Helpers that several node classes share.
+#include "node_support.h"
+
+#include <cmath>
+
+namespace drf::detail {
+
+namespace {
+
+double powerOfTen(int32_t exponent) {
+    return std::pow(10.0, static_cast<double>(exponent));
+}
+
+}  // namespace
+
+double scaleFactor(int32_t a, int32_t b) {
+    return b >= 0 ? a * powerOfTen(b) : a / powerOfTen(-b);
+}
+
+double scaleValue(double raw, int32_t a, int32_t b, int32_t c) {
+    double product = raw * a;
+    return (b >= 0 ? product * powerOfTen(b) : product / powerOfTen(-b)) + c;
+}
+
+xml::CElement scalingElement(int32_t a, int32_t b, int32_t c) {
+    xml::CElement scaling("scaling");
+    scaling.AddChild(xml::CElement("a", a));
+    scaling.AddChild(xml::CElement("b", b));
+    scaling.AddChild(xml::CElement("c", c));
+    scaling.AddChild(xml::CElement("s", scaleFactor(a, b)));
+    return scaling;
+}
+
+}  // namespace drf::detail
