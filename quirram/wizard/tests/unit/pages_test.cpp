@@ -454,6 +454,9 @@ struct ProgressPage : Pages {
     /// A set request with every option page skipped, Next to the progress page.
     void ToProgress(const std::string& output) {
         Make();
+        ThroughToProgress(output);
+    }
+    void ThroughToProgress(const std::string& output) {
         sheet->Report(1, "/cat", "/t/mine", "", 0, "", "t", nullptr, nullptr);
         sheet->GetPreferences().SetMustConfirmAllOptions(false);
         sheet->GetPreferences().SetShowAllOptions(false);
@@ -514,6 +517,18 @@ TEST_F(ProgressPage, WarningsGoToTheErrorLog) {
     ASSERT_TRUE(sheet->Finish());
     EXPECT_EQ(testsupport::readFile(dir.path() + "/QuirramErrors.log"),
               "Warning: a referee is missing\r\n");
+}
+
+TEST_F(ProgressPage, ALineBeforeTheRunIsNotKept) {
+    testsupport::TempDir dir;
+    gate.set_value();
+    Make();
+    // A warning of the model while the wizard opens the catalog.
+    quirram::LogText(1, "Warning: while the catalog opens");
+    ThroughToProgress(dir.path());
+    sheet->JoinWorker();
+    EXPECT_TRUE(sheet->GetLog().GetKeptLines().empty());
+    EXPECT_EQ(sheet->GetLog().GetText().find("while the catalog opens"), std::string::npos);
 }
 
 TEST_F(Pages, CancelBeforeTheProgressPageStoresNothing) {
