@@ -1,4 +1,6 @@
 // Runs the report wizard's window for one request of the snap-in.
+#include <cstdlib>
+
 #include <wx/app.h>
 #include <wx/init.h>
 
@@ -12,9 +14,13 @@ namespace quirram {
 bool RunWizardDialog(int32_t typeId, const std::string& folder, const std::string& set,
                      const std::string& item, uintptr_t parameter, const std::string& languages,
                      const std::string& title) {
-    // A host without the toolkit running gets it for the time of the wizard.
+    // A host without the toolkit running gets it for the time of the wizard, when there is a
+    // display to show it on.
     bool started = false;
     if (wxTheApp == nullptr) {
+        if (std::getenv("DISPLAY") == nullptr && std::getenv("WAYLAND_DISPLAY") == nullptr) {
+            return false;
+        }
         if (!wxInitialize()) {
             return false;
         }

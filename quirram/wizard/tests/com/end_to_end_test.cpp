@@ -2,6 +2,10 @@
 // equals what the model's own report driver writes for the same catalog and preferences.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdio>
 #include <filesystem>
 #include <regex>
 
@@ -41,6 +45,23 @@ const std::string kSamples = MIRABUS_SAMPLES_DIR;
     }
     bytes = std::regex_replace(bytes, date, "@DATE@");
     return std::regex_replace(bytes, title, "@TITLE@");
+}
+
+// What `run` writes to standard error (the unattended wizard's lines go there).
+template <typename F>
+[[maybe_unused]] std::string StandardErrorOf(F run) {
+    testsupport::TempDir dir;
+    std::string path = dir.path() + "/stderr";
+    std::fflush(stderr);
+    int saved = dup(2);
+    int file = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    dup2(file, 2);
+    close(file);
+    run();
+    std::fflush(stderr);
+    dup2(saved, 2);
+    close(saved);
+    return testsupport::readFile(path);
 }
 
 struct EndToEnd : ::testing::Test {
@@ -107,10 +128,27 @@ TEST_F(EndToEnd, TheCatalogReportEqualsTheModelDriversReport) {
 #endif
 }
 
+TEST_F(EndToEnd, AFolderThatCannotBeMadeSaysWhy) {
+#ifndef QUIRRAM_REPORT_TOOL
+    GTEST_SKIP() << "the model's report stage is not built";
+#else
+    testsupport::TempDir dir;
+    testsupport::writeFile(dir.path() + "/file", "x");
+    StorePreferences(dir.path() + "/file/out");
+    std::string said = StandardErrorOf([&] { Report(0, kSamples + "/Types", ""); });
+    EXPECT_NE(said.find("Not a directory"), std::string::npos) << said;
+    EXPECT_NE(said.find("Done with error(s)"), std::string::npos) << said;
+    EXPECT_EQ(ListFiles(dir.path()), std::vector<std::string>{"file"});
+#endif
+}
+
 TEST_F(EndToEnd, AnUnwritableFolderSaysWhyAndLeavesEarlierFilesWhole) {
 #ifndef QUIRRAM_REPORT_TOOL
     GTEST_SKIP() << "the model's report stage is not built";
 #else
+    if (geteuid() == 0) {
+        GTEST_SKIP() << "permission bits do not hold for root";
+    }
     testsupport::TempDir dir;
     std::string output = dir.path() + "/out";
     fs::create_directories(output);
@@ -130,12 +168,15 @@ TEST_F(EndToEnd, AnUnwritableFolderSaysWhyAndLeavesEarlierFilesWhole) {
         }
     }
     StorePreferences(output);
-    Report(0, kSamples + "/Types", "");
+    std::string said = StandardErrorOf([&] { Report(0, kSamples + "/Types", ""); });
     for (const auto& entry : fs::recursive_directory_iterator(output)) {
         if (entry.is_directory()) {
             fs::permissions(entry.path(), fs::perms::owner_all);
         }
     }
+    // The run says why and ends failed.
+    EXPECT_NE(said.find("Permission denied"), std::string::npos) << said;
+    EXPECT_NE(said.find("Done with error(s)"), std::string::npos) << said;
     fs::permissions(output, fs::perms::owner_all);
     for (const auto& [file, bytes] : before) {
         EXPECT_EQ(testsupport::readFile(output + "/" + file), bytes) << file;
