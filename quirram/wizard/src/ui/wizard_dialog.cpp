@@ -50,6 +50,9 @@ struct WidgetSpec {
     Kind kind;
 };
 
+// The Welcome page's label of the target list, which has no control id of its own.
+constexpr int kTargetLabel = wxID_STATIC;
+
 // The controls of each page in the order they stand on it.
 const std::map<int, std::vector<WidgetSpec>>& PageWidgets() {
     static const std::map<int, std::vector<WidgetSpec>> kPages = {
