@@ -328,6 +328,11 @@ void CWizardDialog::BuildPage(int dialogId) {
     wxStaticBoxSizer* group = nullptr;
     for (const WidgetSpec& spec : PageWidgets().at(dialogId)) {
         wxWindow* w = nullptr;
+        // The radio buttons and the edit after a group box stand inside it (so the radio
+        // buttons form one group).
+        bool inGroup = group != nullptr && (spec.kind == Kind::FirstRadio ||
+                                            spec.kind == Kind::Radio || spec.kind == Kind::Edit);
+        wxWindow* parent = inGroup ? group->GetStaticBox() : static_cast<wxWindow*>(panel);
         switch (spec.kind) {
             case Kind::Explanation: {
                 wxSize size = panel->ConvertDialogToPixels(
@@ -335,6 +340,7 @@ void CWizardDialog::BuildPage(int dialogId) {
                 auto* text = new wxTextCtrl(panel, spec.id, "", wxDefaultPosition, size,
                                             wxTE_MULTILINE | wxTE_READONLY | wxTE_NO_VSCROLL);
                 text->SetBackgroundColour(wxSystemSettings::GetColour(wxSYS_COLOUR_INFOBK));
+                text->SetForegroundColour(wxSystemSettings::GetColour(wxSYS_COLOUR_INFOTEXT));
                 w = text;
                 break;
             }
@@ -347,7 +353,7 @@ void CWizardDialog::BuildPage(int dialogId) {
                 w = new wxStaticText(panel, spec.id, "");
                 break;
             case Kind::Edit:
-                w = new wxTextCtrl(panel, spec.id, "");
+                w = new wxTextCtrl(parent, spec.id, "");
                 Bind(wxEVT_TEXT, &CWizardDialog::OnWidget, this, spec.id);
                 break;
             case Kind::Check:
@@ -356,7 +362,7 @@ void CWizardDialog::BuildPage(int dialogId) {
                 break;
             case Kind::FirstRadio:
             case Kind::Radio:
-                w = new wxRadioButton(panel, spec.id, "", wxDefaultPosition, wxDefaultSize,
+                w = new wxRadioButton(parent, spec.id, "", wxDefaultPosition, wxDefaultSize,
                                       spec.kind == Kind::FirstRadio ? wxRB_GROUP : 0);
                 Bind(wxEVT_RADIOBUTTON, &CWizardDialog::OnWidget, this, spec.id);
                 break;
@@ -380,9 +386,7 @@ void CWizardDialog::BuildPage(int dialogId) {
                 column->Add(group, 0, wxEXPAND | wxALL, 3);
                 continue;
         }
-        if (group != nullptr && (spec.kind == Kind::FirstRadio || spec.kind == Kind::Radio ||
-                                 spec.kind == Kind::Edit)) {
-            w->Reparent(group->GetStaticBox());
+        if (inGroup) {
             group->Add(w, 0, wxEXPAND | wxALL, 2);
         } else {
             column->Add(w, spec.kind == Kind::Log ? 1 : 0, wxEXPAND | wxALL, 3);
@@ -474,6 +478,7 @@ void CWizardDialog::RefreshPage() {
     next_->Enable((buttons & kNext) != 0);
     finish_->Enable((buttons & kFinish) != 0);
     cancel_->Enable(sheet_.CanCancelNow());
+    panel->Layout();
     Layout();
 }
 

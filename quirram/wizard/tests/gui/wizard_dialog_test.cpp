@@ -3,9 +3,13 @@
 
 #include <future>
 
+#include <wx/bitmap.h>
 #include <wx/button.h>
 #include <wx/checkbox.h>
 #include <wx/choice.h>
+#include <wx/dcclient.h>
+#include <wx/dcmemory.h>
+#include <wx/image.h>
 #include <wx/listbox.h>
 #include <wx/panel.h>
 #include <wx/radiobut.h>
@@ -81,7 +85,29 @@ struct Wizard : SheetFixture {
         event.SetInt(index);
         list->GetEventHandler()->ProcessEvent(event);
     }
-    int Active() { return sheet->GetActivePage().GetDialogId(); }
+    int Active() {
+        Snapshot();
+        return sheet->GetActivePage().GetDialogId();
+    }
+    // With QUIRRAM_SCREENSHOTS naming a folder, each page shown is saved there for review.
+    void Snapshot() {
+        const char* folder = std::getenv("QUIRRAM_SCREENSHOTS");
+        if (folder == nullptr) {
+            return;
+        }
+        dialog->Refresh();
+        dialog->Update();
+        processPendingEvents();
+        wxWindowDC source(dialog);
+        wxSize size = dialog->GetSize();
+        wxBitmap bitmap(size);
+        wxMemoryDC target(bitmap);
+        target.Blit(0, 0, size.x, size.y, &source, 0, 0);
+        target.SelectObject(wxNullBitmap);
+        bitmap.SaveFile(
+            wxString::Format("%s/page%d.png", folder, sheet->GetActivePage().GetDialogId()),
+            wxBITMAP_TYPE_PNG);
+    }
     bool Enabled(int buttonId) { return findControl<wxButton>(dialog, buttonId)->IsEnabled(); }
     bool Shown(int buttonId) { return findControl<wxButton>(dialog, buttonId)->IsShown(); }
 
