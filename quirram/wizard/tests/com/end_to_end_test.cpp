@@ -116,6 +116,14 @@ TEST_F(EndToEnd, TheCatalogReportEqualsTheModelDriversReport) {
     std::vector<std::string> files = ListFiles(byWizard);
     ASSERT_FALSE(files.empty());
     EXPECT_NE(std::find(files.begin(), files.end(), "index.html"), files.end());
+    // The samples hold items the model warns about; Finish kept those lines in the error log,
+    // which is the wizard's own file.
+    auto log = std::find(files.begin(), files.end(), "QuirramErrors.log");
+    ASSERT_NE(log, files.end());
+    std::string errors = testsupport::readFile(byWizard + "/QuirramErrors.log");
+    EXPECT_EQ(errors.rfind("Warning: ", 0), 0u) << errors;
+    EXPECT_EQ(errors.substr(errors.size() - 2), "\r\n");
+    files.erase(log);
     ASSERT_EQ(files, ListFiles(byDriver));
     for (const std::string& file : files) {
         SCOPED_TRACE(file);
