@@ -17,12 +17,6 @@ namespace {
 // Job numbers keep counting as long as the library is loaded.
 std::atomic<int> gJobCounter{0};
 
-// The item kinds of a set's report, in the order a whole set writes them.
-constexpr uint32_t kNvtKind = 1;
-constexpr uint32_t kCptKind = 2;
-constexpr uint32_t kEnumKind = 3;
-constexpr uint32_t kFptKind = 4;
-
 }  // namespace
 
 CReportJob::CReportJob(const CId& identity, int32_t reportType, std::string item)
@@ -39,12 +33,11 @@ void CReportJob::SetSet(IJobSet* set) {
 }
 
 bool CReportJob::Covers(const CReportJob& other) const {
-    using namespace report_type;
-    if (reportType_ == kCatalog) {
+    if (reportType_ == drf::kReportCatalog) {
         return true;
     }
     bool sameSet = identity_.GetText() == other.identity_.GetText();
-    if (reportType_ == kSet && sameSet) {
+    if (reportType_ == drf::kReportSet && sameSet) {
         return true;
     }
     if (!sameSet) {
@@ -54,44 +47,43 @@ bool CReportJob::Covers(const CReportJob& other) const {
         return item_ == other.item_;
     }
     switch (reportType_) {
-        case kNvts:
-            return other.reportType_ == kNvt;
-        case kCpts:
-            return other.reportType_ == kCpt;
-        case kFpts:
-            return other.reportType_ == kFpt;
-        case kEnums:
-            return other.reportType_ == kEnum;
+        case drf::kReportNvts:
+            return other.reportType_ == drf::kReportNvt;
+        case drf::kReportCpts:
+            return other.reportType_ == drf::kReportCpt;
+        case drf::kReportFpts:
+            return other.reportType_ == drf::kReportFpt;
+        case drf::kReportEnums:
+            return other.reportType_ == drf::kReportEnum;
         default:
             return false;
     }
 }
 
 std::string CReportJob::Describe() const {
-    using namespace report_type;
     const std::string& set = identity_.GetText();
     switch (reportType_) {
-        case kCatalog:
+        case drf::kReportCatalog:
             return FormatText(194, item_);
-        case kSet:
+        case drf::kReportSet:
             return FormatText(195, set);
-        case kNvts:
+        case drf::kReportNvts:
             return FormatText(196, set);
-        case kCpts:
+        case drf::kReportCpts:
             return FormatText(197, set);
-        case kFpts:
+        case drf::kReportFpts:
             return FormatText(198, set);
-        case kEnums:
+        case drf::kReportEnums:
             return FormatText(199, set);
-        case kNvt:
+        case drf::kReportNvt:
             return FormatText(200, item_, set);
-        case kCpt:
+        case drf::kReportCpt:
             return FormatText(201, item_, set);
-        case kFpt:
+        case drf::kReportFpt:
             return FormatText(202, item_, set);
-        case kDevice:
+        case drf::kReportDevice:
             return FormatText(203, item_);
-        case kEnum:
+        case drf::kReportEnum:
             return FormatText(204, item_, set);
         default:
             return {};
@@ -112,7 +104,7 @@ bool CReportJob::Resolve(IJobCatalog&, CPersist&, uint32_t& count, std::string* 
     if (set_ != nullptr) {
         return set_->ResolveReferences(count, err);
     }
-    if (reportType_ == report_type::kCatalog) {
+    if (reportType_ == drf::kReportCatalog) {
         return true;
     }
     if (err != nullptr) {
@@ -122,7 +114,6 @@ bool CReportJob::Resolve(IJobCatalog&, CPersist&, uint32_t& count, std::string* 
 }
 
 bool CReportJob::Report(IJobCatalog&, CPersist& preferences, std::string* err) {
-    using namespace report_type;
     // The catalog job has no set: asking the preferences about it would make an entry for the
     // empty identity, which Finish would then store.
     if (set_ != nullptr) {
@@ -149,27 +140,28 @@ bool CReportJob::Report(IJobCatalog&, CPersist& preferences, std::string* err) {
     if (mode != 0) {
         auto kind = [&](uint32_t k) { return set_ != nullptr && set_->ReportKind(k, mode, &why); };
         switch (reportType_) {
-            case kCatalog:
+            case drf::kReportCatalog:
                 ok = true;
                 break;
-            case kSet:
-                ok = kind(kNvtKind) && kind(kCptKind) && kind(kEnumKind) && kind(kFptKind);
+            case drf::kReportSet:
+                ok = kind(drf::kNvtItem) && kind(drf::kCptItem) && kind(drf::kEnumItem) &&
+                     kind(drf::kFptItem);
                 break;
-            case kNvts:
-            case kNvt:
-                ok = kind(kNvtKind);
+            case drf::kReportNvts:
+            case drf::kReportNvt:
+                ok = kind(drf::kNvtItem);
                 break;
-            case kCpts:
-            case kCpt:
-                ok = kind(kCptKind);
+            case drf::kReportCpts:
+            case drf::kReportCpt:
+                ok = kind(drf::kCptItem);
                 break;
-            case kFpts:
-            case kFpt:
-                ok = kind(kFptKind);
+            case drf::kReportFpts:
+            case drf::kReportFpt:
+                ok = kind(drf::kFptItem);
                 break;
-            case kEnums:
-            case kEnum:
-                ok = kind(kEnumKind);
+            case drf::kReportEnums:
+            case drf::kReportEnum:
+                ok = kind(drf::kEnumItem);
                 break;
             default:
                 why = platform::base::format(
@@ -177,7 +169,7 @@ bool CReportJob::Report(IJobCatalog&, CPersist& preferences, std::string* err) {
                     reportType_, reportType_);
                 break;
         }
-        if (!ok && why.empty() && set_ == nullptr && reportType_ != kCatalog) {
+        if (!ok && why.empty() && set_ == nullptr && reportType_ != drf::kReportCatalog) {
             why = platform::base::format("No set associated with job %d", number_);
         }
     }

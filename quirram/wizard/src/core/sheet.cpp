@@ -235,8 +235,8 @@ bool CSheet::AddJob(IJobSet& set, int32_t reportType, const std::string& itemNam
 }
 
 void CSheet::AddSetJobs(IJobSet& set) {
-    using namespace report_type;
-    for (int32_t type : {kSet, kNvts, kCpts, kFpts, kEnums}) {
+    for (int32_t type : {drf::kReportSet, drf::kReportNvts, drf::kReportCpts, drf::kReportFpts,
+                         drf::kReportEnums}) {
         AddJob(set, type, "*");
     }
 }
@@ -251,19 +251,18 @@ void CSheet::FixUsageHintsPath(IJobSet& set) {
 
 bool CSheet::CreateJobs(int32_t reportType, const std::string& setName, const std::string& itemName,
                         std::string* err) {
-    using namespace report_type;
-    if (reportType == kDevice) {
+    if (reportType == drf::kReportDevice) {
         if (err != nullptr) {
             *err = "reporting devices is not yet supported";
         }
         return false;
     }
-    if (reportType == kCatalog) {
+    if (reportType == drf::kReportCatalog) {
         for (IJobSet* set : catalog_->GetSets()) {
             FixUsageHintsPath(*set);
             AddSetJobs(*set);
         }
-        jobs_.Add(CReportJob(CId(), kCatalog, "*"));
+        jobs_.Add(CReportJob(CId(), drf::kReportCatalog, "*"));
         return true;
     }
     IJobSet* set = catalog_->FindSetBySimpleName(setName);
@@ -274,7 +273,7 @@ bool CSheet::CreateJobs(int32_t reportType, const std::string& setName, const st
         return false;
     }
     FixUsageHintsPath(*set);
-    if (reportType == kSet) {
+    if (reportType == drf::kReportSet) {
         AddSetJobs(*set);
     } else {
         AddJob(*set, reportType, itemName);

@@ -35,27 +35,26 @@ std::string CutItemText(const std::string& item) {
 
 std::string BuildTitle(int32_t typeId, const std::string& catalogFolder, const std::string& set,
                        const std::string& item) {
-    using namespace report_type;
     switch (typeId) {
-        case kCatalog:
+        case drf::kReportCatalog:
             return FormatText(180, catalogFolder);
-        case kSet:
+        case drf::kReportSet:
             return FormatText(181, set);
-        case kNvts:
+        case drf::kReportNvts:
             return FormatText(182, set);
-        case kCpts:
+        case drf::kReportCpts:
             return FormatText(183, set);
-        case kFpts:
+        case drf::kReportFpts:
             return FormatText(184, set);
-        case kEnums:
+        case drf::kReportEnums:
             return FormatText(185, set);
-        case kNvt:
+        case drf::kReportNvt:
             return FormatText(186, item, set);
-        case kCpt:
+        case drf::kReportCpt:
             return FormatText(187, item, set);
-        case kFpt:
+        case drf::kReportFpt:
             return FormatText(188, item, set);
-        case kDevice:
+        case drf::kReportDevice:
             return FormatText(189, set);
         default:
             return FormatText(190, item, set);

@@ -23,7 +23,7 @@ namespace fs = std::filesystem;
 
 const std::string kSamples = MIRABUS_SAMPLES_DIR;
 
-[[maybe_unused]] std::vector<std::string> ListFiles(const std::string& root) {
+std::vector<std::string> ListFiles(const std::string& root) {
     std::vector<std::string> files;
     for (const auto& entry : fs::recursive_directory_iterator(root)) {
         if (entry.is_regular_file()) {
@@ -35,7 +35,7 @@ const std::string kSamples = MIRABUS_SAMPLES_DIR;
 }
 
 // The bytes with the run's own traces masked: its folder, its time and its title.
-[[maybe_unused]] std::string Masked(std::string bytes, const std::string& folder) {
+std::string Masked(std::string bytes, const std::string& folder) {
     static const std::regex date(
         "(Mon|Tue|Wed|Thu|Fri|Sat|Sun) [A-Z][a-z]{2} [ 0-9][0-9] [0-9:]{8} [0-9]{4}");
     static const std::regex title(
@@ -49,7 +49,7 @@ const std::string kSamples = MIRABUS_SAMPLES_DIR;
 
 // What `run` writes to standard error (the unattended wizard's lines go there).
 template <typename F>
-[[maybe_unused]] std::string StandardErrorOf(F run) {
+std::string StandardErrorOf(F run) {
     testsupport::TempDir dir;
     std::string path = dir.path() + "/stderr";
     std::fflush(stderr);
@@ -98,9 +98,6 @@ struct EndToEnd : ::testing::Test {
 };
 
 TEST_F(EndToEnd, TheCatalogReportEqualsTheModelDriversReport) {
-#ifndef QUIRRAM_REPORT_TOOL
-    GTEST_SKIP() << "the model's report stage is not built";
-#else
     testsupport::TempDir dir;
     std::string byDriver = dir.path() + "/driver";
     std::string byWizard = dir.path() + "/wizard";
@@ -133,13 +130,9 @@ TEST_F(EndToEnd, TheCatalogReportEqualsTheModelDriversReport) {
     // Finish stored the run's preferences.
     CPersist stored;
     EXPECT_EQ(stored.GetOutputFolder(), byWizard);
-#endif
 }
 
 TEST_F(EndToEnd, AFolderThatCannotBeMadeSaysWhy) {
-#ifndef QUIRRAM_REPORT_TOOL
-    GTEST_SKIP() << "the model's report stage is not built";
-#else
     testsupport::TempDir dir;
     testsupport::writeFile(dir.path() + "/file", "x");
     StorePreferences(dir.path() + "/file/out");
@@ -147,13 +140,9 @@ TEST_F(EndToEnd, AFolderThatCannotBeMadeSaysWhy) {
     EXPECT_NE(said.find("Not a directory"), std::string::npos) << said;
     EXPECT_NE(said.find("Done with error(s)"), std::string::npos) << said;
     EXPECT_EQ(ListFiles(dir.path()), std::vector<std::string>{"file"});
-#endif
 }
 
 TEST_F(EndToEnd, AnUnwritableFolderSaysWhyAndLeavesEarlierFilesWhole) {
-#ifndef QUIRRAM_REPORT_TOOL
-    GTEST_SKIP() << "the model's report stage is not built";
-#else
     if (geteuid() == 0) {
         GTEST_SKIP() << "permission bits do not hold for root";
     }
@@ -189,7 +178,6 @@ TEST_F(EndToEnd, AnUnwritableFolderSaysWhyAndLeavesEarlierFilesWhole) {
         EXPECT_EQ(testsupport::readFile(output + "/" + file), bytes) << file;
     }
     EXPECT_EQ(ListFiles(output), files);
-#endif
 }
 
 }  // namespace

@@ -8,8 +8,6 @@
 namespace wizardtest {
 namespace {
 
-using namespace quirram::report_type;
-
 const char* const kSetA = "alpha 80:00:01:00:00:00:00:00-3";
 const char* const kSetB = "beta 80:00:02:00:00:00:00:00-3";
 
@@ -25,19 +23,31 @@ TEST(ReportJob, Covers) {
         bool covers;
     };
     const Case cases[] = {
-        {"catalog covers any", Job(nullptr, kCatalog), Job(kSetB, kNvt, "x"), true},
-        {"set covers its items", Job(kSetA, kSet), Job(kSetA, kNvt, "x"), true},
-        {"set does not cover another set", Job(kSetA, kSet), Job(kSetB, kNvts), false},
-        {"same type, same item", Job(kSetA, kNvts), Job(kSetA, kNvts), true},
-        {"item names compare with case", Job(kSetA, kNvt, "x"), Job(kSetA, kNvt, "X"), false},
-        {"all nvts cover one", Job(kSetA, kNvts), Job(kSetA, kNvt, "x"), true},
-        {"all cpts cover one", Job(kSetA, kCpts), Job(kSetA, kCpt, "x"), true},
-        {"all fpts cover one", Job(kSetA, kFpts), Job(kSetA, kFpt, "x"), true},
-        {"all enums cover one", Job(kSetA, kEnums), Job(kSetA, kEnum, "x"), true},
-        {"one does not cover all", Job(kSetA, kNvt, "x"), Job(kSetA, kNvts), false},
-        {"a kind does not cover the set", Job(kSetA, kNvts), Job(kSetA, kSet), false},
-        {"nvts do not cover a cpt", Job(kSetA, kNvts), Job(kSetA, kCpt, "x"), false},
-        {"a set does not cover the catalog", Job(kSetA, kSet), Job(nullptr, kCatalog), false},
+        {"catalog covers any", Job(nullptr, drf::kReportCatalog), Job(kSetB, drf::kReportNvt, "x"),
+         true},
+        {"set covers its items", Job(kSetA, drf::kReportSet), Job(kSetA, drf::kReportNvt, "x"),
+         true},
+        {"set does not cover another set", Job(kSetA, drf::kReportSet),
+         Job(kSetB, drf::kReportNvts), false},
+        {"same type, same item", Job(kSetA, drf::kReportNvts), Job(kSetA, drf::kReportNvts), true},
+        {"item names compare with case", Job(kSetA, drf::kReportNvt, "x"),
+         Job(kSetA, drf::kReportNvt, "X"), false},
+        {"all nvts cover one", Job(kSetA, drf::kReportNvts), Job(kSetA, drf::kReportNvt, "x"),
+         true},
+        {"all cpts cover one", Job(kSetA, drf::kReportCpts), Job(kSetA, drf::kReportCpt, "x"),
+         true},
+        {"all fpts cover one", Job(kSetA, drf::kReportFpts), Job(kSetA, drf::kReportFpt, "x"),
+         true},
+        {"all enums cover one", Job(kSetA, drf::kReportEnums), Job(kSetA, drf::kReportEnum, "x"),
+         true},
+        {"one does not cover all", Job(kSetA, drf::kReportNvt, "x"), Job(kSetA, drf::kReportNvts),
+         false},
+        {"a kind does not cover the set", Job(kSetA, drf::kReportNvts), Job(kSetA, drf::kReportSet),
+         false},
+        {"nvts do not cover a cpt", Job(kSetA, drf::kReportNvts), Job(kSetA, drf::kReportCpt, "x"),
+         false},
+        {"a set does not cover the catalog", Job(kSetA, drf::kReportSet),
+         Job(nullptr, drf::kReportCatalog), false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -52,19 +62,25 @@ TEST(ReportJob, DescribesEveryType) {
     };
     const std::string set = kSetA;
     const Case cases[] = {
-        {kCatalog, "entire VESK catalog of n"},
-        {kSet, "resource file set alpha 80:00:01:00:00:00:00:00-3"},
-        {kNvts, "all network variable types of resource file set alpha 80:00:01:00:00:00:00:00-3"},
-        {kCpts,
+        {drf::kReportCatalog, "entire VESK catalog of n"},
+        {drf::kReportSet, "resource file set alpha 80:00:01:00:00:00:00:00-3"},
+        {drf::kReportNvts,
+         "all network variable types of resource file set alpha 80:00:01:00:00:00:00:00-3"},
+        {drf::kReportCpts,
          "all configuration property types of resource file set alpha 80:00:01:00:00:00:00:00-3"},
-        {kFpts, "all functional profiles of resource file set alpha 80:00:01:00:00:00:00:00-3"},
-        {kEnums, "all enumeration types of resource file set alpha 80:00:01:00:00:00:00:00-3"},
-        {kNvt, "network variable type n of resource file set alpha 80:00:01:00:00:00:00:00-3"},
-        {kCpt,
+        {drf::kReportFpts,
+         "all functional profiles of resource file set alpha 80:00:01:00:00:00:00:00-3"},
+        {drf::kReportEnums,
+         "all enumeration types of resource file set alpha 80:00:01:00:00:00:00:00-3"},
+        {drf::kReportNvt,
+         "network variable type n of resource file set alpha 80:00:01:00:00:00:00:00-3"},
+        {drf::kReportCpt,
          "configuration property type n of resource file set alpha 80:00:01:00:00:00:00:00-3"},
-        {kFpt, "functional profile n of resource file set alpha 80:00:01:00:00:00:00:00-3"},
-        {kDevice, "device n"},
-        {kEnum, "enumeration type n of resource file set alpha 80:00:01:00:00:00:00:00-3"},
+        {drf::kReportFpt,
+         "functional profile n of resource file set alpha 80:00:01:00:00:00:00:00-3"},
+        {drf::kReportDevice, "device n"},
+        {drf::kReportEnum,
+         "enumeration type n of resource file set alpha 80:00:01:00:00:00:00:00-3"},
         {77, ""},
     };
     for (const Case& c : cases) {
@@ -74,8 +90,8 @@ TEST(ReportJob, DescribesEveryType) {
 }
 
 TEST(ReportJob, NumbersKeepCountingAndCopiesKeepTheirs) {
-    CReportJob first = Job(kSetA, kSet);
-    CReportJob second = Job(kSetA, kSet);
+    CReportJob first = Job(kSetA, drf::kReportSet);
+    CReportJob second = Job(kSetA, drf::kReportSet);
     CReportJob copy = first;
     EXPECT_EQ(second.GetNumber(), first.GetNumber() + 1);
     EXPECT_EQ(copy.GetNumber(), first.GetNumber());
@@ -83,13 +99,13 @@ TEST(ReportJob, NumbersKeepCountingAndCopiesKeepTheirs) {
 
 TEST(ReportJobs, AddKeepsOnlyWhatIsNotCovered) {
     CReportJobs jobs;
-    EXPECT_TRUE(jobs.Add(Job(kSetA, kSet)));
-    for (int32_t type : {kNvts, kCpts, kFpts, kEnums}) {
+    EXPECT_TRUE(jobs.Add(Job(kSetA, drf::kReportSet)));
+    for (int32_t type : {drf::kReportNvts, drf::kReportCpts, drf::kReportFpts, drf::kReportEnums}) {
         EXPECT_FALSE(jobs.Add(Job(kSetA, type)));
     }
-    EXPECT_TRUE(jobs.Add(Job(kSetB, kNvt, "x")));
-    EXPECT_TRUE(jobs.Add(Job(nullptr, kCatalog)));
-    EXPECT_FALSE(jobs.Add(Job(kSetB, kCpt, "y")));
+    EXPECT_TRUE(jobs.Add(Job(kSetB, drf::kReportNvt, "x")));
+    EXPECT_TRUE(jobs.Add(Job(nullptr, drf::kReportCatalog)));
+    EXPECT_FALSE(jobs.Add(Job(kSetB, drf::kReportCpt, "y")));
     EXPECT_EQ(jobs.GetJobs().size(), 3u);
 }
 
@@ -127,7 +143,7 @@ TEST_F(PassFixture, RetryRepeatsAndIgnoreGoesOn) {
     FakeSet& set = state->Add(kSetA, "a/alpha");
     set.resolveResults = {false, false, false};
     ui.answers = {Answer::Retry, Answer::Retry, Answer::Ignore};
-    ASSERT_TRUE(jobs.Add(SetJob(set, kSet)));
+    ASSERT_TRUE(jobs.Add(SetJob(set, drf::kReportSet)));
     uint32_t count = 0;
     EXPECT_TRUE(jobs.Resolve(ui, catalog, prefs, count, nullptr));
     EXPECT_EQ(std::count(set.calls.begin(), set.calls.end(), "resolve"), 3);
@@ -154,8 +170,8 @@ TEST_F(PassFixture, AbortEndsThePass) {
     FakeSet& b = state->Add(kSetB, "b/beta");
     a.reportResults = {false};
     ui.answers = {Answer::Abort};
-    jobs.Add(SetJob(a, kNvts));
-    jobs.Add(SetJob(b, kNvts));
+    jobs.Add(SetJob(a, drf::kReportNvts));
+    jobs.Add(SetJob(b, drf::kReportNvts));
     EXPECT_FALSE(jobs.Report(ui, catalog, prefs, nullptr));
     EXPECT_TRUE(b.calls.empty());
     EXPECT_EQ(Lines().back(), "Report aborted upon user request");
@@ -166,7 +182,7 @@ TEST_F(PassFixture, AbortEndsThePass) {
 TEST_F(PassFixture, ASetsLoadAnswerIsNotAFailure) {
     FakeSet& set = state->Add(kSetA, "a/alpha");
     set.loadResults = {false};
-    jobs.Add(SetJob(set, kSet));
+    jobs.Add(SetJob(set, drf::kReportSet));
     EXPECT_TRUE(jobs.Load(ui, catalog, prefs, nullptr));
     EXPECT_TRUE(ui.prompts.empty());
     EXPECT_EQ(set.calls, (std::vector<std::string>{"load 1 *"}));
@@ -177,10 +193,10 @@ TEST_F(PassFixture, ASetsLoadAnswerIsNotAFailure) {
 TEST_F(PassFixture, JobsAppendedDuringAPassAreVisited) {
     FakeSet& a = state->Add(kSetA, "a/alpha");
     FakeSet& b = state->Add(kSetB, "b/beta");
-    jobs.Add(SetJob(a, kNvts));
+    jobs.Add(SetJob(a, drf::kReportNvts));
     // The first job's resolution queues a dependency, as a set's resolver does through AddJob.
     a.newJobs = {1};
-    a.onResolve = [&] { EXPECT_TRUE(jobs.Add(SetJob(b, kNvt, "x"))); };
+    a.onResolve = [&] { EXPECT_TRUE(jobs.Add(SetJob(b, drf::kReportNvt, "x"))); };
     uint32_t count = 0;
     EXPECT_TRUE(jobs.Resolve(ui, catalog, prefs, count, nullptr));
     EXPECT_EQ(count, 1u);
@@ -196,15 +212,15 @@ TEST_F(PassFixture, ReportModesAndTargets) {
     };
     const Case cases[] = {
         {"XML",
-         kSet,
+         drf::kReportSet,
          true,
          {"report 1 mode 1", "report 2 mode 1", "report 3 mode 1", "report 4 mode 1"}},
-        {"talvo", kNvts, true, {"report 1 mode 2"}},
-        {"xml", kCpt, true, {"report 2 mode 1"}},
-        {"xml", kFpts, true, {"report 4 mode 1"}},
-        {"xml", kEnum, true, {"report 3 mode 1"}},
-        {"html", kSet, false, {}},
-        {"xml", kDevice, false, {}},
+        {"talvo", drf::kReportNvts, true, {"report 1 mode 2"}},
+        {"xml", drf::kReportCpt, true, {"report 2 mode 1"}},
+        {"xml", drf::kReportFpts, true, {"report 4 mode 1"}},
+        {"xml", drf::kReportEnum, true, {"report 3 mode 1"}},
+        {"html", drf::kReportSet, false, {}},
+        {"xml", drf::kReportDevice, false, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.target) + " " + std::to_string(c.type));
@@ -217,7 +233,7 @@ TEST_F(PassFixture, ReportModesAndTargets) {
         if (std::string(c.target) == "html") {
             EXPECT_EQ(err, "'html': no such target platform (should be 'xml' or 'talvo')");
         }
-        if (c.type == kDevice) {
+        if (c.type == drf::kReportDevice) {
             EXPECT_EQ(err, platform::base::format("[%3d] Cannot report unsupported or unknown "
                                                   "report type ID 9 (0x9)",
                                                   job.GetNumber()));
@@ -228,7 +244,7 @@ TEST_F(PassFixture, ReportModesAndTargets) {
 TEST_F(PassFixture, ASetReportStopsAtTheFirstFailure) {
     FakeSet set(kSetA, "a/alpha");
     set.reportResults = {true, false};
-    CReportJob job = SetJob(set, kSet);
+    CReportJob job = SetJob(set, drf::kReportSet);
     EXPECT_FALSE(job.Report(catalog, prefs, nullptr));
     EXPECT_EQ(set.calls, (std::vector<std::string>{"report 1 mode 1", "report 2 mode 1"}));
 }
@@ -238,15 +254,15 @@ TEST_F(PassFixture, ExcludedOrRemoteSetsAreSkippedSilently) {
     FakeSet remote(kSetB, "b/beta");
     prefs.SetExclude(kSetA, true);
     prefs.SetLocal(kSetB, false);
-    EXPECT_TRUE(SetJob(excluded, kSet).Report(catalog, prefs, nullptr));
-    EXPECT_TRUE(SetJob(remote, kSet).Report(catalog, prefs, nullptr));
+    EXPECT_TRUE(SetJob(excluded, drf::kReportSet).Report(catalog, prefs, nullptr));
+    EXPECT_TRUE(SetJob(remote, drf::kReportSet).Report(catalog, prefs, nullptr));
     EXPECT_TRUE(excluded.calls.empty());
     EXPECT_TRUE(remote.calls.empty());
     EXPECT_TRUE(report.lines.empty());
 }
 
 TEST_F(PassFixture, TheCatalogJobLeavesNoPhantomSetInThePreferences) {
-    CReportJob job = Job(nullptr, kCatalog);
+    CReportJob job = Job(nullptr, drf::kReportCatalog);
     uint32_t count = 0;
     EXPECT_TRUE(job.Load(catalog, prefs, nullptr));
     EXPECT_TRUE(job.Resolve(catalog, prefs, count, nullptr));
@@ -255,7 +271,7 @@ TEST_F(PassFixture, TheCatalogJobLeavesNoPhantomSetInThePreferences) {
 }
 
 TEST_F(PassFixture, AJobWithoutASetDoesNotResolve) {
-    CReportJob job = Job(kSetA, kNvts);
+    CReportJob job = Job(kSetA, drf::kReportNvts);
     uint32_t count = 0;
     std::string err;
     EXPECT_FALSE(job.Resolve(catalog, prefs, count, &err));
@@ -264,8 +280,8 @@ TEST_F(PassFixture, AJobWithoutASetDoesNotResolve) {
 
 TEST_F(PassFixture, SetSetSelectsTheKind) {
     FakeSet set(kSetA, "a/alpha");
-    SetJob(set, kCpts);
-    EXPECT_EQ(set.selected, (std::vector<int32_t>{kCpts}));
+    SetJob(set, drf::kReportCpts);
+    EXPECT_EQ(set.selected, (std::vector<int32_t>{drf::kReportCpts}));
 }
 
 }  // namespace

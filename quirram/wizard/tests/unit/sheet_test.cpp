@@ -7,8 +7,6 @@
 namespace wizardtest {
 namespace {
 
-using namespace quirram::report_type;
-
 const char* const kSetA = "alpha 80:00:01:00:00:00:00:00-3";
 const char* const kSetB = "beta 80:00:02:00:00:00:00:00-3";
 
@@ -22,9 +20,10 @@ TEST_F(SheetFixture, IsTheRunningReportWhileItLives) {
 }
 
 TEST_F(SheetFixture, ReportHandsTheRequestToTheCatalog) {
-    Make().Report(kNvt, "/types", "a/alpha", "nviA", 0x1234, "deu;fra", "T", nullptr, nullptr);
+    Make().Report(drf::kReportNvt, "/types", "a/alpha", "nviA", 0x1234, "deu;fra", "T", nullptr,
+                  nullptr);
     EXPECT_EQ(state->openedFolder, "/types");
-    EXPECT_EQ(state->requestType, kNvt);
+    EXPECT_EQ(state->requestType, drf::kReportNvt);
     EXPECT_EQ(state->requestSet, "a/alpha");
     EXPECT_EQ(state->requestItem, "nviA");
     EXPECT_EQ(state->parameter, 0x1234u);
@@ -42,28 +41,28 @@ TEST_F(SheetFixture, ReportHandsTheRequestToTheCatalog) {
 TEST_F(SheetFixture, ACatalogRequestQueuesEachSetThenTheCatalog) {
     state->Add(kSetA, "a/alpha");
     state->Add(kSetB, "b/beta");
-    CSheet& s = Request(kCatalog);
+    CSheet& s = Request(drf::kReportCatalog);
     s.GetPreferences().SetOutputFolder("/out");
-    ASSERT_TRUE(s.CreateJobs(kCatalog, "", "", nullptr));
+    ASSERT_TRUE(s.CreateJobs(drf::kReportCatalog, "", "", nullptr));
     const auto& jobs = s.GetJobs().GetJobs();
     ASSERT_EQ(jobs.size(), 3u);
-    EXPECT_EQ(jobs[0].GetReportType(), kSet);
+    EXPECT_EQ(jobs[0].GetReportType(), drf::kReportSet);
     EXPECT_EQ(jobs[0].GetIdentity().GetText(), kSetA);
-    EXPECT_EQ(jobs[1].GetReportType(), kSet);
+    EXPECT_EQ(jobs[1].GetReportType(), drf::kReportSet);
     EXPECT_EQ(jobs[1].GetIdentity().GetText(), kSetB);
-    EXPECT_EQ(jobs[2].GetReportType(), kCatalog);
+    EXPECT_EQ(jobs[2].GetReportType(), drf::kReportCatalog);
     EXPECT_EQ(jobs[2].GetItem(), "*");
     EXPECT_EQ(s.GetUsageHintsPath(), "/out/" + std::string(kSetA) + "/usage.xml");
     // Every kind was selected in the set, though only the set job stayed.
     EXPECT_EQ(state->sets[0]->selected, (std::vector<int32_t>{1, 2, 3, 4, 5}));
     // A dependency found later is refused.
-    EXPECT_FALSE(s.AddJob(*state->sets[1], kNvt, "x"));
+    EXPECT_FALSE(s.AddJob(*state->sets[1], drf::kReportNvt, "x"));
 }
 
 TEST_F(SheetFixture, AnItemRequestQueuesOneJob) {
     state->Add(kSetA, "a/alpha");
-    CSheet& s = Request(kCpt, "A/ALPHA", "cpA");
-    ASSERT_TRUE(s.CreateJobs(kCpt, "A/ALPHA", "cpA", nullptr));
+    CSheet& s = Request(drf::kReportCpt, "A/ALPHA", "cpA");
+    ASSERT_TRUE(s.CreateJobs(drf::kReportCpt, "A/ALPHA", "cpA", nullptr));
     ASSERT_EQ(s.GetJobs().GetJobs().size(), 1u);
     EXPECT_EQ(s.GetJobs().GetJobs()[0].GetItem(), "cpA");
 }
@@ -78,17 +77,17 @@ TEST_F(SheetFixture, RunReportLines) {
     };
     const Case cases[] = {
         {"device",
-         kDevice,
+         drf::kReportDevice,
          "a/alpha",
          {"reporting devices is not yet supported"},
          "Done with error(s)"},
         {"unknown set",
-         kSet,
+         drf::kReportSet,
          "x/none",
          {"Cannot find a set with simple name x/none"},
          "Done with error(s)"},
-        {"set", kSet, "a/alpha", {}, "Done."},
-        {"catalog", kCatalog, "", {}, "Done."},
+        {"set", drf::kReportSet, "a/alpha", {}, "Done."},
+        {"catalog", drf::kReportCatalog, "", {}, "Done."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -107,7 +106,7 @@ TEST_F(SheetFixture, RunReportLines) {
 TEST_F(SheetFixture, PassesRunInOrder) {
     FakeSet& set = state->Add(kSetA, "a/alpha");
     set.newJobs = {2, 0};
-    CSheet& s = Request(kSet, "a/alpha");
+    CSheet& s = Request(drf::kReportSet, "a/alpha");
     s.RunReport();
     EXPECT_EQ(set.calls, (std::vector<std::string>{"apply", "load 1 *", "prepare", "resolve",
                                                    "resolve", "report 1 mode 1", "report 2 mode 1",
@@ -119,14 +118,14 @@ TEST_F(SheetFixture, AnAbortedPassEndsWithErrors) {
     FakeSet& set = state->Add(kSetA, "a/alpha");
     set.reportResults = {false};
     ui.answers = {Answer::Abort};
-    Request(kSet, "a/alpha").RunReport();
+    Request(drf::kReportSet, "a/alpha").RunReport();
     EXPECT_EQ(Lines().back(), "Done with error(s)");
     EXPECT_EQ(state->indexWrites, 0);
 }
 
 TEST_F(SheetFixture, TalvoWritesNoIndexAndLaunchesNothing) {
     state->Add(kSetA, "a/alpha");
-    CSheet& s = Request(kSet, "a/alpha");
+    CSheet& s = Request(drf::kReportSet, "a/alpha");
     s.GetPreferences().SetTargetPlatform("Talvo");
     s.GetPreferences().SetAutoLaunch(true);
     s.GetPreferences().SetLaunchPml(true);
@@ -144,7 +143,7 @@ TEST_F(SheetFixture, TalvoWritesNoIndexAndLaunchesNothing) {
 TEST_F(SheetFixture, AFailedIndexPageEndsWithErrorsAndLaunchesNothing) {
     state->Add(kSetA, "a/alpha");
     state->indexResult = false;
-    CSheet& s = Request(kSet, "a/alpha");
+    CSheet& s = Request(drf::kReportSet, "a/alpha");
     s.GetPreferences().SetAutoLaunch(true);
     s.RunReport();
     EXPECT_TRUE(opener.opened.empty());
@@ -153,7 +152,7 @@ TEST_F(SheetFixture, AFailedIndexPageEndsWithErrorsAndLaunchesNothing) {
 
 TEST_F(SheetFixture, LaunchesTheEditorThenTheBrowser) {
     state->Add(kSetA, "a/alpha");
-    CSheet& s = Request(kSet, "a/alpha");
+    CSheet& s = Request(drf::kReportSet, "a/alpha");
     CPersist& prefs = s.GetPreferences();
     prefs.SetOutputFolder("/out put;'\"");
     prefs.SetAutoLaunch(true);
@@ -170,7 +169,7 @@ TEST_F(SheetFixture, LaunchesTheEditorThenTheBrowser) {
 
 TEST_F(SheetFixture, AnEmptyEditorPathStillOpensTheBrowser) {
     state->Add(kSetA, "a/alpha");
-    CSheet& s = Request(kSet, "a/alpha");
+    CSheet& s = Request(drf::kReportSet, "a/alpha");
     s.GetPreferences().SetAutoLaunch(true);
     s.GetPreferences().SetLaunchPml(true);
     s.RunReport();
@@ -248,7 +247,7 @@ public:
 
 TEST_F(SheetFixture, AnExceptionOnTheWorkerIsReportedAndFinishStillComes) {
     state->sets.push_back(std::make_unique<ThrowingSet>(kSetA, "a/alpha"));
-    CSheet& s = Request(kSet, "a/alpha");
+    CSheet& s = Request(drf::kReportSet, "a/alpha");
     ASSERT_TRUE(s.StartWorker());
     EXPECT_FALSE(s.StartWorker());
     s.JoinWorker();

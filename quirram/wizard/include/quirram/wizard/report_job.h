@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "quirram/model/core/id.h"
+#include "quirram/model/sets/report_types.h"
 
 class CPersist;
 
@@ -14,21 +15,6 @@ namespace quirram {
 class IJobCatalog;
 class IJobSet;
 class IReportUi;
-
-/// Report type ids of a request.
-namespace report_type {
-inline constexpr int32_t kCatalog = 0;
-inline constexpr int32_t kSet = 1;
-inline constexpr int32_t kNvts = 2;
-inline constexpr int32_t kCpts = 3;
-inline constexpr int32_t kFpts = 4;
-inline constexpr int32_t kEnums = 5;
-inline constexpr int32_t kNvt = 6;
-inline constexpr int32_t kCpt = 7;
-inline constexpr int32_t kFpt = 8;
-inline constexpr int32_t kDevice = 9;
-inline constexpr int32_t kEnum = 100;
-}  // namespace report_type
 
 /// One report job. Copies keep the job number.
 class CReportJob {
