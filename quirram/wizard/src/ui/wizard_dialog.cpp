@@ -64,6 +64,7 @@ const std::map<int, std::vector<WidgetSpec>>& PageWidgets() {
           {206, Kind::Check},
           {241, Kind::Check},
           {242, Kind::Edit},
+          {kTargetLabel, Kind::Label},
           {245, Kind::Choice}}},
         {dialog::kUser,
          {{202, Kind::Explanation},
@@ -350,7 +351,8 @@ void CWizardDialog::BuildPage(int dialogId) {
                                    wxTE_MULTILINE | wxTE_READONLY | wxHSCROLL | wxVSCROLL);
                 break;
             case Kind::Label:
-                w = new wxStaticText(panel, spec.id, "");
+                w = new wxStaticText(panel, spec.id,
+                                     spec.id == kTargetLabel ? "&Target Platform" : "");
                 break;
             case Kind::Edit:
                 w = new wxTextCtrl(parent, spec.id, "");
