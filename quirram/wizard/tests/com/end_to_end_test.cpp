@@ -38,13 +38,13 @@ std::vector<std::string> ListFiles(const std::string& root) {
 std::string Masked(std::string bytes, const std::string& folder) {
     static const std::regex date(
         "(Mon|Tue|Wed|Thu|Fri|Sat|Sun) [A-Z][a-z]{2} [ 0-9][0-9] [0-9:]{8} [0-9]{4}");
-    static const std::regex title(
-        "(entire VESK catalog of|resource catalog) [^\"<]*?(and all its content|Types)(?=[\"<.])");
+    // The index page names what it documents: each run's own title.
+    static const std::regex title("to document [^\r\n]*");
     for (size_t pos; (pos = bytes.find(folder)) != std::string::npos;) {
         bytes.replace(pos, folder.size(), "@OUT@");
     }
     bytes = std::regex_replace(bytes, date, "@DATE@");
-    return std::regex_replace(bytes, title, "@TITLE@");
+    return std::regex_replace(bytes, title, "to document @TITLE@");
 }
 
 // What `run` writes to standard error (the unattended wizard's lines go there).
@@ -68,8 +68,12 @@ struct EndToEnd : ::testing::Test {
     void SetUp() override {
         ASSERT_EQ(testsupport::run({COM_TOOL_COMREG, QUIRRAM_LIBRARY}), 0);
         ASSERT_TRUE(com::SUCCEEDED(com::CoInitialize(nullptr)));
+        // A copy of the sample catalog: the formatter writes listings beside format files.
+        fs::copy(kSamples + "/Types", types.path(), fs::copy_options::recursive);
     }
     void TearDown() override { com::CoUninitialize(); }
+
+    testsupport::TempDir types;
 
     void StorePreferences(const std::string& output) {
         CPersist prefs;
@@ -103,7 +107,7 @@ TEST_F(EndToEnd, TheCatalogReportEqualsTheModelDriversReport) {
     std::string byWizard = dir.path() + "/wizard";
     fs::create_directories(byDriver);
     fs::create_directories(byWizard);
-    std::string catalog = kSamples + "/Types";
+    std::string catalog = types.path();
 
     StorePreferences(byDriver);
     ASSERT_EQ(testsupport::run({QUIRRAM_REPORT_TOOL, catalog, byDriver}), 0);
@@ -136,7 +140,7 @@ TEST_F(EndToEnd, AFolderThatCannotBeMadeSaysWhy) {
     testsupport::TempDir dir;
     testsupport::writeFile(dir.path() + "/file", "x");
     StorePreferences(dir.path() + "/file/out");
-    std::string said = StandardErrorOf([&] { Report(0, kSamples + "/Types", ""); });
+    std::string said = StandardErrorOf([&] { Report(0, types.path(), ""); });
     EXPECT_NE(said.find("Not a directory"), std::string::npos) << said;
     EXPECT_NE(said.find("Done with error(s)"), std::string::npos) << said;
     EXPECT_EQ(ListFiles(dir.path()), std::vector<std::string>{"file"});
@@ -150,7 +154,7 @@ TEST_F(EndToEnd, AnUnwritableFolderSaysWhyAndLeavesEarlierFilesWhole) {
     std::string output = dir.path() + "/out";
     fs::create_directories(output);
     StorePreferences(output);
-    Report(0, kSamples + "/Types", "");
+    Report(0, types.path(), "");
     std::vector<std::string> files = ListFiles(output);
     ASSERT_FALSE(files.empty());
     std::map<std::string, std::string> before;
@@ -165,7 +169,7 @@ TEST_F(EndToEnd, AnUnwritableFolderSaysWhyAndLeavesEarlierFilesWhole) {
         }
     }
     StorePreferences(output);
-    std::string said = StandardErrorOf([&] { Report(0, kSamples + "/Types", ""); });
+    std::string said = StandardErrorOf([&] { Report(0, types.path(), ""); });
     for (const auto& entry : fs::recursive_directory_iterator(output)) {
         if (entry.is_directory()) {
             fs::permissions(entry.path(), fs::perms::owner_all);
