@@ -324,11 +324,16 @@ CSet* CCatalog::FindSetBySimpleName(const std::string& text) {
 
 CSet* CCatalog::FindSetByPath(const std::string& path) {
     std::string_view stem = Stem(path);
+    // A set's type and profile paths, and its name (what a missing path stands in for); read
+    // in place, since every set is looked at for every reference.
     for (auto& entry : sets_) {
         const CSet& set = entry.second;
-        for (const std::string& own :
-             {set.GetFilePath(kFileType), set.GetFilePath(kFileProfiles), set.GetName()}) {
-            if (EqualsAsciiNoCase(Stem(own), stem)) {
+        if (EqualsAsciiNoCase(Stem(set.GetName()), stem)) {
+            return &entry.second;
+        }
+        for (uint32_t kind : {kFileType, kFileProfiles}) {
+            const std::string& own = set.GetListedPath(kind);
+            if (!own.empty() && EqualsAsciiNoCase(Stem(own), stem)) {
                 return &entry.second;
             }
         }

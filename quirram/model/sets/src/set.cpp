@@ -158,6 +158,11 @@ std::string CSet::GetFilePath(uint32_t fileKind) const {
     return GetName();
 }
 
+const std::string& CSet::GetListedPath(uint32_t fileKind) const {
+    static const std::string kNone;
+    return fileKind == kFileType ? typePath_ : (fileKind == kFileProfiles ? fptPath_ : kNone);
+}
+
 void CSet::InitLocation(const std::string& href, const std::string& folder) {
     if (GetScope() <= 2) {
         location_.SetHref(quirram::GetStdWebHref());

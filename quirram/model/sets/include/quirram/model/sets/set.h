@@ -67,6 +67,8 @@ public:
     void MergeListedFiles(const CSet& other);
     /// The path a kind's file is opened from: the listed one, else the set's path.
     std::string GetFilePath(uint32_t fileKind) const;
+    /// The listed path of the type or the profile file alone; empty when none was listed.
+    const std::string& GetListedPath(uint32_t fileKind) const;
 
     // Location and options.
     /// Standard scopes: the standard web location and folder "0000000000000000-0", whatever is
