@@ -56,6 +56,11 @@ std::atomic<MessageBoxHandler> gMessageBox{nullptr};
 }  // namespace
 
 bool CreateFolderPath(const std::string& path, std::string* err) {
+    // A report saves many files into one folder: a folder that is there needs no walk.
+    struct stat st;
+    if (!path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+        return true;
+    }
     std::string root;
     std::string rest = path;
     if (!rest.empty() && rest[0] == '/') {
