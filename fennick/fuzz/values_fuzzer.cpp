@@ -1,0 +1,134 @@
+// libFuzzer entry: values from the network (raw bytes) and texts from the user go through every
+// format of the sample format files, formatted and unformatted, without a crash or a leak.
+//
+// Input: one byte picks the format, one byte the call and its options, the rest is the value.
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "fennick/fennick.h"
+#include "ferlix/fmt_code.h"
+#include "ferlix/fmt_enums.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Spec {
+    uint32_t file;
+    int32_t handle;
+    int32_t kind;
+};
+
+std::vector<Spec> gSpecs;
+fs::path gFolder;
+
+// Every format of the file and every field of a structured one.
+void collectSpecs(uint32_t file) {
+    int32_t position = -1;
+    char name[FMT_MAX_NAME];
+    int32_t standard = 0;
+    while (FmtGetNextSpecName(file, &position, name, &standard) == FMT_OK) {
+        int32_t spec = 0;
+        if (FmtGetFormatSpecByName(file, name, &spec) != FMT_OK) {
+            continue;
+        }
+        int32_t kind = 0;
+        FmtGetFormatType(file, spec, &kind);
+        gSpecs.push_back({file, spec, kind});
+        std::vector<char> fields(FMT_LIST_SLOT * 64);
+        int32_t count = 64;
+        if (FmtGetFieldNameList(file, spec, fields.data(), &count) != FMT_OK) {
+            continue;
+        }
+        for (int32_t i = 0; i < std::min(count, 64); ++i) {
+            int32_t field = 0;
+            if (FmtGetFieldSpec(file, &fields[FMT_LIST_SLOT * i], spec, &field) == FMT_OK &&
+                FmtGetFormatType(file, field, &kind) == FMT_OK) {
+                gSpecs.push_back({file, field, kind});
+            }
+        }
+    }
+}
+
+bool holdsPointer(int32_t kind) {
+    return kind != FMT_INT && kind != FMT_REAL && kind != FMT_DISCRETE && kind != FMT_NONE;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    char pattern[] = "/tmp/fennick-values-fuzz-XXXXXX";
+    if (::mkdtemp(pattern) == nullptr) {
+        std::abort();
+    }
+    gFolder = pattern;
+    std::atexit([] {
+        std::error_code ignored;
+        fs::remove_all(gFolder, ignored);
+    });
+    ::setenv("MIRABUS_REGISTRY", (gFolder / "registry").c_str(), 1);
+    ::setenv("MIRABUS_REGISTRY_VOLATILE", (gFolder / "volatile").c_str(), 1);
+    fs::copy(fs::path(MIRABUS_SAMPLES_DIR) / "Types", gFolder / "Types",
+             fs::copy_options::recursive);
+    FmtSetCatalogDirectory((gFolder / "Types").c_str());
+    for (const char* name : {"standard/stdtypes", "tessaro/tessaro"}) {
+        const std::string base = (gFolder / "Types" / name).string();
+        uint32_t file = 0;
+        if (FmtOpenFormatFile((base + ".fmt").c_str(), (base + ".typ").c_str(), &file) == FMT_OK) {
+            collectSpecs(file);
+        }
+    }
+    if (gSpecs.empty()) {
+        std::abort();
+    }
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    if (size < 2) {
+        return 0;
+    }
+    const Spec& spec = gSpecs[data[0] % gSpecs.size()];
+    const uint8_t how = data[1];
+    const std::string payload(reinterpret_cast<const char*>(data + 2), size - 2);
+    // Precision -1..17 now and then, else the spec's own.
+    FmtFormatOptions options{0, static_cast<int32_t>(how >> 3) - 1};
+    const FmtFormatOptions* chosen = (how & 4) != 0 ? &options : nullptr;
+
+    // Raw data is never shorter than the longest type.
+    std::vector<unsigned char> raw(std::max<size_t>(payload.size(), 4096), 0);
+    std::copy(payload.begin(), payload.end(), raw.begin());
+    FmtValue value{};
+    if ((how & 3) == 0) {
+        if (FmtFormat(spec.file, spec.handle, raw.data(), &value, chosen) == FMT_OK &&
+            holdsPointer(spec.kind)) {
+            FmtFree(value.text);
+        }
+        return 0;
+    }
+    // Unformat: the payload is the text, the bytes or the value itself.
+    std::vector<unsigned char> bytes(raw);
+    std::string text = payload;
+    if (spec.kind == FMT_BINARY) {
+        value.bytes = bytes.data();
+    } else if (holdsPointer(spec.kind)) {
+        value.text = text.data();
+    } else {
+        std::copy_n(raw.begin(), sizeof value.i, reinterpret_cast<unsigned char*>(&value.i));
+    }
+    std::vector<unsigned char> out(4096);
+    const int32_t length = (how & 3) == 3 ? static_cast<int32_t>(how >> 3) : 4096;
+    if ((how & 3) == 2) {
+        FmtUnFormat2(spec.file, spec.handle, &value, out.data(), length, chosen, 0);
+    } else {
+        FmtUnFormat(spec.file, spec.handle, &value, out.data(), length, chosen);
+    }
+    return 0;
+}
