@@ -1,7 +1,7 @@
 // libFuzzer entry: values from the network (raw bytes) and texts from the user go through every
 // format of the sample format files, formatted and unformatted, without a crash or a leak.
 //
-// Input: one byte picks the format, one byte the call and its options, the rest is the value.
+// Input: two bytes pick the format, one byte the call and its options, the rest is the value.
 #include <unistd.h>
 
 #include <algorithm>
@@ -57,6 +57,53 @@ void collectSpecs(uint32_t file) {
     }
 }
 
+void add(uint32_t file, int32_t spec) {
+    int32_t kind = 0;
+    if (spec != 0 && FmtGetFormatType(file, spec, &kind) == FMT_OK) {
+        gSpecs.push_back({file, spec, kind});
+    }
+}
+
+// The built-in kinds over the first types of the file and over plain sizes, and the structured
+// defaults of those types.
+void collectBuiltIns(uint32_t file, const std::string& typePath) {
+    const int32_t kinds[] = {FMT_INT,
+                             FMT_REAL,
+                             FMT_DISCRETE,
+                             FMT_STRING,
+                             FMT_TEXT,
+                             FMT_RAW,
+                             FMT_RAW_HEX,
+                             FMT_BINARY,
+                             FMT_STRUCTURED_STRING,
+                             FMT_STRUCTURED_HEX_STRING,
+                             FMT_RAW_HEX_PACKED,
+                             FMT_UINT_TEXT,
+                             FMT_FLOAT_TEXT};
+    for (int32_t kind : kinds) {
+        for (int32_t size : {1, 2, 4, 8, 31}) {
+            add(0, FmtGetBuiltInSpec(0, kind, 0, size));
+            add(0, FmtGetBuiltInSpecArray(0, kind, size));
+        }
+    }
+    int32_t position = -1;
+    int32_t typeIndex = 0;
+    int32_t standard = 0;
+    for (int n = 0; n < 24 && FmtGetNextIndex(file, &position, &typeIndex, &standard) == FMT_OK;
+         ++n) {
+        for (int32_t kind : kinds) {
+            add(0, FmtGetBuiltInSpec(file, kind, static_cast<int16_t>(typeIndex), 0));
+        }
+        for (int32_t kind : {FMT_STRUCTURED_STRING, FMT_STRUCTURED_HEX_STRING}) {
+            int32_t spec = 0;
+            if (FmtGetDefaultSpecByIndex(typePath.c_str(), static_cast<int16_t>(typeIndex), &spec,
+                                         kind, 1) == FMT_OK) {
+                add(0, spec);
+            }
+        }
+    }
+}
+
 bool holdsPointer(int32_t kind) {
     return kind != FMT_INT && kind != FMT_REAL && kind != FMT_DISCRETE && kind != FMT_NONE;
 }
@@ -83,6 +130,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
         uint32_t file = 0;
         if (FmtOpenFormatFile((base + ".fmt").c_str(), (base + ".typ").c_str(), &file) == FMT_OK) {
             collectSpecs(file);
+            collectBuiltIns(file, base + ".typ");
         }
     }
     if (gSpecs.empty()) {
@@ -92,12 +140,12 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    if (size < 2) {
+    if (size < 3) {
         return 0;
     }
-    const Spec& spec = gSpecs[data[0] % gSpecs.size()];
-    const uint8_t how = data[1];
-    const std::string payload(reinterpret_cast<const char*>(data + 2), size - 2);
+    const Spec& spec = gSpecs[(data[0] | data[1] << 8) % gSpecs.size()];
+    const uint8_t how = data[2];
+    const std::string payload(reinterpret_cast<const char*>(data + 3), size - 3);
     // Precision -1..17 now and then, else the spec's own.
     FmtFormatOptions options{0, static_cast<int32_t>(how >> 3) - 1};
     const FmtFormatOptions* chosen = (how & 4) != 0 ? &options : nullptr;
