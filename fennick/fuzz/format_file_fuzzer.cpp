@@ -1,5 +1,6 @@
-// libFuzzer entry: any bytes as a format file over the standard type file are compiled, bound
-// and used: every format it makes formats and unformats a few values without a crash or a leak.
+// libFuzzer entry: any bytes as a format file over the standard type file, or (when they start
+// with '<') as a type file under the standard format file, are compiled, bound and used: every
+// format formats and unformats a few values without a crash or a leak.
 #include <unistd.h>
 
 #include <algorithm>
@@ -74,11 +75,15 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    // A new name each time: an open file of the same paths would be reused.
+    // Names taken in turn: an open file of the same paths would be reused.
     static unsigned serial = 0;
-    const std::string path = (gFolder / ("in" + std::to_string(serial++ % 2) + ".fmt")).string();
-    const std::string types = (gFolder / "Types/standard/stdtypes.typ").string();
-    if (FILE* f = std::fopen(path.c_str(), "wb")) {
+    const std::string name = "in" + std::to_string(serial++ % 2);
+    const bool isTypes = size > 0 && data[0] == '<';
+    const std::string path = isTypes ? (gFolder / "Types/standard/stdtypes.fmt").string()
+                                     : (gFolder / (name + ".fmt")).string();
+    const std::string types = isTypes ? (gFolder / (name + ".typ")).string()
+                                      : (gFolder / "Types/standard/stdtypes.typ").string();
+    if (FILE* f = std::fopen(isTypes ? types.c_str() : path.c_str(), "wb")) {
         std::fwrite(data, 1, size, f);
         std::fclose(f);
     } else {
