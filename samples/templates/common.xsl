@@ -25,10 +25,26 @@
     </xsl:if>
   </xsl:template>
 
-  <!-- A reference: a link when the report knows where the referee is described. -->
+  <!-- A reference: a link when the report knows where the referee is described. A relative
+       address names a file below the report's base (control/base: the output folder, or the
+       host of a hosted report), so the link works from the report file and from the index page
+       alike. -->
+  <xsl:template name="ref-address">
+    <xsl:variable name="base" select="/vesk/control/base"/>
+    <xsl:choose>
+      <xsl:when test="contains(@href, '://') or starts-with(@href, '/') or not(string($base))">
+        <xsl:value-of select="@href"/>
+      </xsl:when>
+      <xsl:when test="contains($base, '://')"><xsl:value-of select="concat($base, '/', @href)"/></xsl:when>
+      <xsl:otherwise><xsl:value-of select="concat('file://', $base, '/', @href)"/></xsl:otherwise>
+    </xsl:choose>
+  </xsl:template>
+
   <xsl:template match="ref">
     <xsl:choose>
-      <xsl:when test="@href"><a class="ref" href="{@href}"><xsl:value-of select="."/></a></xsl:when>
+      <xsl:when test="@href">
+        <a class="ref"><xsl:attribute name="href"><xsl:call-template name="ref-address"/></xsl:attribute><xsl:value-of select="."/></a>
+      </xsl:when>
       <xsl:otherwise><span class="ref"><xsl:value-of select="."/></span></xsl:otherwise>
     </xsl:choose>
   </xsl:template>

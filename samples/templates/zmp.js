@@ -9,6 +9,8 @@ var zmpIndexTitle = null;
 function Init() {
   zmpIndexBody = document.body.innerHTML;
   zmpIndexTitle = document.title;
+  // Tells a reader of the page (and its tests) that the script ran.
+  document.body.setAttribute("data-zmp", "ready");
 }
 
 function zmpBack() {

@@ -119,6 +119,10 @@ int messageBox(const std::string& text, long style, wxWindow* parent) {
     return show(std::move(r));
 }
 
+int messageBox(MessageBoxRequest request) {
+    return show(std::move(request));
+}
+
 int messageBoxId(const StringTable& table, unsigned id, long style, wxWindow* parent) {
     MessageBoxRequest r;
     r.text = table ? table(id) : std::string();

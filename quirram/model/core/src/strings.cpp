@@ -111,8 +111,13 @@ constexpr platform::resources::StringEntry kStrings[] = {
      "keys defined for user-defined profiles. Consider correcting the key to < 20000."},
 
     // Resource file sets and the catalog.
+    {257, "Warning: Set %s attempts to reference an item from a higher scope (%u). This "
+          "reference cannot be resolved!"},
+    {258, "Warning: No match for %s %u:%u (selector:index), for program set %s: %s"},
 
     // Report files and the index page.
+    {242, "Note an empty file with supplementary usage hints has been created for you, consider "
+          "providing useful additional notes in %s"},
 };
 static_assert(platform::resources::uniqueIds(kStrings));
 

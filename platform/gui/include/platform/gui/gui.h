@@ -57,6 +57,8 @@ MessageBoxHandler setMessageBoxHandler(MessageBoxHandler handler);
 void setMessageBoxCaption(std::string caption);
 
 int messageBox(const std::string& text, long style = wxOK, wxWindow* parent = nullptr);
+/// Shows a request as it is given; an empty caption becomes the program's title.
+int messageBox(MessageBoxRequest request);
 
 /// A string table of one deliverable: the text of an id, empty when it has none.
 using StringTable = std::function<std::string(unsigned id)>;

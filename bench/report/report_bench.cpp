@@ -1,0 +1,240 @@
+// A whole catalog reported to a temporary folder: the sample catalog with its manufacturer sets
+// copied N times under new program IDs, timed per reported item, beside plain buffered writes of
+// the same bytes.
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <benchmark/benchmark.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include "platform/base/atomic_file.h"
+#include "platform/base/format.h"
+#include "quirram/model/core/xml.h"
+#include "quirram/model/links/persist.h"
+#include "quirram/model/report/report_run.h"
+#include "quirram/model/sets/catalog.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string MakeTemp(const char* name) {
+    std::string pattern = (fs::temp_directory_path() / name).string() + "-XXXXXX";
+    if (::mkdtemp(pattern.data()) == nullptr) {
+        std::abort();
+    }
+    return pattern;
+}
+
+std::string Read(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream out;
+    out << in.rdbuf();
+    return out.str();
+}
+
+void Write(const fs::path& path, const std::string& bytes) {
+    fs::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+std::string ReplaceAll(std::string text, const std::string& from, const std::string& to) {
+    for (size_t pos = text.find(from); pos != std::string::npos;
+         pos = text.find(from, pos + to.size())) {
+        text.replace(pos, from.size(), to);
+    }
+    return text;
+}
+
+// The sample catalog with the manufacturer sets copied `copies` times: copy k gets the
+// manufacturer IDs A0:kk and B0:kk instead of 01:23 and 04:56, so its sets refer to each other
+// and to the one standard set as the originals do.
+const std::string& ScaledCatalog(int copies) {
+    static std::map<int, std::string> made;
+    auto it = made.find(copies);
+    if (it != made.end()) {
+        return it->second;
+    }
+    std::string root = MakeTemp("bench-report-catalog");
+    const fs::path samples = fs::path(MIRABUS_SAMPLES_DIR) / "Types";
+    fs::copy(samples / "standard", fs::path(root) / "standard", fs::copy_options::recursive);
+    std::string catalog = Read(samples / "vesk.cat");
+    std::string folders = "  <folder path=\"standard\" />\n";
+    std::string files;
+    std::istringstream lines(catalog);
+    std::vector<std::string> fileLines;
+    for (std::string line; std::getline(lines, line);) {
+        if (line.find("<file ") != std::string::npos) {
+            fileLines.push_back(line);
+        }
+    }
+    for (const std::string& line : fileLines) {
+        if (line.find("folder=\"1\"") != std::string::npos) {
+            files += line + "\n";
+        }
+    }
+    int folder = 1;
+    for (int k = 0; k < copies; ++k) {
+        auto rename = [&](std::string text) {
+            text = ReplaceAll(text, "80:01:23:", platform::base::format("80:A0:%02X:", k));
+            text = ReplaceAll(text, "80:04:56:", platform::base::format("80:B0:%02X:", k));
+            text = ReplaceAll(text, "800123", platform::base::format("80A0%02X", k));
+            text = ReplaceAll(text, "800456", platform::base::format("80B0%02X", k));
+            return text;
+        };
+        const char* subfolders[] = {"hollen", "hollen/vx200", "tessaro"};
+        for (int s = 0; s < 3; ++s) {
+            std::string target = platform::base::format("copy%d/%s", k, subfolders[s]);
+            for (const auto& entry : fs::directory_iterator(samples / subfolders[s])) {
+                if (entry.is_regular_file()) {
+                    Write(fs::path(root) / target / entry.path().filename(),
+                          rename(Read(entry.path())));
+                }
+            }
+            folders += "  <folder path=\"" + target + "\" />\n";
+            ++folder;
+            std::string original = platform::base::format("folder=\"%d\"", s + 2);
+            for (const std::string& line : fileLines) {
+                if (line.find(original) != std::string::npos) {
+                    files += rename(ReplaceAll(line, original,
+                                               platform::base::format("folder=\"%d\"", folder))) +
+                             "\n";
+                }
+            }
+        }
+    }
+    Write(fs::path(root) / "vesk.cat",
+          "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+          "<catalog version=\"1.0\">\n" +
+              folders + files + "</catalog>\n");
+    return made.emplace(copies, root).first->second;
+}
+
+long PeakRssKb() {
+    struct rusage usage {};
+    ::getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
+}
+
+size_t ReportedItems(const drf::CCatalog& catalog) {
+    size_t items = 0;
+    for (const auto& entry : catalog.GetSets()) {
+        for (drf::ItemKind kind : drf::kReportOrder) {
+            items += entry.second.GetItems(kind).size();
+        }
+    }
+    return items;
+}
+
+void ReportCatalog(benchmark::State& state) {
+    const std::string& catalogFolder = ScaledCatalog(static_cast<int>(state.range(0)));
+    size_t items = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::string output = MakeTemp("bench-report-out");
+        state.ResumeTiming();
+        drf::CCatalog catalog(catalogFolder, 1);
+        CPersist prefs;
+        prefs.SetOutputFolder(output);
+        quirram::CReportRun run(catalog, prefs);
+        std::string err;
+        benchmark::DoNotOptimize(run.Run(0, "", "", &err));
+        items = ReportedItems(catalog);
+        state.PauseTiming();
+        fs::remove_all(output);
+        state.ResumeTiming();
+    }
+    state.counters["items"] = static_cast<double>(items);
+    state.counters["time_per_item"] = benchmark::Counter(
+        static_cast<double>(items),
+        benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    state.counters["peak_rss_kb"] = static_cast<double>(PeakRssKb());
+}
+BENCHMARK(ReportCatalog)->Arg(1)->Arg(16)->Arg(64)->Unit(benchmark::kMillisecond);
+
+// The files one report of the scaled catalog writes: relative path and bytes.
+const std::vector<std::pair<std::string, std::string>>& ReportBytes(int copies) {
+    static std::map<int, std::vector<std::pair<std::string, std::string>>> made;
+    auto it = made.find(copies);
+    if (it != made.end()) {
+        return it->second;
+    }
+    const std::string& catalogFolder = ScaledCatalog(copies);
+    std::string output = MakeTemp("bench-report-bytes");
+    std::vector<std::pair<std::string, std::string>> files;
+    {
+        drf::CCatalog catalog(catalogFolder, 1);
+        CPersist prefs;
+        prefs.SetOutputFolder(output);
+        quirram::CReportRun run(catalog, prefs);
+        std::string err;
+        run.Run(0, "", "", &err);
+        for (const auto& entry : fs::recursive_directory_iterator(output)) {
+            if (entry.is_regular_file()) {
+                files.emplace_back(fs::relative(entry.path(), output).string(), Read(entry.path()));
+            }
+        }
+        fs::remove_all(output);
+    }
+    return made.emplace(copies, std::move(files)).first->second;
+}
+
+// Writes the bytes of one report of the scaled catalog again into a fresh folder, each file
+// with `write`.
+template <class Write>
+void WriteReportBytes(benchmark::State& state, Write write) {
+    const auto& files = ReportBytes(static_cast<int>(state.range(0)));
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::string target = MakeTemp("bench-report-write");
+        state.ResumeTiming();
+        for (const auto& [name, bytes] : files) {
+            fs::path path = fs::path(target) / name;
+            fs::create_directories(path.parent_path());
+            write(path, bytes);
+        }
+        state.PauseTiming();
+        fs::remove_all(target);
+        state.ResumeTiming();
+    }
+    state.counters["files"] = static_cast<double>(files.size());
+}
+
+// The same bytes written with buffered streams.
+void PlainWrites(benchmark::State& state) {
+    WriteReportBytes(state, [](const fs::path& path, const std::string& bytes) {
+        std::ofstream out(path, std::ios::binary);
+        out << bytes;
+    });
+}
+BENCHMARK(PlainWrites)->Arg(1)->Arg(16)->Arg(64)->Unit(benchmark::kMillisecond);
+
+// The same bytes written the way report files replace old ones: a temporary file flushed to
+// disk, then renamed. This is the floor of any report that keeps old files whole.
+void AtomicWrites(benchmark::State& state) {
+    WriteReportBytes(state, [](const fs::path& path, const std::string& bytes) {
+        platform::base::writeFileAtomic(path.string(), bytes);
+    });
+}
+BENCHMARK(AtomicWrites)->Arg(1)->Arg(16)->Arg(64)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    // Preferences come from a registry of the benchmark's own, never the user's.
+    std::string registry = MakeTemp("bench-report-registry");
+    ::setenv("MIRABUS_REGISTRY", registry.c_str(), 1);
+    ::setenv("TZ", "UTC", 1);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    fs::remove_all(registry);
+    return 0;
+}

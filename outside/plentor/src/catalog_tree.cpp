@@ -1,0 +1,303 @@
+// Reading the catalog tree through the access library.
+#include "catalog_tree.h"
+
+#include <sys/stat.h>
+
+#include <array>
+#include <cstring>
+#include <map>
+#include <tuple>
+
+#include "dorvan/dorvan.h"
+
+namespace plentor {
+
+namespace {
+
+struct SetKey {
+    std::array<uint8_t, 8> pid{};
+    uint8_t scope = 0;
+    bool operator<(const SetKey& o) const {
+        return std::tie(pid, scope) < std::tie(o.pid, o.scope);
+    }
+};
+
+struct FileEntry {
+    VeskFileType kind;
+    std::string path;
+};
+
+struct SetFiles {
+    uint16_t folder = 0;
+    std::vector<FileEntry> files;
+};
+
+std::string baseName(const std::string& path) {
+    size_t slash = path.find_last_of('/');
+    std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    size_t dot = name.find_last_of('.');
+    return dot == std::string::npos ? name : name.substr(0, dot);
+}
+
+std::string extension(const std::string& path) {
+    size_t dot = path.find_last_of('.');
+    size_t slash = path.find_last_of('/');
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) {
+        return {};
+    }
+    return path.substr(dot + 1);
+}
+
+std::string folderOf(const std::string& path) {
+    size_t slash = path.find_last_of('/');
+    return slash == std::string::npos ? std::string() : path.substr(0, slash);
+}
+
+/// A node of an item of the set.
+TreeNode itemNode(const TreeNode& set, int16_t type, const std::string& name, bool obsolete) {
+    TreeNode n;
+    n.label = name;
+    n.itemType = type;
+    n.text1 = set.text1;
+    n.text2 = name;
+    n.scope = set.scope;
+    n.text6 = obsolete ? "~" : "";
+    n.setPath = set.setPath;
+    return n;
+}
+
+TreeNode kindNode(const TreeNode& set, int16_t type, const char* label) {
+    TreeNode n = itemNode(set, type, "", false);
+    n.label = label;
+    return n;
+}
+
+std::string treeName(VeskTypeTree tree) {
+    char name[256] = {};
+    uint32_t len = sizeof name;
+    uint32_t kind = 0;
+    VeskScanTypeTree(tree, nullptr, nullptr);
+    VeskReadTypeTreeNode(tree, &kind, nullptr, nullptr, name, &len, nullptr, nullptr, nullptr,
+                         nullptr, nullptr, nullptr);
+    return name;
+}
+
+void addTypeItems(const std::string& path, TreeNode& set, TreeNode& nvts, TreeNode& cpts,
+                  TreeNode& enums) {
+    VeskFileHandle file = 0;
+    if (VeskOpenFile(path.c_str(), VESK_FILE_TYPE, 0, 1, &file) != VESK_OK) {
+        return;
+    }
+    uint16_t nNvt = 0, nCpt = 0, nEnum = 0;
+    VeskGetTypeFileInfo(file, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                        nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                        &nNvt, &nCpt, &nEnum);
+    for (uint16_t i = 1; i <= nNvt; ++i) {
+        VeskTypeTree tree = 0;
+        if (VeskGetNVT(file, i, &tree) != VESK_OK) {
+            continue;
+        }
+        uint8_t obsolete = 0;
+        VeskGetNVTObsolete(file, i, &obsolete);
+        nvts.children.push_back(itemNode(set, 5, treeName(tree), obsolete != 0));
+        VeskFreeTypeTree(tree);
+    }
+    for (uint16_t i = 1; i <= nCpt; ++i) {
+        VeskTypeTree tree = 0;
+        if (VeskGetCPT(file, i, &tree, nullptr, nullptr, nullptr, nullptr, nullptr) != VESK_OK) {
+            continue;
+        }
+        uint8_t obsolete = 0;
+        VeskGetCPTObsolete(file, i, &obsolete);
+        cpts.children.push_back(itemNode(set, 7, treeName(tree), obsolete != 0));
+        VeskFreeTypeTree(tree);
+    }
+    for (uint16_t i = 1; i <= nEnum; ++i) {
+        char name[256] = {};
+        uint32_t len = sizeof name;
+        if (VeskSelectEnumSet(file, i, name, &len, nullptr, nullptr) == VESK_OK) {
+            enums.children.push_back(itemNode(set, 11, name, false));
+        }
+    }
+    VeskCloseFile(file);
+}
+
+void addProfileItems(const std::string& path, TreeNode& set, TreeNode& fpts) {
+    VeskFileHandle file = 0;
+    if (VeskOpenFile(path.c_str(), VESK_FILE_FPT, 0, 1, &file) != VESK_OK) {
+        return;
+    }
+    uint16_t count = 0;
+    VeskGetFPTFileInfo(file, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                       nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &count);
+    for (uint16_t i = 1; i <= count; ++i) {
+        char name[256] = {};
+        uint32_t len = sizeof name;
+        if (VeskGetFPT(file, i, nullptr, name, &len, nullptr, nullptr, nullptr, nullptr, nullptr,
+                       nullptr, nullptr, nullptr, nullptr) != VESK_OK) {
+            continue;
+        }
+        uint8_t obsolete = 0;
+        VeskGetFPTObsolete(file, i, &obsolete);
+        fpts.children.push_back(itemNode(set, 9, name, obsolete != 0));
+    }
+    VeskCloseFile(file);
+}
+
+TreeNode setNode(const SetFiles& files, uint8_t scope) {
+    std::string name;
+    for (const auto& f : files.files) {
+        if (f.kind == VESK_FILE_TYPE || name.empty()) {
+            name = baseName(f.path);
+        }
+    }
+    TreeNode set;
+    set.label = name;
+    set.itemType = 2;
+    set.text1 = name;
+    set.scope = scope;
+    set.setPath = files.files.empty() ? name : folderOf(files.files.front().path) + "/" + name;
+    TreeNode nvts = kindNode(set, 4, "Network Variable Types");
+    TreeNode cpts = kindNode(set, 6, "Configuration Property Types");
+    TreeNode fpts = kindNode(set, 8, "Functional Profiles");
+    TreeNode enums = kindNode(set, 10, "Enumerations");
+    TreeNode languages = kindNode(set, 12, "Language Files");
+    TreeNode formats = kindNode(set, 15, "Formats");
+    for (const auto& f : files.files) {
+        switch (f.kind) {
+            case VESK_FILE_TYPE:
+                addTypeItems(f.path, set, nvts, cpts, enums);
+                break;
+            case VESK_FILE_FPT:
+                addProfileItems(f.path, set, fpts);
+                break;
+            case VESK_FILE_LANGUAGE: {
+                TreeNode strings = itemNode(set, 14, "", false);
+                strings.text5 = extension(f.path);
+                strings.label = "Resource Strings (" + strings.text5 + ")";
+                languages.children.push_back(std::move(strings));
+                break;
+            }
+            case VESK_FILE_FORMAT: {
+                TreeNode format = itemNode(set, 16, baseName(f.path), false);
+                format.label = baseName(f.path) + ".fmt";
+                formats.children.push_back(std::move(format));
+                break;
+            }
+            default:
+                break;
+        }
+    }
+    for (TreeNode* kind : {&nvts, &cpts, &fpts, &enums, &languages, &formats}) {
+        set.children.push_back(std::move(*kind));
+    }
+    return set;
+}
+
+}  // namespace
+
+std::string veskErrorText(int32_t code) {
+    char text[256] = {};
+    uint32_t len = sizeof text;
+    if (VeskGetDRFAPIErrorString(code, text, &len) != VESK_OK) {
+        return "error " + std::to_string(code);
+    }
+    return text;
+}
+
+bool readCatalogTree(const std::string& folder, TreeNode* root, std::string* err) {
+    if (folder.empty()) {
+        *err = "No catalog folder was given.";
+        return false;
+    }
+    VeskCatalogHandle cat = 0;
+    VeskErrorCode rc = VeskOpenCatalog(folder.c_str(), 1, &cat);
+    if (rc != VESK_OK) {
+        *err = veskErrorText(rc);
+        return false;
+    }
+    uint16_t nFolders = 0, nLang = 0, nType = 0, nFpt = 0, nFmt = 0;
+    VeskGetCatalogInfo(cat, nullptr, &nFolders, &nLang, &nType, &nFpt, &nFmt);
+    TreeNode top;
+    top.label = "Catalog " + folder;
+    top.itemType = 1;
+    top.text1 = folder;
+    std::vector<TreeNode> folderNodes;
+    for (uint16_t i = 1; i <= nFolders; ++i) {
+        char path[1024] = {};
+        uint32_t len = sizeof path;
+        VeskCatalogGetDir(cat, i, path, &len);
+        TreeNode f;
+        f.label = path;
+        f.itemType = 3;
+        f.text1 = path;
+        folderNodes.push_back(std::move(f));
+    }
+    std::map<SetKey, SetFiles> sets;
+    std::vector<SetKey> order;
+    const std::pair<VeskFileType, uint16_t> kinds[] = {{VESK_FILE_TYPE, nType},
+                                                       {VESK_FILE_FPT, nFpt},
+                                                       {VESK_FILE_LANGUAGE, nLang},
+                                                       {VESK_FILE_FORMAT, nFmt}};
+    for (const auto& [kind, count] : kinds) {
+        for (uint16_t i = 1; i <= count; ++i) {
+            uint8_t scope = 0;
+            VeskByteArray pid = nullptr;
+            uint16_t dir = 0;
+            char path[1024] = {};
+            uint32_t len = sizeof path;
+            if (VeskCatalogGetFile(cat, kind, i, &scope, &pid, &dir, nullptr, nullptr, nullptr,
+                                   path, &len) != VESK_OK) {
+                continue;
+            }
+            SetKey key;
+            if (pid) {
+                std::memcpy(key.pid.data(), pid, 8);
+                VeskFreeByteArray(pid);
+            }
+            key.scope = scope;
+            auto [it, fresh] = sets.try_emplace(key);
+            if (fresh) {
+                order.push_back(key);
+                it->second.folder = dir;
+            }
+            it->second.files.push_back({kind, path});
+        }
+    }
+    VeskCloseCatalog(cat);
+    for (const SetKey& key : order) {
+        const SetFiles& files = sets[key];
+        TreeNode set = setNode(files, key.scope);
+        if (files.folder >= 1 && files.folder <= folderNodes.size()) {
+            folderNodes[files.folder - 1].children.push_back(std::move(set));
+        } else {
+            top.children.push_back(std::move(set));
+        }
+    }
+    for (auto& f : folderNodes) {
+        top.children.push_back(std::move(f));
+    }
+    *root = std::move(top);
+    return true;
+}
+
+bool createCatalog(const std::string& folder, std::string* err) {
+    if (folder.empty()) {
+        *err = "No catalog folder was given.";
+        return false;
+    }
+    ::mkdir(folder.c_str(), 0777);
+    VeskCatalogHandle cat = 0;
+    VeskErrorCode rc = VeskOpenCatalog(folder.c_str(), 0, &cat);
+    if (rc == VESK_OK) {
+        rc = VeskCatalogRefresh(cat);
+        VeskCloseCatalog(cat);
+    }
+    if (rc != VESK_OK) {
+        *err = veskErrorText(rc);
+        return false;
+    }
+    return true;
+}
+
+}  // namespace plentor

@@ -1,0 +1,589 @@
+// The resource editor control: its window, its dispatch members and its events.
+#include <array>
+#include <cstdio>
+
+#include <wx/menu.h>
+#include <wx/sizer.h>
+#include <wx/textdlg.h>
+#include <wx/treectrl.h>
+
+#include "catalog_tree.h"
+#include "platform/com.h"
+#include "platform/gui/gui.h"
+#include "plentor/plentor.h"
+#include "snap_in.h"
+
+namespace plentor {
+
+namespace com = platform::com;
+using com::DispatchCall;
+using com::HRESULT;
+using com::Variant;
+
+namespace {
+
+Script& initialScript() {
+    static Script script;
+    return script;
+}
+
+constexpr com::DISPID kSelectionChanged = 1;
+constexpr com::DISPID kItemTypeChanged = 2;
+constexpr com::DISPID kBusyChanged = 3;
+constexpr com::DISPID kActiveSetChanged = 4;
+constexpr int kCopyCommand = 1003;
+
+std::string argText(const com::VARIANT& v) {
+    if (v.vt == (com::VT_BYREF | com::VT_I4)) {
+        return v.plVal ? "&" + std::to_string(*v.plVal) : "&null";
+    }
+    Variant copy;
+    com::VariantCopy(copy.put(), &v);
+    return copy.text();
+}
+
+/// Tree item data: the node it shows.
+class NodeData : public wxTreeItemData {
+public:
+    explicit NodeData(const TreeNode* node) : node(node) {}
+    const TreeNode* node;
+};
+
+}  // namespace
+
+struct ControlWindow::Model {
+    TreeNode root;
+    bool open = false;
+    const TreeNode* selected = nullptr;
+};
+
+/// The control's COM face: its dispatch members and its event connection point.
+class ControlObject final
+    : public com::DispatchObject<ControlObject, com::IDispatch, com::IConnectionPointContainer> {
+public:
+    explicit ControlObject(ControlWindow* window)
+        : window_(window), events_(com::ConnectionPoint::make(kEventsIid)) {}
+
+    void detachWindow() { window_ = nullptr; }
+    com::ConnectionPoint& events() { return *events_; }
+
+    HRESULT FindConnectionPoint(com::REFIID iid, com::IConnectionPoint** point) override {
+        if (!point) {
+            return com::E_POINTER;
+        }
+        *point = nullptr;
+        if (iid != kEventsIid) {
+            return com::CONNECT_E_NOCONNECTION;
+        }
+        return events_->QueryInterface(com::IConnectionPoint::kIid,
+                                       reinterpret_cast<void**>(point));
+    }
+
+    HRESULT Invoke(com::DISPID id, com::REFIID iid, com::LCID lcid, uint16_t flags,
+                   com::DISPPARAMS* params, com::VARIANT* result, com::EXCEPINFO* excep,
+                   uint32_t* argErr) override {
+        if (!window_) {
+            return com::E_FAIL;
+        }
+        CallRecord call{id, flags, {}};
+        for (uint32_t i = params ? params->cArgs : 0; i-- > 0;) {
+            call.args.push_back(argText(params->rgvarg[i]));
+        }
+        ControlWindow* window = window_;
+        bool fails = window->record(std::move(call));
+        window->beginBusy(id);
+        HRESULT hr;
+        if (fails && !(flags & com::DISPATCH_PROPERTYPUT)) {
+            if (result) {
+                com::VariantInit(result);
+                result->vt = com::VT_BOOL;
+                result->boolVal = com::VARIANT_FALSE;
+            }
+            hr = com::S_OK;
+        } else {
+            hr = DispatchObject::Invoke(id, iid, lcid, flags, params, result, excep, argErr);
+        }
+        window->endBusy(id);
+        return hr;
+    }
+
+    static std::span<const com::DispatchMember<ControlObject>> dispatchMembers();
+
+private:
+    friend class ControlWindow;
+    ControlWindow* window_;
+    com::ComPtr<com::ConnectionPoint> events_;
+};
+
+namespace {
+
+using Member = com::DispatchMember<ControlObject>;
+
+HRESULT answer(DispatchCall& c, bool value) {
+    c.result(value);
+    return com::S_OK;
+}
+
+/// A method that checks its argument count and answers a fixed BOOL: the members whose work
+/// (editing resources) lies outside this control answer FALSE.
+template <uint32_t N, bool Value>
+HRESULT fixed(ControlObject&, DispatchCall& c) {
+    HRESULT hr = c.expect(N);
+    return com::FAILED(hr) ? hr : answer(c, Value);
+}
+
+}  // namespace
+
+std::span<const com::DispatchMember<ControlObject>> ControlObject::dispatchMembers() {
+    static const Member kMembers[] = {
+        {"Version", 1,
+         [](ControlObject&, DispatchCall& c) {
+             c.result(std::string_view("1.0"));
+             return com::S_OK;
+         }},
+        {"Modified", 2, [](ControlObject&, DispatchCall& c) { return answer(c, false); }},
+        {"SelectedItemType", 3,
+         [](ControlObject& o, DispatchCall& c) {
+             const auto* s = o.window_->selectedNode();
+             c.result(static_cast<int16_t>(s ? s->itemType : 0));
+             return com::S_OK;
+         }},
+        {"CatalogFolder", 4,
+         [](ControlObject& o, DispatchCall& c) {
+             c.result(std::string_view(o.window_->catalogFolder()));
+             return com::S_OK;
+         }},
+        {"SelectedSet", 5,
+         [](ControlObject& o, DispatchCall& c) {
+             const auto* s = o.window_->selectedNode();
+             c.result(std::string_view(s ? s->text1 : std::string()));
+             return com::S_OK;
+         }},
+        {"SelectedItem", 6,
+         [](ControlObject& o, DispatchCall& c) {
+             const auto* s = o.window_->selectedNode();
+             c.result(std::string_view(s ? s->text2 : std::string()));
+             return com::S_OK;
+         }},
+        {"Manufacturer", 7,
+         [](ControlObject&, DispatchCall& c) {
+             c.result(std::string_view("Mirabus"));
+             return com::S_OK;
+         }},
+        {"Title", 8,
+         [](ControlObject&, DispatchCall& c) {
+             c.result(std::string_view("Resource Editor Control"));
+             return com::S_OK;
+         }},
+        {"ReadOnly", 9, [](ControlObject&, DispatchCall& c) { return answer(c, true); }},
+        {"ActiveLanguage", 10,
+         [](ControlObject& o, DispatchCall& c) {
+             c.result(std::string_view(o.window_->activeLanguage()));
+             return com::S_OK;
+         },
+         [](ControlObject& o, DispatchCall& c) {
+             std::string v;
+             HRESULT hr = c.args(&v);
+             if (com::SUCCEEDED(hr)) {
+                 o.window_->setActiveLanguage(v);
+             }
+             return hr;
+         }},
+        {"OpenCatalog", 11, nullptr, nullptr,
+         [](ControlObject& o, DispatchCall& c) {
+             std::string folder;
+             HRESULT hr = c.args(&folder);
+             return com::FAILED(hr) ? hr : answer(c, o.window_->openCatalog(folder));
+         }},
+        {"CreateCatalog", 12, nullptr, nullptr,
+         [](ControlObject& o, DispatchCall& c) {
+             std::string folder;
+             HRESULT hr = c.args(&folder);
+             return com::FAILED(hr) ? hr : answer(c, o.window_->createCatalog(folder));
+         }},
+        {"AddFolder", 13, nullptr, nullptr, &fixed<0, false>},
+        {"ShowCatalogProperties", 14, nullptr, nullptr,
+         [](ControlObject& o, DispatchCall& c) {
+             HRESULT hr = c.expect(0);
+             return com::FAILED(hr) ? hr : answer(c, o.window_->showCatalogProperties());
+         }},
+        {"ResizeEditor", 15, nullptr, nullptr,
+         [](ControlObject& o, DispatchCall& c) {
+             int32_t w = 0, h = 0;
+             HRESULT hr = c.args(&w, &h);
+             return com::FAILED(hr) ? hr : answer(c, o.window_->resizeEditor(w, h));
+         }},
+        {"RemoveFileSet", 16, nullptr, nullptr, &fixed<2, false>},
+        {"MoveFileSet", 17, nullptr, nullptr, &fixed<4, false>},
+        {"NewFileSet", 18, nullptr, nullptr, &fixed<2, false>},
+        {"SetItemRange", 19, nullptr, nullptr, &fixed<5, false>},
+        {"GetItemRange", 20, nullptr, nullptr, &fixed<5, false>},
+        {"SearchItem", 21, nullptr, nullptr,
+         [](ControlObject& o, DispatchCall& c) {
+             HRESULT hr = c.expect(0);
+             return com::FAILED(hr) ? hr : answer(c, o.window_->searchItem());
+         }},
+        {"NewResource", 22, nullptr, nullptr, &fixed<5, false>},
+        {"DeleteResource", 23, nullptr, nullptr, &fixed<6, false>},
+        {"CopyResource", 24, nullptr, nullptr, &fixed<6, true>},
+        {"PasteResource", 25, nullptr, nullptr, &fixed<5, false>},
+        {"OpenResource", 26, nullptr, nullptr,
+         [](ControlObject& o, DispatchCall& c) {
+             HRESULT hr = c.expect(6);
+             return com::FAILED(hr) ? hr : answer(c, o.window_->showResourceProperties());
+         }},
+        {"GetEditorRect", 27, nullptr, nullptr,
+         [](ControlObject& o, DispatchCall& c) {
+             std::array<int32_t*, 4> p{};
+             HRESULT hr = c.args(&p[0], &p[1], &p[2], &p[3]);
+             if (com::FAILED(hr)) {
+                 return hr;
+             }
+             wxRect r = o.window_->GetRect();
+             *p[0] = r.x, *p[1] = r.y, *p[2] = r.GetRight() + 1, *p[3] = r.GetBottom() + 1;
+             return answer(c, true);
+         }},
+        {"ShowResourceProperties", 28, nullptr, nullptr,
+         [](ControlObject& o, DispatchCall& c) {
+             HRESULT hr = c.expect(6);
+             return com::FAILED(hr) ? hr : answer(c, o.window_->showResourceProperties());
+         }},
+        {"ReloadCatalog", 29, nullptr, nullptr,
+         [](ControlObject& o, DispatchCall& c) {
+             HRESULT hr = c.expect(0);
+             return com::FAILED(hr) ? hr : answer(c, o.window_->reloadCatalog());
+         }},
+        {"TranslateResource", 30, nullptr, nullptr, &fixed<5, false>},
+        // Nothing is ever modified here, so there is nothing to save or to lose.
+        {"SaveAll", 31, nullptr, nullptr, &fixed<0, true>},
+        {"QueryClose", 32, nullptr, nullptr, &fixed<0, true>},
+        {"RenameResource", 33, nullptr, nullptr, &fixed<6, false>},
+        {"CanUndo", 34, nullptr, nullptr, &fixed<0, false>},
+        {"ShowOptions", 35, nullptr, nullptr,
+         [](ControlObject& o, DispatchCall& c) {
+             HRESULT hr = c.expect(0);
+             if (com::SUCCEEDED(hr)) {
+                 o.window_->showOptions();
+             }
+             return hr;
+         }},
+        {"SetTexts", 36, nullptr, nullptr, &fixed<2, false>},
+        {"IsEditing", 37, nullptr, nullptr, &fixed<0, false>},
+        {"StartupCheck", 38, nullptr, nullptr,
+         [](ControlObject& o, DispatchCall& c) {
+             HRESULT hr = c.expect(0);
+             if (com::SUCCEEDED(hr)) {
+                 c.result(o.window_->script().startupCheck);
+             }
+             return hr;
+         }},
+        {"InitItemType", 39, nullptr, nullptr,
+         [](ControlObject&, DispatchCall& c) {
+             int16_t type = 0;
+             HRESULT hr = c.args(&type);
+             return com::FAILED(hr) ? hr : answer(c, true);
+         }},
+        {"AboutBox", -552, nullptr, nullptr,
+         [](ControlObject&, DispatchCall& c) {
+             HRESULT hr = c.expect(0);
+             if (com::SUCCEEDED(hr)) {
+                 platform::gui::messageBox("Resource Editor Control 1.0",
+                                           wxOK | wxICON_INFORMATION);
+             }
+             return hr;
+         }},
+    };
+    return kMembers;
+}
+
+// ---- the window ----
+
+com::HRESULT ControlWindow::create(const com::CLSID& clsid, wxWindow* parent, int id,
+                                   const wxRect& rect, long style, const wxString& name,
+                                   com::IDispatch** control) {
+    if (!control) {
+        return com::E_POINTER;
+    }
+    *control = nullptr;
+    com::CLSID mine;
+    com::guidFromString(kClassId, &mine);
+    if (clsid != mine) {
+        return com::REGDB_E_CLASSNOTREG;
+    }
+    if (!parent) {
+        return com::E_INVALIDARG;
+    }
+    auto* window = new ControlWindow(parent, id, rect, style, name);
+    *control = window->object_.get();
+    (*control)->AddRef();
+    return com::S_OK;
+}
+
+void ControlWindow::setInitialScript(Script script) {
+    initialScript() = std::move(script);
+}
+
+ControlWindow::ControlWindow(wxWindow* parent, int id, const wxRect& rect, long style,
+                             const wxString& name)
+    : wxPanel(parent, id, rect.GetPosition(), rect.GetSize(), style | wxTAB_TRAVERSAL, name),
+      script_(initialScript()),
+      model_(std::make_unique<Model>()) {
+    object_ = ControlObject::make(this);
+    tree_ = new wxTreeCtrl(this, kTreeId, wxDefaultPosition, wxDefaultSize,
+                           wxTR_DEFAULT_STYLE | wxTR_SINGLE | wxTR_HIDE_ROOT);
+    auto* sizer = new wxBoxSizer(wxVERTICAL);
+    sizer->Add(tree_, 1, wxEXPAND);
+    SetSizer(sizer);
+    tree_->Bind(wxEVT_TREE_SEL_CHANGED, &ControlWindow::onSelected, this);
+    tree_->Bind(wxEVT_TREE_ITEM_MENU, &ControlWindow::onMenu, this);
+    Bind(
+        wxEVT_MENU, [this](wxCommandEvent&) { runReport(); }, kReportCommand);
+    Bind(
+        wxEVT_MENU,
+        [this](wxCommandEvent&) {
+            if (const TreeNode* s = model_->selected) {
+                fire(kItemTypeChanged, {Variant(s->itemType)});
+            }
+        },
+        kCopyCommand);
+    rebuildTree();
+}
+
+const TreeNode* ControlWindow::selectedNode() const {
+    return model_->selected;
+}
+
+ControlWindow::~ControlWindow() {
+    object_->detachWindow();
+}
+
+bool ControlWindow::record(CallRecord call) {
+    bool fails = script_.fail.count(call.id) > 0;
+    log_.push_back(std::move(call));
+    return fails;
+}
+
+void ControlWindow::beginBusy(com::DISPID id) {
+    if (script_.busy.count(id)) {
+        fire(kBusyChanged, {Variant(int16_t{1})});
+    }
+}
+
+void ControlWindow::endBusy(com::DISPID id) {
+    // The host reads the busy state right after the call; the control calms down later.
+    if (script_.busy.count(id)) {
+        CallAfter([this] { fire(kBusyChanged, {Variant(int16_t{0})}); });
+    }
+}
+
+void ControlWindow::fire(com::DISPID id, std::vector<Variant> args) {
+    object_->events().fire(id, args);
+}
+
+bool ControlWindow::openCatalog(const std::string& folder) {
+    TreeNode root;
+    std::string err;
+    if (!readCatalogTree(folder, &root, &err)) {
+        return false;
+    }
+    folder_ = folder;
+    model_->root = std::move(root);
+    model_->open = true;
+    rebuildTree();
+    return true;
+}
+
+bool ControlWindow::createCatalog(const std::string& folder) {
+    std::string err;
+    return plentor::createCatalog(folder, &err) && openCatalog(folder);
+}
+
+bool ControlWindow::reloadCatalog() {
+    return model_->open && openCatalog(folder_);
+}
+
+bool ControlWindow::resizeEditor(int32_t width, int32_t height) {
+    if (width < 0 || height < 0) {
+        return false;
+    }
+    SetSize(0, 0, width, height);
+    return true;
+}
+
+void ControlWindow::rebuildTree() {
+    model_->selected = nullptr;
+    tree_->DeleteAllItems();
+    wxTreeItemId hidden = tree_->AddRoot("");
+    if (!model_->open) {
+        tree_->AppendItem(hidden, "No catalog is open");
+        lastSetPath_.clear();
+        fire(kActiveSetChanged, {Variant(std::string_view("")), Variant(int16_t{0})});
+        return;
+    }
+    std::function<void(wxTreeItemId, const TreeNode&)> add = [&](wxTreeItemId parent,
+                                                                 const TreeNode& node) {
+        wxTreeItemId item =
+            tree_->AppendItem(parent, platform::gui::toWx(node.label), -1, -1, new NodeData(&node));
+        for (const auto& child : node.children) {
+            add(item, child);
+        }
+    };
+    add(hidden, model_->root);
+    wxTreeItemIdValue cookie;
+    wxTreeItemId top = tree_->GetFirstChild(hidden, cookie);
+    tree_->Expand(top);
+    lastSetPath_.clear();
+    fire(kActiveSetChanged, {Variant(std::string_view("")), Variant(int16_t{0})});
+}
+
+void ControlWindow::onSelected(wxTreeEvent& event) {
+    auto* data = dynamic_cast<NodeData*>(tree_->GetItemData(event.GetItem()));
+    model_->selected = data ? data->node : nullptr;
+    fireSelection();
+}
+
+void ControlWindow::fireSelection() {
+    const TreeNode* s = model_->selected;
+    if (!s) {
+        return;
+    }
+    fire(kSelectionChanged,
+         {Variant(std::string_view(s->text1)), Variant(std::string_view(s->text2)),
+          Variant(s->scope), Variant(s->itemType), Variant(std::string_view(s->text5)),
+          Variant(std::string_view(s->text6))});
+    if (s->setPath != lastSetPath_) {
+        lastSetPath_ = s->setPath;
+        fire(kActiveSetChanged, {Variant(std::string_view(s->setPath)), Variant(int16_t{0})});
+    }
+}
+
+bool ControlWindow::selectByLabel(const std::string& label) {
+    std::function<wxTreeItemId(wxTreeItemId)> find = [&](wxTreeItemId item) -> wxTreeItemId {
+        if (item != tree_->GetRootItem() &&
+            platform::gui::fromWx(tree_->GetItemText(item)) == label) {
+            return item;
+        }
+        wxTreeItemIdValue cookie;
+        for (wxTreeItemId c = tree_->GetFirstChild(item, cookie); c.IsOk();
+             c = tree_->GetNextChild(item, cookie)) {
+            wxTreeItemId found = find(c);
+            if (found.IsOk()) {
+                return found;
+            }
+        }
+        return {};
+    };
+    wxTreeItemId item = find(tree_->GetRootItem());
+    if (!item.IsOk()) {
+        return false;
+    }
+    tree_->EnsureVisible(item);
+    tree_->SelectItem(item);
+    auto* data = dynamic_cast<NodeData*>(tree_->GetItemData(item));
+    if (model_->selected != (data ? data->node : nullptr)) {
+        model_->selected = data ? data->node : nullptr;
+        fireSelection();
+    }
+    return true;
+}
+
+void ControlWindow::onMenu(wxTreeEvent& event) {
+    if (event.GetItem().IsOk()) {
+        tree_->SelectItem(event.GetItem());
+    }
+    wxMenu menu;
+    menu.Append(kReportCommand, "&Report...");
+    menu.Append(kCopyCommand, "&Copy");
+    menu.Enable(kReportCommand, model_->open && model_->selected);
+    menu.Enable(kCopyCommand, model_->selected != nullptr);
+    PopupMenu(&menu);
+}
+
+void ControlWindow::runReport() {
+    const TreeNode* s = model_->selected;
+    if (!model_->open || !s) {
+        return;
+    }
+    std::vector<SnapIn> snapIns = registeredSnapIns();
+    if (snapIns.empty()) {
+        platform::gui::messageBox(
+            "The report generator snap-in is missing: no snap-in is registered under "
+            "HKEY_LOCAL_MACHINE\\SOFTWARE\\Mirabus\\Tamvel\\SnapIns.",
+            wxOK | wxICON_EXCLAMATION, this);
+        return;
+    }
+    const SnapIn* chosen = &snapIns.front();
+    for (const auto& snapIn : snapIns) {
+        if (snapIn.key == "Quenvar.Quirram.1") {
+            chosen = &snapIn;
+        }
+    }
+    const bool setLevel = s->itemType != 1 && s->itemType != 3;
+    fire(kBusyChanged, {Variant(int16_t{1})});
+    std::string err;
+    bool ok = plentor::runReport(*chosen, reportTypeOf(s->itemType), folder_,
+                                 setLevel ? s->text1 : "", s->text2, language_, &err);
+    fire(kBusyChanged, {Variant(int16_t{0})});
+    if (!ok) {
+        platform::gui::messageBox(err, wxOK | wxICON_ERROR, this);
+    }
+}
+
+bool ControlWindow::showCatalogProperties() {
+    if (!model_->open) {
+        return false;
+    }
+    int sets = 0;
+    std::function<void(const TreeNode&)> count = [&](const TreeNode& n) {
+        sets += n.itemType == 2;
+        for (const auto& c : n.children) {
+            count(c);
+        }
+    };
+    count(model_->root);
+    platform::gui::messageBox(
+        "Catalog folder: " + folder_ + "\nResource file sets: " + std::to_string(sets),
+        wxOK | wxICON_INFORMATION, this);
+    return true;
+}
+
+bool ControlWindow::showResourceProperties() {
+    const TreeNode* s = model_->selected;
+    if (!s) {
+        return false;
+    }
+    std::string text = s->label + "\nSet: " + s->text1 + "\nScope: " + std::to_string(s->scope);
+    if (!s->text5.empty()) {
+        text += "\nLanguage: " + s->text5;
+    }
+    if (s->text6 == "~") {
+        text += "\nObsolete";
+    }
+    platform::gui::messageBox(text, wxOK | wxICON_INFORMATION, this);
+    return true;
+}
+
+bool ControlWindow::searchItem() {
+    if (!model_->open) {
+        return false;
+    }
+    wxString name = wxGetTextFromUser("Name of the item:", "Search", "", this);
+    if (name.empty()) {
+        return true;
+    }
+    return selectByLabel(platform::gui::fromWx(name));
+}
+
+void ControlWindow::showOptions() {
+    std::string text = "Report snap-ins:";
+    std::vector<SnapIn> snapIns = registeredSnapIns();
+    for (const auto& s : snapIns) {
+        text += "\n" + (s.name.empty() ? s.key : s.name) + " (" + s.server + ")";
+    }
+    if (snapIns.empty()) {
+        text += "\nnone registered";
+    }
+    platform::gui::messageBox(text, wxOK | wxICON_INFORMATION, this);
+}
+
+}  // namespace plentor

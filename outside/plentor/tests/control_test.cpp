@@ -1,0 +1,249 @@
+// The control as its host sees it: dispatch members, events, the call log and the report road
+// through a registered snap-in.
+#include <dlfcn.h>
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <array>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include <wx/frame.h>
+
+#include "platform/com.h"
+#include "platform/gui/testing.h"
+#include "platform/registry.h"
+#include "plentor/plentor.h"
+#include "recording_dispatch.h"
+#include "snap_in.h"
+#include "test_snapin_setup.h"
+
+MIRABUS_GUI_TEST_ENVIRONMENT();
+
+namespace plentor {
+namespace {
+
+namespace com = platform::com;
+namespace fs = std::filesystem;
+namespace reg = platform::registry;
+using com::Variant;
+
+/// Records the control's events.
+class EventSink final : public testing::RecordingDispatch<EventSink> {
+public:
+    /// The events as "id:arg,arg,...".
+    std::vector<std::string> events() const {
+        std::vector<std::string> out;
+        for (const auto& c : calls) {
+            out.push_back(c.joined());
+        }
+        return out;
+    }
+};
+
+class ControlTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string t = (fs::temp_directory_path() / "plentor-XXXXXX").string();
+        ASSERT_NE(mkdtemp(t.data()), nullptr);
+        dir_ = t;
+        fs::copy(MIRABUS_SAMPLES_DIR "/Types", dir_ + "/Types", fs::copy_options::recursive);
+        ASSERT_EQ(com::CoInitialize(nullptr), com::S_OK);
+        frame_ = new wxFrame(nullptr, wxID_ANY, "host");
+        com::CLSID clsid;
+        com::guidFromString(kClassId, &clsid);
+        ASSERT_EQ(ControlWindow::create(clsid, frame_, 101, wxRect(0, 0, 600, 600), wxBORDER_SIMPLE,
+                                        "VarselTamvel", control_.put()),
+                  com::S_OK);
+        window_ = dynamic_cast<ControlWindow*>(frame_->FindWindow(101));
+        ASSERT_NE(window_, nullptr);
+        com::ComPtr<com::IConnectionPointContainer> cpc;
+        ASSERT_EQ(control_->QueryInterface(com::IConnectionPointContainer::kIid, cpc.putVoid()),
+                  com::S_OK);
+        ASSERT_EQ(cpc->FindConnectionPoint(kEventsIid, point_.put()), com::S_OK);
+        sink_ = EventSink::make();
+        ASSERT_EQ(point_->Advise(sink_.get(), &cookie_), com::S_OK);
+    }
+    void TearDown() override {
+        if (point_) {
+            point_->Unadvise(cookie_);
+        }
+        point_.reset();
+        control_.reset();
+        if (frame_) {
+            frame_->Destroy();
+        }
+        platform::gui::testkit::processPendingEvents();
+        com::CoUninitialize();
+        fs::remove_all(dir_);
+    }
+
+    bool call(com::DISPID id, std::vector<Variant> args, Variant* result = nullptr) {
+        Variant r;
+        com::HRESULT hr = com::callMethod(control_.get(), id, args, &r);
+        if (result) {
+            *result = r;
+        }
+        return com::SUCCEEDED(hr) && com::SUCCEEDED(r.changeType(com::VT_I4)) && r.get().lVal != 0;
+    }
+    bool open() { return call(11, {Variant(std::string_view(dir_ + "/Types"))}); }
+
+    std::string dir_;
+    wxFrame* frame_ = nullptr;
+    com::ComPtr<com::IDispatch> control_;
+    ControlWindow* window_ = nullptr;
+    com::ComPtr<com::IConnectionPoint> point_;
+    com::ComPtr<EventSink> sink_;
+    uint32_t cookie_ = 0;
+};
+
+TEST_F(ControlTest, OpensTheCatalogAndReportsTheSelection) {
+    ASSERT_TRUE(open());
+    sink_->calls.clear();
+    ASSERT_TRUE(window_->selectByLabel("hollen"));
+    ASSERT_EQ(sink_->events().size(), 2u);
+    EXPECT_EQ(sink_->events()[0], "1:hollen,,3,2,,");
+    EXPECT_EQ(sink_->events()[1], "4:" + fs::canonical(dir_).string() + "/Types/hollen/hollen,0");
+
+    sink_->calls.clear();
+    ASSERT_TRUE(window_->selectByLabel("Resource Strings (deu)"));
+    EXPECT_EQ(sink_->events().at(0), "1:stdtypes,,0,14,deu,");
+    EXPECT_FALSE(window_->selectByLabel("no such item"));
+}
+
+TEST_F(ControlTest, RefusesCatalogsThatDoNotOpen) {
+    EXPECT_FALSE(call(11, {Variant(std::string_view(""))}));
+    EXPECT_FALSE(call(11, {Variant(std::string_view(dir_ + "/nowhere"))}));
+    EXPECT_FALSE(call(12, {Variant(std::string_view(""))}));
+    EXPECT_FALSE(call(29, {}));  // nothing open to reload
+    EXPECT_TRUE(call(12, {Variant(std::string_view(dir_ + "/fresh"))}));
+    EXPECT_TRUE(fs::exists(dir_ + "/fresh/vesk.cat"));
+    EXPECT_TRUE(call(29, {}));
+}
+
+TEST_F(ControlTest, AnswersEveryMemberTheHostCalls) {
+    ASSERT_TRUE(open());
+    const std::string s = "x";
+    const Variant str{std::string_view(s)};
+    const Variant i2{int16_t{2}};
+    struct Case {
+        com::DISPID id;
+        std::vector<Variant> args;
+        bool result;
+    } cases[] = {
+        {13, {}, false},
+        {14, {}, true},
+        {15, {Variant(int32_t{300}), Variant(int32_t{200})}, true},
+        {16, {str, i2}, false},
+        {18, {str, i2}, false},
+        {22, {str, str, i2, i2, str}, false},
+        {23, {str, str, i2, i2, str, str}, false},
+        {24, {str, str, i2, i2, str, str}, true},
+        {25, {str, str, i2, i2, str}, false},
+        {30, {str, str, i2, i2, str}, false},
+        {31, {}, true},
+        {32, {}, true},
+        {33, {str, str, i2, i2, str, str}, false},
+        {39, {Variant(int16_t{16})}, true},
+    };
+    platform::gui::testkit::MessageBoxRecorder boxes;
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.id);
+        EXPECT_EQ(call(c.id, c.args), c.result);
+    }
+    EXPECT_EQ(window_->GetSize(), wxSize(300, 200));
+    Variant check;
+    call(38, {}, &check);
+    EXPECT_EQ(check.text(), "0");
+    // Wrong argument counts are refused, not guessed.
+    Variant r;
+    std::vector<Variant> none;
+    EXPECT_EQ(com::callMethod(control_.get(), 11, none, &r), com::DISP_E_BADPARAMCOUNT);
+    EXPECT_EQ(com::putProperty(control_.get(), 10, Variant(std::string_view("deu"))), com::S_OK);
+    EXPECT_EQ(window_->activeLanguage(), "deu");
+    EXPECT_EQ(window_->callLog().back().flags, com::DISPATCH_PROPERTYPUT);
+    EXPECT_EQ(window_->callLog().back().args, std::vector<std::string>{"deu"});
+}
+
+TEST_F(ControlTest, ScriptedFailuresBusyAndStartupCheck) {
+    window_->script().fail = {31};
+    window_->script().busy = {29};
+    window_->script().startupCheck = 1;
+    ASSERT_TRUE(open());
+    EXPECT_FALSE(call(31, {}));
+    sink_->calls.clear();
+    EXPECT_TRUE(call(29, {}));
+    EXPECT_EQ(sink_->events().front(), "3:1");
+    platform::gui::testkit::processPendingEvents();
+    EXPECT_EQ(sink_->events().back(), "3:0");
+    Variant check;
+    call(38, {}, &check);
+    EXPECT_EQ(check.text(), "1");
+}
+
+TEST_F(ControlTest, CallsFailOnceTheWindowIsGone) {
+    frame_->Destroy();
+    frame_ = nullptr;
+    platform::gui::testkit::processPendingEvents();
+    Variant r;
+    EXPECT_EQ(com::callMethod(control_.get(), 31, {}, &r), com::E_FAIL);
+}
+
+TEST_F(ControlTest, ReportWithoutSnapInSaysItIsMissing) {
+    reg::Key::root(reg::Hive::LocalMachine).deleteTree("SOFTWARE\\Mirabus\\Tamvel");
+    ASSERT_TRUE(open());
+    ASSERT_TRUE(window_->selectByLabel("hollen"));
+    platform::gui::testkit::MessageBoxRecorder boxes;
+    window_->runReport();
+    ASSERT_EQ(boxes.boxes.size(), 1u);
+    EXPECT_NE(boxes.boxes[0].text.find("snap-in is missing"), std::string::npos);
+}
+
+TEST_F(ControlTest, SnapInKeyWithoutServerOrUnregisteredClass) {
+    reg::Key key;
+    auto hklm = reg::Key::root(reg::Hive::LocalMachine);
+    hklm.deleteTree("SOFTWARE\\Mirabus\\Tamvel");
+    ASSERT_EQ(
+        hklm.create("SOFTWARE\\Mirabus\\Tamvel\\SnapIns\\Quenvar.Quirram.1", reg::kAllAccess, key),
+        reg::kSuccess);
+    key.setText("Pemlin", "/usr/bin/pemlin");
+    EXPECT_TRUE(registeredSnapIns().empty());
+    key.setText("Server", "Quenvar.Quirram.1");
+    ASSERT_EQ(registeredSnapIns().size(), 1u);
+    ASSERT_TRUE(open());
+    ASSERT_TRUE(window_->selectByLabel("hollen"));
+    platform::gui::testkit::MessageBoxRecorder boxes;
+    window_->runReport();
+    ASSERT_EQ(boxes.boxes.size(), 1u);
+    EXPECT_NE(boxes.boxes[0].text.find("cannot be created"), std::string::npos);
+}
+
+TEST_F(ControlTest, ReportRunsThroughTheRegisteredSnapIn) {
+    ASSERT_EQ(testing::registerTestSnapIn(dir_ + "/report"), "");
+    testing::OpenerRecorder opener(dir_ + "/bin");
+    ASSERT_TRUE(open());
+    ASSERT_TRUE(window_->selectByLabel("Network Variable Types"));
+    sink_->calls.clear();
+    window_->runReport();
+
+    std::ifstream in(dir_ + "/report/report-call.txt");
+    std::string line;
+    std::getline(in, line);
+    EXPECT_EQ(line, "2|" + dir_ + "/Types|stdtypes||enu");
+    EXPECT_EQ(sink_->events().front(), "3:1");
+    EXPECT_EQ(sink_->events().back(), "3:0");
+    EXPECT_EQ(opener.firstOpened(), dir_ + "/report/index.html");
+}
+
+TEST(ReportTypes, ByItemType) {
+    const std::pair<int16_t, int32_t> cases[] = {{1, 0},    {3, 0},  {2, 1}, {4, 2}, {6, 3},
+                                                 {8, 4},    {10, 5}, {5, 6}, {7, 7}, {9, 8},
+                                                 {11, 100}, {12, 1}, {16, 1}};
+    for (auto [type, report] : cases) {
+        EXPECT_EQ(reportTypeOf(type), report) << type;
+    }
+}
+
+}  // namespace
+}  // namespace plentor

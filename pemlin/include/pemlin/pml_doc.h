@@ -1,0 +1,57 @@
+// The hint document: the open usage hints of one report folder, their title and modified state.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include <pugixml.hpp>
+
+#include "pemlin/pml_tree.h"
+
+namespace pemlin {
+
+class CPmlUi;
+
+/// Owns the DOM of the open usage.xml and the tree built from the folder's report files.
+class CPmlDoc {
+public:
+    CPmlDoc(CPmlUi& ui, CPmlTree::Options treeOptions);
+    ~CPmlDoc();
+
+    CPmlTree& Tree() { return tree_; }
+    pugi::xml_document& Dom() { return *dom_; }
+
+    /// The empty document of the start: no rows, a read-only empty editor, disabled.
+    void OnNewDocument();
+
+    /// Opens the report folder that path names or lies in (any of its files). On failure the
+    /// message was shown and the folder open before stays as it was.
+    bool OpenReportFolder(const std::string& path);
+
+    /// Stores the current row's text, rewrites the control block and writes the DOM to path.
+    /// On failure the reason was shown, the document stays modified and the file on disk is
+    /// whole.
+    bool OnSaveDocument(const std::string& path);
+
+    /// Before the hints are replaced or the program ends: asks whether to save unsaved edits.
+    /// False when the user cancelled or the save failed.
+    bool SaveModified();
+
+    bool IsModified() const { return modified_; }
+    void SetModifiedFlag(bool modified = true) { modified_ = modified; }
+    /// folder + "/usage.xml" of the open folder, "" before the first open.
+    const std::string& GetPathName() const { return path_; }
+    /// The folder of the path ("" without one).
+    std::string GetTitle() const;
+
+private:
+    CPmlUi& ui_;
+    std::unique_ptr<pugi::xml_document> dom_;
+    pugi::xml_encoding encoding_ = pugi::encoding_latin1;
+    CPmlTree tree_;
+    std::string path_;
+    bool modified_ = false;
+    bool open_ = false;
+};
+
+}  // namespace pemlin

@@ -1,0 +1,73 @@
+// The usage hints file: one hint stored and read back, the control block, and the clean-up
+// that follows a load.
+#pragma once
+
+#include <ctime>
+#include <string>
+#include <string_view>
+
+#include <pugixml.hpp>
+
+namespace pemlin {
+
+struct CXPathPhrases;
+
+/// Texts that go in and out of these calls are Latin-1, as everywhere in the suite; the DOM
+/// keeps them as pugixml does (UTF-8), and the file is saved in its own encoding.
+namespace usage {
+
+/// The marker of the explanatory comments of a file's first version.
+inline constexpr std::string_view kMarker = "{{Zmp-Generated}}";
+
+/// Local time as "%a %b %d %H:%M:%S %Y" with English names, whatever the process locale.
+std::string formatTimestamp(std::time_t when);
+
+/// Latin-1 and the DOM's UTF-8.
+std::string toDom(std::string_view latin1);
+std::string fromDom(std::string_view utf8);
+
+/// The text with blanks, tabs, CR, LF, VT and FF removed from both ends.
+std::string trim(std::string_view text);
+
+/// Text as XML attribute text in single quotes: "&", "<" and "'" become entities.
+std::string escapeAttribute(std::string_view text);
+
+/// The concatenated text of all descendants of node.
+std::string textContent(pugi::xml_node node);
+
+/// True for a hint that holds nothing to show: no element and no text (an image-only hint is
+/// kept).
+bool isEmptyHint(pugi::xml_node hint);
+
+/// The hint's content as the editor shows it: the XML of its children, trimmed, with the
+/// indentation of a stored hint taken off and lines ended by CR LF. "" without a hint.
+std::string readHintText(pugi::xml_node hint);
+
+/// What storeHint needs besides the text.
+struct StoreContext {
+    pugi::xml_document* dom = nullptr;    ///< the open usage hints
+    pugi::xml_node* container = nullptr;  ///< the hints container; created under the root when
+                                          ///< empty and a hint is to be added
+    std::string user;                     ///< Latin-1
+    std::string stamp;                    ///< formatTimestamp of now
+};
+
+/// Stores text (Latin-1, lines joined by CR LF) as the hint of id. An empty text removes the
+/// hint (hint becomes empty). Otherwise the text is parsed as the content of a fresh hint
+/// element that replaces the old one at the end of the container. Content that is not
+/// well-formed gives false with the parser's reason and source in *err and changes nothing.
+bool storeHint(pugi::xml_node& hint, std::string_view text, std::string_view id,
+               const StoreContext& ctx, std::string* err);
+
+/// Rewrites the editor, time and user of the control block (phrases Control, Generator,
+/// Timestamp, Lastuser). True also when there is no control block; false when a query of the
+/// phrases is not valid.
+bool updateControl(pugi::xml_document& dom, const CXPathPhrases& phrases, std::string_view user,
+                   std::string_view stamp);
+
+/// Removes every comment holding the marker below the document element, at any depth;
+/// comments beside the root stay.
+void removeMarkerComments(pugi::xml_node root);
+
+}  // namespace usage
+}  // namespace pemlin

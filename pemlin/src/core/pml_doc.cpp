@@ -1,0 +1,165 @@
+// The hint document: opening a report folder, saving its usage hints.
+#include "pemlin/pml_doc.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "pemlin/pml_ui.h"
+#include "pemlin/strings.h"
+#include "pemlin/xml_file.h"
+#include "platform/base/format.h"
+
+namespace pemlin {
+
+namespace {
+
+/// Shows the wait cursor while it lives.
+class BusyScope {
+public:
+    explicit BusyScope(CPmlUi& ui) : ui_(ui) { ui_.SetBusy(true); }
+    ~BusyScope() { ui_.SetBusy(false); }
+    BusyScope(const BusyScope&) = delete;
+    BusyScope& operator=(const BusyScope&) = delete;
+
+private:
+    CPmlUi& ui_;
+};
+
+}  // namespace
+
+CPmlDoc::CPmlDoc(CPmlUi& ui, CPmlTree::Options treeOptions)
+    : ui_(ui), dom_(std::make_unique<pugi::xml_document>()), tree_(ui, std::move(treeOptions)) {
+    tree_.SetModifiedQuery([this] { return modified_; });
+}
+
+CPmlDoc::~CPmlDoc() = default;
+
+void CPmlDoc::OnNewDocument() {
+    tree_.Clear();
+    ui_.ResetEditor();
+    ui_.EnableEditor(false);
+}
+
+std::string CPmlDoc::GetTitle() const {
+    return path_.empty() ? std::string() : folderOf(path_);
+}
+
+bool CPmlDoc::OpenReportFolder(const std::string& path) {
+    BusyScope busy(ui_);
+    std::string errors;
+    ui_.EnableEditor(false);
+    // The editor comes back as it was when this open fails and the folder before stays.
+    auto restoreEditor = [this] {
+        const CPmlTreeNode* current = tree_.Current();
+        ui_.EnableEditor(open_ && current && current->Editable());
+    };
+    struct stat st {};
+    if (path.empty() || ::stat(path.c_str(), &st) != 0) {
+        ui_.Message(platform::base::format(loadString(kIdsFileMissing), path), MsgIcon::Error);
+        restoreEditor();
+        return false;
+    }
+    // A folder counts as itself; any file of it names its folder.
+    std::string folder = S_ISDIR(st.st_mode) ? path : folderOf(path);
+    while (folder.size() > 1 && folder.back() == '/') {
+        folder.pop_back();
+    }
+    if (folder.empty()) {
+        folder.push_back('.');
+    }
+    std::string base = folder;
+    if (base.back() != '/') {
+        base.push_back('/');
+    }
+    const std::string usagePath = base + "usage.xml";
+
+    auto dom = std::make_unique<pugi::xml_document>();
+    pugi::xml_encoding encoding = pugi::encoding_latin1;
+    if (!LoadXmlFile(usagePath, *dom, &errors, &encoding)) {
+        ui_.Message(errors, MsgIcon::Error);
+        restoreEditor();
+        return false;
+    }
+    tree_.BeginLoad(*dom);
+    const CXPathPhrases& p = tree_.Phrases();
+    int counts[4] = {0, 0, 0, 0};
+    int hintCount = 0;
+    int orphanCount = 0;
+    const bool ok =
+        tree_.LoadReportItems(base + "nvs.xml", p.Nvt, "Network Variables", counts[0], errors) &&
+        tree_.LoadReportItems(base + "cps.xml", p.Cpt, "Configuration Properties", counts[1],
+                              errors) &&
+        tree_.LoadProfiles(base + "fps.xml", counts[2], errors) &&
+        tree_.LoadEnumerations(base + "enums.xml", counts[3], errors) &&
+        tree_.MapHints(hintCount, orphanCount, errors);
+    if (!ok) {
+        tree_.AbandonLoad();
+        ui_.Message(errors, MsgIcon::Error);
+        restoreEditor();
+        return false;
+    }
+    dom_ = std::move(dom);
+    encoding_ = encoding;
+    open_ = true;
+    tree_.CommitLoad();
+    if (counts[0] + counts[1] + counts[2] + counts[3] == 0) {
+        ui_.Message(platform::base::format(loadString(kIdsNoResources), folder, usagePath),
+                    MsgIcon::Warning);
+    } else if (orphanCount > 0) {
+        ui_.Message(
+            platform::base::format(loadString(kIdsOrphanHints), usagePath, orphanCount, folder),
+            MsgIcon::Warning);
+    }
+    path_ = usagePath;
+    ui_.RecentFileAdded(path_);
+    ui_.TitleChanged(GetTitle());
+    modified_ = false;
+    // Relative links in hints (images, pages) resolve against the folder.
+    if (::chdir(folder.c_str()) != 0) {
+        // The open stands without it.
+    }
+    const CPmlTreeNode* current = tree_.Current();
+    ui_.EnableEditor(current && current->Editable());
+    return true;
+}
+
+bool CPmlDoc::OnSaveDocument(const std::string& path) {
+    if (!open_) {
+        return false;
+    }
+    if (!tree_.StoreCurrent()) {
+        return false;  // the store said why; the edit stays in the editor
+    }
+    if (!tree_.UpdateControl(*dom_)) {
+        return false;
+    }
+    std::string error;
+    if (!SaveXmlFile(*dom_, path, encoding_, &error)) {
+        ui_.Message(platform::base::format("Failed saving %s: %s", path, error), MsgIcon::Error);
+        return false;
+    }
+    modified_ = false;
+    if (path != path_) {
+        path_ = path;
+        ui_.TitleChanged(GetTitle());
+        ui_.RecentFileAdded(path_);
+    }
+    return true;
+}
+
+bool CPmlDoc::SaveModified() {
+    if (!modified_ || !open_) {
+        return true;
+    }
+    const Answer answer =
+        ui_.Message(platform::base::format("Save changes to %s?", path_), MsgIcon::Question, true);
+    if (answer == Answer::Cancel) {
+        return false;
+    }
+    if (answer == Answer::No) {
+        return true;
+    }
+    return OnSaveDocument(path_);
+}
+
+}  // namespace pemlin

@@ -1,0 +1,218 @@
+// The usage hints file: storing and reading one hint, the control block, the marker comments.
+#include "pemlin/usage_file.h"
+
+#include <cstdio>
+
+#include "pemlin/phrases.h"
+#include "pemlin/strings.h"
+#include "platform/base/format.h"
+#include "platform/base/latin1.h"
+
+namespace pemlin::usage {
+
+namespace {
+
+constexpr std::string_view kSpace = " \t\r\n\v\f";
+
+void replaceAll(std::string& text, std::string_view from, std::string_view to) {
+    size_t at = 0;
+    while ((at = text.find(from, at)) != std::string::npos) {
+        text.replace(at, from.size(), to);
+        at += to.size();
+    }
+}
+
+struct StringWriter : pugi::xml_writer {
+    std::string out;
+    void write(const void* data, size_t size) override {
+        out.append(static_cast<const char*>(data), size);
+    }
+};
+
+void collectText(pugi::xml_node node, std::string& out) {
+    for (pugi::xml_node child : node.children()) {
+        if (child.type() == pugi::node_pcdata || child.type() == pugi::node_cdata) {
+            out += child.value();
+        } else if (child.type() == pugi::node_element) {
+            collectText(child, out);
+        }
+    }
+}
+
+}  // namespace
+
+std::string formatTimestamp(std::time_t when) {
+    static constexpr const char* kDays[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
+    static constexpr const char* kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                              "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+    std::tm t{};
+    if (::localtime_r(&when, &t) == nullptr) {
+        return {};
+    }
+    return platform::base::format("%s %s %02d %02d:%02d:%02d %d", kDays[t.tm_wday % 7],
+                                  kMonths[t.tm_mon % 12], t.tm_mday, t.tm_hour, t.tm_min, t.tm_sec,
+                                  t.tm_year + 1900);
+}
+
+std::string toDom(std::string_view latin1) {
+    return platform::base::latin1ToUtf8(latin1);
+}
+
+std::string fromDom(std::string_view utf8) {
+    return platform::base::utf8ToLatin1(utf8);
+}
+
+std::string trim(std::string_view text) {
+    const auto first = text.find_first_not_of(kSpace);
+    if (first == std::string_view::npos) {
+        return {};
+    }
+    const auto last = text.find_last_not_of(kSpace);
+    return std::string(text.substr(first, last - first + 1));
+}
+
+std::string escapeAttribute(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (char c : text) {
+        switch (c) {
+            case '&':
+                out += "&amp;";
+                break;
+            case '<':
+                out += "&lt;";
+                break;
+            case '\'':
+                out += "&apos;";
+                break;
+            default:
+                out += c;
+        }
+    }
+    return out;
+}
+
+std::string textContent(pugi::xml_node node) {
+    std::string out;
+    collectText(node, out);
+    return out;
+}
+
+bool isEmptyHint(pugi::xml_node hint) {
+    // The element test keeps a hint that holds only an image, which the editor's own Insert
+    // command makes; without it such a hint would vanish at the next load.
+    if (hint.find_child([](pugi::xml_node n) { return n.type() == pugi::node_element; })) {
+        return false;
+    }
+    return textContent(hint).empty();
+}
+
+std::string readHintText(pugi::xml_node hint) {
+    if (!hint) {
+        return {};
+    }
+    StringWriter writer;
+    for (pugi::xml_node child : hint.children()) {
+        child.print(writer, "", pugi::format_raw, pugi::encoding_utf8);
+    }
+    std::string text = trim(fromDom(writer.out));
+    // The parser hands line ends over as LF; the editor works with CR LF.
+    replaceAll(text, "\r\n", "\n");
+    replaceAll(text, "\n\t\t\t", "\n");
+    replaceAll(text, "\n", "\r\n");
+    return text;
+}
+
+bool storeHint(pugi::xml_node& hint, std::string_view text, std::string_view id,
+               const StoreContext& ctx, std::string* err) {
+    if (text.empty()) {
+        if (hint) {
+            hint.parent().remove_child(hint);
+            hint = pugi::xml_node();
+        }
+        return true;
+    }
+    std::string content = trim(text);
+    replaceAll(content, "\r\n", "\r\n\t\t\t");
+    content = "\r\n\t\t\t" + content + "\r\n\t\t";
+    const std::string fragment = platform::base::format(
+        "<?xml version='1.0' encoding='iso-8859-1'?>\r\n\t\t<hint id='%s' user='%s' "
+        "modified='%s'>%s</hint>\r\n\t",
+        escapeAttribute(id), escapeAttribute(ctx.user), escapeAttribute(ctx.stamp), content);
+    pugi::xml_document fresh;
+    const pugi::xml_parse_result parsed = fresh.load_buffer(
+        fragment.data(), fragment.size(), pugi::parse_full, pugi::encoding_latin1);
+    if (!parsed) {
+        if (err) {
+            // The source line of the error, as the parser saw it.
+            size_t begin = fragment.rfind('\n', parsed.offset > 0 ? parsed.offset - 1 : 0);
+            begin = begin == std::string::npos ? 0 : begin + 1;
+            size_t end = fragment.find('\n', parsed.offset);
+            std::string source = trim(std::string_view(fragment).substr(
+                begin, end == std::string::npos ? std::string::npos : end - begin));
+            *err = platform::base::format("%s\r\nSource: %s", parsed.description(),
+                                          source.empty() ? "(none available)" : source);
+        }
+        return false;
+    }
+    pugi::xml_node fresh_hint = fresh.child("hint");
+    pugi::xml_node& container = *ctx.container;
+    if (!container) {
+        // A file without a container gets one under its root for its first new hint.
+        pugi::xml_node root = ctx.dom->document_element();
+        if (!root) {
+            if (err) {
+                *err = "The usage hints have no document element.";
+            }
+            return false;
+        }
+        container = root.append_child("hints");
+    }
+    if (hint) {
+        hint.parent().remove_child(hint);
+    }
+    hint = container.append_copy(fresh_hint);
+    return true;
+}
+
+bool updateControl(pugi::xml_document& dom, const CXPathPhrases& phrases, std::string_view user,
+                   std::string_view stamp) {
+    pugi::xml_node control;
+    try {
+        control = dom.select_node(phrases.Control.c_str()).node();
+    } catch (const pugi::xpath_exception&) {
+        return false;
+    }
+    if (!control) {
+        return true;
+    }
+    const std::string names[] = {phrases.Generator, phrases.Timestamp, phrases.Lastuser};
+    const std::string texts[] = {platform::base::format("%s %s", kProgramName, kProgramVersion),
+                                 std::string(stamp), std::string(user)};
+    for (const auto& name : names) {
+        if (pugi::xml_node old = control.child(name.c_str())) {
+            control.remove_child(old);
+        }
+    }
+    // The file is saved indented, which lines the new elements up under the earlier ones;
+    // layout text nodes would only turn the block into mixed content.
+    for (int i = 0; i < 3; ++i) {
+        control.append_child(names[i].c_str()).text().set(toDom(texts[i]).c_str());
+    }
+    return true;
+}
+
+void removeMarkerComments(pugi::xml_node root) {
+    for (pugi::xml_node child = root.first_child(); child;) {
+        pugi::xml_node next = child.next_sibling();
+        if (child.type() == pugi::node_comment &&
+            std::string_view(child.value()).find(kMarker) != std::string_view::npos) {
+            root.remove_child(child);
+        } else if (child.first_child()) {
+            removeMarkerComments(child);
+        }
+        child = next;
+    }
+}
+
+}  // namespace pemlin::usage

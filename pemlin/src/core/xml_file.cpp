@@ -1,0 +1,98 @@
+// Loading and saving the editor's XML files.
+#include "pemlin/xml_file.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "pemlin/strings.h"
+#include "platform/base/atomic_file.h"
+#include "platform/base/file_system.h"
+#include "platform/base/format.h"
+
+namespace pemlin {
+
+namespace {
+
+struct StringWriter : pugi::xml_writer {
+    std::string out;
+    void write(const void* data, size_t size) override {
+        out.append(static_cast<const char*>(data), size);
+    }
+};
+
+}  // namespace
+
+std::string parseReason(const pugi::xml_parse_result& result, const std::string& text) {
+    int line = 1;
+    int column = 1;
+    const auto end =
+        std::min<size_t>(static_cast<size_t>(std::max<ptrdiff_t>(result.offset, 0)), text.size());
+    for (size_t i = 0; i < end; ++i) {
+        if (text[i] == '\n') {
+            ++line;
+            column = 1;
+        } else {
+            ++column;
+        }
+    }
+    return platform::base::format("%s at line %d, column %d", result.description(), line, column);
+}
+
+bool LoadXmlFile(const std::string& path, pugi::xml_document& dom, std::string* error,
+                 pugi::xml_encoding* encoding) {
+    dom.reset();
+    std::string text;
+    errno = 0;
+    if (!platform::base::readWholeFile(platform::base::realFileSystem(), path, &text)) {
+        const int code = errno ? errno : EIO;
+        if (error) {
+            *error = platform::base::format(
+                loadString(kIdsFailedLoadingSystem), path,
+                code == ENOENT ? "File was not found" : "File could not be read",
+                std::strerror(code));
+        }
+        return false;
+    }
+    const pugi::xml_parse_result result = dom.load_buffer(
+        text.data(), text.size(), pugi::parse_full & ~pugi::parse_doctype, pugi::encoding_auto);
+    if (!result) {
+        dom.reset();
+        if (error) {
+            *error = platform::base::format(loadString(kIdsFailedLoading), path,
+                                            parseReason(result, text));
+        }
+        return false;
+    }
+    if (encoding) {
+        *encoding = result.encoding;
+    }
+    return true;
+}
+
+bool SaveXmlFile(const pugi::xml_document& dom, const std::string& path,
+                 pugi::xml_encoding encoding, std::string* error, platform::base::FileSystem* fs) {
+    // Renaming over a read-only file would succeed in a writable folder: refuse it as the
+    // file system would refuse writing it.
+    if (::access(path.c_str(), F_OK) == 0 && ::access(path.c_str(), W_OK) != 0) {
+        if (error) {
+            *error = platform::base::format("%s: %s", path, std::strerror(errno));
+        }
+        return false;
+    }
+    StringWriter writer;
+    dom.save(writer, "\t", pugi::format_indent | pugi::format_no_declaration, encoding);
+    // Line ends are turned byte by byte, which only 8-bit encodings allow.
+    const bool bytes = encoding == pugi::encoding_latin1 || encoding == pugi::encoding_utf8;
+    return platform::base::writeFileAtomic(
+        path, writer.out, bytes ? platform::base::LineEnds::Crlf : platform::base::LineEnds::AsIs,
+        error, fs);
+}
+
+std::string folderOf(const std::string& path) {
+    const auto slash = path.rfind('/');
+    return slash == std::string::npos ? std::string() : path.substr(0, slash);
+}
+
+}  // namespace pemlin

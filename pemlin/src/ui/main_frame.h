@@ -1,0 +1,97 @@
+// The editor's main window: menus, tool bar, status bar and the two panes over one document.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include <wx/fdrepdlg.h>
+#include <wx/frame.h>
+#include <wx/splitter.h>
+
+#include "pemlin/app_settings.h"
+#include "pemlin/pml_doc.h"
+#include "pemlin/pml_ui.h"
+#include "pemlin/profile.h"
+
+namespace pemlin::ui {
+
+class CPmlEdit;
+class CPmlEditPane;
+class CPmlTreeView;
+
+/// The frame owns the document and is its window side.
+class CMainFrame : public wxFrame, public CPmlUi {
+public:
+    /// profile: where the per-user settings live (the program's own by default).
+    explicit CMainFrame(CProfile profile = CProfile());
+    ~CMainFrame() override;
+
+    CPmlDoc& Doc() { return *doc_; }
+    CPmlTreeView* TreeView() const { return treeView_; }
+    CPmlEdit* Editor() const;
+    CPmlEditPane* EditorPane() const { return editPane_; }
+    wxSplitterWindow* Splitter() const { return splitter_; }
+    const CRecentFileList& RecentFiles() const { return recent_; }
+
+    /// Asks the user for a file to open (save false) or to save to; "" when cancelled.
+    using FileChooser = std::function<std::string(bool save)>;
+    /// Replaces the file dialogs (tests choose files without them).
+    void SetFileChooser(FileChooser chooser) { chooseFile_ = std::move(chooser); }
+
+    /// Status pane 0.
+    void SetStatusText(const std::string& text) override;
+    using wxFrame::SetStatusText;
+
+    // CPmlUi
+    Answer Message(const std::string& text, MsgIcon icon, bool yesNoCancel) override;
+    void SetBusy(bool busy) override;
+    std::string EditorText() override;
+    void SetEditorText(const std::string& text) override;
+    void ResetEditor() override;
+    void EnableEditor(bool enable) override;
+    void TreeRebuilt() override;
+    void RowChanged(CPmlTreeNode& row) override;
+    void RowDeleting(CPmlTreeNode& row) override;
+    void ShowSelection(CPmlTreeNode* row) override;
+    void TitleChanged(const std::string& title) override;
+    void RecentFileAdded(const std::string& path) override;
+
+private:
+    void CreateMenus();
+    void CreateToolBarButtons();
+    void RebuildRecentMenu();
+    bool InsertAllowed() const;
+
+    void OnOpen(wxCommandEvent&);
+    void OnRecent(wxCommandEvent& event);
+    void OnSave(wxCommandEvent&);
+    void OnSaveAs(wxCommandEvent&);
+    void OnExit(wxCommandEvent&);
+    void OnAbout(wxCommandEvent&);
+    void OnEdit(wxCommandEvent& event);
+    void OnInsert(wxCommandEvent& event);
+    void OnFind(wxCommandEvent& event);
+    void OnFindDialog(wxFindDialogEvent& event);
+    void OnBookmark(wxCommandEvent& event);
+    void OnToggleBar(wxCommandEvent& event);
+    void OnPane(wxCommandEvent& event);
+    void OnUpdateUi(wxUpdateUIEvent& event);
+    void OnClose(wxCloseEvent& event);
+    void OnIdle(wxIdleEvent& event);
+    bool Find(const wxString& text, int flags, bool forward);
+
+    CProfile profile_;
+    CRecentFileList recent_;
+    wxSplitterWindow* splitter_ = nullptr;
+    CPmlTreeView* treeView_ = nullptr;
+    CPmlEditPane* editPane_ = nullptr;
+    wxMenu* fileMenu_ = nullptr;
+    std::unique_ptr<CPmlDoc> doc_;
+    wxFindReplaceData findData_;
+    wxFindReplaceDialog* findDialog_ = nullptr;
+    int busy_ = 0;
+    FileChooser chooseFile_;
+};
+
+}  // namespace pemlin::ui

@@ -1,0 +1,224 @@
+// The hint editor on the styled text control: colouring by the line parser, Insert commands.
+#include "pml_edit.h"
+
+#include <wx/fontenum.h>
+#include <wx/panel.h>
+#include <wx/settings.h>
+
+#include "pemlin/colourer.h"
+#include "pemlin/insert_commands.h"
+#include "pemlin/profile.h"
+#include "platform/gui/gui.h"
+
+namespace pemlin::ui {
+
+namespace {
+
+constexpr int kBookmarkMarker = 1;
+
+wxColour toColour(ColorRef c) {
+    return wxColour(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF);
+}
+
+ColorRef fromColour(const wxColour& c) {
+    return rgb(c.Red(), c.Green(), c.Blue());
+}
+
+SystemColours systemColours() {
+    return {fromColour(wxSystemSettings::GetColour(wxSYS_COLOUR_WINDOW)),
+            fromColour(wxSystemSettings::GetColour(wxSYS_COLOUR_WINDOWTEXT)),
+            fromColour(wxSystemSettings::GetColour(wxSYS_COLOUR_SCROLLBAR))};
+}
+
+}  // namespace
+
+CPmlEdit::CPmlEdit(wxWindow* parent, int id)
+    : wxStyledTextCtrl(parent, id), colours_(systemColours()) {
+    SetLexer(wxSTC_LEX_CONTAINER);
+    SetEOLMode(wxSTC_EOL_CRLF);
+    SetPasteConvertEndings(true);
+    SetTabWidth(4);
+    SetViewWhiteSpace(wxSTC_WS_INVISIBLE);
+    SetMarginWidth(0, 0);
+    SetMarginType(1, wxSTC_MARGIN_SYMBOL);
+    SetMarginWidth(1, 14);
+    SetMarginMask(1, 1 << kBookmarkMarker);
+    MarkerDefine(kBookmarkMarker, wxSTC_MARK_ROUNDRECT, wxColour(0, 0, 128),
+                 wxColour(120, 170, 255));
+    wxFontInfo info(10);
+    info.Family(wxFONTFAMILY_TELETYPE);
+    if (wxFontEnumerator::IsValidFacename("Courier New")) {
+        info.FaceName("Courier New");
+    }
+    wxFont font(info);
+    for (int style = 0; style <= wxSTC_STYLE_DEFAULT; ++style) {
+        StyleSetFont(style, font);
+    }
+    Bind(wxEVT_STC_STYLENEEDED, &CPmlEdit::OnStyleNeeded, this);
+    Bind(wxEVT_STC_MODIFIED, &CPmlEdit::OnModified, this);
+    ResetBuffer();
+}
+
+CPmlEdit::~CPmlEdit() = default;
+
+std::string CPmlEdit::GetHintText() const {
+    std::string text = platform::gui::fromWx(GetText());
+    std::string out;
+    out.reserve(text.size());
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c == '\r' || c == '\n') {
+            out += "\r\n";
+            if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') {
+                ++i;
+            }
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
+void CPmlEdit::SetHintText(const std::string& text) {
+    loading_ = true;
+    SetReadOnly(false);
+    SetText(platform::gui::toWx(text));
+    EmptyUndoBuffer();
+    SetSavePoint();
+    GotoPos(0);
+    loading_ = false;
+}
+
+void CPmlEdit::ResetBuffer() {
+    SetHintText("");
+    SetReadOnly(true);
+}
+
+void CPmlEdit::ResetView(const CProfile& profile) {
+    colours_.Load(profile, systemColours());
+    const wxColour background = toColour(colours_.Get(kColorBackground));
+    StyleSetBackground(wxSTC_STYLE_DEFAULT, background);
+    StyleSetForeground(wxSTC_STYLE_DEFAULT, toColour(colours_.Get(kColorNormalText)));
+    for (int index = 0; index <= kColorPreprocessor; ++index) {
+        StyleSetForeground(index, toColour(colours_.Get(index)));
+        StyleSetBackground(index, background);
+    }
+    SetSelBackground(true, toColour(colours_.Get(kColorSelBackground)));
+    SetSelForeground(true, toColour(colours_.Get(kColorSelText)));
+    SetMarginBackground(1, toColour(colours_.Get(kColorSelMargin)));
+    SetCaretForeground(toColour(colours_.Get(kColorNormalText)));
+    SetFirstVisibleLine(0);
+    SetXOffset(0);
+    SetTabWidth(4);
+    Colourise(0, -1);
+}
+
+void CPmlEdit::StyleLines(int firstLine, int lastLine) {
+    std::vector<ColourBlock> blocks;
+    for (int line = firstLine; line <= lastLine; ++line) {
+        const LineState in = line == 0 ? LineState{} : LineState::unpack(GetLineState(line - 1));
+        const int start = PositionFromLine(line);
+        const int end = GetLineEndPosition(line);
+        // The tokens are ASCII, so the parser works on the bytes the control keeps.
+        const wxCharBuffer raw = GetTextRangeRaw(start, end);
+        const std::string_view text(raw.data() ? raw.data() : "", raw.length());
+        blocks.clear();
+        const LineState out = colourLine(in, text, &blocks);
+        SetLineState(line, out.pack());
+        StartStyling(start);
+        for (size_t i = 0; i < blocks.size(); ++i) {
+            const int from = blocks[i].pos;
+            const int to =
+                i + 1 < blocks.size() ? blocks[i + 1].pos : static_cast<int>(text.size());
+            if (to > from) {
+                SetStyling(to - from, blocks[i].colour);
+            }
+        }
+        const int lineEnd = line + 1 < GetLineCount() ? PositionFromLine(line + 1) : GetLength();
+        if (lineEnd > end) {
+            SetStyling(lineEnd - end, kColorNormalText);
+        }
+    }
+}
+
+void CPmlEdit::OnStyleNeeded(wxStyledTextEvent& event) {
+    const int first = LineFromPosition(GetEndStyled());
+    const int last = LineFromPosition(event.GetPosition());
+    StyleLines(first, last);
+}
+
+void CPmlEdit::OnModified(wxStyledTextEvent& event) {
+    event.Skip();
+    if (!loading_ &&
+        (event.GetModificationType() & (wxSTC_MOD_INSERTTEXT | wxSTC_MOD_DELETETEXT)) != 0 &&
+        onChange_) {
+        onChange_();
+    }
+}
+
+void CPmlEdit::TypeChar(char c) {
+    // Each character is an undo step of its own, as when typed; the bracket keeps the control
+    // from merging it with the one before.
+    BeginUndoAction();
+    TypeCharStep(c);
+    EndUndoAction();
+}
+
+void CPmlEdit::TypeCharStep(char c) {
+    switch (keyStep(c)) {
+        case KeyStep::Ignore:
+            return;
+        case KeyStep::NewLine:
+            if (GetOvertype() && GetCurrentLine() + 1 < GetLineCount()) {
+                GotoPos(PositionFromLine(GetCurrentLine() + 1));
+            } else {
+                NewLine();
+            }
+            return;
+        case KeyStep::Char:
+            break;
+    }
+    const wxString ch = platform::gui::toWx(std::string(1, c));
+    if (GetSelectionStart() != GetSelectionEnd()) {
+        ReplaceSelection(ch);
+        return;
+    }
+    const int pos = GetCurrentPos();
+    if (GetOvertype() && pos < GetLineEndPosition(GetCurrentLine())) {
+        SetTargetRange(pos, PositionAfter(pos));
+        ReplaceTarget(ch);
+        GotoPos(pos + static_cast<int>(ch.utf8_str().length()));
+        return;
+    }
+    AddText(ch);
+}
+
+void CPmlEdit::InsertCommand(int command) {
+    const InsertTexts texts = insertTexts(command);
+    for (char c : texts.before) {
+        TypeChar(c);
+    }
+    const int caret = GetCurrentPos();
+    for (char c : texts.after) {
+        TypeChar(c);
+    }
+    GotoPos(caret);
+    EnsureCaretVisible();
+}
+
+CPmlEditPane::CPmlEditPane(wxWindow* parent, int id) : wxSimplebook(parent, id) {
+    editor_ = new CPmlEdit(this, wxID_ANY);
+    auto* face = new wxPanel(this, wxID_ANY);
+    face->SetBackgroundColour(wxSystemSettings::GetColour(wxSYS_COLOUR_3DFACE));
+    AddPage(editor_, "");
+    AddPage(face, "");
+    EnableEditor(false);
+}
+
+void CPmlEditPane::EnableEditor(bool enable) {
+    enabled_ = enable;
+    editor_->Enable(enable);
+    ChangeSelection(enable ? 0 : 1);
+}
+
+}  // namespace pemlin::ui

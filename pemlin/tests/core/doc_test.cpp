@@ -1,0 +1,239 @@
+// The hint document: opening report folders, their messages, saving and unsaved edits.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "pemlin/usage_file.h"
+#include "test_support.h"
+
+namespace pemlin {
+namespace {
+
+using namespace pemlin::testing;
+
+TEST(OpenReportFolder, BadFoldersSayWhyAndOpenNothing) {
+    struct Case {
+        const char* name;
+        std::vector<std::pair<std::string, std::string>> files;  // "" text: none
+        std::string open;                                        // relative to the folder
+        std::string message;                                     // with {dir} for the folder
+    } cases[] = {
+        {"missing path",
+         {},
+         "nowhere/usage.xml",
+         "{dir}/nowhere/usage.xml cannot be loaded: File doesn't exist."},
+        {"no usage.xml",
+         {{"nvs.xml", "<vesk/>"}},
+         "nvs.xml",
+         "Failed loading {dir}/usage.xml: File was not found (No such file or directory)"},
+        {"malformed usage.xml",
+         {{"usage.xml", "<usage><hints></usage>"}},
+         "usage.xml",
+         "Failed loading {dir}/usage.xml: Start-end tags mismatch at line 1, column 17"},
+        {"wrong root",
+         {{"usage.xml", "<vesk/>"}},
+         "usage.xml",
+         "Not a valid usage.xml file, document node by name 'usage' expected"},
+        {"malformed cps.xml",
+         {{"usage.xml", usageWith("")}, {"cps.xml", "<vesk><items>"}},
+         "usage.xml",
+         "Failed loading {dir}/cps.xml: Start-end tags mismatch at line 1, column 13"},
+        {"member without name",
+         {{"usage.xml", usageWith("")},
+          {"nvs.xml",
+           "<vesk><items><nvt id='T'><aggregate><members><member/></members></aggregate></nvt>"
+           "</items></vesk>"}},
+         "usage.xml",
+         "Cannot locate reported items of type \"Network Variables\": a member of \"T\" has no "
+         "\"p-name\""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        for (const auto& [name, text] : c.files) {
+            writeFile(dir.path() / name, text);
+        }
+        DocFixture f;
+        EXPECT_FALSE(f.doc.OpenReportFolder(dir.str(c.open)));
+        ASSERT_EQ(f.ui.boxes.size(), 1u);
+        std::string expected = c.message;
+        if (const auto at = expected.find("{dir}"); at != std::string::npos) {
+            expected.replace(at, 5, dir.str());
+        }
+        EXPECT_EQ(f.ui.boxes[0].text, expected);
+        EXPECT_EQ(f.ui.boxes[0].icon, MsgIcon::Error);
+        EXPECT_EQ(f.doc.GetPathName(), "");
+        EXPECT_EQ(f.doc.Tree().FirstRow(), nullptr);
+        EXPECT_FALSE(f.ui.editorEnabled);
+    }
+}
+
+TEST(OpenReportFolder, WarnsOfFoldersWithoutReportsAndOfOrphans) {
+    TempDir dir;
+    writeFile(dir.path() / "usage.xml",
+              usageWith("<hint id='a'>1</hint><hint id='b'>2</hint><hint id='c'>3</hint>"));
+    {
+        DocFixture f;
+        ASSERT_TRUE(f.doc.OpenReportFolder(dir.str("usage.xml")));
+        ASSERT_EQ(f.ui.boxes.size(), 1u);
+        EXPECT_EQ(f.ui.boxes[0].text.rfind("No resources were found in folder " + dir.str() +
+                                               ". \r\nThe usage hints in " + dir.str("usage.xml") +
+                                               " have nothing",
+                                           0),
+                  0u)
+            << f.ui.boxes[0].text;
+        EXPECT_EQ(labels(f.doc.Tree().Root()), (std::vector<std::string>{"Orphan Hints", "Lamps"}));
+    }
+    copyLamps(dir);
+    writeFile(dir.path() / "usage.xml",
+              usageWith("<hint id='a'>1</hint><hint id='b'>2</hint><hint id='c'>3</hint>"));
+    DocFixture f;
+    ASSERT_TRUE(f.doc.OpenReportFolder(dir.str("nvs.xml")));
+    ASSERT_EQ(f.ui.boxes.size(), 1u);
+    EXPECT_EQ(f.ui.boxes[0].text,
+              "The usage hint file " + dir.str("usage.xml") +
+                  " contains 3 hints that do not relate to any reported resource found in "
+                  "folder " +
+                  dir.str() +
+                  ".\r\nYou are advised to remove those orphan hints, or to link their content "
+                  "with the appropriate report resource.");
+    EXPECT_EQ(f.ui.boxes[0].icon, MsgIcon::Warning);
+}
+
+TEST(OpenReportFolder, AnyFileOrTheFolderItselfOpensTheFolder) {
+    TempDir dir;
+    copyLamps(dir);
+    for (std::string name : {"usage.xml", "nvs.xml", "enums.xml", "", "/"}) {
+        SCOPED_TRACE(name);
+        DocFixture f;
+        ASSERT_TRUE(f.doc.OpenReportFolder(name == "/" ? dir.str() + "/" : dir.str(name)));
+        EXPECT_EQ(f.doc.GetPathName(), dir.str("usage.xml"));
+        EXPECT_EQ(f.doc.GetTitle(), dir.str());
+        EXPECT_EQ(f.ui.title, dir.str());
+        EXPECT_EQ(f.ui.recent, std::vector<std::string>{dir.str("usage.xml")});
+        EXPECT_FALSE(f.doc.IsModified());
+        EXPECT_TRUE(f.ui.editorEnabled);
+        EXPECT_TRUE(f.ui.boxes.empty());
+    }
+}
+
+TEST(OpenReportFolder, AFailedOpenLeavesThePreviousFolderAsItWas) {
+    TempDir good, bad;
+    copyLamps(good);
+    writeFile(bad.path() / "usage.xml", usageWith(""));
+    writeFile(bad.path() / "fps.xml", "<vesk><items><fpt");
+    DocFixture f;
+    ASSERT_TRUE(f.doc.OpenReportFolder(good.str("usage.xml")));
+    f.select("UCPTfadeTime");
+    f.type("typed");
+    EXPECT_FALSE(f.doc.OpenReportFolder(bad.str("usage.xml")));
+    EXPECT_EQ(f.doc.GetPathName(), good.str("usage.xml"));
+    EXPECT_TRUE(f.ui.editorEnabled);
+    EXPECT_EQ(f.doc.Tree().FirstRow()->Label(), "Network Variables");
+    ASSERT_TRUE(f.doc.OnSaveDocument(f.doc.GetPathName()));
+    pugi::xml_document saved;
+    ASSERT_TRUE(saved.load_file(good.str("usage.xml").c_str()));
+    EXPECT_EQ(usage::readHintText(saved.select_node("//hint[@id='UCPTfadeTime']").node()), "typed");
+    EXPECT_STREQ(saved.select_node("/usage/control/title").node().child_value(), "Lamps");
+}
+
+TEST(SaveDocument, WritesTheLastEditAndTheControlBlock) {
+    TempDir dir;
+    copyLamps(dir);
+    DocFixture f;
+    ASSERT_TRUE(f.doc.OpenReportFolder(dir.str("usage.xml")));
+    f.select("UFPTlamp::nviLevel");
+    f.type("level in");
+    ASSERT_TRUE(f.doc.OnSaveDocument(f.doc.GetPathName()));
+    EXPECT_FALSE(f.doc.IsModified());
+    EXPECT_EQ(f.doc.Tree().Current()->Label(), "nviLevel") << "the row stays current";
+
+    const std::string bytes = readFile(dir.path() / "usage.xml");
+    EXPECT_EQ(bytes.rfind("<?xml version=\"1.0\" encoding=\"iso-8859-1\"?>\r\n<!--\r\nDo NOT", 0),
+              0u)
+        << bytes;
+    EXPECT_EQ(bytes.find("{{Zmp-Generated}}"), std::string::npos);
+    EXPECT_NE(bytes.find("\t\t<version>1.0</version>\r\n\t\t<editor>Usage Hint Editor "
+                         "4.40.08</editor>\r\n\t\t<last-modified>Thu Dec 17 01:25:12 "
+                         "2026</last-modified>\r\n\t\t<last-user>kim</last-user>\r\n\t</control>"),
+              std::string::npos)
+        << bytes;
+
+    // After a restart the hint is there.
+    DocFixture again;
+    ASSERT_TRUE(again.doc.OpenReportFolder(dir.str("usage.xml")));
+    EXPECT_EQ(again.select("UFPTlamp::nviLevel")->GetHintText(), "level in");
+    EXPECT_EQ(again.ui.editor, "level in");
+}
+
+TEST(SaveDocument, AReadOnlyFileFailsAndKeepsTheEdits) {
+    if (::geteuid() == 0) {
+        GTEST_SKIP() << "root writes read-only files";
+    }
+    TempDir dir;
+    copyLamps(dir);
+    DocFixture f;
+    ASSERT_TRUE(f.doc.OpenReportFolder(dir.str("usage.xml")));
+    const std::string before = readFile(dir.path() / "usage.xml");
+    ::chmod(dir.str("usage.xml").c_str(), 0444);
+    f.select("UCPTfadeTime");
+    f.type("t");
+    EXPECT_FALSE(f.doc.OnSaveDocument(f.doc.GetPathName()));
+    EXPECT_TRUE(f.doc.IsModified());
+    ASSERT_FALSE(f.ui.boxes.empty());
+    EXPECT_EQ(f.ui.boxes.back().text, "Failed saving " + dir.str("usage.xml") + ": " +
+                                          dir.str("usage.xml") + ": Permission denied");
+    EXPECT_EQ(readFile(dir.path() / "usage.xml"), before);
+}
+
+TEST(SaveDocument, AFailedStoreFailsTheSave) {
+    TempDir dir;
+    copyLamps(dir);
+    DocFixture f;
+    ASSERT_TRUE(f.doc.OpenReportFolder(dir.str("usage.xml")));
+    const std::string before = readFile(dir.path() / "usage.xml");
+    f.type("<i>");
+    EXPECT_FALSE(f.doc.OnSaveDocument(f.doc.GetPathName()));
+    EXPECT_TRUE(f.doc.IsModified());
+    EXPECT_EQ(readFile(dir.path() / "usage.xml"), before);
+}
+
+TEST(SaveDocument, SaveAsMovesTheTitle) {
+    TempDir dir, other;
+    copyLamps(dir);
+    DocFixture f;
+    ASSERT_TRUE(f.doc.OpenReportFolder(dir.str("usage.xml")));
+    f.type("set hint");
+    ASSERT_TRUE(f.doc.OnSaveDocument(other.str("usage.xml")));
+    EXPECT_EQ(f.doc.GetTitle(), other.str());
+    EXPECT_EQ(f.ui.title, other.str());
+    EXPECT_NE(readFile(other.path() / "usage.xml").find("set hint"), std::string::npos);
+}
+
+TEST(SaveModified, AsksBeforeUnsavedEditsAreReplaced) {
+    struct Case {
+        Answer answer;
+        bool proceeds;
+        bool saved;
+    } cases[] = {
+        {Answer::Yes, true, true}, {Answer::No, true, false}, {Answer::Cancel, false, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.answer));
+        TempDir dir;
+        copyLamps(dir);
+        DocFixture f;
+        ASSERT_TRUE(f.doc.OpenReportFolder(dir.str("usage.xml")));
+        EXPECT_TRUE(f.doc.SaveModified()) << "nothing to ask";
+        EXPECT_TRUE(f.ui.boxes.empty());
+        f.type("pending");
+        f.ui.answer = c.answer;
+        EXPECT_EQ(f.doc.SaveModified(), c.proceeds);
+        ASSERT_EQ(f.ui.boxes.size(), 1u);
+        EXPECT_EQ(f.ui.boxes[0].icon, MsgIcon::Question);
+        EXPECT_EQ(readFile(dir.path() / "usage.xml").find("pending") != std::string::npos, c.saved);
+    }
+}
+
+}  // namespace
+}  // namespace pemlin

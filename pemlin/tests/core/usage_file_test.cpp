@@ -1,0 +1,263 @@
+// Storing and reading hints, the control block and the marker comments of the usage hints.
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "pemlin/phrases.h"
+#include "pemlin/usage_file.h"
+#include "pemlin/xml_file.h"
+#include "platform/base/fault_file_system.h"
+#include "test_support.h"
+
+namespace pemlin {
+namespace {
+
+using namespace pemlin::testing;
+
+std::string serialise(const pugi::xml_document& dom) {
+    std::ostringstream out;
+    dom.save(out, "", pugi::format_raw);
+    return out.str();
+}
+
+pugi::xml_document parse(const std::string& text) {
+    pugi::xml_document dom;
+    EXPECT_TRUE(dom.load_string(text.c_str(), pugi::parse_full));
+    return dom;
+}
+
+struct Store {
+    pugi::xml_document dom = parse(usageWith("<hint id='old'>x</hint>"));
+    pugi::xml_node container = dom.select_node("/usage/hints").node();
+    usage::StoreContext ctx{&dom, &container, "kim", "Thu Dec 17 01:25:12 2026"};
+};
+
+TEST(Timestamp, EnglishNamesWhateverTheLocale) {
+    EXPECT_EQ(usage::formatTimestamp(1797470712), "Thu Dec 17 01:25:12 2026");
+    EXPECT_EQ(usage::formatTimestamp(0), "Thu Jan 01 00:00:00 1970");
+}
+
+TEST(StoreHint, RoundTripsTextWithItsLines) {
+    struct Case {
+        const char* name;
+        std::string text;
+        std::string read;
+    } cases[] = {
+        {"one line", "plain", "plain"},
+        {"two lines", "a\r\nb", "a\r\nb"},
+        {"padding trimmed", "  \r\n a b \r\n\t", "a b"},
+        {"inner indentation kept", "<p>\r\n   text\r\n</p>", "<p>\r\n   text\r\n</p>"},
+        {"markup and entities", "x &amp; <b>y</b> &lt;", "x &amp; <b>y</b> &lt;"},
+        {"cdata", "<![CDATA[a < b]]>", "<![CDATA[a < b]]>"},
+        {"latin-1", "caf\xe9", "caf\xe9"},
+        {"blank line", "a\r\n\r\nb", "a\r\n\r\nb"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Store s;
+        pugi::xml_node hint;
+        std::string err;
+        ASSERT_TRUE(usage::storeHint(hint, c.text, "SNVT_temp", s.ctx, &err)) << err;
+        EXPECT_EQ(usage::readHintText(hint), c.read);
+    }
+}
+
+TEST(StoreHint, StampsAndMovesTheHintToTheEnd) {
+    Store s;
+    pugi::xml_node hint = s.dom.select_node("//hint[@id='old']").node();
+    s.container.append_child("hint").append_attribute("id").set_value("later");
+    std::string err;
+    ASSERT_TRUE(usage::storeHint(hint, "a\r\nb", "old", s.ctx, &err)) << err;
+    EXPECT_EQ(s.container.last_child(), hint);
+    EXPECT_STREQ(hint.attribute("id").value(), "old");
+    EXPECT_STREQ(hint.attribute("user").value(), "kim");
+    EXPECT_STREQ(hint.attribute("modified").value(), "Thu Dec 17 01:25:12 2026");
+    EXPECT_STREQ(hint.first_child().value(), "\n\t\t\ta\n\t\t\tb\n\t\t");
+    EXPECT_EQ(s.dom.select_nodes("//hint[@id='old']").size(), 1u);
+}
+
+TEST(StoreHint, AttributeTextIsEscaped) {
+    const char* texts[] = {"it's", "a&b", "<x>", "\"q\"", "o'k&<'"};
+    for (const char* text : texts) {
+        SCOPED_TRACE(text);
+        Store s;
+        s.ctx.user = text;
+        pugi::xml_node hint;
+        std::string err;
+        ASSERT_TRUE(usage::storeHint(hint, "t", text, s.ctx, &err)) << err;
+        EXPECT_STREQ(hint.attribute("id").value(), text);
+        EXPECT_STREQ(hint.attribute("user").value(), text);
+    }
+}
+
+TEST(StoreHint, EmptyTextRemovesTheHint) {
+    Store s;
+    pugi::xml_node hint = s.dom.select_node("//hint").node();
+    ASSERT_TRUE(usage::storeHint(hint, "", "old", s.ctx, nullptr));
+    EXPECT_FALSE(hint);
+    EXPECT_FALSE(s.dom.select_node("//hint"));
+    pugi::xml_node none;
+    ASSERT_TRUE(usage::storeHint(none, "", "new", s.ctx, nullptr));
+    EXPECT_FALSE(s.dom.select_node("//hint"));
+}
+
+TEST(StoreHint, MalformedContentIsRefusedAndChangesNothing) {
+    const char* texts[] = {"<b>bold", "a </i> b", "<a href='x>t</a>", "<![CDATA[x"};
+    for (const char* text : texts) {
+        SCOPED_TRACE(text);
+        Store s;
+        pugi::xml_node hint = s.dom.select_node("//hint").node();
+        const std::string before = serialise(s.dom);
+        std::string err;
+        EXPECT_FALSE(usage::storeHint(hint, text, "old", s.ctx, &err));
+        EXPECT_NE(err.find("\r\nSource: "), std::string::npos) << err;
+        EXPECT_GT(err.find("\r\nSource: "), 0u) << "the parser's reason comes first";
+        EXPECT_EQ(serialise(s.dom), before);
+        EXPECT_EQ(hint, s.dom.select_node("//hint").node());
+    }
+}
+
+TEST(StoreHint, AFileWithoutContainerGetsOne) {
+    pugi::xml_document dom = parse("<usage><control/></usage>");
+    pugi::xml_node container;
+    usage::StoreContext ctx{&dom, &container, "kim", "now"};
+    pugi::xml_node hint;
+    ASSERT_TRUE(usage::storeHint(hint, "t", "x", ctx, nullptr));
+    EXPECT_EQ(dom.select_node("/usage/hints/hint[@id='x']").node(), hint);
+}
+
+TEST(HintText, ElementOnlyHintsAreNotEmpty) {
+    struct Case {
+        const char* xml;
+        bool empty;
+    } cases[] = {
+        {"<hint id='a'/>", true},
+        {"<hint id='a'>   </hint>", true},
+        {"<hint id='a'><!-- note --></hint>", true},
+        {"<hint id='a'>t</hint>", false},
+        {"<hint id='a'><img src='x.png' /></hint>", false},
+        {"<hint id='a'><![CDATA[c]]></hint>", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.xml);
+        pugi::xml_document dom;
+        ASSERT_TRUE(dom.load_string(c.xml, pugi::parse_full));
+        EXPECT_EQ(usage::isEmptyHint(dom.first_child()), c.empty);
+    }
+}
+
+TEST(ControlBlock, TwoSavesLeaveOneOfEach) {
+    pugi::xml_document dom = parse(usageWith(""));
+    CXPathPhrases phrases;
+    ASSERT_TRUE(usage::updateControl(dom, phrases, "kim", "first"));
+    ASSERT_TRUE(usage::updateControl(dom, phrases, "o'kim", "second"));
+    pugi::xml_node control = dom.select_node("/usage/control").node();
+    std::vector<std::string> names;
+    for (pugi::xml_node c : control.children()) {
+        names.push_back(c.name());
+    }
+    EXPECT_EQ(names, (std::vector<std::string>{"title", "version", "editor", "last-modified",
+                                               "last-user"}));
+    EXPECT_STREQ(control.child_value("editor"), "Usage Hint Editor 4.40.08");
+    EXPECT_STREQ(control.child_value("last-modified"), "second");
+    EXPECT_STREQ(control.child_value("last-user"), "o'kim");
+}
+
+TEST(ControlBlock, NoBlockIsNoError) {
+    pugi::xml_document dom = parse("<usage><hints/></usage>");
+    const std::string before = serialise(dom);
+    EXPECT_TRUE(usage::updateControl(dom, CXPathPhrases(), "kim", "now"));
+    EXPECT_EQ(serialise(dom), before);
+    CXPathPhrases bad;
+    bad.Control = "/usage[";
+    EXPECT_FALSE(usage::updateControl(dom, bad, "kim", "now"));
+}
+
+TEST(MarkerComments, OnlyMarkedCommentsBelowTheRootGo) {
+    pugi::xml_document dom = parse(
+        "<!--{{Zmp-Generated}} before--><usage><!--{{Zmp-Generated}} a--><!--plain-->"
+        "<hints><hint id='x'>t<!-- x {{Zmp-Generated}} --></hint></hints></usage>"
+        "<!--{{Zmp-Generated}} after-->");
+    usage::removeMarkerComments(dom.document_element());
+    EXPECT_EQ(serialise(dom),
+              "<?xml version=\"1.0\"?><!--{{Zmp-Generated}} before--><usage><!--plain-->"
+              "<hints><hint id=\"x\">t</hint></hints></usage><!--{{Zmp-Generated}} after-->");
+}
+
+TEST(UsageFile, HintsSurviveSaveAndLoad) {
+    TempDir dir;
+    const std::string path = dir.str("usage.xml");
+    writeFile(path, usageWith("\t\t<hint id=\"k\">caf\xe9</hint>\r\n"));
+    pugi::xml_document dom;
+    pugi::xml_encoding encoding{};
+    ASSERT_TRUE(LoadXmlFile(path, dom, nullptr, &encoding));
+    EXPECT_EQ(encoding, pugi::encoding_latin1);
+    pugi::xml_node container = dom.select_node("/usage/hints").node();
+    usage::StoreContext ctx{&dom, &container, "o'kim", "now"};
+    pugi::xml_node hint;
+    ASSERT_TRUE(usage::storeHint(hint, "a & b\r\n<b>c</b>", "T::a'b", ctx, nullptr));
+    std::string err;
+    ASSERT_TRUE(SaveXmlFile(dom, path, encoding, &err)) << err;
+
+    const std::string bytes = readFile(path);
+    EXPECT_NE(bytes.find("caf\xe9"), std::string::npos) << "Latin-1 stays one byte";
+    EXPECT_NE(bytes.find("\r\n\t\t\ta &amp; b\r\n\t\t\t<b>c</b>\r\n\t\t</hint>"), std::string::npos)
+        << bytes;
+    EXPECT_EQ(bytes.find("\n\n"), std::string::npos);
+    for (size_t at = bytes.find('\n'); at != std::string::npos; at = bytes.find('\n', at + 1)) {
+        ASSERT_EQ(bytes[at - 1], '\r') << "every line ends in CR LF";
+    }
+
+    pugi::xml_document again;
+    ASSERT_TRUE(LoadXmlFile(path, again, nullptr));
+    pugi::xpath_variable_set vars;
+    vars.set("id", "T::a'b");
+    pugi::xml_node back = again.select_node("//hint[@id=$id]", &vars).node();
+    EXPECT_EQ(usage::readHintText(back), "a &amp; b\r\n<b>c</b>");
+    EXPECT_STREQ(back.attribute("user").value(), "o'kim");
+    EXPECT_EQ(usage::readHintText(again.select_node("//hint[@id='k']").node()), "caf\xe9");
+}
+
+TEST(UsageFile, AFailedSaveLeavesTheOldFileWhole) {
+    TempDir dir;
+    const std::string path = dir.str("usage.xml");
+    const std::string old = usageWith("<hint id='a'>old</hint>");
+    writeFile(path, old);
+    pugi::xml_document dom = parse(usageWith("<hint id='a'>new</hint>"));
+    struct Case {
+        platform::base::FsCall call;
+        int error;
+        const char* reason;
+    } cases[] = {
+        {platform::base::FsCall::Write, ENOSPC, "No space left on device"},
+        {platform::base::FsCall::Fsync, EIO, "Input/output error"},
+        {platform::base::FsCall::Rename, EACCES, "Permission denied"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.reason);
+        platform::base::FaultFileSystem faults;
+        faults.failFrom(c.call, 1, c.error);
+        std::string err;
+        EXPECT_FALSE(SaveXmlFile(dom, path, pugi::encoding_latin1, &err, &faults));
+        EXPECT_NE(err.find(c.reason), std::string::npos) << err;
+        EXPECT_EQ(readFile(path), old);
+        EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1)
+            << "no temporary file is left";
+    }
+}
+
+TEST(UsageFile, LoadFailuresSayWhy) {
+    TempDir dir;
+    writeFile(dir.str("bad.xml"), "<usage>\n<hints></usage>");
+    pugi::xml_document dom;
+    std::string err;
+    EXPECT_FALSE(LoadXmlFile(dir.str("none.xml"), dom, &err));
+    EXPECT_EQ(err, "Failed loading " + dir.str("none.xml") +
+                       ": File was not found (No such file or directory)");
+    EXPECT_FALSE(LoadXmlFile(dir.str("bad.xml"), dom, &err));
+    EXPECT_EQ(err, "Failed loading " + dir.str("bad.xml") +
+                       ": Start-end tags mismatch at line 2, column 10");
+}
+
+}  // namespace
+}  // namespace pemlin

@@ -1,0 +1,436 @@
+// The editor's windows under a real display: layout, the road of one edit, the editor view.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include <wx/splitter.h>
+#include <wx/statusbr.h>
+#include <wx/toolbar.h>
+
+#include "command_ids.h"
+#include "main_frame.h"
+#include "pemlin/colourer.h"
+#include "pemlin/insert_commands.h"
+#include "pemlin/pml_tree.h"
+#include "pemlin_app.h"
+#include "platform/gui/testing.h"
+#include "platform/registry.h"
+#include "pml_edit.h"
+#include "pml_tree_view.h"
+
+MIRABUS_GUI_TEST_ENVIRONMENT();
+
+namespace {
+// A toolkit assertion fails the test instead of waiting in a dialog.
+void failOnAssert(const wxString& file, int line, const wxString& func, const wxString& cond,
+                  const wxString& msg) {
+    ADD_FAILURE() << file << ":" << line << " " << func << ": " << cond << " " << msg;
+}
+[[maybe_unused]] const bool kAssertsFail = (wxSetAssertHandler(failOnAssert), true);
+}  // namespace
+
+namespace pemlin::ui {
+namespace {
+
+namespace fs = std::filesystem;
+using platform::gui::testkit::MessageBoxRecorder;
+using platform::gui::testkit::processPendingEvents;
+
+std::string readFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+/// A copy of the fixture folder "lamps", removed at the end.
+class LampsCopy {
+public:
+    LampsCopy() {
+        std::string pattern = (fs::temp_directory_path() / "pemlin-gui-XXXXXX").string();
+        dir_ = fs::path(::mkdtemp(pattern.data())) / "Lamps";
+        fs::copy(fs::path(PEMLIN_FIXTURES) / "lamps", dir_);
+    }
+    ~LampsCopy() {
+        std::error_code ec;
+        fs::remove_all(dir_.parent_path(), ec);
+    }
+    std::string usage() const { return (dir_ / "usage.xml").string(); }
+    const fs::path& dir() const { return dir_; }
+
+private:
+    fs::path dir_;
+};
+
+/// Closes a frame at the end of a test.
+struct FrameCloser {
+    CMainFrame* frame;
+    ~FrameCloser() {
+        if (frame) {
+            frame->Destroy();
+            processPendingEvents();
+        }
+    }
+};
+
+wxTreeItemId findItem(CMainFrame* frame, const std::string& id) {
+    CPmlTreeNode* node = frame->Doc().Tree().FindItem(frame->Doc().Tree().FirstRow(), id);
+    return node ? wxTreeItemId(node->Handle()) : wxTreeItemId();
+}
+
+void command(wxWindow* frame, int id) {
+    wxCommandEvent event(wxEVT_MENU, id);
+    event.SetEventObject(frame);
+    frame->ProcessWindowEvent(event);
+    processPendingEvents();
+}
+
+bool enabled(wxWindow* frame, int id) {
+    wxUpdateUIEvent event(id);
+    event.SetEventObject(frame);
+    frame->ProcessWindowEvent(event);
+    return !event.GetSetEnabled() || event.GetEnabled();
+}
+
+// 500 x 350 with the tree at 200, widened by what the top-level headings need in this font.
+TEST(MainFrame, StartsEmpty500By350WithTheTreeAt200) {
+    MessageBoxRecorder boxes;
+    CMainFrame* frame = StartMainWindow("");
+    FrameCloser closer{frame};
+    ASSERT_NE(frame, nullptr);
+    processPendingEvents();
+    int sash = frame->Splitter()->GetSashPosition();
+    EXPECT_GE(sash, 200);
+    EXPECT_EQ(frame->GetSize(), wxSize(500 + sash - 200, 350));
+    wxTreeCtrl* tree = frame->TreeView();
+    EXPECT_LE(tree->GetTextExtent("Functional Profile Templates").GetWidth() +
+                  static_cast<int>(tree->GetIndent()) + 16,
+              sash);
+    EXPECT_EQ(frame->FindWindow(kIdTreePane), frame->TreeView());
+    EXPECT_EQ(frame->FindWindow(kIdEditorPane), frame->EditorPane());
+    EXPECT_EQ(frame->GetStatusBar()->GetFieldsCount(), 4);
+    EXPECT_EQ(frame->GetToolBar()->GetId(), kIdToolBar);
+    EXPECT_EQ(frame->TreeView()->GetCount(), 0u);
+    EXPECT_FALSE(frame->EditorPane()->EditorEnabled());
+    EXPECT_TRUE(frame->Editor()->GetReadOnly());
+    EXPECT_FALSE(enabled(frame, kIdFileSave));
+    EXPECT_FALSE(enabled(frame, kIdFileSaveAs));
+    EXPECT_FALSE(enabled(frame, menuId(kCmdInsertBold)));
+    frame->UpdateWindowUI(wxUPDATE_UI_RECURSE);
+    wxToolBar* tools = frame->GetToolBar();
+    for (int id : {kIdFileSave, kIdEditCut, kIdEditPaste, kIdEditFind, kIdEditReplace,
+                   kIdToggleBookmark, kIdClearBookmarks}) {
+        SCOPED_TRACE(id);
+        EXPECT_FALSE(tools->GetToolEnabled(id)) << "nothing to act on yet";
+    }
+    EXPECT_TRUE(tools->GetToolEnabled(kIdFileOpen));
+    EXPECT_TRUE(tools->GetToolEnabled(kIdAppAbout));
+    EXPECT_TRUE(boxes.boxes.empty());
+}
+
+TEST(MainFrame, AMissingPathSaysSoAndEndsTheStart) {
+    MessageBoxRecorder boxes;
+    EXPECT_EQ(StartMainWindow("/nonexistent/usage.xml"), nullptr);
+    processPendingEvents();
+    ASSERT_EQ(boxes.boxes.size(), 1u);
+    EXPECT_EQ(boxes.boxes[0].text, "/nonexistent/usage.xml cannot be loaded: File doesn't exist.");
+    EXPECT_NE(boxes.boxes[0].style & wxICON_ERROR, 0);
+}
+
+TEST(MainFrame, AHintTypedAndSavedIsThereAfterARestart) {
+    LampsCopy lamps;
+    MessageBoxRecorder boxes;
+    {
+        CMainFrame* frame = StartMainWindow(lamps.usage());
+        FrameCloser closer{frame};
+        ASSERT_NE(frame, nullptr);
+        processPendingEvents();
+        EXPECT_EQ(frame->GetTitle(),
+                  lamps.dir().string() + " - Quenvar Resource Report Usage Hint Editor");
+        const wxTreeItemId item = findItem(frame, "UFPTlamp::nviLevel");
+        ASSERT_TRUE(item.IsOk());
+        frame->TreeView()->SelectItem(item);  // as a click would
+        processPendingEvents();
+        ASSERT_TRUE(frame->EditorPane()->EditorEnabled());
+        EXPECT_EQ(frame->GetStatusBar()->GetStatusText(0), "UFPTlamp::nviLevel");
+        frame->Editor()->AddText("Level <b>in</b>\r\nper cent");
+        EXPECT_TRUE(frame->Doc().IsModified());
+        EXPECT_TRUE(enabled(frame, kIdFileSave));
+        command(frame, kIdFileSave);
+        EXPECT_FALSE(frame->Doc().IsModified());
+    }
+    EXPECT_TRUE(boxes.boxes.empty());
+    const std::string saved = readFile(lamps.usage());
+    EXPECT_NE(saved.find("id=\"UFPTlamp::nviLevel\""), std::string::npos) << saved;
+    EXPECT_NE(saved.find("\t\t\tLevel <b>in</b>\r\n\t\t\tper cent\r\n"), std::string::npos)
+        << saved;
+
+    CMainFrame* again = StartMainWindow(lamps.usage());
+    FrameCloser closer{again};
+    ASSERT_NE(again, nullptr);
+    const wxTreeItemId item = findItem(again, "UFPTlamp::nviLevel");
+    EXPECT_EQ(again->TreeView()->GetItemImage(item), 2) << "a row with a hint";
+    again->TreeView()->SelectItem(item);
+    processPendingEvents();
+    EXPECT_EQ(again->Editor()->GetHintText(), "Level <b>in</b>\r\nper cent");
+    EXPECT_FALSE(again->Doc().IsModified());
+}
+
+TEST(MainFrame, UnsavedEditsAreAskedForBeforeClosing) {
+    LampsCopy lamps;
+    CMainFrame* frame = StartMainWindow(lamps.usage());
+    ASSERT_NE(frame, nullptr);
+    frame->Editor()->AddText("set note");
+    {
+        MessageBoxRecorder cancel(wxCANCEL);
+        EXPECT_FALSE(frame->Close());
+        ASSERT_EQ(cancel.boxes.size(), 1u);
+    }
+    MessageBoxRecorder yes(wxYES);
+    EXPECT_TRUE(frame->Close());
+    processPendingEvents();
+    EXPECT_NE(readFile(lamps.usage()).find("set note"), std::string::npos);
+}
+
+TEST(MainFrame, AFailedStoreStaysOnTheRow) {
+    LampsCopy lamps;
+    MessageBoxRecorder boxes;
+    CMainFrame* frame = StartMainWindow(lamps.usage());
+    FrameCloser closer{frame};
+    ASSERT_NE(frame, nullptr);
+    const wxTreeItemId title = frame->TreeView()->GetSelection();
+    frame->Editor()->AddText("<b>open");
+    frame->TreeView()->SelectItem(findItem(frame, "UCPTfadeTime"));
+    processPendingEvents();
+    ASSERT_EQ(boxes.boxes.size(), 1u);
+    EXPECT_EQ(boxes.boxes[0].text.rfind("Cannot store changes to hint \"Lamps\":\r\n", 0), 0u);
+    EXPECT_EQ(frame->TreeView()->GetSelection(), title);
+    EXPECT_EQ(frame->Editor()->GetHintText(), "<b>open");
+}
+
+TEST(MainFrame, InsertCommandsFollowTheEditorsFocus) {
+    LampsCopy lamps;
+    MessageBoxRecorder boxes;
+    CMainFrame* frame = StartMainWindow(lamps.usage());
+    FrameCloser closer{frame};
+    ASSERT_NE(frame, nullptr);
+    frame->Raise();
+    frame->TreeView()->SetFocus();
+    processPendingEvents();
+    if (wxWindow::FindFocus() != frame->TreeView()) {
+        GTEST_SKIP() << "the display gives no keyboard focus";
+    }
+    EXPECT_FALSE(enabled(frame, menuId(kCmdInsertBold)));
+    frame->Editor()->SetFocus();
+    processPendingEvents();
+    EXPECT_TRUE(enabled(frame, menuId(kCmdInsertBold)));
+    command(frame, menuId(kCmdInsertItalics));
+    EXPECT_EQ(frame->Editor()->GetHintText(), "<i></i>");
+    EXPECT_TRUE(frame->Doc().IsModified());
+
+    // A heading takes the editor away, and the commands with it.
+    frame->TreeView()->SelectItem(frame->TreeView()->GetFirstVisibleItem());
+    processPendingEvents();
+    EXPECT_FALSE(frame->EditorPane()->EditorEnabled());
+    EXPECT_FALSE(enabled(frame, menuId(kCmdInsertBold)));
+    EXPECT_TRUE(boxes.boxes.empty());
+}
+
+TEST(MainFrame, ARecentFileThatFailsToOpenLeavesTheList) {
+    LampsCopy lamps;
+    CProfile profile;
+    profile.WriteString("Recent File List", "File1", "/nonexistent/usage.xml");
+    profile.WriteString("Recent File List", "File2", lamps.usage());
+    profile.DeleteValue("Recent File List", "File3");  // what earlier opens left
+    profile.DeleteValue("Recent File List", "File4");
+    MessageBoxRecorder boxes;
+    CMainFrame* frame = StartMainWindow("");
+    FrameCloser closer{frame};
+    ASSERT_NE(frame, nullptr);
+    ASSERT_EQ(frame->RecentFiles().Items().size(), 2u);
+    command(frame, kIdFileMru1);
+    ASSERT_EQ(boxes.boxes.size(), 1u);
+    EXPECT_EQ(boxes.boxes[0].text, "/nonexistent/usage.xml cannot be loaded: File doesn't exist.");
+    EXPECT_EQ(frame->RecentFiles().Items(), std::vector<std::string>{lamps.usage()});
+    command(frame, kIdFileMru1);
+    EXPECT_EQ(frame->Doc().GetPathName(), lamps.usage());
+    EXPECT_TRUE(frame->EditorPane()->EditorEnabled());
+    EXPECT_EQ(boxes.boxes.size(), 1u);
+    profile.DeleteValue("Recent File List", "File1");
+}
+
+TEST(MainFrame, BookmarksWrapAroundTheText) {
+    LampsCopy lamps;
+    MessageBoxRecorder boxes;
+    CMainFrame* frame = StartMainWindow(lamps.usage());
+    FrameCloser closer{frame};
+    ASSERT_NE(frame, nullptr);
+    CPmlEdit* edit = frame->Editor();
+    edit->SetHintText("a\r\nb\r\nc\r\nd\r\ne");
+    for (int line : {1, 3}) {
+        edit->GotoLine(line);
+        command(frame, kIdToggleBookmark);
+    }
+    struct Step {
+        int command;
+        int line;
+    } steps[] = {{kIdNextBookmark, 1},
+                 {kIdNextBookmark, 3},
+                 {kIdNextBookmark, 1},
+                 {kIdPrevBookmark, 3},
+                 {kIdPrevBookmark, 1}};
+    edit->GotoLine(0);
+    for (const Step& step : steps) {
+        command(frame, step.command);
+        EXPECT_EQ(edit->GetCurrentLine(), step.line);
+    }
+    command(frame, kIdToggleBookmark);  // off again on line 1
+    command(frame, kIdNextBookmark);
+    EXPECT_EQ(edit->GetCurrentLine(), 3);
+    command(frame, kIdClearBookmarks);
+    edit->GotoLine(0);
+    command(frame, kIdNextBookmark);
+    EXPECT_EQ(edit->GetCurrentLine(), 0) << "no bookmark is left";
+}
+
+TEST(MainFrame, FindAndReplaceWorkOnTheHint) {
+    LampsCopy lamps;
+    MessageBoxRecorder boxes;
+    CMainFrame* frame = StartMainWindow(lamps.usage());
+    FrameCloser closer{frame};
+    ASSERT_NE(frame, nullptr);
+    CPmlEdit* edit = frame->Editor();
+    edit->SetHintText("one Two two");
+    auto find = [&](wxEventType type, int flags, const char* replace = "") {
+        wxFindDialogEvent event(type, wxID_ANY);
+        event.SetFindString("two");
+        event.SetReplaceString(replace);
+        event.SetFlags(flags);
+        frame->ProcessWindowEvent(event);
+    };
+    find(wxEVT_FIND, wxFR_DOWN);
+    EXPECT_EQ(edit->GetSelectionStart(), 4);
+    find(wxEVT_FIND_NEXT, wxFR_DOWN | wxFR_MATCHCASE);
+    EXPECT_EQ(edit->GetSelectionStart(), 8);
+    find(wxEVT_FIND_NEXT, wxFR_DOWN | wxFR_MATCHCASE);
+    EXPECT_EQ(frame->GetStatusBar()->GetStatusText(0), "Text not found");
+    find(wxEVT_FIND_REPLACE_ALL, wxFR_DOWN, "2");
+    EXPECT_EQ(edit->GetHintText(), "one 2 2");
+    EXPECT_TRUE(frame->Doc().IsModified());
+    edit->Undo();
+    EXPECT_EQ(edit->GetHintText(), "one Two two") << "one undo step for the whole replace";
+}
+
+TEST(MainFrame, OpeningAnotherFolderAsksAboutUnsavedHintsFirst) {
+    LampsCopy lamps, other;
+    CMainFrame* frame = StartMainWindow(lamps.usage());
+    FrameCloser closer{frame};
+    ASSERT_NE(frame, nullptr);
+    frame->Editor()->AddText("never saved");
+    frame->SetFileChooser([&](bool save) {
+        EXPECT_FALSE(save);
+        return (other.dir() / "nvs.xml").string();
+    });
+    {
+        MessageBoxRecorder cancel(wxCANCEL);
+        command(frame, kIdFileOpen);
+        EXPECT_EQ(frame->Doc().GetPathName(), lamps.usage()) << "the user stays";
+    }
+    MessageBoxRecorder no(wxNO);
+    command(frame, kIdFileOpen);
+    ASSERT_EQ(no.boxes.size(), 1u);
+    EXPECT_NE(no.boxes[0].style & wxCANCEL, 0) << "the user may also stay";
+    EXPECT_EQ(frame->Doc().GetPathName(), other.usage());
+    EXPECT_FALSE(frame->Doc().IsModified());
+    EXPECT_EQ(readFile(lamps.usage()).find("never saved"), std::string::npos);
+
+    // Save As writes the hints of the open folder elsewhere and moves the title there.
+    LampsCopy third;
+    frame->SetFileChooser([&](bool save) {
+        EXPECT_TRUE(save);
+        return third.usage();
+    });
+    frame->Editor()->AddText("moved");
+    command(frame, kIdFileSaveAs);
+    EXPECT_EQ(frame->Doc().GetPathName(), third.usage());
+    EXPECT_EQ(frame->GetTitle(),
+              third.dir().string() + " - Quenvar Resource Report Usage Hint Editor");
+    EXPECT_NE(readFile(third.usage()).find("moved"), std::string::npos);
+}
+
+class Editor : public ::testing::Test {
+protected:
+    void SetUp() override {
+        frame = new wxFrame(nullptr, wxID_ANY, "editor", wxDefaultPosition, wxSize(400, 300));
+        edit = new CPmlEdit(frame, wxID_ANY);
+        frame->Show();
+        edit->SetHintText("");
+        processPendingEvents();
+    }
+    void TearDown() override {
+        frame->Destroy();
+        processPendingEvents();
+    }
+    wxFrame* frame = nullptr;
+    CPmlEdit* edit = nullptr;
+};
+
+TEST_F(Editor, BoldAroundTheCaretOrInPlaceOfASelection) {
+    edit->SetHintText("one word");
+    edit->GotoPos(6);
+    edit->InsertCommand(kCmdInsertBold);
+    EXPECT_EQ(edit->GetHintText(), "one wo<b></b>rd");
+    EXPECT_EQ(edit->GetCurrentPos(), 9);
+    edit->SetHintText("one word");
+    edit->SetSelection(4, 8);
+    edit->InsertCommand(kCmdInsertBold);
+    EXPECT_EQ(edit->GetHintText(), "one <b></b>");
+    EXPECT_EQ(edit->GetCurrentPos(), 7);
+    // One undo step a character.
+    edit->Undo();
+    EXPECT_EQ(edit->GetHintText(), "one <b></b");
+}
+
+TEST_F(Editor, NewParagraphOnAnEmptyLineGivesFiveLines) {
+    edit->InsertCommand(kCmdInsertParagraph);
+    EXPECT_EQ(edit->GetHintText(), "\r\n<p>\r\n   \r\n</p>\r\n");
+    EXPECT_EQ(edit->GetLineCount(), 5);
+    EXPECT_EQ(edit->GetCurrentLine(), 2);
+    EXPECT_EQ(edit->GetCurrentPos(), edit->GetLineEndPosition(2));
+}
+
+TEST_F(Editor, LinesAreColouredByTheParser) {
+    edit->SetHintText("<hint id='x'>A \"word\"</hint>\r\n<!-- a\r\nb --> c <![CDATA[d]]>");
+    edit->Colourise(0, -1);
+    struct Case {
+        int pos;
+        int colour;
+    } cases[] = {{0, kColorKeyword},     {5, kColorNormalText},  {9, kColorString},
+                 {12, kColorKeyword},    {13, kColorNormalText}, {16, kColorString},
+                 {23, kColorKeyword},    {30, kColorComment},    {38, kColorComment},
+                 {43, kColorNormalText}, {46, kColorNumber}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.pos);
+        EXPECT_EQ(edit->GetStyleAt(c.pos), c.colour);
+    }
+}
+
+TEST_F(Editor, ColoursChangeAtTheNextViewReset) {
+    namespace reg = platform::registry;
+    CProfile profile("Software\\PemlinGuiTest");
+    edit->ResetView(profile);
+    EXPECT_EQ(edit->StyleGetForeground(kColorKeyword), wxColour(0, 0, 128));
+    reg::Key key;
+    ASSERT_EQ(reg::Key::root(reg::Hive::CurrentUser)
+                  .create("Software\\PemlinGuiTest\\Colors", reg::kAllAccess, key),
+              reg::kSuccess);
+    key.setDword("Tag", 255);
+    EXPECT_EQ(edit->StyleGetForeground(kColorKeyword), wxColour(0, 0, 128));
+    edit->ResetView(profile);
+    EXPECT_EQ(edit->StyleGetForeground(kColorKeyword), wxColour(255, 0, 0));
+    EXPECT_EQ(edit->StyleGetForeground(kColorNumber), wxColour(128, 0, 0));
+    reg::Key::root(reg::Hive::CurrentUser).deleteTree("Software\\PemlinGuiTest");
+}
+
+}  // namespace
+}  // namespace pemlin::ui

@@ -1,0 +1,107 @@
+// The editor as a program: started on a report folder, it registers its own path for the report
+// generator when that value is missing, and leaves a value that is there.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/registry.h"
+#include "snap_in_value.h"
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+namespace reg = platform::registry;
+
+using pemlin::testing::registeredProgramPath;
+
+/// A running copy of the program, ended and reaped at the end.
+class Running {
+public:
+    Running(const std::string& program, const std::string& argument) {
+        std::vector<char*> argv{const_cast<char*>(program.c_str()),
+                                const_cast<char*>(argument.c_str()), nullptr};
+        if (posix_spawn(&pid_, program.c_str(), nullptr, nullptr, argv.data(), environ) != 0) {
+            pid_ = -1;
+        }
+    }
+    ~Running() {
+        if (pid_ > 0) {
+            ::kill(pid_, SIGTERM);
+            int status = 0;
+            ::waitpid(pid_, &status, 0);
+        }
+    }
+    Running(const Running&) = delete;
+    Running& operator=(const Running&) = delete;
+    bool started() const { return pid_ > 0; }
+    /// Whether the program still runs.
+    bool alive() const {
+        int status = 0;
+        return pid_ > 0 && ::waitpid(pid_, &status, WNOHANG) == 0;
+    }
+
+private:
+    pid_t pid_ = -1;
+};
+
+/// Waits until the registered value is no longer "" (the program writes it at the end of its
+/// start), or the program ends, or ten seconds pass.
+std::string awaitRegistration(const Running& program) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (std::chrono::steady_clock::now() < end && program.alive()) {
+        if (std::string value = registeredProgramPath(); !value.empty()) {
+            return value;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return registeredProgramPath();
+}
+
+class Program : public ::testing::Test {
+protected:
+    void SetUp() override {
+        reg::Key::root(reg::Hive::LocalMachine).deleteTree("SOFTWARE\\Mirabus");
+        std::string pattern = (fs::temp_directory_path() / "pemlin-program-XXXXXX").string();
+        dir_ = ::mkdtemp(pattern.data());
+        fs::copy(fs::path(PEMLIN_FIXTURES) / "lamps", dir_ / "Lamps");
+    }
+    void TearDown() override {
+        std::error_code ec;
+        fs::remove_all(dir_, ec);
+        reg::Key::root(reg::Hive::LocalMachine).deleteTree("SOFTWARE\\Mirabus");
+    }
+    fs::path dir_;
+};
+
+TEST_F(Program, FirstStartRegistersItsPathAndAMovedCopyLeavesIt) {
+    const std::string program = fs::canonical(PEMLIN_PROGRAM).string();
+    {
+        Running pemlin(program, (dir_ / "Lamps" / "usage.xml").string());
+        ASSERT_TRUE(pemlin.started());
+        EXPECT_EQ(awaitRegistration(pemlin), program);
+        EXPECT_TRUE(pemlin.alive()) << "the program runs on the opened folder";
+    }
+    const fs::path moved = dir_ / "elsewhere" / "pemlin";
+    fs::create_directories(moved.parent_path());
+    fs::copy_file(program, moved);
+    {
+        Running copy(moved.string(), (dir_ / "Lamps").string());
+        ASSERT_TRUE(copy.started());
+        EXPECT_EQ(awaitRegistration(copy), program);
+        EXPECT_TRUE(copy.alive());
+    }
+    EXPECT_EQ(registeredProgramPath(), program) << "an existing value is never changed";
+}
+
+}  // namespace

@@ -1,0 +1,81 @@
+// A report run without the wizard: the jobs of one request and the passes that run them.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "quirram/model/core/id.h"
+#include "quirram/model/core/running_report.h"
+#include "quirram/model/report/index_page.h"
+
+class CPersist;
+
+namespace drf {
+class CCatalog;
+class CSet;
+}  // namespace drf
+
+namespace quirram {
+
+/// Runs one report request over an open catalog with the given preferences, as the wizard's
+/// worker does, but without asking anyone: a failing job is logged and the run goes on (and
+/// ends failed). It is the running report while it lives, so the model logs to it and queues
+/// dependency jobs with it. One run at a time, on one thread.
+class CReportRun : public IRunningReport {
+public:
+    struct Line {
+        int level;
+        std::string text;
+    };
+    struct Job {
+        int number;
+        CId id;
+        int32_t type;
+        std::string item;
+        drf::CSet* set;
+    };
+
+    CReportRun(drf::CCatalog& catalog, CPersist& preferences);
+    ~CReportRun() override;
+    CReportRun(const CReportRun&) = delete;
+    CReportRun& operator=(const CReportRun&) = delete;
+
+    void LogV(int level, const std::string& text) override;
+    bool AddJob(drf::CSet& set, int32_t reportType, const std::string& itemName) override;
+
+    /// Builds the jobs of the request (type 0 the whole catalog, 1 a set by its simple name,
+    /// 2..8 and 100 a kind or an item of it), runs options, load, prepare, resolve and report,
+    /// and for a target other than "talvo" writes the root index page. True when every job and
+    /// the page succeeded; the first failure's text goes to `err`.
+    bool Run(int32_t reportType, const std::string& setName, const std::string& itemName,
+             std::string* err);
+
+    /// Every log line of the run, oldest first.
+    const std::vector<Line>& GetLines() const { return lines_; }
+    const std::vector<Job>& GetJobs() const { return jobs_; }
+    /// Each log line is also handed to the sink.
+    void SetSink(std::function<void(int, const std::string&)> sink) { sink_ = std::move(sink); }
+    /// The clock of the index page; null is the system clock.
+    void SetClock(IndexClock clock) { clock_ = clock; }
+
+    /// The text that log lines and the index page use for a job.
+    static std::string Describe(const Job& job);
+
+private:
+    bool Add(Job job);
+    void AddSetJobs(drf::CSet& set);
+    bool ReportJob(const Job& job, std::string* err);
+    void Fail(const std::string& text);
+
+    drf::CCatalog& catalog_;
+    CPersist& preferences_;
+    std::vector<Job> jobs_;
+    std::vector<Line> lines_;
+    std::function<void(int, const std::string&)> sink_;
+    IndexClock clock_ = nullptr;
+    std::string firstError_;
+};
+
+}  // namespace quirram

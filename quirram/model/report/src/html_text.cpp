@@ -1,0 +1,131 @@
+// Escaping of texts for the index page.
+#include "quirram/model/report/html_text.h"
+
+#include <cstdint>
+#include <vector>
+
+#include "platform/base/format.h"
+
+namespace quirram {
+
+namespace {
+
+// Windows-1252 bytes 0x80-0x9F; the other bytes above 0x7F are Latin-1.
+constexpr uint16_t kCp1252[32] = {0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+                                  0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
+                                  0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+                                  0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+
+// The characters of the text: UTF-8 when the whole text is well-formed UTF-8, else code page.
+std::vector<uint32_t> Decode(std::string_view text) {
+    std::vector<uint32_t> out;
+    bool utf8 = true;
+    for (size_t i = 0; i < text.size() && utf8;) {
+        unsigned char c = static_cast<unsigned char>(text[i]);
+        size_t n = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
+        if (n == 0 || i + n > text.size()) {
+            utf8 = false;
+            break;
+        }
+        uint32_t cp = n == 1 ? c : (c & (0x7F >> n));
+        for (size_t k = 1; k < n; ++k) {
+            unsigned char d = static_cast<unsigned char>(text[i + k]);
+            if ((d >> 6) != 2) {
+                utf8 = false;
+                break;
+            }
+            cp = (cp << 6) | (d & 0x3F);
+        }
+        static const uint32_t kMin[] = {0, 0, 0x80, 0x800, 0x10000};
+        if (utf8 && (cp < kMin[n] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))) {
+            utf8 = false;
+        }
+        if (utf8) {
+            out.push_back(cp);
+            i += n;
+        }
+    }
+    if (utf8) {
+        return out;
+    }
+    out.clear();
+    for (char ch : text) {
+        unsigned char c = static_cast<unsigned char>(ch);
+        out.push_back(c >= 0x80 && c < 0xA0 ? kCp1252[c - 0x80] : c);
+    }
+    return out;
+}
+
+}  // namespace
+
+std::string EscapeHtml(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (uint32_t c : Decode(text)) {
+        switch (c) {
+            case '&':
+                out += "&amp;";
+                break;
+            case '<':
+                out += "&lt;";
+                break;
+            case '>':
+                out += "&gt;";
+                break;
+            case '"':
+                out += "&quot;";
+                break;
+            case '\'':
+                out += "&#39;";
+                break;
+            default:
+                if (c < 0x20 && c != '\t' && c != '\n' && c != '\r') {
+                    out += '?';
+                } else if (c < 0x7F) {
+                    out += static_cast<char>(c);
+                } else {
+                    out += platform::base::format("&#x%X;", c);
+                }
+        }
+    }
+    return out;
+}
+
+std::string EscapeJsString(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (uint32_t c : Decode(text)) {
+        bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                     (c >= 0x20 && c < 0x7F &&
+                      std::string_view(" -_.,:;/()*+=!?@#$~[]{}|^`").find(static_cast<char>(c)) !=
+                          std::string_view::npos);
+        if (plain) {
+            out += static_cast<char>(c);
+        } else if (c < 0x80) {
+            out += platform::base::format("\\x%02X", c);
+        } else if (c <= 0xFFFF) {
+            out += platform::base::format("\\u%04X", c);
+        } else {
+            uint32_t v = c - 0x10000;
+            out +=
+                platform::base::format("\\u%04X\\u%04X", 0xD800 + (v >> 10), 0xDC00 + (v & 0x3FF));
+        }
+    }
+    return out;
+}
+
+std::string EscapeHtmlComment(std::string_view text) {
+    std::string out;
+    for (char c : EscapeHtml(text)) {
+        if ((c == '-' || c == '>') && !out.empty() && out.back() == '-') {
+            out += ' ';
+        }
+        out += c;
+    }
+    if (!out.empty() && out.back() == '-') {
+        out += ' ';
+    }
+    return out;
+}
+
+}  // namespace quirram

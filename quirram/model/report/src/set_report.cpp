@@ -1,0 +1,257 @@
+// The report files of a resource file set: the four XML files, usage hints, script modules and
+// the set's section of the root index page.
+#include <sys/stat.h>
+
+#include "platform/base/format.h"
+#include "quirram/model/core/running_report.h"
+#include "quirram/model/core/xml.h"
+#include "quirram/model/links/persist.h"
+#include "quirram/model/report/html_text.h"
+#include "quirram/model/report/report_file.h"
+#include "quirram/model/serpa/actions.h"
+#include "quirram/model/serpa/file.h"
+#include "quirram/model/sets/file_url.h"
+#include "quirram/model/sets/set.h"
+
+namespace drf {
+
+namespace {
+
+constexpr const char* kGenerator = "Report Generator 4.40.08";
+
+serpa::WriteEnvironment& ScriptEnvironment() {
+    static serpa::WriteEnvironment environment;
+    return environment;
+}
+
+bool FileExists(const std::string& path) {
+    struct stat status {};
+    return ::stat(path.c_str(), &status) == 0;
+}
+
+}  // namespace
+
+void CSet::SetScriptEnvironment(serpa::WriteEnvironment environment) {
+    ScriptEnvironment() = std::move(environment);
+}
+
+bool CSet::ReportNvts(int mode, std::string* err) {
+    return ReportKind(kNvtItem, mode, err);
+}
+
+bool CSet::ReportCpts(int mode, std::string* err) {
+    return ReportKind(kCptItem, mode, err);
+}
+
+bool CSet::ReportEnums(int mode, std::string* err) {
+    return ReportKind(kEnumItem, mode, err);
+}
+
+bool CSet::ReportFpts(int mode, std::string* err) {
+    return ReportKind(kFptItem, mode, err);
+}
+
+bool CSet::ReportKind(uint32_t kind, int mode, std::string* err) {
+    const ItemKindInfo* info = FindItemKind(kind);
+    if (info == nullptr) {
+        return true;
+    }
+    if (mode == 1) {
+        return ReportXml(*info, err);
+    }
+    if (mode == 2) {
+        return ReportScripts(*info, err);
+    }
+    return true;
+}
+
+bool CSet::WriteControlHeader(xml::CXml& document, const std::string& fileName,
+                              const std::string& title, const CRscFile& header,
+                              xml::CElement& strings) {
+    xml::CProcessing stylesheet("xml-stylesheet");
+    stylesheet.AddAttribute(xml::CAttribute("href", templates_ + "/" + rootTransformation_));
+    stylesheet.AddAttribute(xml::CAttribute("type", "text/xsl"));
+    document.AddProcessing(stylesheet);
+    document.SetBaseline(-1);
+
+    xml::CElement control("control");
+    control.AddChild(xml::CElement("xsl", rootTransformation_));
+    control.AddChild(xml::CElement("self", fileName));
+    control.AddChild(xml::CElement("base", hosting_ ? host_ : outputFolder_));
+    control.AddChild(xml::CElement("folder", GetKey()));
+    control.AddChild(xml::CElement("standard", quirram::GetStdWebHref()));
+    control.AddChild(xml::CElement("tools", templates_));
+    control.AddChild(xml::CElement("set", GetTitle()));
+    control.AddChild(xml::CElement("html", rootIndex_));
+    control.AddChild(xml::CElement("generator", kGenerator));
+    control.AddChild(xml::CElement("group", title));
+    control.AddChild(xml::CElement("selector", GetScope()));
+    header.WriteHeader(control, strings);
+    document.AddChild(control);
+    document.SetBaseline(-1);
+    return true;
+}
+
+bool CSet::ReportXml(const ItemKindInfo& info, std::string* err) {
+    const ItemMap& items = GetItems(info.kind);
+    std::string folder = GetReportFolder();
+    if (!IsLoaded(info.all, "*")) {
+        // A report of some items only must not replace a file that documents more of them.
+        int reported = quirram::CountReportedItems(folder + "/" + info.fileName);
+        if (reported > static_cast<int>(items.size())) {
+            quirram::Log(0, "Kept %s: it documents more items than this report loaded",
+                         folder + "/" + info.fileName);
+            return CreateUsageHints(err);
+        }
+    }
+    xml::CXml document("vesk", nullptr);
+    xml::CElement strings("strings");
+    WriteControlHeader(document, info.fileName, info.title, HeaderFile(info.kind), strings);
+    // The string table stands whenever something points into it: the items or the header.
+    if (!items.empty() || !strings.GetChildren().empty()) {
+        xml::CElement* itemsElement =
+            items.empty() ? nullptr : document.AddChild(xml::CElement("items"));
+        xml::CElement* table = document.AddChild(strings);
+        for (const auto& entry : items) {
+            entry.second->WriteItemXml(*this, *itemsElement, *table, nullptr);
+        }
+    }
+    if (!document.SaveIn(folder, info.fileName, err, true, true)) {
+        return false;
+    }
+    return CreateUsageHints(err);
+}
+
+bool CSet::ReportScripts(const ItemKindInfo& info, std::string* err) {
+    std::string prefix = GetProgramIdText() + "-" + std::to_string(GetScope());
+    bool ok = true;
+    for (const auto& entry : GetItems(info.kind)) {
+        CSetItem& item = *entry.second;
+        int action = serpa::CActions::GetAction(prefix, item.GetItemName());
+        // An item without a class of its own (an array as outermost type) gets no module
+        // and is no failure.
+        if (action == serpa::CActions::kSkip || !item.HasScriptClass()) {
+            continue;
+        }
+        if (info.kind == kFptItem && action == serpa::CActions::kRenameNodeObject) {
+            item.RenameItem("UFPTiotNodeObject");
+        }
+        serpa::CFile module(outputFolder_, GetPackagePath(), item.GetItemName());
+        module.SetEnvironment(ScriptEnvironment());
+        bool written = ok && item.WriteItemScript(*this, module, err);
+        serpa::CFile::CSegment* test = module.AddSegmentBack(false);
+        test->AddEmptyLines(2);
+        test->PrintText(0, "if __name__ == '__main__':");
+        test->PrintText(1, "# unit test code");
+        test->PrintText(0, "item = " + item.GetScriptClassName() + "()");
+        test->PrintText(0, "pass");
+        if (written) {
+            ok = module.Write(*this, err, serpa::kWriteAlways) && ok;
+        } else {
+            ok = false;
+        }
+    }
+    return ok;
+}
+
+bool CSet::CreateUsageHints(std::string* err) {
+    std::string path = GetReportFolder() + "/usage.xml";
+    if (FileExists(path)) {
+        return true;
+    }
+    xml::CXml document("usage", nullptr);
+    document.SetComment(
+        "\nDo NOT delete this file.\nThe supplementary usage hints are optional, \nbut the file "
+        "itself must be part of the resource report. \nSee your report generator documentation "
+        "for more details\n");
+    xml::CElement control("control");
+    control.SetComment(
+        "{{Zmp-Generated}}\n    Make sure to edit the control node data as "
+        "appropriate\n    ");
+    control.AddChild(xml::CElement("title", GetTitle()));
+    control.AddChild(xml::CElement("version", "1.0"));
+    document.AddChild(control);
+    xml::CElement hints("hints");
+    xml::CElement set("hint");
+    set.SetAttribute(xml::CAttribute("id", "set"));
+    set.SetComment(
+        "{{Zmp-Generated}}\n        This is an example entry that provides additional "
+        "guidance and information\n        about the entire set.\n        ");
+    hints.AddChild(set);
+    xml::CElement example("hint");
+    example.SetAttribute(xml::CAttribute("id", "replace_this"));
+    example.SetComment(
+        "{{Zmp-Generated}}\n        This is an example entry that provides additional "
+        "guideance and information\n        about an individual NVT, CPT, enumeration, FPT, FPT "
+        "member, \n        or aggregate (structured type) member. \n        Use a double-colon "
+        "as a separator for\n        nested names in 'id' attributes, e.g. "
+        "SFPTopenLoopSensor::nvoValue.\n        Refer to the report generator documentation "
+        "for\n        more details about the syntax used in the 'id' attribute that is used\n  "
+        "      to identify this hint in the related report.\n        ");
+    hints.AddChild(example);
+    document.AddChild(hints);
+    // A hints file that could not be written is a failure, not a note.
+    if (!document.Save(path, err, true, false)) {
+        return false;
+    }
+    quirram::LogId(0, 242, path);
+    return true;
+}
+
+bool CSet::WriteIndexSection(std::ostream& out, const std::string& prefix,
+                             const CPersist& preferences) const {
+    if (excluded_ || !HasItems()) {
+        return true;
+    }
+    std::string label = GetTitle();
+    std::string description = typeFile_.GetDescription();
+    if (description.empty()) {
+        description = fptFile_.GetDescription();
+    }
+    std::string creator = typeFile_.GetCreator();
+    if (creator.empty()) {
+        creator = fptFile_.GetCreator();
+    }
+    std::string transformation = GetTemplatesLocation(preferences) + "/" + rootTransformation_;
+    bool hosting = preferences.GetPrepareForHosting();
+
+    out << "\n" << prefix << "<!-- " << quirram::EscapeHtmlComment(label) << " -->\n";
+    auto row = [&](const std::string& content) {
+        out << prefix << "<tr>\n"
+            << prefix << "   <td width=\"100%\" colspan=\"4\">\n"
+            << prefix << "      " << content << "\n"
+            << prefix << "   </td>\n"
+            << prefix << "</tr>\n";
+    };
+    row("<h2>" + quirram::EscapeHtml(label) + "</h2>");
+    row("<p>" + quirram::EscapeHtml(description) + quirram::EscapeHtml(creator) + "</p>");
+    out << prefix << "<tr>\n";
+    for (ItemKind kind : {kNvtItem, kCptItem, kFptItem, kEnumItem}) {
+        const ItemKindInfo* info = FindItemKind(kind);
+        std::string cell;
+        if (!GetItems(kind).empty()) {
+            std::string address;
+            if (hosting && local_) {
+                address = preferences.GetHost() + "/" + GetKey() + "/" + info->fileName;
+            } else {
+                address = FileUrl(GetReportFolder() + "/" + info->fileName);
+            }
+            // The texts stand in a JavaScript string inside an HTML attribute.
+            cell = "<a href=\"JavaScript:Transform('" +
+                   quirram::EscapeHtml(quirram::EscapeJsString(address)) + "','" +
+                   quirram::EscapeHtml(quirram::EscapeJsString(transformation)) + "','')\"/>" +
+                   info->title + "</a>";
+        } else {
+            cell = std::string("<font color=\"gray\"><i>") + info->title + "</i></font>";
+        }
+        out << prefix << "   <td width=\"25%\">\n"
+            << prefix << "      " << cell << "\n"
+            << prefix << "   </td>\n";
+    }
+    out << prefix << "</tr>\n";
+    out << prefix << "<!-- spacer: -->\n"
+        << prefix << "<tr><td width=\"100%\" colspan=\"4\">&nbsp;</td></tr>\n\n";
+    return true;
+}
+
+}  // namespace drf

@@ -1,0 +1,108 @@
+// Tests of quirram-report: usage, a bad catalog, an unusable output folder, one line per set.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "../../sets/tests/sets_fixture.h"
+#include "platform/base/scoped_env.h"
+#include "quirram/model/links/persist.h"
+#include "report_support.h"
+
+namespace {
+
+struct Result {
+    int status;
+    std::string out;
+    std::string err;
+};
+
+std::string Quote(const std::string& text) {
+    return "'" + reporttest::ReplaceAll(text, "'", "'\\''") + "'";
+}
+
+Result RunDriver(const std::string& args) {
+    testsupport::TempDir capture;
+    const char* driver = std::getenv("QUIRRAM_REPORT");
+    std::string command = Quote(driver != nullptr ? driver : "quirram-report") + " " + args + " >" +
+                          Quote(capture / "out") + " 2>" + Quote(capture / "err");
+    int status = testsupport::run({"sh", "-c", command});
+    return {status, testsupport::readFile(capture / "out"), testsupport::readFile(capture / "err")};
+}
+
+TEST(Driver, RefusesBadArguments) {
+    for (const char* args : {"", "one", "a b c", "a b --target html", "a b --frobnicate"}) {
+        SCOPED_TRACE(args);
+        Result r = RunDriver(args);
+        EXPECT_EQ(r.status, 2);
+        EXPECT_NE(r.err.find("usage: quirram-report CATALOG OUTPUT_FOLDER"), std::string::npos);
+    }
+}
+
+TEST(Driver, BadCatalogSaysWhy) {
+    testsupport::TempDir dir;
+    Result r = RunDriver(Quote(dir / "nothing") + " " + Quote(dir / "out"));
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("quirram-report: cannot read the catalog in " + (dir / "nothing")),
+              std::string::npos)
+        << r.err;
+    EXPECT_TRUE(r.out.empty());
+}
+
+TEST(Driver, UnusableOutputFolderLeavesNothingWritten) {
+    testsupport::TempDir catalog;
+    setstest::writeCatalog(catalog.path(), {{"a", "a", "80:01:23:00:00:00:00:00", 3}});
+    testsupport::TempDir dir;
+    testsupport::writeFile(dir / "file", "x");
+    Result r = RunDriver(Quote(catalog.path()) + " " + Quote(dir / "file/out"));
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("quirram-report: cannot create the output folder " + (dir / "file/out") +
+                         ": Not a directory"),
+              std::string::npos)
+        << r.err;
+    EXPECT_EQ(reporttest::ListFiles(dir.path()), std::vector<std::string>{"file"});
+}
+
+TEST(Driver, PrintsOneLinePerSet) {
+    testsupport::TempDir catalog;
+    setstest::writeCatalog(catalog.path(), {{"a", "a", "80:01:23:00:00:00:00:00", 3},
+                                            {"b", "b b", "80:01:24:00:00:00:00:00", 4}});
+    testsupport::TempDir dir;
+    for (const char* target : {"xml", "talvo"}) {
+        SCOPED_TRACE(target);
+        Result r = RunDriver(Quote(catalog.path() + "/vesk.cat") + " " + Quote(dir / target) +
+                             " --target " + target);
+        EXPECT_EQ(r.status, 0) << r.err;
+        ASSERT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 2) << r.out;
+        EXPECT_EQ(r.out.find("a 80:01:23:00:00:00:00:00-3: "), 0u) << r.out;
+        EXPECT_NE(r.out.find("\nb b 80:01:24:00:00:00:00:00-4: "), std::string::npos) << r.out;
+        EXPECT_EQ(testsupport::run({"test", "-f", dir / std::string(target) + "/index.html"}),
+                  std::string(target) == "xml" ? 0 : 1);
+    }
+}
+
+TEST(Driver, TakesTheStoredPreferences) {
+    testsupport::TempDir catalog;
+    setstest::writeCatalog(catalog.path(), {{"a", "a", "80:01:23:00:00:00:00:00", 3},
+                                            {"b", "b", "80:01:24:00:00:00:00:00", 4}});
+    testsupport::TempDir registry;
+    platform::base::ScopedEnv env("MIRABUS_REGISTRY", registry.path());
+    {
+        CPersist prefs;
+        prefs.SetExclude("b 80:01:24:00:00:00:00:00-4", true);
+        prefs.SetTargetPlatform("talvo");
+        ASSERT_TRUE(prefs.Save());
+    }
+    testsupport::TempDir dir;
+    Result r = RunDriver(Quote(catalog.path()) + " " + Quote(dir / "out"));
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("b 80:01:24:00:00:00:00:00-4: excluded\n"), std::string::npos) << r.out;
+    // The stored target is talvo, so no index page; an override on the command line wins.
+    EXPECT_NE(testsupport::run({"test", "-f", dir / "out/index.html"}), 0);
+    r = RunDriver(Quote(catalog.path()) + " " + Quote(dir / "xml") + " --target xml");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(testsupport::run({"test", "-f", dir / "xml/index.html"}), 0);
+    EXPECT_FALSE(std::filesystem::exists(dir / "xml/8001240000000000-4"));
+}
+
+}  // namespace

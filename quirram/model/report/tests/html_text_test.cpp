@@ -1,0 +1,46 @@
+// Tests of the index page's escaping.
+#include <gtest/gtest.h>
+
+#include "quirram/model/report/html_text.h"
+#include "quirram/model/sets/file_url.h"
+
+namespace {
+
+struct Case {
+    const char* input;
+    const char* html;
+    const char* js;
+};
+
+TEST(HtmlText, EscapesForHtmlAndJavaScript) {
+    const Case cases[] = {
+        {"plain text 1.0", "plain text 1.0", "plain text 1.0"},
+        {"a&b <i>", "a&amp;b &lt;i&gt;", "a\\x26b \\x3Ci\\x3E"},
+        {"it's \"q\"", "it&#39;s &quot;q&quot;", "it\\x27s \\x22q\\x22"},
+        {"back\\slash %41", "back\\slash %41", "back\\x5Cslash \\x2541"},
+        {"caf\xc3\xa9", "caf&#xE9;", "caf\\u00E9"},                    // UTF-8 file name
+        {"caf\xe9 \x80", "caf&#xE9; &#x20AC;", "caf\\u00E9 \\u20AC"},  // code-page text
+        {"line\nbreak\x01", "line\nbreak?", "line\\x0Abreak\\x01"},
+        {"</script>", "&lt;/script&gt;", "\\x3C/script\\x3E"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.input);
+        EXPECT_EQ(quirram::EscapeHtml(c.input), c.html);
+        EXPECT_EQ(quirram::EscapeJsString(c.input), c.js);
+    }
+}
+
+TEST(HtmlText, CommentsNeverClose) {
+    EXPECT_EQ(quirram::EscapeHtmlComment("a -- b"), "a - - b");
+    EXPECT_EQ(quirram::EscapeHtmlComment("x->"), "x-&gt;");
+    EXPECT_EQ(quirram::EscapeHtmlComment("end-"), "end- ");
+    EXPECT_EQ(quirram::EscapeHtmlComment("Set 80:01-3"), "Set 80:01-3");
+}
+
+TEST(HtmlText, FileUrls) {
+    EXPECT_EQ(drf::FileUrl("/tmp/out/8001230000000000-3/nvs.xml"),
+              "file:///tmp/out/8001230000000000-3/nvs.xml");
+    EXPECT_EQ(drf::FileUrl("/a b/c&d/e'f#g%h\xc3\xa9"), "file:///a%20b/c%26d/e%27f%23g%25h%C3%A9");
+}
+
+}  // namespace

@@ -1,0 +1,155 @@
+// The sample catalog reported whole: golden report folder, well-formed XML, script modules that
+// python3 compiles and imports, and pages that a browser shows.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "python_harness.h"
+#include "quirram/model/report/html_text.h"
+#include "quirram/model/report/report_run.h"
+#include "quirram/model/serpa/naming.h"
+#include "quirram/model/sets/catalog.h"
+#include "quirram/model/sets/file_url.h"
+#include "report_support.h"
+
+namespace {
+
+class SampleReport : public ::testing::Test {
+protected:
+    void SetUp() override {
+        // A copy, so that compiling the format files writes its listings there.
+        std::filesystem::copy(std::string(MIRABUS_SAMPLES_DIR) + "/Types", types.path(),
+                              std::filesystem::copy_options::recursive);
+        ASSERT_TRUE(catalog.Open(types.path(), 1));
+        reporttest::UseOutput(prefs, output.path());
+    }
+
+    bool Run(std::string* err) { return reporttest::RunCatalogReport(catalog, prefs, err, lines); }
+
+    reporttest::FixedXmlClock clock;
+    testsupport::TempDir types;
+    testsupport::TempDir output;
+    drf::CCatalog catalog;
+    CPersist prefs;
+    std::vector<quirram::CReportRun::Line> lines;
+};
+
+TEST_F(SampleReport, MatchesTheGoldenFolder) {
+    std::string err;
+    ASSERT_TRUE(Run(&err)) << err;
+    reporttest::ExpectWellFormed(output.path());
+    reporttest::ExpectGolden(
+        output.path(), "sample",
+        {{types.path(), "@CATALOG@"}, {drf::EncodeUrlPath(reporttest::kTemplates), "@TEMPLATES@"}});
+    // The samples carry formats and values that draw warnings; nothing may fail.
+    for (const auto& line : lines) {
+        EXPECT_EQ(line.text.rfind("Error", 0), std::string::npos) << line.text;
+        EXPECT_EQ(line.text.find("with error"), std::string::npos) << line.text;
+    }
+}
+
+TEST_F(SampleReport, SetReportQueuesAndWritesItsDependencies) {
+    // vx200 refers to items of hollen (scope 3) and of the standard set; reporting vx200 alone
+    // with automatic dependencies queues one job per referenced item and reports those only.
+    quirram::CReportRun run(catalog, prefs);
+    run.SetClock(&reporttest::FixedClock);
+    std::string err;
+    ASSERT_TRUE(run.Run(drf::kReportSet, types.path() + "/hollen/vx200/vx200", "*", &err)) << err;
+    drf::CSet* hollen = catalog.FindSet("hollen 80:01:23:00:00:00:00:00-3");
+    drf::CSet* standard = catalog.FindSet("stdtypes 80:00:00:00:00:00:00:00-0");
+    size_t dependencies = 0;
+    for (const auto& job : run.GetJobs()) {
+        if (job.set == hollen || job.set == standard) {
+            ++dependencies;
+            EXPECT_TRUE(job.type == drf::kReportNvt || job.type == drf::kReportCpt ||
+                        job.type == drf::kReportEnum || job.type == drf::kReportFpt)
+                << job.type;
+        }
+    }
+    EXPECT_GE(dependencies, 3u);
+    std::string nvs = testsupport::readFile(hollen->GetReportFolder() + "/nvs.xml");
+    EXPECT_NE(nvs.find("UNVT_valvePos"), std::string::npos);
+    EXPECT_EQ(nvs.find("UNVT_oldValve"), std::string::npos);  // not referenced by vx200
+    reporttest::ExpectWellFormed(output.path());
+    std::string index = testsupport::readFile(output.path() + "/index.html");
+    EXPECT_NE(index.find("The report might include documentation of several resources"),
+              std::string::npos);
+    EXPECT_NE(index.find("Vx200 80:01:23:4A:01:05:04:02-6"), std::string::npos);
+    // tessaro has nothing in this report, so no section.
+    EXPECT_EQ(index.find("Tessaro"), std::string::npos);
+}
+
+TEST_F(SampleReport, ScriptModulesCompileAndImport) {
+    if (!testsupport::PythonHarness::available()) {
+        GTEST_SKIP() << "python3 is not installed";
+    }
+    prefs.SetTargetPlatform("talvo");
+    drf::CSet::SetScriptEnvironment(
+        {[] { return std::chrono::system_clock::from_time_t(reporttest::FixedClock()); }, nullptr});
+    std::string err;
+    ASSERT_TRUE(Run(&err)) << err;
+    reporttest::ExpectGolden(output.path(), "sample-talvo", {{types.path(), "@CATALOG@"}});
+    testsupport::PythonHarness python(output.path());
+    python.writeStubBase();
+    EXPECT_EQ(python.compileAll(), std::vector<std::string>{});
+    std::vector<testsupport::PythonHarness::Module> modules;
+    for (const auto& entry : catalog.GetSets()) {
+        const drf::CSet& set = entry.second;
+        for (drf::ItemKind kind : drf::kReportOrder) {
+            for (const auto& item : set.GetItems(kind)) {
+                std::string name = item.second->GetItemName();
+                std::string cls = serpa::classNameForm(name);
+                std::string word = serpa::subPackageWord(name);
+                std::string path =
+                    output.path() + "/" + set.GetPackagePath() + "/" + word + "/" + cls + ".py";
+                if (!std::filesystem::exists(path)) {
+                    continue;  // an item without a class of its own writes no module
+                }
+                modules.push_back({set.GetPackageName() + "." + word + "." + cls, cls});
+            }
+        }
+    }
+    EXPECT_GT(modules.size(), 40u);
+    EXPECT_EQ(python.checkModules(modules), std::vector<std::string>{});
+    EXPECT_FALSE(std::filesystem::exists(output.path() + "/index.html"));
+    drf::CSet::SetScriptEnvironment({});
+}
+
+TEST_F(SampleReport, PagesShowInABrowser) {
+    std::string err;
+    ASSERT_TRUE(Run(&err)) << err;
+    testsupport::TempDir work;
+    bool skipped = false;
+    std::string log;
+    std::string dom = reporttest::DumpDom(output.path() + "/index.html", work.path(), skipped, log);
+    if (skipped) {
+        GTEST_SKIP() << "chromium-headless-shell is not installed (scripts/setup installs it)";
+    }
+    for (const auto& entry : catalog.GetSets()) {
+        SCOPED_TRACE(entry.first);
+        EXPECT_NE(dom.find("<h2>" + entry.second.GetTitle() + "</h2>"), std::string::npos);
+    }
+    EXPECT_NE(dom.find("data-zmp=\"ready\""), std::string::npos);
+    EXPECT_EQ(log.find("Uncaught"), std::string::npos) << log;
+
+    // The index page's link runs Transform, which shows the report file in the page.
+    std::string shown = reporttest::DomAfterLink(
+        output.path() + "/index.html", "8001230000000000-3/nvs.xml", work.path(), skipped, log);
+    EXPECT_NE(shown.find("UNVT_flowRate"), std::string::npos) << shown;
+    EXPECT_EQ(shown.find("Report not readable"), std::string::npos) << shown;
+    EXPECT_EQ(log.find("Uncaught"), std::string::npos) << log;
+
+    // A report file opened itself goes through its stylesheet.
+    drf::CSet* hollen = catalog.FindSet("hollen 80:01:23:00:00:00:00:00-3");
+    ASSERT_NE(hollen, nullptr);
+    std::string report =
+        reporttest::DumpDom(hollen->GetReportFolder() + "/nvs.xml", work.path(), skipped, log);
+    EXPECT_NE(report.find("UNVT_flowRate"), std::string::npos) << report;
+    // Its references lead to the report files of the referees, below the report's base.
+    EXPECT_NE(report.find("href=\"file://" + output.path() + "/8001230000000000-3/fps.xml\""),
+              std::string::npos)
+        << report;
+    EXPECT_EQ(log.find("Uncaught"), std::string::npos) << log;
+}
+
+}  // namespace

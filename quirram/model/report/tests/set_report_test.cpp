@@ -1,0 +1,322 @@
+// Tests of a set's report files, usage hints, index section and the root index page, over a
+// fixture catalog with stand-in items.
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "../../sets/tests/sets_fixture.h"
+#include "quirram/model/core/recording_report.h"
+#include "quirram/model/core/utilities.h"
+#include "quirram/model/report/html_text.h"
+#include "quirram/model/report/index_page.h"
+#include "quirram/model/report/report_run.h"
+#include "quirram/model/sets/file_url.h"
+#include "report_support.h"
+
+namespace {
+
+using setstest::FixtureSet;
+
+// Names that need escaping everywhere, two sets of one base name, a profile-only set, a set
+// without items of some kinds and one with a description that holds markup.
+std::vector<FixtureSet> FixtureSets() {
+    std::vector<FixtureSet> sets;
+    FixtureSet amp{"amp", "a&b", "80:01:23:00:00:00:00:00", 3};
+    amp.nvts = {1, 2};
+    amp.description = "Valves & <pumps> \"quoted\" caf\xe9";
+    sets.push_back(amp);
+    sets.push_back({"quote", "it's \"q\"", "80:01:24:00:00:00:00:00", 4});
+    FixtureSet blank{"two words", "two words", "80:01:25:00:00:00:00:00", 3};
+    blank.cpts = 0;
+    blank.fpts = 0;
+    sets.push_back(blank);
+    sets.push_back({"utf", "caf\xc3\xa9", "80:01:26:00:00:00:00:00", 3});
+    sets.push_back({"dup1", "dup", "80:01:27:00:00:00:00:00", 3});
+    sets.push_back({"dup2", "dup", "80:07:77:00:00:00:00:00", 3});
+    FixtureSet profileOnly{"prof", "profonly", "80:01:28:00:00:00:00:00", 3};
+    profileOnly.typ = false;
+    profileOnly.fpts = 2;
+    sets.push_back(profileOnly);
+    return sets;
+}
+
+class SetReport : public ::testing::Test {
+protected:
+    void SetUp() override {
+        setstest::writeCatalog(catalogDir.path(), FixtureSets());
+        ASSERT_TRUE(catalog.Open(catalogDir.path(), 1));
+        reporttest::UseOutput(prefs, output.path() + "/out & \"more\"");
+        output_ = prefs.GetOutputFolder();
+    }
+
+    bool RunCatalog(std::string* err) {
+        return reporttest::RunCatalogReport(catalog, prefs, err, lines);
+    }
+
+    reporttest::FixedXmlClock clock;
+    setstest::FakeFactory factory;
+    testsupport::TempDir catalogDir;
+    testsupport::TempDir output;
+    drf::CCatalog catalog;
+    CPersist prefs;
+    std::string output_;
+    std::vector<quirram::CReportRun::Line> lines;
+};
+
+TEST_F(SetReport, CatalogReportMatchesTheGoldenFolder) {
+    std::string err;
+    ASSERT_TRUE(RunCatalog(&err)) << err;
+    reporttest::ExpectWellFormed(output_);
+    // The output path stands escaped for XML, as an address, and as an address in a script.
+    std::string url = drf::EncodeUrlPath(output_);
+    reporttest::ExpectGolden(output_, "fixture",
+                             {{xml::EscapeText(output_), "@OUT@"},
+                              {quirram::EscapeHtml(quirram::EscapeJsString(url)), "@OUT@"},
+                              {url, "@OUT@"},
+                              {catalogDir.path(), "@CATALOG@"},
+                              {drf::EncodeUrlPath(reporttest::kTemplates), "@TEMPLATES@"}});
+    for (const auto& line : lines) {
+        EXPECT_EQ(line.level, 0) << line.text;
+    }
+}
+
+TEST_F(SetReport, EveryStringOnceAndEmptyKindsHoldOnlyTheirHead) {
+    std::string err;
+    ASSERT_TRUE(RunCatalog(&err)) << err;
+    // "two words" has no configuration property types: its cps.xml holds the control element
+    // and the strings the header points at.
+    drf::CSet* blank = catalog.FindSet("two words 80:01:25:00:00:00:00:00-3");
+    ASSERT_NE(blank, nullptr);
+    std::string cps = testsupport::readFile(blank->GetReportFolder() + "/cps.xml");
+    EXPECT_EQ(cps.find("<items"), std::string::npos);
+    EXPECT_NE(cps.find("<description id=\"3-1\"/>"), std::string::npos) << cps;
+    EXPECT_NE(cps.find("<string id=\"3-1\">Fixture set.</string>"), std::string::npos) << cps;
+    for (const char* file : {"nvs.xml", "cps.xml", "enums.xml", "fps.xml"}) {
+        std::string text = testsupport::readFile(blank->GetReportFolder() + "/" + file);
+        size_t first = text.find("<string id=\"3-1\">");
+        ASSERT_NE(first, std::string::npos) << file;
+        EXPECT_EQ(text.find("<string id=\"3-1\">", first + 1), std::string::npos) << file;
+    }
+}
+
+TEST_F(SetReport, ScriptModeSkipsItemsTheActionsLeaveOut) {
+    drf::CSet* set = catalog.FindSet("a&b 80:01:23:00:00:00:00:00-3");
+    ASSERT_NE(set, nullptr);
+    prefs.SetTargetPlatform("talvo");
+    set->ApplyReportOptions(catalog, prefs, nullptr);
+    ASSERT_TRUE(set->Load(catalog, drf::kReportNvts, "*", nullptr));
+    // An item whose name holds "~" gets no module.
+    set->GetItems(drf::kNvtItem).at("nvt2")->RenameItem("UNVT_old~1");
+    std::string err;
+    EXPECT_TRUE(set->ReportNvts(2, &err)) << err;
+    // The stand-in items' names hold no kind, so their modules go with the enumerations.
+    std::string package = output_ + "/" + set->GetPackagePath() + "/enumerations";
+    ASSERT_TRUE(std::filesystem::exists(package + "/nvt1.py"));
+    EXPECT_EQ(reporttest::ListFiles(package), (std::vector<std::string>{"__init__.py", "nvt1.py"}));
+    EXPECT_NE(
+        testsupport::readFile(package + "/nvt1.py")
+            .find(
+                "if __name__ == '__main__':\n    # unit test code.\n    item = nvt1()\n    pass\n"),
+        std::string::npos);
+    // Modes other than 1 and 2 write nothing.
+    EXPECT_TRUE(set->ReportCpts(0, &err));
+    EXPECT_FALSE(std::filesystem::exists(output_ + "/" + set->GetPackagePath() + "/properties"));
+}
+
+TEST_F(SetReport, UsageHintsAreWrittenOnceAndFailuresReported) {
+    drf::CSet* set = catalog.FindSet("a&b 80:01:23:00:00:00:00:00-3");
+    ASSERT_NE(set, nullptr);
+    set->ApplyReportOptions(catalog, prefs, nullptr);
+    quirram::CRecordingReport report;
+    std::string err;
+    ASSERT_TRUE(CreateFolderPath(set->GetReportFolder()));
+    ASSERT_TRUE(set->CreateUsageHints(&err)) << err;
+    std::string path = set->GetReportFolder() + "/usage.xml";
+    ASSERT_EQ(report.lines.size(), 3u);
+    EXPECT_EQ(report.lines[2].text,
+              "Note an empty file with supplementary usage hints has been created for you, "
+              "consider providing useful additional notes in " +
+                  path);
+    testsupport::writeFile(path, "edited by the user");
+    EXPECT_TRUE(set->CreateUsageHints(&err));
+    EXPECT_EQ(testsupport::readFile(path), "edited by the user");
+
+    // A report folder that cannot be made: a file stands where it should be.
+    prefs.SetOutputFolder(output.path() + "/file");
+    testsupport::writeFile(output.path() + "/file", "x");
+    set->ApplyReportOptions(catalog, prefs, nullptr);
+    report.lines.clear();
+    EXPECT_FALSE(set->CreateUsageHints(&err));
+    EXPECT_NE(err.find("Failure writing to file"), std::string::npos) << err;
+    for (const auto& line : report.lines) {
+        EXPECT_EQ(line.text.find("Note an empty file"), std::string::npos);
+    }
+}
+
+TEST_F(SetReport, OneItemReportKeepsAFullerFile) {
+    std::string err;
+    ASSERT_TRUE(RunCatalog(&err)) << err;
+    drf::CSet* reported = catalog.FindSet("a&b 80:01:23:00:00:00:00:00-3");
+    std::string nvs = reported->GetReportFolder() + "/nvs.xml";
+    std::string full = testsupport::readFile(nvs);
+    ASSERT_NE(full.find("nvt2"), std::string::npos);
+
+    // A second run reports one item of the set only.
+    drf::CCatalog again(catalogDir.path(), 1);
+    quirram::CReportRun run(again, prefs);
+    ASSERT_TRUE(run.Run(drf::kReportNvt, catalogDir.path() + "/amp/a&b", "nvt1", &err)) << err;
+    EXPECT_EQ(testsupport::readFile(nvs), full);
+}
+
+TEST_F(SetReport, IndexSectionByHostingAndContent) {
+    struct Case {
+        const char* name;
+        bool hosting;
+        bool exclude;
+        bool load;
+        const char* expected;
+    };
+    const std::string folder = "file://" + drf::EncodeUrlPath(output_) + "/8001250000000000-3";
+    const Case cases[] = {
+        {"excluded", false, true, true, ""},
+        {"nothing loaded", false, false, false, ""},
+        {"local", false, false, true, nullptr},
+        {"hosting", true, false, true, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        drf::CCatalog fresh(catalogDir.path(), 1);
+        drf::CSet* set = fresh.FindSet("two words 80:01:25:00:00:00:00:00-3");
+        ASSERT_NE(set, nullptr);
+        prefs.SetPrepareForHosting(c.hosting);
+        prefs.SetHost("http://host/r");
+        prefs.SetExclude(set->GetLabel(), c.exclude);
+        set->ApplyReportOptions(fresh, prefs, nullptr);
+        if (c.load) {
+            set->Load(fresh, drf::kReportSet, "*", nullptr);
+        }
+        std::ostringstream out;
+        EXPECT_TRUE(set->WriteIndexSection(out, "  ", prefs));
+        if (c.expected != nullptr) {
+            EXPECT_EQ(out.str(), c.expected);
+            continue;
+        }
+        std::string address =
+            c.hosting ? "http://host/r/8001250000000000-3/nvs.xml" : folder + "/nvs.xml";
+        std::string transform = drf::FileUrl(reporttest::kTemplates) + "/index.xsl";
+        std::string expected =
+            "\n  <!-- Two words 80:01:25:00:00:00:00:00-3 -->\n"
+            "  <tr>\n"
+            "     <td width=\"100%\" colspan=\"4\">\n"
+            "        <h2>Two words 80:01:25:00:00:00:00:00-3</h2>\n"
+            "     </td>\n"
+            "  </tr>\n"
+            "  <tr>\n"
+            "     <td width=\"100%\" colspan=\"4\">\n"
+            "        <p>Fixture set.Fixture maker.</p>\n"
+            "     </td>\n"
+            "  </tr>\n"
+            "  <tr>\n"
+            "     <td width=\"25%\">\n"
+            "        <a href=\"JavaScript:Transform('" +
+            quirram::EscapeHtml(quirram::EscapeJsString(address)) + "','" +
+            quirram::EscapeHtml(quirram::EscapeJsString(transform)) +
+            "','')\"/>Network Variables</a>\n"
+            "     </td>\n"
+            "     <td width=\"25%\">\n"
+            "        <font color=\"gray\"><i>Configuration Properties</i></font>\n"
+            "     </td>\n"
+            "     <td width=\"25%\">\n"
+            "        <font color=\"gray\"><i>Functional Profiles</i></font>\n"
+            "     </td>\n"
+            "     <td width=\"25%\">\n"
+            "        <font color=\"gray\"><i>Enumerations</i></font>\n"
+            "     </td>\n"
+            "  </tr>\n"
+            "  <!-- spacer: -->\n"
+            "  <tr><td width=\"100%\" colspan=\"4\">&nbsp;</td></tr>\n\n";
+        EXPECT_EQ(out.str(), expected);
+    }
+}
+
+TEST_F(SetReport, RootIndexPageFailsWholeWhenItCannotBeWritten) {
+    quirram::CRecordingReport report;
+    prefs.SetOutputFolder(output.path() + "/missing");
+    std::string err;
+    EXPECT_FALSE(quirram::WriteRootIndex(catalog, prefs, 0, "t", &err, &reporttest::FixedClock));
+    std::string path = output.path() + "/missing/index.html";
+    EXPECT_EQ(err, "Failure writing to file " + path + ": No such file or directory");
+    ASSERT_EQ(report.lines.size(), 2u);
+    EXPECT_EQ(report.lines[1], (quirram::CRecordingReport::Line{1, "Error: " + err}));
+    EXPECT_TRUE(reporttest::ListFiles(output.path()).empty());
+}
+
+TEST_F(SetReport, RootIndexHeadByHostingAndDependencies) {
+    struct Case {
+        const char* name;
+        bool hosting;
+        int32_t type;
+        bool autoDeps;
+        const char* base;
+        bool paragraph;
+    };
+    const Case cases[] = {
+        {"local catalog", false, 0, true, nullptr, false},
+        {"hosting set", true, 1, true, "http://host/r/index.html", true},
+        {"set without dependencies", false, 1, false, nullptr, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        prefs.SetPrepareForHosting(c.hosting);
+        prefs.SetHost("http://host\\r");
+        prefs.SetAutoDependencies(c.autoDeps);
+        std::string page = quirram::BuildRootIndex(catalog, prefs, c.type, "the <title>",
+                                                   reporttest::FixedClock());
+        std::string base = c.base != nullptr ? c.base : drf::FileUrl(output_ + "/index.html");
+        EXPECT_NE(page.find("      <base href=\"" + quirram::EscapeHtml(base) + "\" />\n"),
+                  std::string::npos);
+        EXPECT_NE(page.find("      <script language=\"JavaScript\" src=\"" +
+                            drf::FileUrl(reporttest::kTemplates) + "/zmp.js\"> </script>\n"),
+                  std::string::npos);
+        EXPECT_NE(page.find("This report was generated Thu Dec 18 08:31:00 2025\n"
+                            "                to document the &lt;title&gt;.\n"),
+                  std::string::npos);
+        EXPECT_EQ(page.find("The report might include documentation") != std::string::npos,
+                  c.paragraph);
+    }
+}
+
+TEST_F(SetReport, IndexPageLoadsInABrowser) {
+    std::string err;
+    ASSERT_TRUE(RunCatalog(&err)) << err;
+    testsupport::TempDir work;
+    bool skipped = false;
+    std::string log;
+    std::string dom = reporttest::DumpDom(output_ + "/index.html", work.path(), skipped, log);
+    if (skipped) {
+        GTEST_SKIP() << "chromium-headless-shell is not installed (scripts/setup installs it)";
+    }
+    ASSERT_FALSE(dom.empty()) << log;
+    for (const auto& entry : catalog.GetSets()) {
+        const drf::CSet& set = entry.second;
+        if (!set.HasItems()) {
+            continue;
+        }
+        SCOPED_TRACE(set.GetLabel());
+        // The DOM writes text with only "&", "<" and ">" escaped.
+        std::string text = reporttest::ReplaceAll(set.GetTitle(), "&", "&amp;");
+        EXPECT_NE(dom.find("<h2>" + text + "</h2>"), std::string::npos);
+    }
+    EXPECT_EQ(log.find("Uncaught"), std::string::npos) << log;
+    EXPECT_NE(dom.find("data-zmp=\"ready\""), std::string::npos) << dom;
+
+    // The link of a set runs Transform with the escaped address of an output folder that holds
+    // a blank, "&" and quotes; the page then shows that report file.
+    std::string shown = reporttest::DomAfterLink(
+        output_ + "/index.html", "8001230000000000-3/nvs.xml", work.path(), skipped, log);
+    EXPECT_EQ(shown.find("Report not readable"), std::string::npos) << shown;
+    EXPECT_NE(shown.find("A&amp;b 80:01:23:00:00:00:00:00-3"), std::string::npos) << shown;
+    EXPECT_EQ(log.find("Uncaught"), std::string::npos) << log;
+}
+
+}  // namespace

@@ -1,0 +1,125 @@
+// quirram-report: reports a whole catalog into a folder without the wizard.
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "quirram/model/core/utilities.h"
+#include "quirram/model/links/persist.h"
+#include "quirram/model/report/report_run.h"
+#include "quirram/model/sets/catalog.h"
+
+namespace {
+
+int Usage() {
+    std::fprintf(stderr, "usage: quirram-report CATALOG OUTPUT_FOLDER [--target xml|talvo]\n");
+    return 2;
+}
+
+std::string Absolute(const std::string& path) {
+    if (!path.empty() && path[0] == '/') {
+        return path;
+    }
+    char buffer[4096];
+    if (::getcwd(buffer, sizeof buffer) == nullptr) {
+        return path;
+    }
+    return std::string(buffer) + "/" + path;
+}
+
+std::string WithoutTrailingSlashes(std::string path) {
+    while (path.size() > 1 && path.back() == '/') {
+        path.pop_back();
+    }
+    return path;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::string target;
+    std::string positional[2];
+    int count = 0;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--target") == 0 && i + 1 < argc) {
+            target = argv[++i];
+            if (target != "xml" && target != "talvo") {
+                return Usage();
+            }
+        } else if (argv[i][0] == '-' && argv[i][1] == '-') {
+            return Usage();
+        } else if (count < 2) {
+            positional[count++] = argv[i];
+        } else {
+            return Usage();
+        }
+    }
+    if (count != 2) {
+        return Usage();
+    }
+    // The catalog may be named by its folder or by its file.
+    std::string catalogFolder = positional[0];
+    struct stat status {};
+    if (::stat(catalogFolder.c_str(), &status) == 0 && S_ISREG(status.st_mode)) {
+        size_t slash = catalogFolder.find_last_of('/');
+        catalogFolder = slash == std::string::npos ? "." : catalogFolder.substr(0, slash);
+    }
+    std::string output = WithoutTrailingSlashes(Absolute(positional[1]));
+
+    // Refuse an unusable output folder before anything is written.
+    std::string err;
+    if (!CreateFolderPath(output, &err)) {
+        std::fprintf(stderr, "quirram-report: cannot create the output folder %s: %s\n",
+                     output.c_str(), err.c_str());
+        return 1;
+    }
+    if (::access(output.c_str(), W_OK | X_OK) != 0) {
+        std::fprintf(stderr, "quirram-report: the output folder %s is not writable: %s\n",
+                     output.c_str(), GetSystemErrorText(errno).c_str());
+        return 1;
+    }
+
+    CPersist preferences;
+    preferences.SetOutputFolder(output);
+    if (!target.empty()) {
+        preferences.SetTargetPlatform(target);
+    }
+    drf::CCatalog catalog;
+    if (!catalog.Open(catalogFolder, 1, &err)) {
+        std::fprintf(stderr, "quirram-report: cannot read the catalog in %s: %s\n",
+                     catalogFolder.c_str(), err.c_str());
+        return 1;
+    }
+    catalog.SetRequest(0, "", "", 0);
+    catalog.SetLanguages(preferences.GetLanguages());
+
+    quirram::CReportRun run(catalog, preferences);
+    bool ok = run.Run(0, "", "", &err);
+    for (const auto& entry : catalog.GetSets()) {
+        const drf::CSet& set = entry.second;
+        if (set.IsExcluded()) {
+            std::printf("%s: excluded\n", set.GetLabel().c_str());
+            continue;
+        }
+        std::printf(
+            "%s: %zu network variable types, %zu configuration property types, %zu "
+            "enumerations, %zu functional profiles in %s\n",
+            set.GetLabel().c_str(), set.GetItems(drf::kNvtItem).size(),
+            set.GetItems(drf::kCptItem).size(), set.GetItems(drf::kEnumItem).size(),
+            set.GetItems(drf::kFptItem).size(),
+            preferences.IsTalvoTarget() ? (output + "/" + set.GetPackagePath()).c_str()
+                                        : set.GetReportFolder().c_str());
+    }
+    if (!ok) {
+        std::fprintf(stderr, "quirram-report: the report ended with errors: %s\n", err.c_str());
+        for (const auto& line : run.GetLines()) {
+            if (line.level != 0) {
+                std::fprintf(stderr, "%s\n", line.text.c_str());
+            }
+        }
+        return 1;
+    }
+    return 0;
+}

@@ -1,0 +1,222 @@
+// A resource file set of the catalog: its files, formatter, loaded items and report options.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <ostream>
+#include <set>
+#include <string>
+
+#include "quirram/model/core/id.h"
+#include "quirram/model/files/formatter.h"
+#include "quirram/model/files/fpt_file.h"
+#include "quirram/model/files/type_file.h"
+#include "quirram/model/items/item_set.h"
+#include "quirram/model/links/link.h"
+#include "quirram/model/links/reportable.h"
+#include "quirram/model/serpa/file.h"
+#include "quirram/model/sets/report_types.h"
+#include "quirram/model/sets/set_item.h"
+
+class CPersist;
+
+namespace xml {
+class CXml;
+class CElement;
+}  // namespace xml
+
+namespace drf {
+
+class CCatalog;
+class CCrossReference;
+
+/// One resource file set: the identity of its files (name = a file path, as the catalog spells
+/// it), its type and profile files, its formatter, the items loaded from them, and where and
+/// whether its reports are written. Its label (the display text) is "base program-id-scope"
+/// with the base name folded to lower case; it keys the set in the catalog, the preferences and
+/// the jobs. Used by one thread at a time.
+class CSet : public CReportable, public CId, public IItemSet {
+public:
+    using ItemMap = std::map<std::string, std::unique_ptr<CSetItem>>;
+
+    /// Empty identity, local, location of scope 0.
+    CSet();
+    /// The identity from 8 program-ID bytes (masked by the scope; the array handed back when
+    /// `release` is set), a path and a scope; the location by scope.
+    CSet(const uint8_t* programId, const std::string& path, uint32_t scope, bool release);
+    /// Copies everything but the loaded items: a copy starts with none loaded. The files open
+    /// handles of their own.
+    CSet(const CSet& other);
+    CSet& operator=(const CSet& other);
+    ~CSet() override;
+
+    /// "base XX:..:XX-scope", the base name in lower case.
+    void Rebuild() override;
+    /// The label (the display text).
+    const std::string& GetLabel() const { return GetText(); }
+    /// The label with its first character in upper case.
+    std::string GetTitle() const;
+
+    /// Kinds of the resource files the catalog listed for this set (bit 1 << kind) and the
+    /// path it listed for the type and the profile file (empty when none).
+    void AddListedFile(uint32_t kind, const std::string& path);
+    bool HasListedFile(uint32_t kind) const { return (listedKinds_ & (1u << kind)) != 0; }
+    uint32_t GetListedKinds() const { return listedKinds_; }
+    /// Takes the files the other set listed as well (the catalog merges a set's files).
+    void MergeListedFiles(const CSet& other);
+    /// The path a kind's file is opened from: the listed one, else the set's path.
+    std::string GetFilePath(uint32_t fileKind) const;
+
+    // Location and options.
+    /// Standard scopes: the standard web location and folder "0000000000000000-0", whatever is
+    /// given; other scopes: no href and the given folder, or the set key when none is given.
+    void InitLocation(const std::string& href = {}, const std::string& folder = {});
+    const CLink& GetLocation() const override { return location_; }
+    void SetLocation(const CLink& link) { location_ = link; }
+    bool IsExcluded() const override { return excluded_; }
+    void SetExcluded(bool excluded) { excluded_ = excluded; }
+    bool IsLocal() const { return local_; }
+    void SetLocal(bool local) { local_ = local; }
+    bool GetAutoDependencies() const { return autoDependencies_; }
+    void SetAutoDependencies(bool on) { autoDependencies_ = on; }
+    const std::string& GetOutputFolder() const { return outputFolder_; }
+    void SetOutputFolder(const std::string& folder) { outputFolder_ = folder; }
+    const std::string& GetRootIndex() const { return rootIndex_; }
+    void SetRootIndex(const std::string& name) { rootIndex_ = name; }
+    const std::string& GetRootTransformation() const { return rootTransformation_; }
+    void SetRootTransformation(const std::string& name) { rootTransformation_ = name; }
+    /// What the report files' heads take from the preferences: the host when preparing for
+    /// hosting, and the templates location.
+    bool GetPrepareForHosting() const { return hosting_; }
+    const std::string& GetHost() const { return host_; }
+    const std::string& GetTemplates() const { return templates_; }
+
+    /// Takes the set's options from the preferences (by the label) and fixes its report
+    /// location, writing the defaults into the stored per-set link too. False, with "Remote
+    /// report requested but no base location provided for set %s", for a remote set without
+    /// href; the location is taken in either case.
+    bool ApplyReportOptions(CCatalog& catalog, CPersist& preferences, std::string* err);
+    /// Local set: the base (the output folder when empty) + "/" + the set key; remote set:
+    /// the location of the report link.
+    std::string GetReportFolder(const std::string& base = {}) const;
+
+    void SelectKind(int32_t reportType, bool selected);
+    /// True when either type is selected; -1 asks for no alternative.
+    bool IsKindSelected(int32_t reportType, int32_t alternative = -1);
+
+    // Loading and preparing.
+    /// Loads what a report type asks for (1 a whole set, 2..5 all of a kind, 6, 7, 8, 100 one
+    /// item by name). False with no text when it was loaded before; false with an empty text
+    /// when a loader failed; "Loading of resources type %d (%s) is not implemeted yet." for
+    /// any other type. A whole set loads each kind whose file the catalog lists, all of them
+    /// even when one fails.
+    bool Load(CCatalog& catalog, int32_t reportType, const std::string& name, std::string* err);
+    bool IsLoaded(int32_t kind, const std::string& name) const;
+    /// Records the pair; the first type-file kind also binds the formatter.
+    void MarkLoaded(int32_t kind, const std::string& name);
+    /// The formatter takes the type file's path and the format file of the same name; one
+    /// that is open keeps its paths. Always true.
+    bool AttachFormatter();
+    /// The job pass "prepare": attaches the formatter.
+    bool Prepare(CCatalog& catalog);
+    const CTypeFile& GetTypeFile() const { return typeFile_; }
+    const CFptFile& GetFptFile() const { return fptFile_; }
+    CFormatter& GetFormatter() override { return formatter_; }
+
+    /// The loaded items of a kind by name (empty for an unknown kind).
+    const ItemMap& GetItems(uint32_t kind) const;
+    /// True when the set holds an item of any kind.
+    bool HasItems() const;
+    /// The loaded item of a kind with that index (profiles: also by key when `byKey`); null
+    /// when none.
+    CSetItem* FindItem(uint32_t kind, uint32_t number, bool byKey = false) const;
+    /// The loaded configuration property type with that index.
+    bool FindCptByIndex(uint32_t index, CSetItem** item) const;
+    bool FindCptByIndex(uint32_t index, const CCpt*& item) const override;
+    CSet& GetCatalogSet() override { return *this; }
+
+    // References.
+    /// Resolves the references of every loaded network variable type, configuration property
+    /// type and profile in name order; nothing for an excluded set. `counter` grows by the
+    /// referees that had to be loaded. Always true.
+    bool ResolveReferences(CCatalog& catalog, uint32_t& counter, std::string* err);
+    /// Resolves a reference into this set (kind 1..4; an index, or a key for profiles): loads
+    /// the referee when needed (once), fills the cross reference's "to", gives the referee the
+    /// "from" link, and queues a dependency job when the set reports its kind only on demand.
+    bool ResolveLink(CCatalog& catalog, uint32_t kind, uint32_t number, uint32_t& counter,
+                     CCrossReference& crossReference, CSetItem** referee, std::string* err);
+
+    // Reports (written by the report stage). Mode 1 XML report files, mode 2 script modules,
+    // any other mode nothing (true).
+    bool ReportNvts(int mode, std::string* err);
+    bool ReportCpts(int mode, std::string* err);
+    bool ReportEnums(int mode, std::string* err);
+    bool ReportFpts(int mode, std::string* err);
+    /// The report of one kind, as the four above.
+    bool ReportKind(uint32_t kind, int mode, std::string* err);
+    /// The stylesheet instruction and the "control" element of a report file; the header's
+    /// strings go to `strings`. Answers what the header file's write answers.
+    bool WriteControlHeader(xml::CXml& document, const std::string& fileName,
+                            const std::string& title, const CRscFile& header,
+                            xml::CElement& strings);
+    /// Writes the first "usage.xml" of the report folder; an existing one is left alone. False
+    /// with the reason when it cannot be written.
+    bool CreateUsageHints(std::string* err);
+    /// The set's section of the root index page; nothing for an excluded set or one without
+    /// items. Always true.
+    bool WriteIndexSection(std::ostream& out, const std::string& prefix,
+                           const CPersist& preferences) const;
+
+    /// The clock and file system that script modules are written with (tests fix the clock);
+    /// default members mean the system's.
+    static void SetScriptEnvironment(serpa::WriteEnvironment environment);
+
+    /// Deletes an old report file; logs a warning when that fails.
+    void DeleteOldReportFile(const std::string& path);
+
+    // serpa::IScriptSet
+    const CId& GetScriptIdentity() const override { return *this; }
+    uint32_t GetTypeFileMajorVersion() const override;
+    uint32_t GetTypeFileMinorVersion() const override;
+    std::string GetTypeFileDescription() const override;
+    std::string GetTypeFileCreator() const override;
+
+    /// The templates location that report files and the index page point at: the templates
+    /// link's location, or for local templates the "file://" address of their folder (one
+    /// that is not absolute lies in the output folder).
+    static std::string GetTemplatesLocation(const CPersist& preferences);
+
+private:
+    bool LoadAll(CCatalog& catalog, uint32_t kind);
+    bool LoadOne(CCatalog& catalog, uint32_t kind, const ItemRequest& request);
+    bool LoadInfo(uint32_t kind);
+    const CRscFile& HeaderFile(uint32_t kind) const;
+    bool ReportXml(const ItemKindInfo& info, std::string* err);
+    bool ReportScripts(const ItemKindInfo& info, std::string* err);
+    void CopyFrom(const CSet& other);
+
+    std::map<int32_t, std::set<std::string>> loaded_;
+    CLink location_;
+    bool excluded_ = false;
+    bool local_ = true;
+    bool autoDependencies_ = false;
+    std::string outputFolder_;
+    std::string rootIndex_;
+    std::string rootTransformation_;
+    bool hosting_ = false;
+    std::string host_;
+    std::string templates_;
+    std::map<int32_t, bool> selected_;
+    CTypeFile typeFile_;
+    CFptFile fptFile_;
+    CFormatter formatter_;
+    ItemMap items_[4];
+    std::map<uint32_t, std::string> indexes_[4];
+    std::map<uint32_t, std::string> keys_;
+    uint32_t listedKinds_ = 0;
+    std::string typePath_;
+    std::string fptPath_;
+};
+
+}  // namespace drf

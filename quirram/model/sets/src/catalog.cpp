@@ -1,0 +1,456 @@
+// The catalog: open, the walk of its files into sets, lookups and references across scopes.
+#include "quirram/model/sets/catalog.h"
+
+#include <charconv>
+#include <cstring>
+#include <string_view>
+#include <vector>
+
+#include <algorithm>
+#include "dorvan/dorvan.h"
+
+#include "platform/base/format.h"
+#include "quirram/model/core/running_report.h"
+#include "quirram/model/core/strings.h"
+#include "quirram/model/core/vesk_error.h"
+#include "quirram/model/files/rsc_string.h"
+#include "quirram/model/sets/file_url.h"
+
+namespace drf {
+
+namespace {
+
+CCatalog* gNewest = nullptr;
+
+constexpr uint32_t kProgramIdTextLength = 23;
+
+struct KeyParts {
+    uint32_t scope = 0;
+    std::string_view name;
+    std::string_view programId;
+};
+
+// "name XX:XX:XX:XX:XX:XX:XX:XX-scope", read from the right so that the name may hold anything.
+KeyParts ReadKey(std::string_view key) {
+    KeyParts parts;
+    size_t dash = key.rfind('-');
+    if (dash == std::string_view::npos || dash + 1 >= key.size() ||
+        dash < kProgramIdTextLength + 1 || key[dash - kProgramIdTextLength - 1] != ' ') {
+        return parts;
+    }
+    uint32_t scope = 0;
+    for (size_t i = dash + 1; i < key.size(); ++i) {
+        if (key[i] < '0' || key[i] > '9' || scope > CId::kMaxScope) {
+            return parts;
+        }
+        scope = scope * 10 + static_cast<uint32_t>(key[i] - '0');
+    }
+    if (scope > CId::kMaxScope) {
+        return parts;
+    }
+    parts.scope = scope;
+    parts.programId = key.substr(dash - kProgramIdTextLength, kProgramIdTextLength);
+    parts.name = key.substr(0, dash - kProgramIdTextLength - 1);
+    return parts;
+}
+
+// The path without the extension of its file name.
+std::string_view Stem(std::string_view path) {
+    size_t slash = path.find_last_of('/');
+    size_t dot = path.rfind('.');
+    if (dot != std::string_view::npos && (slash == std::string_view::npos || dot > slash)) {
+        return path.substr(0, dot);
+    }
+    return path;
+}
+
+// Whether every program-ID byte that `inner` keeps is kept by `outer` too.
+bool ScopeNests(uint32_t inner, uint32_t outer) {
+    const uint8_t* in = CId::GetScopeMask(inner);
+    const uint8_t* out = CId::GetScopeMask(outer);
+    if (in == nullptr || out == nullptr) {
+        return false;
+    }
+    for (size_t i = 0; i < 8; ++i) {
+        if ((in[i] & ~out[i]) != 0) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// Only ASCII letters fold: names may be UTF-8 file names as well as Latin-1 texts.
+int CompareAsciiNoCase(std::string_view a, std::string_view b) {
+    size_t n = std::min(a.size(), b.size());
+    for (size_t i = 0; i < n; ++i) {
+        unsigned char x = static_cast<unsigned char>(AsciiLower(a[i]));
+        unsigned char y = static_cast<unsigned char>(AsciiLower(b[i]));
+        if (x != y) {
+            return x < y ? -1 : 1;
+        }
+    }
+    return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
+}
+
+bool EqualsAsciiNoCase(std::string_view a, std::string_view b) {
+    return CompareAsciiNoCase(a, b) == 0;
+}
+
+const char* KindWord(uint32_t kind) {
+    const ItemKindInfo* info = FindItemKind(kind);
+    return info == nullptr ? "unknown resource type" : info->word;
+}
+
+}  // namespace
+
+bool SetKeyLess::operator()(const std::string& a, const std::string& b) const {
+    KeyParts left = ReadKey(a);
+    KeyParts right = ReadKey(b);
+    if (left.scope != right.scope) {
+        return left.scope < right.scope;
+    }
+    int names = CompareAsciiNoCase(left.name, right.name);
+    if (names != 0) {
+        return names < 0;
+    }
+    return CompareAsciiNoCase(left.programId, right.programId) < 0;
+}
+
+CCatalog::CCatalog() : next_(gNewest) {
+    gNewest = this;
+    RegisterCatalog(this);
+}
+
+CCatalog::CCatalog(const std::string& path, uint8_t mode) : CCatalog() {
+    Open(path, mode, nullptr);
+}
+
+CCatalog::CCatalog(const CCatalog& other)
+    : CReportable(other),
+      path_(other.path_),
+      mode_(other.mode_),
+      reportType_(other.reportType_),
+      setName_(other.setName_),
+      itemName_(other.itemName_),
+      parameter_(other.parameter_),
+      languages_(other.languages_),
+      next_(gNewest) {
+    gNewest = this;
+    RegisterCatalog(this);
+    if (other.IsOpen()) {
+        Open(other.path_, other.mode_, nullptr);
+    }
+}
+
+CCatalog::~CCatalog() {
+    UnregisterCatalog(this);
+    if (IsOpen()) {
+        Close(nullptr);
+    }
+    // Catalogs may go in any order: unlink this one wherever it stands.
+    for (CCatalog** link = &gNewest; *link != nullptr; link = &(*link)->next_) {
+        if (*link == this) {
+            *link = next_;
+            break;
+        }
+    }
+}
+
+CCatalog* CCatalog::GetNewest() {
+    return gNewest;
+}
+
+void CCatalog::SetRequest(int32_t reportType, const std::string& setName,
+                          const std::string& itemName, uintptr_t parameter) {
+    reportType_ = reportType;
+    setName_ = setName;
+    itemName_ = itemName;
+    parameter_ = parameter;
+}
+
+void CCatalog::SetLanguages(const std::string& languages) {
+    languages_ = languages;
+    // Three-letter codes ("enu, deu") or numeric language keys, in order of preference.
+    std::vector<uint32_t> keys;
+    size_t pos = 0;
+    while (pos < languages.size()) {
+        size_t end = languages.find_first_of(",; \t", pos);
+        if (end == std::string::npos) {
+            end = languages.size();
+        }
+        std::string word = languages.substr(pos, end - pos);
+        pos = end + 1;
+        bool letters = word.size() == 3;
+        for (char c : word) {
+            letters = letters && ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'));
+        }
+        uint32_t key = 0;
+        if (letters) {
+            for (char c : word) {
+                key = (key << 8) | static_cast<uint8_t>(AsciiLower(c));
+            }
+            keys.push_back(key << 8);
+        } else if (!word.empty() &&
+                   std::from_chars(word.data(), word.data() + word.size(), key, 16).ptr ==
+                       word.data() + word.size()) {
+            keys.push_back(key);
+        }
+    }
+    CRscString::SetLanguages(keys);
+}
+
+bool CCatalog::Open(const std::string& path, uint8_t mode, std::string* err) {
+    if (IsOpen()) {
+        Close(nullptr);
+    }
+    VeskCatalogHandle handle = 0;
+    CVeskError result(VeskOpenCatalog(path.c_str(), mode, &handle));
+    if (result.IsOk()) {
+        handle_ = handle;
+        path_ = path;
+        mode_ = mode;
+        uint16_t total = 0;
+        uint16_t counts[5] = {};
+        result.Set(VeskGetCatalogInfo(handle_, &total, &counts[0], &counts[1], &counts[2],
+                                      &counts[3], &counts[4]));
+        if (result.IsOk()) {
+            for (size_t i = 0; i < 5; ++i) {
+                counts_[i] = counts[i];
+            }
+            // The language strings of the items come from the catalog being reported.
+            CRscString::SetServiceFolder(path_);
+            return ReadFiles(err);
+        }
+    }
+    if (err != nullptr) {
+        *err = result.GetText();
+    }
+    return false;
+}
+
+bool CCatalog::ReadFiles(std::string* err) {
+    struct Kind {
+        uint32_t kind;
+        uint32_t count;
+    };
+    const Kind kinds[] = {{kFileType, counts_[2]},
+                          {kFileProfiles, counts_[3]},
+                          {kFileFormat, counts_[4]},
+                          {kFileLanguage, counts_[1]}};
+    // Every entry is read; one that cannot be read is skipped and fails the open, wherever it
+    // stands.
+    std::string failure;
+    for (const Kind& k : kinds) {
+        for (uint32_t i = 1; i <= k.count; ++i) {
+            uint8_t scope = 0;
+            VeskByteArray programId = nullptr;
+            char buffer[512] = {};
+            uint32_t length = 511;
+            CVeskError result(VeskCatalogGetFile(
+                handle_, static_cast<VeskFileType>(k.kind), static_cast<uint16_t>(i), &scope,
+                &programId, nullptr, nullptr, nullptr, nullptr, buffer, &length));
+            if (!result.IsOk()) {
+                if (programId != nullptr) {
+                    VeskFreeByteArray(programId);
+                }
+                if (failure.empty()) {
+                    failure = result.GetText();
+                }
+                continue;
+            }
+            if (!CId::IsValidScope(scope)) {
+                VeskFreeByteArray(programId);
+                if (failure.empty()) {
+                    failure = platform::base::format("The catalog lists %s with the scope %u.",
+                                                     std::string(buffer), scope);
+                }
+                continue;
+            }
+            std::string path(buffer, ::strnlen(buffer, sizeof buffer));
+            CSet found(programId, path, scope, true);
+            found.AddListedFile(k.kind, path);
+            CSet& entry = sets_[found.GetLabel()];
+            found.MergeListedFiles(entry);
+            entry = found;
+        }
+    }
+    if (!failure.empty()) {
+        if (err != nullptr) {
+            *err = failure;
+        }
+        return false;
+    }
+    if (err != nullptr) {
+        *err = CVeskError::GetText(0);
+    }
+    return true;
+}
+
+bool CCatalog::Close(std::string* err) {
+    CVeskError result(VeskCloseCatalog(handle_));
+    if (result.IsOk()) {
+        sets_.clear();
+        handle_ = 0;
+    }
+    if (err != nullptr) {
+        *err = result.GetText();
+    }
+    return result.IsOk();
+}
+
+CSet* CCatalog::FindSet(const std::string& key) {
+    auto it = sets_.find(key);
+    return it == sets_.end() ? nullptr : &it->second;
+}
+
+bool CCatalog::GetSetKeyAt(size_t position, std::string& key) const {
+    if (position >= sets_.size()) {
+        return false;
+    }
+    auto it = sets_.begin();
+    std::advance(it, static_cast<std::ptrdiff_t>(position));
+    key = it->first;
+    return true;
+}
+
+CSet* CCatalog::FindSetBySimpleName(const std::string& text) {
+    for (auto& entry : sets_) {
+        if (EqualsAsciiNoCase(entry.second.GetFileName(true, true, false), text)) {
+            return &entry.second;
+        }
+    }
+    return nullptr;
+}
+
+CSet* CCatalog::FindSetByPath(const std::string& path) {
+    std::string_view stem = Stem(path);
+    for (auto& entry : sets_) {
+        const CSet& set = entry.second;
+        for (const std::string& own :
+             {set.GetFilePath(kFileType), set.GetFilePath(kFileProfiles), set.GetName()}) {
+            if (EqualsAsciiNoCase(Stem(own), stem)) {
+                return &entry.second;
+            }
+        }
+    }
+    return nullptr;
+}
+
+bool CCatalog::SearchScope(const CSet& set, uint32_t fileKind, uint32_t scope, std::string& path,
+                           int32_t& code) {
+    // A lower scope that keeps program-ID bytes the set's own scope has cut away cannot be
+    // searched with the set's ID: the bytes it would match on are gone.
+    if (!ScopeNests(scope, set.GetScope())) {
+        code = 4;
+        return false;
+    }
+    CId::ProgramId id{};
+    const uint8_t* mask = CId::GetScopeMask(scope);
+    for (size_t i = 0; i < id.size(); ++i) {
+        id[i] = set.GetProgramId()[i] & mask[i];
+    }
+    char buffer[256] = {};
+    uint32_t length = 255;
+    code = VeskSearchCatalog(handle_, id.data(), static_cast<uint8_t>(scope),
+                             static_cast<VeskFileType>(fileKind), 0, buffer, &length, nullptr,
+                             nullptr);
+    if (code != 0) {
+        return false;
+    }
+    path.assign(buffer, ::strnlen(buffer, sizeof buffer));
+    return true;
+}
+
+bool CCatalog::FindSetByReference(CSet& set, uint32_t fileKind, uint32_t scope, CSet** out) {
+    if (out != nullptr) {
+        *out = nullptr;
+    }
+    if (scope == set.GetScope()) {
+        if (out != nullptr) {
+            *out = &set;
+        }
+        return true;
+    }
+    if (scope > set.GetScope() || !IsOpen()) {
+        return false;
+    }
+    std::string path;
+    int32_t code = 0;
+    if (!SearchScope(set, fileKind, scope, path, code)) {
+        return false;
+    }
+    CSet* found = FindSetByPath(path);
+    if (out != nullptr) {
+        *out = found;
+    }
+    return found != nullptr;
+}
+
+bool CCatalog::FindSetByReference(IItemSet& set, uint32_t fileKind, uint32_t scope,
+                                  IItemSet*& out) {
+    CSet* found = nullptr;
+    bool ok = FindSetByReference(set.GetCatalogSet(), fileKind, scope, &found);
+    out = found;
+    return ok && found != nullptr;
+}
+
+bool CCatalog::ResolveLink(CSet& set, uint32_t kind, uint32_t fileKind, uint32_t scope,
+                           uint32_t index, uint32_t& counter, CCrossReference& crossReference,
+                           CReportable** referee, std::string* err) {
+    if (referee != nullptr) {
+        *referee = nullptr;
+    }
+    auto fail = [&](const std::string& text, bool log) {
+        if (log) {
+            quirram::LogText(1, text);
+        }
+        if (err != nullptr) {
+            *err = text;
+        }
+        return false;
+    };
+    auto resolveIn = [&](CSet& holder) {
+        CSetItem* item = nullptr;
+        bool ok = holder.ResolveLink(*this, kind, index, counter, crossReference, &item, err);
+        if (referee != nullptr && item != nullptr) {
+            *referee = &item->GetReportable();
+        }
+        return ok;
+    };
+    if (index == 0 && kind != kFptItem) {
+        return fail(
+            platform::base::format("Set %s contains invalid references to (scope:index %u:%u)",
+                                   set.GetLabel(), scope, 0u),
+            false);
+    }
+    if (scope > set.GetScope()) {
+        return fail(platform::base::format(quirram::LoadString(257), set.GetLabel(), scope), true);
+    }
+    if (scope == set.GetScope()) {
+        return resolveIn(set);
+    }
+    if (!IsOpen()) {
+        return fail("Catalog not open", false);
+    }
+    std::string path;
+    int32_t code = 0;
+    if (!SearchScope(set, fileKind, scope, path, code)) {
+        return fail(platform::base::format(quirram::LoadString(258), KindWord(kind), scope, index,
+                                           set.GetLabel(), CVeskError::GetText(code)),
+                    true);
+    }
+    CSet* holder = FindSetByPath(path);
+    if (holder != nullptr) {
+        return resolveIn(*holder);
+    }
+    std::string text =
+        platform::base::format("No resource file set that contains %s %u:%u for program ID %s",
+                               KindWord(kind), scope, index, set.GetProgramIdText());
+    quirram::Log(1, "Warning: Reference lookup failure. %s", text);
+    if (err != nullptr) {
+        *err = text;
+    }
+    return false;
+}
+
+}  // namespace drf

@@ -1,0 +1,569 @@
+// A resource file set: identity, location and options, loading, references.
+#include "quirram/model/sets/set.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <vector>
+
+#include "platform/base/case.h"
+#include "platform/base/format.h"
+#include "quirram/model/core/running_report.h"
+#include "quirram/model/core/utilities.h"
+#include "quirram/model/links/cross_reference.h"
+#include "quirram/model/links/persist.h"
+#include "quirram/model/sets/file_url.h"
+#include "quirram/model/sets/standard_items.h"
+
+namespace drf {
+
+namespace {
+
+IItemFactory* gFactory = nullptr;
+
+size_t Slot(uint32_t kind) {
+    return kind - 1;
+}
+
+bool BindsFormatter(int32_t kind) {
+    switch (kind) {
+        case kReportNvts:
+        case kReportCpts:
+        case kReportEnums:
+        case kReportNvt:
+        case kReportCpt:
+        case kReportEnum:
+            return true;
+        default:
+            return false;
+    }
+}
+
+const CSet::ItemMap kNoItems;
+
+}  // namespace
+
+IItemFactory* GetItemFactory() {
+    return gFactory != nullptr ? gFactory : &StandardItems();
+}
+
+IItemFactory* SetItemFactory(IItemFactory* factory) {
+    IItemFactory* previous = gFactory;
+    gFactory = factory;
+    return previous;
+}
+
+CSet::CSet() {
+    CSet::Rebuild();
+    InitLocation();
+}
+
+CSet::CSet(const uint8_t* programId, const std::string& path, uint32_t scope, bool release)
+    : CId(programId, path, scope, release) {
+    CSet::Rebuild();
+    InitLocation();
+}
+
+CSet::CSet(const CSet& other)
+    : CReportable(other),
+      CId(other),
+      IItemSet(),
+      typeFile_(other.typeFile_),
+      fptFile_(other.fptFile_) {
+    CopyFrom(other);
+}
+
+CSet& CSet::operator=(const CSet& other) {
+    if (this != &other) {
+        CReportable::operator=(other);
+        CId::operator=(other);
+        typeFile_ = other.typeFile_;
+        fptFile_ = other.fptFile_;
+        CopyFrom(other);
+    }
+    return *this;
+}
+
+CSet::~CSet() = default;
+
+void CSet::CopyFrom(const CSet& other) {
+    location_ = other.location_;
+    excluded_ = other.excluded_;
+    local_ = other.local_;
+    autoDependencies_ = other.autoDependencies_;
+    outputFolder_ = other.outputFolder_;
+    rootIndex_ = other.rootIndex_;
+    rootTransformation_ = other.rootTransformation_;
+    hosting_ = other.hosting_;
+    host_ = other.host_;
+    templates_ = other.templates_;
+    selected_ = other.selected_;
+    formatter_ = other.formatter_;
+    listedKinds_ = other.listedKinds_;
+    typePath_ = other.typePath_;
+    fptPath_ = other.fptPath_;
+    // Items belong to one set; a copy loads its own.
+    loaded_.clear();
+    for (size_t i = 0; i < 4; ++i) {
+        items_[i].clear();
+        indexes_[i].clear();
+    }
+    keys_.clear();
+    CSet::Rebuild();
+}
+
+void CSet::Rebuild() {
+    // The program ID was masked when the identity was built; the label does not mask again.
+    SetText(AsciiLower(GetFileName(false, true, false)) + " " + GetProgramIdText() + "-" +
+            std::to_string(GetScope()));
+}
+
+std::string CSet::GetTitle() const {
+    std::string title = GetLabel();
+    if (!title.empty()) {
+        if (title[0] >= 'a' && title[0] <= 'z') {
+            title[0] = static_cast<char>(title[0] - 'a' + 'A');
+        }
+    }
+    return title;
+}
+
+void CSet::AddListedFile(uint32_t kind, const std::string& path) {
+    if (kind < 32) {
+        listedKinds_ |= 1u << kind;
+    }
+    if (kind == kFileType) {
+        typePath_ = path;
+    } else if (kind == kFileProfiles) {
+        fptPath_ = path;
+    }
+}
+
+void CSet::MergeListedFiles(const CSet& other) {
+    listedKinds_ |= other.listedKinds_;
+    if (typePath_.empty()) {
+        typePath_ = other.typePath_;
+    }
+    if (fptPath_.empty()) {
+        fptPath_ = other.fptPath_;
+    }
+}
+
+std::string CSet::GetFilePath(uint32_t fileKind) const {
+    if (fileKind == kFileType && !typePath_.empty()) {
+        return typePath_;
+    }
+    if (fileKind == kFileProfiles && !fptPath_.empty()) {
+        return fptPath_;
+    }
+    return GetName();
+}
+
+void CSet::InitLocation(const std::string& href, const std::string& folder) {
+    if (GetScope() <= 2) {
+        location_.SetHref(quirram::GetStdWebHref());
+        location_.SetFolder(CLink::kStandardFolder);
+    } else {
+        location_.SetHref("");
+        location_.SetFolder(folder.empty() ? GetKey() : folder);
+    }
+    (void)href;
+}
+
+bool CSet::ApplyReportOptions(CCatalog& /*catalog*/, CPersist& preferences, std::string* err) {
+    const std::string& label = GetLabel();
+    excluded_ = preferences.GetExclude(label);
+    local_ = preferences.GetLocal(label);
+    autoDependencies_ = preferences.GetAutoDependencies();
+    outputFolder_ = preferences.GetOutputFolder();
+    rootIndex_ = preferences.GetRootIndex();
+    rootTransformation_ = preferences.GetRootTransformation();
+    hosting_ = preferences.GetPrepareForHosting();
+    host_ = preferences.GetHost();
+    templates_ = GetTemplatesLocation(preferences);
+
+    // The defaults go into the stored option too; the hosting address does not.
+    CLink& stored = preferences.GetSetLink(label);
+    if (stored.GetFolder().empty()) {
+        stored.SetFolder(GetKey());
+    }
+    bool ok = true;
+    if (stored.GetHref().empty()) {
+        if (!local_) {
+            ok = false;
+            if (err != nullptr) {
+                *err = platform::base::format(
+                    "Remote report requested but no base location provided for set %s", label);
+            }
+        } else {
+            stored.SetHref(outputFolder_);
+        }
+    }
+    location_ = stored;
+    if (!excluded_ && local_ && preferences.GetPrepareForHosting()) {
+        location_.SetHref(preferences.GetHost());
+    }
+    return ok;
+}
+
+std::string CSet::GetReportFolder(const std::string& base) const {
+    if (local_) {
+        return (base.empty() ? outputFolder_ : base) + "/" + GetKey();
+    }
+    return location_.GetLocation();
+}
+
+void CSet::SelectKind(int32_t reportType, bool selected) {
+    selected_[reportType] = selected;
+}
+
+bool CSet::IsKindSelected(int32_t reportType, int32_t alternative) {
+    bool first = selected_[reportType];
+    bool second = alternative != -1 && selected_[alternative];
+    return first || second;
+}
+
+bool CSet::IsLoaded(int32_t kind, const std::string& name) const {
+    auto it = loaded_.find(kind);
+    return it != loaded_.end() && it->second.count(name) != 0;
+}
+
+void CSet::MarkLoaded(int32_t kind, const std::string& name) {
+    loaded_[kind].insert(name);
+    if (BindsFormatter(kind) && !IsLoaded(kFormatterBound, "*")) {
+        AttachFormatter();
+        loaded_[kFormatterBound].insert("*");
+    }
+}
+
+bool CSet::AttachFormatter() {
+    if (formatter_.IsOpen()) {
+        return true;
+    }
+    std::string typePath = typeFile_.GetName();
+    if (typePath.empty()) {
+        if (!HasListedFile(kFileType)) {
+            return true;
+        }
+        typePath = CRscFile::ReplaceExtension(GetFilePath(kFileType), ".typ");
+    }
+    formatter_.SetTypePath(typePath);
+    formatter_.SetFormatPath(CRscFile::ReplaceExtension(typePath, ".fmt"));
+    return true;
+}
+
+bool CSet::Prepare(CCatalog& /*catalog*/) {
+    return AttachFormatter();
+}
+
+const CRscFile& CSet::HeaderFile(uint32_t kind) const {
+    if (kind == kFptItem) {
+        return fptFile_;
+    }
+    return typeFile_;
+}
+
+bool CSet::LoadInfo(uint32_t kind) {
+    if (kind == kFptItem) {
+        return fptFile_.LoadInfo(GetFilePath(kFileProfiles));
+    }
+    return typeFile_.LoadInfo(GetFilePath(kFileType));
+}
+
+bool CSet::Load(CCatalog& catalog, int32_t reportType, const std::string& name, std::string* err) {
+    if (IsLoaded(reportType, name)) {
+        return false;
+    }
+    bool ok = true;
+    switch (reportType) {
+        case kReportSet:
+            // Each kind whose file the catalog lists: a set without a type file still loads
+            // its profiles, and one failing kind does not hide the others.
+            for (uint32_t kind : {kNvtItem, kCptItem, kEnumItem, kFptItem}) {
+                const ItemKindInfo* info = FindItemKind(kind);
+                if (listedKinds_ == 0 || HasListedFile(info->fileKind)) {
+                    ok = LoadAll(catalog, kind) && ok;
+                }
+            }
+            break;
+        case kReportNvts:
+        case kReportCpts:
+        case kReportFpts:
+        case kReportEnums:
+            ok = LoadAll(catalog, FindItemKindByReportType(reportType)->kind);
+            break;
+        case kReportNvt:
+        case kReportCpt:
+        case kReportFpt:
+        case kReportEnum: {
+            ItemRequest request;
+            request.by = ItemRequest::kByName;
+            request.name = name;
+            ok = LoadOne(catalog, FindItemKindByReportType(reportType)->kind, request);
+            break;
+        }
+        default:
+            if (err != nullptr) {
+                *err = platform::base::format(
+                    "Loading of resources type %d (%s) is not implemeted yet.", reportType, name);
+            }
+            return false;
+    }
+    if (!ok && err != nullptr) {
+        err->clear();
+    }
+    return ok;
+}
+
+bool CSet::LoadAll(CCatalog& catalog, uint32_t kind) {
+    const ItemKindInfo* info = FindItemKind(kind);
+    if (IsLoaded(info->all, "*")) {
+        return true;
+    }
+    if (!LoadInfo(kind)) {
+        return false;
+    }
+    uint32_t count = 0;
+    switch (kind) {
+        case kNvtItem:
+            count = typeFile_.GetNvtCount();
+            break;
+        case kCptItem:
+            count = typeFile_.GetCptCount();
+            break;
+        case kEnumItem:
+            count = typeFile_.GetEnumCount();
+            break;
+        default:
+            count = fptFile_.GetFptCount();
+            break;
+    }
+    bool ok = true;
+    for (uint32_t index = 1; index <= count; ++index) {
+        bool valid = false;
+        switch (kind) {
+            case kNvtItem:
+                valid = typeFile_.ValidateNvt(index);
+                break;
+            case kCptItem:
+                valid = typeFile_.ValidateCpt(index);
+                break;
+            case kEnumItem:
+                valid = typeFile_.ValidateEnum(index);
+                break;
+            default:
+                valid = fptFile_.ValidateFpt(index);
+                break;
+        }
+        if (valid && ok) {
+            ItemRequest request;
+            request.number = index;
+            ok = LoadOne(catalog, kind, request);
+        }
+    }
+    MarkLoaded(info->all, "*");
+    return ok;
+}
+
+bool CSet::LoadOne(CCatalog& catalog, uint32_t kind, const ItemRequest& request) {
+    const ItemKindInfo* info = FindItemKind(kind);
+    size_t slot = Slot(kind);
+    switch (request.by) {
+        case ItemRequest::kByIndex:
+            if (indexes_[slot].count(request.number) != 0) {
+                return true;
+            }
+            break;
+        case ItemRequest::kByKey:
+            if (keys_.count(request.number) != 0) {
+                return true;
+            }
+            break;
+        case ItemRequest::kByName:
+            if (IsLoaded(info->one, request.name)) {
+                return true;
+            }
+            break;
+    }
+    if (!LoadInfo(kind)) {
+        return false;
+    }
+    IItemFactory* factory = GetItemFactory();
+    if (factory == nullptr) {
+        return false;
+    }
+    std::unique_ptr<CSetItem> item =
+        factory->LoadItem(kind, catalog, *this, HeaderFile(kind), request);
+    if (!item) {
+        return false;
+    }
+    std::string name = item->GetItemName();
+    indexes_[slot][item->GetItemIndex()] = name;
+    if (kind == kFptItem) {
+        keys_[item->GetItemKey()] = name;
+    }
+    items_[slot][name] = std::move(item);
+    MarkLoaded(info->one, name);
+    return true;
+}
+
+const CSet::ItemMap& CSet::GetItems(uint32_t kind) const {
+    if (kind < kNvtItem || kind > kFptItem) {
+        return kNoItems;
+    }
+    return items_[Slot(kind)];
+}
+
+bool CSet::HasItems() const {
+    for (const ItemMap& items : items_) {
+        if (!items.empty()) {
+            return true;
+        }
+    }
+    return false;
+}
+
+CSetItem* CSet::FindItem(uint32_t kind, uint32_t number, bool byKey) const {
+    if (kind < kNvtItem || kind > kFptItem) {
+        return nullptr;
+    }
+    size_t slot = Slot(kind);
+    const std::map<uint32_t, std::string>& table =
+        (byKey && kind == kFptItem) ? keys_ : indexes_[slot];
+    auto name = table.find(number);
+    if (name == table.end()) {
+        return nullptr;
+    }
+    auto item = items_[slot].find(name->second);
+    return item == items_[slot].end() ? nullptr : item->second.get();
+}
+
+bool CSet::FindCptByIndex(uint32_t index, CSetItem** item) const {
+    CSetItem* found = FindItem(kCptItem, index);
+    if (item != nullptr) {
+        *item = found;
+    }
+    return found != nullptr;
+}
+
+bool CSet::FindCptByIndex(uint32_t index, const CCpt*& item) const {
+    item = GetCpt(FindItem(kCptItem, index));
+    return item != nullptr;
+}
+
+bool CSet::ResolveReferences(CCatalog& catalog, uint32_t& counter, std::string* /*err*/) {
+    if (excluded_) {
+        return true;
+    }
+    for (uint32_t kind : {kNvtItem, kCptItem, kFptItem}) {
+        // Resolution may load more items into this set: walk the names known now.
+        std::vector<std::string> names;
+        for (const auto& entry : items_[Slot(kind)]) {
+            names.push_back(entry.first);
+        }
+        for (const std::string& name : names) {
+            auto it = items_[Slot(kind)].find(name);
+            if (it != items_[Slot(kind)].end()) {
+                it->second->ResolveItemReferences(catalog, *this, counter);
+            }
+        }
+    }
+    return true;
+}
+
+bool CSet::ResolveLink(CCatalog& catalog, uint32_t kind, uint32_t number, uint32_t& counter,
+                       CCrossReference& crossReference, CSetItem** referee, std::string* err) {
+    if (referee != nullptr) {
+        *referee = nullptr;
+    }
+    const ItemKindInfo* info = FindItemKind(kind);
+    auto cannot = [&] {
+        if (err != nullptr) {
+            *err = platform::base::format("Set %s cannot resolve link (%d)%u", GetLabel(),
+                                          static_cast<int32_t>(kind), number);
+        }
+        return false;
+    };
+    if (info == nullptr) {
+        return cannot();
+    }
+    bool byKey = kind == kFptItem;
+    CSetItem* item = FindItem(kind, number, byKey);
+    if (item == nullptr) {
+        // One load at most: a loader that files the item under another number ends here.
+        ItemRequest request;
+        request.by = byKey ? ItemRequest::kByKey : ItemRequest::kByIndex;
+        request.number = number;
+        if (!LoadOne(catalog, kind, request)) {
+            return cannot();
+        }
+        ++counter;
+        item = FindItem(kind, number, byKey);
+        if (item == nullptr) {
+            return cannot();
+        }
+    }
+    CLink link = location_;
+    if (excluded_) {
+        link.SetHref("");
+        link.SetFolder("");
+        link.SetEnabled(false);
+    }
+    std::string name = item->GetItemName();
+    link.SetItem(name);
+    link.SetFile(info->fileName);
+    crossReference.SetTo(link);
+    item->GetReportable().AddLink(crossReference.GetFrom());
+    if (referee != nullptr) {
+        *referee = item;
+    }
+    if (!IsKindSelected(info->one, info->all) && !excluded_ && autoDependencies_) {
+        if (quirram::GetRunningReport() == nullptr) {
+            if (err != nullptr) {
+                *err = "No batch manager registered";
+            }
+            return false;
+        }
+        quirram::AddJob(*this, info->one, name);
+    }
+    return true;
+}
+
+void CSet::DeleteOldReportFile(const std::string& path) {
+    if (std::remove(path.c_str()) != 0) {
+        int code = errno;
+        quirram::Log(0, "Warning: Removing old report file %s failed: %s", path,
+                     GetSystemErrorText(code));
+    }
+}
+
+uint32_t CSet::GetTypeFileMajorVersion() const {
+    return typeFile_.GetDataVersion().GetMajor();
+}
+
+uint32_t CSet::GetTypeFileMinorVersion() const {
+    return typeFile_.GetDataVersion().GetMinor();
+}
+
+std::string CSet::GetTypeFileDescription() const {
+    return typeFile_.GetDescription();
+}
+
+std::string CSet::GetTypeFileCreator() const {
+    return typeFile_.GetCreator();
+}
+
+std::string CSet::GetTemplatesLocation(const CPersist& preferences) {
+    const CLink& templates = preferences.GetTemplates();
+    if (!templates.IsLocal()) {
+        return templates.GetLocation();
+    }
+    // Local templates: a folder on this machine, relative ones under the output folder, so
+    // that the index page and the report files one level down find the same files.
+    std::string folder = templates.GetFolder();
+    if (folder.empty() || folder[0] != '/') {
+        folder = preferences.GetOutputFolder() + (folder.empty() ? "" : "/" + folder);
+    }
+    return FileUrl(folder);
+}
+
+}  // namespace drf

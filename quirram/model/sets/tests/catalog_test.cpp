@@ -1,0 +1,267 @@
+// Tests of the catalog: the walk into sets, their order and lookups, references across scopes.
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "quirram/model/core/recording_report.h"
+#include "quirram/model/sets/catalog.h"
+#include "sets_fixture.h"
+
+namespace {
+
+using setstest::FixtureSet;
+
+const std::string kSamples = std::string(MIRABUS_SAMPLES_DIR) + "/Types";
+
+std::vector<std::string> Labels(const drf::CCatalog& catalog) {
+    std::vector<std::string> labels;
+    for (const auto& entry : catalog.GetSets()) {
+        labels.push_back(entry.second.GetLabel());
+    }
+    return labels;
+}
+
+TEST(Catalog, SampleCatalogGroupsFilesIntoSetsInScopeOrder) {
+    drf::CCatalog catalog;
+    std::string err;
+    ASSERT_TRUE(catalog.Open(kSamples, 1, &err)) << err;
+    EXPECT_EQ(err, "No error.");
+    EXPECT_EQ(Labels(catalog), (std::vector<std::string>{
+                                   "stdtypes 80:00:00:00:00:00:00:00-0",
+                                   "hollen 80:01:23:00:00:00:00:00-3",
+                                   "tessaro 80:04:56:21:00:00:00:00-4",
+                                   "vx200 80:01:23:4A:01:05:04:02-6",
+                               }));
+    EXPECT_EQ(catalog.GetFolderCount(), 4u);
+    EXPECT_EQ(catalog.GetLanguageFileCount(), 5u);
+    EXPECT_EQ(catalog.GetTypeFileCount(), 4u);
+    EXPECT_EQ(catalog.GetProfileFileCount(), 4u);
+    EXPECT_EQ(catalog.GetFormatFileCount(), 4u);
+    const drf::CSet* hollen = catalog.FindSet("HOLLEN 80:01:23:00:00:00:00:00-3");
+    ASSERT_NE(hollen, nullptr);
+    EXPECT_EQ(hollen->GetFilePath(drf::kFileType), kSamples + "/hollen/hollen.typ");
+    EXPECT_EQ(hollen->GetFilePath(drf::kFileProfiles), kSamples + "/hollen/hollen.fpt");
+    std::string key;
+    EXPECT_TRUE(catalog.GetSetKeyAt(3, key));
+    EXPECT_EQ(key, "vx200 80:01:23:4A:01:05:04:02-6");
+    EXPECT_FALSE(catalog.GetSetKeyAt(4, key));
+    EXPECT_EQ(catalog.FindSetBySimpleName(kSamples + "/HOLLEN/vx200/VX200"),
+              catalog.FindSet("vx200 80:01:23:4A:01:05:04:02-6"));
+    EXPECT_TRUE(catalog.Close(&err));
+    EXPECT_TRUE(catalog.GetSets().empty());
+    EXPECT_FALSE(catalog.IsOpen());
+}
+
+TEST(Catalog, MissingCatalogFailsWithTheLibraryMessage) {
+    testsupport::TempDir dir;
+    drf::CCatalog catalog;
+    std::string err;
+    EXPECT_FALSE(catalog.Open(dir.path(), 1, &err));
+    EXPECT_FALSE(err.empty());
+    EXPECT_FALSE(catalog.IsOpen());
+}
+
+// Names that need escaping or hold blanks and non-ASCII bytes, two sets of one base name, and a
+// set with a profile file only.
+std::vector<FixtureSet> OddSets() {
+    std::vector<FixtureSet> sets;
+    sets.push_back({"amp", "a&b", "80:01:23:00:00:00:00:00", 3});
+    sets.push_back({"quote", "it's \"q\"", "80:01:23:00:00:00:00:00", 3});
+    sets.push_back({"blank", "two words", "80:01:23:00:00:00:00:00", 3});
+    sets.push_back({"utf", "caf\xc3\xa9", "80:01:23:00:00:00:00:00", 3});
+    sets.push_back({"dup1", "Dup", "80:01:23:00:00:00:00:00", 3});
+    sets.push_back({"dup2", "dup", "80:07:77:00:00:00:00:00", 3});
+    FixtureSet profileOnly{"prof", "profonly", "80:01:23:00:00:00:00:00", 3};
+    profileOnly.typ = false;
+    sets.push_back(profileOnly);
+    return sets;
+}
+
+TEST(Catalog, OddNamesStayApartAndReadBack) {
+    testsupport::TempDir dir;
+    setstest::writeCatalog(dir.path(), OddSets());
+    drf::CCatalog catalog;
+    std::string err;
+    ASSERT_TRUE(catalog.Open(dir.path(), 1, &err)) << err;
+    EXPECT_EQ(Labels(catalog), (std::vector<std::string>{
+                                   "a&b 80:01:23:00:00:00:00:00-3",
+                                   "caf\xc3\xa9 80:01:23:00:00:00:00:00-3",
+                                   "dup 80:01:23:00:00:00:00:00-3",
+                                   "dup 80:07:77:00:00:00:00:00-3",
+                                   "it's \"q\" 80:01:23:00:00:00:00:00-3",
+                                   "profonly 80:01:23:00:00:00:00:00-3",
+                                   "two words 80:01:23:00:00:00:00:00-3",
+                               }));
+    for (const std::string& label : Labels(catalog)) {
+        SCOPED_TRACE(label);
+        const drf::CSet* set = catalog.FindSet(label);
+        ASSERT_NE(set, nullptr);
+        EXPECT_EQ(set->GetLabel(), label);
+    }
+    // The path keeps its case for opening; the label folds it.
+    const drf::CSet* upper = catalog.FindSet("DUP 80:01:23:00:00:00:00:00-3");
+    ASSERT_NE(upper, nullptr);
+    EXPECT_EQ(upper->GetFilePath(drf::kFileType), dir.path() + "/dup1/Dup.typ");
+    const drf::CSet* profiles = catalog.FindSet("profonly 80:01:23:00:00:00:00:00-3");
+    ASSERT_NE(profiles, nullptr);
+    EXPECT_TRUE(profiles->HasListedFile(drf::kFileProfiles));
+    EXPECT_FALSE(profiles->HasListedFile(drf::kFileType));
+}
+
+TEST(Catalog, BadEntryFailsTheOpenWhereverItStands) {
+    // A path longer than the walk's buffer cannot be listed.
+    std::string longFolder =
+        std::string(200, 'x') + "/" + std::string(200, 'y') + "/" + std::string(150, 'z');
+    std::string bad =
+        "  <file kind=\"3\" folder=\"2\" name=\"bad.typ\" pid=\"80:01:23:00:00:00:00:00\" "
+        "scope=\"3\" data=\"1.00\" mtime=\"0\"/>";
+    std::vector<FixtureSet> sets = {{"good", "good", "80:01:23:00:00:00:00:00", 3}};
+    for (bool first : {true, false}) {
+        SCOPED_TRACE(first ? "first" : "last");
+        testsupport::TempDir dir;
+        std::vector<std::string> none;
+        std::vector<std::string> lines = {bad};
+        setstest::writeCatalog(dir.path(), sets, first ? lines : none, first ? none : lines,
+                               {longFolder});
+        drf::CCatalog catalog;
+        std::string err;
+        EXPECT_FALSE(catalog.Open(dir.path(), 1, &err));
+        EXPECT_EQ(err, "Truncated.");
+        EXPECT_TRUE(catalog.IsOpen());
+        EXPECT_EQ(Labels(catalog), (std::vector<std::string>{"good 80:01:23:00:00:00:00:00-3"}));
+    }
+}
+
+TEST(Catalog, ListOfCatalogsSurvivesAnyDestructionOrder) {
+    auto a = std::make_unique<drf::CCatalog>();
+    auto b = std::make_unique<drf::CCatalog>();
+    auto c = std::make_unique<drf::CCatalog>();
+    EXPECT_EQ(drf::CCatalog::GetNewest(), c.get());
+    b.reset();
+    EXPECT_EQ(drf::CCatalog::GetNewest(), c.get());
+    c.reset();
+    EXPECT_EQ(drf::CCatalog::GetNewest(), a.get());
+    {
+        drf::CCatalog copy(*a);
+        EXPECT_EQ(drf::CCatalog::GetNewest(), &copy);
+        a.reset();
+        EXPECT_EQ(drf::CCatalog::GetNewest(), &copy);
+    }
+    EXPECT_EQ(drf::CCatalog::GetNewest(), nullptr);
+}
+
+TEST(Catalog, CopyOpensTheSamePathAnew) {
+    drf::CCatalog catalog(kSamples, 1);
+    catalog.SetRequest(1, "hollen", "*", 77);
+    drf::CCatalog copy(catalog);
+    EXPECT_TRUE(copy.IsOpen());
+    EXPECT_EQ(Labels(copy), Labels(catalog));
+    EXPECT_EQ(copy.GetRequestParameter(), 77u);
+    EXPECT_EQ(copy.GetSetName(), "hollen");
+}
+
+struct RefCase {
+    const char* name;
+    const char* from;
+    uint32_t kind;
+    uint32_t fileKind;
+    uint32_t scope;
+    uint32_t index;
+    bool ok;
+    const char* toFolder;  // of the resolved link; null when not resolved
+    const char* err;       // the failure text, when not resolved
+    int logLevel;          // -1: nothing logged
+};
+
+TEST(Catalog, ResolveLinkAcrossScopes) {
+    const RefCase cases[] = {
+        {"same scope", "hollen 80:01:23:00:00:00:00:00-3", 1, 3, 3, 2, true, "8001230000000000-3",
+         "", -1},
+        {"lower scope found", "vx200 80:01:23:4A:01:05:04:02-6", 2, 3, 3, 1, true,
+         "8001230000000000-3", "", -1},
+        {"standard scope found", "tessaro 80:04:56:21:00:00:00:00-4", 1, 3, 0, 4, true,
+         "0000000000000000-0", "", -1},
+        {"higher scope", "hollen 80:01:23:00:00:00:00:00-3", 1, 3, 6, 1, false, nullptr,
+         "Warning: Set hollen 80:01:23:00:00:00:00:00-3 attempts to reference an item from a "
+         "higher scope (6). This reference cannot be resolved!",
+         1},
+        {"index 0 refused", "hollen 80:01:23:00:00:00:00:00-3", 2, 3, 0, 0, false, nullptr,
+         "Set hollen 80:01:23:00:00:00:00:00-3 contains invalid references to (scope:index 0:0)",
+         -1},
+        {"profile key 0 looked up", "hollen 80:01:23:00:00:00:00:00-3", 4, 4, 0, 0, false, nullptr,
+         "Set stdtypes 80:00:00:00:00:00:00:00-0 cannot resolve link (4)0", -1},
+        {"no set of that scope", "tessaro 80:04:56:21:00:00:00:00-4", 1, 3, 3, 1, false, nullptr,
+         "Warning: No match for network variable 3:1 (selector:index), for program set tessaro "
+         "80:04:56:21:00:00:00:00-4: Item not found.",
+         1},
+        {"scope not nested", "hollen 80:01:23:00:00:00:00:00-3", 3, 3, 1, 1, false, nullptr,
+         "Warning: No match for enumeration 1:1 (selector:index), for program set hollen "
+         "80:01:23:00:00:00:00:00-3: Item not found.",
+         1},
+        {"unknown kind", "hollen 80:01:23:00:00:00:00:00-3", 7, 3, 3, 1, false, nullptr,
+         "Set hollen 80:01:23:00:00:00:00:00-3 cannot resolve link (7)1", -1},
+    };
+    for (const RefCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        setstest::FakeFactory factory;
+        quirram::CRecordingReport report;
+        drf::CCatalog catalog(kSamples, 1);
+        drf::CSet* from = catalog.FindSet(c.from);
+        ASSERT_NE(from, nullptr);
+        drf::CCrossReference xref(*from, "UNVT_x", "nvs.xml");
+        drf::CReportable* referee = nullptr;
+        uint32_t counter = 0;
+        std::string err;
+        bool ok = catalog.ResolveLink(*from, c.kind, c.fileKind, c.scope, c.index, counter, xref,
+                                      &referee, &err);
+        EXPECT_EQ(ok, c.ok);
+        if (c.ok) {
+            EXPECT_EQ(xref.GetTo().GetFolder(), c.toFolder);
+            EXPECT_EQ(counter, 1u);
+            ASSERT_NE(referee, nullptr);
+            EXPECT_EQ(referee->GetLinks().size(), 1u);
+        } else {
+            EXPECT_EQ(err, c.err);
+            EXPECT_EQ(referee, nullptr);
+        }
+        if (c.logLevel < 0) {
+            for (const auto& line : report.lines) {
+                ADD_FAILURE() << line.level << " " << line.text;
+            }
+        } else {
+            ASSERT_EQ(report.lines.size(), 1u);
+            EXPECT_EQ(report.lines[0], (quirram::CRecordingReport::Line{c.logLevel, c.err}));
+        }
+    }
+}
+
+TEST(Catalog, ClosedCatalogResolvesOnlyWithinTheSet) {
+    setstest::FakeFactory factory;
+    drf::CCatalog catalog;
+    uint8_t pid[8] = {0x80, 0x01, 0x23, 0, 0, 0, 0, 0};
+    drf::CSet set(pid, kSamples + "/hollen/hollen.typ", 3, false);
+    drf::CCrossReference xref(set, "x", "nvs.xml");
+    uint32_t counter = 0;
+    std::string err;
+    EXPECT_FALSE(catalog.ResolveLink(set, 1, 3, 0, 1, counter, xref, nullptr, &err));
+    EXPECT_EQ(err, "Catalog not open");
+    EXPECT_TRUE(catalog.ResolveLink(set, 1, 3, 3, 1, counter, xref, nullptr, &err));
+    drf::CSet* found = nullptr;
+    EXPECT_TRUE(catalog.FindSetByReference(set, 3, 3, &found));
+    EXPECT_EQ(found, &set);
+    EXPECT_FALSE(catalog.FindSetByReference(set, 3, 0, &found));
+}
+
+TEST(Catalog, FindSetByReference) {
+    drf::CCatalog catalog(kSamples, 1);
+    drf::CSet* vx200 = catalog.FindSet("vx200 80:01:23:4A:01:05:04:02-6");
+    ASSERT_NE(vx200, nullptr);
+    drf::CSet* found = nullptr;
+    EXPECT_TRUE(catalog.FindSetByReference(*vx200, 3, 3, &found));
+    EXPECT_EQ(found, catalog.FindSet("hollen 80:01:23:00:00:00:00:00-3"));
+    EXPECT_TRUE(catalog.FindSetByReference(*vx200, 4, 0, &found));
+    EXPECT_EQ(found, catalog.FindSet("stdtypes 80:00:00:00:00:00:00:00-0"));
+    EXPECT_FALSE(catalog.FindSetByReference(*found, 3, 3, &found));
+}
+
+}  // namespace

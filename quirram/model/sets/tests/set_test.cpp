@@ -1,0 +1,331 @@
+// Tests of a resource file set: label and location, options, loading, references into it.
+#include <gtest/gtest.h>
+
+#include "quirram/model/core/recording_report.h"
+#include "quirram/model/items/cpt.h"
+#include "quirram/model/links/persist.h"
+#include "quirram/model/sets/catalog.h"
+#include "sets_fixture.h"
+
+namespace {
+
+using setstest::FixtureSet;
+
+const std::string kSamples = std::string(MIRABUS_SAMPLES_DIR) + "/Types";
+
+drf::CSet MakeSet(const char* path, uint32_t scope) {
+    uint8_t pid[8] = {0x9F, 0xFF, 0xFF, 0x05, 0x00, 0x01, 0x02, 0x03};
+    return drf::CSet(pid, path, scope, false);
+}
+
+TEST(Set, LabelAndLocationByScope) {
+    struct Case {
+        uint32_t scope;
+        const char* label;
+        const char* href;
+        const char* folder;
+    };
+    const std::string std = quirram::GetStdWebHref();
+    const Case cases[] = {
+        {0, "my set 90:00:00:00:00:00:00:00-0", std.c_str(), "0000000000000000-0"},
+        {1, "my set 90:00:00:05:00:00:00:00-1", std.c_str(), "0000000000000000-0"},
+        {3, "my set 9F:FF:FF:00:00:00:00:00-3", "", "9fffff0000000000-3"},
+        {6, "my set 9F:FF:FF:05:00:01:02:03-6", "", "9fffff0500010203-6"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        drf::CSet set = MakeSet("/Data/My Set.TYP", c.scope);
+        EXPECT_EQ(set.GetLabel(), c.label);
+        EXPECT_EQ(set.GetTitle()[0], 'M');
+        set.InitLocation("http://elsewhere", "given");
+        EXPECT_EQ(set.GetLocation().GetHref(), c.scope <= 2 ? c.href : "");
+        EXPECT_EQ(set.GetLocation().GetFolder(), c.scope <= 2 ? c.folder : "given");
+        set.InitLocation();
+        EXPECT_EQ(set.GetLocation().GetHref(), c.href);
+        EXPECT_EQ(set.GetLocation().GetFolder(), c.folder);
+        EXPECT_EQ(set.GetName(), "/Data/My Set.TYP");
+    }
+}
+
+TEST(Set, ApplyReportOptions) {
+    struct Case {
+        const char* name;
+        bool local, exclude, hosting;
+        const char* storedHref;
+        bool ok;
+        const char* href;    // of the report location
+        const char* stored;  // the stored per-set href afterwards
+        const char* folder;  // the report folder
+    };
+    const Case cases[] = {
+        {"local defaults", true, false, false, "", true, "/out", "/out", "/out/9fffff0000000000-3"},
+        {"remote without href", false, false, false, "", false, "", "", "9fffff0000000000-3"},
+        {"remote with href", false, false, false, "http://r", true, "http://r", "http://r",
+         "http://r/9fffff0000000000-3"},
+        {"hosting", true, false, true, "", true, "http://host/x", "/out",
+         "/out/9fffff0000000000-3"},
+        {"hosting excluded", true, true, true, "", true, "/out", "/out", "/out/9fffff0000000000-3"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        drf::CCatalog catalog;
+        drf::CSet set = MakeSet("/d/s.typ", 3);
+        CPersist prefs;
+        prefs.SetOutputFolder("/out");
+        prefs.SetHost("http://host/x");
+        prefs.SetPrepareForHosting(c.hosting);
+        prefs.SetLocal(set.GetLabel(), c.local);
+        prefs.SetExclude(set.GetLabel(), c.exclude);
+        prefs.SetHref(set.GetLabel(), c.storedHref);
+        std::string err;
+        EXPECT_EQ(set.ApplyReportOptions(catalog, prefs, &err), c.ok);
+        if (!c.ok) {
+            EXPECT_EQ(err,
+                      "Remote report requested but no base location provided for set s "
+                      "9F:FF:FF:00:00:00:00:00-3");
+        }
+        EXPECT_EQ(set.GetLocation().GetHref(), c.href);
+        EXPECT_EQ(set.GetLocation().GetFolder(), "9fffff0000000000-3");
+        EXPECT_EQ(prefs.GetHref(set.GetLabel()), c.stored);
+        EXPECT_EQ(prefs.GetFolder(set.GetLabel()), "9fffff0000000000-3");
+        EXPECT_EQ(set.IsExcluded(), c.exclude);
+        EXPECT_EQ(set.GetReportFolder(), c.folder);
+    }
+}
+
+class SetLoad : public ::testing::Test {
+protected:
+    void SetUp() override {
+        FixtureSet a{"a", "a", "80:01:23:00:00:00:00:00", 3};
+        a.nvts = {1, 3};  // index 2 does not validate
+        a.cpts = 2;
+        a.enums = 1;
+        a.fpts = 2;
+        FixtureSet p{"p", "p", "80:01:23:00:00:00:00:00", 3};
+        p.typ = false;
+        setstest::writeCatalog(dir.path(), {a, p});
+        ASSERT_TRUE(catalog.Open(dir.path(), 1));
+        set = catalog.FindSet("a 80:01:23:00:00:00:00:00-3");
+        profiles = catalog.FindSet("p 80:01:23:00:00:00:00:00-3");
+        ASSERT_NE(set, nullptr);
+        ASSERT_NE(profiles, nullptr);
+    }
+
+    std::vector<std::string> Names(const drf::CSet& s, uint32_t kind) {
+        std::vector<std::string> names;
+        for (const auto& entry : s.GetItems(kind)) {
+            names.push_back(entry.first);
+        }
+        return names;
+    }
+
+    testsupport::TempDir dir;
+    setstest::FakeFactory factory;
+    drf::CCatalog catalog;
+    drf::CSet* set = nullptr;
+    drf::CSet* profiles = nullptr;
+};
+
+TEST_F(SetLoad, WholeSetLoadsEveryValidatedItemOnce) {
+    std::string err = "untouched";
+    EXPECT_TRUE(set->Load(catalog, drf::kReportSet, "*", &err));
+    EXPECT_EQ(Names(*set, drf::kNvtItem), (std::vector<std::string>{"nvt1", "nvt3"}));
+    EXPECT_EQ(Names(*set, drf::kCptItem), (std::vector<std::string>{"cpt1", "cpt2"}));
+    EXPECT_EQ(Names(*set, drf::kEnumItem), (std::vector<std::string>{"enum1"}));
+    EXPECT_EQ(Names(*set, drf::kFptItem), (std::vector<std::string>{"fpt1", "fpt2"}));
+    EXPECT_EQ(factory.calls.size(), 7u);
+    EXPECT_TRUE(set->IsLoaded(drf::kFormatterBound, "*"));
+    EXPECT_EQ(set->GetFormatter().GetTypePath(), dir.path() + "/a/a.typ");
+    EXPECT_EQ(set->GetFormatter().GetFormatPath(), dir.path() + "/a/a.fmt");
+    // Loaded kinds answer false without a text and load nothing.
+    EXPECT_FALSE(set->Load(catalog, drf::kReportNvts, "*", &err));
+    EXPECT_EQ(err, "untouched");
+    EXPECT_TRUE(set->Load(catalog, drf::kReportNvt, "nvt3", &err) == false);
+    EXPECT_EQ(factory.calls.size(), 7u);
+    EXPECT_TRUE(set->HasItems());
+}
+
+TEST_F(SetLoad, ProfileOnlySetLoadsItsProfiles) {
+    std::string err;
+    EXPECT_TRUE(profiles->Load(catalog, drf::kReportSet, "*", &err));
+    EXPECT_EQ(Names(*profiles, drf::kFptItem), (std::vector<std::string>{"fpt1"}));
+    EXPECT_TRUE(Names(*profiles, drf::kNvtItem).empty());
+    // Profiles do not bind the formatter.
+    EXPECT_FALSE(profiles->IsLoaded(drf::kFormatterBound, "*"));
+}
+
+TEST_F(SetLoad, FailingItemStopsLoadsButNotValidation) {
+    factory.failing = {1};
+    std::string err = "x";
+    EXPECT_FALSE(set->Load(catalog, drf::kReportCpts, "*", &err));
+    EXPECT_EQ(err, "");
+    EXPECT_TRUE(Names(*set, drf::kCptItem).empty());
+    EXPECT_EQ(factory.calls.size(), 1u);
+    EXPECT_TRUE(set->IsLoaded(drf::kReportCpts, "*"));
+}
+
+TEST_F(SetLoad, OneItemByNameAndUnknownType) {
+    std::string err;
+    EXPECT_TRUE(set->Load(catalog, drf::kReportEnum, "enum1", &err));
+    EXPECT_EQ(Names(*set, drf::kEnumItem), (std::vector<std::string>{"enum1"}));
+    EXPECT_TRUE(set->IsLoaded(drf::kFormatterBound, "*"));
+    EXPECT_FALSE(set->Load(catalog, 42, "thing", &err));
+    EXPECT_EQ(err, "Loading of resources type 42 (thing) is not implemeted yet.");
+}
+
+TEST_F(SetLoad, ResolveLinkIntoTheSet) {
+    struct Case {
+        const char* name;
+        bool excluded;
+        bool autoDeps;
+        bool selected;
+        bool running;
+        bool ok;
+        size_t jobs;
+        const char* href;
+    };
+    const Case cases[] = {
+        {"dependency queued", false, true, false, true, true, 1, "/out"},
+        {"kind selected", false, true, true, true, true, 0, "/out"},
+        {"no dependencies", false, false, false, true, true, 0, "/out"},
+        {"excluded set", true, true, false, true, true, 0, ""},
+        {"no running report", false, true, false, false, false, 0, "/out"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        drf::CSet target = *set;
+        CPersist prefs;
+        prefs.SetOutputFolder("/out");
+        prefs.SetAutoDependencies(c.autoDeps);
+        prefs.SetExclude(target.GetLabel(), c.excluded);
+        target.ApplyReportOptions(catalog, prefs, nullptr);
+        target.SelectKind(drf::kReportCpts, c.selected);
+        auto report = c.running ? std::make_unique<quirram::CRecordingReport>() : nullptr;
+        drf::CCrossReference xref(*profiles, "UFPT_p1", "fps.xml");
+        drf::CSetItem* referee = nullptr;
+        uint32_t counter = 0;
+        std::string err;
+        EXPECT_EQ(target.ResolveLink(catalog, drf::kCptItem, 2, counter, xref, &referee, &err),
+                  c.ok);
+        EXPECT_EQ(counter, 1u);
+        ASSERT_NE(referee, nullptr);
+        EXPECT_EQ(referee->GetItemName(), "cpt2");
+        EXPECT_EQ(xref.GetTo().GetItem(), "cpt2");
+        EXPECT_EQ(xref.GetTo().GetFile(), "cps.xml");
+        EXPECT_EQ(xref.GetTo().GetHref(), c.href);
+        EXPECT_EQ(xref.GetTo().IsEnabled(), !c.excluded);
+        EXPECT_EQ(referee->GetReportable().GetLinks().size(), 1u);
+        if (report) {
+            ASSERT_EQ(report->jobs.size(), c.jobs);
+            if (c.jobs != 0) {
+                EXPECT_EQ(report->jobs[0].reportType, drf::kReportCpt);
+                EXPECT_EQ(report->jobs[0].itemName, "cpt2");
+            }
+        } else {
+            EXPECT_EQ(err, "No batch manager registered");
+        }
+        // A second reference finds the item without loading it again.
+        counter = 0;
+        target.ResolveLink(catalog, drf::kCptItem, 2, counter, xref, &referee, &err);
+        EXPECT_EQ(counter, 0u);
+    }
+}
+
+TEST_F(SetLoad, ReferencesResolveAcrossSetsWithoutLoops) {
+    // nvt1 of "a" refers to cpt1 of its own set and to fpt key 20001 of the same scope; the
+    // referee cpt1 refers back to nvt1.
+    factory.refs[{set->GetLabel(), drf::kNvtItem, 1}] = {{drf::kCptItem, 3, 3, 1},
+                                                         {drf::kFptItem, 4, 3, 20001}};
+    factory.refs[{set->GetLabel(), drf::kCptItem, 1}] = {{drf::kNvtItem, 3, 3, 1}};
+    std::string err;
+    ASSERT_TRUE(set->Load(catalog, drf::kReportNvt, "nvt1", &err));
+    uint32_t counter = 0;
+    EXPECT_TRUE(set->ResolveReferences(catalog, counter, &err));
+    EXPECT_EQ(counter, 2u);
+    EXPECT_NE(set->FindItem(drf::kCptItem, 1), nullptr);
+    EXPECT_NE(set->FindItem(drf::kFptItem, 20001, true), nullptr);
+    auto* nvt = static_cast<setstest::FakeItem*>(set->FindItem(drf::kNvtItem, 1));
+    ASSERT_EQ(nvt->resolved.size(), 2u);
+    EXPECT_TRUE(nvt->resolved[0].ok);
+    EXPECT_TRUE(nvt->resolved[1].ok);
+    drf::CSetItem* cpt = nullptr;
+    EXPECT_TRUE(set->FindCptByIndex(1, &cpt));
+    EXPECT_EQ(cpt->GetItemName(), "cpt1");
+}
+
+TEST(Set, CopyKeepsOptionsButNoItems) {
+    setstest::FakeFactory factory;
+    drf::CCatalog catalog(kSamples, 1);
+    drf::CSet* hollen = catalog.FindSet("hollen 80:01:23:00:00:00:00:00-3");
+    ASSERT_NE(hollen, nullptr);
+    std::string err;
+    ASSERT_TRUE(hollen->Load(catalog, drf::kReportNvts, "*", &err));
+    hollen->SetExcluded(true);
+    drf::CSet copy(*hollen);
+    EXPECT_EQ(copy.GetLabel(), hollen->GetLabel());
+    EXPECT_TRUE(copy.IsExcluded());
+    EXPECT_TRUE(hollen->HasItems());
+    EXPECT_FALSE(copy.HasItems());
+    EXPECT_FALSE(copy.IsLoaded(drf::kReportNvts, "*"));
+}
+
+TEST(Set, DeleteOldReportFileWarnsWhenItCannot) {
+    quirram::CRecordingReport report;
+    testsupport::TempDir dir;
+    testsupport::writeFile(dir / "nvs.xml", "x");
+    drf::CSet set;
+    set.DeleteOldReportFile(dir / "nvs.xml");
+    EXPECT_TRUE(report.lines.empty());
+    set.DeleteOldReportFile(dir / "nvs.xml");
+    ASSERT_EQ(report.lines.size(), 1u);
+    EXPECT_EQ(report.lines[0].level, 0);
+    EXPECT_EQ(report.lines[0].text, "Warning: Removing old report file " + (dir / "nvs.xml") +
+                                        " failed: No such file or directory");
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Set, StandardItemsLoadTheSampleSets) {
+    drf::CCatalog catalog(kSamples, 1);
+    EXPECT_EQ(drf::GetNewestCatalog(), &catalog);
+    struct Case {
+        const char* label;
+        size_t nvts, cpts, enums, fpts;
+    };
+    const Case cases[] = {
+        {"stdtypes 80:00:00:00:00:00:00:00-0", 21, 11, 5, 7},
+        {"hollen 80:01:23:00:00:00:00:00-3", 6, 4, 2, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        drf::CSet* set = catalog.FindSet(c.label);
+        ASSERT_NE(set, nullptr);
+        std::string err;
+        EXPECT_TRUE(set->Load(catalog, drf::kReportSet, "*", &err)) << err;
+        EXPECT_EQ(set->GetItems(drf::kNvtItem).size(), c.nvts);
+        EXPECT_EQ(set->GetItems(drf::kCptItem).size(), c.cpts);
+        EXPECT_EQ(set->GetItems(drf::kEnumItem).size(), c.enums);
+        EXPECT_EQ(set->GetItems(drf::kFptItem).size(), c.fpts);
+    }
+    drf::CSet* hollen = catalog.FindSet("hollen 80:01:23:00:00:00:00:00-3");
+    const drf::CCpt* cpt = nullptr;
+    EXPECT_TRUE(hollen->FindCptByIndex(1, cpt));
+    ASSERT_NE(cpt, nullptr);
+    EXPECT_EQ(cpt->GetName(), "UCPT_valveStroke");
+    EXPECT_FALSE(hollen->FindCptByIndex(99, cpt));
+    EXPECT_EQ(cpt, nullptr);
+
+    // The items find sets of other scopes through the newest catalog.
+    drf::IItemSet* found = nullptr;
+    EXPECT_TRUE(drf::GetNewestCatalog()->FindSetByReference(*hollen, drf::kFileType, 0, found));
+    EXPECT_EQ(found, catalog.FindSet("stdtypes 80:00:00:00:00:00:00:00-0"));
+    {
+        drf::CCatalog inner;
+        EXPECT_EQ(drf::GetNewestCatalog(), &inner);
+    }
+    EXPECT_EQ(drf::GetNewestCatalog(), &catalog);
+}
+
+}  // namespace

@@ -1,0 +1,129 @@
+// The host's registry data.
+#include "settings.h"
+
+#include <cstdint>
+
+#include "platform/mirabus_path.h"
+#include "platform/registry.h"
+
+namespace tamvel {
+
+namespace reg = platform::registry;
+
+namespace {
+
+constexpr uint32_t kPathCapacity = 255;
+constexpr const char* kMirabusKey = "Software\\Mirabus";
+constexpr const char* kPathValue = "Mirabus Path";
+
+int readInt(const reg::Key& key, const char* name, int fallback) {
+    uint32_t v = 0;
+    if (!key.isOpen() || key.readDword(name, &v) != reg::kSuccess) {
+        return fallback;
+    }
+    return static_cast<int32_t>(v);
+}
+
+reg::Key openSettings(uint32_t access, bool create) {
+    reg::Key key;
+    auto root = reg::Key::root(reg::Hive::CurrentUser);
+    if (create) {
+        root.create(settingsKeyPath(), access, key);
+    } else {
+        root.open(settingsKeyPath(), access, key);
+    }
+    return key;
+}
+
+}  // namespace
+
+PathDefaultResult writeMirabusPathDefault(const std::string& defaultPath) {
+    reg::Key software;
+    if (reg::Key::root(reg::Hive::LocalMachine)
+            .open("Software", reg::kCreateSubKey | reg::kSetValue, software) != reg::kSuccess) {
+        return PathDefaultResult::Skipped;
+    }
+    reg::Key mirabus;
+    reg::Disposition disposition{};
+    if (software.create("Mirabus", reg::kCreateSubKey | reg::kSetValue, mirabus, &disposition) !=
+        reg::kSuccess) {
+        return PathDefaultResult::OpenFailed;
+    }
+    if (disposition != reg::Disposition::CreatedNew) {
+        return PathDefaultResult::KeyExisted;
+    }
+    return mirabus.setText(kPathValue, defaultPath) == reg::kSuccess ? PathDefaultResult::Written
+                                                                     : PathDefaultResult::SetFailed;
+}
+
+std::string catalogFolderAtConstruction() {
+    reg::Key key;
+    if (reg::Key::root(reg::Hive::LocalMachine).open(kMirabusKey, reg::kRead, key) !=
+        reg::kSuccess) {
+        return {};
+    }
+    std::string name, data;
+    uint32_t type = 0;
+    for (uint32_t i = 0; key.enumValue(i, &name, &type, &data) == reg::kSuccess; ++i) {
+        if (name != kPathValue) {
+            continue;
+        }
+        if (data.size() > kPathCapacity) {
+            return {};
+        }
+        data = data.substr(0, data.find('\0'));
+        return reg::typesFolder(data);
+    }
+    return {};
+}
+
+StartCatalog catalogFolderAtCreation(const std::string& constructionFolder) {
+    reg::Key key;
+    if (reg::Key::root(reg::Hive::LocalMachine).open(kMirabusKey, reg::kRead, key) !=
+        reg::kSuccess) {
+        return {};
+    }
+    std::string path;
+    if (key.readText(kPathValue, &path, kPathCapacity) != reg::kSuccess) {
+        return {constructionFolder, true};
+    }
+    return {reg::typesFolder(path), false};
+}
+
+const char* settingsKeyPath() {
+    return "Software\\Quenvar.Tamvel\\Quenvar Talvo Resource Editor\\Settings";
+}
+
+FramePlacement readFramePlacement() {
+    reg::Key key = openSettings(reg::kRead, false);
+    FramePlacement p;
+    p.left = readInt(key, "Left", 50);
+    p.top = readInt(key, "Top", 20);
+    p.width = readInt(key, "Right", 600);
+    p.height = readInt(key, "Bottom", 500);
+    if (p.left == p.top) {
+        return FramePlacement{};
+    }
+    return p;
+}
+
+bool startMaximised() {
+    reg::Key key = openSettings(reg::kRead, false);
+    return readInt(key, "Left", 50) == readInt(key, "Top", 50);
+}
+
+void writeFramePlacement(int left, int top, int width, int height, bool maximised) {
+    reg::Key key = openSettings(reg::kAllAccess, true);
+    if (!key.isOpen()) {
+        return;
+    }
+    if (maximised) {
+        top = left;
+    }
+    key.setDword("Left", static_cast<uint32_t>(left));
+    key.setDword("Top", static_cast<uint32_t>(top));
+    key.setDword("Right", static_cast<uint32_t>(width));
+    key.setDword("Bottom", static_cast<uint32_t>(height));
+}
+
+}  // namespace tamvel

@@ -1,0 +1,118 @@
+// The Open Catalog and New Catalog commands: the name rule, the root rule and their messages.
+#include <gtest/gtest.h>
+
+#include "command_forwarder.h"
+#include "command_ids.h"
+#include "harness.h"
+#include "tamvel_strings.h"
+
+namespace tamvel {
+namespace {
+
+namespace com = platform::com;
+using testing::FakeUi;
+using testing::RecordingControl;
+
+struct DialogCase {
+    const char* name;
+    int command;
+    std::vector<std::string> picks;  ///< "" is Cancel
+    std::vector<std::string> existing;
+    BoxAnswer answer;
+    bool result;                  ///< what the control answers
+    std::vector<unsigned> boxes;  ///< message ids in order
+    int dialogs;                  ///< file dialogs shown
+    com::DISPID call;             ///< 0: no control call
+    std::string folder;
+};
+
+class CatalogDialogs : public ::testing::TestWithParam<DialogCase> {};
+
+TEST_P(CatalogDialogs, Run) {
+    const DialogCase& c = GetParam();
+    testing::Harness h;
+    auto& [control, state, ui, wrapper, forwarder] = h;
+    control->results[11] = c.result;
+    control->results[12] = c.result;
+    ui.picks.assign(c.picks.begin(), c.picks.end());
+    ui.existing.insert(c.existing.begin(), c.existing.end());
+    ui.questionAnswer = c.answer;
+    forwarder.setCatalogFolder("/plat/Types");
+
+    forwarder.execute(c.command);
+
+    std::vector<unsigned> ids;
+    for (const auto& b : ui.boxes) {
+        ids.push_back(b.id);
+    }
+    EXPECT_EQ(ids, c.boxes);
+    EXPECT_EQ(static_cast<int>(ui.dialogs.size()), c.dialogs);
+    if (c.call == 0) {
+        EXPECT_TRUE(control->calls.empty());
+    } else {
+        ASSERT_EQ(control->calls.size(), 1u);
+        EXPECT_EQ(control->calls[0].id, c.call);
+        EXPECT_EQ(control->calls[0].args, std::vector<std::string>{"s:" + c.folder});
+    }
+}
+
+// clang-format off
+const DialogCase kDialogCases[] = {
+    {"OpenCancel", ID_OPEN_CATALOG, {""}, {}, BoxAnswer::Yes, true, {}, 1, 0, ""},
+    {"OpenOtherName", ID_OPEN_CATALOG, {"/data/other.cat"}, {"/data/other.cat"}, BoxAnswer::Yes, true, {IDS_MUST_BE_VESK_CAT}, 1, 0, ""},
+    {"OpenMissingFile", ID_OPEN_CATALOG, {"/data/vesk.cat"}, {}, BoxAnswer::Yes, true, {}, 1, 0, ""},
+    {"OpenUpperCase", ID_OPEN_CATALOG, {"/data/VESK.CAT"}, {"/data/VESK.CAT"}, BoxAnswer::Yes, true, {}, 1, 11, "/data"},
+    {"OpenFails", ID_OPEN_CATALOG, {"/data/vesk.cat"}, {"/data/vesk.cat"}, BoxAnswer::Yes, false, {IDS_CATALOG_DETAILS_FAILED}, 1, 11, "/data"},
+    {"NewInRootThenFolder", ID_NEW_CATALOG, {"/vesk.cat", "/data/VESK.CAT"}, {}, BoxAnswer::Yes, true, {IDS_VALID_FOLDER, IDS_CREATE_QUESTION}, 2, 12, "/data"},
+    {"NewInRootThenCancel", ID_NEW_CATALOG, {"/Vesk.cat", ""}, {}, BoxAnswer::Yes, true, {IDS_VALID_FOLDER}, 2, 0, ""},
+    {"NewOtherName", ID_NEW_CATALOG, {"/data/other.cat"}, {}, BoxAnswer::Yes, true, {IDS_MUST_BE_VESK_CAT}, 1, 0, ""},
+    {"NewExistingOpens", ID_NEW_CATALOG, {"/data/vesk.cat"}, {"/data/vesk.cat"}, BoxAnswer::Yes, true, {}, 1, 11, "/data"},
+    {"NewExistingFails", ID_NEW_CATALOG, {"/data/vesk.cat"}, {"/data/vesk.cat"}, BoxAnswer::Yes, false, {IDS_CATALOG_DETAILS_FAILED}, 1, 11, "/data"},
+    {"NewAnsweredNo", ID_NEW_CATALOG, {"/data/vesk.cat"}, {}, BoxAnswer::No, true, {IDS_CREATE_QUESTION}, 1, 0, ""},
+    {"NewCreateFails", ID_NEW_CATALOG, {"/data/sub/vesk.cat"}, {}, BoxAnswer::Yes, false, {IDS_CREATE_QUESTION, IDS_CREATE_CATALOG_FAILED}, 1, 12, "/data/sub"},
+};
+// clang-format on
+
+INSTANTIATE_TEST_SUITE_P(Dialogs, CatalogDialogs, ::testing::ValuesIn(kDialogCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(CatalogDialogRequests, StartInTheCatalogFolderWithTheFilter) {
+    testing::Harness h;
+    auto& [control, state, ui, wrapper, forwarder] = h;
+    ui.picks = {"/vesk.cat", ""};
+    forwarder.setCatalogFolder("/plat/Types");
+    forwarder.execute(ID_NEW_CATALOG);
+    ASSERT_EQ(ui.dialogs.size(), 2u);
+    EXPECT_TRUE(ui.dialogs[0].save);
+    EXPECT_EQ(ui.dialogs[0].title, "New Catalog");
+    EXPECT_EQ(ui.dialogs[0].initialFolder, "/plat/Types");
+    EXPECT_EQ(ui.dialogs[0].proposedName, "Vesk.cat");
+    EXPECT_EQ(ui.dialogs[0].filter, "All Catalog Files (*.cat)|*.cat||");
+    // The repeated dialog has the toolkit's own title and folder.
+    EXPECT_EQ(ui.dialogs[1].title, "");
+    EXPECT_EQ(ui.dialogs[1].initialFolder, "");
+    EXPECT_EQ(ui.boxes[0].caption, "New Catalog");
+    EXPECT_EQ(ui.boxes[0].kind, BoxKind::Exclamation);
+}
+
+TEST(CatalogDialogRequests, BusyOrNoFolderShowNoDialog) {
+    auto control = RecordingControl::make();
+    CPlentorTamvel wrapper(control.get());
+    for (int command : {ID_OPEN_CATALOG, ID_NEW_CATALOG}) {
+        HostState state;
+        FakeUi ui;
+        ui.picks = {"/data/vesk.cat"};
+        CommandForwarder forwarder(wrapper, state, ui);
+        forwarder.execute(command);  // no catalog folder
+        EXPECT_TRUE(ui.dialogs.empty());
+        state.busy = 1;
+        forwarder.setCatalogFolder("/plat/Types");
+        forwarder.execute(command);
+        EXPECT_TRUE(ui.dialogs.empty());
+        EXPECT_EQ(ui.focusCount, 1);
+    }
+    EXPECT_TRUE(control->calls.empty());
+}
+
+}  // namespace
+}  // namespace tamvel

@@ -1,0 +1,156 @@
+// The platform-folder default, the catalog folder and the frame's stored placement.
+#include <gtest/gtest.h>
+
+#include <optional>
+
+#include "platform/mirabus_path.h"
+#include "platform/registry.h"
+#include "settings.h"
+
+namespace tamvel {
+namespace {
+
+namespace reg = platform::registry;
+
+class SettingsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        hklm().deleteTree("Software\\Mirabus");
+        reg::Key::root(reg::Hive::CurrentUser).deleteTree("Software\\Quenvar.Tamvel");
+    }
+    void TearDown() override { reg::hooks::setReadOnly(reg::Hive::LocalMachine, false); }
+    static reg::Key hklm() { return reg::Key::root(reg::Hive::LocalMachine); }
+    static void setPath(const char* name, const std::string& value) {
+        reg::Key key;
+        ASSERT_EQ(hklm().create("Software\\Mirabus", reg::kAllAccess, key), reg::kSuccess);
+        ASSERT_EQ(key.setText(name, value), reg::kSuccess);
+    }
+    static std::optional<std::string> storedPath() {
+        reg::Key key;
+        std::string v;
+        if (hklm().open("Software\\Mirabus", reg::kRead, key) != reg::kSuccess ||
+            key.readText("Mirabus Path", &v) != reg::kSuccess) {
+            return std::nullopt;
+        }
+        return v;
+    }
+};
+
+TEST_F(SettingsTest, PathDefaultOnlyWhenThisStartCreatesTheKey) {
+    EXPECT_EQ(writeMirabusPathDefault("/home/u/.local/share/mirabus"), PathDefaultResult::Written);
+    EXPECT_EQ(storedPath(), "/home/u/.local/share/mirabus");
+
+    reg::Key key;
+    ASSERT_EQ(hklm().open("Software\\Mirabus", reg::kAllAccess, key), reg::kSuccess);
+    ASSERT_EQ(key.deleteValue("Mirabus Path"), reg::kSuccess);
+    EXPECT_EQ(writeMirabusPathDefault("/other"), PathDefaultResult::KeyExisted);
+    EXPECT_EQ(storedPath(), std::nullopt);
+}
+
+TEST_F(SettingsTest, ReadOnlyMachineHiveIsSkippedSilently) {
+    reg::hooks::setReadOnly(reg::Hive::LocalMachine, true);
+    EXPECT_EQ(writeMirabusPathDefault("/x"), PathDefaultResult::Skipped);
+    reg::hooks::setReadOnly(reg::Hive::LocalMachine, false);
+    EXPECT_EQ(storedPath(), std::nullopt);
+}
+
+TEST_F(SettingsTest, CatalogFolderFromThePlatformFolder) {
+    struct {
+        const char* value;
+        const char* expected;
+    } cases[] = {{"/data/", "/data/Types"}, {"/data", "/data/Types"}, {"", ""}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.value);
+        setPath("Mirabus Path", c.value);
+        EXPECT_EQ(catalogFolderAtConstruction(), c.expected);
+        StartCatalog start = catalogFolderAtCreation("");
+        EXPECT_EQ(start.folder, c.expected);
+        EXPECT_FALSE(start.create);
+    }
+}
+
+TEST_F(SettingsTest, ConstructionWantsTheExactNameCreationAnyCase) {
+    setPath("mirabus path", "/data");
+    EXPECT_EQ(catalogFolderAtConstruction(), "");
+    EXPECT_EQ(catalogFolderAtCreation("").folder, "/data/Types");
+}
+
+TEST_F(SettingsTest, MissingValueOrKeyAtCreation) {
+    StartCatalog noKey = catalogFolderAtCreation("/c");
+    EXPECT_EQ(noKey.folder, "");
+    EXPECT_FALSE(noKey.create);
+    setPath("Other", "x");
+    StartCatalog noValue = catalogFolderAtCreation("/c");
+    EXPECT_EQ(noValue.folder, "/c");
+    EXPECT_TRUE(noValue.create);
+}
+
+TEST_F(SettingsTest, OverlongPathIsNoPath) {
+    setPath("Mirabus Path", "/" + std::string(300, 'a'));
+    EXPECT_EQ(catalogFolderAtConstruction(), "");
+    EXPECT_TRUE(catalogFolderAtCreation("").create);
+}
+
+TEST_F(SettingsTest, PlacementTable) {
+    struct Case {
+        const char* name;
+        std::optional<int> left, top;
+        int width, height;
+        FramePlacement expected;
+        bool maximised;
+    } cases[] = {
+        {"NothingStored", std::nullopt, std::nullopt, 0, 0, {50, 20, 600, 500}, true},
+        {"ZeroZero", 0, 0, 800, 700, {50, 20, 600, 500}, true},
+        {"TenTen", 10, 10, 800, 700, {50, 20, 600, 500}, true},
+        {"ThirtyForty", 30, 40, 800, 700, {30, 40, 800, 700}, false},
+        {"OnlyLeft50", 50, std::nullopt, 0, 0, {50, 20, 600, 500}, true},
+        {"NegativeLeft", -5, 40, 640, 480, {-5, 40, 640, 480}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto cu = reg::Key::root(reg::Hive::CurrentUser);
+        cu.deleteTree("Software\\Quenvar.Tamvel");
+        if (c.left || c.top) {
+            reg::Key key;
+            ASSERT_EQ(cu.create(settingsKeyPath(), reg::kAllAccess, key), reg::kSuccess);
+            if (c.left) {
+                key.setDword("Left", static_cast<uint32_t>(*c.left));
+            }
+            if (c.top) {
+                key.setDword("Top", static_cast<uint32_t>(*c.top));
+            }
+            if (c.width) {
+                key.setDword("Right", c.width);
+                key.setDword("Bottom", c.height);
+            }
+        }
+        FramePlacement p = readFramePlacement();
+        EXPECT_EQ(p.left, c.expected.left);
+        EXPECT_EQ(p.top, c.expected.top);
+        EXPECT_EQ(p.width, c.expected.width);
+        EXPECT_EQ(p.height, c.expected.height);
+        EXPECT_EQ(startMaximised(), c.maximised);
+    }
+}
+
+TEST_F(SettingsTest, StoredPlacementRoundTrips) {
+    writeFramePlacement(30, 40, 810, 620, false);
+    FramePlacement p = readFramePlacement();
+    EXPECT_EQ(p.left, 30);
+    EXPECT_EQ(p.top, 40);
+    EXPECT_EQ(p.width, 810);
+    EXPECT_EQ(p.height, 620);
+    EXPECT_FALSE(startMaximised());
+    // A maximised frame comes back maximised even where the toolkit reports other edges.
+    writeFramePlacement(0, 27, 1280, 1000, true);
+    EXPECT_TRUE(startMaximised());
+    reg::Key key;
+    ASSERT_EQ(reg::Key::root(reg::Hive::CurrentUser).open(settingsKeyPath(), reg::kRead, key),
+              reg::kSuccess);
+    uint32_t right = 0;
+    ASSERT_EQ(key.readDword("Right", &right), reg::kSuccess);
+    EXPECT_EQ(right, 1280u);
+}
+
+}  // namespace
+}  // namespace tamvel

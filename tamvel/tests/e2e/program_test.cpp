@@ -1,0 +1,171 @@
+// The program as a user starts it: once, and a second time in the same desktop session.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <spawn.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/registry.h"
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+namespace reg = platform::registry;
+
+pid_t spawn(const std::vector<std::string>& args) {
+    std::vector<char*> argv;
+    for (const auto& a : args) {
+        argv.push_back(const_cast<char*>(a.c_str()));
+    }
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    return posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) == 0 ? pid : -1;
+}
+
+/// The exit status, or -1 when the child is still running after `seconds`.
+int waitFor(pid_t pid, int seconds) {
+    for (int i = 0; i < seconds * 20; ++i) {
+        int status = 0;
+        pid_t r = ::waitpid(pid, &status, WNOHANG);
+        if (r == pid) {
+            return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return -1;
+}
+
+void stop(pid_t pid) {
+    ::kill(pid, SIGTERM);
+    if (waitFor(pid, 5) < 0) {
+        ::kill(pid, SIGKILL);
+        waitFor(pid, 5);
+    }
+}
+
+class ProgramTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string t = (fs::temp_directory_path() / "tamvel-program-XXXXXX").string();
+        ASSERT_NE(mkdtemp(t.data()), nullptr);
+        dir_ = t;
+        fs::create_directories(dir_ + "/run");
+        fs::create_directories(dir_ + "/data");
+        setenv("XDG_RUNTIME_DIR", (dir_ + "/run").c_str(), 1);
+        setenv("XDG_DATA_HOME", (dir_ + "/data").c_str(), 1);
+        reg::Key::root(reg::Hive::LocalMachine).deleteTree("Software\\Mirabus");
+    }
+    void TearDown() override {
+        for (pid_t pid : running_) {
+            stop(pid);
+        }
+        fs::remove_all(dir_);
+    }
+    /// Waits until the first start listens for later ones.
+    bool waitForSession() {
+        for (int i = 0; i < 400; ++i) {
+            std::error_code ec;
+            for (const auto& e : fs::directory_iterator(dir_ + "/run/mirabus", ec)) {
+                if (e.path().extension() == ".sock") {
+                    return true;
+                }
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        return false;
+    }
+    std::string dir_;
+    std::vector<pid_t> running_;
+};
+
+TEST_F(ProgramTest, SecondStartRaisesTheFirstAndEnds) {
+    pid_t first = spawn({TAMVEL_PROGRAM});
+    ASSERT_GT(first, 0);
+    running_.push_back(first);
+    ASSERT_TRUE(waitForSession());
+
+    pid_t second = spawn({TAMVEL_PROGRAM});
+    ASSERT_GT(second, 0);
+    // 0 only when the first start took the request; no answer ends with a failure.
+    EXPECT_EQ(waitFor(second, 20), 0);
+    EXPECT_EQ(waitFor(first, 1), -1) << "the first start must keep running";
+
+    // The first start created the platform key and named the Linux default folder.
+    reg::Key key;
+    std::string path;
+    ASSERT_EQ(reg::Key::root(reg::Hive::LocalMachine).open("Software\\Mirabus", reg::kRead, key),
+              reg::kSuccess);
+    ASSERT_EQ(key.readText("Mirabus Path", &path), reg::kSuccess);
+    EXPECT_EQ(path, dir_ + "/data/mirabus");
+}
+
+TEST_F(ProgramTest, AnotherDisplayIsAnotherSession) {
+    pid_t first = spawn({TAMVEL_PROGRAM});
+    ASSERT_GT(first, 0);
+    running_.push_back(first);
+    ASSERT_TRUE(waitForSession());
+    // A start whose display is another one does not find the first: it fails to open its own
+    // display and ends, instead of asking the first start to come forward.
+    std::string display = getenv("DISPLAY") ? getenv("DISPLAY") : "";
+    setenv("DISPLAY", ":987", 1);
+    pid_t other = spawn({TAMVEL_PROGRAM});
+    setenv("DISPLAY", display.c_str(), 1);
+    ASSERT_GT(other, 0);
+    EXPECT_NE(waitFor(other, 20), 0);
+}
+
+TEST_F(ProgramTest, AutomationClientGetsTheDocumentObject) {
+    // A plain start registers the document class; then it is closed.
+    pid_t first = spawn({TAMVEL_PROGRAM});
+    ASSERT_GT(first, 0);
+    running_.push_back(first);
+    ASSERT_TRUE(waitForSession());
+    reg::Key key;
+    std::string server;
+    ASSERT_EQ(
+        reg::Key::root(reg::Hive::ClassesRoot)
+            .open("CLSID\\{3E8B6F12-4A7C-4D95-B0E3-7C21A9D45F60}\\LocalServer32", reg::kRead, key),
+        reg::kSuccess);
+    key.readText("", &server);
+    EXPECT_EQ(fs::canonical(server), fs::canonical(TAMVEL_PROGRAM));
+    // The client starts its own server with the automation switch, beside the user's window;
+    // the object has no members, so asking for one is refused by the object, not by the start.
+    pid_t client = spawn({COMCALL_PROGRAM, "Tamvel.Document", "get", "Name"});
+    ASSERT_GT(client, 0);
+    int rc = waitFor(client, 20);
+    if (rc < 0) {
+        running_.push_back(client);
+    }
+    EXPECT_EQ(rc, 1);
+}
+
+TEST_F(ProgramTest, AutomationStartShowsNoWindowWithoutAClient) {
+    pid_t served = spawn({TAMVEL_PROGRAM, "-Automation"});
+    ASSERT_GT(served, 0);
+    // Started by no client, there is nothing to serve: it ends at once.
+    int rc = waitFor(served, 20);
+    if (rc < 0) {
+        running_.push_back(served);
+    }
+    EXPECT_GT(rc, 0);
+    // Serving takes no session: no socket was ever made.
+    bool socket = false;
+    if (fs::exists(dir_ + "/run/mirabus")) {
+        for (const auto& e : fs::directory_iterator(dir_ + "/run/mirabus")) {
+            socket = socket || e.path().extension() == ".sock";
+        }
+    }
+    EXPECT_FALSE(socket);
+}
+
+}  // namespace

@@ -1,0 +1,302 @@
+// The host started in process on a copy of the samples: call order, panes, enabling, closing,
+// placement and a whole-catalog report through a registered snap-in.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include <wx/menu.h>
+#include <wx/statusbr.h>
+#include <wx/toolbar.h>
+
+#include "command_ids.h"
+#include "host_start.h"
+#include "main_frame.h"
+#include "platform/com.h"
+#include "platform/gui/testing.h"
+#include "platform/registry.h"
+#include "plentor/plentor.h"
+#include "settings.h"
+#include "tamvel_view.h"
+#include "test_snapin_setup.h"
+
+MIRABUS_GUI_TEST_ENVIRONMENT();
+
+namespace tamvel {
+namespace {
+
+namespace fs = std::filesystem;
+namespace reg = platform::registry;
+namespace com = platform::com;
+
+class HostTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string t = (fs::temp_directory_path() / "tamvel-host-XXXXXX").string();
+        ASSERT_NE(mkdtemp(t.data()), nullptr);
+        dir_ = fs::canonical(t).string();
+        fs::create_directories(dir_ + "/platform");
+        fs::copy(MIRABUS_SAMPLES_DIR "/Types", dir_ + "/platform/Types",
+                 fs::copy_options::recursive);
+        fs::create_directories(dir_ + "/run");
+        setenv("XDG_RUNTIME_DIR", (dir_ + "/run").c_str(), 1);
+        auto hklm = reg::Key::root(reg::Hive::LocalMachine);
+        hklm.deleteTree("SOFTWARE\\Mirabus");
+        reg::Key::root(reg::Hive::CurrentUser).deleteTree("Software\\Quenvar.Tamvel");
+        reg::Key key;
+        ASSERT_EQ(hklm.create("SOFTWARE\\Mirabus", reg::kAllAccess, key), reg::kSuccess);
+        key.setText("Mirabus Path", dir_ + "/platform");
+    }
+    void TearDown() override {
+        closeFrame();
+        start_.reset();
+        fs::remove_all(dir_);
+    }
+    void startHost() {
+        start_ = std::make_unique<HostStart>();
+        ASSERT_EQ(start_->run({}, [] {}), HostStart::Outcome::Window);
+        frame_ = start_->frame();
+        ASSERT_NE(frame_, nullptr);
+        platform::gui::testkit::processPendingEvents();
+        control_ = dynamic_cast<plentor::ControlWindow*>(frame_->FindWindow(IDC_PLENTOR));
+        ASSERT_NE(control_, nullptr);
+    }
+    void closeFrame() {
+        if (start_ && start_->frame()) {
+            start_->frame()->view()->state().busy = 0;
+            start_->frame()->Close(true);
+            platform::gui::testkit::processPendingEvents();
+        }
+        frame_ = nullptr;
+    }
+    bool menuEnabled(int id) {
+        frame_->UpdateWindowUI(wxUPDATE_UI_RECURSE);
+        return frame_->GetMenuBar()->FindItem(menuIdOf(id))->IsEnabled();
+    }
+    std::vector<com::DISPID> callIds(bool withResize) {
+        std::vector<com::DISPID> ids;
+        for (const auto& c : control_->callLog()) {
+            if (withResize || c.id != 15) {
+                ids.push_back(c.id);
+            }
+        }
+        return ids;
+    }
+
+    std::string dir_;
+    std::unique_ptr<HostStart> start_;
+    CMainFrame* frame_ = nullptr;
+    plentor::ControlWindow* control_ = nullptr;
+};
+
+TEST_F(HostTest, StartsInTheCallOrderOfTheControl) {
+    startHost();
+    std::vector<com::DISPID> expected = {11, 39, 39, 39, 39, 10, 10, 38};
+    std::vector<com::DISPID> ids = callIds(false);
+    ids.resize(std::min(ids.size(), expected.size()));
+    EXPECT_EQ(ids, expected);
+    const auto& log = control_->callLog();
+    EXPECT_EQ(log.front().args, std::vector<std::string>{dir_ + "/platform/Types"});
+    std::vector<std::string> types;
+    for (const auto& c : log) {
+        if (c.id == 39) {
+            types.push_back(c.args.at(0));
+        }
+    }
+    EXPECT_EQ(types, (std::vector<std::string>{"16", "15", "17", "18"}));
+    EXPECT_EQ(frame_->GetTitle(), "Quenvar Talvo Resource Editor");
+    // Nothing stored: the first start is maximised.
+    EXPECT_TRUE(frame_->IsMaximized());
+    EXPECT_EQ(frame_->GetStatusBar()->GetStatusText(1), "Active set: None");
+    EXPECT_EQ(frame_->GetMenuBar()->FindItem(menuIdOf(ID_APP_ABOUT))->GetItemLabelText(),
+              "About Quenvar Talvo Resource Editor...");
+}
+
+TEST_F(HostTest, FailedStartupCheckEndsTheStart) {
+    plentor::Script failing;
+    failing.startupCheck = 1;
+    plentor::ControlWindow::setInitialScript(failing);
+    start_ = std::make_unique<HostStart>();
+    HostStart::Outcome outcome = start_->run({}, [] {});
+    plentor::ControlWindow::setInitialScript({});
+    EXPECT_EQ(outcome, HostStart::Outcome::CheckFailed);
+}
+
+TEST_F(HostTest, SelectionDrivesThePaneAndTheRules) {
+    startHost();
+    EXPECT_FALSE(menuEnabled(ID_PROPERTIES));  // no selection yet
+    EXPECT_FALSE(menuEnabled(ID_COPY));
+    wxToolBar* tools = frame_->GetToolBar();
+    EXPECT_FALSE(tools->GetToolEnabled(menuIdOf(ID_REMOVE_TOOLBAR)));
+    EXPECT_FALSE(tools->GetToolEnabled(menuIdOf(ID_SAVE_ALL)));
+    EXPECT_FALSE(tools->GetToolEnabled(menuIdOf(ID_PROPERTIES_TOOLBAR)));
+    EXPECT_TRUE(tools->GetToolEnabled(menuIdOf(ID_OPEN_CATALOG)));
+    ASSERT_TRUE(control_->selectByLabel("hollen"));
+    EXPECT_EQ(frame_->GetStatusBar()->GetStatusText(1), "Active set: hollen");
+    EXPECT_TRUE(menuEnabled(ID_COPY));
+    EXPECT_TRUE(menuEnabled(ID_SAVE_ALL));  // scope 3
+    EXPECT_FALSE(menuEnabled(ID_ADD_FOLDER));
+    EXPECT_TRUE(menuEnabled(ID_PROPERTIES));
+    EXPECT_TRUE(tools->GetToolEnabled(menuIdOf(ID_SAVE_ALL)));
+    ASSERT_TRUE(control_->selectByLabel("Formats"));
+    EXPECT_FALSE(menuEnabled(ID_NEW));  // the formats of the standard set
+    EXPECT_EQ(frame_->GetMenuBar()->FindItem(menuIdOf(ID_NEW))->GetItemLabelText(),
+              "New Format...");
+    ASSERT_TRUE(control_->selectByLabel("stdtypes"));  // the standard set, scope 0
+    EXPECT_FALSE(menuEnabled(ID_SAVE_ALL));
+}
+
+TEST_F(HostTest, CommandsReachTheControlAndFailuresAreShown) {
+    startHost();
+    ASSERT_TRUE(control_->selectByLabel("Network Variable Types"));
+    control_->clearLog();
+    platform::gui::testkit::MessageBoxRecorder boxes;
+    wxCommandEvent refresh(wxEVT_MENU, menuIdOf(ID_REFRESH_CATALOG));
+    frame_->ProcessWindowEvent(refresh);
+    ASSERT_FALSE(callIds(false).empty());
+    EXPECT_EQ(callIds(false).front(), 29);
+    EXPECT_TRUE(boxes.boxes.empty());
+    // The control edits nothing: a paste is refused and the host says so.
+    ASSERT_TRUE(control_->selectByLabel("hollen"));
+    control_->script().fail = {31};
+    wxCommandEvent save(wxEVT_MENU, menuIdOf(ID_SAVE_ALL));
+    frame_->ProcessWindowEvent(save);
+    ASSERT_EQ(boxes.boxes.size(), 1u);
+    EXPECT_EQ(boxes.boxes[0].text, "Failed to save.");
+    EXPECT_EQ(boxes.boxes[0].caption, "Error");
+    // A disabled command does nothing, also when its event comes.
+    control_->clearLog();
+    wxCommandEvent add(wxEVT_MENU, menuIdOf(ID_ADD_FOLDER));
+    frame_->ProcessWindowEvent(add);
+    EXPECT_TRUE(callIds(false).empty());
+}
+
+TEST_F(HostTest, SizeReachesTheControlTwice) {
+    startHost();
+    control_->clearLog();
+    wxSizeEvent size(wxSize(300, 200));
+    frame_->view()->GetEventHandler()->ProcessEvent(size);
+    ASSERT_GE(control_->callLog().size(), 2u);
+    EXPECT_EQ(control_->callLog()[0].args, (std::vector<std::string>{"299", "200"}));
+    EXPECT_EQ(control_->callLog()[1].args, (std::vector<std::string>{"300", "200"}));
+    wxSizeEvent zero(wxSize(0, 0));
+    control_->clearLog();
+    frame_->view()->GetEventHandler()->ProcessEvent(zero);
+    EXPECT_EQ(control_->callLog()[0].args, (std::vector<std::string>{"0", "0"}));
+}
+
+TEST_F(HostTest, CloseWaitsWhileBusyAndForTheControlsConsent) {
+    startHost();
+    frame_->view()->state().busy = 1;
+    frame_->Close();
+    platform::gui::testkit::processPendingEvents();
+    ASSERT_NE(start_->frame(), nullptr);
+    frame_->view()->state().busy = 0;
+    control_->script().fail = {32};
+    frame_->Close();
+    platform::gui::testkit::processPendingEvents();
+    ASSERT_NE(start_->frame(), nullptr);
+    control_->script().fail.clear();
+    frame_->Close();
+    platform::gui::testkit::processPendingEvents();
+    EXPECT_EQ(start_->frame(), nullptr);
+    frame_ = nullptr;
+    // A maximised frame is stored so that the next start is maximised again.
+    EXPECT_TRUE(startMaximised());
+}
+
+TEST_F(HostTest, StoredPlacementIsUsed) {
+    writeFramePlacement(30, 40, 700, 500, false);
+    startHost();
+    EXPECT_FALSE(frame_->IsMaximized());
+    EXPECT_EQ(frame_->GetSize(), wxSize(700, 500));
+    frame_->SetSize(35, 45, 720, 510);
+    closeFrame();
+    FramePlacement p = readFramePlacement();
+    EXPECT_EQ(p.width, 720);
+    EXPECT_EQ(p.height, 510);
+    EXPECT_FALSE(startMaximised());
+}
+
+TEST_F(HostTest, ReportWithoutSnapInLeavesTheProgramUsable) {
+    reg::Key::root(reg::Hive::LocalMachine).deleteTree("SOFTWARE\\Mirabus\\Tamvel");
+    startHost();
+    ASSERT_TRUE(control_->selectByLabel("Catalog " + dir_ + "/platform/Types"));
+    platform::gui::testkit::MessageBoxRecorder boxes;
+    wxCommandEvent report(wxEVT_MENU, plentor::kReportCommand);
+    control_->ProcessWindowEvent(report);
+    ASSERT_EQ(boxes.boxes.size(), 1u);
+    EXPECT_NE(boxes.boxes[0].text.find("snap-in is missing"), std::string::npos);
+    EXPECT_EQ(frame_->view()->state().busy, 0);
+    EXPECT_TRUE(menuEnabled(ID_ADD_FOLDER));
+}
+
+TEST_F(HostTest, OpenCatalogThroughTheFileDialog) {
+    // A second catalog, and a folder whose catalog does not parse.
+    fs::create_directories(dir_ + "/other");
+    fs::create_directories(dir_ + "/broken");
+    std::ofstream(dir_ + "/broken/vesk.cat") << "<catalog";
+    std::string other = dir_ + "/other";
+    startHost();
+    // The control lists the folder's files in a fresh catalog.
+    ASSERT_TRUE(control_->createCatalog(other));
+    ASSERT_TRUE(control_->openCatalog(dir_ + "/platform/Types"));
+    platform::gui::testkit::MessageBoxRecorder boxes;
+    std::string pick;
+    std::vector<FileDialogRequest> asked;
+    frame_->view()->setFileDialogHandler([&](const FileDialogRequest& r, std::string* path) {
+        asked.push_back(r);
+        *path = pick;
+        return true;
+    });
+
+    wxCommandEvent open(wxEVT_MENU, menuIdOf(ID_OPEN_CATALOG));
+    pick = dir_ + "/broken/vesk.cat";
+    frame_->ProcessWindowEvent(open);
+    ASSERT_EQ(boxes.boxes.size(), 1u);
+    EXPECT_EQ(boxes.boxes[0].text, "Failed to get the details of the selected catalog.");
+    EXPECT_EQ(control_->catalogFolder(), dir_ + "/platform/Types");
+
+    pick = other + "/VESK.CAT";
+    frame_->ProcessWindowEvent(open);
+    EXPECT_EQ(boxes.boxes.size(), 1u);
+    // The file is "vesk.cat": the one of other case is not there, so nothing happens.
+    EXPECT_EQ(control_->catalogFolder(), dir_ + "/platform/Types");
+
+    pick = other + "/vesk.cat";
+    frame_->ProcessWindowEvent(open);
+    EXPECT_EQ(boxes.boxes.size(), 1u);
+    EXPECT_EQ(control_->catalogFolder(), other);
+    // A new catalog lists no folder yet.
+    EXPECT_TRUE(control_->selectByLabel("Catalog " + other));
+    EXPECT_FALSE(control_->selectByLabel("stdtypes"));
+    ASSERT_EQ(asked.size(), 3u);
+    EXPECT_EQ(asked[0].title, "Open Catalog");
+    EXPECT_EQ(asked[0].initialFolder, dir_ + "/platform/Types");
+}
+
+TEST_F(HostTest, WholeCatalogReportThroughTheSnapIn) {
+    ASSERT_EQ(plentor::testing::registerTestSnapIn(dir_ + "/report"), "");
+    plentor::testing::OpenerRecorder opener(dir_ + "/bin");
+
+    startHost();
+    ASSERT_TRUE(control_->selectByLabel("tessaro"));
+    EXPECT_EQ(frame_->GetStatusBar()->GetStatusText(1), "Active set: tessaro");
+    ASSERT_TRUE(control_->selectByLabel("Catalog " + dir_ + "/platform/Types"));
+    wxCommandEvent report(wxEVT_MENU, plentor::kReportCommand);
+    control_->ProcessWindowEvent(report);
+
+    std::ifstream call(dir_ + "/report/report-call.txt");
+    std::string line;
+    std::getline(call, line);
+    EXPECT_EQ(line, "0|" + dir_ + "/platform/Types|||enu");
+    for (const char* set : {"stdtypes", "hollen", "vx200", "tessaro"}) {
+        EXPECT_TRUE(fs::exists(dir_ + "/report/" + set + "/nvs.xml")) << set;
+    }
+    EXPECT_EQ(opener.firstOpened(), dir_ + "/report/index.html");
+    EXPECT_EQ(frame_->view()->state().busy, 0);
+}
+
+}  // namespace
+}  // namespace tamvel
