@@ -1,12 +1,10 @@
 // libFuzzer entry: any bytes as a format file over the standard type file, or (when they start
 // with '<') as a type file under the standard format file, are compiled, bound and used: every
 // format formats and unformats a few values without a crash or a leak.
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -15,6 +13,7 @@
 #include "fennick/fennick.h"
 #include "ferlix/fmt_code.h"
 #include "ferlix/fmt_enums.h"
+#include "platform/fuzz/work_folder.h"
 
 namespace {
 
@@ -57,19 +56,8 @@ void use(uint32_t file, int32_t spec) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    char pattern[] = "/tmp/fennick-format-fuzz-XXXXXX";
-    if (::mkdtemp(pattern) == nullptr) {
-        std::abort();
-    }
-    gFolder = pattern;
-    std::atexit([] {
-        std::error_code ignored;
-        fs::remove_all(gFolder, ignored);
-    });
-    ::setenv("MIRABUS_REGISTRY", (gFolder / "registry").c_str(), 1);
-    ::setenv("MIRABUS_REGISTRY_VOLATILE", (gFolder / "volatile").c_str(), 1);
-    fs::copy(fs::path(MIRABUS_SAMPLES_DIR) / "Types", gFolder / "Types",
-             fs::copy_options::recursive);
+    gFolder = platform::fuzz::WorkFolder("fennick-format-fuzz");
+    platform::fuzz::CopySamples(MIRABUS_SAMPLES_DIR, "Types", gFolder);
     FmtSetCatalogDirectory((gFolder / "Types").c_str());
     return 0;
 }
@@ -83,10 +71,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                                      : (gFolder / (name + ".fmt")).string();
     const std::string types = isTypes ? (gFolder / (name + ".typ")).string()
                                       : (gFolder / "Types/standard/stdtypes.typ").string();
-    if (FILE* f = std::fopen(isTypes ? types.c_str() : path.c_str(), "wb")) {
-        std::fwrite(data, 1, size, f);
-        std::fclose(f);
-    } else {
+    if (!platform::fuzz::WriteInput(isTypes ? types : path, data, size)) {
         return 0;
     }
     uint32_t file = 0;

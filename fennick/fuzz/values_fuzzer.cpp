@@ -2,7 +2,6 @@
 // format of the sample format files, formatted and unformatted, without a crash or a leak.
 //
 // Input: two bytes pick the format, one byte the call and its options, the rest is the value.
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstddef>
@@ -15,6 +14,7 @@
 #include "fennick/fennick.h"
 #include "ferlix/fmt_code.h"
 #include "ferlix/fmt_enums.h"
+#include "platform/fuzz/work_folder.h"
 
 namespace {
 
@@ -111,19 +111,8 @@ bool holdsPointer(int32_t kind) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    char pattern[] = "/tmp/fennick-values-fuzz-XXXXXX";
-    if (::mkdtemp(pattern) == nullptr) {
-        std::abort();
-    }
-    gFolder = pattern;
-    std::atexit([] {
-        std::error_code ignored;
-        fs::remove_all(gFolder, ignored);
-    });
-    ::setenv("MIRABUS_REGISTRY", (gFolder / "registry").c_str(), 1);
-    ::setenv("MIRABUS_REGISTRY_VOLATILE", (gFolder / "volatile").c_str(), 1);
-    fs::copy(fs::path(MIRABUS_SAMPLES_DIR) / "Types", gFolder / "Types",
-             fs::copy_options::recursive);
+    gFolder = platform::fuzz::WorkFolder("fennick-values-fuzz");
+    platform::fuzz::CopySamples(MIRABUS_SAMPLES_DIR, "Types", gFolder);
     FmtSetCatalogDirectory((gFolder / "Types").c_str());
     for (const char* name : {"standard/stdtypes", "tessaro/tessaro"}) {
         const std::string base = (gFolder / "Types" / name).string();

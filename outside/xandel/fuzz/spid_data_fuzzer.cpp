@@ -1,29 +1,18 @@
 // libFuzzer entry: any bytes as spidData.xml load or are refused with a reason, never a crash;
 // what loads answers its lookups.
-#include <unistd.h>
-
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
 #include <string>
 
+#include "platform/fuzz/work_folder.h"
 #include "xandel/xandel.h"
 
 namespace {
 
 const std::string& inputPath() {
-    static const std::string path = [] {
-        char pattern[] = "/tmp/xandel-fuzz-XXXXXX";
-        int fd = ::mkstemp(pattern);
-        if (fd < 0) {
-            std::abort();
-        }
-        ::close(fd);
-        std::string p = pattern;
-        std::atexit([] { std::remove(inputPath().c_str()); });
-        return p;
-    }();
+    static const std::string path =
+        (platform::fuzz::WorkFolder("xandel-fuzz") / "spidData.xml").string();
     return path;
 }
 
@@ -40,12 +29,9 @@ void usePairs(CXMLPairCollection& pairs) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    FILE* f = std::fopen(inputPath().c_str(), "wb");
-    if (f == nullptr) {
+    if (!platform::fuzz::WriteInput(inputPath(), data, size)) {
         return 0;
     }
-    std::fwrite(data, 1, size, f);
-    std::fclose(f);
 
     CSpidData2 spid;
     int result = spid.Load(inputPath());

@@ -6,21 +6,13 @@
 #include <string>
 #include <vector>
 
-#include <unistd.h>
-
+#include "platform/fuzz/work_folder.h"
 #include "quirram/model/files/fmt_file.h"
 
 namespace {
 
 std::string workFolder() {
-    static std::string folder = [] {
-        std::string pattern = "/tmp/fmt-fuzz-XXXXXX";
-        if (::mkdtemp(pattern.data()) == nullptr) {
-            std::abort();
-        }
-        return pattern;
-    }();
-    return folder;
+    return platform::fuzz::WorkFolder("fmt-fuzz").string();
 }
 
 [[noreturn]] void fail(const char* what) {

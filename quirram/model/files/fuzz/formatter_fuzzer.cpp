@@ -1,17 +1,16 @@
 // libFuzzer entry: the value formatter reads raw values, byte texts and hex texts of any content
 // through the sample formats, and the standard formats over type files of any content (input
 // starting with '<'), without a crash or a leak.
-#include <unistd.h>
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "platform/fuzz/work_folder.h"
 #include "quirram/model/files/fmt_file.h"
 #include "quirram/model/files/formatter.h"
 
@@ -36,19 +35,8 @@ void formatExact(CFormatter& formatter, const std::string& name, const uint8_t* 
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    char pattern[] = "/tmp/quirram-formatter-fuzz-XXXXXX";
-    if (::mkdtemp(pattern) == nullptr) {
-        std::abort();
-    }
-    gFolder = pattern;
-    std::atexit([] {
-        std::error_code ignored;
-        fs::remove_all(gFolder, ignored);
-    });
-    ::setenv("MIRABUS_REGISTRY", (gFolder / "registry").c_str(), 1);
-    ::setenv("MIRABUS_REGISTRY_VOLATILE", (gFolder / "volatile").c_str(), 1);
-    fs::copy(fs::path(MIRABUS_SAMPLES_DIR) / "Types" / "standard", gFolder / "standard",
-             fs::copy_options::recursive);
+    gFolder = platform::fuzz::WorkFolder("quirram-formatter-fuzz");
+    platform::fuzz::CopySamples(fs::path(MIRABUS_SAMPLES_DIR) / "Types", "standard", gFolder);
     gFormats = (gFolder / "standard/stdtypes.fmt").string();
     gTypes = (gFolder / "standard/stdtypes.typ").string();
     drf::CFmtFile file;
@@ -71,10 +59,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         static unsigned serial = 0;
         const std::string types =
             (gFolder / ("in" + std::to_string(serial++ % 2) + ".typ")).string();
-        if (FILE* f = std::fopen(types.c_str(), "wb")) {
-            std::fwrite(data, 1, size, f);
-            std::fclose(f);
-        } else {
+        if (!platform::fuzz::WriteInput(types, data, size)) {
             return 0;
         }
         CFormatter formatter(gFormats, types);
