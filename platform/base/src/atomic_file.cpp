@@ -45,7 +45,7 @@ bool fail(std::string* err, const std::string& path, const char* what, int e) {
 }  // namespace
 
 bool writeFileAtomic(const std::string& givenPath, std::string_view content, LineEnds lineEnds,
-                     std::string* err, FileSystem* fsIn, unsigned newFileMode) {
+                     std::string* err, FileSystem* fsIn, unsigned newFileMode, Flush flush) {
     FileSystem& fs = fsIn ? *fsIn : realFileSystem();
     // A rename over a symbolic link would replace the link and leave its target behind: write
     // the target instead.
@@ -94,7 +94,7 @@ bool writeFileAtomic(const std::string& givenPath, std::string_view content, Lin
     }
     if (!writeAll(fs, fd, content.data(), content.size()))
         return abandon("write failed");
-    if (fs.fsync(fd) != 0)
+    if (flush == Flush::ToDisk && fs.fsync(fd) != 0)
         return abandon("flush to disk failed");
     int closing = fd;
     fd = -1;
@@ -104,10 +104,12 @@ bool writeFileAtomic(const std::string& givenPath, std::string_view content, Lin
         return abandon("rename failed");
 
     // Make the rename itself durable; the new file is complete either way.
-    int dir = fs.open(folder, O_RDONLY | O_DIRECTORY, 0);
-    if (dir >= 0) {
-        fs.fsync(dir);
-        fs.close(dir);
+    if (flush == Flush::ToDisk) {
+        int dir = fs.open(folder, O_RDONLY | O_DIRECTORY, 0);
+        if (dir >= 0) {
+            fs.fsync(dir);
+            fs.close(dir);
+        }
     }
     return true;
 }

@@ -85,6 +85,34 @@ TEST(AtomicFile, FailureLeavesOldFileWholeAndNoTemporary) {
     }
 }
 
+TEST(AtomicFile, FlushToDiskOnlyWhenAsked) {
+    struct Row {
+        const char* name;
+        Flush flush;
+        int fsyncs;  // the file and its folder
+    } rows[] = {{"to disk", Flush::ToDisk, 2}, {"deferred", Flush::Deferred, 0}};
+    for (auto& r : rows) {
+        SCOPED_TRACE(r.name);
+        TempDir dir;
+        std::string path = dir.file("nvs.xml");
+        writeFile(path, "old");
+        FaultFileSystem fs;
+        ASSERT_TRUE(writeFileAtomic(path, "new", LineEnds::AsIs, nullptr, &fs, 0666, r.flush));
+        EXPECT_EQ(readFile(path), "new");
+        EXPECT_EQ(fs.calls(FsCall::Fsync), r.fsyncs);
+        EXPECT_EQ(entries(dir.path()), 1u);
+    }
+    // A deferred write still fails whole when the data cannot be written.
+    TempDir dir;
+    std::string path = dir.file("nvs.xml");
+    writeFile(path, "old");
+    FaultFileSystem fs;
+    fs.failFrom(FsCall::Write, 1, ENOSPC);
+    EXPECT_FALSE(writeFileAtomic(path, "new", LineEnds::AsIs, nullptr, &fs, 0666, Flush::Deferred));
+    EXPECT_EQ(readFile(path), "old");
+    EXPECT_EQ(entries(dir.path()), 1u);
+}
+
 TEST(AtomicFile, ShortWritesAreCompleted) {
     // A file system whose write takes at most 7 bytes at a time.
     class Trickle : public FaultFileSystem {

@@ -357,8 +357,9 @@ bool CXml::Save(const std::string& path, std::string* err, bool force, bool over
     quirram::Log(0, "Start generating %s", path);
     platform::base::FileSystem* fs = gFileSystem.load();
     FirstErrorFileSystem recorder(fs != nullptr ? *fs : platform::base::realFileSystem());
+    // Report files can be written again; a flush to disk per file would cost more than the report.
     if (!platform::base::writeFileAtomic(path, text, platform::base::LineEnds::AsIs, nullptr,
-                                         &recorder)) {
+                                         &recorder, 0666, platform::base::Flush::Deferred)) {
         const int error = recorder.error() != 0 ? recorder.error() : EIO;
         std::string message = platform::base::format("Failure writing to file %s: %s", path,
                                                      GetSystemErrorText(error));

@@ -404,7 +404,8 @@ TEST_F(XmlTest, FailedWriteKeepsTheOldFileWhole) {
     };
     const Case cases[] = {
         {"disk full while writing", platform::base::FsCall::Write, ENOSPC},
-        {"flush fails", platform::base::FsCall::Fsync, EIO},
+        // Report files are not flushed to disk; a late write error shows at the close.
+        {"close fails", platform::base::FsCall::Close, EIO},
         {"rename refused", platform::base::FsCall::Rename, EACCES},
     };
     for (const Case& c : cases) {

@@ -164,7 +164,8 @@ bool WriteRootIndex(const drf::CCatalog& catalog, const CPersist& preferences, i
     Log(0, "Generating root index file %s", path);
     std::time_t now = clock != nullptr ? clock() : std::time(nullptr);
     std::string page = BuildRootIndex(catalog, preferences, reportType, title, now);
-    if (!platform::base::writeFileAtomic(path, page, platform::base::LineEnds::Crlf)) {
+    if (!platform::base::writeFileAtomic(path, page, platform::base::LineEnds::Crlf, nullptr,
+                                         nullptr, 0666, platform::base::Flush::Deferred)) {
         int code = errno;
         std::string text = platform::base::format("Failure writing to file %s: %s", path,
                                                   GetSystemErrorText(code));

@@ -267,8 +267,9 @@ bool CFile::Write(const IScriptSet& set, std::string* err, int condition) {
     }
     AddHeader();
     std::string message;
+    // Generated modules can be written again: no flush to disk per module.
     if (!platform::base::writeFileAtomic(path_, GetText(), platform::base::LineEnds::AsIs, &message,
-                                         &files)) {
+                                         &files, 0666, platform::base::Flush::Deferred)) {
         appendError(err, message);
         return false;
     }

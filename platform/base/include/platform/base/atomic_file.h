@@ -13,15 +13,24 @@ enum class LineEnds {
     Crlf,  ///< every LF that does not follow a CR is written as CR LF
 };
 
+/// Whether a replaced file must reach the disk before the call returns. Files that can be made
+/// again (reports, generated modules) skip the flush, which costs more than the write itself.
+enum class Flush {
+    ToDisk,    ///< the content and the rename are flushed: a crash leaves the old or the new file
+    Deferred,  ///< the system writes when it likes; a crash right after may leave an empty file
+};
+
 /// Writes content to path atomically: the bytes go to a new file with an unpredictable name in
-/// the same folder, are flushed to disk, and that file is renamed over path. An existing file
+/// the same folder, are flushed to disk (unless flush says otherwise), and that file is renamed
+/// over path. An existing file
 /// keeps its permission bits; a new one gets newFileMode less the umask. On any failure the old
 /// file is left whole, the temporary file is removed, errno tells the reason and *err (when
 /// given) names the file and the reason. fs defaults to the real file system. A symbolic link
 /// at path stays: the file it names is replaced; a link that names no file fails with ENOENT.
 bool writeFileAtomic(const std::string& path, std::string_view content,
                      LineEnds lineEnds = LineEnds::AsIs, std::string* err = nullptr,
-                     FileSystem* fs = nullptr, unsigned newFileMode = 0666);
+                     FileSystem* fs = nullptr, unsigned newFileMode = 0666,
+                     Flush flush = Flush::ToDisk);
 
 /// Removes from folder the temporary files that writeFileAtomic left when its writer was killed
 /// midway (".<name>.tmp.XXXXXX"): those that no writer holds and that have not changed for
