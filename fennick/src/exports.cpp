@@ -137,7 +137,7 @@ void ApplyOptions(fmtSpec& spec, const FmtFormatOptions* options) {
 /// spec lookup; a nested call (from a trace callback) gets a request of its own.
 class RequestLease {
 public:
-    RequestLease() : slot_(&slot) {
+    RequestLease() : slot_(TheSlot()) {
         if (!slot_->busy) {
             slot_->busy = true;
             request_ = &slot_->request;
@@ -161,20 +161,38 @@ public:
     }
 
 private:
-    // One thread-local object, so that a call looks the thread's storage up once.
     struct Slot {
         fmtDataCtrl request;
         bool busy = false;
         fennick::SpecLookup lookup;
     };
-    static thread_local Slot slot;
+    /// Owns the thread's slot; made on the thread's first call.
+    struct Owner {
+        std::unique_ptr<Slot> slot = std::make_unique<Slot>();
+        ~Owner() { current = nullptr; }
+    };
+
+    // A plain pointer needs no guard nor destructor check: a call reads the thread's storage
+    // once. The owner is reached only to make the slot.
+    static Slot* TheSlot() {
+        Slot* s = current;
+        return s != nullptr ? s : MakeSlot();
+    }
+    static Slot* MakeSlot() {
+        static thread_local Owner owner;
+        current = owner.slot.get();
+        return current;
+    }
+    // Initial-exec: eight bytes of the static TLS room, read without a call.
+    [[gnu::tls_model("initial-exec")]] static constinit thread_local Slot* current;
 
     Slot* slot_;
     std::unique_ptr<fmtDataCtrl> local_;
     fmtDataCtrl* request_ = nullptr;
 };
 
-thread_local RequestLease::Slot RequestLease::slot;
+[[gnu::tls_model(
+    "initial-exec")]] constinit thread_local RequestLease::Slot* RequestLease::current = nullptr;
 
 /// Copies bytes or a text into the buffer the slot names, allocating one of at least 255 bytes
 /// when the slot holds none.
@@ -204,10 +222,10 @@ int32_t UnFormatWith(uint32_t file, int32_t handle, void* value, unsigned char* 
     }
     ApplyOptions(*spec, options);
     fmtDataCtrl& request = *lease;
-    request.Init(spec, validate);
+    // Init, with the caller's raw length in place of the type size it would read.
+    request.InitFor(spec->GetFormatType(), rawLength, validate);
     request.SetRawDataP(raw);
-    request.SetRawDataLength(rawLength);
-    if (spec->GetFormatType() == FMT_BINARY) {
+    if (request.GetFormatType() == FMT_BINARY) {
         request.SetUnFormatByteDataP(*static_cast<unsigned char**>(value));
     } else if (request.isStringType()) {
         const char* text = *static_cast<const char**>(value);

@@ -6,14 +6,6 @@
 
 namespace fennick {
 
-namespace {
-
-// Counts what can make a remembered lookup wrong: a deleted spec, a table set made or dropped
-// (a new one may take the address of an old one).
-std::atomic<uint64_t> gChanges{1};
-
-}  // namespace
-
 SpecHandleTable::SpecHandleTable(bool isDefault, uint32_t last)
     : last_(last < kFirstHandle ? kFirstHandle : last), isDefault_(isDefault) {
     entries_.reserve(5000);
@@ -59,11 +51,11 @@ bool SpecHandleTable::Remove(uint32_t handle) {
 
 FileTables::FileTables(uint32_t last) : last_(last) {
     tables_.emplace(0u, std::make_unique<SpecHandleTable>(true, last_));
-    gChanges.fetch_add(1, std::memory_order_relaxed);
+    changes_.fetch_add(1, std::memory_order_relaxed);
 }
 
 FileTables::~FileTables() {
-    gChanges.fetch_add(1, std::memory_order_relaxed);
+    changes_.fetch_add(1, std::memory_order_relaxed);
 }
 
 iFmtCode FileTables::AddSpec(uint32_t file, int32_t* handle, std::unique_ptr<fmtSpec> spec) {
@@ -105,12 +97,8 @@ fmtSpec* FileTables::FindSpec(uint32_t file, int32_t handle) const {
     return table == nullptr ? nullptr : table->Find(key);
 }
 
-fmtSpec* FileTables::FindSpec(uint32_t file, int32_t handle, SpecLookup& last) const {
-    const uint64_t changes = gChanges.load(std::memory_order_relaxed);
-    if (last.tables == this && last.changes == changes && last.file == file &&
-        last.handle == handle) {
-        return last.spec;
-    }
+fmtSpec* FileTables::FindAndRemember(uint32_t file, int32_t handle, SpecLookup& last) const {
+    const uint64_t changes = changes_.load(std::memory_order_relaxed);
     fmtSpec* spec = FindSpec(file, handle);
     if (spec != nullptr) {
         last = SpecLookup{this, changes, file, handle, spec};
@@ -119,7 +107,7 @@ fmtSpec* FileTables::FindSpec(uint32_t file, int32_t handle, SpecLookup& last) c
 }
 
 iFmtCode FileTables::DeleteSpec(uint32_t file, int32_t handle) {
-    gChanges.fetch_add(1, std::memory_order_relaxed);
+    changes_.fetch_add(1, std::memory_order_relaxed);
     uint32_t key = 0;
     auto* table = const_cast<SpecHandleTable*>(TableOf(file, handle, &key));
     if (table == nullptr || !table->Remove(key)) {

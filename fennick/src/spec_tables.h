@@ -1,6 +1,7 @@
 // The spec-handle tables of each file handle and the cache of format-name lists behind walks.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -74,7 +75,13 @@ public:
     fmtSpec* FindSpec(uint32_t file, int32_t handle) const;
     /// FindSpec that answers from last while no spec has been deleted and no table made or
     /// dropped since last was filled, and fills it.
-    fmtSpec* FindSpec(uint32_t file, int32_t handle, SpecLookup& last) const;
+    fmtSpec* FindSpec(uint32_t file, int32_t handle, SpecLookup& last) const {
+        if (last.tables == this && last.changes == changes_.load(std::memory_order_relaxed) &&
+            last.file == file && last.handle == handle) {
+            return last.spec;
+        }
+        return FindAndRemember(file, handle, last);
+    }
     /// 0 when deleted, 1 for a handle that is not in use (also when the file has no table).
     iFmtCode DeleteSpec(uint32_t file, int32_t handle);
 
@@ -89,6 +96,11 @@ public:
 
 private:
     const SpecHandleTable* TableOf(uint32_t file, int32_t handle, uint32_t* key) const;
+    fmtSpec* FindAndRemember(uint32_t file, int32_t handle, SpecLookup& last) const;
+
+    // Counts what can make a remembered lookup wrong: a deleted spec, a table set made or dropped
+    // (a new one may take the address of an old one). One count for every instance, for that.
+    static inline std::atomic<uint64_t> changes_{1};
 
     uint32_t last_;
     std::map<uint32_t, std::unique_ptr<SpecHandleTable>> tables_;

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "fennick/fennick.h"
@@ -185,6 +186,57 @@ TEST_F(Fennick, UnformatValidatesAndUnformat2DoesNot) {
     unsigned char one[1] = {};
     ASSERT_EQ(FmtUnFormat(2, hText, &text, one, 1, nullptr), FMT_OK);
     EXPECT_EQ(one[0], 42);
+}
+
+// Each thread reads through a request of its own, made on its first call; a call made while the
+// thread's request is in use (here from the trace callback of a failing read) gets another.
+int32_t nestedHandle = 0;
+int32_t nestedCode = -1;
+unsigned char nestedRaw[1] = {};
+void UnformatFromTrace(int, const char*) {
+    const char* text = "77";
+    nestedCode = FmtUnFormat(2, nestedHandle, &text, nestedRaw, 1, nullptr);
+}
+
+TEST_F(Fennick, UnformatRequestsOfThreadsAndOfNestedCalls) {
+    int32_t h = Put(2, std::make_unique<fmtSpecUIntText>(1));
+    std::vector<std::thread> threads;
+    std::vector<int> wrong(4, 0);
+    for (int t = 0; t < 4; ++t) {
+        threads.emplace_back([&, t] {
+            for (int i = 0; i < 2000; ++i) {
+                std::string text = std::to_string((t * 50 + i) % 256);
+                const char* p = text.c_str();
+                unsigned char raw[1] = {};
+                if (FmtUnFormat(2, h, &p, raw, 1, nullptr) != FMT_OK ||
+                    raw[0] != (t * 50 + i) % 256) {
+                    ++wrong[t];
+                }
+            }
+        });
+    }
+    for (std::thread& thread : threads) {
+        thread.join();
+    }
+    EXPECT_EQ(wrong, std::vector<int>(4, 0));
+
+    nestedHandle = Put(2, std::make_unique<fmtSpecUIntText>(1));
+    fmtTrace& tracer = fmtEngineTracer();
+    int32_t mask = tracer.GetMask();
+    FmtSetTraceCallback(&UnformatFromTrace, nullptr);
+    FmtTrace(1);
+    const char* bad = "no number";
+    unsigned char raw[1] = {5};
+    EXPECT_EQ(FmtUnFormat(2, h, &bad, raw, 1, nullptr), FMT_ILLEGAL_DATA_ON_UNFORMAT);
+    FmtSetTraceCallback(nullptr, nullptr);
+    tracer.SetMask(mask);
+    EXPECT_EQ(raw[0], 5);
+    EXPECT_EQ(nestedCode, FMT_OK);
+    EXPECT_EQ(nestedRaw[0], 77);
+    // The thread's own request is free again afterwards.
+    const char* text = "9";
+    ASSERT_EQ(FmtUnFormat(2, h, &text, raw, 1, nullptr), FMT_OK);
+    EXPECT_EQ(raw[0], 9);
 }
 
 TEST_F(Fennick, ReadsEveryProperty) {

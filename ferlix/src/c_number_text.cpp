@@ -3,6 +3,7 @@
 
 #include <locale.h>
 #include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <cfloat>
 #include <charconv>
@@ -217,38 +218,81 @@ bool IsDigit(char c) {
     return c >= '0' && c <= '9';
 }
 
+// The value of eight decimal digits at text, false when one of them is none; read as one word.
+bool EightDigits(const char* text, uint64_t* value) {
+    uint64_t w = 0;
+    std::memcpy(&w, text, sizeof w);
+    if constexpr (std::endian::native == std::endian::big) {
+        w = __builtin_bswap64(w);  // the first character in the low byte
+    }
+    constexpr uint64_t kHigh = 0xF0F0F0F0F0F0F0F0u;
+    constexpr uint64_t kZeros = 0x3030303030303030u;
+    if ((w & kHigh) != kZeros || ((w + 0x0606060606060606u) & kHigh) != kZeros) {
+        return false;
+    }
+    w -= kZeros;
+    w = w * 10 + (w >> 8);  // pairs of digits in every other byte
+    constexpr uint64_t kMask = 0x000000FF000000FFu;
+    constexpr uint64_t kMul1 = 100 + (1000000ull << 32);
+    constexpr uint64_t kMul2 = 1 + (10000ull << 32);
+    *value = ((w & kMask) * kMul1 + ((w >> 16) & kMask) * kMul2) >> 32;
+    return true;
+}
+
+// The decimal digits from p on appended to *digits; where they end.
+inline const char* MoreDigits(const char* p, const char* last, uint64_t* digits) {
+    uint64_t d = *digits;
+    for (; p < last; ++p) {
+        unsigned digit = static_cast<unsigned char>(*p) - unsigned{'0'};
+        if (digit > 9) {
+            break;
+        }
+        d = d * 10 + digit;
+    }
+    *digits = d;
+    return p;
+}
+
 // Digits with at most one point and no exponent, at most 15 of them: the digits make an integer
 // and the decimals a power of ten that doubles hold exactly, so one division rounds as strtod
 // does. Null for anything else.
-const char* ShortDecimal(const char* first, const char* last, double* v) {
+[[gnu::always_inline]] inline const char* ShortDecimal(const char* first, const char* last,
+                                                       double* v) {
+    // Whole digits, then decimals, each run in a loop of its own: this reads every value.
     uint64_t digits = 0;
-    int count = 0;
-    int decimals = 0;
-    bool point = false;
     const char* p = first;
-    for (; p < last; ++p) {
-        if (IsDigit(*p)) {
-            if (++count > 15) {
-                return nullptr;
-            }
-            digits = digits * 10 + static_cast<uint64_t>(*p - '0');
-            decimals += point ? 1 : 0;
-        } else if (*p == '.' && !point) {
-            point = true;
-        } else {
-            break;
-        }
+    uint64_t eight = 0;
+    while (last - p >= 8 && EightDigits(p, &eight)) {
+        digits = digits * 100000000u + eight;
+        p += 8;
     }
-    if (count == 0 || (p < last && (*p == 'e' || *p == 'E'))) {
+    p = MoreDigits(p, last, &digits);
+    std::ptrdiff_t count = p - first;
+    std::ptrdiff_t decimals = 0;
+    if (p < last && *p == '.') {
+        const char* fraction = ++p;
+        p = MoreDigits(p, last, &digits);
+        decimals = p - fraction;
+        count += decimals;
+    }
+    // Beyond 15 digits the integer may have wrapped: from_chars reads those.
+    if (count == 0 || count > 15 || (p < last && (*p == 'e' || *p == 'E'))) {
         return nullptr;
     }
     *v = static_cast<double>(digits) / kPow10[decimals];
     return p;
 }
 
+// The decimal forms ShortDecimal leaves, through from_chars; null when it reads none.
+[[gnu::noinline]] const char* LongDecimal(const char* first, const char* last, double* v) {
+    auto result = std::from_chars(first, last, *v, std::chars_format::general);
+    return result.ec == std::errc() ? result.ptr : nullptr;
+}
+
 // The plain decimal forms through from_chars, which reads them as strtod does; false for
 // anything else (hexadecimal, inf, nan, no digits, beyond the range), which strtod reads.
-bool ReadPlainDecimal(const char* text, std::size_t n, double* v, std::size_t* used) {
+[[gnu::always_inline]] inline bool ReadPlainDecimal(const char* text, std::size_t n, double* v,
+                                                    std::size_t* used) {
     std::size_t i = 0;
     while (i < n && IsCSpace(text[i])) {
         ++i;
@@ -267,11 +311,10 @@ bool ReadPlainDecimal(const char* text, std::size_t n, double* v, std::size_t* u
     double value = 0;
     const char* end = ShortDecimal(text + i, text + n, &value);
     if (end == nullptr) {
-        auto result = std::from_chars(text + i, text + n, value, std::chars_format::general);
-        if (result.ec != std::errc()) {
+        end = LongDecimal(text + i, text + n, &value);
+        if (end == nullptr) {
             return false;
         }
-        end = result.ptr;
     }
     *v = negative ? -value : value;
     *used = static_cast<std::size_t>(end - text);
@@ -299,30 +342,41 @@ void AppendGeneral(std::string& out, double v, int precision, char decimalPoint)
     Append(out, v, std::chars_format::general, precision, decimalPoint);
 }
 
+namespace {
+
+// ReadDouble's forms other than a plain decimal with the C point, apart so that the plain read
+// carries no stack buffer.
+[[gnu::noinline]] double ReadOther(std::string_view text, char decimalPoint, std::size_t* n,
+                                   bool* beyond) {
+    double v = 0;
+    // A copy with the C point, terminated for strtod.
+    char small[kShortText + 1];
+    std::string large;
+    char* copy = small;
+    if (text.size() > kShortText) {
+        large.assign(text);
+        copy = large.data();
+    } else {
+        std::copy(text.begin(), text.end(), small);
+        small[text.size()] = '\0';
+    }
+    if (decimalPoint != '.') {
+        std::replace(copy, copy + text.size(), decimalPoint, '.');
+    }
+    if (!ReadPlainDecimal(copy, text.size(), &v, n)) {
+        v = ReadWithStrtod(copy, n, beyond);
+    }
+    return v;
+}
+
+}  // namespace
+
 double ReadDouble(std::string_view text, char decimalPoint, std::size_t* used, bool* overflow) {
     bool beyond = false;
     double v = 0;
     std::size_t n = 0;
-    if (decimalPoint == '.' && ReadPlainDecimal(text.data(), text.size(), &v, &n)) {
-        // read in place
-    } else {
-        // A copy with the C point, terminated for strtod.
-        char small[kShortText + 1];
-        std::string large;
-        char* copy = small;
-        if (text.size() > kShortText) {
-            large.assign(text);
-            copy = large.data();
-        } else {
-            std::copy(text.begin(), text.end(), small);
-            small[text.size()] = '\0';
-        }
-        if (decimalPoint != '.') {
-            std::replace(copy, copy + text.size(), decimalPoint, '.');
-        }
-        if (!ReadPlainDecimal(copy, text.size(), &v, &n)) {
-            v = ReadWithStrtod(copy, &n, &beyond);
-        }
+    if (decimalPoint != '.' || !ReadPlainDecimal(text.data(), text.size(), &v, &n)) {
+        v = ReadOther(text, decimalPoint, &n, &beyond);
     }
     if (used != nullptr) {
         *used = n;

@@ -1,14 +1,18 @@
 // The locale settings that specs and text elements read while they format.
 #include "engine_locale.h"
 
+#include <functional>
+
 namespace ferlix {
 
 fmtLocaleSettingsList& EngineLocaleSettings() {
-    // Reached for every value formatted: after the first call only the guard of a static is
-    // read.
-    static fmtLocaleSettingsList list;
-    static const bool built = (list.Init(*MakeSystemRegionalSettings()), true);
-    (void)built;
+    // Reached for every value formatted and read: after the first call only the guard of one
+    // static is read.
+    static fmtLocaleSettingsList& list = [] {
+        static fmtLocaleSettingsList made;
+        made.Init(*MakeSystemRegionalSettings());
+        return std::ref(made);
+    }();
     return list;
 }
 

@@ -9,31 +9,8 @@
 fmtDataCtrl::fmtDataCtrl() = default;
 fmtDataCtrl::~fmtDataCtrl() = default;
 
-void fmtDataCtrl::InitFor(iFmtType type, int32_t typeSize, bool validate) {
-    formatType_ = type;
-    rawLength_ = typeSize;
-    value_ = fmtData{};
-    rawData_ = nullptr;
-    input_ = nullptr;
-    inputBytes_ = nullptr;
-    lookahead_ = nullptr;
-    validate_ = validate;
-    if (isStringType()) {
-        output_.reserve(32);
-    }
-}
-
-bool fmtDataCtrl::isStringType() const {
-    switch (formatType_) {
-        case FMT_NONE:
-        case FMT_INT:
-        case FMT_REAL:
-        case FMT_DISCRETE:
-        case FMT_BINARY:
-            return false;
-        default:
-            return true;
-    }
+void fmtDataCtrl::ReserveOutput() {
+    output_.reserve(32);
 }
 
 iFmtCode fmtDataCtrl::AddXMLToString(const char* text) {

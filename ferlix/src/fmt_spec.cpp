@@ -74,6 +74,27 @@ bool FieldHolds(eNVTType t, int32_t v) {
     }
 }
 
+// memcpy, without a call for the sizes most values have.
+void CopyRaw(unsigned char* to, const unsigned char* from, std::size_t n) {
+    switch (n) {
+        case 1:
+            std::memcpy(to, from, 1);
+            break;
+        case 2:
+            std::memcpy(to, from, 2);
+            break;
+        case 4:
+            std::memcpy(to, from, 4);
+            break;
+        case 8:
+            std::memcpy(to, from, 8);
+            break;
+        default:
+            std::memcpy(to, from, n);
+            break;
+    }
+}
+
 // The same field read as another base type (a double stored under base type 0).
 fmtType As(const fmtType& t, eNVTType base) {
     fmtType copy(t);
@@ -328,9 +349,9 @@ iFmtCode fmtSpecReal::UnFormat(fmtDataCtrl& request) {
         return FMT_INCOMPATIBLE_SPEC;
     }
     double v = RoundHalfAway(UnScaleData(input));
-    // A value no 32-bit integer can hold (or none at all, after a zero multiplier) is refused
-    // whether or not validation was asked for.
-    bool fits = FitsInt32(v);
+    // A value the field cannot hold (or none at all, after a zero multiplier) would read back as
+    // another number: refused whether or not validation was asked for.
+    bool fits = FitsInt32(v) && FieldHolds(t, static_cast<int32_t>(v));
     if (!fits || (request.doValidation() && !(v >= GetMin() && v <= GetMax()))) {
         TraceUnformatFailure(FMT_ILLEGAL_DATA_ON_UNFORMAT, input);
         return FMT_ILLEGAL_DATA_ON_UNFORMAT;
@@ -804,11 +825,11 @@ iFmtCode fmtSpecText::UnFormat(fmtDataCtrl& request) {
             }
         }
         saved = large ? large.get() : small;
-        std::memcpy(saved, raw, size);
+        CopyRaw(saved, raw, size);
     }
     iFmtCode rc = UnFormatList(elements_, request);
     if (rc != FMT_OK && size > 0) {
-        std::memcpy(raw, saved, size);
+        CopyRaw(raw, saved, size);
     }
     request.SetLookaheadSpecP(nullptr);
     return rc;

@@ -149,7 +149,11 @@ bool fmtText::FactorsInEffect() const {
 }
 
 iFmtCode fmtText::SizeCheck(const fmtDataCtrl& request) const {
-    int64_t need = int64_t{GetOffset()} + GetBaseTypeSize();
+    return SizeCheck(request, GetBaseType());
+}
+
+iFmtCode fmtText::SizeCheck(const fmtDataCtrl& request, eNVTType base) const {
+    int64_t need = int64_t{GetOffset()} + ferlix::BaseTypeSize(base);
     if (request.GetRawDataP() == nullptr || GetOffset() < 0 || request.GetRawDataLength() < need) {
         return FMT_EXCEEDS_SIZE;
     }
@@ -212,31 +216,63 @@ std::string_view fmtText::TakeToLiteral(const fmtDataCtrl& request) {
 
 namespace {
 
+bool IsBlank(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
+}
+
+// ReadBefore's search, apart so that the usual literal costs no call.
+[[gnu::noinline]] double SearchBefore(std::string_view input, std::string_view literal, char point,
+                                      double v, std::size_t* used, bool* overflow) {
+    // Mostly the number holds no character of the literal's first: one pass tells.
+    const std::size_t n = *used;
+    std::size_t first = 0;
+    while (first < n && input[first] != literal[0]) {
+        ++first;
+    }
+    if (first == n) {
+        return v;
+    }
+    std::size_t at = input.substr(0, n + literal.size() - 1).find(literal, first);
+    if (at < *used) {
+        v = ferlix::ReadDouble(input.substr(0, at), point, used, overflow);
+    }
+    return v;
+}
+
+// v, read from input over *used bytes, read again up to the literal when it begins inside them.
+inline double ReadBefore(std::string_view input, std::string_view literal, char point, double v,
+                         std::size_t* used, bool* overflow) {
+    if (literal.empty()) {
+        return v;
+    }
+    // A number holds blanks only before its first character (or as the regional point), so a
+    // literal of a blank and a unit, the usual one, can begin inside it only after blanks.
+    const char c = literal[0];
+    if (IsBlank(c) && c != point && !IsBlank(input[0])) {
+        return v;
+    }
+    return SearchBefore(input, literal, point, v, used, overflow);
+}
+
 // The number at the start of the input as ReadDouble reads it from TakeToLiteral's text. Read
 // from the whole input first: only a literal that begins inside what that read can end the
 // number sooner (a longer text never reads less), so the input is searched no further.
-double ReadToLiteral(const fmtDataCtrl& request, std::size_t* used, bool* overflow) {
+double ReadToLiteral(const fmtDataCtrl& request, const char* text, std::size_t* used,
+                     bool* overflow) {
     const char point = ferlix::EngineLocaleSettings().DecimalPoint();
-    std::string_view input = Input(request);
+    std::string_view input = text;
     double v = ferlix::ReadDouble(input, point, used, overflow);
     const fmtText* next = request.GetLookaheadSpecP();
     if (next == nullptr || *used == 0) {
         return v;
     }
-    std::string separator;
-    std::string_view literal;
-    if (next->GetKind() == FMT_TEXT_CONST) {
-        literal = static_cast<const fmtTextConst*>(next)->Text();
-    } else if (next->GetKind() == FMT_TEXT_LOCALE_SEPARATOR) {
-        separator = next->GetText();
-        literal = separator;
+    const fmtTextKind kind = next->GetKind();
+    if (kind == FMT_TEXT_CONST) {
+        return ReadBefore(input, static_cast<const fmtTextConst*>(next)->Text(), point, v, used,
+                          overflow);
     }
-    if (literal.empty()) {
-        return v;
-    }
-    std::size_t at = input.substr(0, *used + literal.size() - 1).find(literal);
-    if (at < *used) {
-        v = ferlix::ReadDouble(input.substr(0, at), point, used, overflow);
+    if (kind == FMT_TEXT_LOCALE_SEPARATOR) {
+        return ReadBefore(input, next->GetText(), point, v, used, overflow);
     }
     return v;
 }
@@ -518,27 +554,29 @@ iFmtCode fmtTextFloat::UnFormat(fmtDataCtrl& request) {
         TraceFailure(code, input);
         return code;
     };
-    eNVTType t = GetBaseType();
-    bool integer = IsIntegerField(t);
+    // The base type read once: it is a virtual call, and this runs for every value read.
+    const eNVTType t = GetBaseType();
+    const bool integer = IsIntegerField(t);
     if (!integer && t != NVT_FLOAT && t != NVT_DOUBLE) {
         return fail(FMT_INCOMPATIBLE_SPEC);
     }
-    if (iFmtCode rc = SizeCheck(request); rc != FMT_OK) {
+    if (iFmtCode rc = SizeCheck(request, t); rc != FMT_OK) {
         return fail(rc);
     }
     std::size_t used = 0;
     bool overflow = false;
-    double v = ReadToLiteral(request, &used, &overflow);
+    double v = ReadToLiteral(request, input, &used, &overflow);
     if (used == 0 || overflow || std::isnan(v)) {
         return fail(FMT_ILLEGAL_DATA_ON_UNFORMAT);
     }
     if (FactorsInEffect()) {
         v = (v - GetAdder()) / GetMultiplier();
     }
-    bool isDouble = t == NVT_DOUBLE;
-    double smallest = isDouble ? DBL_MIN : FLT_MIN;
-    double largest = isDouble ? DBL_MAX : FLT_MAX;
-    if (request.doValidation() && v != 0 && (std::fabs(v) < smallest || std::fabs(v) > largest)) {
+    const bool validate = request.doValidation();
+    const bool isDouble = t == NVT_DOUBLE;
+    const double smallest = isDouble ? DBL_MIN : FLT_MIN;
+    const double largest = isDouble ? DBL_MAX : FLT_MAX;
+    if (validate && v != 0 && (std::fabs(v) < smallest || std::fabs(v) > largest)) {
         return fail(FMT_ILLEGAL_DATA_ON_UNFORMAT);
     }
     unsigned char* raw = request.GetRawDataP();
@@ -547,7 +585,7 @@ iFmtCode fmtTextFloat::UnFormat(fmtDataCtrl& request) {
     if (integer) {
         double r = RoundDataToInt(UnScaleData(v));
         bool uquad = t == NVT_UQUAD;
-        if (request.doValidation()) {
+        if (validate) {
             bool defined = false;
             int32_t invalid = 0;
             GetInvalidValue(&defined, &invalid);
@@ -565,11 +603,10 @@ iFmtCode fmtTextFloat::UnFormat(fmtDataCtrl& request) {
             uquad ? static_cast<int32_t>(static_cast<uint32_t>(r)) : static_cast<int32_t>(r);
         rc = ferlix::WriteRawInt(*this, raw, len, value);
     } else {
-        if (request.doValidation() &&
-            (v < -largest || v > largest || v < GetFlMin() || v > GetFlMax())) {
+        if (validate && (v < -largest || v > largest || v < GetFlMin() || v > GetFlMax())) {
             return fail(FMT_ILLEGAL_DATA_ON_UNFORMAT);
         }
-        rc = ferlix::WriteRawReal(*this, raw, len, v);
+        rc = ferlix::WriteRawReal(*this, t, raw, len, v);
     }
     if (rc != FMT_OK) {
         return fail(rc);
@@ -1005,8 +1042,9 @@ iFmtCode FormatList(const fmtTextList& list, fmtDataCtrl& request, const fmtSpec
 }
 
 iFmtCode UnFormatList(const fmtTextList& list, fmtDataCtrl& request) {
-    for (std::size_t i = 0; i < list.size(); ++i) {
-        request.SetLookaheadSpecP(i + 1 < list.size() ? list[i + 1].get() : nullptr);
+    const std::size_t n = list.size();
+    for (std::size_t i = 0; i < n; ++i) {
+        request.SetLookaheadSpecP(i + 1 < n ? list[i + 1].get() : nullptr);
         if (iFmtCode rc = list[i]->UnFormat(request); rc != FMT_OK) {
             return rc;
         }

@@ -117,15 +117,6 @@ void fmtType::SetScaleFactorExponent(int16_t b) {
     tenToMinusB_ = std::pow(10.0, -b);
 }
 
-void fmtType::GetInvalidValue(bool* defined, int32_t* value) const {
-    if (defined != nullptr) {
-        *defined = invalidDefined_;
-    }
-    if (invalidDefined_ && value != nullptr) {
-        *value = invalidValue_;
-    }
-}
-
 void fmtType::SetInvalidValue(int32_t value) {
     invalidValue_ = value;
     invalidDefined_ = true;
@@ -156,14 +147,6 @@ double fmtType::ScaleData(int32_t raw) const {
     double base = GetBaseType() == NVT_UQUAD ? static_cast<double>(r)
                                              : static_cast<double>(static_cast<int32_t>(r));
     return base * tenToB_;
-}
-
-double fmtType::UnScaleData(double v) const {
-    return v * tenToMinusB_ / scaleA_ - scaleC_;
-}
-
-double fmtType::RoundDataToInt(double x) {
-    return x > 0 ? std::floor(x + 0.5) : std::ceil(x - 0.5);
 }
 
 std::string fmtType::GetUnitString() const {

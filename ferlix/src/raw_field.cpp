@@ -281,7 +281,11 @@ iFmtCode WriteRawInt(const fmtType& t, unsigned char* raw, int32_t len, int32_t 
 }
 
 iFmtCode WriteRawReal(const fmtType& t, unsigned char* raw, int32_t len, double value) {
-    eNVTType type = t.GetBaseType();
+    return WriteRawReal(t, t.GetBaseType(), raw, len, value);
+}
+
+iFmtCode WriteRawReal(const fmtType& t, eNVTType type, unsigned char* raw, int32_t len,
+                      double value) {
     if (!IsFloatBaseType(type)) {
         return FMT_INCOMPATIBLE_SPEC;
     }

@@ -44,5 +44,8 @@ iFmtCode ReadRawReal(const fmtType& t, const unsigned char* raw, int32_t len, do
 iFmtCode WriteRawInt(const fmtType& t, unsigned char* raw, int32_t len, int32_t value);
 /// Writes a FLOAT (narrowed) or DOUBLE field.
 iFmtCode WriteRawReal(const fmtType& t, unsigned char* raw, int32_t len, double value);
+/// WriteRawReal with the field's base type already read (type is t's base type).
+iFmtCode WriteRawReal(const fmtType& t, eNVTType type, unsigned char* raw, int32_t len,
+                      double value);
 
 }  // namespace ferlix

@@ -223,6 +223,36 @@ TEST(CNumberText, ReadsWhatStrtodReads) {
     EXPECT_EQ(used, 3u);
 }
 
+// Runs of digits are read eight at a time: every length around a word, and every place of a
+// character just outside '0'..'9' (or one that ends or continues the number) within a word.
+TEST(CNumberText, DigitRunsReadAsStrtod) {
+    const std::string digits = "98765432109876543210";
+    std::vector<std::string> texts;
+    for (std::size_t n = 1; n <= digits.size(); ++n) {
+        std::string run = digits.substr(0, n);
+        texts.push_back(run);
+        texts.push_back("-" + run + " W");
+        texts.push_back(run.substr(0, n / 2) + "." + run.substr(n / 2));
+        texts.push_back("0.00" + run);
+    }
+    for (std::size_t at = 0; at < 9; ++at) {
+        for (char c : {'/', ':', ' ', '.', 'e', '\0', '\xB0'}) {
+            std::string text = digits.substr(0, 12);
+            text[at] = c;
+            texts.push_back(text);
+        }
+    }
+    for (const std::string& text : texts) {
+        SCOPED_TRACE(testing::PrintToString(text));
+        // strtod stops at a NUL; the reader is given the whole text and must stop there too.
+        Strtod expected = ReadByStrtod(text.c_str());
+        std::size_t used = 99;
+        double v = ferlix::ReadDouble(text, '.', &used);
+        EXPECT_TRUE(SameDouble(v, expected.value)) << v << " " << expected.value;
+        EXPECT_EQ(used, expected.used);
+    }
+}
+
 // Texts of numbers as printf writes them and texts of number characters in any order.
 TEST(CNumberText, SweepReadsAsStrtod) {
     std::mt19937_64 random(26);

@@ -263,6 +263,50 @@ TEST_F(SpecTest, RealFormatAndUnFormat) {
     EXPECT_EQ(s.UnFormat(r), FMT_ILLEGAL_DATA_ON_UNFORMAT);
 }
 
+// Scaled back, a value the 8- or 16-bit field cannot hold would read back as another number:
+// refused with the raw bytes untouched, whether or not validation was asked for.
+TEST_F(SpecTest, RealUnFormatRefusesWhatTheFieldCannotHold) {
+    struct Case {
+        eNVTType base;
+        float value;  // engineering value, scaled by 10^-1
+        int32_t code;
+        std::vector<unsigned char> written;
+    };
+    const Case cases[] = {
+        {NVT_LONG, 4000.0f, FMT_ILLEGAL_DATA_ON_UNFORMAT, {}},
+        {NVT_LONG, -3276.85f, FMT_ILLEGAL_DATA_ON_UNFORMAT, {}},  // rounds to -32769
+        {NVT_LONG, 3276.7f, FMT_OK, {0x7F, 0xFF}},
+        {NVT_LONG, -3276.8f, FMT_OK, {0x80, 0x00}},
+        {NVT_ULONG, 6553.5f, FMT_OK, {0xFF, 0xFF}},
+        {NVT_ULONG, 6553.6f, FMT_ILLEGAL_DATA_ON_UNFORMAT, {}},
+        {NVT_ULONG, -0.1f, FMT_ILLEGAL_DATA_ON_UNFORMAT, {}},
+        {NVT_CHAR, 12.7f, FMT_OK, {0x7F}},
+        {NVT_CHAR, -12.8f, FMT_OK, {0x80}},
+        {NVT_CHAR, 12.8f, FMT_ILLEGAL_DATA_ON_UNFORMAT, {}},
+        {NVT_ENUM, -12.9f, FMT_ILLEGAL_DATA_ON_UNFORMAT, {}},
+        {NVT_UCHAR, 25.5f, FMT_OK, {0xFF}},
+        {NVT_USHORT, 25.6f, FMT_ILLEGAL_DATA_ON_UNFORMAT, {}},
+        {NVT_USHORT, -0.1f, FMT_ILLEGAL_DATA_ON_UNFORMAT, {}},
+        {NVT_QUAD, 100000.0f, FMT_OK, {0x00, 0x0F, 0x42, 0x40}},
+    };
+    for (const Case& c : cases) {
+        for (bool validate : {true, false}) {
+            SCOPED_TRACE(testing::Message()
+                         << c.base << " " << c.value << " validate " << validate);
+            fmtSpecReal s;
+            Field(s, c.base);
+            s.SetScaleFactorExponent(-1);  // the range stays that of a 32-bit integer
+            std::vector<unsigned char> raw(4, 0xAA);
+            fmtDataCtrl r;
+            Over(r, s, raw, validate).SetDataFloat(c.value);
+            EXPECT_EQ(s.UnFormat(r), c.code);
+            std::vector<unsigned char> expected = c.written;
+            expected.resize(4, 0xAA);
+            EXPECT_EQ(raw, expected);
+        }
+    }
+}
+
 TEST_F(SpecTest, RealRoundTripOverEvery16BitValue) {
     fmtSpecReal s;
     Field(s, NVT_LONG);

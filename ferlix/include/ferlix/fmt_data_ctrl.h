@@ -33,12 +33,36 @@ public:
 
     /// Sets the request up for a spec of this kind and type size: value, raw data, input text,
     /// input bytes and lookahead are cleared; output text, output bytes and the XML buffer stay.
-    void InitFor(iFmtType type, int32_t typeSize, bool validate);
+    void InitFor(iFmtType type, int32_t typeSize, bool validate) {
+        formatType_ = type;
+        rawLength_ = typeSize;
+        value_ = fmtData{};
+        rawData_ = nullptr;
+        input_ = nullptr;
+        inputBytes_ = nullptr;
+        lookahead_ = nullptr;
+        validate_ = validate;
+        // Reused requests have the room already: no call for them.
+        if (isStringType() && output_.capacity() < 32) {
+            ReserveOutput();
+        }
+    }
     /// InitFor with the format spec's kind and type size (none and 0 for a null spec).
     void Init(fmtSpec* spec, bool validate);
 
     /// False for none, INT, REAL, DISCRETE and BINARY; true for every other kind.
-    bool isStringType() const;
+    bool isStringType() const {
+        switch (formatType_) {
+            case FMT_NONE:
+            case FMT_INT:
+            case FMT_REAL:
+            case FMT_DISCRETE:
+            case FMT_BINARY:
+                return false;
+            default:
+                return true;
+        }
+    }
 
     /// Appends text to the XML buffer when it fits within the buffer length; else 18 and the
     /// buffer unchanged (18 also without a buffer).
@@ -73,6 +97,8 @@ public:
     fmtByteArray& FormatByteData() { return outputBytes_; }
 
 private:
+    void ReserveOutput();
+
     fmtText* lookahead_ = nullptr;
     iFmtType formatType_ = FMT_NONE;
     std::string output_;

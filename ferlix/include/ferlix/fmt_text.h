@@ -74,6 +74,8 @@ protected:
     bool FactorsInEffect() const;
     /// 18 when the raw data is shorter than the field's offset plus its base-type size.
     iFmtCode SizeCheck(const fmtDataCtrl& request) const;
+    /// SizeCheck for a field of the base type given (the caller has read it already).
+    iFmtCode SizeCheck(const fmtDataCtrl& request, eNVTType base) const;
     /// The error-level detail line of a failed unformat, with the rest of the input.
     void TraceFailure(iFmtCode code, const char* input) const;
     /// The input up to the lookahead literal (a constant or locale separator), else all of it.

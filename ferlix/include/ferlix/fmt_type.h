@@ -1,6 +1,7 @@
 // The description of one value or field: place in the raw bytes, base type, scaling and range.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -57,7 +58,14 @@ public:
     void SetScaleFactorAdder(int16_t c) { scaleC_ = c; }
 
     /// Writes the value only when an invalid value is defined; the flag always.
-    void GetInvalidValue(bool* defined, int32_t* value) const;
+    void GetInvalidValue(bool* defined, int32_t* value) const {
+        if (defined != nullptr) {
+            *defined = invalidDefined_;
+        }
+        if (invalidDefined_ && value != nullptr) {
+            *value = invalidValue_;
+        }
+    }
     void SetInvalidValue(int32_t value);
 
     bool GetBfSigned() const { return bfSigned_; }
@@ -94,9 +102,11 @@ public:
     /// a x 10^b x (raw + c), the sum and product wrapping at 32 bits; UQUAD as unsigned.
     double ScaleData(int32_t raw) const;
     /// v x 10^-b / a - c. A zero multiplier gives a value that is not finite.
-    double UnScaleData(double v) const;
+    double UnScaleData(double v) const { return v * tenToMinusB_ / scaleA_ - scaleC_; }
     /// Halves round away from zero.
-    static double RoundDataToInt(double x);
+    static double RoundDataToInt(double x) {
+        return x > 0 ? std::floor(x + 0.5) : std::ceil(x - 0.5);
+    }
 
     /// The unit text of the type from the string service; empty when the type has none or the
     /// lookup fails.

@@ -384,6 +384,7 @@ bool ControlWindow::openCatalog(const std::string& folder) {
     TreeNode root;
     std::string err;
     if (!readCatalogTree(folder, &root, &err)) {
+        showWhyClosed(folder, err);
         return false;
     }
     folder_ = folder;
@@ -395,7 +396,24 @@ bool ControlWindow::openCatalog(const std::string& folder) {
 
 bool ControlWindow::createCatalog(const std::string& folder) {
     std::string err;
-    return plentor::createCatalog(folder, &err) && openCatalog(folder);
+    if (!plentor::createCatalog(folder, &err)) {
+        showWhyClosed(folder, err);
+        return false;
+    }
+    return openCatalog(folder);
+}
+
+void ControlWindow::showWhyClosed(const std::string& folder, const std::string& err) {
+    // An open catalog keeps its rows; only the placeholder of none says what went wrong.
+    if (model_->open) {
+        return;
+    }
+    wxTreeItemIdValue cookie;
+    wxTreeItemId row = tree_->GetFirstChild(tree_->GetRootItem(), cookie);
+    if (row.IsOk()) {
+        const std::string why = folder.empty() ? err : folder + ": " + err;
+        tree_->SetItemText(row, platform::gui::toWx("No catalog is open (" + why + ")"));
+    }
 }
 
 bool ControlWindow::reloadCatalog() {

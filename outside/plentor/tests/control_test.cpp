@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include <wx/frame.h>
+#include <wx/treectrl.h>
 
 #include "platform/com.h"
 #include "platform/gui/testing.h"
@@ -120,6 +121,43 @@ TEST_F(ControlTest, RefusesCatalogsThatDoNotOpen) {
     EXPECT_TRUE(call(12, {Variant(std::string_view(dir_ + "/fresh"))}));
     EXPECT_TRUE(fs::exists(dir_ + "/fresh/vesk.cat"));
     EXPECT_TRUE(call(29, {}));
+}
+
+/// The label of the tree's first top-level row.
+std::string firstRow(wxWindow* control) {
+    for (wxWindow* child : control->GetChildren()) {
+        if (auto* tree = dynamic_cast<wxTreeCtrl*>(child)) {
+            wxTreeItemIdValue cookie;
+            wxTreeItemId row = tree->GetFirstChild(tree->GetRootItem(), cookie);
+            return row.IsOk() ? platform::gui::fromWx(tree->GetItemText(row)) : std::string();
+        }
+    }
+    return {};
+}
+
+TEST_F(ControlTest, WithoutACatalogTheTreeSaysWhy) {
+    const std::string broken = dir_ + "/broken";
+    fs::create_directories(broken);
+    std::ofstream(broken + "/vesk.cat") << "<catalog version=\"1.0\"><folder path=";
+    struct Case {
+        com::DISPID id;
+        std::string folder;
+        std::string shown;
+    } cases[] = {
+        {11, broken, "No catalog is open (" + broken + ": "},
+        {11, "", "No catalog is open (No catalog folder was given.)"},
+        {12, "", "No catalog is open (No catalog folder was given.)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.folder);
+        EXPECT_FALSE(call(c.id, {Variant(std::string_view(c.folder))}));
+        EXPECT_EQ(firstRow(window_).substr(0, c.shown.size()), c.shown);
+    }
+    ASSERT_TRUE(open());
+    EXPECT_EQ(firstRow(window_), "Catalog " + dir_ + "/Types");
+    // A catalog that stays open keeps its rows when another one fails.
+    EXPECT_FALSE(call(11, {Variant(std::string_view(broken))}));
+    EXPECT_EQ(firstRow(window_), "Catalog " + dir_ + "/Types");
 }
 
 TEST_F(ControlTest, AnswersEveryMemberTheHostCalls) {

@@ -1,6 +1,7 @@
 // The usage hints file: storing and reading one hint, the control block, the marker comments.
 #include "pemlin/usage_file.h"
 
+#include <cstdint>
 #include <cstdio>
 
 #include "pemlin/phrases.h"
@@ -37,6 +38,34 @@ void collectText(pugi::xml_node node, std::string& out) {
             collectText(child, out);
         }
     }
+}
+
+/// The XML text of hint content as 8-bit text: a character that Latin-1 cannot hold becomes a
+/// character reference, which reads back as the same character when the hint is stored again.
+std::string markupFromDom(std::string_view utf8) {
+    std::string out;
+    size_t plain = 0;  // start of the run that the plain conversion takes
+    for (size_t i = 0; i < utf8.size();) {
+        const auto lead = static_cast<unsigned char>(utf8[i]);
+        const size_t len = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC4 ? 2 : 1;
+        bool whole = len > 1 && i + len <= utf8.size() && lead < 0xF5;
+        uint32_t cp = lead & (0x7F >> len);
+        for (size_t k = 1; whole && k < len; ++k) {
+            const auto next = static_cast<unsigned char>(utf8[i + k]);
+            whole = (next & 0xC0) == 0x80;
+            cp = (cp << 6) | (next & 0x3F);
+        }
+        if (!whole || cp <= 0xFF) {
+            i += 1;  // Latin-1, or a malformed byte that the plain conversion marks
+            continue;
+        }
+        out += fromDom(utf8.substr(plain, i - plain));
+        out += platform::base::format("&#%u;", static_cast<unsigned>(cp));
+        i += len;
+        plain = i;
+    }
+    out += fromDom(utf8.substr(plain));
+    return out;
 }
 
 }  // namespace
@@ -115,7 +144,7 @@ std::string readHintText(pugi::xml_node hint) {
     for (pugi::xml_node child : hint.children()) {
         child.print(writer, "", pugi::format_raw, pugi::encoding_utf8);
     }
-    std::string text = trim(fromDom(writer.out));
+    std::string text = trim(markupFromDom(writer.out));
     // The parser hands line ends over as LF; the editor works with CR LF.
     replaceAll(text, "\r\n", "\n");
     replaceAll(text, "\n\t\t\t", "\n");

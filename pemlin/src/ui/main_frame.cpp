@@ -252,8 +252,10 @@ void CMainFrame::RebuildRecentMenu() {
     }
     int number = 1;
     for (const std::string& path : recent_.Items()) {
+        wxString shown = toWx(path);
+        shown.Replace("&", "&&");  // a path's own '&' is no mnemonic
         fileMenu_->Insert(at++, kIdFileMru1 + number - 1,
-                          wxString::Format("&%d %s", number, toWx(path)));
+                          wxString::Format("&%d %s", number, shown));
         ++number;
     }
 }

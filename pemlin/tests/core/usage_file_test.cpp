@@ -62,6 +62,25 @@ TEST(StoreHint, RoundTripsTextWithItsLines) {
     }
 }
 
+TEST(HintText, CharactersBeyondLatin1SurviveAnEdit) {
+    // A file saved as UTF-8 by another tool: the editor's 8-bit text cannot hold these
+    // characters, so they come to it as character references and go back unchanged.
+    pugi::xml_document dom =
+        parse(usageWith("<hint id='Lamps'>5 \xe2\x82\xac, \xe6\x97\xa5\xe6\x9c\xac, caf\xc3\xa9 "
+                        "\xf0\x9f\x92\xa1</hint>"));
+    pugi::xml_node hint = dom.select_node("//hint").node();
+    const std::string shown = usage::readHintText(hint);
+    EXPECT_EQ(shown, "5 &#8364;, &#26085;&#26412;, caf\xe9 &#128161;");
+
+    pugi::xml_node container = dom.select_node("/usage/hints").node();
+    usage::StoreContext ctx{&dom, &container, "kim", "Thu Dec 17 01:25:12 2026"};
+    std::string err;
+    ASSERT_TRUE(usage::storeHint(hint, shown, "Lamps", ctx, &err)) << err;
+    EXPECT_EQ(usage::trim(usage::textContent(hint)),
+              "5 \xe2\x82\xac, \xe6\x97\xa5\xe6\x9c\xac, caf\xc3\xa9 \xf0\x9f\x92\xa1");
+    EXPECT_EQ(usage::readHintText(hint), shown);
+}
+
 TEST(StoreHint, StampsAndMovesTheHintToTheEnd) {
     Store s;
     pugi::xml_node hint = s.dom.select_node("//hint[@id='old']").node();

@@ -5,6 +5,7 @@
 #include <fstream>
 #include <iterator>
 
+#include <wx/menu.h>
 #include <wx/splitter.h>
 #include <wx/statusbr.h>
 #include <wx/toolbar.h>
@@ -257,6 +258,21 @@ TEST(MainFrame, ARecentFileThatFailsToOpenLeavesTheList) {
     EXPECT_TRUE(frame->EditorPane()->EditorEnabled());
     EXPECT_EQ(boxes.boxes.size(), 1u);
     profile.DeleteValue("Recent File List", "File1");
+}
+
+TEST(MainFrame, RecentFilesShowTheirPathsWhole) {
+    LampsCopy lamps;
+    const fs::path odd = lamps.dir().parent_path() / "Q&A \"x\"";
+    fs::copy(lamps.dir(), odd);
+    const std::string usage = (odd / "usage.xml").string();
+    CMainFrame* frame = StartMainWindow(usage);
+    FrameCloser closer{frame};
+    ASSERT_NE(frame, nullptr);
+    wxMenuItem* first = frame->GetMenuBar()->FindItem(kIdFileMru1);
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(std::string(first->GetItemLabelText().utf8_str()), "1 " + usage);
+    command(frame, kIdFileMru1);
+    EXPECT_EQ(frame->Doc().GetPathName(), usage);
 }
 
 TEST(MainFrame, BookmarksWrapAroundTheText) {

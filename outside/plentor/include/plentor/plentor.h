@@ -98,6 +98,8 @@ private:
     ControlWindow(wxWindow* parent, int id, const wxRect& rect, long style, const wxString& name);
 
     void rebuildTree();
+    /// While no catalog is open, the tree's one row names the folder and why it did not open.
+    void showWhyClosed(const std::string& folder, const std::string& err);
     void onSelected(wxTreeEvent& event);
     void onMenu(wxTreeEvent& event);
     void fireSelection();

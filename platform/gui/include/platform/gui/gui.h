@@ -46,6 +46,10 @@ struct MessageBoxRequest {
     wxWindow* parent = nullptr;
 };
 
+/// The text with a line break put into every run of more than `width` characters without a
+/// blank or line end (a long path), so a message box never grows wider than the screen.
+std::string breakLongWords(std::string_view text, std::size_t width = 72);
+
 /// Shows a request and returns wxOK, wxYES, wxNO or wxCANCEL as wxMessageBox does.
 using MessageBoxHandler = std::function<int(const MessageBoxRequest&)>;
 

@@ -1,0 +1,54 @@
+// Runs the report wizard's window for one request of the snap-in.
+#include <cstdlib>
+
+#include <wx/app.h>
+#include <wx/init.h>
+
+#include "platform/shell.h"
+#include "quirram/wizard/strings.h"
+#include "wizard_dialog.h"
+#include "wizard_runner.h"
+
+namespace quirram {
+
+bool RunWizardDialog(int32_t typeId, const std::string& folder, const std::string& set,
+                     const std::string& item, uintptr_t parameter, const std::string& languages,
+                     const std::string& title) {
+    // A host without the toolkit running gets it for the time of the wizard, when there is a
+    // display to show it on.
+    bool started = false;
+    if (wxTheApp == nullptr) {
+        if (std::getenv("DISPLAY") == nullptr && std::getenv("WAYLAND_DISPLAY") == nullptr) {
+            return false;
+        }
+        if (!wxInitialize()) {
+            return false;
+        }
+        started = true;
+    }
+    {
+        CWxReportUi ui;
+        wxWindow* owner = nullptr;
+        CWxFolderBrowser folders(&owner);
+        CWxFileDialog files(&owner);
+        SheetServices services;
+        services.ui = &ui;
+        services.opener = &platform::shell::desktopOpener();
+        services.folders = &folders;
+        services.files = &files;
+        services.languages = &VeskLanguageTable();
+        services.catalog = MakeModelCatalog();
+        CSheet sheet(kProductName, std::move(services));
+        sheet.Report(typeId, folder, set, item, parameter, languages, title, nullptr, nullptr);
+        CWizardDialog dialog(sheet, ui);
+        owner = &dialog;
+        dialog.RunModal();
+        // The sheet joins a worker that is still running; prompts now answer Abort.
+    }
+    if (started) {
+        wxUninitialize();
+    }
+    return true;
+}
+
+}  // namespace quirram

@@ -1,0 +1,617 @@
+// The report wizard's window and the window side of a report run.
+#include "wizard_dialog.h"
+
+#include <chrono>
+#include <future>
+#include <memory>
+
+#include <wx/button.h>
+#include <wx/checkbox.h>
+#include <wx/choice.h>
+#include <wx/filedlg.h>
+#include <wx/listbox.h>
+#include <wx/msgdlg.h>
+#include <wx/panel.h>
+#include <wx/radiobut.h>
+#include <wx/settings.h>
+#include <wx/sizer.h>
+#include <wx/statbox.h>
+#include <wx/stattext.h>
+#include <wx/textctrl.h>
+#include <wx/thread.h>
+#include <wx/utils.h>
+
+#include "obudyn/obudyn.h"
+#include "platform/gui/gui.h"
+
+namespace quirram {
+
+using platform::gui::fromWx;
+using platform::gui::toWx;
+
+namespace {
+
+enum class Kind {
+    Explanation,
+    Label,
+    Edit,
+    Log,
+    Check,
+    Radio,
+    FirstRadio,
+    Button,
+    Choice,
+    List,
+    Group
+};
+
+struct WidgetSpec {
+    int id;
+    Kind kind;
+};
+
+// The Welcome page's label of the target list, which has no control id of its own.
+constexpr int kTargetLabel = wxID_STATIC;
+
+// The controls of each page in the order they stand on it.
+const std::map<int, std::vector<WidgetSpec>>& PageWidgets() {
+    static const std::map<int, std::vector<WidgetSpec>> kPages = {
+        {dialog::kWelcome,
+         {{202, Kind::Explanation},
+          {203, Kind::Label},
+          {204, Kind::Edit},
+          {205, Kind::Button},
+          {206, Kind::Check},
+          {241, Kind::Check},
+          {242, Kind::Edit},
+          {kTargetLabel, Kind::Label},
+          {245, Kind::Choice}}},
+        {dialog::kUser,
+         {{202, Kind::Explanation},
+          {210, Kind::Label},
+          {209, Kind::Choice},
+          {213, Kind::Check},
+          {215, Kind::Group},
+          {216, Kind::FirstRadio},
+          {217, Kind::Radio},
+          {218, Kind::Edit}}},
+        {dialog::kLanguages,
+         {{202, Kind::Explanation},
+          {236, Kind::Label},
+          {220, Kind::List},
+          {223, Kind::Button},
+          {224, Kind::Button},
+          {221, Kind::Label},
+          {222, Kind::List},
+          {226, Kind::Button},
+          {227, Kind::Button}}},
+        {dialog::kTools,
+         {{202, Kind::Explanation},
+          {227, Kind::FirstRadio},
+          {228, Kind::Radio},
+          {229, Kind::Label},
+          {230, Kind::Edit},
+          {231, Kind::Button}}},
+        {dialog::kAutoDependencies, {{202, Kind::Explanation}, {232, Kind::Check}}},
+        {dialog::kServer,
+         {{202, Kind::Explanation},
+          {234, Kind::Label},
+          {233, Kind::Edit},
+          {237, Kind::Button},
+          {235, Kind::Label},
+          {236, Kind::Edit},
+          {238, Kind::Button}}},
+        {dialog::kFinish, {{202, Kind::Explanation}, {235, Kind::Check}, {243, Kind::Check}}},
+        {dialog::kProgress, {{202, Kind::Explanation}, {240, Kind::Log}}},
+    };
+    return kPages;
+}
+
+Kind KindOf(int dialogId, int id) {
+    for (const WidgetSpec& spec : PageWidgets().at(dialogId)) {
+        if (spec.id == id) {
+            return spec.kind;
+        }
+    }
+    return Kind::Label;
+}
+
+// "\r\n" and a lone "\r" as the toolkit's line ends.
+wxString DisplayText(const std::string& text) {
+    std::string out;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\r') {
+            out += '\n';
+            if (i + 1 < text.size() && text[i + 1] == '\n') {
+                ++i;
+            }
+        } else {
+            out += text[i];
+        }
+    }
+    return toWx(out);
+}
+
+// Calls `f` on the window thread and waits for it (runs it at once when already there). Gives
+// `fallback` instead once `closing` is set, so a worker never waits on a window that is gone.
+template <typename F, typename R = decltype(std::declval<F>()())>
+R OnWindowThread(F f, const std::atomic<bool>& closing, R fallback) {
+    if (wxThread::IsMain() || wxTheApp == nullptr) {
+        return f();
+    }
+    auto promise = std::make_shared<std::promise<R>>();
+    auto future = promise->get_future();
+    wxTheApp->CallAfter([promise, f]() mutable {
+        try {
+            promise->set_value(f());
+        } catch (...) {
+            promise->set_exception(std::current_exception());
+        }
+    });
+    while (future.wait_for(std::chrono::milliseconds(50)) != std::future_status::ready) {
+        if (closing.load()) {
+            return fallback;
+        }
+    }
+    return future.get();
+}
+
+}  // namespace
+
+// ---- the window side of a run ----
+
+void CWxReportUi::Log(int, const std::string&) {
+    if (wxTheApp == nullptr) {
+        return;
+    }
+    wxTheApp->CallAfter([shared = shared_] {
+        if (CWizardDialog* dialog = shared->dialog.load()) {
+            dialog->RefreshLog();
+        }
+    });
+}
+
+Answer CWxReportUi::AskAbortRetryIgnore(const std::string& text) {
+    if (shared_->closing.load()) {
+        return Answer::Abort;
+    }
+    return OnWindowThread(
+        [shared = shared_, text] {
+            if (shared->closing.load()) {
+                return Answer::Abort;
+            }
+            long style = wxYES_NO | wxCANCEL | wxCANCEL_DEFAULT | wxICON_ERROR;
+            wxWindow* parent = shared->dialog.load();
+            // Tests install a handler that records boxes; else the box names its three answers.
+            auto installed = platform::gui::setMessageBoxHandler({});
+            bool recorded = static_cast<bool>(installed);
+            platform::gui::setMessageBoxHandler(std::move(installed));
+            int answer;
+            if (recorded) {
+                answer = platform::gui::messageBox(text, style, parent);
+            } else {
+                wxMessageDialog box(parent, DisplayText(text), toWx(kProductName), style);
+                box.SetYesNoCancelLabels("&Abort", "&Retry", "&Ignore");
+                int result = box.ShowModal();
+                answer = result == wxID_YES ? wxYES : result == wxID_NO ? wxNO : wxCANCEL;
+            }
+            return answer == wxYES  ? Answer::Abort
+                   : answer == wxNO ? Answer::Retry
+                                    : Answer::Ignore;
+        },
+        shared_->closing, Answer::Abort);
+}
+
+void CWxReportUi::Message(const std::string& text, BoxIcon icon) {
+    if (shared_->closing.load()) {
+        return;
+    }
+    long style = wxOK | (icon == BoxIcon::Error         ? wxICON_ERROR
+                         : icon == BoxIcon::Information ? wxICON_INFORMATION
+                                                        : wxICON_EXCLAMATION);
+    OnWindowThread(
+        [shared = shared_, text, style] {
+            return platform::gui::messageBox(fromWx(DisplayText(text)), style,
+                                             shared->dialog.load());
+        },
+        shared_->closing, static_cast<int>(wxOK));
+}
+
+void CWxReportUi::BeginWaitCursor() {
+    if (wxTheApp != nullptr) {
+        wxTheApp->CallAfter([] { wxBeginBusyCursor(); });
+    }
+}
+
+void CWxReportUi::EndWaitCursor() {
+    if (wxTheApp != nullptr) {
+        wxTheApp->CallAfter([] {
+            if (wxIsBusy()) {
+                wxEndBusyCursor();
+            }
+        });
+    }
+}
+
+void CWxReportUi::EnableFinish() {
+    if (wxTheApp == nullptr) {
+        return;
+    }
+    wxTheApp->CallAfter([shared = shared_] {
+        if (CWizardDialog* dialog = shared->dialog.load()) {
+            dialog->RefreshLog();
+            dialog->RefreshPage();
+        }
+    });
+}
+
+std::optional<std::string> CWxFolderBrowser::BrowseFolder(const std::string& title,
+                                                          uint32_t flags) {
+    char buffer[kObuPathSize] = {};
+    if (ObuBrowseFolder(*owner_, buffer, title.c_str(), flags, 0) == 0) {
+        return std::nullopt;
+    }
+    return std::string(buffer);
+}
+
+std::optional<std::string> CWxFileDialog::ChooseFile(const FileDialogRequest& request) {
+    // The filter as the toolkit takes it: without the closing "||".
+    std::string filter = request.filter;
+    while (filter.size() >= 2 && filter.compare(filter.size() - 2, 2, "||") == 0) {
+        filter.erase(filter.size() - 2);
+    }
+    long style = request.save ? (wxFD_SAVE | wxFD_OVERWRITE_PROMPT)
+                              : (wxFD_OPEN | (request.mustExist ? wxFD_FILE_MUST_EXIST : 0));
+    wxFileDialog dialog(*owner_, wxFileSelectorPromptStr, wxEmptyString, toWx(request.initialName),
+                        toWx(filter), style);
+    if (dialog.ShowModal() != wxID_OK) {
+        return std::nullopt;
+    }
+    std::string path = fromWx(dialog.GetPath());
+    // The toolkit adds no default extension of its own.
+    std::string name = path.substr(path.find_last_of('/') + 1);
+    if (!request.defaultExtension.empty() && name.find('.') == std::string::npos) {
+        path += "." + request.defaultExtension;
+    }
+    return path;
+}
+
+// ---- the dialog ----
+
+CWizardDialog::CWizardDialog(CSheet& sheet, CWxReportUi& ui, wxWindow* parent)
+    : wxDialog(parent, wxID_ANY, toWx(sheet.GetCaption()), wxDefaultPosition, wxDefaultSize,
+               wxDEFAULT_DIALOG_STYLE),
+      sheet_(sheet),
+      ui_(ui) {
+    auto* top = new wxBoxSizer(wxVERTICAL);
+    book_ = new wxSimplebook(this, wxID_ANY);
+    for (const auto& page : sheet_.GetPages()) {
+        BuildPage(page->GetDialogId());
+    }
+    top->Add(book_, 1, wxEXPAND | wxALL, 5);
+    auto* buttons = new wxBoxSizer(wxHORIZONTAL);
+    back_ = new wxButton(this, kBackButton, "< &Back");
+    next_ = new wxButton(this, kNextButton, "&Next >");
+    finish_ = new wxButton(this, kFinishButton, "Finish");
+    cancel_ = new wxButton(this, wxID_CANCEL, "Cancel");
+    buttons->AddStretchSpacer();
+    for (wxButton* b : {back_, next_, finish_, cancel_}) {
+        buttons->Add(b, 0, wxLEFT, 5);
+    }
+    top->Add(buttons, 0, wxEXPAND | wxALL, 5);
+    SetSizerAndFit(top);
+    SetEscapeId(wxID_NONE);  // Escape goes through the cancel check
+    Bind(wxEVT_BUTTON, &CWizardDialog::OnButton, this, kBackButton);
+    Bind(wxEVT_BUTTON, &CWizardDialog::OnButton, this, kNextButton);
+    Bind(wxEVT_BUTTON, &CWizardDialog::OnButton, this, kFinishButton);
+    Bind(wxEVT_BUTTON, &CWizardDialog::OnButton, this, wxID_CANCEL);
+    Bind(wxEVT_CLOSE_WINDOW, &CWizardDialog::OnClose, this);
+    Bind(wxEVT_CHAR_HOOK, &CWizardDialog::OnCharHook, this);
+    ui_.SetDialog(this);
+}
+
+CWizardDialog::~CWizardDialog() {
+    ui_.SetDialog(nullptr);
+}
+
+void CWizardDialog::BuildPage(int dialogId) {
+    auto* panel = new wxPanel(book_, wxID_ANY);
+    panel->SetName(wxString::Format("page%d", dialogId));
+    auto* row = new wxBoxSizer(wxHORIZONTAL);
+    // The page's picture: the place of bitmap 202 (120 x 155 dialog units).
+    if (dialogId != dialog::kProgress) {
+        auto* picture = new wxPanel(panel, control::kBitmap, wxDefaultPosition,
+                                    panel->ConvertDialogToPixels(wxSize(120, 155)));
+        picture->SetBackgroundColour(wxColour(0x00, 0x89, 0xA6));
+        row->Add(picture, 0, wxALL, 5);
+    }
+    auto* column = new wxBoxSizer(wxVERTICAL);
+    wxStaticBoxSizer* group = nullptr;
+    for (const WidgetSpec& spec : PageWidgets().at(dialogId)) {
+        wxWindow* w = nullptr;
+        // The radio buttons and the edit after a group box stand inside it (so the radio
+        // buttons form one group).
+        bool inGroup = group != nullptr && (spec.kind == Kind::FirstRadio ||
+                                            spec.kind == Kind::Radio || spec.kind == Kind::Edit);
+        wxWindow* parent = inGroup ? group->GetStaticBox() : static_cast<wxWindow*>(panel);
+        switch (spec.kind) {
+            case Kind::Explanation: {
+                wxSize size = panel->ConvertDialogToPixels(
+                    dialogId == dialog::kProgress ? wxSize(320, 35) : wxSize(180, 60));
+                auto* text = new wxTextCtrl(panel, spec.id, "", wxDefaultPosition, size,
+                                            wxTE_MULTILINE | wxTE_READONLY | wxTE_NO_VSCROLL);
+                text->SetBackgroundColour(wxSystemSettings::GetColour(wxSYS_COLOUR_INFOBK));
+                text->SetForegroundColour(wxSystemSettings::GetColour(wxSYS_COLOUR_INFOTEXT));
+                w = text;
+                break;
+            }
+            case Kind::Log:
+                w = new wxTextCtrl(panel, spec.id, "", wxDefaultPosition,
+                                   panel->ConvertDialogToPixels(wxSize(320, 135)),
+                                   wxTE_MULTILINE | wxTE_READONLY | wxHSCROLL | wxVSCROLL);
+                break;
+            case Kind::Label:
+                w = new wxStaticText(panel, spec.id,
+                                     spec.id == kTargetLabel ? "&Target Platform" : "");
+                break;
+            case Kind::Edit:
+                w = new wxTextCtrl(parent, spec.id, "");
+                Bind(wxEVT_TEXT, &CWizardDialog::OnWidget, this, spec.id);
+                break;
+            case Kind::Check:
+                w = new wxCheckBox(panel, spec.id, "");
+                Bind(wxEVT_CHECKBOX, &CWizardDialog::OnWidget, this, spec.id);
+                break;
+            case Kind::FirstRadio:
+            case Kind::Radio:
+                w = new wxRadioButton(parent, spec.id, "", wxDefaultPosition, wxDefaultSize,
+                                      spec.kind == Kind::FirstRadio ? wxRB_GROUP : 0);
+                Bind(wxEVT_RADIOBUTTON, &CWizardDialog::OnWidget, this, spec.id);
+                break;
+            case Kind::Button:
+                w = new wxButton(panel, spec.id, "");
+                Bind(wxEVT_BUTTON, &CWizardDialog::OnWidget, this, spec.id);
+                break;
+            case Kind::Choice:
+                w = new wxChoice(panel, spec.id);
+                Bind(wxEVT_CHOICE, &CWizardDialog::OnWidget, this, spec.id);
+                break;
+            case Kind::List:
+                w = new wxListBox(panel, spec.id, wxDefaultPosition,
+                                  panel->ConvertDialogToPixels(wxSize(80, 60)));
+                Bind(wxEVT_LISTBOX, &CWizardDialog::OnWidget, this, spec.id);
+                Bind(wxEVT_LISTBOX_DCLICK, &CWizardDialog::OnWidget, this, spec.id);
+                break;
+            case Kind::Group:
+                group = new wxStaticBoxSizer(wxVERTICAL, panel, "");
+                group->GetStaticBox()->SetId(spec.id);
+                column->Add(group, 0, wxEXPAND | wxALL, 3);
+                continue;
+        }
+        if (inGroup) {
+            group->Add(w, 0, wxEXPAND | wxALL, 2);
+        } else {
+            column->Add(w, spec.kind == Kind::Log ? 1 : 0, wxEXPAND | wxALL, 3);
+        }
+    }
+    row->Add(column, 1, wxEXPAND | wxALL, 5);
+    panel->SetSizer(row);
+    pageIndex_[dialogId] = book_->GetPageCount();
+    panels_[dialogId] = panel;
+    book_->AddPage(panel, "");
+}
+
+wxPanel* CWizardDialog::GetPagePanel(int dialogId) const {
+    auto it = panels_.find(dialogId);
+    return it == panels_.end() ? nullptr : it->second;
+}
+
+wxPanel* CWizardDialog::GetActivePanel() const {
+    return GetPagePanel(sheet_.GetActivePage().GetDialogId());
+}
+
+void CWizardDialog::RefreshPage() {
+    CPage& page = sheet_.GetActivePage();
+    wxPanel* panel = GetActivePanel();
+    updating_ = true;
+    for (const auto& [id, state] : page.GetControls()) {
+        wxWindow* w = panel->FindWindow(id);
+        if (w == nullptr) {
+            continue;
+        }
+        w->Enable(state.enabled);
+        switch (KindOf(page.GetDialogId(), id)) {
+            case Kind::Explanation:
+            case Kind::Edit:
+                if (auto* t = dynamic_cast<wxTextCtrl*>(w);
+                    t && fromWx(t->GetValue()) != state.text) {
+                    t->ChangeValue(DisplayText(state.text));
+                }
+                break;
+            case Kind::Log:
+                break;
+            case Kind::Label:
+            case Kind::Button:
+                w->SetLabel(toWx(state.text));
+                break;
+            case Kind::Group:
+                break;
+            case Kind::Check:
+                static_cast<wxCheckBox*>(w)->SetLabel(toWx(state.text));
+                static_cast<wxCheckBox*>(w)->SetValue(state.checked);
+                break;
+            case Kind::FirstRadio:
+            case Kind::Radio:
+                static_cast<wxRadioButton*>(w)->SetLabel(toWx(state.text));
+                static_cast<wxRadioButton*>(w)->SetValue(state.checked);
+                break;
+            case Kind::Choice:
+            case Kind::List: {
+                auto* items = dynamic_cast<wxItemContainer*>(w);
+                wxArrayString shown;
+                for (const std::string& item : state.items) {
+                    shown.Add(toWx(item));
+                }
+                if (items->GetStrings() != shown) {
+                    items->Set(shown);
+                }
+                auto* selectable = dynamic_cast<wxItemContainerImmutable*>(w);
+                if (selectable->GetSelection() != state.selection) {
+                    selectable->SetSelection(state.selection);
+                }
+                break;
+            }
+        }
+    }
+    // Group boxes have no state of their own but a label.
+    if (auto* box = dynamic_cast<wxStaticBox*>(panel->FindWindow(CPageUser::kLocationGroup));
+        box && page.GetDialogId() == dialog::kUser) {
+        if (const ControlState* s = page.FindControl(CPageUser::kLocationGroup)) {
+            box->SetLabel(toWx(s->text));
+            box->Enable(s->enabled);
+        }
+    }
+    updating_ = false;
+    unsigned buttons = sheet_.GetButtons();
+    back_->Show((buttons & (kBack | kNext)) != 0 || buttons == kNoButtons);
+    next_->Show((buttons & (kFinish | kDisabledFinish)) == 0);
+    finish_->Show((buttons & (kFinish | kDisabledFinish)) != 0);
+    back_->Enable((buttons & kBack) != 0);
+    next_->Enable((buttons & kNext) != 0);
+    finish_->Enable((buttons & kFinish) != 0);
+    cancel_->Enable(sheet_.CanCancelNow());
+    panel->Layout();
+    Layout();
+}
+
+void CWizardDialog::RefreshLog() {
+    wxPanel* panel = GetPagePanel(dialog::kProgress);
+    auto* log = panel != nullptr ? dynamic_cast<wxTextCtrl*>(panel->FindWindow(CPageProgress::kLog))
+                                 : nullptr;
+    if (log == nullptr) {
+        return;
+    }
+    log->ChangeValue(DisplayText(sheet_.GetLog().GetText()));
+}
+
+void CWizardDialog::ShowActive() {
+    book_->SetSelection(pageIndex_.at(sheet_.GetActivePage().GetDialogId()));
+    RefreshPage();
+    if (sheet_.GetActivePage().GetDialogId() == dialog::kProgress) {
+        RefreshLog();
+    }
+}
+
+void CWizardDialog::OnWidget(wxCommandEvent& event) {
+    if (updating_) {
+        return;
+    }
+    int id = event.GetId();
+    CPage& page = sheet_.GetActivePage();
+    wxWindow* w = GetActivePanel()->FindWindow(id);
+    if (w == nullptr || page.FindControl(id) == nullptr) {
+        return;
+    }
+    ControlState& state = page.Control(id);
+    ControlEvent what = ControlEvent::Clicked;
+    switch (KindOf(page.GetDialogId(), id)) {
+        case Kind::Edit:
+            state.text = fromWx(static_cast<wxTextCtrl*>(w)->GetValue());
+            what = ControlEvent::Changed;
+            break;
+        case Kind::Check:
+            state.checked = static_cast<wxCheckBox*>(w)->GetValue();
+            break;
+        case Kind::FirstRadio:
+        case Kind::Radio:
+            state.checked = static_cast<wxRadioButton*>(w)->GetValue();
+            break;
+        case Kind::Choice:
+        case Kind::List:
+            state.selection = dynamic_cast<wxItemContainerImmutable*>(w)->GetSelection();
+            what = event.GetEventType() == wxEVT_LISTBOX_DCLICK ? ControlEvent::DoubleClicked
+                                                                : ControlEvent::SelectionChanged;
+            break;
+        default:
+            break;
+    }
+    sheet_.OnControl(id, what);
+    RefreshPage();
+}
+
+void CWizardDialog::PressNext() {
+    if (sheet_.Next()) {
+        ShowActive();
+    }
+}
+
+void CWizardDialog::PressBack() {
+    if (sheet_.Back()) {
+        ShowActive();
+    }
+}
+
+void CWizardDialog::PressFinish() {
+    if (sheet_.Finish()) {
+        EndWizard(wxID_OK);
+    }
+}
+
+void CWizardDialog::PressCancel() {
+    if (sheet_.Cancel()) {
+        EndWizard(wxID_CANCEL);
+    }
+}
+
+void CWizardDialog::EndWizard(int result) {
+    if (IsModal()) {
+        EndModal(result);
+    } else {
+        SetReturnCode(result);
+        Hide();
+    }
+}
+
+void CWizardDialog::OnButton(wxCommandEvent& event) {
+    switch (event.GetId()) {
+        case kBackButton:
+            PressBack();
+            break;
+        case kNextButton:
+            PressNext();
+            break;
+        case kFinishButton:
+            PressFinish();
+            break;
+        default:
+            PressCancel();
+            break;
+    }
+}
+
+void CWizardDialog::OnClose(wxCloseEvent& event) {
+    if (event.CanVeto() && !sheet_.Cancel()) {
+        event.Veto();
+        return;
+    }
+    EndWizard(wxID_CANCEL);
+}
+
+void CWizardDialog::OnCharHook(wxKeyEvent& event) {
+    if (event.GetKeyCode() == WXK_ESCAPE) {
+        PressCancel();
+        return;
+    }
+    event.Skip();
+}
+
+int CWizardDialog::RunModal() {
+    sheet_.Start();
+    ShowActive();
+    int result = ShowModal();
+    // Should the window go while the worker still runs, it must not wait on it.
+    ui_.Close();
+    return result;
+}
+
+}  // namespace quirram

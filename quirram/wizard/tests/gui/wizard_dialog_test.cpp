@@ -1,0 +1,254 @@
+// The wizard's window under a real display: every page by its control ids, to a finished report.
+#include <gtest/gtest.h>
+
+#include <future>
+
+#include <wx/bitmap.h>
+#include <wx/button.h>
+#include <wx/checkbox.h>
+#include <wx/choice.h>
+#include <wx/dcclient.h>
+#include <wx/dcmemory.h>
+#include <wx/image.h>
+#include <wx/listbox.h>
+#include <wx/panel.h>
+#include <wx/radiobut.h>
+#include <wx/textctrl.h>
+
+#include "platform/gui/testing.h"
+#include "platform/registry.h"
+#include "quirram/wizard/sheet.h"
+#include "sheet_fixture.h"
+#include "test_support.h"
+#include "wizard_dialog.h"
+
+MIRABUS_GUI_TEST_ENVIRONMENT();
+
+namespace wizardtest {
+namespace {
+
+using platform::gui::findControl;
+using platform::gui::testkit::MessageBoxRecorder;
+using platform::gui::testkit::processPendingEvents;
+
+const char* const kSet = "mine 80:00:01:00:00:00:00:00-3";
+
+struct Wizard : SheetFixture {
+    void SetUp() override {
+        SheetFixture::SetUp();
+        state->Add(kSet, "/t/mine");
+        languages.rows = {{0x64657500, "deu", "German"}, {0x66726100, "fra", "French"}};
+        Make(&window).Report(1, "/cat", "/t/mine", "", 0, "", "resource file set /t/mine", nullptr,
+                             nullptr);
+        dialog = new CWizardDialog(*sheet, window);
+        sheet->Start();
+        dialog->RefreshPage();
+        dialog->Show();
+        processPendingEvents();
+    }
+    void TearDown() override {
+        window.Close();
+        sheet->JoinWorker();
+        dialog->Destroy();
+        processPendingEvents();
+        SheetFixture::TearDown();
+    }
+
+    template <class T>
+    T* Control(int id) {
+        T* control = findControl<T>(dialog->GetActivePanel(), id);
+        EXPECT_NE(control, nullptr) << "control " << id;
+        return control;
+    }
+    void Press(int buttonId) {
+        auto* button = findControl<wxButton>(dialog, buttonId);
+        ASSERT_NE(button, nullptr);
+        ASSERT_TRUE(button->IsEnabled()) << "button " << buttonId;
+        wxCommandEvent event(wxEVT_BUTTON, buttonId);
+        event.SetEventObject(button);
+        button->GetEventHandler()->ProcessEvent(event);
+        processPendingEvents();
+    }
+    void Check(int id, bool value) {
+        auto* box = Control<wxCheckBox>(id);
+        box->SetValue(value);
+        wxCommandEvent event(wxEVT_CHECKBOX, id);
+        event.SetEventObject(box);
+        event.SetInt(value);
+        box->GetEventHandler()->ProcessEvent(event);
+    }
+    void Choose(int id, int index) {
+        auto* list = Control<wxListBox>(id);
+        list->SetSelection(index);
+        wxCommandEvent event(wxEVT_LISTBOX, id);
+        event.SetEventObject(list);
+        event.SetInt(index);
+        list->GetEventHandler()->ProcessEvent(event);
+    }
+    int Active() {
+        Snapshot();
+        return sheet->GetActivePage().GetDialogId();
+    }
+    // With QUIRRAM_SCREENSHOTS naming a folder, each page shown is saved there for review.
+    void Snapshot() {
+        const char* folder = std::getenv("QUIRRAM_SCREENSHOTS");
+        if (folder == nullptr) {
+            return;
+        }
+        dialog->Refresh();
+        dialog->Update();
+        processPendingEvents();
+        wxWindowDC source(dialog);
+        wxSize size = dialog->GetSize();
+        wxBitmap bitmap(size);
+        wxMemoryDC target(bitmap);
+        target.Blit(0, 0, size.x, size.y, &source, 0, 0);
+        target.SelectObject(wxNullBitmap);
+        bitmap.SaveFile(
+            wxString::Format("%s/page%d.png", folder, sheet->GetActivePage().GetDialogId()),
+            wxBITMAP_TYPE_PNG);
+    }
+    bool Enabled(int buttonId) { return findControl<wxButton>(dialog, buttonId)->IsEnabled(); }
+    bool Shown(int buttonId) { return findControl<wxButton>(dialog, buttonId)->IsShown(); }
+
+    CWxReportUi window;
+    CWizardDialog* dialog = nullptr;
+};
+
+TEST_F(Wizard, EveryPageCarriesItsControlIds) {
+    const std::map<int, std::vector<int>> ids = {
+        {dialog::kWelcome, {202, 204, 205, 206, 241, 242, 245}},
+        {dialog::kUser, {202, 209, 213, 215, 216, 217, 218}},
+        {dialog::kLanguages, {202, 220, 222, 223, 224, 226, 227}},
+        {dialog::kTools, {202, 227, 228, 229, 230, 231}},
+        {dialog::kAutoDependencies, {202, 232}},
+        {dialog::kServer, {202, 233, 236, 237, 238}},
+        {dialog::kFinish, {202, 235, 243}},
+        {dialog::kProgress, {202, 240}},
+    };
+    for (const auto& [page, controls] : ids) {
+        for (int id : controls) {
+            EXPECT_NE(dialog->GetPagePanel(page)->FindWindow(id), nullptr)
+                << "page " << page << " control " << id;
+        }
+    }
+}
+
+TEST_F(Wizard, WalksEveryPageAndFinishesAReport) {
+    testsupport::TempDir out;
+    MessageBoxRecorder boxes;
+    // Welcome: nothing goes on without an output folder.
+    EXPECT_FALSE(Shown(CWizardDialog::kBackButton) && Enabled(CWizardDialog::kBackButton));
+    EXPECT_FALSE(Enabled(CWizardDialog::kNextButton));
+    EXPECT_EQ(Control<wxChoice>(CPageWelcome::kTarget)->GetStringSelection(), "XML");
+    Control<wxTextCtrl>(CPageWelcome::kOutputFolder)->SetValue(out.path());
+    processPendingEvents();
+    EXPECT_TRUE(Enabled(CWizardDialog::kNextButton));
+    EXPECT_FALSE(Control<wxCheckBox>(CPageWelcome::kShowAll)->IsEnabled());
+    Press(CWizardDialog::kNextButton);
+
+    ASSERT_EQ(Active(), dialog::kUser);
+    EXPECT_EQ(Control<wxChoice>(CPageUser::kSets)->GetStringSelection(), kSet);
+    EXPECT_TRUE(Control<wxRadioButton>(CPageUser::kLocal)->GetValue());
+    Press(CWizardDialog::kNextButton);
+
+    ASSERT_EQ(Active(), dialog::kLanguages);
+    EXPECT_EQ(Control<wxListBox>(CPageLanguages::kKnown)->GetCount(), 2u);
+    EXPECT_FALSE(Control<wxButton>(CPageLanguages::kAdd)->IsEnabled());
+    Choose(CPageLanguages::kKnown, 0);
+    EXPECT_TRUE(Control<wxButton>(CPageLanguages::kAdd)->IsEnabled());
+    Press(CPageLanguages::kAdd);
+    EXPECT_EQ(Control<wxListBox>(CPageLanguages::kPreferred)->GetString(0), "French");
+    Press(CWizardDialog::kNextButton);
+
+    ASSERT_EQ(Active(), dialog::kTools);
+    EXPECT_TRUE(Control<wxRadioButton>(CPageTools::kLinkStandard)->GetValue());
+    EXPECT_FALSE(Control<wxTextCtrl>(CPageTools::kLocation)->IsEnabled());
+    Press(CWizardDialog::kNextButton);
+
+    ASSERT_EQ(Active(), dialog::kAutoDependencies);
+    Check(CPageAutoDependencies::kAutoDependencies, false);
+    Press(CWizardDialog::kNextButton);
+
+    ASSERT_EQ(Active(), dialog::kServer);
+    Control<wxTextCtrl>(CPageServer::kRootIndex)->SetValue("");
+    processPendingEvents();
+    EXPECT_FALSE(Enabled(CWizardDialog::kNextButton));
+    Control<wxTextCtrl>(CPageServer::kRootIndex)->SetValue("start.html");
+    processPendingEvents();
+    Press(CWizardDialog::kNextButton);
+
+    ASSERT_EQ(Active(), dialog::kFinish);
+    EXPECT_FALSE(Control<wxCheckBox>(CPageFinish::kLaunchEditor)->IsEnabled());
+    Check(CPageFinish::kLaunchBrowser, true);
+    Press(CWizardDialog::kNextButton);
+
+    ASSERT_EQ(Active(), dialog::kProgress);
+    EXPECT_TRUE(Shown(CWizardDialog::kFinishButton));
+    EXPECT_FALSE(Shown(CWizardDialog::kNextButton));
+    sheet->JoinWorker();
+    processPendingEvents();
+    EXPECT_TRUE(Enabled(CWizardDialog::kFinishButton));
+    std::string log = platform::gui::fromWx(Control<wxTextCtrl>(CPageProgress::kLog)->GetValue());
+    EXPECT_EQ(log.rfind("08:31:05 Done.\n", 0), 0u) << log;
+    EXPECT_EQ(opener.opened, (std::vector<std::string>{out.path() + "/start.html"}));
+    Press(CWizardDialog::kFinishButton);
+    EXPECT_EQ(sheet->GetResult(), WizardResult::Finished);
+
+    CPersist stored;
+    EXPECT_EQ(stored.GetOutputFolder(), out.path());
+    EXPECT_EQ(stored.GetLanguages(), "fra");
+    EXPECT_EQ(stored.GetRootIndex(), "start.html");
+    EXPECT_FALSE(stored.GetAutoDependencies());
+    EXPECT_TRUE(boxes.boxes.empty());
+}
+
+TEST_F(Wizard, BackReturnsThroughTheHistory) {
+    Control<wxTextCtrl>(CPageWelcome::kOutputFolder)->SetValue("/tmp/x");
+    processPendingEvents();
+    Press(CWizardDialog::kNextButton);
+    Press(CWizardDialog::kNextButton);
+    ASSERT_EQ(Active(), dialog::kLanguages);
+    Press(CWizardDialog::kBackButton);
+    EXPECT_EQ(Active(), dialog::kUser);
+    Press(CWizardDialog::kBackButton);
+    EXPECT_EQ(Active(), dialog::kWelcome);
+    // The page shows what it stored, not the preferences anew.
+    EXPECT_EQ(platform::gui::fromWx(Control<wxTextCtrl>(CPageWelcome::kOutputFolder)->GetValue()),
+              "/tmp/x");
+}
+
+TEST_F(Wizard, CancelDuringTheRunIsRefused) {
+    MessageBoxRecorder boxes;
+    // Hold the worker inside the report until the test lets it go.
+    std::promise<void> gate;
+    std::shared_future<void> open = gate.get_future().share();
+    std::promise<void> reached;
+    state->sets[0]->onResolve = [&] {
+        reached.set_value();
+        open.wait();
+    };
+    sheet->GetPreferences().SetMustConfirmAllOptions(false);
+    sheet->GetPreferences().SetShowAllOptions(false);
+    Control<wxTextCtrl>(CPageWelcome::kOutputFolder)->SetValue("/tmp/x");
+    Check(CPageWelcome::kShowAll, false);
+    processPendingEvents();
+    Press(CWizardDialog::kNextButton);
+    ASSERT_EQ(Active(), dialog::kFinish);
+    Press(CWizardDialog::kNextButton);
+    ASSERT_EQ(Active(), dialog::kProgress);
+    reached.get_future().wait();
+    EXPECT_FALSE(Enabled(wxID_CANCEL));
+    dialog->PressCancel();
+    ASSERT_EQ(boxes.boxes.size(), 1u);
+    EXPECT_EQ(boxes.boxes[0].text,
+              "Please be patient and wait for the report generator to complete.");
+    EXPECT_EQ(sheet->GetResult(), WizardResult::Running);
+    gate.set_value();
+    sheet->JoinWorker();
+    processPendingEvents();
+    EXPECT_TRUE(Enabled(CWizardDialog::kFinishButton));
+}
+
+}  // namespace
+}  // namespace wizardtest
