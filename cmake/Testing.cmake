@@ -1,9 +1,12 @@
 # mirabus_add_tests(<name> [GUI] [THREADS] [DIR <folder>] [LIBS <libs...>] [ENV <VAR=value...>])
 # Turns the *.cpp files of a folder (default: tests/ of the calling folder) into one GoogleTest
-# executable registered as one CTest test. GUI tests carry the label "gui" and run under Xvfb;
+# executable registered as one CTest test. GUI tests carry the label "gui" and each runs on an X
+# server of its own (cmake/with-xvfb.sh);
 # THREADS marks tests that the ThreadSanitizer pass runs (label "threads").
 # Each test starts with an empty registry of its own in the build folder (MIRABUS_REGISTRY and
 # MIRABUS_REGISTRY_VOLATILE), so no test reads or writes the user's; ENV may name others.
+set(MIRABUS_SOURCE_ROOT ${CMAKE_CURRENT_LIST_DIR}/..)
+
 function(mirabus_add_tests name)
   if(NOT MIRABUS_BUILD_TESTS)
     return()
@@ -21,8 +24,14 @@ function(mirabus_add_tests name)
     MIRABUS_SAMPLES_DIR="${MIRABUS_SAMPLES_DIR}"
     MIRABUS_TEST_DIR="${T_DIR}")
   set(registry ${CMAKE_CURRENT_BINARY_DIR}/${name}-registry)
+  set(display)
+  if(T_GUI)
+    # Each window test has an X server of its own: on a shared one, tests that run side by side
+    # take each other's focus and wait on each other's clipboard.
+    set(display sh ${MIRABUS_SOURCE_ROOT}/cmake/with-xvfb.sh)
+  endif()
   add_test(NAME ${name}
-    COMMAND sh -c "rm -rf \"$1\" && exec \"$2\"" sh ${registry} $<TARGET_FILE:${name}>)
+    COMMAND ${display} sh -c "rm -rf \"$1\" && exec \"$2\"" sh ${registry} $<TARGET_FILE:${name}>)
   set(labels unit)
   if(T_GUI)
     set(labels gui)

@@ -7,19 +7,47 @@
 #include "../src/reader.h"
 #include "../src/tree.h"
 
+namespace {
+
+// Walks a tree the reader accepted, arrays once per index; each reference takes the type of
+// the same index, as the resolving caller would graft it.
+void walk(const dorvan::Document& doc, dorvan::TypeTree& tree) {
+    int steps = 0;
+    int grafts = 0;
+    while (tree.next() && ++steps < 100000) {
+        const dorvan::Node& node = *tree.current()->node;
+        if (node.kind == VESK_NODE_ARRAY) {
+            tree.setArrayMode(1);
+        } else if (node.kind == VESK_NODE_REFERENCE && grafts < 4) {
+            auto it = doc.nvts.find(node.refIndex);
+            if (it != doc.nvts.end() && tree.graft(it->second.root) == VESK_OK) {
+                ++grafts;
+                tree.reset();
+            }
+        }
+    }
+}
+
+}  // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string content(reinterpret_cast<const char*>(data), size);
     dorvan::Document doc;
     if (dorvan::parseDocumentText(content, doc) == VESK_OK) {
-        // Walk every tree the reader accepted, arrays once per index.
+        // Limits read from raw values of any length: the input's first and last bytes.
+        const dorvan::Bytes low(data, data + std::min<size_t>(size, 8));
+        const dorvan::Bytes high(data + size - std::min<size_t>(size, 5), data + size);
         for (auto& [index, nvt] : doc.nvts) {
             dorvan::TypeTree tree(nvt.root);
-            int steps = 0;
-            while (tree.next() && ++steps < 100000) {
-                if (tree.current()->node->kind == VESK_NODE_ARRAY)
-                    tree.setArrayMode(1);
-            }
+            (void)tree.nodeCount();
+            walk(doc, tree);
+            tree.applyOverride(&low, &high);
+            tree.reset();
             tree.find("a.b");
+        }
+        for (auto& [index, cpt] : doc.cpts) {
+            dorvan::TypeTree tree(cpt.root);
+            walk(doc, tree);
         }
     }
     dorvan::Catalog cat;

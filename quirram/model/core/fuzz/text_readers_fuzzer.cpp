@@ -1,8 +1,11 @@
 // Feeds arbitrary text to the model's readers of outside text: byte strings, identities, tokens.
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <string>
 
+#include "platform/base/numbers.h"
+#include "platform/base/program_id_text.h"
 #include "quirram/model/core/id.h"
 #include "quirram/model/core/package.h"
 #include "quirram/model/core/string_enum.h"
@@ -21,6 +24,27 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     (void)fromDisplay.GetFileName(true, true, true);
     CId fromProgramId(text, text, 6);
     (void)fromProgramId.GetPackagePath();
+
+    // A program ID read from text writes back to text that reads to the same bytes.
+    if (auto bytes = platform::base::readProgramIdText(text)) {
+        auto again = platform::base::readProgramIdText(platform::base::programIdColonText(*bytes));
+        if (!again || *again != *bytes) {
+            std::abort();
+        }
+    }
+    // Numbers read from a view that no NUL ends, so a read past it shows.
+    const std::string_view view(reinterpret_cast<const char*>(data), size);
+    std::size_t ends[3] = {};
+    bool rangeError = false;
+    (void)platform::base::parseDouble(view, &ends[0], &rangeError);
+    const int base = size > 0 ? data[0] % 37 : 10;
+    (void)platform::base::parseInt32(view, &ends[1], base, &rangeError);
+    (void)platform::base::parseUInt32(view, &ends[2], base, &rangeError);
+    for (std::size_t end : ends) {
+        if (end > size) {
+            std::abort();
+        }
+    }
 
     CStringEnum tokens(text, ", ;");
     std::string token;

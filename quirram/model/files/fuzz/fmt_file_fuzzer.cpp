@@ -4,22 +4,15 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
-#include <unistd.h>
-
+#include "platform/fuzz/work_folder.h"
 #include "quirram/model/files/fmt_file.h"
 
 namespace {
 
 std::string workFolder() {
-    static std::string folder = [] {
-        std::string pattern = "/tmp/fmt-fuzz-XXXXXX";
-        if (::mkdtemp(pattern.data()) == nullptr) {
-            std::abort();
-        }
-        return pattern;
-    }();
-    return folder;
+    return platform::fuzz::WorkFolder("fmt-fuzz").string();
 }
 
 [[noreturn]] void fail(const char* what) {
@@ -61,6 +54,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     bool loaded = file.Load(in);
     drf::CFormat found;
     file.FindFormat("SNVT_temp", found);
+    // Every record read is found by its type name and by its place.
+    std::vector<std::string> names;
+    file.GetNames(names);
+    size_t index = 0;
+    for (const auto& [key, record] : file.GetRecords()) {
+        if (index == 16) {
+            break;
+        }
+        drf::CFmtFile::Records forType;
+        file.CollectForType(record.GetName(), forType);
+        drf::CFormat at;
+        if (forType.empty() || !file.FindFormat(record.GetName(), found) ||
+            !file.GetRecordAt(index++, at) || names.size() != file.GetRecords().size()) {
+            fail("a record read is not found again");
+        }
+    }
     if (!file.Save(out)) {
         fail("the save failed");
     }
