@@ -135,7 +135,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const Spec& spec = gSpecs[(data[0] | data[1] << 8) % gSpecs.size()];
     const uint8_t how = data[2];
     const std::string payload(reinterpret_cast<const char*>(data + 3), size - 3);
-    // Precision -1..17 now and then, else the spec's own.
+    // Precision -1..17 now and then, else the format's own.
     FmtFormatOptions options{0, static_cast<int32_t>(how >> 3) - 1};
     const FmtFormatOptions* chosen = (how & 4) != 0 ? &options : nullptr;
 

@@ -37,7 +37,7 @@ protected:
         t.SetBaseType(base);
         t.SetOffset(offset);
     }
-    // Sets a request up for the spec over raw bytes.
+    // Sets a request up for the format over raw bytes.
     static fmtDataCtrl& Over(fmtDataCtrl& r, fmtSpec& spec, std::vector<unsigned char>& raw,
                              bool validate = true) {
         r.Init(&spec, validate);

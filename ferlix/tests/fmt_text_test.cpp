@@ -519,7 +519,7 @@ TEST_F(TextTest, FailingElementLeavesTheRawValueWhole) {
     EXPECT_EQ(raw, (Bytes{1, 2, 3, 4}));
 }
 
-// What formatting keeps of the spec and of the locale settings (the decimal point, the
+// What formatting keeps of the format and of the locale settings (the decimal point, the
 // precision, the power of ten of the scale) follows every change made between two values.
 TEST_F(TextTest, ChangesBetweenTwoValuesReachTheNext) {
     ferlix_test::CommaDecimalPoint provider;
@@ -580,7 +580,7 @@ TEST_F(TextTest, ChangesBetweenTwoValuesReachTheNext) {
     ASSERT_EQ(clone->Format(r), FMT_OK);
     EXPECT_EQ(r.FormatStringData(), "12,345 W");
 
-    // The precision of floating values: the set's, unless the spec has its own.
+    // The precision of floating values: the set's, unless the format has its own.
     auto f = Element<fmtTextFloat>(NVT_FLOAT);
     Bytes third = {0x3F, 0xAA, 0xAA, 0xAB};  // 1.3333334f
     EXPECT_EQ(Show(*f, third), "1,33333");

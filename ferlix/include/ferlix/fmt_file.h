@@ -35,7 +35,7 @@ public:
     /// Inserts the format spec at its place by name (after formats of an equal name) and takes its
     /// marks: "*" makes it the default, "+" the SI default when its name holds "#SI", else the
     /// US default when it holds "#US". A later mark replaces an earlier one. Logarithmic in the
-    /// number of formats; the name is the spec's at this call (a group's specs keep theirs).
+    /// number of formats; the name is the format's at this call (a group's formats keep theirs).
     Node& Add(std::unique_ptr<fmtSpec> spec);
 
     NodeList& Formats() { return formats_; }

@@ -234,7 +234,7 @@ bool CFormatter::FormatBytes(const std::string& name, const uint8_t* bytes, size
     }
     typeSize = std::clamp(typeSize, 0, kMaxTypeSize);
 
-    // The library reads as many bytes as the spec's type needs, whatever the caller holds.
+    // The library reads as many bytes as the format's type needs, whatever the caller holds.
     std::vector<unsigned char> raw(std::max<size_t>({count, static_cast<size_t>(typeSize), 1}), 0);
     if (count > 0) {
         std::copy(bytes, bytes + count, raw.begin());

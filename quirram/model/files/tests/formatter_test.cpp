@@ -15,8 +15,8 @@
 
 namespace {
 
-// What the formatter library itself gives for a spec and a raw value, as text; none when it
-// cannot make the spec or format the value.
+// What the formatter library itself gives for a format and a raw value, as text; none when it
+// cannot make the format or format the value.
 std::optional<std::string> direct(const std::string& fmt, const std::string& typ,
                                   const std::string& name, std::vector<unsigned char> raw) {
     uint32_t file = 0;

@@ -47,15 +47,15 @@ public:
     /// extension replaced, or appended when the file name has none) and opens.
     bool AttachTypeFile(const std::string& typePath);
 
-    /// Selects the spec of that name (the last one selected is kept, so asking again for the
+    /// Selects the format of that name (the last one selected is kept, so asking again for the
     /// same name makes no call). False when not open or the library has no such spec; the
     /// previous selection then stays.
     bool SelectSpec(const std::string& name);
     /// Open and SelectSpec.
     bool IsFormatAvailable(const std::string& name);
 
-    /// Formats `count` raw bytes with the spec of that name into `out`. Only `direction` 0 or
-    /// below (raw to text) is carried out. A value shorter than the spec's type is read as if
+    /// Formats `count` raw bytes with the format of that name into `out`. Only `direction` 0 or
+    /// below (raw to text) is carried out. A value shorter than the format's type is read as if
     /// padded with zero bytes, so no spec reads beyond what is given. Text kinds give their
     /// text; INT, REAL and DISCRETE specs their value in the C locale ("-2", "23.5", "1");
     /// BINARY specs their bytes as hex digits. `out` is changed only on success.
