@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cerrno>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <locale.h>
@@ -131,7 +132,12 @@ public:
     int error() const { return error_; }
 
     int open(const std::string& path, int flags, uint32_t mode) override {
-        return note(inner_.open(path, flags, mode));
+        int fd = inner_.open(path, flags, mode);
+        // A file that is there already is replaced through a temporary: no failure yet.
+        if (fd < 0 && (flags & O_EXCL) != 0 && errno == EEXIST) {
+            return fd;
+        }
+        return note(fd);
     }
     int createTemp(std::string& pathTemplate, uint32_t mode) override {
         return note(inner_.createTemp(pathTemplate, mode));

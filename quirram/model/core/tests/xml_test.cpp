@@ -433,6 +433,35 @@ TEST_F(XmlTest, FailedWriteKeepsTheOldFileWhole) {
     }
 }
 
+TEST_F(XmlTest, FailedWriteOfANewFileLeavesNoFile) {
+    struct Case {
+        const char* name;
+        platform::base::FsCall call;
+        int error;
+    };
+    const Case cases[] = {
+        {"folder not writable", platform::base::FsCall::Open, EACCES},
+        {"disk full while writing", platform::base::FsCall::Write, ENOSPC},
+        {"close fails", platform::base::FsCall::Close, EIO},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CRecordingReport report;
+        testsupport::TempDir dir;
+        const std::string path = dir / "nvs.xml";
+        platform::base::FaultFileSystem faults;
+        faults.failFrom(c.call, 1, c.error);
+        xml::SetFileSystem(&faults);
+        xml::CXml doc("vesk", nullptr);
+        std::string err;
+        EXPECT_FALSE(doc.Save(path, &err, false, true));
+        xml::SetFileSystem(nullptr);
+        EXPECT_EQ(err, "Failure writing to file " + path + ": " + GetSystemErrorText(c.error));
+        EXPECT_FALSE(std::filesystem::exists(path));
+        EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
+    }
+}
+
 TEST_F(XmlTest, SaveInCreatesTheFolder) {
     testsupport::TempDir dir;
     xml::CXml doc("vesk", nullptr);
