@@ -314,7 +314,7 @@ CXml::CXml() {
     declare();
 }
 
-CXml::CXml(Text rootName, Text rootValue) : CElement(rootName, rootValue) {
+CXml::CXml(Text rootName, Text rootValue) : CElement(std::move(rootName), std::move(rootValue)) {
     declare();
 }
 

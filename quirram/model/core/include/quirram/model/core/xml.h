@@ -10,6 +10,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/base/format.h"
@@ -26,10 +27,13 @@ public:
         }
     }
     Text(const std::string& s) : present_(true), value_(s) {}
+    Text(std::string&& s) : present_(true), value_(std::move(s)) {}
     Text(std::string_view s) : present_(true), value_(s) {}
 
     bool present() const { return present_; }
     const std::string& value() const { return value_; }
+    /// Hands the text over to its keeper.
+    std::string take() && { return std::move(value_); }
 
 private:
     bool present_ = false;
@@ -40,6 +44,7 @@ private:
 struct OptionalText {
     OptionalText() = default;
     OptionalText(const Text& t) : present(t.present()), text(t.value()) {}
+    OptionalText(Text&& t) : present(t.present()), text(std::move(t).take()) {}
     OptionalText(std::string s) : present(true), text(std::move(s)) {}
     const char* get() const { return present ? text.c_str() : nullptr; }
 
@@ -56,12 +61,14 @@ concept Number = (std::integral<T> && !std::same_as<T, bool> && !std::same_as<T,
 class CData {
 public:
     CData() = default;
-    CData(Text name, Text value) : name_(name), value_(value) {}
+    CData(Text name, Text value) : name_(std::move(name)), value_(std::move(value)) {}
     /// A number as its value: integers in decimal, floating values as "%.14G".
     template <Number T>
-    CData(Text name, T number) : name_(name), value_(numberText(number)) {}
+    CData(Text name, T number) : name_(std::move(name)), value_(numberText(number)) {}
     CData(const CData&) = default;
     CData& operator=(const CData&) = default;
+    CData(CData&&) = default;
+    CData& operator=(CData&&) = default;
     virtual ~CData() = default;
 
     /// The name, or null when absent.
@@ -71,7 +78,7 @@ public:
     /// The name and value as strings (empty when absent).
     const std::string& GetNameString() const { return name_.text; }
     const std::string& GetValueString() const { return value_.text; }
-    void SetValue(Text value) { value_ = OptionalText(value); }
+    void SetValue(Text value) { value_ = OptionalText(std::move(value)); }
     /// True when the value is present and not empty.
     bool HasValue() const { return value_.present && !value_.text.empty(); }
     /// The value escaped for element text; empty for an absent value.
@@ -113,11 +120,13 @@ std::string EscapeAttribute(std::string_view text);
 class CElement : public CData {
 public:
     CElement() = default;
-    explicit CElement(Text name, Text value = nullptr) : CData(name, value) {}
+    explicit CElement(Text name, Text value = nullptr) : CData(std::move(name), std::move(value)) {}
     template <Number T>
-    CElement(Text name, T number) : CData(name, number) {}
+    CElement(Text name, T number) : CData(std::move(name), number) {}
     CElement(const CElement&) = default;
     CElement& operator=(const CElement&) = default;
+    CElement(CElement&&) = default;
+    CElement& operator=(CElement&&) = default;
     ~CElement() override = default;
 
     /// Gives the child this element's namespace prefix, stores a copy and returns it.
@@ -176,9 +185,11 @@ private:
 class CProcessing : public CData {
 public:
     CProcessing() = default;
-    explicit CProcessing(Text target) : CData(target, nullptr) {}
+    explicit CProcessing(Text target) : CData(std::move(target), nullptr) {}
     CProcessing(const CProcessing&) = default;
     CProcessing& operator=(const CProcessing&) = default;
+    CProcessing(CProcessing&&) = default;
+    CProcessing& operator=(CProcessing&&) = default;
     ~CProcessing() override = default;
 
     virtual void AddAttribute(CAttribute attribute);
@@ -216,6 +227,8 @@ public:
     CXml(Text rootName, Text rootValue);
     CXml(const CXml&) = default;
     CXml& operator=(const CXml&) = default;
+    CXml(CXml&&) = default;
+    CXml& operator=(CXml&&) = default;
     ~CXml() override = default;
 
     /// Stores a copy of the instruction (written before the root) and returns it.
