@@ -25,7 +25,7 @@ const int kMaxIndent = 30;
 const size_t kInlineLimit = 160;
 
 // XML 1.0 allows tab, line feed and carriage return of the C0 controls, nothing below 0x20.
-bool forbidden(unsigned char c) {
+constexpr bool forbidden(unsigned char c) {
     return c < 0x20 && c != '\t' && c != '\n' && c != '\r';
 }
 
@@ -37,49 +37,87 @@ void appendReference(std::string& out, unsigned char c) {
     out += ';';
 }
 
-void appendEscaped(std::string& out, std::string_view text, bool attribute) {
-    for (char ch : text) {
-        const auto c = static_cast<unsigned char>(ch);
-        switch (c) {
-            case '&':
-                out += "&amp;";
+// How a byte is written: as itself, or replaced.
+enum Escape : unsigned char { kPlain, kEntity, kReference, kQuestion, kLineFeed };
+
+struct EscapeTable {
+    Escape text[256];
+    Escape attribute[256];
+};
+
+constexpr EscapeTable makeEscapeTable() {
+    EscapeTable t{};
+    for (int c = 0; c < 256; ++c) {
+        const auto u = static_cast<unsigned char>(c);
+        if (forbidden(u)) {
+            t.text[c] = t.attribute[c] = kQuestion;
+        } else if (c == '&' || c == '<' || c == '>' || c == '"') {
+            t.text[c] = t.attribute[c] = kEntity;
+        } else if (c == '\'') {
+            // Inside the double quotes of an attribute an apostrophe is plain text.
+            t.text[c] = kEntity;
+            t.attribute[c] = kPlain;
+        } else if (c == '\t' || c == '\n' || c == '\r') {
+            // Readers turn these into blanks inside attribute values unless referenced.
+            t.text[c] = c == '\n' ? kLineFeed : kPlain;
+            t.attribute[c] = kReference;
+        } else {
+            // Attribute values keep their Latin-1 bytes as they are.
+            t.text[c] = c <= 0x7E ? kPlain : kReference;
+            t.attribute[c] = kPlain;
+        }
+    }
+    return t;
+}
+
+constexpr EscapeTable kEscapes = makeEscapeTable();
+
+const char* entity(unsigned char c) {
+    switch (c) {
+        case '&':
+            return "&amp;";
+        case '<':
+            return "&lt;";
+        case '>':
+            return "&gt;";
+        case '\'':
+            return "&apos;";
+        default:
+            return "&quot;";
+    }
+}
+
+// Appends the text escaped for element content or an attribute value; with `crlf` every line
+// feed of element content is written as CR LF. Runs of plain bytes go in one piece.
+void appendEscaped(std::string& out, std::string_view text, bool attribute, bool crlf = false) {
+    const Escape* table = attribute ? kEscapes.attribute : kEscapes.text;
+    const char* p = text.data();
+    const char* const end = p + text.size();
+    while (p < end) {
+        const char* run = p;
+        while (p < end && table[static_cast<unsigned char>(*p)] == kPlain) {
+            ++p;
+        }
+        out.append(run, static_cast<size_t>(p - run));
+        if (p == end) {
+            break;
+        }
+        const auto c = static_cast<unsigned char>(*p++);
+        switch (table[c]) {
+            case kEntity:
+                out += entity(c);
                 break;
-            case '<':
-                out += "&lt;";
+            case kReference:
+                appendReference(out, c);
                 break;
-            case '>':
-                out += "&gt;";
+            case kQuestion:
+                out += '?';
                 break;
-            case '\'':
-                // Inside the double quotes of an attribute an apostrophe is plain text.
-                if (attribute) {
-                    out += ch;
-                } else {
-                    out += "&apos;";
-                }
+            case kLineFeed:
+                out += crlf ? "\r\n" : "\n";
                 break;
-            case '"':
-                out += "&quot;";
+            case kPlain:
                 break;
-            case '\t':
-            case '\n':
-            case '\r':
-                // Readers turn these into blanks inside attribute values unless referenced.
-                if (attribute) {
-                    appendReference(out, c);
-                } else {
-                    out += ch;
-                }
-                break;
-            default:
-                if (forbidden(c)) {
-                    out += '?';
-                } else if ((c >= 0x20 && c <= 0x7E) || attribute) {
-                    // Attribute values keep their Latin-1 bytes as they are.
-                    out += ch;
-                } else {
-                    appendReference(out, c);
-                }
         }
     }
 }
@@ -91,27 +129,48 @@ std::string escape(std::string_view text, bool attribute) {
     return out;
 }
 
+// Appends a text as it is, but for its line feeds, which become CR LF with `crlf`.
+void appendLines(std::string& out, std::string_view text, bool crlf) {
+    if (!crlf) {
+        out += text;
+        return;
+    }
+    for (size_t start = 0; start < text.size();) {
+        size_t end = text.find('\n', start);
+        if (end == std::string_view::npos) {
+            out.append(text, start);
+            break;
+        }
+        out.append(text, start, end - start);
+        out += "\r\n";
+        start = end + 1;
+    }
+}
+
 // A comment may not hold "--" nor end in "-", nor any forbidden control character.
-std::string commentText(const std::string& text) {
-    std::string out;
+void appendComment(std::string& out, const std::string& text, bool crlf) {
+    char last = '\0';
     for (char ch : text) {
         if (forbidden(static_cast<unsigned char>(ch))) {
             ch = '?';
         }
-        if (ch == '-' && !out.empty() && out.back() == '-') {
+        if (ch == '-' && last == '-') {
             out += ' ';
         }
+        if (ch == '\n' && crlf) {
+            out += '\r';
+        }
         out += ch;
+        last = ch;
     }
-    if (!out.empty() && out.back() == '-') {
+    if (last == '-') {
         out += ' ';
     }
-    return out;
 }
 
-void writeAttribute(std::string& out, const CAttribute& a) {
+void writeAttribute(std::string& out, const CAttribute& a, bool crlf) {
     out += ' ';
-    out += a.GetNameString();
+    appendLines(out, a.GetNameString(), crlf);
     out += "=\"";
     appendEscaped(out, a.GetValueString(), true);
     out += '"';
@@ -232,20 +291,22 @@ void CElement::SetIndent(int tabs) {
     }
 }
 
-void CElement::Write(std::string& out) const {
+void CElement::Write(std::string& out, bool crlf) const {
+    const char* eol = crlf ? "\r\n" : "\n";
     const auto indent = [&out, this] { out.append(static_cast<size_t>(indent_), '\t'); };
-    const auto name = [&out, this] {
+    const auto name = [&out, crlf, this] {
         if (!namespace_.empty()) {
-            out += namespace_;
+            appendLines(out, namespace_, crlf);
             out += ':';
         }
-        out += GetNameString();
+        appendLines(out, GetNameString(), crlf);
     };
     if (!comment_.empty()) {
         indent();
         out += "<!-- ";
-        out += commentText(comment_);
-        out += " -->\n";
+        appendComment(out, comment_, crlf);
+        out += " -->";
+        out += eol;
     }
     if (namespace_.empty() && GetNameString().empty()) {
         return;
@@ -254,39 +315,44 @@ void CElement::Write(std::string& out) const {
     out += '<';
     name();
     if (empty_ && GetValue() == nullptr) {
-        out += "/>\n";
+        out += "/>";
+        out += eol;
         return;
     }
     for (const auto& [key, attribute] : attributes_) {
-        writeAttribute(out, attribute);
+        writeAttribute(out, attribute, crlf);
     }
     bool inlineForm = false;
     if (GetValue() == nullptr) {
         if (children_.empty()) {
-            out += "/>\n";
+            out += "/>";
+            out += eol;
             return;
         }
-        out += ">\n";
+        out += '>';
+        out += eol;
     } else if (children_.empty() && GetValueString().size() <= kInlineLimit) {
         inlineForm = true;
         out += '>';
-        appendEscaped(out, GetValueString(), false);
+        appendEscaped(out, GetValueString(), false, crlf);
     } else {
-        out += ">\n";
+        out += '>';
+        out += eol;
         indent();
         out += '\t';
-        appendEscaped(out, GetValueString(), false);
-        out += '\n';
+        appendEscaped(out, GetValueString(), false, crlf);
+        out += eol;
     }
     for (const CElement& child : children_) {
-        child.Write(out);
+        child.Write(out, crlf);
     }
     if (!inlineForm) {
         indent();
     }
     out += "</";
     name();
-    out += ">\n";
+    out += '>';
+    out += eol;
 }
 
 void CProcessing::AddAttribute(CAttribute attribute) {
@@ -294,12 +360,13 @@ void CProcessing::AddAttribute(CAttribute attribute) {
     empty_ = false;
 }
 
-void CProcessing::Write(std::string& out) const {
-    out += "<?" + GetNameString();
+void CProcessing::Write(std::string& out, bool crlf) const {
+    out += "<?";
+    appendLines(out, GetNameString(), crlf);
     for (const CAttribute& a : attributes_) {
-        writeAttribute(out, a);
+        writeAttribute(out, a, crlf);
     }
-    out += "?>\n";
+    out += crlf ? "?>\r\n" : "?>\n";
 }
 
 void SetClock(Clock clock) {
@@ -355,27 +422,16 @@ bool CXml::HasContent() const {
 
 std::string CXml::ToText() {
     SetIndent(0);
+    // Written as in text mode: every line feed becomes CR LF.
     std::string text;
+    text.reserve(4096);
     if (!fragment_) {
         for (const CProcessing& p : processing_) {
-            p.Write(text);
+            p.Write(text, true);
         }
     }
-    Write(text);
-    // Written as in text mode: every line feed becomes CR LF.
-    std::string crlf;
-    crlf.reserve(text.size() + static_cast<size_t>(std::count(text.begin(), text.end(), '\n')));
-    for (size_t start = 0; start < text.size();) {
-        size_t end = text.find('\n', start);
-        if (end == std::string::npos) {
-            crlf.append(text, start, std::string::npos);
-            break;
-        }
-        crlf.append(text, start, end - start);
-        crlf += "\r\n";
-        start = end + 1;
-    }
-    return crlf;
+    Write(text, true);
+    return text;
 }
 
 bool CXml::Save(const std::string& path, std::string* err, bool force, bool overwrite) {

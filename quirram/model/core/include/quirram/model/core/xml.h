@@ -166,7 +166,9 @@ public:
     const CAttribute* FindAttribute(const std::string& name) const;
 
     /// Appends the element and its children as text, lines ending in "\n".
-    void Write(std::string& out) const;
+    void Write(std::string& out) const { Write(out, false); }
+    /// The same with every line feed written as CR LF when `crlf`.
+    void Write(std::string& out, bool crlf) const;
 
 protected:
     void MarkNotEmpty() { empty_ = false; }
@@ -196,8 +198,8 @@ public:
     const std::vector<CAttribute>& GetAttributes() const { return attributes_; }
     bool IsEmpty() const { return empty_; }
 
-    /// Appends the instruction as one line ending in "\n".
-    void Write(std::string& out) const;
+    /// Appends the instruction as one line ending in "\n" (CR LF when `crlf`).
+    void Write(std::string& out, bool crlf = false) const;
 
 private:
     std::vector<CAttribute> attributes_;
