@@ -273,15 +273,31 @@ CElement* CElement::AddChild(CElement child) {
     return &children_.back();
 }
 
+namespace {
+
+bool nameBefore(const CAttribute& a, const std::string& name) {
+    return a.GetNameString() < name;
+}
+
+}  // namespace
+
 void CElement::SetAttribute(CAttribute attribute) {
-    std::string name = attribute.GetNameString();
-    attributes_.insert_or_assign(std::move(name), std::move(attribute));
+    if (attributes_.empty()) {
+        attributes_.reserve(4);
+    }
+    const std::string& name = attribute.GetNameString();
+    auto it = std::lower_bound(attributes_.begin(), attributes_.end(), name, nameBefore);
+    if (it != attributes_.end() && it->GetNameString() == name) {
+        *it = std::move(attribute);
+    } else {
+        attributes_.insert(it, std::move(attribute));
+    }
     empty_ = false;
 }
 
 const CAttribute* CElement::FindAttribute(const std::string& name) const {
-    auto it = attributes_.find(name);
-    return it == attributes_.end() ? nullptr : &it->second;
+    auto it = std::lower_bound(attributes_.begin(), attributes_.end(), name, nameBefore);
+    return it != attributes_.end() && it->GetNameString() == name ? &*it : nullptr;
 }
 
 void CElement::SetIndent(int tabs) {
@@ -319,7 +335,7 @@ void CElement::Write(std::string& out, bool crlf) const {
         out += eol;
         return;
     }
-    for (const auto& [key, attribute] : attributes_) {
+    for (const CAttribute& attribute : attributes_) {
         writeAttribute(out, attribute, crlf);
     }
     bool inlineForm = false;

@@ -161,7 +161,8 @@ public:
     bool IsEmpty() const { return empty_; }
     const std::list<CElement>& GetChildren() const { return children_; }
     std::list<CElement>& GetChildren() { return children_; }
-    const std::map<std::string, CAttribute>& GetAttributes() const { return attributes_; }
+    /// The attributes in ascending byte order of their names, one per name.
+    const std::vector<CAttribute>& GetAttributes() const { return attributes_; }
     /// The attribute of that name, or null.
     const CAttribute* FindAttribute(const std::string& name) const;
 
@@ -176,7 +177,7 @@ protected:
 private:
     std::string comment_;
     std::string namespace_;
-    std::map<std::string, CAttribute> attributes_;
+    std::vector<CAttribute> attributes_;  // sorted by name: elements hold a few
     std::list<CElement> children_;
     std::set<std::string> keys_;
     int indent_ = 0;
