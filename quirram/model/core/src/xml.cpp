@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <charconv>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -253,6 +254,21 @@ std::string localTimeText() {
 }
 
 }  // namespace
+
+std::string NumberText(double value) {
+    // The shortest form of 14 significant digits, as printf's %G gives it, without its cost.
+    char buf[64];
+    auto [end, ec] = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::general, 14);
+    if (ec != std::errc()) {
+        return platform::base::format("%.14G", value);
+    }
+    for (char* p = buf; p != end; ++p) {
+        if (*p >= 'a' && *p <= 'z') {
+            *p = static_cast<char>(*p - 'a' + 'A');
+        }
+    }
+    return std::string(buf, end);
+}
 
 std::string EscapeText(std::string_view text) {
     return escape(text, false);

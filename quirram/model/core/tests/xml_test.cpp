@@ -1,7 +1,11 @@
 // Tests of the XML document writer: escaping, layout, documents and saving.
 #include "quirram/model/core/xml.h"
 
+#include <bit>
+#include <cstdio>
+#include <cstring>
 #include <filesystem>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -104,6 +108,47 @@ TEST(XmlData, NamesValuesAndNumbers) {
         SCOPED_TRACE(c.name);
         EXPECT_STREQ(c.data.GetValue(), c.value);
         EXPECT_STREQ(c.data.GetName(), "n");
+    }
+}
+
+TEST(XmlData, FloatingValuesReadAsPrintfWritesThem) {
+    // Values where the shortest form, the exponent switch or the rounding could differ.
+    std::vector<double> values = {0.0,
+                                  -0.0,
+                                  1.0,
+                                  -1.5,
+                                  0.1,
+                                  1e-5,
+                                  1e-4,
+                                  1e13,
+                                  1e14,
+                                  99999999999999.5,
+                                  123456789012345.0,
+                                  1e100,
+                                  -2.5e-300,
+                                  5e-324,
+                                  1.7976931348623157e308,
+                                  0.000123456789012345,
+                                  3.0517578125e-05,
+                                  std::numeric_limits<double>::infinity(),
+                                  -std::numeric_limits<double>::infinity(),
+                                  std::numeric_limits<double>::quiet_NaN()};
+    // And a deterministic sweep over many magnitudes and bit patterns.
+    uint64_t state = 0x9E3779B97F4A7C15u;
+    for (int i = 0; i < 20000; ++i) {
+        state ^= state << 13;
+        state ^= state >> 7;
+        state ^= state << 17;
+        double d;
+        std::memcpy(&d, &state, sizeof d);
+        values.push_back(d);
+        values.push_back(static_cast<double>(static_cast<int32_t>(state)) / 1000.0);
+    }
+    for (double d : values) {
+        char expected[64];
+        std::snprintf(expected, sizeof expected, "%.14G", d);
+        ASSERT_EQ(xml::NumberText(d), expected)
+            << "bits " << std::hex << std::bit_cast<uint64_t>(d);
     }
 }
 

@@ -52,6 +52,9 @@ struct OptionalText {
     std::string text;
 };
 
+/// A floating value as "%.14G" writes it in the C locale.
+std::string NumberText(double value);
+
 template <typename T>
 concept Number = (std::integral<T> && !std::same_as<T, bool> && !std::same_as<T, char>) ||
                  std::floating_point<T>;
@@ -88,7 +91,7 @@ protected:
     template <Number T>
     static std::string numberText(T number) {
         if constexpr (std::floating_point<T>) {
-            return platform::base::format("%.14G", static_cast<double>(number));
+            return NumberText(static_cast<double>(number));
         } else {
             return std::to_string(number);
         }
