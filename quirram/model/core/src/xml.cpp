@@ -132,7 +132,7 @@ std::string escape(std::string_view text, bool attribute) {
 
 // Appends a text as it is, but for its line feeds, which become CR LF with `crlf`.
 void appendLines(std::string& out, std::string_view text, bool crlf) {
-    if (!crlf) {
+    if (!crlf || text.find('\n') == std::string_view::npos) {
         out += text;
         return;
     }
@@ -324,14 +324,19 @@ void CElement::SetIndent(int tabs) {
 }
 
 void CElement::Write(std::string& out, bool crlf) const {
-    const char* eol = crlf ? "\r\n" : "\n";
+    const std::string_view eol = crlf ? std::string_view("\r\n") : std::string_view("\n");
     const auto indent = [&out, this] { out.append(static_cast<size_t>(indent_), '\t'); };
-    const auto name = [&out, crlf, this] {
+    // The closing tag copies the name as the opening tag wrote it.
+    size_t nameAt = 0;
+    size_t nameLength = 0;
+    const auto name = [&] {
+        nameAt = out.size();
         if (!namespace_.empty()) {
             appendLines(out, namespace_, crlf);
             out += ':';
         }
         appendLines(out, GetNameString(), crlf);
+        nameLength = out.size() - nameAt;
     };
     if (!comment_.empty()) {
         indent();
@@ -382,7 +387,7 @@ void CElement::Write(std::string& out, bool crlf) const {
         indent();
     }
     out += "</";
-    name();
+    out.append(out, nameAt, nameLength);
     out += '>';
     out += eol;
 }
