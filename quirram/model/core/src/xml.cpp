@@ -428,8 +428,8 @@ void CXml::declare() {
     declaration.AddAttribute(CAttribute("version", "1.0"));
     declaration.AddAttribute(CAttribute("encoding", "iso-8859-1"));
     AddProcessing(std::move(declaration));
-    SetComment(platform::base::format("created by %s %s at %s", "Report Generator", "4.40.08",
-                                      localTimeText()));
+    // "created by %s %s at %s" of the generator, its version and the local time.
+    SetComment("created by Report Generator 4.40.08 at " + localTimeText());
     SetBaseline(-1);
     fragment_ = false;
 }
