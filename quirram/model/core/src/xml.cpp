@@ -282,8 +282,43 @@ std::string CData::GetEscapedValue() const {
     return EscapeText(value_.text);
 }
 
+CElement::CElement(const CElement& other)
+    : CData(other),
+      extras_(other.extras_ ? std::make_unique<Extras>(*other.extras_) : nullptr),
+      attributes_(other.attributes_),
+      children_(other.children_),
+      indent_(other.indent_),
+      empty_(other.empty_) {}
+
+CElement& CElement::operator=(const CElement& other) {
+    if (this != &other) {
+        CElement copy(other);
+        *this = std::move(copy);
+    }
+    return *this;
+}
+
+CElement::Extras& CElement::extras() {
+    if (!extras_) {
+        extras_ = std::make_unique<Extras>();
+    }
+    return *extras_;
+}
+
+void CElement::SetComment(std::string comment) {
+    if (extras_ || !comment.empty()) {
+        extras().comment = std::move(comment);
+    }
+}
+
+void CElement::SetNamespace(std::string prefix) {
+    if (extras_ || !prefix.empty()) {
+        extras().namespacePrefix = std::move(prefix);
+    }
+}
+
 CElement* CElement::AddChild(CElement child) {
-    child.namespace_ = namespace_;
+    child.SetNamespace(GetNamespace());
     children_.push_back(std::move(child));
     empty_ = false;
     return &children_.back();
@@ -329,23 +364,24 @@ void CElement::Write(std::string& out, bool crlf) const {
     // The closing tag copies the name as the opening tag wrote it.
     size_t nameAt = 0;
     size_t nameLength = 0;
+    const std::string& prefix = GetNamespace();
     const auto name = [&] {
         nameAt = out.size();
-        if (!namespace_.empty()) {
-            appendLines(out, namespace_, crlf);
+        if (!prefix.empty()) {
+            appendLines(out, prefix, crlf);
             out += ':';
         }
         appendLines(out, GetNameString(), crlf);
         nameLength = out.size() - nameAt;
     };
-    if (!comment_.empty()) {
+    if (const std::string& comment = GetComment(); !comment.empty()) {
         indent();
         out += "<!-- ";
-        appendComment(out, comment_, crlf);
+        appendComment(out, comment, crlf);
         out += " -->";
         out += eol;
     }
-    if (namespace_.empty() && GetNameString().empty()) {
+    if (prefix.empty() && GetNameString().empty()) {
         return;
     }
     indent();

@@ -264,6 +264,28 @@ TEST(XmlElement, AddedCopiesAreIndependent) {
     EXPECT_FALSE(stored->HasKey("0-2"));
     EXPECT_FALSE(root.IsEmpty());
     EXPECT_TRUE(xml::CElement("x").IsEmpty());
+
+    // Copies and assignments take comment, prefix and keys along, and part from them.
+    xml::CElement marked("m");
+    marked.SetComment("note");
+    marked.SetNamespace("p");
+    marked.MarkKey("0-3");
+    xml::CElement copy(marked);
+    xml::CElement assigned("other");
+    assigned = marked;
+    marked.SetComment("changed");
+    marked.SetNamespace("");
+    for (const xml::CElement* e : {&copy, &assigned}) {
+        EXPECT_EQ(e->GetComment(), "note");
+        EXPECT_EQ(e->GetNamespace(), "p");
+        EXPECT_TRUE(e->HasKey("0-3"));
+        EXPECT_EQ(written(*e), "<!-- note -->\n<p:m/>\n");
+    }
+    // Under a parent without a prefix a child loses its own.
+    xml::CElement plain("r");
+    plain.AddChild(copy);
+    plain.SetIndent(0);
+    EXPECT_EQ(written(plain), "<r>\n\t<!-- note -->\n\t<m/>\n</r>\n");
 }
 
 TEST(XmlProcessing, AttributesInTheOrderAdded) {

@@ -7,6 +7,7 @@
 #include <ctime>
 #include <list>
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <string_view>
@@ -126,8 +127,8 @@ public:
     explicit CElement(Text name, Text value = nullptr) : CData(std::move(name), std::move(value)) {}
     template <Number T>
     CElement(Text name, T number) : CData(std::move(name), number) {}
-    CElement(const CElement&) = default;
-    CElement& operator=(const CElement&) = default;
+    CElement(const CElement& other);
+    CElement& operator=(const CElement& other);
     CElement(CElement&&) = default;
     CElement& operator=(CElement&&) = default;
     ~CElement() override = default;
@@ -147,14 +148,16 @@ public:
         }
     }
 
-    void SetComment(std::string comment) { comment_ = std::move(comment); }
-    const std::string& GetComment() const { return comment_; }
-    void SetNamespace(std::string prefix) { namespace_ = std::move(prefix); }
-    const std::string& GetNamespace() const { return namespace_; }
+    void SetComment(std::string comment);
+    const std::string& GetComment() const { return extras_ ? extras_->comment : kNoText; }
+    void SetNamespace(std::string prefix);
+    const std::string& GetNamespace() const { return extras_ ? extras_->namespacePrefix : kNoText; }
 
     /// Keys that a builder has marked as written (each shared string entry once).
-    void MarkKey(const std::string& key) { keys_.insert(key); }
-    bool HasKey(const std::string& key) const { return keys_.count(key) != 0; }
+    void MarkKey(const std::string& key) { extras().keys.insert(key); }
+    bool HasKey(const std::string& key) const {
+        return extras_ != nullptr && extras_->keys.count(key) != 0;
+    }
 
     /// Sets this element's indentation (clamped to 0..30 tabs) and each child's one deeper.
     void SetIndent(int tabs);
@@ -178,11 +181,18 @@ protected:
     void MarkNotEmpty() { empty_ = false; }
 
 private:
-    std::string comment_;
-    std::string namespace_;
+    // What few elements carry, kept apart so that the many others are small to move and free.
+    struct Extras {
+        std::string comment;
+        std::string namespacePrefix;
+        std::set<std::string> keys;
+    };
+    Extras& extras();
+    static inline const std::string kNoText;
+
+    std::unique_ptr<Extras> extras_;
     std::vector<CAttribute> attributes_;  // sorted by name: elements hold a few
     std::list<CElement> children_;
-    std::set<std::string> keys_;
     int indent_ = 0;
     bool empty_ = true;
 };
