@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cerrno>
 #include <charconv>
+#include <cstring>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -20,6 +21,69 @@
 
 namespace xml {
 
+namespace detail {
+
+// Appends to a string through a pointer into room made ahead, so that the many small pieces
+// of a document cost no call each. The string holds exactly what was appended once the sink
+// is gone.
+class TextSink {
+public:
+    explicit TextSink(std::string& out, size_t room = 256) : out_(out), size_(out.size()) {
+        out_.resize(std::max(out_.capacity(), size_ + room));
+        data_ = out_.data();
+        room_ = out_.size();
+    }
+    TextSink(const TextSink&) = delete;
+    TextSink& operator=(const TextSink&) = delete;
+    ~TextSink() { out_.resize(size_); }
+
+    size_t size() const { return size_; }
+    void append(const char* text, size_t n) {
+        make(n);
+        std::memcpy(data_ + size_, text, n);
+        size_ += n;
+    }
+    void append(size_t n, char c) {
+        make(n);
+        std::memset(data_ + size_, c, n);
+        size_ += n;
+    }
+    /// Appends again the n bytes that were appended at `at`.
+    void repeat(size_t at, size_t n) {
+        make(n);
+        std::memcpy(data_ + size_, data_ + at, n);
+        size_ += n;
+    }
+    TextSink& operator+=(char c) {
+        make(1);
+        data_[size_++] = c;
+        return *this;
+    }
+    TextSink& operator+=(std::string_view text) {
+        append(text.data(), text.size());
+        return *this;
+    }
+    TextSink& operator+=(const char* text) { return *this += std::string_view(text); }
+
+private:
+    void make(size_t n) {
+        if (room_ - size_ < n) {
+            out_.resize(std::max(2 * room_, size_ + n));
+            data_ = out_.data();
+            room_ = out_.size();
+        }
+    }
+
+    std::string& out_;
+    char* data_ = nullptr;
+    size_t size_ = 0;
+    size_t room_ = 0;
+};
+
+}  // namespace detail
+
+using detail::TextSink;
+
 namespace {
 
 const int kMaxIndent = 30;
@@ -30,7 +94,7 @@ constexpr bool forbidden(unsigned char c) {
     return c < 0x20 && c != '\t' && c != '\n' && c != '\r';
 }
 
-void appendReference(std::string& out, unsigned char c) {
+void appendReference(TextSink& out, unsigned char c) {
     static const char digits[] = "0123456789ABCDEF";
     out += "&#x";
     out += digits[c >> 4];
@@ -90,7 +154,7 @@ const char* entity(unsigned char c) {
 
 // Appends the text escaped for element content or an attribute value; with `crlf` every line
 // feed of element content is written as CR LF. Runs of plain bytes go in one piece.
-void appendEscaped(std::string& out, std::string_view text, bool attribute, bool crlf = false) {
+void appendEscaped(TextSink& out, std::string_view text, bool attribute, bool crlf = false) {
     const Escape* table = attribute ? kEscapes.attribute : kEscapes.text;
     const char* p = text.data();
     const char* const end = p + text.size();
@@ -125,13 +189,15 @@ void appendEscaped(std::string& out, std::string_view text, bool attribute, bool
 
 std::string escape(std::string_view text, bool attribute) {
     std::string out;
-    out.reserve(text.size());
-    appendEscaped(out, text, attribute);
+    {
+        TextSink sink(out, text.size());
+        appendEscaped(sink, text, attribute);
+    }
     return out;
 }
 
 // Appends a text as it is, but for its line feeds, which become CR LF with `crlf`.
-void appendLines(std::string& out, std::string_view text, bool crlf) {
+void appendLines(TextSink& out, std::string_view text, bool crlf) {
     if (!crlf || text.find('\n') == std::string_view::npos) {
         out += text;
         return;
@@ -139,17 +205,17 @@ void appendLines(std::string& out, std::string_view text, bool crlf) {
     for (size_t start = 0; start < text.size();) {
         size_t end = text.find('\n', start);
         if (end == std::string_view::npos) {
-            out.append(text, start);
+            out += text.substr(start);
             break;
         }
-        out.append(text, start, end - start);
+        out += text.substr(start, end - start);
         out += "\r\n";
         start = end + 1;
     }
 }
 
 // A comment may not hold "--" nor end in "-", nor any forbidden control character.
-void appendComment(std::string& out, const std::string& text, bool crlf) {
+void appendComment(TextSink& out, const std::string& text, bool crlf) {
     char last = '\0';
     for (char ch : text) {
         if (forbidden(static_cast<unsigned char>(ch))) {
@@ -169,7 +235,7 @@ void appendComment(std::string& out, const std::string& text, bool crlf) {
     }
 }
 
-void writeAttribute(std::string& out, const CAttribute& a, bool crlf) {
+void writeAttribute(TextSink& out, const CAttribute& a, bool crlf) {
     out += ' ';
     appendLines(out, a.GetNameString(), crlf);
     out += "=\"";
@@ -358,7 +424,12 @@ void CElement::SetIndent(int tabs) {
     }
 }
 
-void CElement::Write(std::string& out, bool crlf) const {
+void CElement::Write(std::string& text, bool crlf) const {
+    TextSink out(text);
+    WriteTo(out, crlf);
+}
+
+void CElement::WriteTo(TextSink& out, bool crlf) const {
     const std::string_view eol = crlf ? std::string_view("\r\n") : std::string_view("\n");
     const auto indent = [&out, this] { out.append(static_cast<size_t>(indent_), '\t'); };
     // The closing tag copies the name as the opening tag wrote it.
@@ -417,13 +488,13 @@ void CElement::Write(std::string& out, bool crlf) const {
         out += eol;
     }
     for (const CElement& child : children_) {
-        child.Write(out, crlf);
+        child.WriteTo(out, crlf);
     }
     if (!inlineForm) {
         indent();
     }
     out += "</";
-    out.append(out, nameAt, nameLength);
+    out.repeat(nameAt, nameLength);
     out += '>';
     out += eol;
 }
@@ -433,7 +504,12 @@ void CProcessing::AddAttribute(CAttribute attribute) {
     empty_ = false;
 }
 
-void CProcessing::Write(std::string& out, bool crlf) const {
+void CProcessing::Write(std::string& text, bool crlf) const {
+    TextSink out(text);
+    WriteTo(out, crlf);
+}
+
+void CProcessing::WriteTo(TextSink& out, bool crlf) const {
     out += "<?";
     appendLines(out, GetNameString(), crlf);
     for (const CAttribute& a : attributes_) {
@@ -497,13 +573,16 @@ std::string CXml::ToText() {
     SetIndent(0);
     // Written as in text mode: every line feed becomes CR LF.
     std::string text;
-    text.reserve(4096);
-    if (!fragment_) {
-        for (const CProcessing& p : processing_) {
-            p.Write(text, true);
+    {
+        // Report files run to a few kilobytes.
+        TextSink out(text, 4096);
+        if (!fragment_) {
+            for (const CProcessing& p : processing_) {
+                p.WriteTo(out, true);
+            }
         }
+        WriteTo(out, true);
     }
-    Write(text, true);
     return text;
 }
 

@@ -18,6 +18,10 @@
 
 namespace xml {
 
+namespace detail {
+class TextSink;
+}
+
 /// A text that may be absent: built from a C string (null is absent) or a string.
 class Text {
 public:
@@ -179,6 +183,7 @@ public:
 
 protected:
     void MarkNotEmpty() { empty_ = false; }
+    void WriteTo(detail::TextSink& out, bool crlf) const;
 
 private:
     // What few elements carry, kept apart so that the many others are small to move and free.
@@ -214,6 +219,7 @@ public:
 
     /// Appends the instruction as one line ending in "\n" (CR LF when `crlf`).
     void Write(std::string& out, bool crlf = false) const;
+    void WriteTo(detail::TextSink& out, bool crlf) const;
 
 private:
     std::vector<CAttribute> attributes_;
