@@ -463,24 +463,31 @@ TEST_F(XmlTest, SaveFailureKeepsTheOldFileAndSaysWhy) {
     EXPECT_FALSE(doc.Save(path, nullptr, false, true));  // no text wanted
 }
 
-TEST_F(XmlTest, FailedWriteKeepsTheOldFileWhole) {
+TEST_F(XmlTest, FailedWriteKeepsTheOldFileWholeOrLeavesNone) {
     struct Case {
         const char* name;
         platform::base::FsCall call;
         int error;
+        const char* old;  // the file there before, or null for none
     };
     const Case cases[] = {
-        {"disk full while writing", platform::base::FsCall::Write, ENOSPC},
+        {"disk full while writing", platform::base::FsCall::Write, ENOSPC, "previous report"},
         // Report files are not flushed to disk; a late write error shows at the close.
-        {"close fails", platform::base::FsCall::Close, EIO},
-        {"rename refused", platform::base::FsCall::Rename, EACCES},
+        {"close fails", platform::base::FsCall::Close, EIO, "previous report"},
+        {"rename refused", platform::base::FsCall::Rename, EACCES, "previous report"},
+        // A new file is written in place and removed again.
+        {"new: folder not writable", platform::base::FsCall::Open, EACCES, nullptr},
+        {"new: disk full while writing", platform::base::FsCall::Write, ENOSPC, nullptr},
+        {"new: close fails", platform::base::FsCall::Close, EIO, nullptr},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         CRecordingReport report;
         testsupport::TempDir dir;
         const std::string path = dir / "nvs.xml";
-        testsupport::writeFile(path, "previous report");
+        if (c.old != nullptr) {
+            testsupport::writeFile(path, c.old);
+        }
         platform::base::FaultFileSystem faults;
         faults.failFrom(c.call, 1, c.error);
         xml::SetFileSystem(&faults);
@@ -489,43 +496,18 @@ TEST_F(XmlTest, FailedWriteKeepsTheOldFileWhole) {
         EXPECT_FALSE(doc.Save(path, &err, false, true));
         xml::SetFileSystem(nullptr);
         EXPECT_EQ(err, "Failure writing to file " + path + ": " + GetSystemErrorText(c.error));
-        EXPECT_EQ(testsupport::readFile(path), "previous report");
         ASSERT_EQ(report.lines.size(), 2u);
         EXPECT_EQ(report.lines[1], (Line{1, "Error: " + err}));
         int entries = 0;
         for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(dir.path())) {
             ++entries;
         }
-        EXPECT_EQ(entries, 1);  // no temporary file left behind
-    }
-}
-
-TEST_F(XmlTest, FailedWriteOfANewFileLeavesNoFile) {
-    struct Case {
-        const char* name;
-        platform::base::FsCall call;
-        int error;
-    };
-    const Case cases[] = {
-        {"folder not writable", platform::base::FsCall::Open, EACCES},
-        {"disk full while writing", platform::base::FsCall::Write, ENOSPC},
-        {"close fails", platform::base::FsCall::Close, EIO},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        CRecordingReport report;
-        testsupport::TempDir dir;
-        const std::string path = dir / "nvs.xml";
-        platform::base::FaultFileSystem faults;
-        faults.failFrom(c.call, 1, c.error);
-        xml::SetFileSystem(&faults);
-        xml::CXml doc("vesk", nullptr);
-        std::string err;
-        EXPECT_FALSE(doc.Save(path, &err, false, true));
-        xml::SetFileSystem(nullptr);
-        EXPECT_EQ(err, "Failure writing to file " + path + ": " + GetSystemErrorText(c.error));
-        EXPECT_FALSE(std::filesystem::exists(path));
-        EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
+        if (c.old != nullptr) {
+            EXPECT_EQ(testsupport::readFile(path), c.old);
+            EXPECT_EQ(entries, 1);  // no temporary file left behind
+        } else {
+            EXPECT_EQ(entries, 0);  // no half file left behind
+        }
     }
 }
 
