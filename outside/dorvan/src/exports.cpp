@@ -432,7 +432,7 @@ DORVAN_API VeskErrorCode VeskOpenFile(const char* path, VeskFileType kind, uint3
         if (kind == VESK_FILE_CATALOG)
             return VESK_ERR_WRONG_FILE_TYPE;
         std::shared_ptr<const Document> doc;
-        if (VeskErrorCode rc = loadSharedDocument(resolvePath(path), kind, doc))
+        if (VeskErrorCode rc = loadSharedDocument(path, kind, doc))
             return rc;
         FileObj f;
         f.doc = std::move(doc);
@@ -1291,7 +1291,7 @@ DORVAN_API VeskErrorCode VeskStringServiceRequest(VeskStringService service,
             if (it == s->loaded.end()) {
                 std::shared_ptr<const Document> doc;
                 // A listed file that no longer reads is passed over.
-                if (loadSharedDocument(resolvePath(f.path), VESK_FILE_LANGUAGE, doc) != VESK_OK)
+                if (loadSharedDocument(f.path, VESK_FILE_LANGUAGE, doc) != VESK_OK)
                     doc.reset();
                 it = s->loaded.emplace(f.path, std::move(doc)).first;
             }
