@@ -127,16 +127,35 @@ CatalogFile entryFor(const Document& doc, VeskFileType kind, uint16_t folder,
 
 std::vector<const CatalogFile*> Catalog::ofKind(VeskFileType kind) const {
     std::vector<const CatalogFile*> out;
-    for (const CatalogFile& f : files)
-        if (kind == VESK_FILE_ANY || f.kind == kind)
-            out.push_back(&f);
+    for (size_t i = 0, n = countOfKind(kind); i < n; ++i)
+        out.push_back(fileOfKind(kind, i));
     return out;
+}
+
+size_t Catalog::countOfKind(VeskFileType kind) const {
+    return kind < positions_.size() ? positions_[kind].size() : 0;
+}
+
+const CatalogFile* Catalog::fileOfKind(VeskFileType kind, size_t position) const {
+    if (position >= countOfKind(kind))
+        return nullptr;
+    return &files[positions_[kind][position]];
+}
+
+void Catalog::indexKinds() {
+    for (auto& p : positions_)
+        p.clear();
+    for (size_t i = 0; i < files.size(); ++i) {
+        positions_[VESK_FILE_ANY].push_back(static_cast<uint32_t>(i));
+        if (files[i].kind != VESK_FILE_ANY && files[i].kind < positions_.size())
+            positions_[files[i].kind].push_back(static_cast<uint32_t>(i));
+    }
 }
 
 namespace {
 
-VeskErrorCode parseCatalog(const std::string& content, const std::string& folder, bool canonical,
-                           Catalog& cat) {
+VeskErrorCode readCatalogList(const std::string& content, const std::string& folder, bool canonical,
+                              Catalog& cat) {
     pugi::xml_document xml;
     if (VeskErrorCode rc = parseXml(content, xml))
         return rc;
@@ -197,6 +216,13 @@ VeskErrorCode parseCatalog(const std::string& content, const std::string& folder
     return VESK_OK;
 }
 
+VeskErrorCode parseCatalog(const std::string& content, const std::string& folder, bool canonical,
+                           Catalog& cat) {
+    VeskErrorCode rc = readCatalogList(content, folder, canonical, cat);
+    cat.indexKinds();
+    return rc;
+}
+
 }  // namespace
 
 VeskErrorCode parseCatalogText(const std::string& content, const std::string& folder,
@@ -224,6 +250,7 @@ VeskErrorCode openCatalog(const std::string& given, uint8_t mode, Catalog& cat) 
         cat.folderTexts = {"."};
         cat.folders = {folder};
         cat.files.clear();
+        cat.indexKinds();
         return VESK_OK;
     }
     std::string content;
@@ -297,6 +324,7 @@ VeskErrorCode refreshCatalog(Catalog& cat) {
     }
     Catalog next = cat;
     next.files = std::move(files);
+    next.indexKinds();
     if (VeskErrorCode rc = writeFileAtomic(
             cat.folder + "/" +
                 [&] {

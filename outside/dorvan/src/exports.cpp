@@ -381,10 +381,10 @@ DORVAN_API VeskErrorCode VeskCatalogGetFile(VeskCatalogHandle catalog, VeskFileT
         CatalogObj* c = lib.get<CatalogObj>(catalog);
         if (!c || kind > VESK_FILE_FORMAT || (path && !length))
             return VESK_ERR_BAD_PARAMETER;
-        auto files = c->cat.ofKind(kind);
-        if (index < 1 || index > files.size())
+        const CatalogFile* found = index < 1 ? nullptr : c->cat.fileOfKind(kind, index - 1u);
+        if (!found)
             return VESK_ERR_NOT_FOUND;
-        const CatalogFile& f = *files[index - 1];
+        const CatalogFile& f = *found;
         put(scope, f.scope);
         if (programId)
             *programId = lib.newArray(catalog, Bytes(f.pid.begin(), f.pid.end()));
@@ -404,18 +404,20 @@ DORVAN_API VeskErrorCode VeskSearchCatalog(VeskCatalogHandle catalog, const uint
         CatalogObj* c = lib.get<CatalogObj>(catalog);
         if (!c || !programId || kind > VESK_FILE_FORMAT || scope > 6 || (path && !length))
             return VESK_ERR_BAD_PARAMETER;
-        auto files = c->cat.ofKind(kind);
-        for (size_t i = start; i < files.size(); ++i) {
-            const CatalogFile& f = *files[i];
+        for (size_t i = start, n = c->cat.countOfKind(kind); i < n; ++i) {
+            const CatalogFile& f = *c->cat.fileOfKind(kind, i);
             if (!programIdMatches(f.pid, f.scope, programId, scope))
                 continue;
-            bool format = false;
-            for (const CatalogFile& g : c->cat.files)
-                if (g.kind == VESK_FILE_FORMAT &&
-                    programIdMatches(g.pid, g.scope, programId, scope))
-                    format = true;
             put(position, static_cast<uint16_t>(i + 1));
-            put(hasFormat, format ? 1u : 0u);
+            if (hasFormat) {
+                bool format = false;
+                for (size_t j = 0, m = c->cat.countOfKind(VESK_FILE_FORMAT); j < m && !format;
+                     ++j) {
+                    const CatalogFile& g = *c->cat.fileOfKind(VESK_FILE_FORMAT, j);
+                    format = programIdMatches(g.pid, g.scope, programId, scope);
+                }
+                *hasFormat = format ? 1u : 0u;
+            }
             return putText(f.path, path, length);
         }
         return VESK_ERR_NOT_FOUND;
