@@ -87,6 +87,10 @@ private:
 
 // The name of the entry that is "vesk.cat" ignoring case, or empty.
 std::string findCatalogFile(const std::string& folder) {
+    // The usual spelling costs one call; only another one needs the folder's listing.
+    struct stat st;
+    if (::lstat((folder + "/vesk.cat").c_str(), &st) == 0)
+        return "vesk.cat";
     DIR* dir = ::opendir(folder.c_str());
     if (!dir)
         return {};
