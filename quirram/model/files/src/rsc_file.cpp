@@ -155,20 +155,26 @@ std::string derivedPath(uint32_t kind, const std::string& path) {
     return path;
 }
 
+// Paths compare ignoring case; the items of a set ask again and again with the same spelling.
+bool samePath(const std::string& a, const std::string& b) {
+    return a == b || platform::base::equalsNoCase(a, b);
+}
+
 }  // namespace
 
 bool CRscFile::OpenForInfo(uint32_t kind, const std::string& path, bool& infoLoaded) {
-    // Information read from another file does not hold for this one.
-    if (!open_ || kind != kind_ ||
-        !platform::base::equalsNoCase(derivedPath(kind, path), GetName())) {
-        infoLoaded = false;
+    // The open file itself: what OpenAs answers for it, asked once.
+    if (open_ && kind == kind_ && samePath(derivedPath(kind, path), GetName())) {
+        return true;
     }
+    // Information read from another file does not hold for this one.
+    infoLoaded = false;
     return OpenAs(kind, path);
 }
 
 bool CRscFile::OpenAs(uint32_t kind, const std::string& path) {
     std::string derived = derivedPath(kind, path);
-    if (kind == kind_ && open_ && platform::base::equalsNoCase(derived, GetName())) {
+    if (kind == kind_ && open_ && samePath(derived, GetName())) {
         return true;
     }
     kind_ = kind;
@@ -198,10 +204,14 @@ std::string CRscFile::GetPathWithExtension(const std::string& extension) const {
 std::string CRscFile::ReplaceExtension(const std::string& path, const std::string& extension) {
     size_t separator = path.find_last_of("/\\");
     size_t dot = path.find_last_of('.');
+    size_t keep = path.size();
     if (dot != std::string::npos && (separator == std::string::npos || dot > separator)) {
-        return path.substr(0, dot) + extension;
+        keep = dot;
     }
-    return path + extension;
+    std::string replaced;
+    replaced.reserve(keep + extension.size());
+    replaced.append(path, 0, keep).append(extension);
+    return replaced;
 }
 
 std::string CRscFile::GetKindText(uint32_t kind) {

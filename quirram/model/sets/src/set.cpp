@@ -148,7 +148,7 @@ void CSet::MergeListedFiles(const CSet& other) {
     }
 }
 
-std::string CSet::GetFilePath(uint32_t fileKind) const {
+const std::string& CSet::GetFilePath(uint32_t fileKind) const {
     if (fileKind == kFileType && !typePath_.empty()) {
         return typePath_;
     }

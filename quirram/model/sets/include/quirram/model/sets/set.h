@@ -66,7 +66,7 @@ public:
     /// Takes the files the other set listed as well (the catalog merges a set's files).
     void MergeListedFiles(const CSet& other);
     /// The path a kind's file is opened from: the listed one, else the set's path.
-    std::string GetFilePath(uint32_t fileKind) const;
+    const std::string& GetFilePath(uint32_t fileKind) const;
     /// The listed path of the type or the profile file alone; empty when none was listed.
     const std::string& GetListedPath(uint32_t fileKind) const;
 
