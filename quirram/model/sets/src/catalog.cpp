@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cstring>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 #include <algorithm>
@@ -240,6 +241,8 @@ bool CCatalog::ReadFiles(std::string* err) {
     // Every entry is read; one that cannot be read is skipped and fails the open, wherever it
     // stands.
     std::string failure;
+    // Sets made by this walk, which hold nothing yet but their identity and their files.
+    std::unordered_set<const CSet*> made;
     for (const Kind& k : kinds) {
         for (uint32_t i = 1; i <= k.count; ++i) {
             uint8_t scope = 0;
@@ -267,11 +270,21 @@ bool CCatalog::ReadFiles(std::string* err) {
                 continue;
             }
             std::string path(buffer, ::strnlen(buffer, sizeof buffer));
-            CSet found(programId, path, scope, true);
-            found.AddListedFile(k.kind, path);
-            CSet& entry = sets_[found.GetLabel()];
-            found.MergeListedFiles(entry);
-            entry = found;
+            // The set of this file's identity takes that identity, keeping the files listed for
+            // it so far; a set from before the walk starts over as a new one would.
+            CId identity(programId, path, scope, true);
+            auto [at, added] = sets_.try_emplace(CSet::LabelOf(identity), identity.GetProgramId(),
+                                                 path, scope, false);
+            CSet& entry = at->second;
+            if (!added && made.count(&entry) != 0) {
+                static_cast<CId&>(entry) = identity;
+            } else if (!added) {
+                CSet found(identity.GetProgramId(), path, scope, false);
+                found.MergeListedFiles(entry);
+                entry = found;
+            }
+            made.insert(&entry);
+            entry.AddListedFile(k.kind, path);
         }
     }
     if (!failure.empty()) {

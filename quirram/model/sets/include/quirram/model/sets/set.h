@@ -53,6 +53,8 @@ public:
 
     /// "base XX:..:XX-scope", the base name in lower case.
     void Rebuild() override;
+    /// The label a set of that identity has.
+    static std::string LabelOf(const CId& identity);
     /// The label (the display text).
     const std::string& GetLabel() const { return GetText(); }
     /// The label with its first character in upper case.
