@@ -41,6 +41,11 @@ TEST(Catalog, SampleCatalogGroupsFilesIntoSetsInScopeOrder) {
     ASSERT_NE(hollen, nullptr);
     EXPECT_EQ(hollen->GetFilePath(drf::kFileType), kSamples + "/hollen/hollen.typ");
     EXPECT_EQ(hollen->GetFilePath(drf::kFileProfiles), kSamples + "/hollen/hollen.fpt");
+    // The set is the one built from the last of its files: language files are read last.
+    EXPECT_EQ(hollen->GetName(), kSamples + "/hollen/hollen.enu");
+    EXPECT_EQ(hollen->GetListedKinds(), (1u << drf::kFileLanguage) | (1u << drf::kFileType) |
+                                            (1u << drf::kFileProfiles) | (1u << drf::kFileFormat));
+    EXPECT_EQ(hollen->GetLocation().GetFolder(), hollen->GetKey());
     std::string key;
     EXPECT_TRUE(catalog.GetSetKeyAt(3, key));
     EXPECT_EQ(key, "vx200 80:01:23:4A:01:05:04:02-6");
