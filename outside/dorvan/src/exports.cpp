@@ -1285,21 +1285,28 @@ DORVAN_API VeskErrorCode VeskStringServiceRequest(VeskStringService service,
             return VESK_ERR_BAD_PARAMETER;
         if (index == 0)
             return VESK_ERR_NOT_FOUND;
-        std::vector<const Document*> files;
-        for (const CatalogFile& f : s->languageFiles) {
-            if (!programIdMatches(f.pid, f.scope, programId, scope))
-                continue;
-            auto it = s->loaded.find(f.path);
-            if (it == s->loaded.end()) {
-                std::shared_ptr<const Document> doc;
-                // A listed file that no longer reads is passed over.
-                if (loadSharedDocument(f.path, VESK_FILE_LANGUAGE, doc) != VESK_OK)
-                    doc.reset();
-                it = s->loaded.emplace(f.path, std::move(doc)).first;
+        ProgramId pid;
+        std::memcpy(pid.data(), programId, pid.size());
+        auto match = s->matching.find({pid, scope});
+        if (match == s->matching.end()) {
+            std::vector<const Document*> found;
+            for (const CatalogFile& f : s->languageFiles) {
+                if (!programIdMatches(f.pid, f.scope, programId, scope))
+                    continue;
+                auto it = s->loaded.find(f.path);
+                if (it == s->loaded.end()) {
+                    std::shared_ptr<const Document> doc;
+                    // A listed file that no longer reads is passed over.
+                    if (loadSharedDocument(f.path, VESK_FILE_LANGUAGE, doc) != VESK_OK)
+                        doc.reset();
+                    it = s->loaded.emplace(f.path, std::move(doc)).first;
+                }
+                if (it->second)
+                    found.push_back(it->second.get());
             }
-            if (it->second)
-                files.push_back(it->second.get());
+            match = s->matching.emplace(std::pair{pid, scope}, std::move(found)).first;
         }
+        const std::vector<const Document*>& files = match->second;
         for (uint32_t key : s->keys) {
             for (const Document* d : files) {
                 auto lang = d->strings.find(key);
