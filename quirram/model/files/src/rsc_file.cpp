@@ -1,12 +1,12 @@
 // Resource files: the open sequence of the access library, the header and its report elements.
 #include "quirram/model/files/rsc_file.h"
 
+#include <charconv>
 #include <cstring>
 
 #include <dorvan/dorvan.h>
 
 #include "platform/base/case.h"
-#include "platform/base/format.h"
 #include "quirram/model/core/strings.h"
 #include "quirram/model/core/xml.h"
 
@@ -20,6 +20,22 @@ constexpr uint32_t kHeaderTextCapacity = 512;
 
 // Extended data types a type file declares, in the order the library is told of them.
 constexpr uint32_t kExtendedLevels[] = {16, 15, 17, 18};
+
+// "month/day/year hour:minute:second" in plain decimals; every file a set opens writes one.
+std::string TimeStampText(unsigned month, unsigned day, unsigned year, unsigned hour,
+                          unsigned minute, unsigned second) {
+    char text[64];
+    char* end = text;
+    const unsigned parts[] = {month, day, year, hour, minute, second};
+    const char separators[] = {'/', '/', ' ', ':', ':', '\0'};
+    for (size_t i = 0; i < 6; ++i) {
+        end = std::to_chars(end, text + sizeof text, parts[i]).ptr;
+        if (separators[i] != '\0') {
+            *end++ = separators[i];
+        }
+    }
+    return std::string(text, end);
+}
 
 std::string trimmed(const char* text) {
     std::string s(text, strnlen(text, kHeaderTextCapacity));
@@ -109,8 +125,7 @@ bool CRscFile::Open(const std::string& path) {
     }
     formatVersion_.Set(formatMajor, formatMinor);
     dataVersion_.Set(dataMajor, dataMinor);
-    timeStamp_ =
-        platform::base::format("%u/%u/%u %u:%u:%u", month, day, year, hour, minute, second);
+    timeStamp_ = TimeStampText(month, day, year, hour, minute, second);
     SetName(path);
     SetScope(scope);
     SetProgramId(programId, true);
