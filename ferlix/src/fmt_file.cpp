@@ -310,7 +310,8 @@ int32_t ReadTree(ferlix::TypeFileCache& cache, const unsigned char* programId, u
 iFmtCode fmtFile::BindGroup(const std::string& typeName, fmtTypeGroup& group,
                             const fmtTypeGroup::Node* want) {
     ferlix::TypeFileCache& cache = manager_->GetTypeFileCache();
-    ferlix::FileHolder catalog = cache.GetCatalog();
+    // The catalog is opened only when a reference needs it, once for the whole binding.
+    ferlix::CatalogUse catalogUse(cache);
     ferlix::FileHolder typeFile = cache.GetTypeFileByPath(typeFileName_);
     if (group.Formats().empty()) {
         return FMT_UNKNOWN_ERROR;
@@ -333,7 +334,8 @@ iFmtCode fmtFile::BindGroup(const std::string& typeName, fmtTypeGroup& group,
 
 iFmtCode fmtFile::BindByIndex(int typeIndex, bool isNvt, fmtTypeGroup** group) {
     ferlix::TypeFileCache& cache = manager_->GetTypeFileCache();
-    ferlix::FileHolder catalog = cache.GetCatalog();
+    // The catalog is opened only when a reference needs it, once for the whole binding.
+    ferlix::CatalogUse catalogUse(cache);
     ferlix::FileHolder typeFile = cache.GetTypeFileByPath(typeFileName_);
     if (!typeFile.valid()) {
         return FailureCode(typeFile.status(), FMT_TYPE_FILE_NOT_OPENED);

@@ -135,6 +135,7 @@ TypeFileCache::~TypeFileCache() {
 void TypeFileCache::SetCatalogDirectory(const std::string& folder) {
     ScopedManagerLock guard(lock_);
     folder_ = folder;
+    usedCatalogStatus_ = 0;
 }
 
 std::string TypeFileCache::GetCatalogDirectory() const {
@@ -172,10 +173,16 @@ void TypeFileCache::ReleaseEntry(const std::shared_ptr<CacheEntry>& entry) {
 FileHolder TypeFileCache::GetCatalog() {
     ScopedManagerLock guard(lock_);
     if (catalog_) {
+        if (catalogUses_ > 0 && !usedCatalog_.valid()) {
+            usedCatalog_ = FileHolder(catalog_);
+        }
         return FileHolder(catalog_);
     }
     if (folder_.empty()) {
         return FileHolder::Failed(kStatusNotFound);
+    }
+    if (catalogUses_ > 0 && usedCatalogStatus_ != 0) {
+        return FileHolder::Failed(usedCatalogStatus_);
     }
     uint32_t handle = 0;
     int32_t status = calls_.OpenCatalog(folder_.c_str(), 1, &handle);
@@ -184,7 +191,11 @@ FileHolder TypeFileCache::GetCatalog() {
         status = calls_.OpenCatalog(folder_.c_str(), 0, &handle);
     }
     if (status != 0 || handle == 0) {
-        return FileHolder::Failed(status != 0 ? status : kStatusNotFound);
+        status = status != 0 ? status : kStatusNotFound;
+        if (catalogUses_ > 0) {
+            usedCatalogStatus_ = status;
+        }
+        return FileHolder::Failed(status);
     }
     auto entry = std::make_shared<CacheEntry>();
     entry->path = kCatalogPath;
@@ -192,7 +203,23 @@ FileHolder TypeFileCache::GetCatalog() {
     entry->isCatalog = true;
     entry->owner = this;
     catalog_ = entry;
+    if (catalogUses_ > 0) {
+        usedCatalog_ = FileHolder(entry);
+    }
     return Hold(entry);
+}
+
+void TypeFileCache::BeginCatalogUse() {
+    ScopedManagerLock guard(lock_);
+    ++catalogUses_;
+}
+
+void TypeFileCache::EndCatalogUse() {
+    ScopedManagerLock guard(lock_);
+    if (catalogUses_ > 0 && --catalogUses_ == 0) {
+        usedCatalogStatus_ = 0;
+        usedCatalog_.Release();
+    }
 }
 
 void TypeFileCache::DeclareExtendedTypes(uint32_t handle) {
@@ -443,6 +470,8 @@ iFmtCode TypeFileCache::GetFilesByProgramId(const uint8_t* programId, int32_t* s
 void TypeFileCache::Shutdown() {
     ScopedManagerLock guard(lock_);
     catalogHolder_.Release();
+    usedCatalog_.Release();
+    usedCatalogStatus_ = 0;
     if (cacheLocks_ > 0) {
         --cacheLocks_;
     }

@@ -90,6 +90,12 @@ public:
     /// resolved or a type that refers to itself is a failure.
     iFmtCode ResolveReferences(const uint8_t* programId, uint32_t tree);
 
+    /// Between these two (they nest), the catalog is opened at most once: a catalog taken stays
+    /// open and one that failed is not tried again, until the outermost EndCatalogUse or a new
+    /// catalog folder.
+    void BeginCatalogUse();
+    void EndCatalogUse();
+
     /// Keeps the catalog open until UnLockCatalog: 30 when it cannot be opened.
     iFmtCode LockCatalogOpen();
     void UnLockCatalog();
@@ -129,6 +135,21 @@ private:
     bool keepAliveOn_ = false;
     int32_t cacheLocks_ = 0;
     FileHolder catalogHolder_;
+    int32_t catalogUses_ = 0;
+    FileHolder usedCatalog_;
+    int32_t usedCatalogStatus_ = 0;  // the failure of the catalog's opening while in use
+};
+
+/// One BeginCatalogUse / EndCatalogUse bracket.
+class CatalogUse {
+public:
+    explicit CatalogUse(TypeFileCache& cache) : cache_(cache) { cache_.BeginCatalogUse(); }
+    ~CatalogUse() { cache_.EndCatalogUse(); }
+    CatalogUse(const CatalogUse&) = delete;
+    CatalogUse& operator=(const CatalogUse&) = delete;
+
+private:
+    TypeFileCache& cache_;
 };
 
 }  // namespace ferlix

@@ -25,6 +25,44 @@ bool sameFile(const std::string& a, const std::string& b) {
            sa.st_ino == sb.st_ino;
 }
 
+// A listing longer than this is always rewritten rather than compared.
+constexpr off_t kMaxComparedListing = 1 << 20;
+
+std::string parentOf(const std::string& path) {
+    const size_t slash = path.rfind('/');
+    if (slash == std::string::npos) {
+        return ".";
+    }
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// The bytes of the regular file at the path (never through a link); false when there is none.
+bool readRegularFile(const std::string& path, std::string& bytes) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) {
+        return false;
+    }
+    struct stat st {};
+    bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size <= kMaxComparedListing;
+    if (ok) {
+        bytes.resize(static_cast<size_t>(st.st_size));
+        size_t done = 0;
+        while (ok && done < bytes.size()) {
+            const ssize_t n = ::read(fd, bytes.data() + done, bytes.size() - done);
+            if (n < 0 && errno == EINTR) {
+                continue;
+            }
+            ok = n > 0;
+            done += ok ? static_cast<size_t>(n) : 0;
+        }
+        // A file that grew since fstat is not the one compared.
+        char extra = 0;
+        ok = ok && ::read(fd, &extra, 1) == 0;
+    }
+    ::close(fd);
+    return ok;
+}
+
 }  // namespace
 
 ListingFile::~ListingFile() {
@@ -32,6 +70,8 @@ ListingFile::~ListingFile() {
 }
 
 void ListingFile::discard() {
+    deferred_ = false;
+    existing_.clear();
     if (fd_ >= 0) {
         ::close(fd_);
         fd_ = -1;
@@ -51,8 +91,18 @@ bool ListingFile::open(const std::string& path, const std::string& inputPath) {
         error_ = EEXIST;  // the listing would replace the format file
         return false;
     }
+    if (readRegularFile(path, existing_) &&
+        ::faccessat(AT_FDCWD, parentOf(path).c_str(), W_OK | X_OK, AT_EACCESS) == 0) {
+        deferred_ = true;
+        return true;
+    }
+    existing_.clear();
+    return createTemporary();
+}
+
+bool ListingFile::createTemporary() {
     for (int attempt = 0; attempt < 100; ++attempt) {
-        tempPath_ = path + ".tmp" + std::to_string(::getpid()) + "." +
+        tempPath_ = path_ + ".tmp" + std::to_string(::getpid()) + "." +
                     std::to_string(temporaryCounter.fetch_add(1));
         fd_ = ::open(tempPath_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd_ >= 0) {
@@ -67,6 +117,17 @@ bool ListingFile::open(const std::string& path, const std::string& inputPath) {
 }
 
 bool ListingFile::commit(std::string_view content) {
+    if (deferred_) {
+        deferred_ = false;
+        const bool same = content == existing_;
+        existing_.clear();
+        if (same) {
+            return true;
+        }
+        if (!createTemporary()) {
+            return false;
+        }
+    }
     if (fd_ < 0) {
         return false;
     }

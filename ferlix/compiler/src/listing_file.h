@@ -8,7 +8,8 @@ namespace ferlix::compiler {
 
 /// Opens a temporary file beside the listing when the compile starts, so an unwritable
 /// folder is known at once, and renames it over the listing at commit. The temporary file is
-/// removed when the object dies uncommitted.
+/// removed when the object dies uncommitted. A listing already there with the very bytes of the
+/// new one is left as it is, in a folder that could be written.
 class ListingFile {
 public:
     ListingFile() = default;
@@ -24,16 +25,19 @@ public:
     /// on failure, which leaves an old listing whole.
     bool commit(std::string_view content);
 
-    bool isOpen() const { return fd_ >= 0; }
+    bool isOpen() const { return fd_ >= 0 || deferred_; }
     int error() const { return error_; }
 
 private:
     void discard();
+    bool createTemporary();
 
     std::string path_;
     std::string tempPath_;
+    std::string existing_;  // the listing found at open
     int fd_ = -1;
     int error_ = 0;
+    bool deferred_ = false;  // the temporary file is made only when the listing changes
 };
 
 }  // namespace ferlix::compiler

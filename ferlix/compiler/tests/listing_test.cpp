@@ -162,6 +162,53 @@ TEST_F(CompileFiles, ExistingListingIsReplaced) {
     EXPECT_EQ(read(result.listingPath), result.listing);
 }
 
+TEST_F(CompileFiles, ListingWithTheSameBytesIsLeftAsItIs) {
+    const std::string path = write("types.fmt", "SNVT_count: int;\n");
+    const std::string listing = (dir_ / "types.ls").string();
+    const std::string expected = compileFormatFile(path, builder_, host_).listing;
+    const struct {
+        const char* name;
+        std::string old;
+        bool kept;
+    } cases[] = {
+        {"same bytes", expected, true},
+        {"one byte more", expected + "x", false},
+        {"one byte less", expected.substr(0, expected.size() - 1), false},
+        {"other bytes", "Ferlix format file compiler\r\n", false},
+        {"empty", "", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        write("types.ls", c.old);
+        struct stat before {};
+        ASSERT_EQ(::stat(listing.c_str(), &before), 0);
+        const CompileResult result = compileFormatFile(path, builder_, host_);
+        EXPECT_TRUE(result.listingWritten);
+        EXPECT_EQ(read(listing), expected);
+        struct stat after {};
+        ASSERT_EQ(::stat(listing.c_str(), &after), 0);
+        EXPECT_EQ(after.st_ino == before.st_ino, c.kept);
+        EXPECT_EQ(filesIn(dir_), 2u);
+    }
+}
+
+TEST_F(CompileFiles, SameListingInAReadOnlyFolderIsStillReported) {
+    if (::geteuid() == 0) {
+        GTEST_SKIP() << "permissions do not bind root";
+    }
+    const std::string path = write("types.fmt", "SNVT_count: int;\n");
+    const std::string listing = compileFormatFile(path, builder_, host_).listingPath;
+    fs::permissions(dir_, fs::perms::owner_read | fs::perms::owner_exec);
+    host_.lines.clear();
+    const CompileResult result = compileFormatFile(path, builder_, host_);
+    fs::permissions(dir_, fs::perms::owner_all);
+    EXPECT_TRUE(result.ok);
+    EXPECT_FALSE(result.listingWritten);
+    EXPECT_EQ(result.listingError, EACCES);
+    EXPECT_EQ(host_.lines.front(),
+              (std::pair<int, std::string>{4, "Cannot open: '" + listing + "'"}));
+}
+
 TEST_F(CompileFiles, UnwritableFolderStillCompiles) {
     // The listing's folder does not exist, so no listing can be made there.
     const std::string path = write("types.fmt", "*SNVT_count: int;\n");

@@ -265,6 +265,53 @@ TEST_F(CacheTest, FailingReferenceCallsAreFailures) {
     EXPECT_EQ(cache->ResolveReferences(kStd, 999), 203);  // no such tree
 }
 
+TEST_F(CacheTest, CatalogUseOpensTheCatalogOnceAndClosesItAtTheEnd) {
+    {
+        ferlix::CatalogUse outer(*cache);
+        EXPECT_EQ(fake::state().catalogOpens, 0);  // nothing asked yet
+        {
+            ferlix::CatalogUse inner(*cache);
+            uint32_t tree = fake::makeTree({{14, 0, 1}});
+            ASSERT_EQ(cache->ResolveReferences(kStd, tree), FMT_OK);
+            fake::state().trees.erase(tree);
+        }
+        // The standard file went with its last holder; the catalog stays for the outer use.
+        uint32_t tree = fake::makeTree({{14, 0, 1}});
+        ASSERT_EQ(cache->ResolveReferences(kStd, tree), FMT_OK);
+        fake::state().trees.erase(tree);
+        EXPECT_EQ(fake::state().catalogOpens, 1);
+        EXPECT_EQ(fake::state().fileOpens, 2);
+        EXPECT_TRUE(cache->HasCatalog());
+    }
+    EXPECT_FALSE(cache->HasCatalog());
+    { FileHolder c = cache->GetCatalog(); }
+    EXPECT_EQ(fake::state().catalogOpens, 2);
+}
+
+TEST_F(CacheTest, CatalogUseTriesAFailedCatalogOnce) {
+    fake::state().catalogExists = false;
+    {
+        ferlix::CatalogUse use(*cache);
+        for (int i = 0; i < 3; ++i) {
+            uint32_t tree = fake::makeTree({{14, 0, 1}});
+            EXPECT_EQ(cache->ResolveReferences(kStd, tree), FMT_TYPE_FILE_NOT_OPENED);
+            fake::state().trees.erase(tree);
+        }
+        EXPECT_EQ(cache->GetCatalog().status(), 4);
+        EXPECT_EQ(fake::state().catalogOpens, 2);  // read-only, then read-write
+        fake::state().catalogExists = true;
+        EXPECT_FALSE(cache->GetCatalog().valid());
+        cache->SetCatalogDirectory("/t");  // a new folder is tried again
+        EXPECT_TRUE(cache->GetCatalog().valid());
+        EXPECT_EQ(fake::state().catalogOpens, 3);
+    }
+    fake::state().catalogExists = false;
+    EXPECT_FALSE(cache->GetCatalog().valid());
+    fake::state().catalogExists = true;
+    EXPECT_TRUE(cache->GetCatalog().valid());  // the use is over: every request tries
+    EXPECT_EQ(fake::state().catalogOpens, 6);
+}
+
 TEST_F(CacheTest, ShutdownClosesFilesStillHeld) {
     FileHolder h = cache->GetTypeFileByPath("/t/std.typ");
     ASSERT_EQ(cache->LockCatalogOpen(), FMT_OK);

@@ -1,6 +1,8 @@
 // Network variable types: loads, report elements, format checks, resolution and classes.
 #include <gtest/gtest.h>
 
+#include <regex>
+
 #include "item_fixture.h"
 #include "quirram/model/core/xml.h"
 
@@ -200,8 +202,10 @@ TEST(NetworkVariableTypes, StandardAndObsoleteLines) {
         EXPECT_EQ(m.text.find("self._standard_datapoint_type = True\n") != std::string::npos,
                   c.standardLine);
         EXPECT_EQ(m.text.find("self._mark_obsolete()\n") != std::string::npos, c.obsolete);
-        // The note follows the blank that ends the first sentence.
-        EXPECT_EQ(m.text.find(".typ.  Note this resource") != std::string::npos, c.obsolete);
+        // The note follows the blank that ends the first sentence, or the line break that the
+        // docstring's wrapping put there (the path's length decides where lines break).
+        static const std::regex note(R"(\.typ\.(  |\n)Note\s+this\s+resource)");
+        EXPECT_EQ(std::regex_search(m.text, note), c.obsolete);
     }
 }
 

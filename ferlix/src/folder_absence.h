@@ -1,0 +1,44 @@
+// That a folder path names nothing, kept while nothing that could change it changes.
+#pragma once
+
+#include <sys/stat.h>
+#include <sys/types.h>
+#include <time.h>
+
+#include <optional>
+#include <string>
+
+namespace ferlix {
+
+/// An absolute path one of whose names is missing, in any case, from the folder above it: the
+/// access library resolves names without regard to case, so the path names nothing while that
+/// folder keeps its entries. Holds compares the folder's identity and times with what was seen.
+class FolderAbsence {
+public:
+    /// Folders changed this recently (seconds) are not trusted: a change within the same tick of
+    /// the file system's clock would leave their times as they were.
+    static constexpr time_t kSettleSeconds = 2;
+
+    /// The absence of the path at `now` (the wall clock), or nothing when the path is relative,
+    /// holds "." or "..", exists, may exist under other case, or passes a folder changed within
+    /// kSettleSeconds of `now`.
+    static std::optional<FolderAbsence> Observe(const std::string& path, const timespec& now);
+    static std::optional<FolderAbsence> Observe(const std::string& path);
+
+    /// True while the folder that lacks the name is the same folder with the same times.
+    bool Holds() const;
+
+    /// The folder that lacks the name.
+    const std::string& Folder() const { return folder_; }
+
+private:
+    FolderAbsence() = default;
+
+    std::string folder_;
+    dev_t device_ = 0;
+    ino_t inode_ = 0;
+    timespec modified_{};
+    timespec changed_{};
+};
+
+}  // namespace ferlix

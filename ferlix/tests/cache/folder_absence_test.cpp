@@ -1,0 +1,122 @@
+// Tests of the absence of a catalog folder and of the library's catalog opening that keeps it.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+#include "folder_absence.h"
+#include "vesk_calls.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using ferlix::FolderAbsence;
+
+class FolderAbsenceTest : public testing::Test {
+protected:
+    void SetUp() override {
+        dir = fs::temp_directory_path() /
+              ("ferlix-absence-" + std::to_string(::getpid()) + "-" +
+               testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(dir);
+        fs::create_directories(dir / "Mirabus");
+        ::clock_gettime(CLOCK_REALTIME, &later);
+        later.tv_sec += 60;  // long after the folders settled
+    }
+    void TearDown() override { fs::remove_all(dir); }
+    std::string Path(const std::string& rest) const { return (dir / rest).string(); }
+
+    fs::path dir;
+    timespec later{};
+};
+
+TEST_F(FolderAbsenceTest, OnlyAPathMissingInEveryCaseIsAnAbsence) {
+    const struct {
+        std::string path;
+        bool absent;
+        std::string folder;
+    } cases[] = {
+        {Path("Mirabus/Types"), true, Path("Mirabus")},
+        {Path("Mirabus/Types/deeper"), true, Path("Mirabus")},
+        {Path("Mirabus//Types/"), true, Path("Mirabus")},
+        {Path("Other/Types"), true, dir.string()},
+        {Path("mirabus/Types"), false, ""},  // the library finds "Mirabus"
+        {Path("Mirabus"), false, ""},        // there
+        {Path("Mirabus/../Types"), false, ""},
+        {"relative/Types", false, ""},
+        {"", false, ""},
+        {Path("Mirabus\\Types"), false, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        std::optional<FolderAbsence> absence = FolderAbsence::Observe(c.path, later);
+        ASSERT_EQ(absence.has_value(), c.absent);
+        if (absence) {
+            EXPECT_EQ(absence->Folder(), c.folder);
+            EXPECT_TRUE(absence->Holds());
+        }
+    }
+}
+
+TEST_F(FolderAbsenceTest, PathThroughAFileIsNoAbsence) {
+    std::ofstream(dir / "Mirabus" / "file") << "x";
+    EXPECT_FALSE(FolderAbsence::Observe(Path("Mirabus/file/Types"), later));
+}
+
+TEST_F(FolderAbsenceTest, AFolderChangedJustNowIsNotTrusted) {
+    timespec now{};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    EXPECT_FALSE(FolderAbsence::Observe(Path("Mirabus/Types"), now));
+}
+
+TEST_F(FolderAbsenceTest, AnyChangeOfTheFolderEndsTheAbsence) {
+    const struct {
+        const char* name;
+        void (*change)(const fs::path& folder);
+    } cases[] = {
+        {"the folder is made", [](const fs::path& f) { fs::create_directory(f / "Types"); }},
+        {"in other case", [](const fs::path& f) { fs::create_directory(f / "TYPES"); }},
+        {"another entry", [](const fs::path& f) { std::ofstream(f / "note") << "x"; }},
+        {"its rights", [](const fs::path& f) { fs::permissions(f, fs::perms::owner_all); }},
+        {"it is replaced",
+         [](const fs::path& f) {
+             fs::remove_all(f);
+             fs::create_directory(f);
+         }},
+        {"it goes", [](const fs::path& f) { fs::remove_all(f); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(dir / "Mirabus");
+        fs::create_directories(dir / "Mirabus");
+        std::optional<FolderAbsence> absence = FolderAbsence::Observe(Path("Mirabus/Types"), later);
+        ASSERT_TRUE(absence);
+        // Past the tick of the file system's clock in which the folder was made.
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        c.change(dir / "Mirabus");
+        EXPECT_FALSE(absence->Holds());
+    }
+}
+
+TEST_F(FolderAbsenceTest, LibraryOpeningSeesAFolderMadeAfterAFailure) {
+    const ferlix::VeskCalls& calls = ferlix::LibraryVeskCalls();
+    const std::string folder = Path("Mirabus/Types");
+    for (int round = 0; round < 2; ++round) {
+        for (uint8_t mode : {1, 0}) {
+            uint32_t catalog = 0;
+            EXPECT_NE(calls.OpenCatalog(folder.c_str(), mode, &catalog), 0);
+        }
+    }
+    fs::create_directory(folder);
+    uint32_t catalog = 0;
+    EXPECT_NE(calls.OpenCatalog(folder.c_str(), 1, &catalog), 0);  // no catalog file in it
+    ASSERT_EQ(calls.OpenCatalog(folder.c_str(), 0, &catalog), 0);
+    calls.CloseCatalog(catalog);
+    fs::remove_all(folder);
+    EXPECT_NE(calls.OpenCatalog(folder.c_str(), 0, &catalog), 0);
+}
+
+}  // namespace
