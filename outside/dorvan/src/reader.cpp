@@ -915,22 +915,32 @@ VeskErrorCode loadDocument(const std::string& path, VeskFileType kind, Document&
 VeskErrorCode loadSharedDocument(std::string_view given, VeskFileType kind,
                                  std::shared_ptr<const Document>& doc) {
     const int64_t openedNs = wallClockNs();
+    SharedDocuments& shared = sharedDocuments();
+    const bool shareable = kind != VESK_FILE_FORMAT;
+    // A settled document whose file still has its stamp: the file need not even be opened (a
+    // change of its rights moves the stamp too).
+    auto settledAt = [&](const SharedKey& key, const FileStamp& stamp) {
+        std::lock_guard<std::mutex> lock(shared.mutex);
+        auto found = shared.byKey.find(key);
+        if (found == shared.byKey.end() || !found->second->second.settled ||
+            !(found->second->second.stamp == stamp))
+            return false;
+        shared.entries.splice(shared.entries.begin(), shared.entries, found->second);
+        doc = found->second->second.doc;
+        return true;
+    };
+    if (shareable) {
+        SharedKey key{std::string(), kind};
+        FileStamp stamp;
+        if (stampOf(given, key.first, stamp) && settledAt(key, stamp))
+            return VESK_OK;
+    }
     InputFile file;
     if (VeskErrorCode rc = file.open(given))
         return rc;
-    SharedDocuments& shared = sharedDocuments();
     SharedKey key{file.path(), kind};
-    const bool shareable = kind != VESK_FILE_FORMAT;
-    if (shareable) {
-        std::lock_guard<std::mutex> lock(shared.mutex);
-        auto found = shared.byKey.find(key);
-        if (found != shared.byKey.end() && found->second->second.settled &&
-            found->second->second.stamp == file.stamp()) {
-            shared.entries.splice(shared.entries.begin(), shared.entries, found->second);
-            doc = found->second->second.doc;
-            return VESK_OK;
-        }
-    }
+    if (shareable && settledAt(key, file.stamp()))
+        return VESK_OK;
     std::string content;
     if (VeskErrorCode rc = file.read(content))
         return rc;

@@ -322,7 +322,33 @@ int64_t nanoseconds(const struct timespec& t) {
     return static_cast<int64_t>(t.tv_sec) * 1000000000 + t.tv_nsec;
 }
 
+FileStamp stampFrom(const struct stat& st) {
+    FileStamp stamp;
+    stamp.device = static_cast<uint64_t>(st.st_dev);
+    stamp.inode = static_cast<uint64_t>(st.st_ino);
+    stamp.size = static_cast<int64_t>(st.st_size);
+    stamp.modifiedNs = nanoseconds(st.st_mtim);
+    stamp.changedNs = nanoseconds(st.st_ctim);
+    return stamp;
+}
+
+void useSlashes(std::string& path) {
+    for (char& ch : path)
+        if (ch == '\\')
+            ch = '/';
+}
+
 }  // namespace
+
+bool stampOf(std::string_view given, std::string& path, FileStamp& stamp) {
+    path.assign(given);
+    useSlashes(path);
+    struct stat st;
+    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+        return false;
+    stamp = stampFrom(st);
+    return true;
+}
 
 VeskErrorCode readFile(const std::string& path, std::string& content) {
     int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
@@ -343,9 +369,7 @@ InputFile::~InputFile() {
 
 VeskErrorCode InputFile::open(std::string_view given) {
     path_.assign(given);
-    for (char& ch : path_)
-        if (ch == '\\')
-            ch = '/';
+    useSlashes(path_);
     // Opening first costs one call for the usual path that exists as written; only a failing
     // one is matched again ignoring case, which answers the same path when nothing else fits.
     fd_ = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC);
@@ -362,11 +386,7 @@ VeskErrorCode InputFile::open(std::string_view given) {
     struct stat st;
     if (VeskErrorCode rc = checkRegular(fd_, st))
         return rc;
-    stamp_.device = static_cast<uint64_t>(st.st_dev);
-    stamp_.inode = static_cast<uint64_t>(st.st_ino);
-    stamp_.size = static_cast<int64_t>(st.st_size);
-    stamp_.modifiedNs = nanoseconds(st.st_mtim);
-    stamp_.changedNs = nanoseconds(st.st_ctim);
+    stamp_ = stampFrom(st);
     return VESK_OK;
 }
 

@@ -74,6 +74,10 @@ struct FileStamp {
     bool operator==(const FileStamp&) const = default;
 };
 
+/// The stamp of the regular file a path names as given (backslashes as '/'), without opening
+/// it: false when it names no regular file as written. `path` gets the path looked at.
+bool stampOf(std::string_view given, std::string& path, FileStamp& stamp);
+
 /// An input file opened for reading; closed with the object.
 class InputFile {
 public:
