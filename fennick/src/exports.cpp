@@ -119,6 +119,14 @@ int32_t GuardedSpec(uint32_t file, int32_t spec, int32_t missing, Body&& body) n
     });
 }
 
+// A file closed for good keeps its table only while specs are in it.
+void DropTableIfClosed(uint32_t file) {
+    std::string path;
+    if (fennick::engine::FormatFileName(file, &path) != FMT_OK) {
+        TheLibrary().tables.DropIfEmpty(file);
+    }
+}
+
 int32_t Add(uint32_t file, std::unique_ptr<fmtSpec> spec, int32_t* handle) {
     return TheLibrary().tables.AddSpec(file, handle, std::move(spec));
 }
@@ -421,7 +429,13 @@ FENNICK_API int32_t FmtOpenFormatFile(const char* formatPath, const char* typePa
 }
 
 FENNICK_API int32_t FmtCloseFormatFile(uint32_t file) {
-    return Guarded(FMT_UNKNOWN_ERROR, [&] { return fennick::engine::CloseFormatFile(file); });
+    return Guarded(FMT_UNKNOWN_ERROR, [&] {
+        iFmtCode rc = fennick::engine::CloseFormatFile(file);
+        if (rc == FMT_OK) {
+            DropTableIfClosed(file);
+        }
+        return rc;
+    });
 }
 
 FENNICK_API int32_t FmtGetFormatSpecByIndex(uint32_t file, int32_t typeIndex, int32_t* spec) {
@@ -538,7 +552,13 @@ FENNICK_API int32_t FmtCreateFormatSpec(uint32_t file, int32_t kind, int32_t* sp
 }
 
 FENNICK_API int32_t FmtDeleteFormatSpec(uint32_t file, int32_t spec) {
-    return Guarded(FMT_UNKNOWN_ERROR, [&] { return TheLibrary().tables.DeleteSpec(file, spec); });
+    return Guarded(FMT_UNKNOWN_ERROR, [&] {
+        iFmtCode rc = TheLibrary().tables.DeleteSpec(file, spec);
+        if (rc == FMT_OK) {
+            DropTableIfClosed(file);
+        }
+        return rc;
+    });
 }
 
 FENNICK_API int32_t FmtGetFormatFileName(uint32_t file, char* buffer) {

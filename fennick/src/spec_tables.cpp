@@ -116,6 +116,15 @@ iFmtCode FileTables::DeleteSpec(uint32_t file, int32_t handle) {
     return FMT_OK;
 }
 
+void FileTables::DropIfEmpty(uint32_t file) {
+    auto it = tables_.find(file);
+    if (file == 0 || it == tables_.end() || it->second->Size() != 0) {
+        return;
+    }
+    changes_.fetch_add(1, std::memory_order_relaxed);
+    tables_.erase(it);
+}
+
 iFmtCode FileTables::NextFormatName(uint32_t file, int32_t* position, std::string* name,
                                     int32_t* standard, const FormatListSource& source) {
     auto it = lists_.find(file);

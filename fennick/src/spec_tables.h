@@ -84,6 +84,9 @@ public:
     }
     /// 0 when deleted, 1 for a handle that is not in use (also when the file has no table).
     iFmtCode DeleteSpec(uint32_t file, int32_t handle);
+    /// Lets the table of a file that is closed for good go when it holds no spec: file handles
+    /// are never given out again, so it could only take room.
+    void DropIfEmpty(uint32_t file);
 
     /// Walks the format names of a file from *position (-1 to start). 1 and the list dropped at
     /// the end or for a position outside the list; the source's code when the list cannot be

@@ -97,6 +97,44 @@ TEST_F(FennickFiles, OpenReusesTheFileOfTheSamePathsAndCloseCountsItsOpeners) {
     EXPECT_EQ(FmtGetFormatFileName(a, name), FMT_FORMAT_NOT_FOUND);
 }
 
+TEST_F(FennickFiles, ATableOfAClosedFileGoesWithItsLastSpec) {
+    auto& tables = fennick::TheLibrary().tables;
+    const std::size_t before = tables.TableCount();
+    struct Row {
+        const char* what;
+        bool deleteBeforeClose;
+        bool deleteAfterClose;
+        bool tableStays;
+    };
+    const std::vector<Row> rows = {
+        {"spec deleted, then file closed", true, false, false},
+        {"file closed, then spec deleted", false, true, false},
+        {"spec kept past the close", false, false, true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        uint32_t file = Open();
+        int32_t spec = 0;
+        ASSERT_EQ(FmtGetFormatSpecByName(file, "SNVT_switch_state#word", &spec), FMT_OK);
+        EXPECT_EQ(tables.TableCount(), before + 1);
+        if (row.deleteBeforeClose) {
+            EXPECT_EQ(FmtDeleteFormatSpec(file, spec), FMT_OK);
+            EXPECT_EQ(tables.TableCount(), before + 1);  // the file is still open
+        }
+        EXPECT_EQ(FmtCloseFormatFile(file), FMT_OK);
+        if (row.deleteAfterClose) {
+            EXPECT_EQ(FormatText(file, spec, {0, 1}), "on");  // specs outlive their file
+            EXPECT_EQ(FmtDeleteFormatSpec(file, spec), FMT_OK);
+        }
+        EXPECT_EQ(tables.TableCount(), before + (row.tableStays ? 1 : 0));
+        if (row.tableStays) {
+            EXPECT_EQ(FormatText(file, spec, {0, 0}), "off");
+            EXPECT_EQ(FmtDeleteFormatSpec(file, spec), FMT_OK);
+            EXPECT_EQ(tables.TableCount(), before);
+        }
+    }
+}
+
 TEST_F(FennickFiles, OpenFailuresClearTheHandle) {
     // A failed open names no file: the out handle becomes 0, so an old value in the
     // caller's variable cannot pass for the new file.

@@ -44,9 +44,60 @@ bool fail(std::string* err, const std::string& path, const char* what, int e) {
 
 }  // namespace
 
+namespace {
+
+// Outcome of writing a file that did not exist yet straight under its own name.
+enum class InPlace { Written, Failed, Exists };
+
+// A new file replaces nothing, so it needs no temporary: it is created exclusively and written
+// where it stands. Any failure removes it again, so a failure leaves no half file behind.
+InPlace writeNewFile(FileSystem& fs, const std::string& path, std::string_view content,
+                     unsigned newFileMode, std::string* err) {
+    int fd = fs.open(path, O_WRONLY | O_CREAT | O_EXCL, newFileMode & 07777);
+    if (fd < 0) {
+        // Something is there (a file made meanwhile, or a link): it is replaced the usual way.
+        if (errno == EEXIST)
+            return InPlace::Exists;
+        fail(err, path, "cannot create the file", errno);
+        return InPlace::Failed;
+    }
+    const char* what = nullptr;
+    if (!writeAll(fs, fd, content.data(), content.size())) {
+        what = "write failed";
+        int e = errno;
+        fs.close(fd);
+        errno = e;
+    } else if (fs.close(fd) != 0) {
+        what = "close failed";
+    }
+    if (what == nullptr)
+        return InPlace::Written;
+    int e = errno;
+    fs.unlink(path);
+    fail(err, path, what, e);
+    return InPlace::Failed;
+}
+
+}  // namespace
+
 bool writeFileAtomic(const std::string& givenPath, std::string_view content, LineEnds lineEnds,
                      std::string* err, FileSystem* fsIn, unsigned newFileMode, Flush flush) {
     FileSystem& fs = fsIn ? *fsIn : realFileSystem();
+    std::string converted;
+    if (lineEnds == LineEnds::Crlf) {
+        converted = toCrlf(content);
+        content = converted;
+    }
+    if (flush == Flush::Deferred && !givenPath.empty() && givenPath.back() != '/') {
+        switch (writeNewFile(fs, givenPath, content, newFileMode, err)) {
+            case InPlace::Written:
+                return true;
+            case InPlace::Failed:
+                return false;
+            case InPlace::Exists:
+                break;
+        }
+    }
     // A rename over a symbolic link would replace the link and leave its target behind: write
     // the target instead.
     std::string path = givenPath;
@@ -56,11 +107,6 @@ bool writeFileAtomic(const std::string& givenPath, std::string_view content, Lin
         if (!::realpath(givenPath.c_str(), resolved))
             return fail(err, givenPath, "the symbolic link names no file", ENOENT);
         path = resolved;
-    }
-    std::string converted;
-    if (lineEnds == LineEnds::Crlf) {
-        converted = toCrlf(content);
-        content = converted;
     }
     auto slash = path.find_last_of('/');
     std::string folder = slash == std::string::npos ? std::string(".") : path.substr(0, slash);

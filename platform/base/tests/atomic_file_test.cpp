@@ -1,8 +1,10 @@
 // Tests of the atomic file writer: whole new file or whole old file, never a leftover.
 #include "platform/base/atomic_file.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 
@@ -18,6 +20,12 @@ std::size_t entries(const std::string& folder) {
     for ([[maybe_unused]] auto& e : std::filesystem::directory_iterator(folder))
         ++n;
     return n;
+}
+
+unsigned currentUmask() {
+    mode_t mask = ::umask(0);
+    ::umask(mask);
+    return mask;
 }
 
 }  // namespace
@@ -205,4 +213,103 @@ TEST(AtomicFile, DanglingSymbolicLinkIsRefused) {
     EXPECT_NE(err.find("symbolic link"), std::string::npos) << err;
     EXPECT_TRUE(std::filesystem::is_symlink(link));
     EXPECT_EQ(entries(dir.path()), 1u);
+}
+
+TEST(AtomicFile, DeferredNewFileIsWrittenInPlace) {
+    TempDir dir;
+    std::string path = dir.file("nvs.xml");
+    FaultFileSystem fs;
+    ASSERT_TRUE(writeFileAtomic(path, "a\nb", LineEnds::Crlf, nullptr, &fs, 0640, Flush::Deferred));
+    EXPECT_EQ(readFile(path), "a\r\nb");
+    EXPECT_EQ(fs.calls(FsCall::CreateTemp), 0);
+    EXPECT_EQ(fs.calls(FsCall::Rename), 0);
+    struct stat st {};
+    ASSERT_EQ(::stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u & ~currentUmask());
+    // The second write replaces a file, so it goes through a temporary again.
+    ASSERT_TRUE(writeFileAtomic(path, "new", LineEnds::AsIs, nullptr, &fs, 0666, Flush::Deferred));
+    EXPECT_EQ(readFile(path), "new");
+    EXPECT_EQ(fs.calls(FsCall::CreateTemp), 1);
+    EXPECT_EQ(fs.calls(FsCall::Rename), 1);
+    EXPECT_EQ(entries(dir.path()), 1u);
+}
+
+TEST(AtomicFile, DeferredNewFileFailureLeavesNothing) {
+    struct Row {
+        const char* name;
+        FsCall call;
+        int error;
+        const char* reason;
+    } rows[] = {
+        {"create", FsCall::Open, EACCES, "Permission denied"},
+        {"write", FsCall::Write, ENOSPC, "No space left"},
+        {"close", FsCall::Close, EIO, "Input/output error"},
+    };
+    for (auto& r : rows) {
+        SCOPED_TRACE(r.name);
+        TempDir dir;
+        std::string path = dir.file("cps.xml");
+        FaultFileSystem fs;
+        fs.failFrom(r.call, 1, r.error);
+        std::string err;
+        EXPECT_FALSE(writeFileAtomic(path, std::string(100000, 'n'), LineEnds::AsIs, &err, &fs,
+                                     0666, Flush::Deferred));
+        EXPECT_EQ(errno, r.error);
+        EXPECT_EQ(entries(dir.path()), 0u) << "a half file was left behind";
+        EXPECT_NE(err.find(path), std::string::npos) << err;
+        EXPECT_NE(err.find(r.reason), std::string::npos) << err;
+    }
+}
+
+TEST(AtomicFile, DeferredNewFileInUnwritableFolderFails) {
+    if (::geteuid() == 0)
+        GTEST_SKIP() << "root writes into any folder";
+    TempDir dir;
+    std::filesystem::create_directories(dir.file("locked"));
+    ASSERT_EQ(::chmod(dir.file("locked").c_str(), 0555), 0);
+    std::string err;
+    EXPECT_FALSE(writeFileAtomic(dir.file("locked/fps.xml"), "x", LineEnds::AsIs, &err, nullptr,
+                                 0666, Flush::Deferred));
+    EXPECT_EQ(errno, EACCES);
+    EXPECT_NE(err.find("Permission denied"), std::string::npos) << err;
+    EXPECT_EQ(entries(dir.file("locked")), 0u);
+    ::chmod(dir.file("locked").c_str(), 0755);
+}
+
+TEST(AtomicFile, DeferredFileThatAppearsMeanwhileIsReplacedWhole) {
+    // Another writer makes the file between the look and the exclusive create.
+    class Racer : public FaultFileSystem {
+    public:
+        std::string path;
+        int open(const std::string& p, int flags, uint32_t mode) override {
+            if (p == path && (flags & O_EXCL) != 0)
+                writeFile(p, "theirs");
+            return FaultFileSystem::open(p, flags, mode);
+        }
+    } fs;
+    TempDir dir;
+    fs.path = dir.file("enums.xml");
+    ASSERT_TRUE(
+        writeFileAtomic(fs.path, "ours", LineEnds::AsIs, nullptr, &fs, 0666, Flush::Deferred));
+    EXPECT_EQ(readFile(fs.path), "ours");
+    EXPECT_EQ(fs.calls(FsCall::Rename), 1);
+    EXPECT_EQ(entries(dir.path()), 1u);
+    // A failure on that road keeps their file whole.
+    writeFile(fs.path, "theirs");
+    fs.failFrom(FsCall::Write, 1, ENOSPC);
+    EXPECT_FALSE(
+        writeFileAtomic(fs.path, "ours", LineEnds::AsIs, nullptr, &fs, 0666, Flush::Deferred));
+    EXPECT_EQ(readFile(fs.path), "theirs");
+    EXPECT_EQ(entries(dir.path()), 1u);
+}
+
+TEST(AtomicFile, DeferredDanglingSymbolicLinkIsRefused) {
+    TempDir dir;
+    const std::string link = dir.file("nvs.xml");
+    ASSERT_EQ(::symlink("gone/nvs.xml", link.c_str()), 0);
+    EXPECT_FALSE(
+        writeFileAtomic(link, "new", LineEnds::AsIs, nullptr, nullptr, 0666, Flush::Deferred));
+    EXPECT_EQ(errno, ENOENT);
+    EXPECT_TRUE(std::filesystem::is_symlink(link));
+    EXPECT_FALSE(std::filesystem::exists(dir.file("gone")));
 }

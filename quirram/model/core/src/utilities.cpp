@@ -61,6 +61,10 @@ bool CreateFolderPath(const std::string& path, std::string* err) {
     if (!path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
         return true;
     }
+    // Mostly only the last level is missing: one mkdir then, the walk only when that fails.
+    if (!path.empty() && ::mkdir(path.c_str(), 0777) == 0) {
+        return true;
+    }
     std::string root;
     std::string rest = path;
     if (!rest.empty() && rest[0] == '/') {

@@ -5,7 +5,10 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <charconv>
+#include <cstring>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <locale.h>
@@ -18,17 +21,80 @@
 
 namespace xml {
 
+namespace detail {
+
+// Appends to a string through a pointer into room made ahead, so that the many small pieces
+// of a document cost no call each. The string holds exactly what was appended once the sink
+// is gone.
+class TextSink {
+public:
+    explicit TextSink(std::string& out, size_t room = 256) : out_(out), size_(out.size()) {
+        out_.resize(std::max(out_.capacity(), size_ + room));
+        data_ = out_.data();
+        room_ = out_.size();
+    }
+    TextSink(const TextSink&) = delete;
+    TextSink& operator=(const TextSink&) = delete;
+    ~TextSink() { out_.resize(size_); }
+
+    size_t size() const { return size_; }
+    void append(const char* text, size_t n) {
+        make(n);
+        std::memcpy(data_ + size_, text, n);
+        size_ += n;
+    }
+    void append(size_t n, char c) {
+        make(n);
+        std::memset(data_ + size_, c, n);
+        size_ += n;
+    }
+    /// Appends again the n bytes that were appended at `at`.
+    void repeat(size_t at, size_t n) {
+        make(n);
+        std::memcpy(data_ + size_, data_ + at, n);
+        size_ += n;
+    }
+    TextSink& operator+=(char c) {
+        make(1);
+        data_[size_++] = c;
+        return *this;
+    }
+    TextSink& operator+=(std::string_view text) {
+        append(text.data(), text.size());
+        return *this;
+    }
+    TextSink& operator+=(const char* text) { return *this += std::string_view(text); }
+
+private:
+    void make(size_t n) {
+        if (room_ - size_ < n) {
+            out_.resize(std::max(2 * room_, size_ + n));
+            data_ = out_.data();
+            room_ = out_.size();
+        }
+    }
+
+    std::string& out_;
+    char* data_ = nullptr;
+    size_t size_ = 0;
+    size_t room_ = 0;
+};
+
+}  // namespace detail
+
+using detail::TextSink;
+
 namespace {
 
 const int kMaxIndent = 30;
 const size_t kInlineLimit = 160;
 
 // XML 1.0 allows tab, line feed and carriage return of the C0 controls, nothing below 0x20.
-bool forbidden(unsigned char c) {
+constexpr bool forbidden(unsigned char c) {
     return c < 0x20 && c != '\t' && c != '\n' && c != '\r';
 }
 
-void appendReference(std::string& out, unsigned char c) {
+void appendReference(TextSink& out, unsigned char c) {
     static const char digits[] = "0123456789ABCDEF";
     out += "&#x";
     out += digits[c >> 4];
@@ -36,81 +102,142 @@ void appendReference(std::string& out, unsigned char c) {
     out += ';';
 }
 
-void appendEscaped(std::string& out, std::string_view text, bool attribute) {
-    for (char ch : text) {
-        const auto c = static_cast<unsigned char>(ch);
-        switch (c) {
-            case '&':
-                out += "&amp;";
+// How a byte is written: as itself, or replaced.
+enum Escape : unsigned char { kPlain, kEntity, kReference, kQuestion, kLineFeed };
+
+struct EscapeTable {
+    Escape text[256];
+    Escape attribute[256];
+};
+
+constexpr EscapeTable makeEscapeTable() {
+    EscapeTable t{};
+    for (int c = 0; c < 256; ++c) {
+        const auto u = static_cast<unsigned char>(c);
+        if (forbidden(u)) {
+            t.text[c] = t.attribute[c] = kQuestion;
+        } else if (c == '&' || c == '<' || c == '>' || c == '"') {
+            t.text[c] = t.attribute[c] = kEntity;
+        } else if (c == '\'') {
+            // Inside the double quotes of an attribute an apostrophe is plain text.
+            t.text[c] = kEntity;
+            t.attribute[c] = kPlain;
+        } else if (c == '\t' || c == '\n' || c == '\r') {
+            // Readers turn these into blanks inside attribute values unless referenced.
+            t.text[c] = c == '\n' ? kLineFeed : kPlain;
+            t.attribute[c] = kReference;
+        } else {
+            // Attribute values keep their Latin-1 bytes as they are.
+            t.text[c] = c <= 0x7E ? kPlain : kReference;
+            t.attribute[c] = kPlain;
+        }
+    }
+    return t;
+}
+
+constexpr EscapeTable kEscapes = makeEscapeTable();
+
+const char* entity(unsigned char c) {
+    switch (c) {
+        case '&':
+            return "&amp;";
+        case '<':
+            return "&lt;";
+        case '>':
+            return "&gt;";
+        case '\'':
+            return "&apos;";
+        default:
+            return "&quot;";
+    }
+}
+
+// Appends the text escaped for element content or an attribute value; with `crlf` every line
+// feed of element content is written as CR LF. Runs of plain bytes go in one piece.
+void appendEscaped(TextSink& out, std::string_view text, bool attribute, bool crlf = false) {
+    const Escape* table = attribute ? kEscapes.attribute : kEscapes.text;
+    const char* p = text.data();
+    const char* const end = p + text.size();
+    while (p < end) {
+        const char* run = p;
+        while (p < end && table[static_cast<unsigned char>(*p)] == kPlain) {
+            ++p;
+        }
+        out.append(run, static_cast<size_t>(p - run));
+        if (p == end) {
+            break;
+        }
+        const auto c = static_cast<unsigned char>(*p++);
+        switch (table[c]) {
+            case kEntity:
+                out += entity(c);
                 break;
-            case '<':
-                out += "&lt;";
+            case kReference:
+                appendReference(out, c);
                 break;
-            case '>':
-                out += "&gt;";
+            case kQuestion:
+                out += '?';
                 break;
-            case '\'':
-                // Inside the double quotes of an attribute an apostrophe is plain text.
-                if (attribute) {
-                    out += ch;
-                } else {
-                    out += "&apos;";
-                }
+            case kLineFeed:
+                out += crlf ? "\r\n" : "\n";
                 break;
-            case '"':
-                out += "&quot;";
+            case kPlain:
                 break;
-            case '\t':
-            case '\n':
-            case '\r':
-                // Readers turn these into blanks inside attribute values unless referenced.
-                if (attribute) {
-                    appendReference(out, c);
-                } else {
-                    out += ch;
-                }
-                break;
-            default:
-                if (forbidden(c)) {
-                    out += '?';
-                } else if ((c >= 0x20 && c <= 0x7E) || attribute) {
-                    // Attribute values keep their Latin-1 bytes as they are.
-                    out += ch;
-                } else {
-                    appendReference(out, c);
-                }
         }
     }
 }
 
 std::string escape(std::string_view text, bool attribute) {
     std::string out;
-    out.reserve(text.size());
-    appendEscaped(out, text, attribute);
+    {
+        TextSink sink(out, text.size());
+        appendEscaped(sink, text, attribute);
+    }
     return out;
 }
 
+// Appends a text as it is, but for its line feeds, which become CR LF with `crlf`.
+void appendLines(TextSink& out, std::string_view text, bool crlf) {
+    if (!crlf || text.find('\n') == std::string_view::npos) {
+        out += text;
+        return;
+    }
+    for (size_t start = 0; start < text.size();) {
+        size_t end = text.find('\n', start);
+        if (end == std::string_view::npos) {
+            out += text.substr(start);
+            break;
+        }
+        out += text.substr(start, end - start);
+        out += "\r\n";
+        start = end + 1;
+    }
+}
+
 // A comment may not hold "--" nor end in "-", nor any forbidden control character.
-std::string commentText(const std::string& text) {
-    std::string out;
+void appendComment(TextSink& out, const std::string& text, bool crlf) {
+    char last = '\0';
     for (char ch : text) {
         if (forbidden(static_cast<unsigned char>(ch))) {
             ch = '?';
         }
-        if (ch == '-' && !out.empty() && out.back() == '-') {
+        if (ch == '-' && last == '-') {
             out += ' ';
         }
+        if (ch == '\n' && crlf) {
+            out += '\r';
+        }
         out += ch;
+        last = ch;
     }
-    if (!out.empty() && out.back() == '-') {
+    if (last == '-') {
         out += ' ';
     }
-    return out;
 }
 
-void writeAttribute(std::string& out, const CAttribute& a) {
+void writeAttribute(TextSink& out, const CAttribute& a, bool crlf) {
     out += ' ';
-    out += a.GetNameString();
+    appendLines(out, a.GetNameString(), crlf);
     out += "=\"";
     appendEscaped(out, a.GetValueString(), true);
     out += '"';
@@ -131,7 +258,12 @@ public:
     int error() const { return error_; }
 
     int open(const std::string& path, int flags, uint32_t mode) override {
-        return note(inner_.open(path, flags, mode));
+        int fd = inner_.open(path, flags, mode);
+        // A file that is there already is replaced through a temporary: no failure yet.
+        if (fd < 0 && (flags & O_EXCL) != 0 && errno == EEXIST) {
+            return fd;
+        }
+        return note(fd);
     }
     int createTemp(std::string& pathTemplate, uint32_t mode) override {
         return note(inner_.createTemp(pathTemplate, mode));
@@ -189,6 +321,21 @@ std::string localTimeText() {
 
 }  // namespace
 
+std::string NumberText(double value) {
+    // The shortest form of 14 significant digits, as printf's %G gives it, without its cost.
+    char buf[64];
+    auto [end, ec] = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::general, 14);
+    if (ec != std::errc()) {
+        return platform::base::format("%.14G", value);
+    }
+    for (char* p = buf; p != end; ++p) {
+        if (*p >= 'a' && *p <= 'z') {
+            *p = static_cast<char>(*p - 'a' + 'A');
+        }
+    }
+    return std::string(buf, end);
+}
+
 std::string EscapeText(std::string_view text) {
     return escape(text, false);
 }
@@ -201,22 +348,73 @@ std::string CData::GetEscapedValue() const {
     return EscapeText(value_.text);
 }
 
+CElement::CElement(const CElement& other)
+    : CData(other),
+      extras_(other.extras_ ? std::make_unique<Extras>(*other.extras_) : nullptr),
+      attributes_(other.attributes_),
+      children_(other.children_),
+      indent_(other.indent_),
+      empty_(other.empty_) {}
+
+CElement& CElement::operator=(const CElement& other) {
+    if (this != &other) {
+        CElement copy(other);
+        *this = std::move(copy);
+    }
+    return *this;
+}
+
+CElement::Extras& CElement::extras() {
+    if (!extras_) {
+        extras_ = std::make_unique<Extras>();
+    }
+    return *extras_;
+}
+
+void CElement::SetComment(std::string comment) {
+    if (extras_ || !comment.empty()) {
+        extras().comment = std::move(comment);
+    }
+}
+
+void CElement::SetNamespace(std::string prefix) {
+    if (extras_ || !prefix.empty()) {
+        extras().namespacePrefix = std::move(prefix);
+    }
+}
+
 CElement* CElement::AddChild(CElement child) {
-    child.namespace_ = namespace_;
+    child.SetNamespace(GetNamespace());
     children_.push_back(std::move(child));
     empty_ = false;
     return &children_.back();
 }
 
+namespace {
+
+bool nameBefore(const CAttribute& a, const std::string& name) {
+    return a.GetNameString() < name;
+}
+
+}  // namespace
+
 void CElement::SetAttribute(CAttribute attribute) {
-    std::string name = attribute.GetNameString();
-    attributes_.insert_or_assign(std::move(name), std::move(attribute));
+    if (attributes_.empty()) {
+        attributes_.reserve(4);
+    }
+    const std::string& name = attribute.GetNameString();
+    auto it = std::lower_bound(attributes_.begin(), attributes_.end(), name, nameBefore);
+    if (it != attributes_.end() && it->GetNameString() == name) {
+        *it = std::move(attribute);
+    } else {
+        attributes_.insert(it, std::move(attribute));
+    }
     empty_ = false;
 }
 
 const CAttribute* CElement::FindAttribute(const std::string& name) const {
-    auto it = attributes_.find(name);
-    return it == attributes_.end() ? nullptr : &it->second;
+    auto it = std::lower_bound(attributes_.begin(), attributes_.end(), name, nameBefore);
+    return it != attributes_.end() && it->GetNameString() == name ? &*it : nullptr;
 }
 
 void CElement::SetIndent(int tabs) {
@@ -226,61 +424,79 @@ void CElement::SetIndent(int tabs) {
     }
 }
 
-void CElement::Write(std::string& out) const {
+void CElement::Write(std::string& text, bool crlf) const {
+    TextSink out(text);
+    WriteTo(out, crlf);
+}
+
+void CElement::WriteTo(TextSink& out, bool crlf) const {
+    const std::string_view eol = crlf ? std::string_view("\r\n") : std::string_view("\n");
     const auto indent = [&out, this] { out.append(static_cast<size_t>(indent_), '\t'); };
-    const auto name = [&out, this] {
-        if (!namespace_.empty()) {
-            out += namespace_;
+    // The closing tag copies the name as the opening tag wrote it.
+    size_t nameAt = 0;
+    size_t nameLength = 0;
+    const std::string& prefix = GetNamespace();
+    const auto name = [&] {
+        nameAt = out.size();
+        if (!prefix.empty()) {
+            appendLines(out, prefix, crlf);
             out += ':';
         }
-        out += GetNameString();
+        appendLines(out, GetNameString(), crlf);
+        nameLength = out.size() - nameAt;
     };
-    if (!comment_.empty()) {
+    if (const std::string& comment = GetComment(); !comment.empty()) {
         indent();
         out += "<!-- ";
-        out += commentText(comment_);
-        out += " -->\n";
+        appendComment(out, comment, crlf);
+        out += " -->";
+        out += eol;
     }
-    if (namespace_.empty() && GetNameString().empty()) {
+    if (prefix.empty() && GetNameString().empty()) {
         return;
     }
     indent();
     out += '<';
     name();
     if (empty_ && GetValue() == nullptr) {
-        out += "/>\n";
+        out += "/>";
+        out += eol;
         return;
     }
-    for (const auto& [key, attribute] : attributes_) {
-        writeAttribute(out, attribute);
+    for (const CAttribute& attribute : attributes_) {
+        writeAttribute(out, attribute, crlf);
     }
     bool inlineForm = false;
     if (GetValue() == nullptr) {
         if (children_.empty()) {
-            out += "/>\n";
+            out += "/>";
+            out += eol;
             return;
         }
-        out += ">\n";
+        out += '>';
+        out += eol;
     } else if (children_.empty() && GetValueString().size() <= kInlineLimit) {
         inlineForm = true;
         out += '>';
-        appendEscaped(out, GetValueString(), false);
+        appendEscaped(out, GetValueString(), false, crlf);
     } else {
-        out += ">\n";
+        out += '>';
+        out += eol;
         indent();
         out += '\t';
-        appendEscaped(out, GetValueString(), false);
-        out += '\n';
+        appendEscaped(out, GetValueString(), false, crlf);
+        out += eol;
     }
     for (const CElement& child : children_) {
-        child.Write(out);
+        child.WriteTo(out, crlf);
     }
     if (!inlineForm) {
         indent();
     }
     out += "</";
-    name();
-    out += ">\n";
+    out.repeat(nameAt, nameLength);
+    out += '>';
+    out += eol;
 }
 
 void CProcessing::AddAttribute(CAttribute attribute) {
@@ -288,12 +504,18 @@ void CProcessing::AddAttribute(CAttribute attribute) {
     empty_ = false;
 }
 
-void CProcessing::Write(std::string& out) const {
-    out += "<?" + GetNameString();
+void CProcessing::Write(std::string& text, bool crlf) const {
+    TextSink out(text);
+    WriteTo(out, crlf);
+}
+
+void CProcessing::WriteTo(TextSink& out, bool crlf) const {
+    out += "<?";
+    appendLines(out, GetNameString(), crlf);
     for (const CAttribute& a : attributes_) {
-        writeAttribute(out, a);
+        writeAttribute(out, a, crlf);
     }
-    out += "?>\n";
+    out += crlf ? "?>\r\n" : "?>\n";
 }
 
 void SetClock(Clock clock) {
@@ -308,7 +530,7 @@ CXml::CXml() {
     declare();
 }
 
-CXml::CXml(Text rootName, Text rootValue) : CElement(rootName, rootValue) {
+CXml::CXml(Text rootName, Text rootValue) : CElement(std::move(rootName), std::move(rootValue)) {
     declare();
 }
 
@@ -318,8 +540,8 @@ void CXml::declare() {
     declaration.AddAttribute(CAttribute("version", "1.0"));
     declaration.AddAttribute(CAttribute("encoding", "iso-8859-1"));
     AddProcessing(std::move(declaration));
-    SetComment(platform::base::format("created by %s %s at %s", "Report Generator", "4.40.08",
-                                      localTimeText()));
+    // "created by %s %s at %s" of the generator, its version and the local time.
+    SetComment("created by Report Generator 4.40.08 at " + localTimeText());
     SetBaseline(-1);
     fragment_ = false;
 }
@@ -349,27 +571,19 @@ bool CXml::HasContent() const {
 
 std::string CXml::ToText() {
     SetIndent(0);
-    std::string text;
-    if (!fragment_) {
-        for (const CProcessing& p : processing_) {
-            p.Write(text);
-        }
-    }
-    Write(text);
     // Written as in text mode: every line feed becomes CR LF.
-    std::string crlf;
-    crlf.reserve(text.size() + static_cast<size_t>(std::count(text.begin(), text.end(), '\n')));
-    for (size_t start = 0; start < text.size();) {
-        size_t end = text.find('\n', start);
-        if (end == std::string::npos) {
-            crlf.append(text, start, std::string::npos);
-            break;
+    std::string text;
+    {
+        // Report files run to a few kilobytes.
+        TextSink out(text, 4096);
+        if (!fragment_) {
+            for (const CProcessing& p : processing_) {
+                p.WriteTo(out, true);
+            }
         }
-        crlf.append(text, start, end - start);
-        crlf += "\r\n";
-        start = end + 1;
+        WriteTo(out, true);
     }
-    return crlf;
+    return text;
 }
 
 bool CXml::Save(const std::string& path, std::string* err, bool force, bool overwrite) {

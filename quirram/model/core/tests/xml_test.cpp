@@ -1,7 +1,11 @@
 // Tests of the XML document writer: escaping, layout, documents and saving.
 #include "quirram/model/core/xml.h"
 
+#include <bit>
+#include <cstdio>
+#include <cstring>
 #include <filesystem>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -104,6 +108,47 @@ TEST(XmlData, NamesValuesAndNumbers) {
         SCOPED_TRACE(c.name);
         EXPECT_STREQ(c.data.GetValue(), c.value);
         EXPECT_STREQ(c.data.GetName(), "n");
+    }
+}
+
+TEST(XmlData, FloatingValuesReadAsPrintfWritesThem) {
+    // Values where the shortest form, the exponent switch or the rounding could differ.
+    std::vector<double> values = {0.0,
+                                  -0.0,
+                                  1.0,
+                                  -1.5,
+                                  0.1,
+                                  1e-5,
+                                  1e-4,
+                                  1e13,
+                                  1e14,
+                                  99999999999999.5,
+                                  123456789012345.0,
+                                  1e100,
+                                  -2.5e-300,
+                                  5e-324,
+                                  1.7976931348623157e308,
+                                  0.000123456789012345,
+                                  3.0517578125e-05,
+                                  std::numeric_limits<double>::infinity(),
+                                  -std::numeric_limits<double>::infinity(),
+                                  std::numeric_limits<double>::quiet_NaN()};
+    // And a deterministic sweep over many magnitudes and bit patterns.
+    uint64_t state = 0x9E3779B97F4A7C15u;
+    for (int i = 0; i < 20000; ++i) {
+        state ^= state << 13;
+        state ^= state >> 7;
+        state ^= state << 17;
+        double d;
+        std::memcpy(&d, &state, sizeof d);
+        values.push_back(d);
+        values.push_back(static_cast<double>(static_cast<int32_t>(state)) / 1000.0);
+    }
+    for (double d : values) {
+        char expected[64];
+        std::snprintf(expected, sizeof expected, "%.14G", d);
+        ASSERT_EQ(xml::NumberText(d), expected)
+            << "bits " << std::hex << std::bit_cast<uint64_t>(d);
     }
 }
 
@@ -219,6 +264,28 @@ TEST(XmlElement, AddedCopiesAreIndependent) {
     EXPECT_FALSE(stored->HasKey("0-2"));
     EXPECT_FALSE(root.IsEmpty());
     EXPECT_TRUE(xml::CElement("x").IsEmpty());
+
+    // Copies and assignments take comment, prefix and keys along, and part from them.
+    xml::CElement marked("m");
+    marked.SetComment("note");
+    marked.SetNamespace("p");
+    marked.MarkKey("0-3");
+    xml::CElement copy(marked);
+    xml::CElement assigned("other");
+    assigned = marked;
+    marked.SetComment("changed");
+    marked.SetNamespace("");
+    for (const xml::CElement* e : {&copy, &assigned}) {
+        EXPECT_EQ(e->GetComment(), "note");
+        EXPECT_EQ(e->GetNamespace(), "p");
+        EXPECT_TRUE(e->HasKey("0-3"));
+        EXPECT_EQ(written(*e), "<!-- note -->\n<p:m/>\n");
+    }
+    // Under a parent without a prefix a child loses its own.
+    xml::CElement plain("r");
+    plain.AddChild(copy);
+    plain.SetIndent(0);
+    EXPECT_EQ(written(plain), "<r>\n\t<!-- note -->\n\t<m/>\n</r>\n");
 }
 
 TEST(XmlProcessing, AttributesInTheOrderAdded) {
@@ -396,24 +463,31 @@ TEST_F(XmlTest, SaveFailureKeepsTheOldFileAndSaysWhy) {
     EXPECT_FALSE(doc.Save(path, nullptr, false, true));  // no text wanted
 }
 
-TEST_F(XmlTest, FailedWriteKeepsTheOldFileWhole) {
+TEST_F(XmlTest, FailedWriteKeepsTheOldFileWholeOrLeavesNone) {
     struct Case {
         const char* name;
         platform::base::FsCall call;
         int error;
+        const char* old;  // the file there before, or null for none
     };
     const Case cases[] = {
-        {"disk full while writing", platform::base::FsCall::Write, ENOSPC},
+        {"disk full while writing", platform::base::FsCall::Write, ENOSPC, "previous report"},
         // Report files are not flushed to disk; a late write error shows at the close.
-        {"close fails", platform::base::FsCall::Close, EIO},
-        {"rename refused", platform::base::FsCall::Rename, EACCES},
+        {"close fails", platform::base::FsCall::Close, EIO, "previous report"},
+        {"rename refused", platform::base::FsCall::Rename, EACCES, "previous report"},
+        // A new file is written in place and removed again.
+        {"new: folder not writable", platform::base::FsCall::Open, EACCES, nullptr},
+        {"new: disk full while writing", platform::base::FsCall::Write, ENOSPC, nullptr},
+        {"new: close fails", platform::base::FsCall::Close, EIO, nullptr},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         CRecordingReport report;
         testsupport::TempDir dir;
         const std::string path = dir / "nvs.xml";
-        testsupport::writeFile(path, "previous report");
+        if (c.old != nullptr) {
+            testsupport::writeFile(path, c.old);
+        }
         platform::base::FaultFileSystem faults;
         faults.failFrom(c.call, 1, c.error);
         xml::SetFileSystem(&faults);
@@ -422,14 +496,18 @@ TEST_F(XmlTest, FailedWriteKeepsTheOldFileWhole) {
         EXPECT_FALSE(doc.Save(path, &err, false, true));
         xml::SetFileSystem(nullptr);
         EXPECT_EQ(err, "Failure writing to file " + path + ": " + GetSystemErrorText(c.error));
-        EXPECT_EQ(testsupport::readFile(path), "previous report");
         ASSERT_EQ(report.lines.size(), 2u);
         EXPECT_EQ(report.lines[1], (Line{1, "Error: " + err}));
         int entries = 0;
         for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(dir.path())) {
             ++entries;
         }
-        EXPECT_EQ(entries, 1);  // no temporary file left behind
+        if (c.old != nullptr) {
+            EXPECT_EQ(testsupport::readFile(path), c.old);
+            EXPECT_EQ(entries, 1);  // no temporary file left behind
+        } else {
+            EXPECT_EQ(entries, 0);  // no half file left behind
+        }
     }
 }
 

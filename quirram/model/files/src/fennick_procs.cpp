@@ -21,6 +21,7 @@ const FennickProcs& Fennick() {
         p.format = bind<FennickProcs::FormatFn>(6);
         p.specProp = bind<FennickProcs::SpecPropFn>(8);
         p.free = bind<FennickProcs::FreeFn>(49);
+        p.deleteSpec = bind<FennickProcs::DeleteSpecFn>(12);
         return p;
     }();
     return procs;

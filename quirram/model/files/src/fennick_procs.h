@@ -16,6 +16,7 @@ struct FennickProcs {
     using FormatFn = int32_t (*)(uint32_t, int32_t, unsigned char*, void*, const FmtFormatOptions*);
     using SpecPropFn = int32_t (*)(uint32_t, int32_t, int32_t, void*);
     using FreeFn = void (*)(void*);
+    using DeleteSpecFn = int32_t (*)(uint32_t, int32_t);
 
     OpenFn open = nullptr;              ///< 1 FmtOpenFormatFile
     CloseFn close = nullptr;            ///< 2 FmtCloseFormatFile
@@ -23,9 +24,12 @@ struct FennickProcs {
     FormatFn format = nullptr;          ///< 6 FmtFormat
     SpecPropFn specProp = nullptr;      ///< 8 FmtGetFormatSpecProp: the kind and size of a spec
     FreeFn free = nullptr;              ///< 49 FmtFree
+    DeleteSpecFn deleteSpec = nullptr;  ///< 12 FmtDeleteFormatSpec: specs outlive their file
 
     /// True when every function is bound.
-    bool complete() const { return open && close && specByName && format && specProp && free; }
+    bool complete() const {
+        return open && close && specByName && format && specProp && free && deleteSpec;
+    }
 };
 
 /// The functions, looked up once per process.

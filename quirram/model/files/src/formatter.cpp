@@ -125,10 +125,20 @@ bool CFormatter::Open() {
     return open_;
 }
 
+void CFormatter::ReleaseSpec() {
+    if (spec_ != 0) {
+        // The library keeps every spec it hands out until it is deleted, even past the close.
+        Fennick().deleteSpec(file_, spec_);
+    }
+    spec_ = 0;
+    lastSpecName_.clear();
+}
+
 bool CFormatter::Close() {
     if (!open_) {
         return true;
     }
+    ReleaseSpec();
     int32_t rc = Fennick().close(file_);
     open_ = false;
     file_ = 0;
@@ -187,6 +197,7 @@ bool CFormatter::SelectSpec(const std::string& name) {
     if (Fennick().specByName(file_, name.c_str(), &spec) != 0) {
         return false;
     }
+    ReleaseSpec();
     spec_ = spec;
     lastSpecName_ = name;
     return true;

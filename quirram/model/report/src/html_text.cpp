@@ -4,8 +4,6 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/base/format.h"
-
 namespace quirram {
 
 namespace {
@@ -19,6 +17,7 @@ constexpr uint16_t kCp1252[32] = {0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026
 // The characters of the text: UTF-8 when the whole text is well-formed UTF-8, else code page.
 std::vector<uint32_t> Decode(std::string_view text) {
     std::vector<uint32_t> out;
+    out.reserve(text.size());
     bool utf8 = true;
     for (size_t i = 0; i < text.size() && utf8;) {
         unsigned char c = static_cast<unsigned char>(text[i]);
@@ -56,6 +55,21 @@ std::vector<uint32_t> Decode(std::string_view text) {
     return out;
 }
 
+// Appends `prefix`, then `value` in at least `digits` upper-case hexadecimal digits.
+void AppendHex(std::string& out, const char* prefix, uint32_t value, int digits) {
+    static constexpr char kDigits[] = "0123456789ABCDEF";
+    char buf[8];
+    int n = 0;
+    do {
+        buf[n++] = kDigits[value & 0xF];
+        value >>= 4;
+    } while (value != 0 || n < digits);
+    out += prefix;
+    while (n > 0) {
+        out += buf[--n];
+    }
+}
+
 }  // namespace
 
 std::string EscapeHtml(std::string_view text) {
@@ -84,7 +98,8 @@ std::string EscapeHtml(std::string_view text) {
                 } else if (c < 0x7F) {
                     out += static_cast<char>(c);
                 } else {
-                    out += platform::base::format("&#x%X;", c);
+                    AppendHex(out, "&#x", c, 1);
+                    out += ';';
                 }
         }
     }
@@ -102,13 +117,13 @@ std::string EscapeJsString(std::string_view text) {
         if (plain) {
             out += static_cast<char>(c);
         } else if (c < 0x80) {
-            out += platform::base::format("\\x%02X", c);
+            AppendHex(out, "\\x", c, 2);
         } else if (c <= 0xFFFF) {
-            out += platform::base::format("\\u%04X", c);
+            AppendHex(out, "\\u", c, 4);
         } else {
             uint32_t v = c - 0x10000;
-            out +=
-                platform::base::format("\\u%04X\\u%04X", 0xD800 + (v >> 10), 0xDC00 + (v & 0x3FF));
+            AppendHex(out, "\\u", 0xD800 + (v >> 10), 4);
+            AppendHex(out, "\\u", 0xDC00 + (v & 0x3FF), 4);
         }
     }
     return out;

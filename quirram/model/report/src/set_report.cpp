@@ -2,6 +2,8 @@
 // the set's section of the root index page.
 #include <sys/stat.h>
 
+#include <utility>
+
 #include "platform/base/format.h"
 #include "quirram/model/core/running_report.h"
 #include "quirram/model/core/xml.h"
@@ -71,7 +73,7 @@ bool CSet::WriteControlHeader(xml::CXml& document, const std::string& fileName,
     xml::CProcessing stylesheet("xml-stylesheet");
     stylesheet.AddAttribute(xml::CAttribute("href", templates_ + "/" + rootTransformation_));
     stylesheet.AddAttribute(xml::CAttribute("type", "text/xsl"));
-    document.AddProcessing(stylesheet);
+    document.AddProcessing(std::move(stylesheet));
     document.SetBaseline(-1);
 
     xml::CElement control("control");
@@ -87,7 +89,7 @@ bool CSet::WriteControlHeader(xml::CXml& document, const std::string& fileName,
     control.AddChild(xml::CElement("group", title));
     control.AddChild(xml::CElement("selector", GetScope()));
     header.WriteHeader(control, strings);
-    document.AddChild(control);
+    document.AddChild(std::move(control));
     document.SetBaseline(-1);
     return true;
 }
@@ -111,7 +113,7 @@ bool CSet::ReportXml(const ItemKindInfo& info, std::string* err) {
     if (!items.empty() || !strings.GetChildren().empty()) {
         xml::CElement* itemsElement =
             items.empty() ? nullptr : document.AddChild(xml::CElement("items"));
-        xml::CElement* table = document.AddChild(strings);
+        xml::CElement* table = document.AddChild(std::move(strings));
         for (const auto& entry : items) {
             entry.second->WriteItemXml(*this, *itemsElement, *table, nullptr);
         }
@@ -170,14 +172,14 @@ bool CSet::CreateUsageHints(std::string* err) {
         "appropriate\n    ");
     control.AddChild(xml::CElement("title", GetTitle()));
     control.AddChild(xml::CElement("version", "1.0"));
-    document.AddChild(control);
+    document.AddChild(std::move(control));
     xml::CElement hints("hints");
     xml::CElement set("hint");
     set.SetAttribute(xml::CAttribute("id", "set"));
     set.SetComment(
         "{{Zmp-Generated}}\n        This is an example entry that provides additional "
         "guidance and information\n        about the entire set.\n        ");
-    hints.AddChild(set);
+    hints.AddChild(std::move(set));
     xml::CElement example("hint");
     example.SetAttribute(xml::CAttribute("id", "replace_this"));
     example.SetComment(
@@ -188,8 +190,8 @@ bool CSet::CreateUsageHints(std::string* err) {
         "SFPTopenLoopSensor::nvoValue.\n        Refer to the report generator documentation "
         "for\n        more details about the syntax used in the 'id' attribute that is used\n  "
         "      to identify this hint in the related report.\n        ");
-    hints.AddChild(example);
-    document.AddChild(hints);
+    hints.AddChild(std::move(example));
+    document.AddChild(std::move(hints));
     // A hints file that could not be written is a failure, not a note.
     if (!document.Save(path, err, true, false)) {
         return false;

@@ -22,6 +22,9 @@ TEST(HtmlText, EscapesForHtmlAndJavaScript) {
         {"caf\xe9 \x80", "caf&#xE9; &#x20AC;", "caf\\u00E9 \\u20AC"},  // code-page text
         {"line\nbreak\x01", "line\nbreak?", "line\\x0Abreak\\x01"},
         {"</script>", "&lt;/script&gt;", "\\x3C/script\\x3E"},
+        // Beyond the basic plane: a five-digit reference, a surrogate pair.
+        {"\xf0\x9f\x98\x80!", "&#x1F600;!", "\\uD83D\\uDE00!"},
+        {"\x7f\xc2\xa0", "&#x7F;&#xA0;", "\\x7F\\u00A0"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.input);

@@ -289,7 +289,7 @@ TEST_F(FileWrite, ModuleThatCannotBeWrittenIsAFailure) {
     ASSERT_TRUE(write(set, "UNVT_first", serpa::kWriteAlways, &err)) << err;
     // Support modules are fresh now and left alone; the module's own file fails.
     platform::base::FaultFileSystem faulty;
-    faulty.failFrom(FsCall::Rename, 1, ENOSPC);
+    faulty.failFrom(FsCall::Write, 1, ENOSPC);
     EXPECT_FALSE(write(set, "UNVT_second", serpa::kWriteAlways, &err, &faulty));
     EXPECT_NE(err.find("cannot write " + root / "P9f12340000000000_3/datapoints/second.py"),
               std::string::npos)

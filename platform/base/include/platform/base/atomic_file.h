@@ -16,8 +16,11 @@ enum class LineEnds {
 /// Whether a replaced file must reach the disk before the call returns. Files that can be made
 /// again (reports, generated modules) skip the flush, which costs more than the write itself.
 enum class Flush {
-    ToDisk,    ///< the content and the rename are flushed: a crash leaves the old or the new file
-    Deferred,  ///< the system writes when it likes; a crash right after may leave an empty file
+    ToDisk,  ///< the content and the rename are flushed: a crash leaves the old or the new file
+    /// The system writes when it likes; a crash right after may leave an empty or short file.
+    /// A path where no file is yet is created exclusively and written in place, without a
+    /// temporary: it replaces nothing, and a failure removes it again.
+    Deferred,
 };
 
 /// Writes content to path atomically: the bytes go to a new file with an unpredictable name in

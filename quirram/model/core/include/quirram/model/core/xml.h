@@ -7,14 +7,20 @@
 #include <ctime>
 #include <list>
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/base/format.h"
 
 namespace xml {
+
+namespace detail {
+class TextSink;
+}
 
 /// A text that may be absent: built from a C string (null is absent) or a string.
 class Text {
@@ -26,10 +32,13 @@ public:
         }
     }
     Text(const std::string& s) : present_(true), value_(s) {}
+    Text(std::string&& s) : present_(true), value_(std::move(s)) {}
     Text(std::string_view s) : present_(true), value_(s) {}
 
     bool present() const { return present_; }
     const std::string& value() const { return value_; }
+    /// Hands the text over to its keeper.
+    std::string take() && { return std::move(value_); }
 
 private:
     bool present_ = false;
@@ -40,12 +49,16 @@ private:
 struct OptionalText {
     OptionalText() = default;
     OptionalText(const Text& t) : present(t.present()), text(t.value()) {}
+    OptionalText(Text&& t) : present(t.present()), text(std::move(t).take()) {}
     OptionalText(std::string s) : present(true), text(std::move(s)) {}
     const char* get() const { return present ? text.c_str() : nullptr; }
 
     bool present = false;
     std::string text;
 };
+
+/// A floating value as "%.14G" writes it in the C locale.
+std::string NumberText(double value);
 
 template <typename T>
 concept Number = (std::integral<T> && !std::same_as<T, bool> && !std::same_as<T, char>) ||
@@ -56,12 +69,14 @@ concept Number = (std::integral<T> && !std::same_as<T, bool> && !std::same_as<T,
 class CData {
 public:
     CData() = default;
-    CData(Text name, Text value) : name_(name), value_(value) {}
+    CData(Text name, Text value) : name_(std::move(name)), value_(std::move(value)) {}
     /// A number as its value: integers in decimal, floating values as "%.14G".
     template <Number T>
-    CData(Text name, T number) : name_(name), value_(numberText(number)) {}
+    CData(Text name, T number) : name_(std::move(name)), value_(numberText(number)) {}
     CData(const CData&) = default;
     CData& operator=(const CData&) = default;
+    CData(CData&&) = default;
+    CData& operator=(CData&&) = default;
     virtual ~CData() = default;
 
     /// The name, or null when absent.
@@ -71,7 +86,7 @@ public:
     /// The name and value as strings (empty when absent).
     const std::string& GetNameString() const { return name_.text; }
     const std::string& GetValueString() const { return value_.text; }
-    void SetValue(Text value) { value_ = OptionalText(value); }
+    void SetValue(Text value) { value_ = OptionalText(std::move(value)); }
     /// True when the value is present and not empty.
     bool HasValue() const { return value_.present && !value_.text.empty(); }
     /// The value escaped for element text; empty for an absent value.
@@ -81,7 +96,7 @@ protected:
     template <Number T>
     static std::string numberText(T number) {
         if constexpr (std::floating_point<T>) {
-            return platform::base::format("%.14G", static_cast<double>(number));
+            return NumberText(static_cast<double>(number));
         } else {
             return std::to_string(number);
         }
@@ -113,11 +128,13 @@ std::string EscapeAttribute(std::string_view text);
 class CElement : public CData {
 public:
     CElement() = default;
-    explicit CElement(Text name, Text value = nullptr) : CData(name, value) {}
+    explicit CElement(Text name, Text value = nullptr) : CData(std::move(name), std::move(value)) {}
     template <Number T>
-    CElement(Text name, T number) : CData(name, number) {}
-    CElement(const CElement&) = default;
-    CElement& operator=(const CElement&) = default;
+    CElement(Text name, T number) : CData(std::move(name), number) {}
+    CElement(const CElement& other);
+    CElement& operator=(const CElement& other);
+    CElement(CElement&&) = default;
+    CElement& operator=(CElement&&) = default;
     ~CElement() override = default;
 
     /// Gives the child this element's namespace prefix, stores a copy and returns it.
@@ -135,14 +152,16 @@ public:
         }
     }
 
-    void SetComment(std::string comment) { comment_ = std::move(comment); }
-    const std::string& GetComment() const { return comment_; }
-    void SetNamespace(std::string prefix) { namespace_ = std::move(prefix); }
-    const std::string& GetNamespace() const { return namespace_; }
+    void SetComment(std::string comment);
+    const std::string& GetComment() const { return extras_ ? extras_->comment : kNoText; }
+    void SetNamespace(std::string prefix);
+    const std::string& GetNamespace() const { return extras_ ? extras_->namespacePrefix : kNoText; }
 
     /// Keys that a builder has marked as written (each shared string entry once).
-    void MarkKey(const std::string& key) { keys_.insert(key); }
-    bool HasKey(const std::string& key) const { return keys_.count(key) != 0; }
+    void MarkKey(const std::string& key) { extras().keys.insert(key); }
+    bool HasKey(const std::string& key) const {
+        return extras_ != nullptr && extras_->keys.count(key) != 0;
+    }
 
     /// Sets this element's indentation (clamped to 0..30 tabs) and each child's one deeper.
     void SetIndent(int tabs);
@@ -152,22 +171,33 @@ public:
     bool IsEmpty() const { return empty_; }
     const std::list<CElement>& GetChildren() const { return children_; }
     std::list<CElement>& GetChildren() { return children_; }
-    const std::map<std::string, CAttribute>& GetAttributes() const { return attributes_; }
+    /// The attributes in ascending byte order of their names, one per name.
+    const std::vector<CAttribute>& GetAttributes() const { return attributes_; }
     /// The attribute of that name, or null.
     const CAttribute* FindAttribute(const std::string& name) const;
 
     /// Appends the element and its children as text, lines ending in "\n".
-    void Write(std::string& out) const;
+    void Write(std::string& out) const { Write(out, false); }
+    /// The same with every line feed written as CR LF when `crlf`.
+    void Write(std::string& out, bool crlf) const;
 
 protected:
     void MarkNotEmpty() { empty_ = false; }
+    void WriteTo(detail::TextSink& out, bool crlf) const;
 
 private:
-    std::string comment_;
-    std::string namespace_;
-    std::map<std::string, CAttribute> attributes_;
+    // What few elements carry, kept apart so that the many others are small to move and free.
+    struct Extras {
+        std::string comment;
+        std::string namespacePrefix;
+        std::set<std::string> keys;
+    };
+    Extras& extras();
+    static inline const std::string kNoText;
+
+    std::unique_ptr<Extras> extras_;
+    std::vector<CAttribute> attributes_;  // sorted by name: elements hold a few
     std::list<CElement> children_;
-    std::set<std::string> keys_;
     int indent_ = 0;
     bool empty_ = true;
 };
@@ -176,17 +206,20 @@ private:
 class CProcessing : public CData {
 public:
     CProcessing() = default;
-    explicit CProcessing(Text target) : CData(target, nullptr) {}
+    explicit CProcessing(Text target) : CData(std::move(target), nullptr) {}
     CProcessing(const CProcessing&) = default;
     CProcessing& operator=(const CProcessing&) = default;
+    CProcessing(CProcessing&&) = default;
+    CProcessing& operator=(CProcessing&&) = default;
     ~CProcessing() override = default;
 
     virtual void AddAttribute(CAttribute attribute);
     const std::vector<CAttribute>& GetAttributes() const { return attributes_; }
     bool IsEmpty() const { return empty_; }
 
-    /// Appends the instruction as one line ending in "\n".
-    void Write(std::string& out) const;
+    /// Appends the instruction as one line ending in "\n" (CR LF when `crlf`).
+    void Write(std::string& out, bool crlf = false) const;
+    void WriteTo(detail::TextSink& out, bool crlf) const;
 
 private:
     std::vector<CAttribute> attributes_;
@@ -216,6 +249,8 @@ public:
     CXml(Text rootName, Text rootValue);
     CXml(const CXml&) = default;
     CXml& operator=(const CXml&) = default;
+    CXml(CXml&&) = default;
+    CXml& operator=(CXml&&) = default;
     ~CXml() override = default;
 
     /// Stores a copy of the instruction (written before the root) and returns it.

@@ -76,6 +76,8 @@ public:
     static std::string GetCodeText(int32_t code);
 
 private:
+    /// Deletes the selected spec in the library; nothing is selected afterwards.
+    void ReleaseSpec();
     bool FormatBytes(const std::string& name, const uint8_t* bytes, size_t count, std::string& out,
                      std::string* err);
 
