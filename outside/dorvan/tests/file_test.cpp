@@ -462,3 +462,21 @@ TEST(File, ReopeningALongUnchangedFileSeesEveryLaterChange) {
         }
     }
 }
+
+TEST(File, ALongUnchangedFileThatGoesIsNotOpenedFromMemory) {
+    Scratch s;
+    const std::string path =
+        s.write("t.typ", typesDoc("<nvt idx=\"1\" name=\"UNVT_aa\"><struct/></nvt>"));
+    setModified(path, 2001);
+    std::this_thread::sleep_for(std::chrono::milliseconds(120));
+    {
+        File f(path, VESK_FILE_TYPE);
+        ASSERT_EQ(f.rc(), VESK_OK);
+    }
+    std::filesystem::remove(path);
+    File gone(path, VESK_FILE_TYPE);
+    EXPECT_EQ(gone.rc(), VESK_ERR_SYSTEM);
+    std::filesystem::create_directory(path);
+    File folder(path, VESK_FILE_TYPE);
+    EXPECT_EQ(folder.rc(), VESK_ERR_SYSTEM);
+}
