@@ -7,9 +7,7 @@
 namespace fennick {
 
 SpecHandleTable::SpecHandleTable(bool isDefault, uint32_t last)
-    : last_(last < kFirstHandle ? kFirstHandle : last), isDefault_(isDefault) {
-    entries_.reserve(5000);
-}
+    : last_(last < kFirstHandle ? kFirstHandle : last), isDefault_(isDefault) {}
 
 uint32_t SpecHandleTable::Allocate() {
     uint32_t chosen = 0;

@@ -164,10 +164,7 @@ bool fmtTypeGroup::AllBound() const {
 
 fmtFile::fmtFile(int separator) : fmtFile(separator, GlobalFormatManager) {}
 
-fmtFile::fmtFile(int separator, fmtManager& manager) : manager_(&manager), separator_(separator) {
-    nvtIndex_.reserve(1000);
-    cptIndex_.reserve(1000);
-}
+fmtFile::fmtFile(int separator, fmtManager& manager) : manager_(&manager), separator_(separator) {}
 
 fmtFile::~fmtFile() = default;
 

@@ -385,6 +385,36 @@ TEST(FmtFile, FindFormatPrefersTheDefaultMarks) {
     EXPECT_FALSE(file.GetRecordAt(9, at));
 }
 
+TEST(FmtFile, RecordsOfATypeWhateverTheirMarks) {
+    testsupport::TempDir dir;
+    drf::CFmtFile file =
+        loadText(dir, kHead +
+                          "+T#SI: int;\n*T#a: int;\n*+T#b: int;\nT: int;\nT#raw: int;\n"
+                          "TT: int;\n*TT#x: int;\nT_2#y: int;\n+S#T: int;\n");
+    struct Case {
+        const char* type;
+        std::vector<std::string> keys;
+    };
+    const Case cases[] = {
+        {"T", {"*T#a", "+T#SI", "T", "T#raw"}},
+        {"+T", {"*+T#b"}},  // a star comes first, so the plus is the name's
+        {"TT", {"*TT#x", "TT"}},
+        {"T_2", {"T_2#y"}},
+        {"S", {"+S#T"}},
+        {"X", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.type);
+        drf::CFmtFile::Records records;
+        file.CollectForType(c.type, records);
+        std::vector<std::string> keys;
+        for (const auto& entry : records) {
+            keys.push_back(entry.first);
+        }
+        EXPECT_EQ(keys, c.keys);
+    }
+}
+
 TEST(FmtFile, RenamingMovesTheRecordInItsPlace) {
     testsupport::TempDir dir;
     drf::CFmtFile file = loadText(dir, kHead + "A: int;\nB#x: real;\nC: int;\n");

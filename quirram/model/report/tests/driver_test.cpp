@@ -74,7 +74,11 @@ TEST(Driver, PrintsOneLinePerSet) {
                              " --target " + target);
         EXPECT_EQ(r.status, 0) << r.err;
         ASSERT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 2) << r.out;
-        EXPECT_EQ(r.out.find("a 80:01:23:00:00:00:00:00-3: "), 0u) << r.out;
+        EXPECT_EQ(r.out.find("a 80:01:23:00:00:00:00:00-3: 1 network variable type, 1 "
+                             "configuration property type, 0 enumerations, 1 functional "
+                             "profile in "),
+                  0u)
+            << r.out;
         EXPECT_NE(r.out.find("\nb b 80:01:24:00:00:00:00:00-4: "), std::string::npos) << r.out;
         EXPECT_EQ(testsupport::run({"test", "-f", dir / std::string(target) + "/index.html"}),
                   std::string(target) == "xml" ? 0 : 1);

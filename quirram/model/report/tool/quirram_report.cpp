@@ -36,6 +36,12 @@ std::string WithoutTrailingSlashes(std::string path) {
     return path;
 }
 
+// "1 enumeration", "2 enumerations".
+std::string Count(const drf::CSet& set, drf::ItemKind kind, const char* noun) {
+    const size_t n = set.GetItems(kind).size();
+    return std::to_string(n) + " " + noun + (n == 1 ? "" : "s");
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -103,14 +109,13 @@ int main(int argc, char** argv) {
             std::printf("%s: excluded\n", set.GetLabel().c_str());
             continue;
         }
-        std::printf(
-            "%s: %zu network variable types, %zu configuration property types, %zu "
-            "enumerations, %zu functional profiles in %s\n",
-            set.GetLabel().c_str(), set.GetItems(drf::kNvtItem).size(),
-            set.GetItems(drf::kCptItem).size(), set.GetItems(drf::kEnumItem).size(),
-            set.GetItems(drf::kFptItem).size(),
-            preferences.IsTalvoTarget() ? (output + "/" + set.GetPackagePath()).c_str()
-                                        : set.GetReportFolder().c_str());
+        std::printf("%s: %s, %s, %s, %s in %s\n", set.GetLabel().c_str(),
+                    Count(set, drf::kNvtItem, "network variable type").c_str(),
+                    Count(set, drf::kCptItem, "configuration property type").c_str(),
+                    Count(set, drf::kEnumItem, "enumeration").c_str(),
+                    Count(set, drf::kFptItem, "functional profile").c_str(),
+                    preferences.IsTalvoTarget() ? (output + "/" + set.GetPackagePath()).c_str()
+                                                : set.GetReportFolder().c_str());
     }
     if (!ok) {
         std::fprintf(stderr, "quirram-report: the report ended with errors: %s\n", err.c_str());
