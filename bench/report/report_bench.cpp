@@ -160,6 +160,32 @@ void ReportCatalog(benchmark::State& state) {
 }
 BENCHMARK(ReportCatalog)->Arg(1)->Arg(16)->Arg(64)->Unit(benchmark::kMillisecond);
 
+// The input side of that report alone: the catalog opened, every set loaded whole and its
+// references resolved, then everything closed again; nothing is written.
+void LoadCatalog(benchmark::State& state) {
+    const std::string& catalogFolder = ScaledCatalog(static_cast<int>(state.range(0)));
+    size_t items = 0;
+    for (auto _ : state) {
+        drf::CCatalog catalog(catalogFolder, 1);
+        CPersist prefs;
+        std::string err;
+        for (auto& entry : catalog.GetSets()) {
+            entry.second.ApplyReportOptions(catalog, prefs, &err);
+            entry.second.Load(catalog, drf::kReportSet, "", &err);
+            entry.second.Prepare(catalog);
+        }
+        for (uint32_t count = 1; count != 0;) {
+            count = 0;
+            for (auto& entry : catalog.GetSets()) {
+                entry.second.ResolveReferences(catalog, count, &err);
+            }
+        }
+        items = ReportedItems(catalog);
+    }
+    state.counters["items"] = static_cast<double>(items);
+}
+BENCHMARK(LoadCatalog)->Arg(1)->Arg(16)->Arg(64)->Unit(benchmark::kMillisecond);
+
 // The files one report of the scaled catalog writes: relative path and bytes.
 const std::vector<std::pair<std::string, std::string>>& ReportBytes(int copies) {
     static std::map<int, std::vector<std::pair<std::string, std::string>>> made;

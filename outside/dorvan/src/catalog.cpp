@@ -10,6 +10,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <pugixml.hpp>
+#include <string_view>
+#include <unordered_map>
 
 #include "reader.h"
 #include "util.h"
@@ -18,7 +20,8 @@ namespace dorvan {
 
 namespace {
 
-std::string absoluteFolder(const std::string& base, const std::string& text) {
+std::string absoluteFolder(const std::string& base, const std::string& text,
+                           bool* canonical = nullptr) {
     std::string p = text;
     for (char& ch : p)
         if (ch == '\\')
@@ -27,15 +30,67 @@ std::string absoluteFolder(const std::string& base, const std::string& text) {
         p = base + "/" + p;
     p = resolvePath(p);
     char buf[PATH_MAX];
-    if (::realpath(p.c_str(), buf))
+    bool real = ::realpath(p.c_str(), buf) != nullptr;
+    if (real)
         p = buf;
     while (p.size() > 1 && p.back() == '/')
         p.pop_back();
+    if (canonical)
+        *canonical = real;
     return p;
 }
 
+// The absolute folders of one catalog's folder texts, as absoluteFolder makes them. A plain
+// relative text below a canonical catalog folder is walked one component at a time, each a
+// directory that is no link, so it is canonical as it stands; the folders of a catalog share
+// most of their components, and each is looked at once. Any other text takes absoluteFolder.
+class FolderResolver {
+public:
+    FolderResolver(const std::string& base, bool canonical) : base_(base), canonical_(canonical) {}
+
+    std::string resolve(const std::string& text) {
+        if (!canonical_ || text.empty() || text.front() == '/' || text.front() == '\\')
+            return absoluteFolder(base_, text);
+        std::string path = base_ == "/" ? std::string() : base_;
+        size_t pos = 0;
+        while (pos <= text.size()) {
+            size_t end = text.find_first_of("/\\", pos);
+            if (end == std::string::npos)
+                end = text.size();
+            std::string_view comp(text.data() + pos, end - pos);
+            if (comp.empty() || comp == "." || comp == "..")
+                return absoluteFolder(base_, text);
+            path += '/';
+            path += comp;
+            if (!plainDirectory(path))
+                return absoluteFolder(base_, text);
+            pos = end + 1;
+        }
+        return path;
+    }
+
+private:
+    bool plainDirectory(const std::string& path) {
+        auto known = directories_.find(path);
+        if (known != directories_.end())
+            return known->second;
+        struct stat st;
+        bool plain = ::lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+        directories_.emplace(path, plain);
+        return plain;
+    }
+
+    const std::string& base_;
+    bool canonical_;
+    std::unordered_map<std::string, bool> directories_;
+};
+
 // The name of the entry that is "vesk.cat" ignoring case, or empty.
 std::string findCatalogFile(const std::string& folder) {
+    // The usual spelling costs one call; only another one needs the folder's listing.
+    struct stat st;
+    if (::lstat((folder + "/vesk.cat").c_str(), &st) == 0)
+        return "vesk.cat";
     DIR* dir = ::opendir(folder.c_str());
     if (!dir)
         return {};
@@ -76,14 +131,35 @@ CatalogFile entryFor(const Document& doc, VeskFileType kind, uint16_t folder,
 
 std::vector<const CatalogFile*> Catalog::ofKind(VeskFileType kind) const {
     std::vector<const CatalogFile*> out;
-    for (const CatalogFile& f : files)
-        if (kind == VESK_FILE_ANY || f.kind == kind)
-            out.push_back(&f);
+    for (size_t i = 0, n = countOfKind(kind); i < n; ++i)
+        out.push_back(fileOfKind(kind, i));
     return out;
 }
 
-VeskErrorCode parseCatalogText(const std::string& content, const std::string& folder,
-                               Catalog& cat) {
+size_t Catalog::countOfKind(VeskFileType kind) const {
+    return kind < positions_.size() ? positions_[kind].size() : 0;
+}
+
+const CatalogFile* Catalog::fileOfKind(VeskFileType kind, size_t position) const {
+    if (position >= countOfKind(kind))
+        return nullptr;
+    return &files[positions_[kind][position]];
+}
+
+void Catalog::indexKinds() {
+    for (auto& p : positions_)
+        p.clear();
+    for (size_t i = 0; i < files.size(); ++i) {
+        positions_[VESK_FILE_ANY].push_back(static_cast<uint32_t>(i));
+        if (files[i].kind != VESK_FILE_ANY && files[i].kind < positions_.size())
+            positions_[files[i].kind].push_back(static_cast<uint32_t>(i));
+    }
+}
+
+namespace {
+
+VeskErrorCode readCatalogList(const std::string& content, const std::string& folder, bool canonical,
+                              Catalog& cat) {
     pugi::xml_document xml;
     if (VeskErrorCode rc = parseXml(content, xml))
         return rc;
@@ -98,12 +174,13 @@ VeskErrorCode parseCatalogText(const std::string& content, const std::string& fo
     cat.folderTexts.clear();
     cat.folders.clear();
     cat.files.clear();
+    FolderResolver folders(folder, canonical);
     for (pugi::xml_node f : root.children("folder")) {
         std::string text = f.attribute("path").value();
         if (text.empty())
             return VESK_ERR_BAD_CHECKSUM;
         cat.folderTexts.push_back(text);
-        cat.folders.push_back(absoluteFolder(folder, text));
+        cat.folders.push_back(folders.resolve(text));
         if (cat.folders.size() > 65535)
             return VESK_ERR_BAD_CHECKSUM;
     }
@@ -143,6 +220,20 @@ VeskErrorCode parseCatalogText(const std::string& content, const std::string& fo
     return VESK_OK;
 }
 
+VeskErrorCode parseCatalog(const std::string& content, const std::string& folder, bool canonical,
+                           Catalog& cat) {
+    VeskErrorCode rc = readCatalogList(content, folder, canonical, cat);
+    cat.indexKinds();
+    return rc;
+}
+
+}  // namespace
+
+VeskErrorCode parseCatalogText(const std::string& content, const std::string& folder,
+                               Catalog& cat) {
+    return parseCatalog(content, folder, false, cat);
+}
+
 VeskErrorCode openCatalog(const std::string& given, uint8_t mode, Catalog& cat) {
     if (mode > 1)
         return VESK_ERR_BAD_PARAMETER;
@@ -152,7 +243,8 @@ VeskErrorCode openCatalog(const std::string& given, uint8_t mode, Catalog& cat) 
         return readErrorCode(errno);
     if (!S_ISDIR(st.st_mode))
         return VESK_ERR_SYSTEM;
-    folder = absoluteFolder(folder, ".");
+    bool canonical = false;
+    folder = absoluteFolder(folder, ".", &canonical);
     cat.mode = mode;
     std::string name = findCatalogFile(folder);
     if (name.empty()) {
@@ -162,12 +254,13 @@ VeskErrorCode openCatalog(const std::string& given, uint8_t mode, Catalog& cat) 
         cat.folderTexts = {"."};
         cat.folders = {folder};
         cat.files.clear();
+        cat.indexKinds();
         return VESK_OK;
     }
     std::string content;
     if (VeskErrorCode rc = readFile(folder + "/" + name, content))
         return rc;
-    return parseCatalogText(content, folder, cat);
+    return parseCatalog(content, folder, canonical, cat);
 }
 
 VeskErrorCode refreshCatalog(Catalog& cat) {
@@ -235,6 +328,7 @@ VeskErrorCode refreshCatalog(Catalog& cat) {
     }
     Catalog next = cat;
     next.files = std::move(files);
+    next.indexKinds();
     if (VeskErrorCode rc = writeFileAtomic(
             cat.folder + "/" +
                 [&] {

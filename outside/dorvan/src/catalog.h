@@ -1,6 +1,7 @@
 // The catalog vesk.cat: the folders of a types tree and every resource file listed in them.
 #pragma once
 
+#include <array>
 #include <string>
 #include <vector>
 
@@ -29,6 +30,16 @@ struct Catalog {
 
     /// Files of one kind (0: all) in list order.
     std::vector<const CatalogFile*> ofKind(VeskFileType kind) const;
+    /// The number of files of one kind (0: all), and the file at a 0-based position among them
+    /// (null beyond the end or for a kind above 5); as ofKind, without building its list.
+    size_t countOfKind(VeskFileType kind) const;
+    const CatalogFile* fileOfKind(VeskFileType kind, size_t position) const;
+    /// Brings the positions of each kind up to date with `files`; every change of the list
+    /// ends with it.
+    void indexKinds();
+
+private:
+    std::array<std::vector<uint32_t>, VESK_FILE_FORMAT + 1> positions_;
 };
 
 constexpr size_t kMaxCatalogFiles = 65535;

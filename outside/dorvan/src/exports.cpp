@@ -381,10 +381,10 @@ DORVAN_API VeskErrorCode VeskCatalogGetFile(VeskCatalogHandle catalog, VeskFileT
         CatalogObj* c = lib.get<CatalogObj>(catalog);
         if (!c || kind > VESK_FILE_FORMAT || (path && !length))
             return VESK_ERR_BAD_PARAMETER;
-        auto files = c->cat.ofKind(kind);
-        if (index < 1 || index > files.size())
+        const CatalogFile* found = index < 1 ? nullptr : c->cat.fileOfKind(kind, index - 1u);
+        if (!found)
             return VESK_ERR_NOT_FOUND;
-        const CatalogFile& f = *files[index - 1];
+        const CatalogFile& f = *found;
         put(scope, f.scope);
         if (programId)
             *programId = lib.newArray(catalog, Bytes(f.pid.begin(), f.pid.end()));
@@ -404,18 +404,20 @@ DORVAN_API VeskErrorCode VeskSearchCatalog(VeskCatalogHandle catalog, const uint
         CatalogObj* c = lib.get<CatalogObj>(catalog);
         if (!c || !programId || kind > VESK_FILE_FORMAT || scope > 6 || (path && !length))
             return VESK_ERR_BAD_PARAMETER;
-        auto files = c->cat.ofKind(kind);
-        for (size_t i = start; i < files.size(); ++i) {
-            const CatalogFile& f = *files[i];
+        for (size_t i = start, n = c->cat.countOfKind(kind); i < n; ++i) {
+            const CatalogFile& f = *c->cat.fileOfKind(kind, i);
             if (!programIdMatches(f.pid, f.scope, programId, scope))
                 continue;
-            bool format = false;
-            for (const CatalogFile& g : c->cat.files)
-                if (g.kind == VESK_FILE_FORMAT &&
-                    programIdMatches(g.pid, g.scope, programId, scope))
-                    format = true;
             put(position, static_cast<uint16_t>(i + 1));
-            put(hasFormat, format ? 1u : 0u);
+            if (hasFormat) {
+                bool format = false;
+                for (size_t j = 0, m = c->cat.countOfKind(VESK_FILE_FORMAT); j < m && !format;
+                     ++j) {
+                    const CatalogFile& g = *c->cat.fileOfKind(VESK_FILE_FORMAT, j);
+                    format = programIdMatches(g.pid, g.scope, programId, scope);
+                }
+                *hasFormat = format ? 1u : 0u;
+            }
             return putText(f.path, path, length);
         }
         return VESK_ERR_NOT_FOUND;
@@ -432,7 +434,7 @@ DORVAN_API VeskErrorCode VeskOpenFile(const char* path, VeskFileType kind, uint3
         if (kind == VESK_FILE_CATALOG)
             return VESK_ERR_WRONG_FILE_TYPE;
         std::shared_ptr<const Document> doc;
-        if (VeskErrorCode rc = loadSharedDocument(resolvePath(path), kind, doc))
+        if (VeskErrorCode rc = loadSharedDocument(path, kind, doc))
             return rc;
         FileObj f;
         f.doc = std::move(doc);
@@ -1283,21 +1285,28 @@ DORVAN_API VeskErrorCode VeskStringServiceRequest(VeskStringService service,
             return VESK_ERR_BAD_PARAMETER;
         if (index == 0)
             return VESK_ERR_NOT_FOUND;
-        std::vector<const Document*> files;
-        for (const CatalogFile& f : s->languageFiles) {
-            if (!programIdMatches(f.pid, f.scope, programId, scope))
-                continue;
-            auto it = s->loaded.find(f.path);
-            if (it == s->loaded.end()) {
-                std::shared_ptr<const Document> doc;
-                // A listed file that no longer reads is passed over.
-                if (loadSharedDocument(resolvePath(f.path), VESK_FILE_LANGUAGE, doc) != VESK_OK)
-                    doc.reset();
-                it = s->loaded.emplace(f.path, std::move(doc)).first;
+        ProgramId pid;
+        std::memcpy(pid.data(), programId, pid.size());
+        auto match = s->matching.find({pid, scope});
+        if (match == s->matching.end()) {
+            std::vector<const Document*> found;
+            for (const CatalogFile& f : s->languageFiles) {
+                if (!programIdMatches(f.pid, f.scope, programId, scope))
+                    continue;
+                auto it = s->loaded.find(f.path);
+                if (it == s->loaded.end()) {
+                    std::shared_ptr<const Document> doc;
+                    // A listed file that no longer reads is passed over.
+                    if (loadSharedDocument(f.path, VESK_FILE_LANGUAGE, doc) != VESK_OK)
+                        doc.reset();
+                    it = s->loaded.emplace(f.path, std::move(doc)).first;
+                }
+                if (it->second)
+                    found.push_back(it->second.get());
             }
-            if (it->second)
-                files.push_back(it->second.get());
+            match = s->matching.emplace(std::pair{pid, scope}, std::move(found)).first;
         }
+        const std::vector<const Document*>& files = match->second;
         for (uint32_t key : s->keys) {
             for (const Document* d : files) {
                 auto lang = d->strings.find(key);

@@ -38,6 +38,9 @@ struct ServiceObj {
     std::vector<uint32_t> keys;
     std::vector<CatalogFile> languageFiles;  // in catalog order
     std::map<std::string, std::shared_ptr<const Document>> loaded;
+    // The readable language files for each program ID and scope asked so far, in catalog order
+    // (documents held by `loaded`): every string of a set asks with the same pair.
+    std::map<std::pair<ProgramId, uint8_t>, std::vector<const Document*>> matching;
 };
 
 using Object = std::variant<FileObj, CatalogObj, TreeObj, ServiceObj>;

@@ -853,10 +853,14 @@ VeskErrorCode loadDocumentText(const std::string& path, const std::string& conte
     return readDocument(xml, kind, doc);
 }
 
-// Documents read lately with the bytes they were read from, the latest first; bounded by the
-// bytes held so that a long session does not keep every file it ever opened.
+// Documents read lately with the bytes and the file stamp they were read from, the latest
+// first; bounded by the bytes held so that a long session does not keep every file it ever
+// opened.
 struct SharedEntry {
     std::string content;
+    FileStamp stamp;
+    // The stamp alone vouches for the content: the file has not changed since it was read.
+    bool settled = false;
     std::shared_ptr<const Document> doc;
 };
 
@@ -882,6 +886,23 @@ SharedDocuments& sharedDocuments() {
     return shared;
 }
 
+int64_t wallClockNs() {
+    struct timespec now {};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    return static_cast<int64_t>(now.tv_sec) * 1000000000 + now.tv_nsec;
+}
+
+// Whether a stamp taken at an open that began at `openedNs` can stand for the bytes read then.
+// File times come from a clock that runs up to a tick behind the wall clock (whole seconds on
+// some file systems), so a write just before or during the read may leave the same stamp as a
+// later one; only a change clearly older than the open rules that out. Later writes, truncations
+// and replacements all move the change time.
+bool settledStamp(const FileStamp& stamp, int64_t openedNs) {
+    const int64_t second = 1000000000;
+    const int64_t margin = stamp.changedNs % second == 0 ? 2 * second : second / 20;
+    return stamp.changedNs < openedNs - margin;
+}
+
 }  // namespace
 
 VeskErrorCode loadDocument(const std::string& path, VeskFileType kind, Document& doc) {
@@ -891,24 +912,56 @@ VeskErrorCode loadDocument(const std::string& path, VeskFileType kind, Document&
     return loadDocumentText(path, content, kind, doc);
 }
 
-VeskErrorCode loadSharedDocument(const std::string& path, VeskFileType kind,
+VeskErrorCode loadSharedDocument(std::string_view given, VeskFileType kind,
                                  std::shared_ptr<const Document>& doc) {
-    std::string content;
-    if (VeskErrorCode rc = readFile(path, content))
-        return rc;
+    const int64_t openedNs = wallClockNs();
     SharedDocuments& shared = sharedDocuments();
-    SharedKey key{path, kind};
-    if (kind != VESK_FILE_FORMAT) {
+    const bool shareable = kind != VESK_FILE_FORMAT;
+    // A settled document whose file still has its stamp: the file need not even be opened (a
+    // change of its rights moves the stamp too).
+    auto settledAt = [&](const SharedKey& key, const FileStamp& stamp) {
         std::lock_guard<std::mutex> lock(shared.mutex);
         auto found = shared.byKey.find(key);
-        if (found != shared.byKey.end() && found->second->second.content == content) {
-            shared.entries.splice(shared.entries.begin(), shared.entries, found->second);
-            doc = found->second->second.doc;
+        if (found == shared.byKey.end() || !found->second->second.settled ||
+            !(found->second->second.stamp == stamp))
+            return false;
+        shared.entries.splice(shared.entries.begin(), shared.entries, found->second);
+        doc = found->second->second.doc;
+        return true;
+    };
+    if (shareable) {
+        SharedKey key{std::string(), kind};
+        FileStamp stamp;
+        if (stampOf(given, key.first, stamp) && settledAt(key, stamp))
             return VESK_OK;
+    }
+    InputFile file;
+    if (VeskErrorCode rc = file.open(given))
+        return rc;
+    SharedKey key{file.path(), kind};
+    if (shareable && settledAt(key, file.stamp()))
+        return VESK_OK;
+    std::string content;
+    if (VeskErrorCode rc = file.read(content))
+        return rc;
+    if (shareable) {
+        // The same bytes read again: what was made of them holds, unless the modification time
+        // moved, which a head without a stamp of its own shows.
+        std::lock_guard<std::mutex> lock(shared.mutex);
+        auto found = shared.byKey.find(key);
+        if (found != shared.byKey.end()) {
+            SharedEntry& entry = found->second->second;
+            if (entry.content == content && entry.stamp.modifiedNs == file.stamp().modifiedNs) {
+                entry.stamp = file.stamp();
+                entry.settled = settledStamp(entry.stamp, openedNs);
+                shared.entries.splice(shared.entries.begin(), shared.entries, found->second);
+                doc = entry.doc;
+                return VESK_OK;
+            }
         }
     }
     auto made = std::make_shared<Document>();
-    if (VeskErrorCode rc = loadDocumentText(path, content, kind, *made))
+    if (VeskErrorCode rc = loadDocumentText(file.path(), content, kind, *made))
         return rc;
     doc = made;
     if (made->kind == VESK_FILE_FORMAT || content.size() > kSharedBytesMax)
@@ -917,7 +970,9 @@ VeskErrorCode loadSharedDocument(const std::string& path, VeskFileType kind,
     if (auto found = shared.byKey.find(key); found != shared.byKey.end())
         shared.drop(found->second);
     shared.bytes += content.size();
-    shared.entries.emplace_front(key, SharedEntry{std::move(content), std::move(made)});
+    SharedEntry entry{std::move(content), file.stamp(), settledStamp(file.stamp(), openedNs),
+                      std::move(made)};
+    shared.entries.emplace_front(key, std::move(entry));
     shared.byKey.emplace(std::move(key), shared.entries.begin());
     while (shared.bytes > kSharedBytesMax)
         shared.drop(std::prev(shared.entries.end()));

@@ -3,6 +3,7 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "model.h"
 
@@ -30,10 +31,12 @@ VeskErrorCode readDocument(const pugi::xml_document& xml, VeskFileType kind, Doc
 /// Reads a file of kind 0, 2, 3, 4 or 5 from disk (the path already resolved).
 VeskErrorCode loadDocument(const std::string& path, VeskFileType kind, Document& doc);
 
-/// loadDocument, sharing the result of an earlier load of the same path and kind while the file
-/// still holds the same bytes: a file opened again and again is parsed once. Format files are
-/// never shared (their head comes from a sibling file).
-VeskErrorCode loadSharedDocument(const std::string& path, VeskFileType kind,
+/// loadDocument of a path as a caller gave it (found as InputFile::open finds it), sharing the
+/// result of an earlier load of the same path and kind while the file still holds the same
+/// bytes: a file opened again and again is parsed once, and while its stamp shows no change it
+/// is not read again either. Format files are never shared (their head comes from a sibling
+/// file).
+VeskErrorCode loadSharedDocument(std::string_view given, VeskFileType kind,
                                  std::shared_ptr<const Document>& doc);
 
 /// Reads resource XML text of any kind; the fuzzer's entry.

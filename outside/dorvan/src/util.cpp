@@ -292,21 +292,20 @@ VeskErrorCode writeErrorCode(int err) {
     return VESK_ERR_WRITE;
 }
 
-VeskErrorCode readFile(const std::string& path, std::string& content) {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return readErrorCode(errno);
-    struct stat st;
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
+namespace {
+
+// Checks an open descriptor the way every read does: a regular file within the size limit.
+VeskErrorCode checkRegular(int fd, struct stat& st) {
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
         return VESK_ERR_SYSTEM;
-    }
-    if (st.st_size > kMaxFileSize) {
-        ::close(fd);
+    if (st.st_size > kMaxFileSize)
         return VESK_ERR_INTERNAL;
-    }
+    return VESK_OK;
+}
+
+void readAll(int fd, size_t size, std::string& content) {
     content.clear();
-    content.resize(static_cast<size_t>(st.st_size));
+    content.resize(size);
     size_t got = 0;
     while (got < content.size()) {
         ssize_t n = ::read(fd, content.data() + got, content.size() - got);
@@ -317,7 +316,84 @@ VeskErrorCode readFile(const std::string& path, std::string& content) {
         got += static_cast<size_t>(n);
     }
     content.resize(got);
+}
+
+int64_t nanoseconds(const struct timespec& t) {
+    return static_cast<int64_t>(t.tv_sec) * 1000000000 + t.tv_nsec;
+}
+
+FileStamp stampFrom(const struct stat& st) {
+    FileStamp stamp;
+    stamp.device = static_cast<uint64_t>(st.st_dev);
+    stamp.inode = static_cast<uint64_t>(st.st_ino);
+    stamp.size = static_cast<int64_t>(st.st_size);
+    stamp.modifiedNs = nanoseconds(st.st_mtim);
+    stamp.changedNs = nanoseconds(st.st_ctim);
+    return stamp;
+}
+
+void useSlashes(std::string& path) {
+    for (char& ch : path)
+        if (ch == '\\')
+            ch = '/';
+}
+
+}  // namespace
+
+bool stampOf(std::string_view given, std::string& path, FileStamp& stamp) {
+    path.assign(given);
+    useSlashes(path);
+    struct stat st;
+    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+        return false;
+    stamp = stampFrom(st);
+    return true;
+}
+
+VeskErrorCode readFile(const std::string& path, std::string& content) {
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return readErrorCode(errno);
+    struct stat st;
+    VeskErrorCode rc = checkRegular(fd, st);
+    if (rc == VESK_OK)
+        readAll(fd, static_cast<size_t>(st.st_size), content);
     ::close(fd);
+    return rc;
+}
+
+InputFile::~InputFile() {
+    if (fd_ >= 0)
+        ::close(fd_);
+}
+
+VeskErrorCode InputFile::open(std::string_view given) {
+    path_.assign(given);
+    useSlashes(path_);
+    // Opening first costs one call for the usual path that exists as written; only a failing
+    // one is matched again ignoring case, which answers the same path when nothing else fits.
+    fd_ = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd_ < 0) {
+        int err = errno;
+        std::string resolved = resolvePath(path_);
+        if (resolved == path_)
+            return readErrorCode(err);
+        path_ = std::move(resolved);
+        fd_ = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd_ < 0)
+            return readErrorCode(errno);
+    }
+    struct stat st;
+    if (VeskErrorCode rc = checkRegular(fd_, st))
+        return rc;
+    stamp_ = stampFrom(st);
+    return VESK_OK;
+}
+
+VeskErrorCode InputFile::read(std::string& content) {
+    if (fd_ < 0)
+        return VESK_ERR_SYSTEM;
+    readAll(fd_, static_cast<size_t>(stamp_.size), content);
     return VESK_OK;
 }
 

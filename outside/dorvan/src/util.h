@@ -61,6 +61,47 @@ VeskErrorCode writeErrorCode(int err);
 
 /// Reads a whole file; 6/13 on failure, 26 for files beyond the size the library accepts.
 VeskErrorCode readFile(const std::string& path, std::string& content);
+
+/// What the file system tells of a file's contents: device, inode, size and the modification
+/// and change times to the nanosecond. A write, a truncation, a replacement or a time change
+/// gives a new stamp.
+struct FileStamp {
+    uint64_t device = 0;
+    uint64_t inode = 0;
+    int64_t size = 0;
+    int64_t modifiedNs = 0;
+    int64_t changedNs = 0;
+    bool operator==(const FileStamp&) const = default;
+};
+
+/// The stamp of the regular file a path names as given (backslashes as '/'), without opening
+/// it: false when it names no regular file as written. `path` gets the path looked at.
+bool stampOf(std::string_view given, std::string& path, FileStamp& stamp);
+
+/// An input file opened for reading; closed with the object.
+class InputFile {
+public:
+    InputFile() = default;
+    InputFile(const InputFile&) = delete;
+    InputFile& operator=(const InputFile&) = delete;
+    ~InputFile();
+
+    /// Opens a path as a caller gave it: '\' becomes '/', and a path that does not open as
+    /// given is matched again ignoring case (resolvePath), as every input path is. Then checks
+    /// that it is a regular file within the size the library accepts: 6/13 on failure, 26 when
+    /// too big. `path()` is the path used either way.
+    VeskErrorCode open(std::string_view given);
+    /// Reads the whole file; 6/13 on failure.
+    VeskErrorCode read(std::string& content);
+
+    const std::string& path() const { return path_; }
+    const FileStamp& stamp() const { return stamp_; }
+
+private:
+    int fd_ = -1;
+    std::string path_;
+    FileStamp stamp_;
+};
 /// Writes `content` to a temporary file beside `path` and renames it over `path`; 12, 13 or 14
 /// on failure, leaving the old file whole.
 VeskErrorCode writeFileAtomic(const std::string& path, const std::string& content);

@@ -83,6 +83,55 @@ TEST(Catalog, FoldersAreAbsoluteWithoutTrailingSlash) {
     EXPECT_EQ(VeskCatalogGetDir(cat.h(), 1, path, nullptr), VESK_ERR_BAD_PARAMETER);
 }
 
+TEST(Catalog, FolderTextsBecomeCanonicalFolders) {
+    // The catalog folder is reached through a link, so every folder below it must come out
+    // without links, dots or slashes of its own, however its text is written.
+    Scratch s;
+    fs::create_directories(s / "real/Sub/dir");
+    fs::create_directories(s / "real/other");
+    fs::create_directory_symlink(s / "real", s / "via");
+    fs::create_directory_symlink("Sub", s / "real/linked");
+    s.write("real/file", "");
+    struct Row {
+        const char* text;
+        std::string folder;
+    };
+    const std::string real = fs::canonical(s.path()).string() + "/real";
+    const Row rows[] = {
+        {"Sub/dir", real + "/Sub/dir"},
+        {"Sub", real + "/Sub"},
+        {"sub/DIR", real + "/Sub/dir"},
+        {"Sub\\dir", real + "/Sub/dir"},
+        {"Sub/dir/", real + "/Sub/dir"},
+        {"./Sub", real + "/Sub"},
+        {"Sub/../other", real + "/other"},
+        {"linked/dir", real + "/Sub/dir"},
+        {".", real},
+        {"missing/dir", real + "/missing/dir"},
+        {"file", real + "/file"},
+    };
+    std::string text = "<catalog version=\"1.0\">";
+    for (const Row& r : rows)
+        text += std::string("<folder path=\"") + r.text + "\"/>";
+    // A second folder below each of the first ones' components.
+    text += "<folder path=\"Sub/dir\"/></catalog>";
+    s.write("real/vesk.cat", text);
+    Cat cat(s / "via", 1);
+    ASSERT_EQ(cat.rc(), VESK_OK);
+    uint16_t index = 0;
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.text);
+        char path[512] = {};
+        uint32_t len = sizeof path;
+        ASSERT_EQ(VeskCatalogGetDir(cat.h(), ++index, path, &len), VESK_OK);
+        EXPECT_EQ(std::string(path), r.folder);
+    }
+    char path[512] = {};
+    uint32_t len = sizeof path;
+    ASSERT_EQ(VeskCatalogGetDir(cat.h(), ++index, path, &len), VESK_OK);
+    EXPECT_EQ(std::string(path), real + "/Sub/dir");
+}
+
 TEST(Catalog, FileEntryCarriesSetIdentityAndDataVersion) {
     Cat cat(samples(), 1);
     ASSERT_EQ(cat.rc(), VESK_OK);

@@ -1,5 +1,12 @@
 // Opening resource files: kinds, headers, versions, item counts, validation and handles.
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <chrono>
 #include <cstring>
+#include <ctime>
+#include <functional>
+#include <thread>
 
 #include "support.h"
 
@@ -378,4 +385,98 @@ TEST(File, ReopeningSeesTheBytesOnDiskNow) {
         EXPECT_EQ(nvts, r.nvts);
         EXPECT_EQ(VeskCloseFile(h), VESK_OK);
     }
+}
+
+namespace {
+
+uint16_t nvtCount(VeskFileHandle h) {
+    uint16_t nvts = 0;
+    EXPECT_EQ(VeskGetTypeFileInfo(h, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                                  nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                                  nullptr, &nvts, nullptr, nullptr),
+              VESK_OK);
+    return nvts;
+}
+
+uint16_t fileYear(VeskFileHandle h) {
+    uint16_t year = 0;
+    EXPECT_EQ(VeskGetFileVersion(h, nullptr, nullptr, nullptr, nullptr, &year, nullptr, nullptr,
+                                 nullptr, nullptr, nullptr, nullptr, nullptr),
+              VESK_OK);
+    return year;
+}
+
+void setModified(const std::string& path, int year) {
+    std::tm tm{};
+    tm.tm_year = year - 1900;
+    tm.tm_mon = 5;
+    tm.tm_mday = 15;
+    tm.tm_hour = 12;
+    const struct timespec times[2] = {{std::mktime(&tm), 0}, {std::mktime(&tm), 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+}
+
+}  // namespace
+
+TEST(File, ReopeningALongUnchangedFileSeesEveryLaterChange) {
+    // A file that has stood unchanged for a while is opened, then changed so that its length
+    // stays the same; each change must show at the next open.
+    const std::string one = typesDoc("<nvt idx=\"1\" name=\"UNVT_aa\"><struct/></nvt>");
+    const std::string two = typesDoc("<nvt idx=\"3\" name=\"UNVT_bb\"><struct/></nvt>");
+    ASSERT_EQ(one.size(), two.size());
+    struct Row {
+        const char* name;
+        std::function<void(const Scratch&, const std::string&)> change;
+        uint16_t nvts;
+        uint16_t year;
+    };
+    const Row rows[] = {
+        {"rewritten in place", [&](const Scratch& s, const std::string&) { s.write("t.typ", two); },
+         3, 0},
+        {"replaced by a rename",
+         [&](const Scratch& s, const std::string& path) {
+             std::filesystem::rename(s.write("new.typ", two), path);
+         },
+         3, 0},
+        {"only its time moved",
+         [&](const Scratch&, const std::string& path) { setModified(path, 2011); }, 1, 2011},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        Scratch s;
+        const std::string path = s.write("t.typ", one);
+        setModified(path, 2001);
+        std::this_thread::sleep_for(std::chrono::milliseconds(120));
+        {
+            File f(path, VESK_FILE_TYPE);
+            ASSERT_EQ(f.rc(), VESK_OK);
+            EXPECT_EQ(nvtCount(f.h()), 1);
+            EXPECT_EQ(fileYear(f.h()), 2001);
+        }
+        r.change(s, path);
+        File f(path, VESK_FILE_TYPE);
+        ASSERT_EQ(f.rc(), VESK_OK);
+        EXPECT_EQ(nvtCount(f.h()), r.nvts);
+        if (r.year != 0) {
+            EXPECT_EQ(fileYear(f.h()), r.year);
+        }
+    }
+}
+
+TEST(File, ALongUnchangedFileThatGoesIsNotOpenedFromMemory) {
+    Scratch s;
+    const std::string path =
+        s.write("t.typ", typesDoc("<nvt idx=\"1\" name=\"UNVT_aa\"><struct/></nvt>"));
+    setModified(path, 2001);
+    std::this_thread::sleep_for(std::chrono::milliseconds(120));
+    {
+        File f(path, VESK_FILE_TYPE);
+        ASSERT_EQ(f.rc(), VESK_OK);
+    }
+    std::filesystem::remove(path);
+    File gone(path, VESK_FILE_TYPE);
+    EXPECT_EQ(gone.rc(), VESK_ERR_SYSTEM);
+    std::filesystem::create_directory(path);
+    File folder(path, VESK_FILE_TYPE);
+    EXPECT_EQ(folder.rc(), VESK_ERR_SYSTEM);
 }

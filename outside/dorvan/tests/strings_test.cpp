@@ -96,12 +96,15 @@ TEST(StringService, LanguagesInOrderWithFallback) {
         {"index 0 is no string", kStdPid, 0, 0, VESK_ERR_NOT_FOUND, ""},
         {"no set of that scope", kStdPid, 2, 1, VESK_ERR_NOT_FOUND, ""},
     };
-    for (const Row& r : rows) {
-        SCOPED_TRACE(r.name);
-        VeskErrorCode rc;
-        std::string text = request(s, r.pid, r.scope, r.index, &rc);
-        EXPECT_EQ(rc, r.rc);
-        EXPECT_EQ(text, r.text);
+    // The second pass asks every program ID and scope again.
+    for (int pass = 1; pass <= 2; ++pass) {
+        for (const Row& r : rows) {
+            SCOPED_TRACE(std::string(r.name) + ", pass " + std::to_string(pass));
+            VeskErrorCode rc;
+            std::string text = request(s, r.pid, r.scope, r.index, &rc);
+            EXPECT_EQ(rc, r.rc);
+            EXPECT_EQ(text, r.text);
+        }
     }
     EXPECT_EQ(VeskStopStringService(&s), VESK_OK);
     EXPECT_EQ(s, 0u);

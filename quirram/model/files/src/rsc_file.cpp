@@ -1,12 +1,12 @@
 // Resource files: the open sequence of the access library, the header and its report elements.
 #include "quirram/model/files/rsc_file.h"
 
+#include <charconv>
 #include <cstring>
 
 #include <dorvan/dorvan.h>
 
 #include "platform/base/case.h"
-#include "platform/base/format.h"
 #include "quirram/model/core/strings.h"
 #include "quirram/model/core/xml.h"
 
@@ -20,6 +20,22 @@ constexpr uint32_t kHeaderTextCapacity = 512;
 
 // Extended data types a type file declares, in the order the library is told of them.
 constexpr uint32_t kExtendedLevels[] = {16, 15, 17, 18};
+
+// "month/day/year hour:minute:second" in plain decimals; every file a set opens writes one.
+std::string TimeStampText(unsigned month, unsigned day, unsigned year, unsigned hour,
+                          unsigned minute, unsigned second) {
+    char text[64];
+    char* end = text;
+    const unsigned parts[] = {month, day, year, hour, minute, second};
+    const char separators[] = {'/', '/', ' ', ':', ':', '\0'};
+    for (size_t i = 0; i < 6; ++i) {
+        end = std::to_chars(end, text + sizeof text, parts[i]).ptr;
+        if (separators[i] != '\0') {
+            *end++ = separators[i];
+        }
+    }
+    return std::string(text, end);
+}
 
 std::string trimmed(const char* text) {
     std::string s(text, strnlen(text, kHeaderTextCapacity));
@@ -109,8 +125,7 @@ bool CRscFile::Open(const std::string& path) {
     }
     formatVersion_.Set(formatMajor, formatMinor);
     dataVersion_.Set(dataMajor, dataMinor);
-    timeStamp_ =
-        platform::base::format("%u/%u/%u %u:%u:%u", month, day, year, hour, minute, second);
+    timeStamp_ = TimeStampText(month, day, year, hour, minute, second);
     SetName(path);
     SetScope(scope);
     SetProgramId(programId, true);
@@ -155,20 +170,26 @@ std::string derivedPath(uint32_t kind, const std::string& path) {
     return path;
 }
 
+// Paths compare ignoring case; the items of a set ask again and again with the same spelling.
+bool samePath(const std::string& a, const std::string& b) {
+    return a == b || platform::base::equalsNoCase(a, b);
+}
+
 }  // namespace
 
 bool CRscFile::OpenForInfo(uint32_t kind, const std::string& path, bool& infoLoaded) {
-    // Information read from another file does not hold for this one.
-    if (!open_ || kind != kind_ ||
-        !platform::base::equalsNoCase(derivedPath(kind, path), GetName())) {
-        infoLoaded = false;
+    // The open file itself: what OpenAs answers for it, asked once.
+    if (open_ && kind == kind_ && samePath(derivedPath(kind, path), GetName())) {
+        return true;
     }
+    // Information read from another file does not hold for this one.
+    infoLoaded = false;
     return OpenAs(kind, path);
 }
 
 bool CRscFile::OpenAs(uint32_t kind, const std::string& path) {
     std::string derived = derivedPath(kind, path);
-    if (kind == kind_ && open_ && platform::base::equalsNoCase(derived, GetName())) {
+    if (kind == kind_ && open_ && samePath(derived, GetName())) {
         return true;
     }
     kind_ = kind;
@@ -198,10 +219,14 @@ std::string CRscFile::GetPathWithExtension(const std::string& extension) const {
 std::string CRscFile::ReplaceExtension(const std::string& path, const std::string& extension) {
     size_t separator = path.find_last_of("/\\");
     size_t dot = path.find_last_of('.');
+    size_t keep = path.size();
     if (dot != std::string::npos && (separator == std::string::npos || dot > separator)) {
-        return path.substr(0, dot) + extension;
+        keep = dot;
     }
-    return path + extension;
+    std::string replaced;
+    replaced.reserve(keep + extension.size());
+    replaced.append(path, 0, keep).append(extension);
+    return replaced;
 }
 
 std::string CRscFile::GetKindText(uint32_t kind) {

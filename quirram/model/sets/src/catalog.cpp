@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cstring>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 #include <algorithm>
@@ -229,6 +230,7 @@ bool CCatalog::Open(const std::string& path, uint8_t mode, std::string* err) {
 }
 
 bool CCatalog::ReadFiles(std::string* err) {
+    setsByStem_.clear();
     struct Kind {
         uint32_t kind;
         uint32_t count;
@@ -240,6 +242,8 @@ bool CCatalog::ReadFiles(std::string* err) {
     // Every entry is read; one that cannot be read is skipped and fails the open, wherever it
     // stands.
     std::string failure;
+    // Sets made by this walk, which hold nothing yet but their identity and their files.
+    std::unordered_set<const CSet*> made;
     for (const Kind& k : kinds) {
         for (uint32_t i = 1; i <= k.count; ++i) {
             uint8_t scope = 0;
@@ -267,11 +271,21 @@ bool CCatalog::ReadFiles(std::string* err) {
                 continue;
             }
             std::string path(buffer, ::strnlen(buffer, sizeof buffer));
-            CSet found(programId, path, scope, true);
-            found.AddListedFile(k.kind, path);
-            CSet& entry = sets_[found.GetLabel()];
-            found.MergeListedFiles(entry);
-            entry = found;
+            // The set of this file's identity takes that identity, keeping the files listed for
+            // it so far; a set from before the walk starts over as a new one would.
+            CId identity(programId, path, scope, true);
+            auto [at, added] = sets_.try_emplace(CSet::LabelOf(identity), identity.GetProgramId(),
+                                                 path, scope, false);
+            CSet& entry = at->second;
+            if (!added && made.count(&entry) != 0) {
+                static_cast<CId&>(entry) = identity;
+            } else if (!added) {
+                CSet found(identity.GetProgramId(), path, scope, false);
+                found.MergeListedFiles(entry);
+                entry = found;
+            }
+            made.insert(&entry);
+            entry.AddListedFile(k.kind, path);
         }
     }
     if (!failure.empty()) {
@@ -289,6 +303,7 @@ bool CCatalog::ReadFiles(std::string* err) {
 bool CCatalog::Close(std::string* err) {
     CVeskError result(VeskCloseCatalog(handle_));
     if (result.IsOk()) {
+        setsByStem_.clear();
         sets_.clear();
         handle_ = 0;
     }
@@ -322,20 +337,42 @@ CSet* CCatalog::FindSetBySimpleName(const std::string& text) {
     return nullptr;
 }
 
+bool CCatalog::HasStem(const CSet& set, std::string_view stem) {
+    // A set's type and profile paths, and its name (what a missing path stands in for).
+    if (EqualsAsciiNoCase(Stem(set.GetName()), stem)) {
+        return true;
+    }
+    for (uint32_t kind : {kFileType, kFileProfiles}) {
+        const std::string& own = set.GetListedPath(kind);
+        if (!own.empty() && EqualsAsciiNoCase(Stem(own), stem)) {
+            return true;
+        }
+    }
+    return false;
+}
+
 CSet* CCatalog::FindSetByPath(const std::string& path) {
     std::string_view stem = Stem(path);
-    // A set's type and profile paths, and its name (what a missing path stands in for); read
-    // in place, since every set is looked at for every reference.
-    for (auto& entry : sets_) {
-        const CSet& set = entry.second;
-        if (EqualsAsciiNoCase(Stem(set.GetName()), stem)) {
-            return &entry.second;
-        }
-        for (uint32_t kind : {kFileType, kFileProfiles}) {
-            const std::string& own = set.GetListedPath(kind);
-            if (!own.empty() && EqualsAsciiNoCase(Stem(own), stem)) {
-                return &entry.second;
+    if (setsByStem_.empty()) {
+        for (auto& entry : sets_) {
+            const CSet& set = entry.second;
+            for (const std::string* own : {&set.GetName(), &set.GetListedPath(kFileType),
+                                           &set.GetListedPath(kFileProfiles)}) {
+                if (own == &set.GetName() || !own->empty()) {
+                    setsByStem_.emplace(AsciiLower(Stem(*own)), &entry.second);
+                }
             }
+        }
+    }
+    // A set found there is checked again, and one not found looked for in every set: the
+    // table only spares the walk, it never decides.
+    auto known = setsByStem_.find(AsciiLower(stem));
+    if (known != setsByStem_.end() && HasStem(*known->second, stem)) {
+        return known->second;
+    }
+    for (auto& entry : sets_) {
+        if (HasStem(entry.second, stem)) {
+            return &entry.second;
         }
     }
     return nullptr;

@@ -112,9 +112,13 @@ void CSet::CopyFrom(const CSet& other) {
 }
 
 void CSet::Rebuild() {
+    SetText(LabelOf(*this));
+}
+
+std::string CSet::LabelOf(const CId& identity) {
     // The program ID was masked when the identity was built; the label does not mask again.
-    SetText(AsciiLower(GetFileName(false, true, false)) + " " + GetProgramIdText() + "-" +
-            std::to_string(GetScope()));
+    return AsciiLower(identity.GetFileName(false, true, false)) + " " +
+           identity.GetProgramIdText() + "-" + std::to_string(identity.GetScope());
 }
 
 std::string CSet::GetTitle() const {
@@ -148,7 +152,7 @@ void CSet::MergeListedFiles(const CSet& other) {
     }
 }
 
-std::string CSet::GetFilePath(uint32_t fileKind) const {
+const std::string& CSet::GetFilePath(uint32_t fileKind) const {
     if (fileKind == kFileType && !typePath_.empty()) {
         return typePath_;
     }

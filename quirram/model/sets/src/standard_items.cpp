@@ -1,6 +1,8 @@
 // The standard item factory: the item stage's classes behind the set's item interface.
 #include "quirram/model/sets/standard_items.h"
 
+#include <utility>
+
 #include "quirram/model/files/fpt_file.h"
 #include "quirram/model/files/type_file.h"
 #include "quirram/model/items/cpt.h"
@@ -17,7 +19,12 @@ namespace {
 template <class T>
 class CItemOf : public CSetItem {
 public:
-    explicit CItemOf(T item) : item_(std::move(item)) {}
+    // The item is built in place: items copy deeply, and a copy counts one more user of every
+    // language string it holds.
+    template <class... Args>
+    explicit CItemOf(std::in_place_t, Args&&... args) : item_(std::forward<Args>(args)...) {}
+
+    bool IsLoaded() const { return item_.IsLoaded(); }
 
     std::string GetItemName() const override { return item_.GetName(); }
     void RenameItem(const std::string& name) override {
@@ -68,12 +75,14 @@ private:
     T item_;
 };
 
-template <class T>
-std::unique_ptr<CSetItem> Loaded(T item) {
-    if (!item.IsLoaded()) {
+// The item built from the arguments, or null when it did not load.
+template <class T, class... Args>
+std::unique_ptr<CSetItem> Loaded(Args&&... args) {
+    auto item = std::make_unique<CItemOf<T>>(std::in_place, std::forward<Args>(args)...);
+    if (!item->IsLoaded()) {
         return nullptr;
     }
-    return std::make_unique<CItemOf<T>>(std::move(item));
+    return item;
 }
 
 template <class T>
@@ -81,9 +90,9 @@ std::unique_ptr<CSetItem> FromTypeFile(const CCatalog& catalog, const CRscFile& 
                                        const ItemRequest& request) {
     const auto& types = static_cast<const CTypeFile&>(file);
     if (request.by == ItemRequest::kByName) {
-        return Loaded(T(&catalog, types, request.name));
+        return Loaded<T>(&catalog, types, request.name);
     }
-    return Loaded(T(&catalog, types, request.number));
+    return Loaded<T>(&catalog, types, request.number);
 }
 
 class CStandardFactory : public IItemFactory {
@@ -100,10 +109,10 @@ public:
             case kFptItem: {
                 const auto& profiles = static_cast<const CFptFile&>(file);
                 if (request.by == ItemRequest::kByName) {
-                    return Loaded(CFpt(&catalog, profiles, request.name));
+                    return Loaded<CFpt>(&catalog, profiles, request.name);
                 }
-                return Loaded(
-                    CFpt(&catalog, profiles, request.number, request.by == ItemRequest::kByKey));
+                return Loaded<CFpt>(&catalog, profiles, request.number,
+                                    request.by == ItemRequest::kByKey);
             }
             default:
                 return nullptr;

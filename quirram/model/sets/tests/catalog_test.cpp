@@ -1,6 +1,7 @@
 // Tests of the catalog: the walk into sets, their order and lookups, references across scopes.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <memory>
 
 #include "quirram/model/core/recording_report.h"
@@ -41,6 +42,11 @@ TEST(Catalog, SampleCatalogGroupsFilesIntoSetsInScopeOrder) {
     ASSERT_NE(hollen, nullptr);
     EXPECT_EQ(hollen->GetFilePath(drf::kFileType), kSamples + "/hollen/hollen.typ");
     EXPECT_EQ(hollen->GetFilePath(drf::kFileProfiles), kSamples + "/hollen/hollen.fpt");
+    // The set is the one built from the last of its files: language files are read last.
+    EXPECT_EQ(hollen->GetName(), kSamples + "/hollen/hollen.enu");
+    EXPECT_EQ(hollen->GetListedKinds(), (1u << drf::kFileLanguage) | (1u << drf::kFileType) |
+                                            (1u << drf::kFileProfiles) | (1u << drf::kFileFormat));
+    EXPECT_EQ(hollen->GetLocation().GetFolder(), hollen->GetKey());
     std::string key;
     EXPECT_TRUE(catalog.GetSetKeyAt(3, key));
     EXPECT_EQ(key, "vx200 80:01:23:4A:01:05:04:02-6");
@@ -250,6 +256,28 @@ TEST(Catalog, ClosedCatalogResolvesOnlyWithinTheSet) {
     EXPECT_TRUE(catalog.FindSetByReference(set, 3, 3, &found));
     EXPECT_EQ(found, &set);
     EXPECT_FALSE(catalog.FindSetByReference(set, 3, 0, &found));
+}
+
+TEST(Catalog, ReferencesFindTheSetsOfTheCatalogOpenNow) {
+    // The same sets under another folder: after a reopen every reference lands in the new
+    // sets, however often it was asked before.
+    testsupport::TempDir dir;
+    std::filesystem::copy(kSamples, dir.path(), std::filesystem::copy_options::recursive);
+    drf::CCatalog catalog(kSamples, 1);
+    for (const std::string& folder : {kSamples, dir.path()}) {
+        SCOPED_TRACE(folder);
+        std::string err;
+        ASSERT_TRUE(catalog.Open(folder, 1, &err)) << err;
+        drf::CSet* vx200 = catalog.FindSet("vx200 80:01:23:4A:01:05:04:02-6");
+        drf::CSet* hollen = catalog.FindSet("hollen 80:01:23:00:00:00:00:00-3");
+        ASSERT_NE(vx200, nullptr);
+        ASSERT_NE(hollen, nullptr);
+        for (int ask = 0; ask < 2; ++ask) {
+            drf::CSet* found = nullptr;
+            EXPECT_TRUE(catalog.FindSetByReference(*vx200, 3, 3, &found));
+            EXPECT_EQ(found, hollen);
+        }
+    }
 }
 
 TEST(Catalog, FindSetByReference) {

@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 
 #include "quirram/model/items/item_set.h"
 #include "quirram/model/links/reportable.h"
@@ -93,6 +95,8 @@ private:
     bool ReadFiles(std::string* err);
     /// The set whose listed files were found at `path` (cut at its extension).
     CSet* FindSetByPath(const std::string& path);
+    /// Whether the set's name or its listed type or profile path has that stem.
+    static bool HasStem(const CSet& set, std::string_view stem);
     bool SearchScope(const CSet& set, uint32_t fileKind, uint32_t scope, std::string& path,
                      int32_t& code);
 
@@ -107,6 +111,9 @@ private:
     CCatalog* next_ = nullptr;
     uint32_t counts_[5] = {};
     SetMap sets_;
+    // The first set in map order for each lower-case stem HasStem knows, made by the first
+    // lookup after the sets were read: references ask for sets by path all through a run.
+    std::unordered_map<std::string, CSet*> setsByStem_;
 };
 
 }  // namespace drf

@@ -53,6 +53,8 @@ public:
 
     /// "base XX:..:XX-scope", the base name in lower case.
     void Rebuild() override;
+    /// The label a set of that identity has.
+    static std::string LabelOf(const CId& identity);
     /// The label (the display text).
     const std::string& GetLabel() const { return GetText(); }
     /// The label with its first character in upper case.
@@ -66,7 +68,7 @@ public:
     /// Takes the files the other set listed as well (the catalog merges a set's files).
     void MergeListedFiles(const CSet& other);
     /// The path a kind's file is opened from: the listed one, else the set's path.
-    std::string GetFilePath(uint32_t fileKind) const;
+    const std::string& GetFilePath(uint32_t fileKind) const;
     /// The listed path of the type or the profile file alone; empty when none was listed.
     const std::string& GetListedPath(uint32_t fileKind) const;
 
