@@ -22,10 +22,19 @@ namespace platform::base {
 std::string toCrlf(std::string_view text) {
     std::string out;
     out.reserve(text.size() + text.size() / 16);
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '\n' && (i == 0 || text[i - 1] != '\r'))
+    // Copied a line at a time: pages run to many kilobytes.
+    std::size_t start = 0;
+    while (start < text.size()) {
+        std::size_t end = text.find('\n', start);
+        if (end == std::string_view::npos) {
+            out.append(text.substr(start));
+            break;
+        }
+        out.append(text.substr(start, end - start));
+        if (end == 0 || text[end - 1] != '\r')
             out.push_back('\r');
-        out.push_back(text[i]);
+        out.push_back('\n');
+        start = end + 1;
     }
     return out;
 }

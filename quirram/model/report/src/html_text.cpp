@@ -70,63 +70,115 @@ void AppendHex(std::string& out, const char* prefix, uint32_t value, int digits)
     }
 }
 
-}  // namespace
+bool IsAscii(std::string_view text) {
+    for (char ch : text) {
+        if (static_cast<unsigned char>(ch) >= 0x80) {
+            return false;
+        }
+    }
+    return true;
+}
 
-std::string EscapeHtml(std::string_view text) {
+constexpr const char kJsPunctuation[] = " -_.,:;/()*+=!?@#$~[]{}|^`";
+
+struct JsPlainTable {
+    bool plain[128] = {};
+    constexpr JsPlainTable() {
+        for (int c = 0; c < 128; ++c) {
+            plain[c] = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+        }
+        for (const char* p = kJsPunctuation; *p != '\0'; ++p) {
+            plain[static_cast<unsigned char>(*p)] = true;
+        }
+    }
+};
+
+constexpr JsPlainTable kJsPlain;
+
+void AppendHtmlChar(std::string& out, uint32_t c) {
+    switch (c) {
+        case '&':
+            out += "&amp;";
+            break;
+        case '<':
+            out += "&lt;";
+            break;
+        case '>':
+            out += "&gt;";
+            break;
+        case '"':
+            out += "&quot;";
+            break;
+        case '\'':
+            out += "&#39;";
+            break;
+        default:
+            if (c < 0x20 && c != '\t' && c != '\n' && c != '\r') {
+                out += '?';
+            } else if (c < 0x7F) {
+                out += static_cast<char>(c);
+            } else {
+                AppendHex(out, "&#x", c, 1);
+                out += ';';
+            }
+    }
+}
+
+constexpr bool HtmlPlain(unsigned char c) {
+    return c >= 0x20 && c < 0x7F && c != '&' && c != '<' && c != '>' && c != '"' && c != '\'';
+}
+
+void AppendJsChar(std::string& out, uint32_t c) {
+    if (c < 0x80 && kJsPlain.plain[c]) {
+        out += static_cast<char>(c);
+    } else if (c < 0x80) {
+        AppendHex(out, "\\x", c, 2);
+    } else if (c <= 0xFFFF) {
+        AppendHex(out, "\\u", c, 4);
+    } else {
+        uint32_t v = c - 0x10000;
+        AppendHex(out, "\\u", 0xD800 + (v >> 10), 4);
+        AppendHex(out, "\\u", 0xDC00 + (v & 0x3FF), 4);
+    }
+}
+
+// Escapes character by character. ASCII texts, the most, need no decoding, and their runs of
+// plain characters go in one piece.
+template <typename Plain, typename Append>
+std::string Escape(std::string_view text, Plain plain, Append append) {
     std::string out;
     out.reserve(text.size());
-    for (uint32_t c : Decode(text)) {
-        switch (c) {
-            case '&':
-                out += "&amp;";
-                break;
-            case '<':
-                out += "&lt;";
-                break;
-            case '>':
-                out += "&gt;";
-                break;
-            case '"':
-                out += "&quot;";
-                break;
-            case '\'':
-                out += "&#39;";
-                break;
-            default:
-                if (c < 0x20 && c != '\t' && c != '\n' && c != '\r') {
-                    out += '?';
-                } else if (c < 0x7F) {
-                    out += static_cast<char>(c);
-                } else {
-                    AppendHex(out, "&#x", c, 1);
-                    out += ';';
-                }
+    if (!IsAscii(text)) {
+        for (uint32_t c : Decode(text)) {
+            append(out, c);
         }
+        return out;
+    }
+    const char* p = text.data();
+    const char* const end = p + text.size();
+    while (p < end) {
+        const char* run = p;
+        while (p < end && plain(static_cast<unsigned char>(*p))) {
+            ++p;
+        }
+        out.append(run, static_cast<size_t>(p - run));
+        if (p == end) {
+            break;
+        }
+        append(out, static_cast<unsigned char>(*p++));
     }
     return out;
 }
 
+}  // namespace
+
+std::string EscapeHtml(std::string_view text) {
+    return Escape(text, HtmlPlain, AppendHtmlChar);
+}
+
 std::string EscapeJsString(std::string_view text) {
-    std::string out;
-    out.reserve(text.size());
-    for (uint32_t c : Decode(text)) {
-        bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-                     (c >= 0x20 && c < 0x7F &&
-                      std::string_view(" -_.,:;/()*+=!?@#$~[]{}|^`").find(static_cast<char>(c)) !=
-                          std::string_view::npos);
-        if (plain) {
-            out += static_cast<char>(c);
-        } else if (c < 0x80) {
-            AppendHex(out, "\\x", c, 2);
-        } else if (c <= 0xFFFF) {
-            AppendHex(out, "\\u", c, 4);
-        } else {
-            uint32_t v = c - 0x10000;
-            AppendHex(out, "\\u", 0xD800 + (v >> 10), 4);
-            AppendHex(out, "\\u", 0xDC00 + (v & 0x3FF), 4);
-        }
-    }
-    return out;
+    return Escape(
+        text, [](unsigned char c) { return c < 0x80 && kJsPlain.plain[c]; }, AppendJsChar);
 }
 
 std::string EscapeHtmlComment(std::string_view text) {

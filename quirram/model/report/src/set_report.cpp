@@ -228,21 +228,26 @@ bool CSet::WriteIndexSection(std::ostream& out, const std::string& prefix,
     row("<h2>" + quirram::EscapeHtml(label) + "</h2>");
     row("<p>" + quirram::EscapeHtml(description) + quirram::EscapeHtml(creator) + "</p>");
     out << prefix << "<tr>\n";
+    // The same for every cell: worked out once.
+    const bool hosted = hosting && local_;
+    const std::string folder = hosted ? preferences.GetHost() + "/" + GetKey() : GetReportFolder();
+    std::string escapedTransformation;
     for (ItemKind kind : {kNvtItem, kCptItem, kFptItem, kEnumItem}) {
         const ItemKindInfo* info = FindItemKind(kind);
         std::string cell;
         if (!GetItems(kind).empty()) {
-            std::string address;
-            if (hosting && local_) {
-                address = preferences.GetHost() + "/" + GetKey() + "/" + info->fileName;
-            } else {
-                address = FileUrl(GetReportFolder() + "/" + info->fileName);
+            std::string address = folder + "/" + info->fileName;
+            if (!hosted) {
+                address = FileUrl(address);
+            }
+            if (escapedTransformation.empty()) {
+                escapedTransformation =
+                    quirram::EscapeHtml(quirram::EscapeJsString(transformation));
             }
             // The texts stand in a JavaScript string inside an HTML attribute.
             cell = "<a href=\"JavaScript:Transform('" +
                    quirram::EscapeHtml(quirram::EscapeJsString(address)) + "','" +
-                   quirram::EscapeHtml(quirram::EscapeJsString(transformation)) + "','')\"/>" +
-                   info->title + "</a>";
+                   escapedTransformation + "','')\"/>" + info->title + "</a>";
         } else {
             cell = std::string("<font color=\"gray\"><i>") + info->title + "</i></font>";
         }

@@ -1,26 +1,49 @@
 // Percent-encoding of local paths.
 #include "quirram/model/sets/file_url.h"
 
-#include <cstring>
-
 namespace drf {
+
+namespace {
+
+// Unreserved characters, the sub-delimiters that are harmless in a path, "/", ":" and "@".
+constexpr const char kKeep[] = "-._~!$()*+,;=/:@";
+
+struct KeepTable {
+    bool keep[256] = {};
+    constexpr KeepTable() {
+        for (int c = 0; c < 256; ++c) {
+            keep[c] = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+        }
+        for (const char* p = kKeep; *p != '\0'; ++p) {
+            keep[static_cast<unsigned char>(*p)] = true;
+        }
+    }
+};
+
+constexpr KeepTable kKeepTable;
+
+}  // namespace
 
 std::string EncodeUrlPath(std::string_view path) {
     static const char kHex[] = "0123456789ABCDEF";
-    // Unreserved characters, the sub-delimiters that are harmless in a path, "/", ":" and "@".
-    static const char kKeep[] = "-._~!$()*+,;=/:@";
     std::string out;
     out.reserve(path.size());
-    for (char ch : path) {
-        unsigned char c = static_cast<unsigned char>(ch);
-        bool alnum = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
-        if (alnum || (c != 0 && std::strchr(kKeep, c) != nullptr)) {
-            out += ch;
-        } else {
-            out += '%';
-            out += kHex[c >> 4];
-            out += kHex[c & 15];
+    // Runs of kept characters go in one piece.
+    const char* p = path.data();
+    const char* const end = p + path.size();
+    while (p < end) {
+        const char* run = p;
+        while (p < end && kKeepTable.keep[static_cast<unsigned char>(*p)]) {
+            ++p;
         }
+        out.append(run, static_cast<size_t>(p - run));
+        if (p == end) {
+            break;
+        }
+        const auto c = static_cast<unsigned char>(*p++);
+        out += '%';
+        out += kHex[c >> 4];
+        out += kHex[c & 15];
     }
     return out;
 }
