@@ -25,6 +25,10 @@ TEST(HtmlText, EscapesForHtmlAndJavaScript) {
         // Beyond the basic plane: a five-digit reference, a surrogate pair.
         {"\xf0\x9f\x98\x80!", "&#x1F600;!", "\\uD83D\\uDE00!"},
         {"\x7f\xc2\xa0", "&#x7F;&#xA0;", "\\x7F\\u00A0"},
+        // ASCII only: escapes at either end, controls kept or replaced, nothing at all.
+        {"&x\x7f", "&amp;x&#x7F;", "\\x26x\\x7F"},
+        {"\t\r\x1f", "\t\r?", "\\x09\\x0D\\x1F"},
+        {"", "", ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.input);
@@ -44,6 +48,8 @@ TEST(HtmlText, FileUrls) {
     EXPECT_EQ(drf::FileUrl("/tmp/out/8001230000000000-3/nvs.xml"),
               "file:///tmp/out/8001230000000000-3/nvs.xml");
     EXPECT_EQ(drf::FileUrl("/a b/c&d/e'f#g%h\xc3\xa9"), "file:///a%20b/c%26d/e%27f%23g%25h%C3%A9");
+    EXPECT_EQ(drf::FileUrl("%/~x_-.y\x7f"), "file://%25/~x_-.y%7F");
+    EXPECT_EQ(drf::FileUrl(""), "file://");
 }
 
 }  // namespace
