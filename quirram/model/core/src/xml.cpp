@@ -80,6 +80,90 @@ private:
     size_t room_ = 0;
 };
 
+namespace {
+
+#if defined(__SANITIZE_ADDRESS__)
+#define QUIRRAM_XML_SANITIZED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define QUIRRAM_XML_SANITIZED 1
+#endif
+#endif
+
+#ifdef QUIRRAM_XML_SANITIZED
+// The sanitizer must see each block freed to find its later use.
+constexpr bool kKeepBlocks = false;
+#else
+constexpr bool kKeepBlocks = true;
+#endif
+
+// Enough for the largest report document; more would only hold memory.
+constexpr size_t kMaxKeptBlocks = 4096;
+
+class KeptBlocks {
+public:
+    KeptBlocks() = default;
+    KeptBlocks(const KeptBlocks&) = delete;
+    KeptBlocks& operator=(const KeptBlocks&) = delete;
+    ~KeptBlocks() {
+        // Elements that outlive the thread's own objects free their blocks themselves.
+        closed_ = true;
+        while (head_ != nullptr) {
+            Block* block = head_;
+            head_ = block->next;
+            ::operator delete(block, size_);
+        }
+        count_ = 0;
+    }
+
+    void* take(size_t size) {
+        if (head_ == nullptr || size != size_) {
+            return nullptr;
+        }
+        Block* block = head_;
+        head_ = block->next;
+        --count_;
+        return block;
+    }
+
+    bool keep(void* p, size_t size) {
+        if (closed_ || size < sizeof(Block) || count_ == kMaxKeptBlocks) {
+            return false;
+        }
+        if (size_ == 0) {
+            size_ = size;
+        } else if (size != size_) {
+            return false;
+        }
+        auto* block = static_cast<Block*>(p);
+        block->next = head_;
+        head_ = block;
+        ++count_;
+        return true;
+    }
+
+private:
+    struct Block {
+        Block* next;
+    };
+    Block* head_ = nullptr;
+    size_t count_ = 0;
+    size_t size_ = 0;
+    bool closed_ = false;
+};
+
+thread_local KeptBlocks tKeptBlocks;
+
+}  // namespace
+
+void* TakeBlock(std::size_t size) noexcept {
+    return kKeepBlocks ? tKeptBlocks.take(size) : nullptr;
+}
+
+bool KeepBlock(void* block, std::size_t size) noexcept {
+    return kKeepBlocks && tKeptBlocks.keep(block, size);
+}
+
 }  // namespace detail
 
 using detail::TextSink;

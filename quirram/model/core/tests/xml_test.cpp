@@ -7,6 +7,8 @@
 #include <filesystem>
 #include <limits>
 #include <string>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -249,6 +251,41 @@ TEST(XmlElement, StoredChildrenStayPutWhileSiblingsAreAdded) {
     EXPECT_EQ(written(root).rfind(
                   "<r>\n\t<first>\n\t\t<late>ok</late>\n\t</first>\n\t<sibling>0</sibling>\n", 0),
               0u);
+}
+
+// Freed nodes are kept per thread for reuse: trees freed on another thread than the one that
+// built them, and more nodes than are kept, must come out whole.
+TEST(XmlElement, TreesOutliveTheirThreadAndAreFreedElsewhere) {
+    const auto build = [](int n) {
+        xml::CElement root("r");
+        for (int i = 0; i < n; ++i) {
+            root.AddChild(xml::CElement("c", i))->AddChild(xml::CElement("d"));
+        }
+        root.SetIndent(0);
+        return root;
+    };
+    const std::string small = "<r>\n\t<c>\n\t\t0\n\t\t<d/>\n\t</c>\n</r>\n";
+    xml::CElement big;
+    std::string builtThere;
+    std::thread([&] {
+        big = build(10000);
+        builtThere = written(build(1));
+    }).join();
+    EXPECT_EQ(builtThere, small);
+    EXPECT_EQ(big.GetChildren().size(), 10000u);
+    EXPECT_EQ(written(big).rfind(small.substr(0, small.size() - 5), 0), 0u);
+    std::string freedThere;
+    std::thread([&] {
+        xml::CElement gone = std::move(big);
+        gone = xml::CElement();
+        freedThere = written(build(1));
+    }).join();
+    EXPECT_EQ(freedThere, small);
+    for (int round = 0; round < 3; ++round) {
+        xml::CElement again = build(5000);
+        EXPECT_EQ(again.GetChildren().back().GetValueString(), "4999");
+    }
+    EXPECT_EQ(written(build(1)), small);
 }
 
 TEST(XmlElement, AddedCopiesAreIndependent) {

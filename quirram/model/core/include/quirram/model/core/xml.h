@@ -3,11 +3,13 @@
 #pragma once
 
 #include <concepts>
+#include <cstddef>
 #include <cstdint>
 #include <ctime>
 #include <list>
 #include <map>
 #include <memory>
+#include <new>
 #include <set>
 #include <string>
 #include <string_view>
@@ -20,7 +22,40 @@ namespace xml {
 
 namespace detail {
 class TextSink;
-}
+
+/// Blocks of one size that a thread freed, kept for its next allocation of that size: element
+/// trees are built and freed whole, many nodes at a time, and the general allocator is slow
+/// at that. Null when none is kept.
+void* TakeBlock(std::size_t size) noexcept;
+/// Keeps the block for reuse; false when the caller must free it.
+bool KeepBlock(void* block, std::size_t size) noexcept;
+
+/// Allocates single nodes through the kept blocks, anything else as operator new does.
+template <typename T>
+struct NodeAllocator {
+    using value_type = T;
+    NodeAllocator() = default;
+    template <typename U>
+    NodeAllocator(const NodeAllocator<U>&) noexcept {}
+
+    T* allocate(std::size_t n) {
+        if (n == 1) {
+            if (void* block = TakeBlock(sizeof(T))) {
+                return static_cast<T*>(block);
+            }
+        }
+        return static_cast<T*>(::operator new(n * sizeof(T)));
+    }
+    void deallocate(T* p, std::size_t n) noexcept {
+        if (n == 1 && KeepBlock(p, sizeof(T))) {
+            return;
+        }
+        ::operator delete(p, n * sizeof(T));
+    }
+    friend bool operator==(const NodeAllocator&, const NodeAllocator&) { return true; }
+};
+
+}  // namespace detail
 
 /// A text that may be absent: built from a C string (null is absent) or a string.
 class Text {
@@ -169,8 +204,9 @@ public:
 
     /// True from construction until the first attribute or child is added.
     bool IsEmpty() const { return empty_; }
-    const std::list<CElement>& GetChildren() const { return children_; }
-    std::list<CElement>& GetChildren() { return children_; }
+    using Children = std::list<CElement, detail::NodeAllocator<CElement>>;
+    const Children& GetChildren() const { return children_; }
+    Children& GetChildren() { return children_; }
     /// The attributes in ascending byte order of their names, one per name.
     const std::vector<CAttribute>& GetAttributes() const { return attributes_; }
     /// The attribute of that name, or null.
@@ -197,7 +233,7 @@ private:
 
     std::unique_ptr<Extras> extras_;
     std::vector<CAttribute> attributes_;  // sorted by name: elements hold a few
-    std::list<CElement> children_;
+    Children children_;
     int indent_ = 0;
     bool empty_ = true;
 };
