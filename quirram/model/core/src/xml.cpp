@@ -111,7 +111,7 @@ public:
         while (head_ != nullptr) {
             Block* block = head_;
             head_ = block->next;
-            ::operator delete(block, size_);
+            ::operator delete(block);
         }
         count_ = 0;
     }

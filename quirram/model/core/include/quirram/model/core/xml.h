@@ -50,7 +50,7 @@ struct NodeAllocator {
         if (n == 1 && KeepBlock(p, sizeof(T))) {
             return;
         }
-        ::operator delete(p, n * sizeof(T));
+        ::operator delete(p);
     }
     friend bool operator==(const NodeAllocator&, const NodeAllocator&) { return true; }
 };
