@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "quirram/model/sets/file_url.h"
+
 namespace quirram {
 
 namespace {
@@ -79,21 +81,7 @@ bool IsAscii(std::string_view text) {
     return true;
 }
 
-constexpr const char kJsPunctuation[] = " -_.,:;/()*+=!?@#$~[]{}|^`";
-
-struct JsPlainTable {
-    bool plain[128] = {};
-    constexpr JsPlainTable() {
-        for (int c = 0; c < 128; ++c) {
-            plain[c] = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
-        }
-        for (const char* p = kJsPunctuation; *p != '\0'; ++p) {
-            plain[static_cast<unsigned char>(*p)] = true;
-        }
-    }
-};
-
-constexpr JsPlainTable kJsPlain;
+constexpr drf::AlnumSet kJsPlain(" -_.,:;/()*+=!?@#$~[]{}|^`");
 
 void AppendHtmlChar(std::string& out, uint32_t c) {
     switch (c) {
@@ -129,7 +117,7 @@ constexpr bool HtmlPlain(unsigned char c) {
 }
 
 void AppendJsChar(std::string& out, uint32_t c) {
-    if (c < 0x80 && kJsPlain.plain[c]) {
+    if (c < 0x80 && kJsPlain.Contains(static_cast<unsigned char>(c))) {
         out += static_cast<char>(c);
     } else if (c < 0x80) {
         AppendHex(out, "\\x", c, 2);
@@ -178,7 +166,7 @@ std::string EscapeHtml(std::string_view text) {
 
 std::string EscapeJsString(std::string_view text) {
     return Escape(
-        text, [](unsigned char c) { return c < 0x80 && kJsPlain.plain[c]; }, AppendJsChar);
+        text, [](unsigned char c) { return kJsPlain.Contains(c); }, AppendJsChar);
 }
 
 std::string EscapeHtmlComment(std::string_view text) {

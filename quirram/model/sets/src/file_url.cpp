@@ -6,21 +6,7 @@ namespace drf {
 namespace {
 
 // Unreserved characters, the sub-delimiters that are harmless in a path, "/", ":" and "@".
-constexpr const char kKeep[] = "-._~!$()*+,;=/:@";
-
-struct KeepTable {
-    bool keep[256] = {};
-    constexpr KeepTable() {
-        for (int c = 0; c < 256; ++c) {
-            keep[c] = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
-        }
-        for (const char* p = kKeep; *p != '\0'; ++p) {
-            keep[static_cast<unsigned char>(*p)] = true;
-        }
-    }
-};
-
-constexpr KeepTable kKeepTable;
+constexpr AlnumSet kKept("-._~!$()*+,;=/:@");
 
 }  // namespace
 
@@ -33,7 +19,7 @@ std::string EncodeUrlPath(std::string_view path) {
     const char* const end = p + path.size();
     while (p < end) {
         const char* run = p;
-        while (p < end && kKeepTable.keep[static_cast<unsigned char>(*p)]) {
+        while (p < end && kKept.Contains(static_cast<unsigned char>(*p))) {
             ++p;
         }
         out.append(run, static_cast<size_t>(p - run));

@@ -6,6 +6,23 @@
 
 namespace drf {
 
+/// ASCII letters and digits and the given other bytes, each tested in one look-up.
+class AlnumSet {
+public:
+    constexpr explicit AlnumSet(const char* others) {
+        for (int c = 0; c < 256; ++c) {
+            in_[c] = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+        }
+        for (const char* p = others; *p != '\0'; ++p) {
+            in_[static_cast<unsigned char>(*p)] = true;
+        }
+    }
+    constexpr bool Contains(unsigned char c) const { return in_[c]; }
+
+private:
+    bool in_[256] = {};
+};
+
 /// The path with every byte that cannot stand in a URL path (blanks, quotes, "#", "%", "?",
 /// control bytes, bytes above 0x7E and the like) written as "%XX"; "/" and ":" stay.
 std::string EncodeUrlPath(std::string_view path);
