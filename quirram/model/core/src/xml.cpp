@@ -99,6 +99,9 @@ constexpr bool kKeepBlocks = true;
 
 // Enough for the largest report document; more would only hold memory.
 constexpr size_t kMaxKeptBlocks = 4096;
+// Element nodes and attribute arrays; larger blocks are rare.
+constexpr size_t kMaxKeptSize = 512;
+constexpr size_t kKeptSizes = 4;
 
 class KeptBlocks {
 public:
@@ -115,6 +118,8 @@ public:
         }
         count_ = 0;
     }
+
+    size_t size() const { return size_; }
 
     void* take(size_t size) {
         if (head_ == nullptr || size != size_) {
@@ -152,16 +157,33 @@ private:
     bool closed_ = false;
 };
 
-thread_local KeptBlocks tKeptBlocks;
+// One list of blocks for each size, a size to a list as they are first freed.
+thread_local KeptBlocks tKeptBlocks[kKeptSizes];
 
 }  // namespace
 
 void* TakeBlock(std::size_t size) noexcept {
-    return kKeepBlocks ? tKeptBlocks.take(size) : nullptr;
+    if (!kKeepBlocks) {
+        return nullptr;
+    }
+    for (KeptBlocks& kept : tKeptBlocks) {
+        if (kept.size() == size) {
+            return kept.take(size);
+        }
+    }
+    return nullptr;
 }
 
 bool KeepBlock(void* block, std::size_t size) noexcept {
-    return kKeepBlocks && tKeptBlocks.keep(block, size);
+    if (!kKeepBlocks || size > kMaxKeptSize) {
+        return false;
+    }
+    for (KeptBlocks& kept : tKeptBlocks) {
+        if (kept.size() == size || kept.size() == 0) {
+            return kept.keep(block, size);
+        }
+    }
+    return false;
 }
 
 }  // namespace detail

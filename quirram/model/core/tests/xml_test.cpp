@@ -253,18 +253,20 @@ TEST(XmlElement, StoredChildrenStayPutWhileSiblingsAreAdded) {
               0u);
 }
 
-// Freed nodes are kept per thread for reuse: trees freed on another thread than the one that
-// built them, and more nodes than are kept, must come out whole.
+// Freed nodes and attribute arrays are kept per thread for reuse: trees freed on another thread
+// than the one that built them, and more nodes than are kept, must come out whole.
 TEST(XmlElement, TreesOutliveTheirThreadAndAreFreedElsewhere) {
     const auto build = [](int n) {
         xml::CElement root("r");
         for (int i = 0; i < n; ++i) {
-            root.AddChild(xml::CElement("c", i))->AddChild(xml::CElement("d"));
+            xml::CElement* child = root.AddChild(xml::CElement("c", i));
+            child->SetAttribute(xml::CAttribute("n", i % 2));
+            child->AddChild(xml::CElement("d"));
         }
         root.SetIndent(0);
         return root;
     };
-    const std::string small = "<r>\n\t<c>\n\t\t0\n\t\t<d/>\n\t</c>\n</r>\n";
+    const std::string small = "<r>\n\t<c n=\"0\">\n\t\t0\n\t\t<d/>\n\t</c>\n</r>\n";
     xml::CElement big;
     std::string builtThere;
     std::thread([&] {

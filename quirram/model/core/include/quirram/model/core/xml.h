@@ -23,36 +23,33 @@ namespace xml {
 namespace detail {
 class TextSink;
 
-/// Blocks of one size that a thread freed, kept for its next allocation of that size: element
-/// trees are built and freed whole, many nodes at a time, and the general allocator is slow
+/// A small block that this thread freed, kept for its next allocation of that size: element
+/// trees are built and freed whole, many blocks at a time, and the general allocator is slow
 /// at that. Null when none is kept.
 void* TakeBlock(std::size_t size) noexcept;
 /// Keeps the block for reuse; false when the caller must free it.
 bool KeepBlock(void* block, std::size_t size) noexcept;
 
-/// Allocates single nodes through the kept blocks, anything else as operator new does.
+/// Allocates through the kept blocks first.
 template <typename T>
-struct NodeAllocator {
+struct BlockAllocator {
     using value_type = T;
-    NodeAllocator() = default;
+    BlockAllocator() = default;
     template <typename U>
-    NodeAllocator(const NodeAllocator<U>&) noexcept {}
+    BlockAllocator(const BlockAllocator<U>&) noexcept {}
 
     T* allocate(std::size_t n) {
-        if (n == 1) {
-            if (void* block = TakeBlock(sizeof(T))) {
-                return static_cast<T*>(block);
-            }
+        if (void* block = TakeBlock(n * sizeof(T))) {
+            return static_cast<T*>(block);
         }
         return static_cast<T*>(::operator new(n * sizeof(T)));
     }
     void deallocate(T* p, std::size_t n) noexcept {
-        if (n == 1 && KeepBlock(p, sizeof(T))) {
-            return;
+        if (!KeepBlock(p, n * sizeof(T))) {
+            ::operator delete(p);
         }
-        ::operator delete(p);
     }
-    friend bool operator==(const NodeAllocator&, const NodeAllocator&) { return true; }
+    friend bool operator==(const BlockAllocator&, const BlockAllocator&) { return true; }
 };
 
 }  // namespace detail
@@ -204,11 +201,12 @@ public:
 
     /// True from construction until the first attribute or child is added.
     bool IsEmpty() const { return empty_; }
-    using Children = std::list<CElement, detail::NodeAllocator<CElement>>;
+    using Children = std::list<CElement, detail::BlockAllocator<CElement>>;
+    using Attributes = std::vector<CAttribute, detail::BlockAllocator<CAttribute>>;
     const Children& GetChildren() const { return children_; }
     Children& GetChildren() { return children_; }
     /// The attributes in ascending byte order of their names, one per name.
-    const std::vector<CAttribute>& GetAttributes() const { return attributes_; }
+    const Attributes& GetAttributes() const { return attributes_; }
     /// The attribute of that name, or null.
     const CAttribute* FindAttribute(const std::string& name) const;
 
@@ -232,7 +230,7 @@ private:
     static inline const std::string kNoText;
 
     std::unique_ptr<Extras> extras_;
-    std::vector<CAttribute> attributes_;  // sorted by name: elements hold a few
+    Attributes attributes_;  // sorted by name: elements hold a few
     Children children_;
     int indent_ = 0;
     bool empty_ = true;
