@@ -286,6 +286,7 @@ bool CFmtFile::LoadText(const std::string& path, const std::string& content, std
         lineEnd_ = "\n";
     }
     std::vector<detail::FmtPiece> pieces = detail::SplitStatements(content);
+    layout_.reserve(pieces.size());
     bool sawStatement = false;
     for (size_t n = 0; n < pieces.size(); ++n) {
         const detail::FmtPiece& piece = pieces[n];
@@ -334,23 +335,22 @@ bool CFmtFile::LoadText(const std::string& path, const std::string& content, std
                 failure = format("%s, line %d: unknown command \"%s\"", path, piece.line, command);
             }
         } else {
-            std::string statement = piece.text + ";";
+            // The splitter has already cut the statement as Parse would cut it again.
             CFormat record;
-            if (!record.Parse(piece.comment.empty() ? statement
-                                                    : statement + " " + piece.comment)) {
-                failure = format("%s, line %d: malformed format record \"%s\"", path, piece.line,
-                                 statement);
+            if (!record.ParseParts(piece.text, piece.comment)) {
+                failure = format("%s, line %d: malformed format record \"%s;\"", path, piece.line,
+                                 piece.text);
             } else {
                 entry.kind = Piece::Kind::Record;
                 entry.fullName = record.GetFullName();
-                entry.loaded = record;
+                records_[entry.fullName] = record;
+                entry.loaded = std::move(record);
                 // The earlier record of the same full name keeps its bytes but is no longer
                 // reachable by name.
                 size_t earlier = FindPiece(entry.fullName);
                 if (earlier != std::string::npos) {
                     layout_[earlier].kind = Piece::Kind::Shadowed;
                 }
-                records_[entry.fullName] = record;
             }
         }
         if (!failure.empty()) {

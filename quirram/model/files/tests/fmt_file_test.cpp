@@ -175,6 +175,33 @@ TEST(FmtFile, LoadsStatementsByTheCompilersRules) {
     EXPECT_EQ(file.GetSelector(), 4u);
 }
 
+TEST(FmtFile, ARecordReadFromAFileIsTheRecordItsTextParsesTo) {
+    testsupport::TempDir dir;
+    const char* const records[] = {
+        "*SNVT_temp#C: %2.1f; ! Celsius",
+        "T: text(\"%f\", ! first\r\n    a,\r\n    b); ! last",
+        "T: text(\"a\n  b\\\"; !\");",
+        "T\\!x: text(\"a\\\"!\"); = note",
+        "T: real\r\n   value\t;",
+        "T: set x ! y\n z;",
+        "T: . \n5 e\n1.5e-3;",
+        "T: a\\\nb\x01 c;",
+        "+T#Q : int ;\t! =x ",
+    };
+    for (const char* text : records) {
+        SCOPED_TRACE(text);
+        drf::CFormat expected;
+        ASSERT_TRUE(expected.Parse(text));
+        std::string err;
+        bool ok = false;
+        drf::CFmtFile file = loadText(dir, kHead + text + "\r\n", &err, &ok);
+        ASSERT_TRUE(ok) << err;
+        drf::CFormat loaded;
+        ASSERT_TRUE(file.FindExact(expected.GetFullName(), loaded));
+        EXPECT_EQ(loaded, expected);
+    }
+}
+
 TEST(FmtFile, BadStatementsGiveTheirMessages) {
     testsupport::TempDir dir;
     const std::string path = dir / "in.fmt";
