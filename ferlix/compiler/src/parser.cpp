@@ -40,6 +40,14 @@ struct Condition {
 
 using Elements = std::vector<TextElement>;
 
+// A list of one, moved in: a braced list would copy the element.
+template <typename T>
+std::vector<T> single(T&& item) {
+    std::vector<T> list;
+    list.push_back(std::move(item));
+    return list;
+}
+
 // What a stack entry keeps of a token: its text is needed only for a syntax error, which is
 // reported before the token could be pushed.
 struct Terminal {
@@ -86,8 +94,8 @@ public:
     void run() {
         scanner_.reset();
         stack_.reserve(kStackLimit);
+        TokenRecord token;  // one record for all tokens keeps its text's room
         while (!accepted_ && diagnostics_.worstSeverity() < kSeverityFatal) {
-            TokenRecord token;
             scanner_.next(token);
             if (diagnostics_.worstSeverity() >= kSeverityFatal) {
                 break;
@@ -261,7 +269,7 @@ private:
             case 53:
                 return std::move(v[0]);
             case 58:
-                return std::vector<Argument>{take<Argument>(v[0])};
+                return single(take<Argument>(v[0]));
             case 29:
             case 42:
             case 52: {
@@ -288,7 +296,7 @@ private:
                 for (size_t i = 2; i < v.size(); i += 2) {
                     e.fields.push_back(take<std::string>(v[i]));
                 }
-                return Elements{std::move(e)};
+                return single(std::move(e));
             }
             case 39:
                 return std::move(v[1]);
@@ -317,18 +325,18 @@ private:
                                                          ElementKind::Enum,    ElementKind::Hex};
                 TextElement e;
                 e.kind = kKinds[rule - 46];
-                return Elements{std::move(e)};
+                return single(std::move(e));
             }
             case 54: {
                 TextElement e;
                 e.kind = ElementKind::Const;
                 e.text = textOf(take<Terminal>(v[0]));
-                return Elements{std::move(e)};
+                return single(std::move(e));
             }
             case 55: {
                 TextElement e;
                 e.kind = ElementKind::LocaleSeparator;
-                return Elements{std::move(e)};
+                return single(std::move(e));
             }
             case 56: {
                 std::vector<Argument> list = take<std::vector<Argument>>(v[0]);
@@ -488,7 +496,7 @@ private:
         e.conditionValue = condition.value;
         e.whenTrue = std::move(whenTrue);
         e.whenFalse = std::move(whenFalse);
-        return Elements{std::move(e)};
+        return single(std::move(e));
     }
 
     // Each conversion of the format string takes the next argument, in order.
