@@ -492,6 +492,10 @@ TEST(FmtFile, CollectingByPathSeesWhatAFileOfThatPathHolds) {
     // Read from disk first, then from the cache, then again after the file changed.
     drf::CFmtFile::ClearCache();
     EXPECT_EQ(byPath(typeName).size(), byFile(typeName).size());
+    const drf::CFmtFile cached(path);
+    EXPECT_EQ(cached.GetRecords(), file.GetRecords());
+    EXPECT_EQ(cached.GetHeaderComments(), file.GetHeaderComments());
+    EXPECT_EQ(cached.GetProgramIdText(), file.GetProgramIdText());
     EXPECT_EQ(byPath(typeName).size(), byFile(typeName).size());
     EXPECT_TRUE(byPath("NoSuchType").empty());
     writeFile(path, readFile(path) + typeName + "#extra: int;\r\n");
@@ -501,6 +505,15 @@ TEST(FmtFile, CollectingByPathSeesWhatAFileOfThatPathHolds) {
     drf::CFmtFile::Records none{{"stale", drf::CFormat()}};
     EXPECT_TRUE(drf::CFmtFile::CollectForType(types / "missing.fmt", typeName, none));
     EXPECT_TRUE(none.empty());
+    // A file that fails part way gives the records read before the failure, every time.
+    const std::string broken = types / "broken.fmt";
+    writeFile(broken, kHead + typeName + "#a: int;\r\nset colour red;\r\n");
+    for (int i = 0; i < 2; ++i) {
+        drf::CFmtFile::Records some;
+        EXPECT_TRUE(drf::CFmtFile::CollectForType(broken, typeName, some));
+        EXPECT_EQ(some.size(), 1u);
+        EXPECT_EQ(some.count(typeName + "#a"), 1u);
+    }
 }
 
 TEST(FmtFile, ACachedFileHoldsNoLibraryHandle) {
