@@ -1,6 +1,7 @@
 // Splitting format-file text into statements by the compiler's token rules.
 #include "fmt_statements.h"
 
+#include "ferlix/compiler/scanner.h"
 #include "platform/base/case.h"
 
 namespace drf::detail {
@@ -21,33 +22,7 @@ bool isDigit(char c) {
 }
 
 bool isIdentifierChar(char c) {
-    auto u = static_cast<unsigned char>(c);
-    if ((u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || u >= 127) {
-        return true;
-    }
-    switch (u) {
-        case '%':
-        case '_':
-        case '#':
-        case '$':
-        case '&':
-        case '\'':
-        case '/':
-        case '<':
-        case '>':
-        case '[':
-        case ']':
-        case '^':
-        case '{':
-        case '|':
-        case '}':
-        case '~':
-        case '@':
-        case '`':
-            return true;
-        default:
-            return false;
-    }
+    return ferlix::compiler::isIdentifierChar(static_cast<unsigned char>(c));
 }
 
 // Characters of a word, beside which a joined line break must stay a blank.
