@@ -24,6 +24,8 @@ public:
             const char* comment);
     CFormat(const CFormat&) = default;
     CFormat& operator=(const CFormat&) = default;
+    CFormat(CFormat&&) noexcept = default;
+    CFormat& operator=(CFormat&&) noexcept = default;
     virtual ~CFormat() = default;
 
     /// Reads "[*|+]name[#qualifier]: specification[; comment]". The specification ends at the
