@@ -64,8 +64,14 @@ using Value = std::variant<std::monostate, Terminal, std::string, Elements, Cond
                            std::vector<Argument>, double, int32_t, std::unique_ptr<FormatDraft>>;
 
 struct Entry {
-    int symbol;
-    int state;  // the state the entry was pushed in
+    Entry() = default;
+    // Builds the value in place, so a push moves it no more than once.
+    template <typename V>
+    Entry(int symbolCode, int pushedIn, V&& v)
+        : symbol(symbolCode), state(pushedIn), value(std::forward<V>(v)) {}
+
+    int symbol = 0;
+    int state = 0;  // the state the entry was pushed in
     Value value;
 };
 
@@ -131,14 +137,14 @@ private:
                     return;  // the token is dropped, the state stays
                 case ParseAction::Shift:
                     if (roomToShift()) {
-                        stack_.push_back({symbol, state_, terminalOf(token)});
+                        stack_.emplace_back(symbol, state_, terminalOf(token));
                         state_ = action.value;
                     }
                     return;
                 case ParseAction::ShiftReduce:
                     reporting_ = true;
                     if (roomToShift()) {
-                        stack_.push_back({symbol, state_, terminalOf(token)});
+                        stack_.emplace_back(symbol, state_, terminalOf(token));
                         reduce(action.value);
                     }
                     return;
@@ -162,7 +168,7 @@ private:
             Value result = act(rule, Values{&stack_[base], r.rhs.size()});
             stack_.resize(base);
             if (rule == 0) {
-                stack_.push_back({r.lhs, state_, std::move(result)});
+                stack_.emplace_back(r.lhs, state_, std::move(result));
                 accepted_ = true;
                 return;
             }
@@ -170,7 +176,7 @@ private:
             if (!roomToShift()) {
                 return;
             }
-            stack_.push_back({r.lhs, state_, std::move(result)});
+            stack_.emplace_back(r.lhs, state_, std::move(result));
             if (go.kind == ParseAction::Shift) {
                 state_ = go.value;
                 return;
