@@ -40,6 +40,14 @@ struct Condition {
 
 using Elements = std::vector<TextElement>;
 
+// A list of one, moved in: a braced list would copy the element.
+template <typename T>
+std::vector<T> single(T&& item) {
+    std::vector<T> list;
+    list.push_back(std::move(item));
+    return list;
+}
+
 // What a stack entry keeps of a token: its text is needed only for a syntax error, which is
 // reported before the token could be pushed.
 struct Terminal {
@@ -56,8 +64,14 @@ using Value = std::variant<std::monostate, Terminal, std::string, Elements, Cond
                            std::vector<Argument>, double, int32_t, std::unique_ptr<FormatDraft>>;
 
 struct Entry {
-    int symbol;
-    int state;  // the state the entry was pushed in
+    Entry() = default;
+    // Builds the value in place, so a push moves it no more than once.
+    template <typename V>
+    Entry(int symbolCode, int pushedIn, V&& v)
+        : symbol(symbolCode), state(pushedIn), value(std::forward<V>(v)) {}
+
+    int symbol = 0;
+    int state = 0;  // the state the entry was pushed in
     Value value;
 };
 
@@ -86,8 +100,8 @@ public:
     void run() {
         scanner_.reset();
         stack_.reserve(kStackLimit);
+        TokenRecord token;  // one record for all tokens keeps its text's room
         while (!accepted_ && diagnostics_.worstSeverity() < kSeverityFatal) {
-            TokenRecord token;
             scanner_.next(token);
             if (diagnostics_.worstSeverity() >= kSeverityFatal) {
                 break;
@@ -123,14 +137,14 @@ private:
                     return;  // the token is dropped, the state stays
                 case ParseAction::Shift:
                     if (roomToShift()) {
-                        stack_.push_back({symbol, state_, terminalOf(token)});
+                        stack_.emplace_back(symbol, state_, terminalOf(token));
                         state_ = action.value;
                     }
                     return;
                 case ParseAction::ShiftReduce:
                     reporting_ = true;
                     if (roomToShift()) {
-                        stack_.push_back({symbol, state_, terminalOf(token)});
+                        stack_.emplace_back(symbol, state_, terminalOf(token));
                         reduce(action.value);
                     }
                     return;
@@ -154,7 +168,7 @@ private:
             Value result = act(rule, Values{&stack_[base], r.rhs.size()});
             stack_.resize(base);
             if (rule == 0) {
-                stack_.push_back({r.lhs, state_, std::move(result)});
+                stack_.emplace_back(r.lhs, state_, std::move(result));
                 accepted_ = true;
                 return;
             }
@@ -162,7 +176,7 @@ private:
             if (!roomToShift()) {
                 return;
             }
-            stack_.push_back({r.lhs, state_, std::move(result)});
+            stack_.emplace_back(r.lhs, state_, std::move(result));
             if (go.kind == ParseAction::Shift) {
                 state_ = go.value;
                 return;
@@ -261,7 +275,7 @@ private:
             case 53:
                 return std::move(v[0]);
             case 58:
-                return std::vector<Argument>{take<Argument>(v[0])};
+                return single(take<Argument>(v[0]));
             case 29:
             case 42:
             case 52: {
@@ -288,7 +302,7 @@ private:
                 for (size_t i = 2; i < v.size(); i += 2) {
                     e.fields.push_back(take<std::string>(v[i]));
                 }
-                return Elements{std::move(e)};
+                return single(std::move(e));
             }
             case 39:
                 return std::move(v[1]);
@@ -317,18 +331,18 @@ private:
                                                          ElementKind::Enum,    ElementKind::Hex};
                 TextElement e;
                 e.kind = kKinds[rule - 46];
-                return Elements{std::move(e)};
+                return single(std::move(e));
             }
             case 54: {
                 TextElement e;
                 e.kind = ElementKind::Const;
                 e.text = textOf(take<Terminal>(v[0]));
-                return Elements{std::move(e)};
+                return single(std::move(e));
             }
             case 55: {
                 TextElement e;
                 e.kind = ElementKind::LocaleSeparator;
-                return Elements{std::move(e)};
+                return single(std::move(e));
             }
             case 56: {
                 std::vector<Argument> list = take<std::vector<Argument>>(v[0]);
@@ -488,7 +502,7 @@ private:
         e.conditionValue = condition.value;
         e.whenTrue = std::move(whenTrue);
         e.whenFalse = std::move(whenFalse);
-        return Elements{std::move(e)};
+        return single(std::move(e));
     }
 
     // Each conversion of the format string takes the next argument, in order.

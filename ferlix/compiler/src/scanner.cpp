@@ -36,35 +36,6 @@ bool endsSetWord(int c) {
     return c == ' ' || (c >= 8 && c <= 13) || c == 0;
 }
 
-bool isIdentifierChar(int c) {
-    if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c >= 127) {
-        return true;
-    }
-    switch (c) {
-        case '%':
-        case '_':
-        case '#':
-        case '$':
-        case '&':
-        case '\'':
-        case '/':
-        case '<':
-        case '>':
-        case '[':
-        case ']':
-        case '^':
-        case '{':
-        case '|':
-        case '}':
-        case '~':
-        case '@':
-        case '`':
-            return true;
-        default:
-            return false;
-    }
-}
-
 Token conversionOf(int c) {
     switch (c) {
         case 'c':

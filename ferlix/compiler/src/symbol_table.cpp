@@ -15,9 +15,15 @@ void SymbolTable::start() {
 void SymbolTable::end() {
     index_.clear();
     texts_.clear();
+    singles_.fill(-1);
 }
 
 int32_t SymbolTable::intern(std::string_view text) {
+    // Most tokens are one punctuation character: those skip the hash.
+    int32_t* single = text.size() == 1 ? &singles_[static_cast<unsigned char>(text[0])] : nullptr;
+    if (single != nullptr && *single >= 0) {
+        return *single;
+    }
     if (auto found = index_.find(text); found != index_.end()) {
         return found->second;
     }
@@ -29,6 +35,9 @@ int32_t SymbolTable::intern(std::string_view text) {
         texts_.emplace_back(text);
         const auto index = static_cast<int32_t>(texts_.size() - 1);
         index_.emplace(std::string_view(texts_.back()), index);
+        if (single != nullptr) {
+            *single = index;
+        }
         return index;
     } catch (const std::bad_alloc&) {
         if (texts_.size() > index_.size()) {

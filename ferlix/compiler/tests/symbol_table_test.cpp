@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <string_view>
 
 #include "test_support.h"
 
@@ -24,6 +25,34 @@ TEST(SymbolTable, SameTextSameIndexAndCaseMatters) {
     EXPECT_EQ(symbols.size(), 0u);
     EXPECT_EQ(symbols.text(0), "");
     EXPECT_EQ(diagnostics.worstSeverity(), 0);
+}
+
+TEST(SymbolTable, OneCharacterTextsKeepTheirIndexesUntilTheEnd) {
+    CompileHost host;
+    Diagnostics diagnostics(host);
+    SymbolTable symbols(diagnostics);
+    symbols.start();
+    EXPECT_EQ(symbols.intern("("), 0);
+    EXPECT_EQ(symbols.intern("(("), 1);
+    EXPECT_EQ(symbols.intern(std::string_view("\xff", 1)), 2);
+    EXPECT_EQ(symbols.intern("("), 0);
+    EXPECT_EQ(symbols.intern(std::string_view("\xff", 1)), 2);
+    symbols.end();
+    symbols.start();
+    EXPECT_EQ(symbols.intern(";"), 0);
+    EXPECT_EQ(symbols.intern("("), 1);
+    EXPECT_EQ(symbols.text(1), "(");
+}
+
+TEST(SymbolTable, AFullTableTakesNoNewOneCharacterText) {
+    CompileHost host;
+    Diagnostics diagnostics(host);
+    SymbolTable symbols(diagnostics, 1);
+    symbols.start();
+    EXPECT_EQ(symbols.intern("a"), 0);
+    EXPECT_EQ(symbols.intern("b"), -1);
+    EXPECT_EQ(symbols.intern("b"), -1);
+    EXPECT_EQ(symbols.intern("a"), 0);
 }
 
 TEST(SymbolTable, FullTableIsFatal) {

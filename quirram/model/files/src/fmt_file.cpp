@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <mutex>
 #include <optional>
+#include <utility>
 
 #include <unistd.h>
 
@@ -123,14 +124,16 @@ std::string withoutLineEnd(const std::string& raw) {
 
 /// What the cache keeps of a file: its content, without the resource file and its handle.
 struct FmtFileContent {
-    explicit FmtFileContent(const CFmtFile& f)
-        : path(f.path_),
-          headerComments(f.headerComments_),
-          records(f.records_),
+    // Copies from a file, or moves out of one given as an rvalue.
+    template <typename File>
+    explicit FmtFileContent(File&& f)
+        : path(std::forward<File>(f).path_),
+          headerComments(std::forward<File>(f).headerComments_),
+          records(std::forward<File>(f).records_),
           selector(f.selector_),
           programId(f.programId_),
-          layout(f.layout_),
-          lineEnd(f.lineEnd_),
+          layout(std::forward<File>(f).layout_),
+          lineEnd(std::forward<File>(f).lineEnd_),
           programIdChanged(f.programIdChanged_),
           selectorChanged(f.selectorChanged_),
           partial(f.partial_) {}
@@ -242,6 +245,14 @@ void CFmtFile::StoreInCache(const Stamp& stamp) const {
     c.entries.insert_or_assign(path_, CacheEntry{FmtFileContent(*this), stamp});
 }
 
+void CFmtFile::MoveIntoCache() && {
+    Cache& c = cache();
+    Stamp stamp = stamp_;
+    std::string key = path_;
+    std::lock_guard lock(c.mutex);
+    c.entries.insert_or_assign(std::move(key), CacheEntry{FmtFileContent(std::move(*this)), stamp});
+}
+
 void CFmtFile::UpdateCache() const {
     if (std::optional<Stamp> now = stampOf(path_)) {
         StoreInCache(*now);
@@ -286,6 +297,7 @@ bool CFmtFile::LoadText(const std::string& path, const std::string& content, std
         lineEnd_ = "\n";
     }
     std::vector<detail::FmtPiece> pieces = detail::SplitStatements(content);
+    layout_.reserve(pieces.size());
     bool sawStatement = false;
     for (size_t n = 0; n < pieces.size(); ++n) {
         const detail::FmtPiece& piece = pieces[n];
@@ -334,23 +346,22 @@ bool CFmtFile::LoadText(const std::string& path, const std::string& content, std
                 failure = format("%s, line %d: unknown command \"%s\"", path, piece.line, command);
             }
         } else {
-            std::string statement = piece.text + ";";
+            // The splitter has already cut the statement as Parse would cut it again.
             CFormat record;
-            if (!record.Parse(piece.comment.empty() ? statement
-                                                    : statement + " " + piece.comment)) {
-                failure = format("%s, line %d: malformed format record \"%s\"", path, piece.line,
-                                 statement);
+            if (!record.ParseParts(piece.text, piece.comment)) {
+                failure = format("%s, line %d: malformed format record \"%s;\"", path, piece.line,
+                                 piece.text);
             } else {
                 entry.kind = Piece::Kind::Record;
                 entry.fullName = record.GetFullName();
-                entry.loaded = record;
+                records_[entry.fullName] = record;
+                entry.loaded = std::move(record);
                 // The earlier record of the same full name keeps its bytes but is no longer
                 // reachable by name.
                 size_t earlier = FindPiece(entry.fullName);
                 if (earlier != std::string::npos) {
                     layout_[earlier].kind = Piece::Kind::Shadowed;
                 }
-                records_[entry.fullName] = record;
             }
         }
         if (!failure.empty()) {
@@ -502,7 +513,14 @@ bool CFmtFile::CollectForType(const std::string& path, const std::string& typeNa
             }
         }
     }
-    return CFmtFile(path).CollectForType(typeName, out);
+    // As a file of that path reads it, but the cache takes the content itself, not a copy.
+    CFmtFile file;
+    if (!file.TakeFromCache(path) && file.Load(path)) {
+        file.CollectForType(typeName, out);
+        std::move(file).MoveIntoCache();
+        return true;
+    }
+    return file.CollectForType(typeName, out);
 }
 
 bool CFmtFile::FindExact(const std::string& fullName, CFormat& out) const {

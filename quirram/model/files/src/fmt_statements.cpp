@@ -1,9 +1,7 @@
 // Splitting format-file text into statements by the compiler's token rules.
 #include "fmt_statements.h"
 
-#include <cctype>
-#include <cstring>
-
+#include "ferlix/compiler/scanner.h"
 #include "platform/base/case.h"
 
 namespace drf::detail {
@@ -24,11 +22,7 @@ bool isDigit(char c) {
 }
 
 bool isIdentifierChar(char c) {
-    auto u = static_cast<unsigned char>(c);
-    if (u >= 127) {
-        return true;
-    }
-    return std::isalpha(u) != 0 || std::strchr("%_#$&'/<>[]^{|}~@`", c) != nullptr;
+    return ferlix::compiler::isIdentifierChar(static_cast<unsigned char>(c));
 }
 
 // Characters of a word, beside which a joined line break must stay a blank.
@@ -188,19 +182,30 @@ private:
                 continue;
             }
             if (isIdentifierChar(c) || c == '\\') {
-                std::string word;
+                // Only whether the word is "set" matters: its first letters and its length.
+                char word[3];
+                size_t wordLength = 0;
+                auto keep = [&](char w) {
+                    if (wordLength < sizeof word) {
+                        word[wordLength] = w;
+                    }
+                    ++wordLength;
+                };
                 while (i < end_ &&
                        (isIdentifierChar(in_[i]) || isDigit(in_[i]) || in_[i] == '\\')) {
                     if (in_[i] == '\\') {
                         size_t at = text.size();
                         escape(text, i);
-                        word += text.substr(at + 1);
+                        if (text.size() > at + 1) {
+                            keep(text.back());
+                        }
                     } else {
-                        word += in_[i];
+                        keep(in_[i]);
                         text += in_[i++];
                     }
                 }
-                if (platform::base::equalsNoCase(word, "set")) {
+                if (wordLength == sizeof word &&
+                    platform::base::equalsNoCase(std::string_view(word, sizeof word), "set")) {
                     mode = Mode::Set;
                     if (!sawToken) {
                         piece.isSet = true;

@@ -1,6 +1,7 @@
 // Format records: parsing, names and record texts.
 #include "quirram/model/files/format_record.h"
 
+#include <string_view>
 #include <vector>
 
 #include "fmt_statements.h"
@@ -10,6 +11,14 @@ namespace drf {
 namespace {
 
 const char* const kWhite = " \t\r\n\v\f";
+
+std::string_view trimmedView(std::string_view text) {
+    size_t first = text.find_first_not_of(kWhite);
+    if (first == std::string_view::npos) {
+        return {};
+    }
+    return text.substr(first, text.find_last_not_of(kWhite) - first + 1);
+}
 
 std::string trim(const std::string& text) {
     size_t first = text.find_first_not_of(kWhite);
@@ -63,16 +72,23 @@ bool CFormat::Parse(const std::string& record) {
         }
         break;
     }
-    std::string left, right;
-    if (!SplitAtDelimiter(statement, ":", left, true, right)) {
+    return ParseParts(statement, comment);
+}
+
+bool CFormat::ParseParts(const std::string& statement, const std::string& comment) {
+    size_t colon = statement.find(':');
+    if (colon == std::string::npos) {
         return false;
     }
-    spec_ = right;
-    comment_ = trim(comment);
-    std::string namePart;
-    SplitAtDelimiter(left, "#", namePart, true, qualifier_);
-    star_ = startsWith(namePart, "*");
-    plus_ = !star_ && startsWith(namePart, "+");
+    std::string_view left = trimmedView(std::string_view(statement).substr(0, colon));
+    spec_ = trimmedView(std::string_view(statement).substr(colon + 1));
+    comment_ = trimmedView(comment);
+    size_t hash = left.find('#');
+    std::string_view namePart = trimmedView(left.substr(0, hash));
+    qualifier_ =
+        hash == std::string_view::npos ? std::string_view() : trimmedView(left.substr(hash + 1));
+    star_ = namePart.starts_with('*');
+    plus_ = !star_ && namePart.starts_with('+');
     name_ = star_ || plus_ ? namePart.substr(1) : namePart;
     return !name_.empty() && !spec_.empty();
 }

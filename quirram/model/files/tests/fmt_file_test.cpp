@@ -175,6 +175,33 @@ TEST(FmtFile, LoadsStatementsByTheCompilersRules) {
     EXPECT_EQ(file.GetSelector(), 4u);
 }
 
+TEST(FmtFile, ARecordReadFromAFileIsTheRecordItsTextParsesTo) {
+    testsupport::TempDir dir;
+    const char* const records[] = {
+        "*SNVT_temp#C: %2.1f; ! Celsius",
+        "T: text(\"%f\", ! first\r\n    a,\r\n    b); ! last",
+        "T: text(\"a\n  b\\\"; !\");",
+        "T\\!x: text(\"a\\\"!\"); = note",
+        "T: real\r\n   value\t;",
+        "T: set x ! y\n z;",
+        "T: . \n5 e\n1.5e-3;",
+        "T: a\\\nb\x01 c;",
+        "+T#Q : int ;\t! =x ",
+    };
+    for (const char* text : records) {
+        SCOPED_TRACE(text);
+        drf::CFormat expected;
+        ASSERT_TRUE(expected.Parse(text));
+        std::string err;
+        bool ok = false;
+        drf::CFmtFile file = loadText(dir, kHead + text + "\r\n", &err, &ok);
+        ASSERT_TRUE(ok) << err;
+        drf::CFormat loaded;
+        ASSERT_TRUE(file.FindExact(expected.GetFullName(), loaded));
+        EXPECT_EQ(loaded, expected);
+    }
+}
+
 TEST(FmtFile, BadStatementsGiveTheirMessages) {
     testsupport::TempDir dir;
     const std::string path = dir / "in.fmt";
@@ -465,6 +492,10 @@ TEST(FmtFile, CollectingByPathSeesWhatAFileOfThatPathHolds) {
     // Read from disk first, then from the cache, then again after the file changed.
     drf::CFmtFile::ClearCache();
     EXPECT_EQ(byPath(typeName).size(), byFile(typeName).size());
+    const drf::CFmtFile cached(path);
+    EXPECT_EQ(cached.GetRecords(), file.GetRecords());
+    EXPECT_EQ(cached.GetHeaderComments(), file.GetHeaderComments());
+    EXPECT_EQ(cached.GetProgramIdText(), file.GetProgramIdText());
     EXPECT_EQ(byPath(typeName).size(), byFile(typeName).size());
     EXPECT_TRUE(byPath("NoSuchType").empty());
     writeFile(path, readFile(path) + typeName + "#extra: int;\r\n");
@@ -474,6 +505,15 @@ TEST(FmtFile, CollectingByPathSeesWhatAFileOfThatPathHolds) {
     drf::CFmtFile::Records none{{"stale", drf::CFormat()}};
     EXPECT_TRUE(drf::CFmtFile::CollectForType(types / "missing.fmt", typeName, none));
     EXPECT_TRUE(none.empty());
+    // A file that fails part way gives the records read before the failure, every time.
+    const std::string broken = types / "broken.fmt";
+    writeFile(broken, kHead + typeName + "#a: int;\r\nset colour red;\r\n");
+    for (int i = 0; i < 2; ++i) {
+        drf::CFmtFile::Records some;
+        EXPECT_TRUE(drf::CFmtFile::CollectForType(broken, typeName, some));
+        EXPECT_EQ(some.size(), 1u);
+        EXPECT_EQ(some.count(typeName + "#a"), 1u);
+    }
 }
 
 TEST(FmtFile, ACachedFileHoldsNoLibraryHandle) {

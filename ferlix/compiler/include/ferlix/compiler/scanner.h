@@ -14,6 +14,37 @@ class SymbolTable;
 
 enum class ScanMode { Main, FormatString, Set };
 
+/// A character of an identifier besides the digits: letters, the bytes from 127 up and
+/// "%_#$&'/<>[]^{|}~@`". Takes a byte value 0..255.
+inline bool isIdentifierChar(int c) {
+    if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c >= 127) {
+        return true;
+    }
+    switch (c) {
+        case '%':
+        case '_':
+        case '#':
+        case '$':
+        case '&':
+        case '\'':
+        case '/':
+        case '<':
+        case '>':
+        case '[':
+        case ']':
+        case '^':
+        case '{':
+        case '|':
+        case '}':
+        case '~':
+        case '@':
+        case '`':
+            return true;
+        default:
+            return false;
+    }
+}
+
 /// Reads its source in 256-byte blocks and produces one token per next() call. The quote
 /// switches between main and format-string mode, the keyword "set" enters set mode, and only
 /// the parser leaves it (leaveSetMode). Borrows the source, the symbol table and the

@@ -1,6 +1,7 @@
 // The symbol table in which the scanner interns token texts for the parser's actions.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <deque>
@@ -41,6 +42,13 @@ private:
     size_t capacity_;
     std::deque<std::string> texts_;  // a deque keeps the texts in place as it grows
     std::unordered_map<std::string_view, int32_t> index_;
+    std::array<int32_t, 256> singles_ = filledSingles();  // one-character texts, -1 when absent
+
+    static std::array<int32_t, 256> filledSingles() {
+        std::array<int32_t, 256> a;
+        a.fill(-1);
+        return a;
+    }
 };
 
 }  // namespace ferlix::compiler

@@ -144,6 +144,8 @@ private:
     bool TakeFromCache(const std::string& path);
     void ClearContent();
     void StoreInCache(const Stamp& stamp) const;
+    /// Stores the content under its path with its stamp, leaving this file empty.
+    void MoveIntoCache() &&;
 
     std::string path_;
     std::vector<std::string> headerComments_;

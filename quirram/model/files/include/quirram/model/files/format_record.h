@@ -24,6 +24,8 @@ public:
             const char* comment);
     CFormat(const CFormat&) = default;
     CFormat& operator=(const CFormat&) = default;
+    CFormat(CFormat&&) noexcept = default;
+    CFormat& operator=(CFormat&&) noexcept = default;
     virtual ~CFormat() = default;
 
     /// Reads "[*|+]name[#qualifier]: specification[; comment]". The specification ends at the
@@ -31,6 +33,9 @@ public:
     /// backslash or in a comment); comments inside it are dropped and its lines joined. True
     /// when both name and specification are not empty; a text without ":" changes nothing.
     bool Parse(const std::string& record);
+    /// Parse on a record already split: the statement text without its ";" and the comment
+    /// after it.
+    bool ParseParts(const std::string& statement, const std::string& comment);
     /// False when name or specification is absent; otherwise SetName(name), the qualifier (an
     /// absent one keeps the field), SetSpec(specification) and the comment (likewise).
     bool Set(const char* name, const char* qualifier, const char* specification,
