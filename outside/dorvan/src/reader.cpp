@@ -899,8 +899,8 @@ int64_t wallClockNs() {
 // and replacements all move the change time.
 bool settledStamp(const FileStamp& stamp, int64_t openedNs) {
     const int64_t second = 1000000000;
-    const int64_t margin = stamp.changedNs % second == 0 ? 2 * second : second / 20;
-    return stamp.changedNs < openedNs - margin;
+    const int64_t margin = stamp.ctimeNs % second == 0 ? 2 * second : second / 20;
+    return stamp.ctimeNs < openedNs - margin;
 }
 
 }  // namespace
@@ -951,7 +951,7 @@ VeskErrorCode loadSharedDocument(std::string_view given, VeskFileType kind,
         auto found = shared.byKey.find(key);
         if (found != shared.byKey.end()) {
             SharedEntry& entry = found->second->second;
-            if (entry.content == content && entry.stamp.modifiedNs == file.stamp().modifiedNs) {
+            if (entry.content == content && entry.stamp.mtimeNs == file.stamp().mtimeNs) {
                 entry.stamp = file.stamp();
                 entry.settled = settledStamp(entry.stamp, openedNs);
                 shared.entries.splice(shared.entries.begin(), shared.entries, found->second);

@@ -318,20 +318,6 @@ void readAll(int fd, size_t size, std::string& content) {
     content.resize(got);
 }
 
-int64_t nanoseconds(const struct timespec& t) {
-    return static_cast<int64_t>(t.tv_sec) * 1000000000 + t.tv_nsec;
-}
-
-FileStamp stampFrom(const struct stat& st) {
-    FileStamp stamp;
-    stamp.device = static_cast<uint64_t>(st.st_dev);
-    stamp.inode = static_cast<uint64_t>(st.st_ino);
-    stamp.size = static_cast<int64_t>(st.st_size);
-    stamp.modifiedNs = nanoseconds(st.st_mtim);
-    stamp.changedNs = nanoseconds(st.st_ctim);
-    return stamp;
-}
-
 void useSlashes(std::string& path) {
     for (char& ch : path)
         if (ch == '\\')
@@ -346,7 +332,7 @@ bool stampOf(std::string_view given, std::string& path, FileStamp& stamp) {
     struct stat st;
     if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
         return false;
-    stamp = stampFrom(st);
+    stamp = platform::base::stampOf(st);
     return true;
 }
 
@@ -386,7 +372,7 @@ VeskErrorCode InputFile::open(std::string_view given) {
     struct stat st;
     if (VeskErrorCode rc = checkRegular(fd_, st))
         return rc;
-    stamp_ = stampFrom(st);
+    stamp_ = platform::base::stampOf(st);
     return VESK_OK;
 }
 

@@ -7,10 +7,7 @@
 #include <string_view>
 
 #include "model.h"
-
-namespace platform::base {
-class FileSystem;
-}
+#include "platform/base/file_stamp.h"
 
 namespace dorvan {
 
@@ -62,17 +59,7 @@ VeskErrorCode writeErrorCode(int err);
 /// Reads a whole file; 6/13 on failure, 26 for files beyond the size the library accepts.
 VeskErrorCode readFile(const std::string& path, std::string& content);
 
-/// What the file system tells of a file's contents: device, inode, size and the modification
-/// and change times to the nanosecond. A write, a truncation, a replacement or a time change
-/// gives a new stamp.
-struct FileStamp {
-    uint64_t device = 0;
-    uint64_t inode = 0;
-    int64_t size = 0;
-    int64_t modifiedNs = 0;
-    int64_t changedNs = 0;
-    bool operator==(const FileStamp&) const = default;
-};
+using FileStamp = platform::base::FileStamp;
 
 /// The stamp of the regular file a path names as given (backslashes as '/'), without opening
 /// it: false when it names no regular file as written. `path` gets the path looked at.

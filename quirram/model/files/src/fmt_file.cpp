@@ -112,8 +112,7 @@ std::optional<CFmtFile::Stamp> stampOf(const std::string& path) {
     if (platform::base::realFileSystem().stat(path, &status) != 0) {
         return std::nullopt;
     }
-    return CFmtFile::Stamp{status.device, status.inode, status.size, status.mtimeNs,
-                           status.ctimeNs};
+    return platform::base::stampOf(status);
 }
 
 std::string withoutLineEnd(const std::string& raw) {

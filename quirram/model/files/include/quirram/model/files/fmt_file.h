@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/base/file_stamp.h"
 #include "quirram/model/files/format_record.h"
 #include "quirram/model/files/rsc_file.h"
 
@@ -123,14 +124,7 @@ public:
     /// One piece of the file's layout; public for the cache's sake only.
     struct Piece;
     /// What identifies one state of a file on disk; public for the cache's sake only.
-    struct Stamp {
-        uint64_t device = 0;
-        uint64_t inode = 0;
-        uint64_t size = 0;
-        int64_t mtimeNs = 0;
-        int64_t ctimeNs = 0;
-        bool operator==(const Stamp&) const = default;
-    };
+    using Stamp = platform::base::FileStamp;
 
 private:
     friend struct FmtFileContent;
