@@ -10,10 +10,6 @@
 namespace ferlix {
 namespace {
 
-bool SameTime(const timespec& a, const timespec& b) {
-    return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
-}
-
 bool Settled(const timespec& t, const timespec& now) {
     return t.tv_sec + FolderAbsence::kSettleSeconds < now.tv_sec;
 }
@@ -80,10 +76,7 @@ std::optional<FolderAbsence> FolderAbsence::Observe(const std::string& path, con
         }
         FolderAbsence absence;
         absence.folder_ = folder;
-        absence.device_ = before.st_dev;
-        absence.inode_ = before.st_ino;
-        absence.modified_ = before.st_mtim;
-        absence.changed_ = before.st_ctim;
+        absence.stamp_ = platform::base::stampOf(before);
         // An entry made while the folder was read shows in its times.
         if (!absence.Holds() || !Settled(before.st_mtim, now) || !Settled(before.st_ctim, now)) {
             return std::nullopt;
@@ -95,8 +88,7 @@ std::optional<FolderAbsence> FolderAbsence::Observe(const std::string& path, con
 
 bool FolderAbsence::Holds() const {
     struct stat st {};
-    return ::stat(folder_.c_str(), &st) == 0 && st.st_dev == device_ && st.st_ino == inode_ &&
-           SameTime(st.st_mtim, modified_) && SameTime(st.st_ctim, changed_);
+    return ::stat(folder_.c_str(), &st) == 0 && platform::base::stampOf(st) == stamp_;
 }
 
 }  // namespace ferlix

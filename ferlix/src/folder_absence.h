@@ -2,11 +2,12 @@
 #pragma once
 
 #include <sys/stat.h>
-#include <sys/types.h>
 #include <time.h>
 
 #include <optional>
 #include <string>
+
+#include "platform/base/file_stamp.h"
 
 namespace ferlix {
 
@@ -35,10 +36,7 @@ private:
     FolderAbsence() = default;
 
     std::string folder_;
-    dev_t device_ = 0;
-    ino_t inode_ = 0;
-    timespec modified_{};
-    timespec changed_{};
+    platform::base::FileStamp stamp_;
 };
 
 }  // namespace ferlix
