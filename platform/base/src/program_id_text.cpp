@@ -5,17 +5,16 @@ namespace platform::base {
 
 namespace {
 
-constexpr char kDigits[] = "0123456789ABCDEF";
-
-std::string hexText(const ProgramIdBytes& bytes, bool colons) {
+std::string hexText(const ProgramIdBytes& bytes, bool colons,
+                    const char* digits = "0123456789ABCDEF") {
     std::string out;
     out.reserve(kProgramIdColonLength);
     for (std::size_t i = 0; i < bytes.size(); ++i) {
         if (colons && i > 0) {
             out.push_back(':');
         }
-        out.push_back(kDigits[bytes[i] >> 4]);
-        out.push_back(kDigits[bytes[i] & 15]);
+        out.push_back(digits[bytes[i] >> 4]);
+        out.push_back(digits[bytes[i] & 15]);
     }
     return out;
 }
@@ -28,6 +27,10 @@ std::string programIdColonText(const ProgramIdBytes& bytes) {
 
 std::string programIdPlainText(const ProgramIdBytes& bytes) {
     return hexText(bytes, false);
+}
+
+std::string programIdLowerText(const ProgramIdBytes& bytes) {
+    return hexText(bytes, false, "0123456789abcdef");
 }
 
 int hexDigitValue(char c) noexcept {

@@ -18,6 +18,10 @@ TEST(ProgramIdText, BothFormsAreUpperCaseWithLeadingZeros) {
     EXPECT_EQ(programIdPlainText(ProgramIdBytes{}), "0000000000000000");
 }
 
+TEST(ProgramIdText, KeyFormIsLowerCase) {
+    EXPECT_EQ(programIdLowerText(kId), "9fffff01020ab400");
+}
+
 TEST(ProgramIdText, EveryByteValueReadsBack) {
     for (unsigned v = 0; v < 256; ++v) {
         SCOPED_TRACE(v);

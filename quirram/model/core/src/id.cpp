@@ -190,14 +190,8 @@ std::string CId::GetProgramIdHex() const {
 }
 
 std::string CId::GetKey() const {
-    // "%s-%u" of the lower-case hex, built directly: every report file path asks for it.
-    static constexpr char kDigits[] = "0123456789abcdef";
-    std::string key;
-    key.reserve(2 * programId_.size() + 3);
-    for (uint8_t b : programId_) {
-        key += kDigits[b >> 4];
-        key += kDigits[b & 15];
-    }
+    // Built directly, not formatted: every report file path asks for it.
+    std::string key = platform::base::programIdLowerText(programId_);
     key += '-';
     key += std::to_string(scope_);
     return key;

@@ -22,6 +22,9 @@ std::string programIdColonText(const ProgramIdBytes& bytes);
 /// The eight bytes as 16 upper-case hex digits.
 std::string programIdPlainText(const ProgramIdBytes& bytes);
 
+/// The eight bytes as 16 lower-case hex digits, as keys and folder names spell them.
+std::string programIdLowerText(const ProgramIdBytes& bytes);
+
 /// Reads a whole text of either form: 16 characters are the plain form, 23 the colon form with
 /// ':' after every byte but the last. Digits may be of either case. Any other text (another
 /// length, a non-hex digit, a wrong separator, blanks) gives nullopt.
