@@ -237,6 +237,44 @@ TEST(MainFrame, InsertCommandsFollowTheEditorsFocus) {
     EXPECT_TRUE(boxes.boxes.empty());
 }
 
+// The editor's own keys must not take the keys of the Insert menu: Ctrl+U lower-cased the
+// selection, Ctrl+L cut the line and Ctrl+D doubled it instead of typing the markup.
+TEST(MainFrame, TheInsertMenusKeysTypeTheirMarkup) {
+    LampsCopy lamps;
+    MessageBoxRecorder boxes;
+    CMainFrame* frame = StartMainWindow(lamps.usage());
+    FrameCloser closer{frame};
+    ASSERT_NE(frame, nullptr);
+    frame->Raise();
+    CPmlEdit* edit = frame->Editor();
+    edit->SetFocus();
+    processPendingEvents();
+    if (wxWindow::FindFocus() != edit) {
+        GTEST_SKIP() << "the display gives no keyboard focus";
+    }
+    const std::pair<int, int> keys[] = {
+        {'M', kCmdInsertImage},      {'L', kCmdInsertHyperlink}, {'P', kCmdInsertParagraph},
+        {'D', kCmdInsertCdata},      {'B', kCmdInsertBold},      {'I', kCmdInsertItalics},
+        {'U', kCmdInsertUnderlined},
+    };
+    for (const auto& [key, command] : keys) {
+        SCOPED_TRACE(static_cast<char>(key));
+        edit->SetHintText("one WORD\r\ntwo");
+        edit->SetSelection(4, 8);
+        wxKeyEvent down(wxEVT_KEY_DOWN);
+        down.m_keyCode = key;
+        down.m_controlDown = true;
+        down.SetEventObject(edit);
+        edit->ProcessWindowEvent(down);
+        processPendingEvents();
+        const InsertTexts texts = insertTexts(command);
+        wxString typed = texts.before + texts.after;
+        typed.Replace("\r", "\r\n");
+        EXPECT_EQ(edit->GetHintText(), "one " + typed.ToStdString() + "\r\ntwo");
+    }
+    EXPECT_TRUE(boxes.boxes.empty());
+}
+
 TEST(MainFrame, ARecentFileThatFailsToOpenLeavesTheList) {
     LampsCopy lamps;
     CProfile profile;
