@@ -75,7 +75,8 @@ bool CPmlDoc::OpenReportFolder(const std::string& path) {
 
     auto dom = std::make_unique<pugi::xml_document>();
     pugi::xml_encoding encoding = pugi::encoding_latin1;
-    if (!LoadXmlFile(usagePath, *dom, &errors, &encoding)) {
+    // Blanks between the elements of a hint are its text; the tree drops the file's layout.
+    if (!LoadXmlFile(usagePath, *dom, &errors, &encoding, true)) {
         ui_.Message(errors, MsgIcon::Error);
         restoreEditor();
         return false;

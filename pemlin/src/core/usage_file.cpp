@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <unordered_set>
 
 #include "pemlin/phrases.h"
 #include "pemlin/strings.h"
@@ -133,7 +134,36 @@ bool isEmptyHint(pugi::xml_node hint) {
     if (hint.find_child([](pugi::xml_node n) { return n.type() == pugi::node_element; })) {
         return false;
     }
-    return textContent(hint).empty();
+    return trim(textContent(hint)).empty();
+}
+
+namespace {
+
+bool isBlankText(pugi::xml_node node) {
+    return node.type() == pugi::node_pcdata &&
+           std::string_view(node.value()).find_first_not_of(" \t\r\n") == std::string_view::npos;
+}
+
+void dropBlanks(pugi::xml_node node, const std::unordered_set<const void*>& keep) {
+    for (pugi::xml_node child = node.first_child(); child;) {
+        const pugi::xml_node next = child.next_sibling();
+        if (isBlankText(child)) {
+            node.remove_child(child);
+        } else if (child.type() == pugi::node_element && !keep.count(child.internal_object())) {
+            dropBlanks(child, keep);
+        }
+        child = next;
+    }
+}
+
+}  // namespace
+
+void dropLayoutBlanks(pugi::xml_node node, const pugi::xpath_node_set& hints) {
+    std::unordered_set<const void*> keep;
+    for (const pugi::xpath_node& hint : hints) {
+        keep.insert(hint.node().internal_object());
+    }
+    dropBlanks(node, keep);
 }
 
 std::string readHintText(pugi::xml_node hint) {
@@ -169,8 +199,9 @@ bool storeHint(pugi::xml_node& hint, std::string_view text, std::string_view id,
         "modified='%s'>%s</hint>\r\n\t",
         escapeAttribute(id), escapeAttribute(ctx.user), escapeAttribute(ctx.stamp), content);
     pugi::xml_document fresh;
-    const pugi::xml_parse_result parsed = fresh.load_buffer(
-        fragment.data(), fragment.size(), pugi::parse_full, pugi::encoding_latin1);
+    const pugi::xml_parse_result parsed =
+        fresh.load_buffer(fragment.data(), fragment.size(),
+                          pugi::parse_full | pugi::parse_ws_pcdata, pugi::encoding_latin1);
     if (!parsed) {
         if (err) {
             // The source line of the error, as the parser saw it.

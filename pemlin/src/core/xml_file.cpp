@@ -41,7 +41,7 @@ std::string parseReason(const pugi::xml_parse_result& result, const std::string&
 }
 
 bool LoadXmlFile(const std::string& path, pugi::xml_document& dom, std::string* error,
-                 pugi::xml_encoding* encoding) {
+                 pugi::xml_encoding* encoding, bool keepBlankText) {
     dom.reset();
     std::string text;
     errno = 0;
@@ -55,8 +55,10 @@ bool LoadXmlFile(const std::string& path, pugi::xml_document& dom, std::string* 
         }
         return false;
     }
-    const pugi::xml_parse_result result = dom.load_buffer(
-        text.data(), text.size(), pugi::parse_full & ~pugi::parse_doctype, pugi::encoding_auto);
+    const unsigned options =
+        (pugi::parse_full & ~pugi::parse_doctype) | (keepBlankText ? pugi::parse_ws_pcdata : 0u);
+    const pugi::xml_parse_result result =
+        dom.load_buffer(text.data(), text.size(), options, pugi::encoding_auto);
     if (!result) {
         dom.reset();
         if (error) {

@@ -167,6 +167,39 @@ TEST(SaveDocument, WritesTheLastEditAndTheControlBlock) {
     EXPECT_EQ(again.ui.editor, "level in");
 }
 
+// The blanks between two elements are part of the hint: "<b>a</b> <i>b</i>" must not come
+// back as "<b>a</b><i>b</i>" after a save, nor a fresh paragraph lose its blank line.
+TEST(SaveDocument, BlanksInsideHintsSurviveSaveAndReopen) {
+    const std::string texts[] = {
+        "<b>bold</b> <i>italics</i>",
+        "\r\n<p>\r\n   \r\n</p>",
+        "<p>\r\n   <b>x</b> <u>y</u>\r\n</p>\r\n<a href=\"z\"> </a>",
+    };
+    for (const std::string& text : texts) {
+        SCOPED_TRACE(text);
+        TempDir dir;
+        copyLamps(dir);
+        {
+            DocFixture f;
+            ASSERT_TRUE(f.doc.OpenReportFolder(dir.str("usage.xml")));
+            f.select("UNVT_lamp");
+            f.type(text);
+            ASSERT_TRUE(f.doc.OnSaveDocument(f.doc.GetPathName()));
+        }
+        const std::string want = usage::trim(text);
+        for (int round = 0; round < 2; ++round) {
+            DocFixture again;
+            ASSERT_TRUE(again.doc.OpenReportFolder(dir.str("usage.xml")));
+            EXPECT_EQ(again.select("UNVT_lamp")->GetHintText(), want) << "round " << round;
+            again.select("SNVT_lev_percent");
+            again.type("other");
+            ASSERT_TRUE(again.doc.OnSaveDocument(again.doc.GetPathName()));
+        }
+        EXPECT_EQ(readFile(dir.path() / "usage.xml").find("\r\n\t\t\t\r\n"), std::string::npos)
+            << "the file's own layout is not kept twice";
+    }
+}
+
 TEST(SaveDocument, AReadOnlyFileFailsAndKeepsTheEdits) {
     if (::geteuid() == 0) {
         GTEST_SKIP() << "root writes read-only files";

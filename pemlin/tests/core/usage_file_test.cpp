@@ -51,6 +51,8 @@ TEST(StoreHint, RoundTripsTextWithItsLines) {
         {"cdata", "<![CDATA[a < b]]>", "<![CDATA[a < b]]>"},
         {"latin-1", "caf\xe9", "caf\xe9"},
         {"blank line", "a\r\n\r\nb", "a\r\n\r\nb"},
+        {"blank between elements", "<b>a</b> <i>b</i>", "<b>a</b> <i>b</i>"},
+        {"empty paragraph", "<p>\r\n   \r\n</p>", "<p>\r\n   \r\n</p>"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
