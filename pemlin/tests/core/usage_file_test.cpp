@@ -138,6 +138,39 @@ TEST(StoreHint, MalformedContentIsRefusedAndChangesNothing) {
     }
 }
 
+// The parser takes these in silence and would change them: "&nbsp;" came back as the text
+// "&amp;nbsp;", "&#0;" vanished, and a doubled attribute made a file no other reader loads.
+TEST(StoreHint, UnknownReferencesAndDoubledAttributesAreRefused) {
+    struct Case {
+        const char* text;
+        const char* err;  // "" when the text is stored
+    } cases[] = {
+        {"a&nbsp;b", "Reference to undefined entity 'nbsp'\r\nSource: a&nbsp;b"},
+        {"x\r\n<a href='&copy;'>t</a>",
+         "Reference to undefined entity 'copy'\r\nSource: <a href='&copy;'>t</a>"},
+        {"&#0;", "Invalid character reference '&#0;'\r\nSource: &#0;"},
+        {"&#xZZ;", "Invalid character reference '&#xZZ;'\r\nSource: &#xZZ;"},
+        {"&#1114112;", "Invalid character reference '&#1114112;'\r\nSource: &#1114112;"},
+        {"<b x='1' x='2'>y</b>", "Duplicate attribute 'x'\r\nSource: <b x='1' x='2'>y</b>"},
+        {"&amp; &lt; &gt; &quot; &apos; &#233; &#xE9;", ""},
+        {"AT&T, a & b, a?x=1&y=2", ""},
+        {"<![CDATA[&nbsp;]]> <!-- &nbsp; -->", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        Store s;
+        pugi::xml_node hint = s.dom.select_node("//hint").node();
+        const std::string before = serialise(s.dom);
+        std::string err;
+        const bool stored = usage::storeHint(hint, c.text, "old", s.ctx, &err);
+        EXPECT_EQ(stored, *c.err == '\0');
+        EXPECT_EQ(err, c.err);
+        if (!stored) {
+            EXPECT_EQ(serialise(s.dom), before);
+        }
+    }
+}
+
 TEST(StoreHint, AFileWithoutContainerGetsOne) {
     pugi::xml_document dom = parse("<usage><control/></usage>");
     pugi::xml_node container;
