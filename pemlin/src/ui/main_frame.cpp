@@ -424,7 +424,12 @@ void CMainFrame::OnInsert(wxCommandEvent& event) {
     }
 }
 
-bool CMainFrame::Find(const wxString& text, int flags, bool forward) {
+std::string CMainFrame::CurrentRowId() const {
+    const CPmlTree& tree = doc_->Tree();
+    return tree.GetItemId(tree.Current());
+}
+
+bool CMainFrame::Find(const wxString& text, int flags, bool forward, bool report) {
     CPmlEdit* editor = Editor();
     int stcFlags = 0;
     if (flags & wxFR_MATCHCASE) {
@@ -437,8 +442,11 @@ bool CMainFrame::Find(const wxString& text, int flags, bool forward) {
     const int to = forward ? editor->GetLength() : 0;
     int end = 0;
     const int found = editor->FindText(from, to, text, stcFlags, &end);
+    if (report) {
+        // The pane shows the row's id again once a search finds something.
+        SetStatusText(found < 0 ? std::string("Text not found") : CurrentRowId());
+    }
     if (found < 0) {
-        SetStatusText(std::string("Text not found"));
         return false;
     }
     editor->SetSelection(found, end);
@@ -489,10 +497,11 @@ void CMainFrame::OnFindDialog(wxFindDialogEvent& event) {
     }
     editor->BeginUndoAction();
     editor->SetSelection(0, 0);
-    while (Find(event.GetFindString(), event.GetFlags(), true)) {
+    while (Find(event.GetFindString(), event.GetFlags(), true, false)) {
         editor->ReplaceSelection(event.GetReplaceString());
     }
     editor->EndUndoAction();
+    SetStatusText(CurrentRowId());
 }
 
 void CMainFrame::OnBookmark(wxCommandEvent& event) {

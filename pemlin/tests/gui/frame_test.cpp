@@ -368,8 +368,14 @@ TEST(MainFrame, FindAndReplaceWorkOnTheHint) {
     EXPECT_EQ(edit->GetSelectionStart(), 8);
     find(wxEVT_FIND_NEXT, wxFR_DOWN | wxFR_MATCHCASE);
     EXPECT_EQ(frame->GetStatusBar()->GetStatusText(0), "Text not found");
+    // A later find that succeeds takes the stale message away again.
+    edit->GotoPos(0);
+    find(wxEVT_FIND_NEXT, wxFR_DOWN);
+    EXPECT_EQ(edit->GetSelectionStart(), 4);
+    EXPECT_EQ(frame->GetStatusBar()->GetStatusText(0), "Lamps");
     find(wxEVT_FIND_REPLACE_ALL, wxFR_DOWN, "2");
     EXPECT_EQ(edit->GetHintText(), "one 2 2");
+    EXPECT_EQ(frame->GetStatusBar()->GetStatusText(0), "Lamps") << "a replace that did replace";
     EXPECT_TRUE(frame->Doc().IsModified());
     edit->Undo();
     EXPECT_EQ(edit->GetHintText(), "one Two two") << "one undo step for the whole replace";
