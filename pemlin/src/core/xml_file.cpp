@@ -1,6 +1,7 @@
 // Loading and saving the editor's XML files.
 #include "pemlin/xml_file.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -76,10 +77,13 @@ bool LoadXmlFile(const std::string& path, pugi::xml_document& dom, std::string* 
 bool SaveXmlFile(const pugi::xml_document& dom, const std::string& path,
                  pugi::xml_encoding encoding, std::string* error, platform::base::FileSystem* fs) {
     // Renaming over a read-only file would succeed in a writable folder: refuse it as the
-    // file system would refuse writing it.
-    if (::access(path.c_str(), F_OK) == 0 && ::access(path.c_str(), W_OK) != 0) {
+    // file system would refuse writing it. A file without any write permission is read-only
+    // also for a user whom the system lets write everything.
+    struct stat st {};
+    if (::stat(path.c_str(), &st) == 0 &&
+        ((st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0 || ::access(path.c_str(), W_OK) != 0)) {
         if (error) {
-            *error = platform::base::format("%s: %s", path, std::strerror(errno));
+            *error = platform::base::format("%s: %s", path, std::strerror(EACCES));
         }
         return false;
     }

@@ -200,10 +200,8 @@ TEST(SaveDocument, BlanksInsideHintsSurviveSaveAndReopen) {
     }
 }
 
+// Read-only also for a user whom the system lets write everything.
 TEST(SaveDocument, AReadOnlyFileFailsAndKeepsTheEdits) {
-    if (::geteuid() == 0) {
-        GTEST_SKIP() << "root writes read-only files";
-    }
     TempDir dir;
     copyLamps(dir);
     DocFixture f;
