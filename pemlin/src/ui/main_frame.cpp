@@ -95,6 +95,23 @@ CMainFrame::CMainFrame(CProfile profile)
     int treeWidth = treeWidthFor(*treeView_);
     SetSize(wxSize(kFrameWidth + treeWidth - kTreeWidth, kFrameHeight));
     splitter_->SplitVertically(treeView_, editPane_, treeWidth);
+    // The desktop may lay the window out small before it shows it at its size, which pushes
+    // the sash left for good; until the user moves it, the tree gets its width back.
+    treeWidth_ = treeWidth;
+    splitter_->Bind(wxEVT_SPLITTER_SASH_POS_CHANGING, [this](wxSplitterEvent& event) {
+        event.Skip();
+        treeWidth_ = 0;
+    });
+    splitter_->Bind(wxEVT_SIZE, [this](wxSizeEvent& event) {
+        event.Skip();
+        CallAfter([this] {
+            const int room = splitter_->GetClientSize().x - splitter_->GetMinimumPaneSize() -
+                             splitter_->GetSashSize();
+            if (treeWidth_ > 0 && splitter_->GetSashPosition() < treeWidth_ && room >= treeWidth_) {
+                splitter_->SetSashPosition(treeWidth_);
+            }
+        });
+    });
 
     doc_ = std::make_unique<CPmlDoc>(*this, treeOptions(profile_));
     chooseFile_ = [this](bool save) {

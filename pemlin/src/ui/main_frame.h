@@ -94,6 +94,7 @@ private:
     wxFindReplaceData findData_;
     wxFindReplaceDialog* findDialog_ = nullptr;
     int busy_ = 0;
+    int treeWidth_ = 0;  ///< the tree's width until the user moves the sash, then 0
     FileChooser chooseFile_;
 };
 

@@ -129,6 +129,33 @@ TEST(MainFrame, StartsEmpty500By350WithTheTreeAt200) {
     EXPECT_TRUE(boxes.boxes.empty());
 }
 
+// The desktop may lay the window out small before it shows it at its size: the tree must come
+// back to its width then, or the headings are cut off for good.
+TEST(MainFrame, TheTreeGetsItsWidthBackAfterASmallFirstLayout) {
+    MessageBoxRecorder boxes;
+    CMainFrame* frame = StartMainWindow("");
+    FrameCloser closer{frame};
+    ASSERT_NE(frame, nullptr);
+    processPendingEvents();
+    const wxSize size = frame->GetSize();
+    const int sash = frame->Splitter()->GetSashPosition();
+    frame->SetSize(wxSize(sash / 2 + 60, size.y));
+    processPendingEvents();
+    ASSERT_LT(frame->Splitter()->GetSashPosition(), sash);
+    frame->SetSize(size);
+    processPendingEvents();
+    EXPECT_EQ(frame->Splitter()->GetSashPosition(), sash);
+
+    // A width the user chose stays.
+    frame->Splitter()->SetSashPosition(sash - 30);
+    wxSplitterEvent moved(wxEVT_SPLITTER_SASH_POS_CHANGING, frame->Splitter());
+    moved.SetSashPosition(sash - 30);
+    frame->Splitter()->ProcessWindowEvent(moved);
+    frame->SetSize(wxSize(size.x + 50, size.y));
+    processPendingEvents();
+    EXPECT_EQ(frame->Splitter()->GetSashPosition(), sash - 30);
+}
+
 TEST(MainFrame, AMissingPathSaysSoAndEndsTheStart) {
     MessageBoxRecorder boxes;
     EXPECT_EQ(StartMainWindow("/nonexistent/usage.xml"), nullptr);
