@@ -86,6 +86,32 @@ void command(wxWindow* frame, int id) {
     processPendingEvents();
 }
 
+/// The main window over a copy of "lamps", with its message boxes recorded.
+class LampsWindow : public ::testing::Test {
+protected:
+    void SetUp() override {
+        frame = StartMainWindow(lamps.usage());
+        ASSERT_NE(frame, nullptr);
+    }
+    void TearDown() override {
+        if (frame) {
+            frame->Destroy();
+            processPendingEvents();
+        }
+    }
+    LampsCopy lamps;
+    MessageBoxRecorder boxes;
+    CMainFrame* frame = nullptr;
+};
+
+/// Gives window the keyboard focus; false when the display gives none.
+bool giveFocus(wxTopLevelWindow* frame, wxWindow* window) {
+    frame->Raise();
+    window->SetFocus();
+    processPendingEvents();
+    return wxWindow::FindFocus() == window;
+}
+
 bool enabled(wxWindow* frame, int id) {
     wxUpdateUIEvent event(id);
     event.SetEventObject(frame);
@@ -220,12 +246,7 @@ TEST(MainFrame, UnsavedEditsAreAskedForBeforeClosing) {
     EXPECT_NE(readFile(lamps.usage()).find("set note"), std::string::npos);
 }
 
-TEST(MainFrame, AFailedStoreStaysOnTheRow) {
-    LampsCopy lamps;
-    MessageBoxRecorder boxes;
-    CMainFrame* frame = StartMainWindow(lamps.usage());
-    FrameCloser closer{frame};
-    ASSERT_NE(frame, nullptr);
+TEST_F(LampsWindow, AFailedStoreStaysOnTheRow) {
     const wxTreeItemId title = frame->TreeView()->GetSelection();
     frame->Editor()->AddText("<b>open");
     frame->TreeView()->SelectItem(findItem(frame, "UCPTfadeTime"));
@@ -236,16 +257,8 @@ TEST(MainFrame, AFailedStoreStaysOnTheRow) {
     EXPECT_EQ(frame->Editor()->GetHintText(), "<b>open");
 }
 
-TEST(MainFrame, InsertCommandsFollowTheEditorsFocus) {
-    LampsCopy lamps;
-    MessageBoxRecorder boxes;
-    CMainFrame* frame = StartMainWindow(lamps.usage());
-    FrameCloser closer{frame};
-    ASSERT_NE(frame, nullptr);
-    frame->Raise();
-    frame->TreeView()->SetFocus();
-    processPendingEvents();
-    if (wxWindow::FindFocus() != frame->TreeView()) {
+TEST_F(LampsWindow, InsertCommandsFollowTheEditorsFocus) {
+    if (!giveFocus(frame, frame->TreeView())) {
         GTEST_SKIP() << "the display gives no keyboard focus";
     }
     EXPECT_FALSE(enabled(frame, menuId(kCmdInsertBold)));
@@ -266,17 +279,9 @@ TEST(MainFrame, InsertCommandsFollowTheEditorsFocus) {
 
 // The editor's own keys must not take the keys of the Insert menu: Ctrl+U lower-cased the
 // selection, Ctrl+L cut the line and Ctrl+D doubled it instead of typing the markup.
-TEST(MainFrame, TheInsertMenusKeysTypeTheirMarkup) {
-    LampsCopy lamps;
-    MessageBoxRecorder boxes;
-    CMainFrame* frame = StartMainWindow(lamps.usage());
-    FrameCloser closer{frame};
-    ASSERT_NE(frame, nullptr);
-    frame->Raise();
+TEST_F(LampsWindow, TheInsertMenusKeysTypeTheirMarkup) {
     CPmlEdit* edit = frame->Editor();
-    edit->SetFocus();
-    processPendingEvents();
-    if (wxWindow::FindFocus() != edit) {
+    if (!giveFocus(frame, edit)) {
         GTEST_SKIP() << "the display gives no keyboard focus";
     }
     const std::pair<int, int> keys[] = {
@@ -340,12 +345,7 @@ TEST(MainFrame, RecentFilesShowTheirPathsWhole) {
     EXPECT_EQ(frame->Doc().GetPathName(), usage);
 }
 
-TEST(MainFrame, BookmarksWrapAroundTheText) {
-    LampsCopy lamps;
-    MessageBoxRecorder boxes;
-    CMainFrame* frame = StartMainWindow(lamps.usage());
-    FrameCloser closer{frame};
-    ASSERT_NE(frame, nullptr);
+TEST_F(LampsWindow, BookmarksWrapAroundTheText) {
     CPmlEdit* edit = frame->Editor();
     edit->SetHintText("a\r\nb\r\nc\r\nd\r\ne");
     for (int line : {1, 3}) {
@@ -374,12 +374,7 @@ TEST(MainFrame, BookmarksWrapAroundTheText) {
     EXPECT_EQ(edit->GetCurrentLine(), 0) << "no bookmark is left";
 }
 
-TEST(MainFrame, FindAndReplaceWorkOnTheHint) {
-    LampsCopy lamps;
-    MessageBoxRecorder boxes;
-    CMainFrame* frame = StartMainWindow(lamps.usage());
-    FrameCloser closer{frame};
-    ASSERT_NE(frame, nullptr);
+TEST_F(LampsWindow, FindAndReplaceWorkOnTheHint) {
     CPmlEdit* edit = frame->Editor();
     edit->SetHintText("one Two two");
     auto find = [&](wxEventType type, int flags, const char* replace = "") {
