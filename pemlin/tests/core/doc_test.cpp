@@ -118,6 +118,32 @@ TEST(OpenReportFolder, AnyFileOrTheFolderItselfOpensTheFolder) {
     }
 }
 
+// The open makes the folder the current directory: a path given relative to the directory
+// before must not be saved relative to the folder, nor kept so in the recent-file list.
+TEST(OpenReportFolder, ARelativePathIsTakenFromTheDirectoryOfTheStart) {
+    TempDir dir;
+    fs::create_directory(dir.path() / "Lamps");
+    TempDir lamps;
+    copyLamps(lamps);
+    for (const auto& entry : fs::directory_iterator(lamps.path())) {
+        fs::copy_file(entry.path(), dir.path() / "Lamps" / entry.path().filename());
+    }
+    const std::string want = (dir.path() / "Lamps" / "usage.xml").string();
+    for (std::string name : {"Lamps/usage.xml", "./Lamps/nvs.xml", "Lamps", "Lamps/../Lamps/"}) {
+        SCOPED_TRACE(name);
+        fs::current_path(dir.path());
+        DocFixture f;
+        ASSERT_TRUE(f.doc.OpenReportFolder(name));
+        EXPECT_EQ(f.doc.GetPathName(), want);
+        EXPECT_EQ(f.doc.GetTitle(), (dir.path() / "Lamps").string());
+        EXPECT_EQ(f.ui.recent, std::vector<std::string>{want});
+        f.select("UNVT_lamp");
+        f.type("relative " + name);
+        ASSERT_TRUE(f.doc.OnSaveDocument(f.doc.GetPathName()));
+        EXPECT_NE(readFile(want).find("relative " + name), std::string::npos);
+    }
+}
+
 TEST(OpenReportFolder, AFailedOpenLeavesThePreviousFolderAsItWas) {
     TempDir good, bad;
     copyLamps(good);
