@@ -152,4 +152,135 @@ TEST_F(SampleReport, PagesShowInABrowser) {
     EXPECT_EQ(log.find("Uncaught"), std::string::npos) << log;
 }
 
+// The hints a user keeps in a set's usage.xml, as the usage-hint editor writes them.
+constexpr const char kHollenHints[] =
+    "<?xml version=\"1.0\" encoding=\"iso-8859-1\"?>\r\n"
+    "<usage>\r\n"
+    "\t<control><title>Hollen 80:01:23:00:00:00:00:00-3</title><version>1.0</version></control>\r\n"
+    "\t<hints>\r\n"
+    "\t\t<hint id=\"set\"/>\r\n"
+    "\t\t<hint id=\"Hollen 80:01:23:00:00:00:00:00-3\" user=\"kim\">\r\n"
+    "\t\t\tHint of the whole set.\r\n\t\t</hint>\r\n"
+    "\t\t<hint id=\"UNVT_flowRate\" user=\"kim\"><p>Flow in <b>litres</b>, see "
+    "<a href=\"http://example.invalid/flow\">flow</a>.</p><p>Never "
+    "<a href=\"javascript:alert(1)\" onclick=\"alert(2)\">this</a><script>alert(3)</script>"
+    "<img src=\"javascript:alert(4)\"/>.</p></hint>\r\n"
+    "\t\t<hint id=\"UNVT_pumpState::speed\" user=\"kim\">Hint of a structure member</hint>\r\n"
+    "\t\t<hint id=\"UCPT_flowLimit\" user=\"kim\">Hint of a property type</hint>\r\n"
+    "\t\t<hint id=\"UFPT_pump\" user=\"kim\">Hint of a profile</hint>\r\n"
+    "\t\t<hint id=\"UFPT_pump::cpMode\" user=\"kim\">Hint of a profile member</hint>\r\n"
+    "\t\t<hint id=\"valve_mode_t::VM_OPEN\" user=\"kim\">Hint of an enumeration member</hint>\r\n"
+    "\t\t<hint id=\"UNVT_gone\" user=\"kim\">Hint of no item</hint>\r\n"
+    "\t</hints>\r\n"
+    "</usage>\r\n";
+
+TEST_F(SampleReport, UsageHintsShowBesideWhatTheyDescribe) {
+    std::string err;
+    ASSERT_TRUE(Run(&err)) << err;
+    drf::CSet* hollen = catalog.FindSet("hollen 80:01:23:00:00:00:00:00-3");
+    ASSERT_NE(hollen, nullptr);
+    const std::string folder = hollen->GetReportFolder();
+    testsupport::writeFile(folder + "/usage.xml", kHollenHints);
+    testsupport::TempDir work;
+    bool skipped = false;
+    std::string log;
+    struct Case {
+        const char* file;
+        std::vector<std::string> shown;
+    };
+    const Case cases[] = {
+        {"nvs.xml",
+         {"<div class=\"hint\">\r\n\t\t\tHint of the whole set.\r\n\t\t</div>",
+          "<p>Flow in <b>litres</b>, see <a href=\"http://example.invalid/flow\">flow</a>.</p>",
+          "<p>Never this.</p>\n</div>", "<div class=\"hint\">Hint of a structure member</div>"}},
+        {"cps.xml", {"<div class=\"hint\">Hint of a property type</div>"}},
+        {"fps.xml",
+         {"<div class=\"hint\">Hint of a profile</div>",
+          "<div class=\"hint\">Hint of a profile member</div>"}},
+        {"enums.xml", {"<div class=\"hint\">Hint of an enumeration member</div>"}},
+    };
+    for (const Case& c : cases) {
+        for (bool fromIndex : {false, true}) {
+            SCOPED_TRACE(std::string(c.file) + (fromIndex ? " from the index page" : " opened"));
+            // A report file opened itself, and shown in the index page by its link.
+            std::string dom =
+                fromIndex ? reporttest::DomAfterLink(output.path() + "/index.html",
+                                                     "8001230000000000-3/" + std::string(c.file),
+                                                     work.path(), skipped, log)
+                          : reporttest::DumpDom(folder + "/" + c.file, work.path(), skipped, log);
+            if (skipped) {
+                GTEST_SKIP() << "chromium-headless-shell is not installed";
+            }
+            dom = reporttest::ReplaceAll(dom, "\r", "");
+            for (std::string shown : c.shown) {
+                shown = reporttest::ReplaceAll(shown, "\r", "");
+                EXPECT_NE(dom.find(shown), std::string::npos) << shown << "\n" << dom;
+            }
+            EXPECT_EQ(dom.find("Hint of no item"), std::string::npos);
+            EXPECT_EQ(dom.find("alert("), std::string::npos) << dom;
+            EXPECT_EQ(log.find("Uncaught"), std::string::npos) << log;
+        }
+    }
+    // A set whose hints file is still the first, empty one shows no hints.
+    std::string standard = reporttest::DumpDom(output.path() + "/8000000000000000-0/nvs.xml",
+                                               work.path(), skipped, log);
+    EXPECT_NE(standard.find("SNVT_amp"), std::string::npos);
+    EXPECT_EQ(standard.find("class=\"hint\""), std::string::npos);
+    EXPECT_EQ(standard.find("Usage hints"), std::string::npos);
+}
+
+TEST_F(SampleReport, ScaledLimitsShowTheValuesTheUnitSpeaksOf) {
+    std::string err;
+    ASSERT_TRUE(Run(&err)) << err;
+    testsupport::TempDir work;
+    bool skipped = false;
+    std::string log;
+    std::string dom = reporttest::DumpDom(output.path() + "/8000000000000000-0/nvs.xml",
+                                          work.path(), skipped, log);
+    if (skipped) {
+        GTEST_SKIP() << "chromium-headless-shell is not installed";
+    }
+    const char* const shown[] = {
+        // SNVT_grade: raw 0..200 of 0.5 % steps.
+        "<div class=\"size\">1 byte</div>\n<span class=\"kind\">unsigned short</span> "
+        "0..100<span class=\"raw\"> (raw 0..200, scaled by 0.5)</span>",
+        // Decimals as many as the scale has, whatever the floating product says.
+        "-214748364.8..214748364.7<span class=\"raw\"> (raw -2147483648..2147483647, scaled by "
+        "0.1)</span>",
+        "-163.84..163.835<span class=\"raw\">",
+        // SNVT_temp: the offset goes in before the scale.
+        "-274..6279.4<span class=\"raw\"> (raw 0..65534, offset -2740, scaled by 0.1)</span> "
+        "(invalid raw 65535)",
+        // Unscaled limits stand as they are.
+        "<span class=\"kind\">unsigned long</span> 0..65535</td>",
+        "<span class=\"kind\">bitfield</span> width 3, offset 5, signed, values -4..3",
+    };
+    for (const char* text : shown) {
+        EXPECT_NE(dom.find(text), std::string::npos) << text << "\n" << dom;
+    }
+    EXPECT_EQ(dom.find(" 1 bytes"), std::string::npos);
+}
+
+TEST_F(SampleReport, ARefusedLoadSaysHowToReadTheReport) {
+    std::string err;
+    ASSERT_TRUE(Run(&err)) << err;
+    testsupport::TempDir work;
+    bool skipped = false;
+    std::string log;
+    std::string dom =
+        reporttest::DomAfterLink(output.path() + "/index.html", "8001230000000000-3/nvs.xml",
+                                 work.path(), skipped, log, /*allowFiles=*/false);
+    if (skipped) {
+        GTEST_SKIP() << "chromium-headless-shell is not installed";
+    }
+    EXPECT_NE(dom.find("Report not readable"), std::string::npos) << dom;
+    EXPECT_NE(dom.find("serve the output folder from a web server"), std::string::npos) << dom;
+    EXPECT_NE(dom.find("--allow-file-access-from-files"), std::string::npos) << dom;
+    // Opening the report file itself shows nothing in such a browser: no advice to do so.
+    EXPECT_EQ(dom.find("Open the report file itself"), std::string::npos) << dom;
+    std::string opened = reporttest::DumpDom(output.path() + "/8001230000000000-3/nvs.xml",
+                                             work.path(), skipped, log, false);
+    EXPECT_EQ(opened.find("UNVT_flowRate"), std::string::npos) << opened;
+}
+
 }  // namespace
