@@ -97,8 +97,10 @@ bool CSet::WriteControlHeader(xml::CXml& document, const std::string& fileName,
 bool CSet::ReportXml(const ItemKindInfo& info, std::string* err) {
     const ItemMap& items = GetItems(info.kind);
     std::string folder = GetReportFolder();
-    if (!IsLoaded(info.all, "*")) {
-        // A report of some items only must not replace a file that documents more of them.
+    if (!IsKindSelected(info.all, kReportSet)) {
+        // A report of some items only (one item, or referees of another set) must not replace
+        // a file that documents more of them; a report of the whole kind always does, since
+        // the items it no longer finds are gone.
         int reported = quirram::CountReportedItems(folder + "/" + info.fileName);
         if (reported > static_cast<int>(items.size())) {
             quirram::Log(0, "Kept %s: it documents more items than this report loaded",
