@@ -25,19 +25,22 @@
     </xsl:if>
   </xsl:template>
 
-  <!-- A reference: a link when the report knows where the referee is described. A relative
-       address names a file below the report's base (control/base: the output folder, or the
-       host of a hosted report), so the link works from the report file and from the index page
-       alike. -->
+  <!-- A reference: a link when the report knows where the referee is described, to the
+       referee's row. A relative address names a file below the report's root (the output
+       folder, or the host of a hosted report). A report file lies one folder below that root;
+       a report shown in the index page (zmp.js sets shown-in-page) takes the page's base, the
+       root itself. Relative addresses keep whatever the root's name holds (non-ASCII, "#",
+       "%") out of the address. -->
+  <xsl:param name="shown-in-page" select="''"/>
+
   <xsl:template name="ref-address">
-    <xsl:variable name="base" select="/vesk/control/base"/>
     <xsl:choose>
-      <xsl:when test="contains(@href, '://') or starts-with(@href, '/') or not(string($base))">
+      <xsl:when test="contains(@href, '://') or starts-with(@href, '/') or string($shown-in-page)">
         <xsl:value-of select="@href"/>
       </xsl:when>
-      <xsl:when test="contains($base, '://')"><xsl:value-of select="concat($base, '/', @href)"/></xsl:when>
-      <xsl:otherwise><xsl:value-of select="concat('file://', $base, '/', @href)"/></xsl:otherwise>
+      <xsl:otherwise><xsl:value-of select="concat('../', @href)"/></xsl:otherwise>
     </xsl:choose>
+    <xsl:if test="not(contains(@href, '#')) and string(.)">#<xsl:value-of select="."/></xsl:if>
   </xsl:template>
 
   <xsl:template match="ref">

@@ -117,6 +117,8 @@ function Transform(xmlUrl, xslUrl, param) {
     try {
       var processor = new XSLTProcessor();
       processor.importStylesheet(zmpLoad(xslUrl));
+      // Relative addresses in the report then take this page's base, the report's root.
+      processor.setParameter(null, "shown-in-page", "yes");
       var page = processor.transformToDocument(xml);
       var body = page && page.body ? page.body : null;
       if (body) {

@@ -2,6 +2,7 @@
 // python3 compiles and imports, and pages that a browser shows.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <filesystem>
 
 #include "python_harness.h"
@@ -145,10 +146,12 @@ TEST_F(SampleReport, PagesShowInABrowser) {
     std::string report =
         reporttest::DumpDom(hollen->GetReportFolder() + "/nvs.xml", work.path(), skipped, log);
     EXPECT_NE(report.find("UNVT_flowRate"), std::string::npos) << report;
-    // Its references lead to the report files of the referees, below the report's base.
-    EXPECT_NE(report.find("href=\"file://" + output.path() + "/8001230000000000-3/fps.xml\""),
-              std::string::npos)
+    // Its references lead to the rows of the referees in their report files, beside its own
+    // folder.
+    EXPECT_NE(report.find("href=\"../8001230000000000-3/fps.xml#UFPT_pump\""), std::string::npos)
         << report;
+    EXPECT_TRUE(
+        std::filesystem::exists(hollen->GetReportFolder() + "/../8001230000000000-3/fps.xml"));
     EXPECT_EQ(log.find("Uncaught"), std::string::npos) << log;
 }
 
@@ -281,6 +284,61 @@ TEST_F(SampleReport, ARefusedLoadSaysHowToReadTheReport) {
     std::string opened = reporttest::DumpDom(output.path() + "/8001230000000000-3/nvs.xml",
                                              work.path(), skipped, log, false);
     EXPECT_EQ(opened.find("UNVT_flowRate"), std::string::npos) << opened;
+}
+
+// Percent-decodes the path of a "file://" address.
+std::string FilePathOf(const std::string& url) {
+    std::string path = url.substr(url.rfind("file://", 0) == 0 ? 7 : 0);
+    path = path.substr(0, path.find('#'));
+    std::string out;
+    for (size_t i = 0; i < path.size(); ++i) {
+        if (path[i] == '%' && i + 2 < path.size() &&
+            std::isxdigit(static_cast<unsigned char>(path[i + 1])) &&
+            std::isxdigit(static_cast<unsigned char>(path[i + 2]))) {
+            out += static_cast<char>(std::stoi(path.substr(i + 1, 2), nullptr, 16));
+            i += 2;
+        } else {
+            out += path[i];
+        }
+    }
+    return out;
+}
+
+TEST_F(SampleReport, ReferencesLeadToTheirFilesWhateverTheFolderIsCalled) {
+    // Linux folder names are UTF-8; "#" and "%" mean something in an address.
+    const std::string folder = output.path() + "/r\xc3\xabport #1 50%";
+    prefs.SetOutputFolder(folder);
+    std::string err;
+    ASSERT_TRUE(Run(&err)) << err;
+    const std::string key = "8001230000000000-3";
+    testsupport::TempDir work;
+    bool skipped = false;
+    std::string log;
+
+    // The report file opened itself: its "Used by" links.
+    std::string dom = reporttest::DumpDom(drf::EncodeUrlPath(folder + "/" + key + "/nvs.xml"),
+                                          work.path(), skipped, log);
+    if (skipped) {
+        GTEST_SKIP() << "chromium-headless-shell is not installed";
+    }
+    const std::string ref = "<a class=\"ref\" href=\"";
+    size_t at = dom.find(ref + "../" + key + "/fps.xml#UFPT_pump\">UFPT_pump</a>");
+    EXPECT_NE(at, std::string::npos) << dom;
+
+    // The same file shown in the index page: the browser's own reading of the first link.
+    std::string page = folder + "/index.html";
+    std::string click = reporttest::ReplaceAll(
+        testsupport::readFile(page), "onload=\"Init()\"",
+        "onload=\"Init(); eval(decodeURIComponent(document.querySelector('a[href*=&quot;" + key +
+            "/nvs.xml&quot;]').getAttribute('href').substring(11))); "
+            "document.body.setAttribute('data-ref', document.querySelector('a.ref').href)\"");
+    testsupport::writeFile(work.path() + "/click.html", click);
+    std::string shown = reporttest::DumpDom(work.path() + "/click.html", work.path(), skipped, log);
+    size_t attr = shown.find("data-ref=\"");
+    ASSERT_NE(attr, std::string::npos) << shown;
+    std::string url = shown.substr(attr + 10, shown.find('"', attr + 10) - attr - 10);
+    EXPECT_EQ(FilePathOf(url), folder + "/" + key + "/fps.xml") << url;
+    EXPECT_EQ(log.find("Uncaught"), std::string::npos) << log;
 }
 
 }  // namespace
