@@ -12,6 +12,7 @@
 #include "quirram/model/report/report_file.h"
 #include "quirram/model/serpa/actions.h"
 #include "quirram/model/serpa/file.h"
+#include "quirram/model/serpa/test_block.h"
 #include "quirram/model/sets/file_url.h"
 #include "quirram/model/sets/set.h"
 
@@ -143,12 +144,7 @@ bool CSet::ReportScripts(const ItemKindInfo& info, std::string* err) {
         serpa::CFile module(outputFolder_, GetPackagePath(), item.GetItemName());
         module.SetEnvironment(ScriptEnvironment());
         bool written = ok && item.WriteItemScript(*this, module, err);
-        serpa::CFile::CSegment* test = module.AddSegmentBack(false);
-        test->AddEmptyLines(2);
-        test->PrintText(0, "if __name__ == '__main__':");
-        test->PrintText(1, "# unit test code");
-        test->PrintText(0, "item = " + item.GetScriptClassName() + "()");
-        test->PrintText(0, "pass");
+        serpa::addTestBlock(module, item.GetScriptClassName());
         if (written) {
             ok = module.Write(*this, err, serpa::kWriteAlways) && ok;
         } else {
