@@ -145,6 +145,17 @@
     <xsl:apply-templates select="ref"/>
   </xsl:template>
 
+  <!-- "yes" when an address from outside (a resource file, a hint) may become a link: a web,
+       mail or file address, or a relative one; never one that runs script. -->
+  <xsl:template name="plain-address">
+    <xsl:param name="address"/>
+    <xsl:variable name="text" select="normalize-space($address)"/>
+    <xsl:variable name="scheme" select="translate(substring-before($text, ':'),
+      'ABCDEFGHIJKLMNOPQRSTUVWXYZ', 'abcdefghijklmnopqrstuvwxyz')"/>
+    <xsl:if test="$text != '' and ($scheme = 'http' or $scheme = 'https' or $scheme = 'ftp' or
+                  $scheme = 'mailto' or $scheme = 'file' or not(contains($text, ':')))">yes</xsl:if>
+  </xsl:template>
+
   <!-- Usage hints: the set's usage.xml, beside the report file, holds notes by id: an item's
        name, "Item::member" for members (to any depth), the set's title or "set" for the set.
        Only the markup of the hint vocabulary is shown, never scripts or event handlers. A page
@@ -166,21 +177,20 @@
   </xsl:template>
 
   <xsl:template match="a" mode="hint">
-    <xsl:variable name="scheme" select="translate(substring-before(normalize-space(@href), ':'),
-      'ABCDEFGHIJKLMNOPQRSTUVWXYZ', 'abcdefghijklmnopqrstuvwxyz')"/>
+    <xsl:variable name="plain">
+      <xsl:call-template name="plain-address"><xsl:with-param name="address" select="@href"/></xsl:call-template>
+    </xsl:variable>
     <xsl:choose>
-      <xsl:when test="@href and ($scheme = 'http' or $scheme = 'https' or $scheme = 'mailto' or
-                      $scheme = 'file' or not(contains(@href, ':')))">
-        <a href="{@href}"><xsl:apply-templates mode="hint"/></a>
-      </xsl:when>
+      <xsl:when test="$plain = 'yes'"><a href="{@href}"><xsl:apply-templates mode="hint"/></a></xsl:when>
       <xsl:otherwise><xsl:apply-templates mode="hint"/></xsl:otherwise>
     </xsl:choose>
   </xsl:template>
 
   <xsl:template match="img" mode="hint">
-    <xsl:if test="not(contains(@src, ':')) or starts-with(@src, 'http') or starts-with(@src, 'file:')">
-      <img src="{@src}" alt="{@alt}"/>
-    </xsl:if>
+    <xsl:variable name="plain">
+      <xsl:call-template name="plain-address"><xsl:with-param name="address" select="@src"/></xsl:call-template>
+    </xsl:variable>
+    <xsl:if test="$plain = 'yes'"><img src="{@src}" alt="{@alt}"/></xsl:if>
   </xsl:template>
 
   <!-- Anything else: its text only. -->

@@ -341,4 +341,42 @@ TEST_F(SampleReport, ReferencesLeadToTheirFilesWhateverTheFolderIsCalled) {
     EXPECT_EQ(log.find("Uncaught"), std::string::npos) << log;
 }
 
+TEST_F(SampleReport, AResourceFileAddressIsALinkOnlyWhenItIsAWebOrFileAddress) {
+    struct Case {
+        const char* url;
+        bool link;
+    };
+    const Case cases[] = {
+        {"http://hollen.example.invalid/types", true},
+        {"HTTPS://hollen.example.invalid/", true},
+        {"javascript:alert(document.title)", false},
+        {" JavaScript:alert(1)", false},
+        {"data:text/html,<script>alert(1)</script>", false},
+    };
+    const std::string typ = types.path() + "/hollen/hollen.typ";
+    const std::string original = testsupport::readFile(typ);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.url);
+        testsupport::writeFile(
+            typ, reporttest::ReplaceAll(original, "url=\"http://hollen.example.invalid/types\"",
+                                        "url=\"" + xml::EscapeText(c.url) + "\""));
+        drf::CCatalog changed(types.path(), 1);
+        std::string err;
+        ASSERT_TRUE(reporttest::RunCatalogReport(changed, prefs, &err, lines)) << err;
+        testsupport::TempDir work;
+        bool skipped = false;
+        std::string log;
+        std::string dom = reporttest::DumpDom(output.path() + "/8001230000000000-3/nvs.xml",
+                                              work.path(), skipped, log);
+        if (skipped) {
+            GTEST_SKIP() << "chromium-headless-shell is not installed";
+        }
+        size_t row = dom.find("<th>More</th>");
+        ASSERT_NE(row, std::string::npos) << dom;
+        std::string cell = dom.substr(row, dom.find("</tr>", row) - row);
+        EXPECT_EQ(cell.find("<a href=") != std::string::npos, c.link) << cell;
+        EXPECT_EQ(cell.find("<a href=\"javascript"), std::string::npos) << cell;
+    }
+}
+
 }  // namespace
