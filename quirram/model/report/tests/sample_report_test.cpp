@@ -159,10 +159,11 @@ TEST_F(SampleReport, PagesShowInABrowser) {
 constexpr const char kHollenHints[] =
     "<?xml version=\"1.0\" encoding=\"iso-8859-1\"?>\r\n"
     "<usage>\r\n"
-    "\t<control><title>Hollen 80:01:23:00:00:00:00:00-3</title><version>1.0</version></control>\r\n"
+    "\t<control><title>Hollen valves</title><version>1.0</version></control>\r\n"
     "\t<hints>\r\n"
     "\t\t<hint id=\"set\"/>\r\n"
-    "\t\t<hint id=\"Hollen 80:01:23:00:00:00:00:00-3\" user=\"kim\">\r\n"
+    // The editor names the set's hint by the title of the hints file.
+    "\t\t<hint id=\"Hollen valves\" user=\"kim\">\r\n"
     "\t\t\tHint of the whole set.\r\n\t\t</hint>\r\n"
     "\t\t<hint id=\"UNVT_flowRate\" user=\"kim\"><p>Flow in <b>litres</b>, see "
     "<a href=\"http://example.invalid/flow\">flow</a>.</p><p>Never "
