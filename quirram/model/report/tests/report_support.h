@@ -115,11 +115,16 @@ inline void ExpectWellFormed(const std::string& root) {
     }
 }
 
+/// Whether headless Chromium is installed (scripts/setup installs it).
+inline bool HaveBrowser() {
+    return testsupport::run({"sh", "-c", "command -v chromium-headless-shell"}) == 0;
+}
+
 /// The page's DOM after its scripts ran in headless Chromium, or empty (and `skipped` set)
 /// when no such browser is installed. `allowFiles` lets the page read other local files.
 inline std::string DumpDom(const std::string& page, const std::string& work, bool& skipped,
                            std::string& log, bool allowFiles = true) {
-    skipped = testsupport::run({"sh", "-c", "command -v chromium-headless-shell"}) != 0;
+    skipped = !HaveBrowser();
     if (skipped) {
         return "";
     }

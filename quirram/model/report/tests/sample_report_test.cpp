@@ -27,6 +27,22 @@ protected:
 
     bool Run(std::string* err) { return reporttest::RunCatalogReport(catalog, prefs, err, lines); }
 
+    /// The DOM of a page in the browser, its log in `log`.
+    std::string Dom(const std::string& page, bool allowFiles = true) {
+        bool skipped = false;
+        return reporttest::DumpDom(page, work.path(), skipped, log, allowFiles);
+    }
+
+    /// The DOM of the index page after its link to the report file `file` ran.
+    std::string DomAfterLink(const std::string& file, bool allowFiles = true) {
+        bool skipped = false;
+        return reporttest::DomAfterLink(output.path() + "/index.html", file, work.path(), skipped,
+                                        log, allowFiles);
+    }
+
+    testsupport::TempDir work;
+    std::string log;
+
     reporttest::FixedXmlClock clock;
     testsupport::TempDir types;
     testsupport::TempDir output;
@@ -119,9 +135,7 @@ TEST_F(SampleReport, ScriptModulesCompileAndImport) {
 TEST_F(SampleReport, PagesShowInABrowser) {
     std::string err;
     ASSERT_TRUE(Run(&err)) << err;
-    testsupport::TempDir work;
     bool skipped = false;
-    std::string log;
     std::string dom = reporttest::DumpDom(output.path() + "/index.html", work.path(), skipped, log);
     if (skipped) {
         GTEST_SKIP() << "chromium-headless-shell is not installed (scripts/setup installs it)";
@@ -155,6 +169,17 @@ TEST_F(SampleReport, PagesShowInABrowser) {
     EXPECT_EQ(log.find("Uncaught"), std::string::npos) << log;
 }
 
+// The tests that look at the pages in a browser.
+class SampleReportInBrowser : public SampleReport {
+protected:
+    void SetUp() override {
+        if (!reporttest::HaveBrowser()) {
+            GTEST_SKIP() << "chromium-headless-shell is not installed (scripts/setup installs it)";
+        }
+        SampleReport::SetUp();
+    }
+};
+
 // The hints a user keeps in a set's usage.xml, as the usage-hint editor writes them.
 constexpr const char kHollenHints[] =
     "<?xml version=\"1.0\" encoding=\"iso-8859-1\"?>\r\n"
@@ -178,16 +203,13 @@ constexpr const char kHollenHints[] =
     "\t</hints>\r\n"
     "</usage>\r\n";
 
-TEST_F(SampleReport, UsageHintsShowBesideWhatTheyDescribe) {
+TEST_F(SampleReportInBrowser, UsageHintsShowBesideWhatTheyDescribe) {
     std::string err;
     ASSERT_TRUE(Run(&err)) << err;
     drf::CSet* hollen = catalog.FindSet("hollen 80:01:23:00:00:00:00:00-3");
     ASSERT_NE(hollen, nullptr);
     const std::string folder = hollen->GetReportFolder();
     testsupport::writeFile(folder + "/usage.xml", kHollenHints);
-    testsupport::TempDir work;
-    bool skipped = false;
-    std::string log;
     struct Case {
         const char* file;
         std::vector<std::string> shown;
@@ -207,14 +229,8 @@ TEST_F(SampleReport, UsageHintsShowBesideWhatTheyDescribe) {
         for (bool fromIndex : {false, true}) {
             SCOPED_TRACE(std::string(c.file) + (fromIndex ? " from the index page" : " opened"));
             // A report file opened itself, and shown in the index page by its link.
-            std::string dom =
-                fromIndex ? reporttest::DomAfterLink(output.path() + "/index.html",
-                                                     "8001230000000000-3/" + std::string(c.file),
-                                                     work.path(), skipped, log)
-                          : reporttest::DumpDom(folder + "/" + c.file, work.path(), skipped, log);
-            if (skipped) {
-                GTEST_SKIP() << "chromium-headless-shell is not installed";
-            }
+            std::string dom = fromIndex ? DomAfterLink("8001230000000000-3/" + std::string(c.file))
+                                        : Dom(folder + "/" + c.file);
             dom = reporttest::ReplaceAll(dom, "\r", "");
             for (std::string shown : c.shown) {
                 shown = reporttest::ReplaceAll(shown, "\r", "");
@@ -226,24 +242,16 @@ TEST_F(SampleReport, UsageHintsShowBesideWhatTheyDescribe) {
         }
     }
     // A set whose hints file is still the first, empty one shows no hints.
-    std::string standard = reporttest::DumpDom(output.path() + "/8000000000000000-0/nvs.xml",
-                                               work.path(), skipped, log);
+    std::string standard = Dom(output.path() + "/8000000000000000-0/nvs.xml");
     EXPECT_NE(standard.find("SNVT_amp"), std::string::npos);
     EXPECT_EQ(standard.find("class=\"hint\""), std::string::npos);
     EXPECT_EQ(standard.find("Usage hints"), std::string::npos);
 }
 
-TEST_F(SampleReport, ScaledLimitsShowTheValuesTheUnitSpeaksOf) {
+TEST_F(SampleReportInBrowser, ScaledLimitsShowTheValuesTheUnitSpeaksOf) {
     std::string err;
     ASSERT_TRUE(Run(&err)) << err;
-    testsupport::TempDir work;
-    bool skipped = false;
-    std::string log;
-    std::string dom = reporttest::DumpDom(output.path() + "/8000000000000000-0/nvs.xml",
-                                          work.path(), skipped, log);
-    if (skipped) {
-        GTEST_SKIP() << "chromium-headless-shell is not installed";
-    }
+    std::string dom = Dom(output.path() + "/8000000000000000-0/nvs.xml");
     const char* const shown[] = {
         // SNVT_grade: raw 0..200 of 0.5 % steps.
         "<div class=\"size\">1 byte</div>\n<span class=\"kind\">unsigned short</span> "
@@ -265,25 +273,16 @@ TEST_F(SampleReport, ScaledLimitsShowTheValuesTheUnitSpeaksOf) {
     EXPECT_EQ(dom.find(" 1 bytes"), std::string::npos);
 }
 
-TEST_F(SampleReport, ARefusedLoadSaysHowToReadTheReport) {
+TEST_F(SampleReportInBrowser, ARefusedLoadSaysHowToReadTheReport) {
     std::string err;
     ASSERT_TRUE(Run(&err)) << err;
-    testsupport::TempDir work;
-    bool skipped = false;
-    std::string log;
-    std::string dom =
-        reporttest::DomAfterLink(output.path() + "/index.html", "8001230000000000-3/nvs.xml",
-                                 work.path(), skipped, log, /*allowFiles=*/false);
-    if (skipped) {
-        GTEST_SKIP() << "chromium-headless-shell is not installed";
-    }
+    std::string dom = DomAfterLink("8001230000000000-3/nvs.xml", /*allowFiles=*/false);
     EXPECT_NE(dom.find("Report not readable"), std::string::npos) << dom;
     EXPECT_NE(dom.find("serve the output folder from a web server"), std::string::npos) << dom;
     EXPECT_NE(dom.find("--allow-file-access-from-files"), std::string::npos) << dom;
     // Opening the report file itself shows nothing in such a browser: no advice to do so.
     EXPECT_EQ(dom.find("Open the report file itself"), std::string::npos) << dom;
-    std::string opened = reporttest::DumpDom(output.path() + "/8001230000000000-3/nvs.xml",
-                                             work.path(), skipped, log, false);
+    std::string opened = Dom(output.path() + "/8001230000000000-3/nvs.xml", false);
     EXPECT_EQ(opened.find("UNVT_flowRate"), std::string::npos) << opened;
 }
 
@@ -305,23 +304,16 @@ std::string FilePathOf(const std::string& url) {
     return out;
 }
 
-TEST_F(SampleReport, ReferencesLeadToTheirFilesWhateverTheFolderIsCalled) {
+TEST_F(SampleReportInBrowser, ReferencesLeadToTheirFilesWhateverTheFolderIsCalled) {
     // Linux folder names are UTF-8; "#" and "%" mean something in an address.
     const std::string folder = output.path() + "/r\xc3\xabport #1 50%";
     prefs.SetOutputFolder(folder);
     std::string err;
     ASSERT_TRUE(Run(&err)) << err;
     const std::string key = "8001230000000000-3";
-    testsupport::TempDir work;
-    bool skipped = false;
-    std::string log;
 
     // The report file opened itself: its "Used by" links.
-    std::string dom = reporttest::DumpDom(drf::EncodeUrlPath(folder + "/" + key + "/nvs.xml"),
-                                          work.path(), skipped, log);
-    if (skipped) {
-        GTEST_SKIP() << "chromium-headless-shell is not installed";
-    }
+    std::string dom = Dom(drf::EncodeUrlPath(folder + "/" + key + "/nvs.xml"));
     const std::string ref = "<a class=\"ref\" href=\"";
     size_t at = dom.find(ref + "../" + key + "/fps.xml#UFPT_pump\">UFPT_pump</a>");
     EXPECT_NE(at, std::string::npos) << dom;
@@ -334,7 +326,7 @@ TEST_F(SampleReport, ReferencesLeadToTheirFilesWhateverTheFolderIsCalled) {
             "/nvs.xml&quot;]').getAttribute('href').substring(11))); "
             "document.body.setAttribute('data-ref', document.querySelector('a.ref').href)\"");
     testsupport::writeFile(work.path() + "/click.html", click);
-    std::string shown = reporttest::DumpDom(work.path() + "/click.html", work.path(), skipped, log);
+    std::string shown = Dom(work.path() + "/click.html");
     size_t attr = shown.find("data-ref=\"");
     ASSERT_NE(attr, std::string::npos) << shown;
     std::string url = shown.substr(attr + 10, shown.find('"', attr + 10) - attr - 10);
@@ -342,7 +334,7 @@ TEST_F(SampleReport, ReferencesLeadToTheirFilesWhateverTheFolderIsCalled) {
     EXPECT_EQ(log.find("Uncaught"), std::string::npos) << log;
 }
 
-TEST_F(SampleReport, AResourceFileAddressIsALinkOnlyWhenItIsAWebOrFileAddress) {
+TEST_F(SampleReportInBrowser, AResourceFileAddressIsALinkOnlyWhenItIsAWebOrFileAddress) {
     struct Case {
         const char* url;
         bool link;
@@ -364,14 +356,7 @@ TEST_F(SampleReport, AResourceFileAddressIsALinkOnlyWhenItIsAWebOrFileAddress) {
         drf::CCatalog changed(types.path(), 1);
         std::string err;
         ASSERT_TRUE(reporttest::RunCatalogReport(changed, prefs, &err, lines)) << err;
-        testsupport::TempDir work;
-        bool skipped = false;
-        std::string log;
-        std::string dom = reporttest::DumpDom(output.path() + "/8001230000000000-3/nvs.xml",
-                                              work.path(), skipped, log);
-        if (skipped) {
-            GTEST_SKIP() << "chromium-headless-shell is not installed";
-        }
+        std::string dom = Dom(output.path() + "/8001230000000000-3/nvs.xml");
         size_t row = dom.find("<th>More</th>");
         ASSERT_NE(row, std::string::npos) << dom;
         std::string cell = dom.substr(row, dom.find("</tr>", row) - row);
