@@ -342,6 +342,10 @@ void CPageLanguages::Move(int from, int to, bool sortTarget) {
     source.selection = index < source.items.size() ? static_cast<int>(index) : -1;
     if (sortTarget) {
         auto at = std::lower_bound(target.items.begin(), target.items.end(), name);
+        // The sorted list keeps its selected language selected, wherever the new one goes.
+        if (target.selection >= at - target.items.begin()) {
+            ++target.selection;
+        }
         target.items.insert(at, name);
     } else {
         target.items.push_back(name);
