@@ -1,6 +1,7 @@
 // The report wizard's window and the window side of a report run.
 #include "wizard_dialog.h"
 
+#include <algorithm>
 #include <chrono>
 #include <future>
 #include <memory>
@@ -130,6 +131,30 @@ wxString DisplayText(const std::string& text) {
         }
     }
     return toWx(out);
+}
+
+// The explanation's height for its text: at least the page's standard height, and tall enough
+// that a long title or folder does not push the last lines out of sight.
+int ExplanationHeight(wxTextCtrl* text, const wxString& shown, int standard) {
+    // What the frame and the margins of the text take.
+    const int margin = text->FromDIP(12);
+    const int width = text->GetSize().x - 2 * margin;
+    // Word-wrapped lines, measured in the control's own font.
+    int lines = 0;
+    for (const wxString& paragraph : wxSplit(shown, '\n', '\0')) {
+        ++lines;
+        wxString line;
+        for (const wxString& word : wxSplit(paragraph, ' ', '\0')) {
+            wxString longer = line.empty() ? word : line + " " + word;
+            if (!line.empty() && text->GetTextExtent(longer).x > width) {
+                ++lines;
+                line = word;
+            } else {
+                line = longer;
+            }
+        }
+    }
+    return std::max(standard, lines * text->GetCharHeight() + margin);
 }
 
 // Calls `f` on the window thread and waits for it (runs it at once when already there). Gives
@@ -339,7 +364,7 @@ void CWizardDialog::BuildPage(int dialogId) {
                 wxSize size = panel->ConvertDialogToPixels(
                     dialogId == dialog::kProgress ? wxSize(320, 35) : wxSize(180, 60));
                 auto* text = new wxTextCtrl(panel, spec.id, "", wxDefaultPosition, size,
-                                            wxTE_MULTILINE | wxTE_READONLY | wxTE_NO_VSCROLL);
+                                            wxTE_MULTILINE | wxTE_READONLY);
                 text->SetBackgroundColour(wxSystemSettings::GetColour(wxSYS_COLOUR_INFOBK));
                 text->SetForegroundColour(wxSystemSettings::GetColour(wxSYS_COLOUR_INFOTEXT));
                 w = text;
@@ -426,6 +451,16 @@ void CWizardDialog::RefreshPage() {
                 if (auto* t = dynamic_cast<wxTextCtrl*>(w);
                     t && fromWx(t->GetValue()) != state.text) {
                     t->ChangeValue(DisplayText(state.text));
+                    if (KindOf(page.GetDialogId(), id) == Kind::Explanation) {
+                        int standard =
+                            panel
+                                ->ConvertDialogToPixels(
+                                    wxSize(0, page.GetDialogId() == dialog::kProgress ? 35 : 60))
+                                .y;
+                        t->SetMinSize(
+                            wxSize(t->GetMinSize().x,
+                                   ExplanationHeight(t, DisplayText(state.text), standard)));
+                    }
                 }
                 break;
             case Kind::Log:
@@ -482,6 +517,32 @@ void CWizardDialog::RefreshPage() {
     cancel_->Enable(sheet_.CanCancelNow());
     panel->Layout();
     Layout();
+    KeepFocus();
+}
+
+void CWizardDialog::KeepFocus() {
+    // Enter presses the button that goes on; the keyboard must not be left on a button that
+    // went away (Next on the progress page), where neither Enter nor Escape would reach us.
+    wxButton* forward = next_->IsShown() && next_->IsEnabled()       ? next_
+                        : finish_->IsShown() && finish_->IsEnabled() ? finish_
+                                                                     : nullptr;
+    SetDefaultItem(forward);
+    wxWindow* focus = wxWindow::FindFocus();
+    bool lost = focus == nullptr || !focus->IsShownOnScreen() || !focus->IsEnabled() ||
+                wxGetTopLevelParent(focus) != this;
+    // Once the run is over, Finish takes the keyboard from the log.
+    bool finished = forward == finish_ && focus != finish_ &&
+                    sheet_.GetActivePage().GetDialogId() == dialog::kProgress;
+    if (!lost && !finished) {
+        return;
+    }
+    if (forward != nullptr) {
+        forward->SetFocus();
+    } else if (wxWindow* log = GetActivePanel()->FindWindow(CPageProgress::kLog)) {
+        log->SetFocus();
+    } else {
+        GetActivePanel()->SetFocus();
+    }
 }
 
 void CWizardDialog::RefreshLog() {

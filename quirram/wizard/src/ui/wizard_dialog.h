@@ -98,6 +98,8 @@ private:
     void OnClose(wxCloseEvent& event);
     void OnCharHook(wxKeyEvent& event);
     void ShowActive();
+    /// Keeps the keyboard on a control that can take it and Enter on the button that goes on.
+    void KeepFocus();
     void EndWizard(int result);
 
     CSheet& sheet_;
