@@ -189,7 +189,11 @@ void CWxReportUi::Log(int, const std::string&) {
     if (wxTheApp == nullptr) {
         return;
     }
+    if (shared_->logPending.exchange(true)) {
+        return;
+    }
     wxTheApp->CallAfter([shared = shared_] {
+        shared->logPending.store(false);
         if (CWizardDialog* dialog = shared->dialog.load()) {
             dialog->RefreshLog();
         }
@@ -552,7 +556,15 @@ void CWizardDialog::RefreshLog() {
     if (log == nullptr) {
         return;
     }
-    log->ChangeValue(DisplayText(sheet_.GetLog().GetText()));
+    // Only the new lines go in, on top: a long run's log is not set anew for every line.
+    CProgressLog::Update update = sheet_.GetLog().GetUpdate(logShown_);
+    if (update.replace) {
+        log->ChangeValue(DisplayText(update.text));
+    } else if (!update.text.empty()) {
+        log->SetInsertionPoint(0);
+        log->WriteText(DisplayText(update.text));
+        log->ShowPosition(0);
+    }
 }
 
 void CWizardDialog::ShowActive() {

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <future>
+#include <thread>
 
 #include <wx/bitmap.h>
 #include <wx/button.h>
@@ -233,6 +234,34 @@ TEST_F(Wizard, WalksEveryPageAndFinishesAReport) {
     EXPECT_EQ(stored.GetRootIndex(), "start.html");
     EXPECT_FALSE(stored.GetAutoDependencies());
     EXPECT_TRUE(boxes.boxes.empty());
+}
+
+TEST_F(Wizard, TheLogShowsEveryLineNewestFirstWhileTheyCome) {
+    auto* log =
+        findControl<wxTextCtrl>(dialog->GetPagePanel(dialog::kProgress), CPageProgress::kLog);
+    ASSERT_NE(log, nullptr);
+    // Rounds of lines from another thread, the window catching up after each, and a burst of
+    // many lines that arrive before the window gets to show any.
+    for (int lines : {1, 3, 2, 2000}) {
+        std::thread worker([&] {
+            for (int i = 0; i < lines; ++i) {
+                sheet->LogV(0, "line " + std::to_string(i) + " of " + std::to_string(lines));
+            }
+        });
+        worker.join();
+        processPendingEvents();
+        std::string expected = sheet->GetLog().GetText();
+        for (size_t at = expected.find("\r\n"); at != std::string::npos;
+             at = expected.find("\r\n", at)) {
+            expected.erase(at, 1);
+        }
+        ASSERT_EQ(platform::gui::fromWx(log->GetValue()), expected) << lines;
+    }
+    // A new run clears the log first.
+    sheet->GetLog().Clear();
+    sheet->LogV(0, "again");
+    processPendingEvents();
+    EXPECT_EQ(platform::gui::fromWx(log->GetValue()), "08:31:05 again\n");
 }
 
 TEST_F(Wizard, BackReturnsThroughTheHistory) {
