@@ -506,6 +506,8 @@ void CPageServer::OnControl(CSheet& sheet, int id, ControlEvent) {
         FileDialogRequest request;
         request.save = true;
         request.initialName = Control(kRootIndex).text;
+        // Saving where the dialog starts moves the report there: it starts where it goes now.
+        request.initialFolder = sheet.GetPreferences().GetOutputFolder();
         request.defaultExtension = "html";
         request.filter = LoadText(192);
         if (auto path = files->ChooseFile(request)) {

@@ -291,8 +291,8 @@ std::optional<std::string> CWxFileDialog::ChooseFile(const FileDialogRequest& re
     }
     long style = request.save ? (wxFD_SAVE | wxFD_OVERWRITE_PROMPT)
                               : (wxFD_OPEN | (request.mustExist ? wxFD_FILE_MUST_EXIST : 0));
-    wxFileDialog dialog(*owner_, wxFileSelectorPromptStr, wxEmptyString, toWx(request.initialName),
-                        toWx(filter), style);
+    wxFileDialog dialog(*owner_, wxFileSelectorPromptStr, toWx(request.initialFolder),
+                        toWx(request.initialName), toWx(filter), style);
     if (dialog.ShowModal() != wxID_OK) {
         return std::nullopt;
     }

@@ -426,6 +426,8 @@ TEST_F(Pages, ServerPage) {
     ASSERT_EQ(files.requests.size(), 1u);
     EXPECT_TRUE(files.requests[0].save);
     EXPECT_EQ(files.requests[0].initialName, "index.html");
+    // It starts in the output folder, so that saving the name as it stands moves nothing.
+    EXPECT_EQ(files.requests[0].initialFolder, "/out");
     EXPECT_EQ(files.requests[0].defaultExtension, "html");
 
     files.answer = "/srv/xsl/start.xslt";
