@@ -532,8 +532,14 @@ void CWizardDialog::KeepFocus() {
                                                                      : nullptr;
     SetDefaultItem(forward);
     wxWindow* focus = wxWindow::FindFocus();
-    bool lost = focus == nullptr || !focus->IsShownOnScreen() || !focus->IsEnabled() ||
-                wxGetTopLevelParent(focus) != this;
+    // Focus is kept on a usable button of the wizard or on a control of the page shown.
+    bool inPage = false;
+    for (wxWindow* w = focus; w != nullptr && !inPage; w = w->GetParent()) {
+        inPage = w == GetActivePanel();
+    }
+    bool onButton = focus == back_ || focus == next_ || focus == finish_ || focus == cancel_;
+    bool lost =
+        focus == nullptr || !(inPage || onButton) || !focus->IsShown() || !focus->IsEnabled();
     // Once the run is over, Finish takes the keyboard from the log.
     bool finished = forward == finish_ && focus != finish_ &&
                     sheet_.GetActivePage().GetDialogId() == dialog::kProgress;
@@ -542,11 +548,24 @@ void CWizardDialog::KeepFocus() {
     }
     if (forward != nullptr) {
         forward->SetFocus();
-    } else if (wxWindow* log = GetActivePanel()->FindWindow(CPageProgress::kLog)) {
-        log->SetFocus();
-    } else {
-        GetActivePanel()->SetFocus();
+        return;
     }
+    // Else the page's first control that takes input (the log on the progress page); the
+    // explanation above them is only read.
+    int dialogId = sheet_.GetActivePage().GetDialogId();
+    for (const WidgetSpec& spec : PageWidgets().at(dialogId)) {
+        if (spec.kind == Kind::Explanation || spec.kind == Kind::Label ||
+            spec.kind == Kind::Group) {
+            continue;
+        }
+        wxWindow* w = GetActivePanel()->FindWindow(spec.id);
+        // Shown as the page's part: before the window first shows, nothing is on screen.
+        if (w != nullptr && w->IsShown() && w->IsEnabled()) {
+            w->SetFocus();
+            return;
+        }
+    }
+    GetActivePanel()->SetFocus();
 }
 
 void CWizardDialog::RefreshLog() {

@@ -169,6 +169,8 @@ TEST_F(Wizard, WalksEveryPageAndFinishesAReport) {
     // Welcome: nothing goes on without an output folder.
     EXPECT_FALSE(Shown(CWizardDialog::kBackButton) && Enabled(CWizardDialog::kBackButton));
     EXPECT_FALSE(Enabled(CWizardDialog::kNextButton));
+    // What is typed goes to the output folder, the first thing the page asks for.
+    EXPECT_EQ(wxWindow::FindFocus(), Control<wxTextCtrl>(CPageWelcome::kOutputFolder));
     EXPECT_EQ(Control<wxChoice>(CPageWelcome::kTarget)->GetStringSelection(), "XML");
     Control<wxTextCtrl>(CPageWelcome::kOutputFolder)->SetValue(out.path());
     processPendingEvents();

@@ -26,8 +26,7 @@ public:
         if (event.GetEventType() == wxEVT_IDLE && wxTheApp != nullptr) {
             for (wxWindow* window : wxTopLevelWindows) {
                 auto* dialog = dynamic_cast<wxDialog*>(window);
-                if (dialog != nullptr && dialog->IsModal() && !closing_) {
-                    closing_ = true;
+                if (dialog != nullptr && dialog->IsModal() && caption.empty()) {
                     caption = dialog->GetTitle().ToStdString();
                     dialog->Close();
                 }
@@ -35,10 +34,7 @@ public:
         }
         return Event_Skip;
     }
-    std::string caption;
-
-private:
-    bool closing_ = false;
+    std::string caption;  ///< empty until the wizard showed
 };
 
 TEST(ToolkitlessHost, TheWizardShowsAndClosesWithoutEndingTheHost) {
@@ -59,9 +55,14 @@ TEST(ToolkitlessHost, TheWizardShowsAndClosesWithoutEndingTheHost) {
         com::Bstr folder(std::string_view(dir.path()));
         com::Bstr empty(std::string_view(""));
         int32_t result = 5;
-        EXPECT_EQ(ctrl->Report(0, folder.get(), empty.get(), empty.get(), nullptr, &result),
-                  com::S_OK);
-        EXPECT_EQ(result, 5);
+        // A second report of the same host starts the toolkit anew.
+        for (int run = 0; run < 2; ++run) {
+            user.caption.clear();
+            EXPECT_EQ(ctrl->Report(0, folder.get(), empty.get(), empty.get(), nullptr, &result),
+                      com::S_OK);
+            EXPECT_EQ(result, 5);
+            EXPECT_EQ(user.caption, "Report Generator") << run;
+        }
     }
     com::CoUninitialize();
     wxEvtHandler::RemoveFilter(&user);
