@@ -10,6 +10,7 @@
 #include <wx/eventfilter.h>
 #include <wx/toplevel.h>
 
+#include "create_ctrl.h"
 #include "platform/com.h"
 #include "quirram/wizard/quirram_ctrl.h"
 #include "test_support.h"
@@ -17,7 +18,6 @@
 namespace {
 
 namespace com = platform::com;
-using quirram::IQuirramCtrl;
 
 // Plays the user who closes the wizard as soon as it shows, and remembers its caption.
 class CloseTheWizard : public wxEventFilter {
@@ -45,12 +45,8 @@ TEST(ToolkitlessHost, TheWizardShowsAndClosesWithoutEndingTheHost) {
     wxEvtHandler::AddFilter(&user);
     ASSERT_TRUE(com::SUCCEEDED(com::CoInitialize(nullptr)));
     {
-        com::ComPtr<IQuirramCtrl> ctrl;
-        com::CLSID clsid;
-        ASSERT_EQ(com::CLSIDFromProgID("Quenvar.Quirram.1", &clsid), com::S_OK);
-        ASSERT_EQ(com::CoCreateInstance(clsid, nullptr, com::CLSCTX_INPROC_SERVER,
-                                        IQuirramCtrl::kIid, reinterpret_cast<void**>(ctrl.put())),
-                  com::S_OK);
+        auto ctrl = snapintest::CreateQuirramCtrl();
+        ASSERT_TRUE(ctrl);
         testsupport::TempDir dir;
         com::Bstr folder(std::string_view(dir.path()));
         com::Bstr empty(std::string_view(""));
