@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 
 #include <wx/menu.h>
 #include <wx/statusbr.h>
@@ -258,13 +259,13 @@ TEST_F(HostTest, OpenCatalogThroughTheFileDialog) {
     EXPECT_EQ(boxes.boxes[0].text, "Failed to get the details of the selected catalog.");
     EXPECT_EQ(control_->catalogFolder(), dir_ + "/platform/Types");
 
-    pick = other + "/VESK.CAT";
+    pick = dir_ + "/nowhere/vesk.cat";
     frame_->ProcessWindowEvent(open);
     EXPECT_EQ(boxes.boxes.size(), 1u);
-    // The file is "vesk.cat": the one of other case is not there, so nothing happens.
     EXPECT_EQ(control_->catalogFolder(), dir_ + "/platform/Types");
 
-    pick = other + "/vesk.cat";
+    // The catalog file is found whatever the case of the chosen name.
+    pick = other + "/VESK.CAT";
     frame_->ProcessWindowEvent(open);
     EXPECT_EQ(boxes.boxes.size(), 1u);
     EXPECT_EQ(control_->catalogFolder(), other);
@@ -274,6 +275,27 @@ TEST_F(HostTest, OpenCatalogThroughTheFileDialog) {
     ASSERT_EQ(asked.size(), 3u);
     EXPECT_EQ(asked[0].title, "Open Catalog");
     EXPECT_EQ(asked[0].initialFolder, dir_ + "/platform/Types");
+}
+
+TEST_F(HostTest, NewCatalogOnTheProposedNameOpensTheCatalogThere) {
+    const std::string types = dir_ + "/platform/Types";
+    std::ifstream in(types + "/vesk.cat", std::ios::binary);
+    const std::string before((std::istreambuf_iterator<char>(in)), {});
+    startHost();
+    platform::gui::testkit::MessageBoxRecorder boxes(wxYES);
+    // The dialog proposes "Vesk.cat"; the folder's catalog is "vesk.cat".
+    frame_->view()->setFileDialogHandler([&](const FileDialogRequest& r, std::string* path) {
+        *path = r.initialFolder + "/" + r.proposedName;
+        return true;
+    });
+    control_->clearLog();
+    wxCommandEvent create(wxEVT_MENU, menuIdOf(ID_NEW_CATALOG));
+    frame_->ProcessWindowEvent(create);
+    EXPECT_TRUE(boxes.boxes.empty());
+    EXPECT_EQ(callIds(false), std::vector<com::DISPID>{11});
+    EXPECT_EQ(control_->catalogFolder(), types);
+    std::ifstream after(types + "/vesk.cat", std::ios::binary);
+    EXPECT_EQ(std::string((std::istreambuf_iterator<char>(after)), {}), before);
 }
 
 TEST_F(HostTest, WholeCatalogReportThroughTheSnapIn) {
