@@ -173,6 +173,22 @@ TEST_F(HostTest, CommandsReachTheControlAndFailuresAreShown) {
     EXPECT_TRUE(callIds(false).empty());
 }
 
+TEST_F(HostTest, RefreshKeepsTheSelectionTheRulesActOn) {
+    startHost();
+    ASSERT_TRUE(control_->selectByLabel("SNVT_amp"));
+    platform::gui::testkit::MessageBoxRecorder boxes;
+    wxCommandEvent refresh(wxEVT_MENU, menuIdOf(ID_REFRESH_CATALOG));
+    frame_->ProcessWindowEvent(refresh);
+    EXPECT_EQ(frame_->view()->state().selection.text2, "SNVT_amp");
+    EXPECT_EQ(frame_->GetStatusBar()->GetStatusText(1), "Active set: stdtypes");
+    ASSERT_TRUE(menuEnabled(ID_OPEN));
+    wxCommandEvent openItem(wxEVT_MENU, menuIdOf(ID_OPEN));
+    frame_->ProcessWindowEvent(openItem);
+    // The control shows the item; nothing failed.
+    ASSERT_EQ(boxes.boxes.size(), 1u);
+    EXPECT_EQ(boxes.boxes[0].text.substr(0, 8), "SNVT_amp");
+}
+
 TEST_F(HostTest, SizeReachesTheControlTwice) {
     startHost();
     control_->clearLog();
