@@ -189,6 +189,26 @@ TEST_F(HostTest, RefreshKeepsTheSelectionTheRulesActOn) {
     EXPECT_EQ(boxes.boxes[0].text.substr(0, 8), "SNVT_amp");
 }
 
+TEST_F(HostTest, F1OpensTheHelpTopicOfTheProgram) {
+    startHost();
+    std::vector<std::pair<std::string, int>> asked;
+    auto previous = platform::gui::setHelpHandler([&](const std::string& file, int context) {
+        asked.emplace_back(file, context);
+        return true;
+    });
+    wxKeyEvent f1(wxEVT_CHAR_HOOK);
+    f1.m_keyCode = WXK_F1;
+    f1.SetEventObject(control_);
+    control_->GetEventHandler()->ProcessEvent(f1);
+    wxCommandEvent topics(wxEVT_MENU, menuIdOf(ID_HELP_FINDER));
+    frame_->ProcessWindowEvent(topics);
+    platform::gui::setHelpHandler(std::move(previous));
+    ASSERT_EQ(asked.size(), 2u);
+    EXPECT_EQ(asked[0].second, kHelpTopicF1);
+    EXPECT_EQ(asked[0].first, programPath() + ".chm");
+    EXPECT_EQ(asked[1].second, 0);
+}
+
 TEST_F(HostTest, SizeReachesTheControlTwice) {
     startHost();
     control_->clearLog();
