@@ -190,6 +190,7 @@ std::string firstRow(wxWindow* control) {
 TEST_F(ControlTest, WithoutACatalogTheTreeSaysWhy) {
     const std::string broken = dir_ + "/broken";
     fs::create_directories(broken);
+    fs::create_directories(dir_ + "/empty");
     std::ofstream(broken + "/vesk.cat") << "<catalog version=\"1.0\"><folder path=";
     struct Case {
         com::DISPID id;
@@ -197,6 +198,10 @@ TEST_F(ControlTest, WithoutACatalogTheTreeSaysWhy) {
         std::string shown;
     } cases[] = {
         {11, broken, "No catalog is open (" + broken + ": "},
+        {11, dir_ + "/nowhere",
+         "No catalog is open (" + dir_ + "/nowhere: The folder does not exist.)"},
+        {11, dir_ + "/empty",
+         "No catalog is open (" + dir_ + "/empty: The folder holds no catalog (vesk.cat).)"},
         {11, "", "No catalog is open (No catalog folder was given.)"},
         {12, "", "No catalog is open (No catalog folder was given.)"},
     };
