@@ -447,6 +447,7 @@ void ControlWindow::showWhyClosed(const std::string& folder, const std::string& 
         const std::string why = folder.empty() ? err : folder + ": " + err;
         tree_->SetItemText(row, platform::gui::toWx("No catalog is open (" + why + ")"));
     }
+    fire(kActiveSetChanged, {Variant(std::string_view("")), Variant(int16_t{0})});
 }
 
 bool ControlWindow::reloadCatalog() {

@@ -207,8 +207,11 @@ TEST_F(ControlTest, WithoutACatalogTheTreeSaysWhy) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.folder);
+        sink_->calls.clear();
         EXPECT_FALSE(call(c.id, {Variant(std::string_view(c.folder))}));
         EXPECT_EQ(firstRow(window_).substr(0, c.shown.size()), c.shown);
+        // The host that connected after the control was made learns that no set is active.
+        EXPECT_EQ(sink_->events(), std::vector<std::string>{"4:,0"});
     }
     ASSERT_TRUE(open());
     EXPECT_EQ(firstRow(window_), "Catalog " + dir_ + "/Types");

@@ -114,6 +114,19 @@ TEST_F(HostTest, StartsInTheCallOrderOfTheControl) {
               "About Quenvar Talvo Resource Editor...");
 }
 
+TEST_F(HostTest, MissingPlatformFolderLeavesTheProgramUsable) {
+    reg::Key key;
+    ASSERT_EQ(
+        reg::Key::root(reg::Hive::LocalMachine).open("SOFTWARE\\Mirabus", reg::kAllAccess, key),
+        reg::kSuccess);
+    key.setText("Mirabus Path", dir_ + "/nowhere");
+    startHost();
+    EXPECT_EQ(frame_->GetStatusBar()->GetStatusText(1), "Active set: None");
+    EXPECT_EQ(frame_->view()->catalogFolder(), dir_ + "/nowhere/Types");
+    EXPECT_TRUE(menuEnabled(ID_OPEN_CATALOG));
+    EXPECT_FALSE(menuEnabled(ID_PROPERTIES));
+}
+
 TEST_F(HostTest, FailedStartupCheckEndsTheStart) {
     plentor::Script failing;
     failing.startupCheck = 1;
