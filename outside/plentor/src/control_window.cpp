@@ -604,8 +604,9 @@ void ControlWindow::runReport() {
     const bool setLevel = s->itemType != 1 && s->itemType != 3;
     fire(kBusyChanged, {Variant(int16_t{1})});
     std::string err;
+    // The snap-in finds a set by its folder and base name: the base alone matches no set.
     bool ok = plentor::runReport(*chosen, reportTypeOf(s->itemType), folder_,
-                                 setLevel ? s->text1 : "", s->text2, language_, &err);
+                                 setLevel ? s->setPath : "", s->text2, language_, &err);
     fire(kBusyChanged, {Variant(int16_t{0})});
     if (!ok) {
         platform::gui::messageBox(err, wxOK | wxICON_ERROR, this);

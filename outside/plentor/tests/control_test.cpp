@@ -328,10 +328,33 @@ TEST_F(ControlTest, ReportRunsThroughTheRegisteredSnapIn) {
     std::ifstream in(dir_ + "/report/report-call.txt");
     std::string line;
     std::getline(in, line);
-    EXPECT_EQ(line, "2|" + dir_ + "/Types|stdtypes||enu");
+    EXPECT_EQ(line, "2|" + dir_ + "/Types|" + dir_ + "/Types/standard/stdtypes||enu");
     EXPECT_EQ(sink_->events().front(), "3:1");
     EXPECT_EQ(sink_->events().back(), "3:0");
     EXPECT_EQ(opener.firstOpened(), dir_ + "/report/index.html");
+}
+
+TEST_F(ControlTest, ReportsOfASetAndOfAnItemNameTheSetByFolderAndBaseName) {
+    ASSERT_EQ(testing::registerTestSnapIn(dir_ + "/report"), "");
+    testing::OpenerRecorder opener(dir_ + "/bin");
+    ASSERT_TRUE(open());
+    const std::string types = dir_ + "/Types";
+    const struct {
+        const char* label;
+        std::string line;
+    } cases[] = {
+        {"vx200", "1|" + types + "|" + types + "/hollen/vx200/vx200||"},
+        {"hollen", "1|" + types + "|" + types + "/hollen/hollen||"},
+        {"SNVT_temp", "6|" + types + "|" + types + "/standard/stdtypes|SNVT_temp|"},
+    };
+    for (const auto& c : cases) {
+        ASSERT_TRUE(window_->selectByLabel(c.label)) << c.label;
+        window_->runReport();
+        std::ifstream in(dir_ + "/report/report-call.txt");
+        std::string line;
+        std::getline(in, line);
+        EXPECT_EQ(line.substr(0, line.rfind('|')), c.line.substr(0, c.line.rfind('|'))) << c.label;
+    }
 }
 
 TEST(ReportTypes, ByItemType) {
