@@ -299,15 +299,6 @@ bool CResourceConverter::ConvertToFolder(const CResourceFile& file, bool purge,
         *error = CUtil::FormatId(153, outputFolder.c_str(), CUtil::SystemErrorText(code).c_str());
         return false;
     }
-    if (file.Kind() == kKindType) {
-        const std::string format = file.Folder() + "/" + file.BaseName() + ".fmt";
-        const std::string formatTarget = outputFolder + "/" + file.BaseName() + ".fmt";
-        if (!CUtil::CopyFile(format, formatTarget, &code)) {
-            *error = CUtil::FormatId(154, format.c_str(), formatTarget.c_str(),
-                                     CUtil::SystemErrorText(code).c_str());
-            return false;
-        }
-    }
     const std::string name = file.FileName();
     const std::string target = outputFolder + "/" + name;
     // Reached through a link, the target may be the original itself: never convert it so.
@@ -315,6 +306,7 @@ bool CResourceConverter::ConvertToFolder(const CResourceFile& file, bool purge,
         *error = CUtil::FormatId(159, outputFolder.c_str());
         return false;
     }
+    // Asked before anything is written, so that No leaves the output folder as it was.
     const bool existed = fileExists(target);
     if (existed) {
         const bool yes =
@@ -322,6 +314,15 @@ bool CResourceConverter::ConvertToFolder(const CResourceFile& file, bool purge,
         if (!yes) {
             aborted_ = true;
             *error = "Conversion aborted.";
+            return false;
+        }
+    }
+    if (file.Kind() == kKindType) {
+        const std::string format = file.Folder() + "/" + file.BaseName() + ".fmt";
+        const std::string formatTarget = outputFolder + "/" + file.BaseName() + ".fmt";
+        if (!CUtil::CopyFile(format, formatTarget, &code)) {
+            *error = CUtil::FormatId(154, format.c_str(), formatTarget.c_str(),
+                                     CUtil::SystemErrorText(code).c_str());
             return false;
         }
     }

@@ -343,6 +343,7 @@ TEST_F(ConverterTest, OutputFolderRules) {
 TEST_F(ConverterTest, OverwriteQuestionYesConvertsNoAborts) {
     const fs::path out = registry_.MirabusPath() / "out";
     writeFile(out / "abc.typ", "old");
+    writeFile(out / "abc.fmt", "old formats");
     for (bool yes : {false, true}) {
         SCOPED_TRACE(yes ? "Yes" : "No");
         CResourceConverter c = Scanned();
@@ -362,6 +363,9 @@ TEST_F(ConverterTest, OverwriteQuestionYesConvertsNoAborts) {
                       "click No to abort the conversion at this point.");
         EXPECT_EQ(c.Aborted(), !yes);
         EXPECT_EQ(readFile(out / "abc.typ"), yes ? "v2\ntypes" : "old");
+        // No leaves the output folder as it was, format file included.
+        EXPECT_EQ(readFile(out / "abc.fmt"), yes ? "formats" : "old formats");
+        writeFile(out / "abc.fmt", "old formats");
     }
 }
 
