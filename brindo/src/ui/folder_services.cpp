@@ -31,8 +31,13 @@ void showAbout(wxWindow* /*parent*/) {
     QuenvarAboutDialogEx(programPath().c_str(), nullptr, "", "", ObuProduct(64), 10, nullptr);
 }
 
-void showHelpTopic(wxWindow* /*parent*/, int topic) {
-    platform::gui::showHelpContext(programPath() + ".chm", topic);
+void showHelpTopic(wxWindow* parent, int topic) {
+    const std::string file = programPath() + ".chm";
+    // A Help button that does nothing looks broken: say why nothing opens.
+    if (!platform::gui::showHelpContext(file, topic)) {
+        platform::gui::messageBox("No help viewer is available for " + file + ".",
+                                  wxOK | wxICON_INFORMATION, parent);
+    }
 }
 
 }  // namespace brindo

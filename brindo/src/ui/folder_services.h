@@ -11,7 +11,7 @@ namespace brindo {
 bool browseForFolder(wxWindow* parent, const std::string& title, std::string* chosen);
 /// Shows the about box of the program.
 void showAbout(wxWindow* parent);
-/// Shows help topic `topic`.
+/// Shows help topic `topic`, or says in a message box that no help viewer is available.
 void showHelpTopic(wxWindow* parent, int topic);
 
 }  // namespace brindo

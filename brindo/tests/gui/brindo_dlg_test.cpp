@@ -14,6 +14,7 @@
 #include "brindo/util.h"
 #include "brindo/vesk_api.h"
 #include "brindo_dlg.h"
+#include "platform/gui/gui.h"
 
 namespace fs = std::filesystem;
 
@@ -191,6 +192,41 @@ TEST_F(DialogTest, ConvertButtonConvertsTheSetInPlace) {
     EXPECT_TRUE(fs::exists(set_ / "Backup.Brindo" / "abc.typ.v2"));
     EXPECT_TRUE(fs::exists(set_ / "Backup.Brindo" / "abc.fpt.v3"));
     EXPECT_TRUE(control<wxCheckBox>(&dialog, IDC_REPLACE)->GetValue());
+}
+
+TEST_F(DialogTest, HelpSaysSoWhenNoHelpCanBeShown) {
+    CResourceConverter converter(api_);
+    CBrindoDlgModel model(converter,
+                          [](const std::string&, const std::string&, int) { return kIdOk; });
+    ASSERT_TRUE(model.Reload());
+    CBrindoDlg dialog(nullptr, model);
+    std::vector<std::string> boxes;
+    auto previousBox =
+        platform::gui::setMessageBoxHandler([&](const platform::gui::MessageBoxRequest& r) {
+            boxes.push_back(r.text);
+            return wxOK;
+        });
+    std::vector<int> topics;
+    for (bool viewer : {false, true}) {
+        SCOPED_TRACE(viewer ? "viewer" : "no viewer");
+        boxes.clear();
+        topics.clear();
+        auto previousHelp = platform::gui::setHelpHandler([&](const std::string& file, int topic) {
+            EXPECT_NE(file.find(".chm"), std::string::npos) << file;
+            topics.push_back(topic);
+            return viewer;
+        });
+        click(&dialog, IDC_HELP_BUTTON);
+        wxHelpEvent f1(wxEVT_HELP, dialog.GetId());
+        dialog.GetEventHandler()->ProcessEvent(f1);
+        platform::gui::setHelpHandler(previousHelp);
+        EXPECT_EQ(topics, (std::vector<int>{1, 1}));
+        ASSERT_EQ(boxes.size(), viewer ? 0u : 2u);
+        for (const std::string& text : boxes) {
+            EXPECT_EQ(text.rfind("No help viewer is available for ", 0), 0u) << text;
+        }
+    }
+    platform::gui::setMessageBoxHandler(previousBox);
 }
 
 TEST(SampleDialogTest, ConvertsASampleSetThroughTheAccessLibrary) {
