@@ -409,7 +409,11 @@ void CAbaxenDlg::onShow(wxShowEvent& event) {
 }
 
 void CAbaxenDlg::onHelp(wxHelpEvent&) {
-    platform::gui::showHelpContext(helpFile_, 1);
+    // F1 that does nothing looks broken: say why nothing opens.
+    if (!platform::gui::showHelpContext(helpFile_, 1)) {
+        platform::gui::messageBox("No help viewer is available for " + helpFile_ + ".",
+                                  wxOK | wxICON_INFORMATION, this);
+    }
 }
 
 void CAbaxenDlg::onContextMenu(wxContextMenuEvent&) {

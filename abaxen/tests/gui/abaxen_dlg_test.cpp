@@ -413,21 +413,29 @@ TEST_F(AbaxenDlgTest, AboutItemShowsTheDataFileVersion) {
     EXPECT_EQ(first, "Data File Version: 12");
 }
 
-TEST_F(AbaxenDlgTest, HelpRequestOpensContextOne) {
+TEST_F(AbaxenDlgTest, HelpRequestOpensContextOneOrSaysWhyNot) {
     open();
-    std::string file;
-    int context = 0;
-    auto previous = platform::gui::setHelpHandler([&](const std::string& f, int c) {
-        file = f;
-        context = c;
-        return true;
-    });
-    wxHelpEvent help(wxEVT_HELP, dlg->GetId());
-    help.SetEventObject(dlg);
-    dlg->GetEventHandler()->ProcessEvent(help);
-    platform::gui::setHelpHandler(std::move(previous));
-    EXPECT_EQ(file, "abaxen.chm");
-    EXPECT_EQ(context, 1);
+    for (bool viewer : {true, false}) {
+        SCOPED_TRACE(viewer ? "viewer" : "no viewer");
+        MessageBoxRecorder boxes;
+        std::string file;
+        int context = 0;
+        auto previous = platform::gui::setHelpHandler([&](const std::string& f, int c) {
+            file = f;
+            context = c;
+            return viewer;
+        });
+        wxHelpEvent help(wxEVT_HELP, dlg->GetId());
+        help.SetEventObject(dlg);
+        dlg->GetEventHandler()->ProcessEvent(help);
+        platform::gui::setHelpHandler(std::move(previous));
+        EXPECT_EQ(file, "abaxen.chm");
+        EXPECT_EQ(context, 1);
+        ASSERT_EQ(boxes.boxes.size(), viewer ? 0u : 1u);
+        if (!viewer) {
+            EXPECT_EQ(boxes.boxes[0].text, "No help viewer is available for abaxen.chm.");
+        }
+    }
 }
 
 TEST_F(AbaxenDlgTest, ModalRunEndsWithOkOrCancel) {

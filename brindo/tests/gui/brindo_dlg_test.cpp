@@ -15,6 +15,7 @@
 #include "brindo/vesk_api.h"
 #include "brindo_dlg.h"
 #include "platform/gui/gui.h"
+#include "platform/gui/testing.h"
 
 namespace fs = std::filesystem;
 
@@ -200,16 +201,10 @@ TEST_F(DialogTest, HelpSaysSoWhenNoHelpCanBeShown) {
                           [](const std::string&, const std::string&, int) { return kIdOk; });
     ASSERT_TRUE(model.Reload());
     CBrindoDlg dialog(nullptr, model);
-    std::vector<std::string> boxes;
-    auto previousBox =
-        platform::gui::setMessageBoxHandler([&](const platform::gui::MessageBoxRequest& r) {
-            boxes.push_back(r.text);
-            return wxOK;
-        });
     std::vector<int> topics;
     for (bool viewer : {false, true}) {
         SCOPED_TRACE(viewer ? "viewer" : "no viewer");
-        boxes.clear();
+        platform::gui::testkit::MessageBoxRecorder boxes;
         topics.clear();
         auto previousHelp = platform::gui::setHelpHandler([&](const std::string& file, int topic) {
             EXPECT_NE(file.find(".chm"), std::string::npos) << file;
@@ -221,12 +216,11 @@ TEST_F(DialogTest, HelpSaysSoWhenNoHelpCanBeShown) {
         dialog.GetEventHandler()->ProcessEvent(f1);
         platform::gui::setHelpHandler(previousHelp);
         EXPECT_EQ(topics, (std::vector<int>{1, 1}));
-        ASSERT_EQ(boxes.size(), viewer ? 0u : 2u);
-        for (const std::string& text : boxes) {
-            EXPECT_EQ(text.rfind("No help viewer is available for ", 0), 0u) << text;
+        ASSERT_EQ(boxes.boxes.size(), viewer ? 0u : 2u);
+        for (const auto& box : boxes.boxes) {
+            EXPECT_EQ(box.text.rfind("No help viewer is available for ", 0), 0u) << box.text;
         }
     }
-    platform::gui::setMessageBoxHandler(previousBox);
 }
 
 TEST(SampleDialogTest, ConvertsASampleSetThroughTheAccessLibrary) {
