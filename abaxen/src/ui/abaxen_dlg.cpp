@@ -266,7 +266,7 @@ void CAbaxenDlg::showMembers() {
     changeable_->SetValue(d.changeable);
     byProfile_->SetValue(d.byProfile);
     for (int id : {kManufacturerNumber, kClassMajor, kClassMinor, kUsageNumber, kChannelNumber,
-                   kUsageList, kIdOk}) {
+                   kManufacturerList, kCategory, kClassList, kUsageList, kChannelList, kIdOk}) {
         FindWindow(id)->Enable(model_.IsEnabled(id));
     }
     showing_ = false;

@@ -145,6 +145,26 @@ TEST_F(AbaxenDlgTest, EveryControlCarriesItsId) {
     EXPECT_TRUE(dlg->FindWindow(kIdOk)->IsEnabled());
 }
 
+TEST(AbaxenDlgWithoutData, EmptyListsAreOffAndTheIdStillWorks) {
+    CProgIDMgr empty([](const std::string&) -> std::optional<std::string> {
+        return std::string("/nonexistent/mirabus");
+    });
+    ASSERT_FALSE(empty.Load());
+    auto* dlg = new CAbaxenDlg(nullptr, empty);
+    dlg->Show();
+    processPendingEvents();
+    for (int id : {kManufacturerList, kCategory, kClassList, kUsageList, kChannelList}) {
+        SCOPED_TRACE(id);
+        EXPECT_FALSE(dlg->FindWindow(id)->IsEnabled());
+    }
+    for (int id : {kProgramId, kModelNumber, kDevelopment, kChangeable, kByProfile, kIdOk}) {
+        SCOPED_TRACE(id);
+        EXPECT_TRUE(dlg->FindWindow(id)->IsEnabled());
+    }
+    dlg->Destroy();
+    processPendingEvents();
+}
+
 TEST_F(AbaxenDlgTest, TypingAProgramIdFillsTheFields) {
     open();
     auto* id = control<wxTextCtrl>(kProgramId);
