@@ -278,7 +278,7 @@ bool CResourceConverter::ConvertInPlace(const CResourceFile& file, bool purge,
         SetSuperUserKey(false);
     }
     if (ok) {
-        run_.push_back({path, backup});
+        run_.push_back({path, backup, name});
     }
     return ok;
 }
@@ -353,12 +353,24 @@ bool CResourceConverter::ConvertToFolder(const CResourceFile& file, bool purge,
 }
 
 void CResourceConverter::RollBackRun(std::string* error) {
+    std::vector<std::string> putBack;
     for (auto it = run_.rbegin(); it != run_.rend(); ++it) {
         int code = 0;
-        if (!CUtil::CopyFile(it->backup, it->path, &code)) {
+        if (CUtil::CopyFile(it->backup, it->path, &code)) {
+            putBack.insert(putBack.begin(), it->name);
+        } else {
             *error += "\n" + CUtil::FormatId(157, it->path.c_str(), it->backup.c_str(),
                                              CUtil::SystemErrorText(code).c_str());
         }
+    }
+    // Without this line the user would take the files before the failing one for converted.
+    if (!putBack.empty()) {
+        std::string names;
+        for (const std::string& name : putBack) {
+            names += (names.empty() ? "" : ", ") + name;
+        }
+        *error +=
+            "\nThe files converted before in this run were put back from their backups: " + names;
     }
     run_.clear();
 }
