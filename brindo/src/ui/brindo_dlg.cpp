@@ -7,6 +7,7 @@
 #include <wx/button.h>
 #include <wx/checkbox.h>
 #include <wx/choice.h>
+#include <wx/iconbndl.h>
 #include <wx/sizer.h>
 #include <wx/statbox.h>
 #include <wx/stattext.h>
@@ -38,6 +39,7 @@ CBrindoDlg::CBrindoDlg(wxWindow* parent, CBrindoDlgModel& model)
                wxDefaultSize, wxDEFAULT_DIALOG_STYLE | wxSYSTEM_MENU),
       model_(model) {
     SetId(102);
+    SetIcons(programIcons());
     auto* top = new wxBoxSizer(wxVERTICAL);
     top->Add(new wxStaticText(this, IDC_SET_LABEL, label(137)), 0, wxLEFT | wxRIGHT | wxTOP, 8);
     set_ = new wxChoice(this, IDC_SET);

@@ -4,6 +4,7 @@
 #include <wx/button.h>
 #include <wx/checkbox.h>
 #include <wx/choice.h>
+#include <wx/testing.h>
 #include <wx/textctrl.h>
 
 #include <filesystem>
@@ -14,6 +15,7 @@
 #include "brindo/util.h"
 #include "brindo/vesk_api.h"
 #include "brindo_dlg.h"
+#include "obudyn/obudyn.h"
 #include "platform/gui/gui.h"
 #include "platform/gui/testing.h"
 
@@ -221,6 +223,38 @@ TEST_F(DialogTest, HelpSaysSoWhenNoHelpCanBeShown) {
             EXPECT_EQ(box.text.rfind("No help viewer is available for ", 0), 0u) << box.text;
         }
     }
+}
+
+// Tells whether the about box shows a picture, then closes it.
+class ExpectAboutPicture : public wxExpectModalBase<wxDialog, ExpectAboutPicture> {
+public:
+    explicit ExpectAboutPicture(bool* picture) : picture_(picture) {}
+
+protected:
+    int OnInvoked(wxDialog* dlg) const override {
+        if (dlg->GetName() != obudyn::kAboutDialogName) {
+            return wxID_NONE;
+        }
+        *picture_ = dlg->FindWindow(obudyn::kAboutBitmap) != nullptr;
+        return wxID_OK;
+    }
+
+private:
+    bool* picture_;
+};
+
+TEST_F(DialogTest, WindowHasItsIconAndTheAboutBoxItsPicture) {
+    CResourceConverter converter(api_);
+    CBrindoDlgModel model(converter,
+                          [](const std::string&, const std::string&, int) { return kIdOk; });
+    ASSERT_TRUE(model.Reload());
+    CBrindoDlg dialog(nullptr, model);
+    EXPECT_FALSE(dialog.GetIcons().IsEmpty());
+    bool picture = false;
+    wxCommandEvent about(wxEVT_MENU, wxID_ABOUT);
+    about.SetEventObject(&dialog);
+    wxTEST_DIALOG(dialog.GetEventHandler()->ProcessEvent(about), ExpectAboutPicture(&picture));
+    EXPECT_TRUE(picture);
 }
 
 TEST(SampleDialogTest, ConvertsASampleSetThroughTheAccessLibrary) {
