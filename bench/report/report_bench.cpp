@@ -259,11 +259,15 @@ int main(int argc, char** argv) {
     std::string registry = MakeTemp("bench-report-registry");
     ::setenv("MIRABUS_REGISTRY", registry.c_str(), 1);
     ::setenv("TZ", "UTC", 1);
-    // The goal: a report within 2x of writing its bytes plainly, at every scale.
+    // The goal: a report within 2x of writing its bytes plainly, at every scale. The input side
+    // alone is shown against the same writes, without a goal, for what is left to the rest.
     std::vector<bench::Peer> peers;
     for (const char* n : {"1", "16", "64"}) {
         peers.push_back(
             {std::string("ReportCatalog/") + n, std::string("PlainWrites/") + n, 2.0, 1});
+    }
+    for (const char* n : {"1", "16", "64"}) {
+        peers.push_back({std::string("LoadCatalog/") + n, std::string("PlainWrites/") + n, 0, 1});
     }
     int rc = bench::RunWithRatios(argc, argv, std::move(peers));
     fs::remove_all(registry);
