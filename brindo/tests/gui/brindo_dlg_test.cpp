@@ -63,14 +63,14 @@ protected:
     testing::TestRegistry registry_;
     fs::path set_;
     testing::FakeVeskApi api_;
+    CResourceConverter converter_{api_};
+    CBrindoDlgModel model_{converter_,
+                           [](const std::string&, const std::string&, int) { return kIdOk; }};
 };
 
 TEST_F(DialogTest, ControlsCarryTheirIdsAndFollowTheModel) {
-    CResourceConverter converter(api_);
-    CBrindoDlgModel model(converter,
-                          [](const std::string&, const std::string&, int) { return kIdOk; });
-    ASSERT_TRUE(model.Reload());
-    CBrindoDlg dialog(nullptr, model);
+    ASSERT_TRUE(model_.Reload());
+    CBrindoDlg dialog(nullptr, model_);
     EXPECT_EQ(control<wxChoice>(&dialog, IDC_SET)->GetStringSelection(),
               "abc 9F:FF:FF:05:00:12:04:01 / 3");
     EXPECT_EQ(control<wxTextCtrl>(&dialog, IDC_TYPE_CURRENT)->GetValue(), "2");
@@ -86,11 +86,8 @@ TEST_F(DialogTest, ControlsCarryTheirIdsAndFollowTheModel) {
 }
 
 TEST_F(DialogTest, LabelsComeFromTheStringTableUnderTheirIds) {
-    CResourceConverter converter(api_);
-    CBrindoDlgModel model(converter,
-                          [](const std::string&, const std::string&, int) { return kIdOk; });
-    ASSERT_TRUE(model.Reload());
-    CBrindoDlg dialog(nullptr, model);
+    ASSERT_TRUE(model_.Reload());
+    CBrindoDlg dialog(nullptr, model_);
     EXPECT_EQ(dialog.GetTitle(), "Quenvar Talvo Resource File Converter");
     struct Case {
         int id;
@@ -140,11 +137,8 @@ bool showsWhole(wxWindow* window, const std::string& text) {
 }
 
 TEST_F(DialogTest, NamesPathsAndStatusTextsShowWhole) {
-    CResourceConverter converter(api_);
-    CBrindoDlgModel model(converter,
-                          [](const std::string&, const std::string&, int) { return kIdOk; });
-    ASSERT_TRUE(model.Reload());
-    CBrindoDlg dialog(nullptr, model);
+    ASSERT_TRUE(model_.Reload());
+    CBrindoDlg dialog(nullptr, model_);
     const std::string set = "stdtypes2024 80:00:00:00:00:00:00:00 / 0";
     const std::string path = "/home/Administrator/.local/share/mirabus/Types/Standard/2024";
     ASSERT_EQ(path.size(), 60u);
@@ -198,11 +192,8 @@ TEST_F(DialogTest, ConvertButtonConvertsTheSetInPlace) {
 }
 
 TEST_F(DialogTest, HelpSaysSoWhenNoHelpCanBeShown) {
-    CResourceConverter converter(api_);
-    CBrindoDlgModel model(converter,
-                          [](const std::string&, const std::string&, int) { return kIdOk; });
-    ASSERT_TRUE(model.Reload());
-    CBrindoDlg dialog(nullptr, model);
+    ASSERT_TRUE(model_.Reload());
+    CBrindoDlg dialog(nullptr, model_);
     std::vector<int> topics;
     for (bool viewer : {false, true}) {
         SCOPED_TRACE(viewer ? "viewer" : "no viewer");
@@ -244,11 +235,8 @@ private:
 };
 
 TEST_F(DialogTest, WindowHasItsIconAndTheAboutBoxItsPicture) {
-    CResourceConverter converter(api_);
-    CBrindoDlgModel model(converter,
-                          [](const std::string&, const std::string&, int) { return kIdOk; });
-    ASSERT_TRUE(model.Reload());
-    CBrindoDlg dialog(nullptr, model);
+    ASSERT_TRUE(model_.Reload());
+    CBrindoDlg dialog(nullptr, model_);
     EXPECT_FALSE(dialog.GetIcons().IsEmpty());
     bool picture = false;
     wxCommandEvent about(wxEVT_MENU, wxID_ABOUT);
