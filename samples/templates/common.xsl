@@ -25,19 +25,22 @@
     </xsl:if>
   </xsl:template>
 
-  <!-- A reference: a link when the report knows where the referee is described. A relative
-       address names a file below the report's base (control/base: the output folder, or the
-       host of a hosted report), so the link works from the report file and from the index page
-       alike. -->
+  <!-- A reference: a link when the report knows where the referee is described, to the
+       referee's row. A relative address names a file below the report's root (the output
+       folder, or the host of a hosted report). A report file lies one folder below that root;
+       a report shown in the index page (zmp.js sets shown-in-page) takes the page's base, the
+       root itself. Relative addresses keep whatever the root's name holds (non-ASCII, "#",
+       "%") out of the address. -->
+  <xsl:param name="shown-in-page" select="''"/>
+
   <xsl:template name="ref-address">
-    <xsl:variable name="base" select="/vesk/control/base"/>
     <xsl:choose>
-      <xsl:when test="contains(@href, '://') or starts-with(@href, '/') or not(string($base))">
+      <xsl:when test="contains(@href, '://') or starts-with(@href, '/') or string($shown-in-page)">
         <xsl:value-of select="@href"/>
       </xsl:when>
-      <xsl:when test="contains($base, '://')"><xsl:value-of select="concat($base, '/', @href)"/></xsl:when>
-      <xsl:otherwise><xsl:value-of select="concat('file://', $base, '/', @href)"/></xsl:otherwise>
+      <xsl:otherwise><xsl:value-of select="concat('../', @href)"/></xsl:otherwise>
     </xsl:choose>
+    <xsl:if test="not(contains(@href, '#')) and string(.)">#<xsl:value-of select="."/></xsl:if>
   </xsl:template>
 
   <xsl:template match="ref">
@@ -67,12 +70,34 @@
   </xsl:template>
 
   <!-- The type of an item or member: its kind, limits and scaling, members to any depth. -->
+  <!-- The limits of a scalar or bitfield. "min" and "max" are raw numbers; a scaled field shows
+       the engineering values, s x (raw + c), which its unit and formats speak of, and the raw
+       limits after them. -->
+  <xsl:template name="range">
+    <xsl:variable name="s" select="number(scaling/s)"/>
+    <xsl:variable name="c" select="number(scaling/c)"/>
+    <!-- a and c are whole numbers, so the values have no more decimals than 10^b has. -->
+    <xsl:variable name="places">
+      <xsl:choose>
+        <xsl:when test="number(scaling/b) &lt; 0"><xsl:value-of select="-number(scaling/b)"/></xsl:when>
+        <xsl:otherwise>0</xsl:otherwise>
+      </xsl:choose>
+    </xsl:variable>
+    <xsl:variable name="pattern" select="concat('0', substring('.###############', 1, $places + ($places &gt; 0)))"/>
+    <xsl:choose>
+      <xsl:when test="scaling and ($s != 1 or $c != 0) and $s = $s and $c = $c and number(min) = number(min) and number(max) = number(max)">
+        <xsl:value-of select="format-number($s * (min + $c), $pattern)"/>..<xsl:value-of select="format-number($s * (max + $c), $pattern)"/>
+        <span class="raw"> (raw <xsl:value-of select="min"/>..<xsl:value-of select="max"/>
+          <xsl:if test="$c != 0">, offset <xsl:value-of select="scaling/c"/></xsl:if>, scaled by <xsl:value-of select="scaling/s"/>)</span>
+      </xsl:when>
+      <xsl:otherwise><xsl:value-of select="min"/>..<xsl:value-of select="max"/></xsl:otherwise>
+    </xsl:choose>
+  </xsl:template>
+
   <xsl:template match="scalar" mode="type">
     <span class="kind"><xsl:value-of select="nc-type"/></span>
-    <xsl:text> </xsl:text><xsl:value-of select="min"/>..<xsl:value-of select="max"/>
-    <xsl:if test="scaling/s and scaling/s != '1'"> scaled by <xsl:value-of select="scaling/s"/></xsl:if>
-    <xsl:if test="scaling/c and scaling/c != '0'"> offset <xsl:value-of select="scaling/c"/></xsl:if>
-    <xsl:if test="invalid"> (invalid <xsl:value-of select="invalid"/>)</xsl:if>
+    <xsl:text> </xsl:text><xsl:call-template name="range"/>
+    <xsl:if test="invalid"> (invalid raw <xsl:value-of select="invalid"/>)</xsl:if>
     <xsl:if test="array-size"> [<xsl:value-of select="array-size"/>]</xsl:if>
   </xsl:template>
 
@@ -85,7 +110,7 @@
   <xsl:template match="bitfield" mode="type">
     <span class="kind">bitfield</span> width <xsl:value-of select="width"/>, offset <xsl:value-of select="offset"/>
     <xsl:if test="signed = 'yes'">, signed</xsl:if>
-    <xsl:text> </xsl:text><xsl:value-of select="min"/>..<xsl:value-of select="max"/>
+    <xsl:text>, values </xsl:text><xsl:call-template name="range"/>
   </xsl:template>
 
   <xsl:template match="enum" mode="type">
@@ -106,6 +131,7 @@
             <xsl:apply-templates select="scalar|float|bitfield|enum|aggregate" mode="type"/>
             <xsl:apply-templates select="ref"/>
             <xsl:call-template name="labels"/>
+            <xsl:call-template name="member-hint"/>
           </td>
         </tr>
       </xsl:for-each>
@@ -114,9 +140,72 @@
 
   <!-- The type of a network variable or configuration property type, after its size. -->
   <xsl:template name="type-cell">
-    <xsl:if test="size"><div class="size"><xsl:value-of select="size"/> bytes</div></xsl:if>
+    <xsl:if test="size"><div class="size"><xsl:value-of select="size"/><xsl:choose><xsl:when test="size = 1"> byte</xsl:when><xsl:otherwise> bytes</xsl:otherwise></xsl:choose></div></xsl:if>
     <xsl:apply-templates select="scalar|float|bitfield|enum|aggregate" mode="type"/>
     <xsl:apply-templates select="ref"/>
+  </xsl:template>
+
+  <!-- "yes" when an address from outside (a resource file, a hint) may become a link: a web,
+       mail or file address, or a relative one; never one that runs script. -->
+  <xsl:template name="plain-address">
+    <xsl:param name="address"/>
+    <xsl:variable name="text" select="normalize-space($address)"/>
+    <xsl:variable name="scheme" select="translate(substring-before($text, ':'),
+      'ABCDEFGHIJKLMNOPQRSTUVWXYZ', 'abcdefghijklmnopqrstuvwxyz')"/>
+    <xsl:if test="$text != '' and ($scheme = 'http' or $scheme = 'https' or $scheme = 'ftp' or
+                  $scheme = 'mailto' or $scheme = 'file' or not(contains($text, ':')))">yes</xsl:if>
+  </xsl:template>
+
+  <!-- Usage hints: the set's usage.xml, beside the report file, holds notes by id: an item's
+       name, "Item::member" for members (to any depth), the set's title or "set" for the set.
+       Only the markup of the hint vocabulary is shown, never scripts or event handlers. A page
+       that shows a report in itself (zmp.js) hands the hints in as /vesk/usage, because a
+       script's transformation cannot load further files. -->
+  <xsl:variable name="usage-embedded" select="/vesk/usage"/>
+  <xsl:variable name="usage-hints"
+                select="($usage-embedded | document('usage.xml', /)[not($usage-embedded)]/usage)/hints/hint[@id]"/>
+
+  <xsl:template name="hint">
+    <xsl:param name="id"/>
+    <xsl:for-each select="$usage-hints[@id = $id][normalize-space(.) != '' or .//img]">
+      <div class="hint"><xsl:apply-templates mode="hint"/></div>
+    </xsl:for-each>
+  </xsl:template>
+
+  <xsl:template match="p|b|i|u|em|strong|code|br|ul|ol|li" mode="hint">
+    <xsl:element name="{local-name()}"><xsl:apply-templates mode="hint"/></xsl:element>
+  </xsl:template>
+
+  <xsl:template match="a" mode="hint">
+    <xsl:variable name="plain">
+      <xsl:call-template name="plain-address"><xsl:with-param name="address" select="@href"/></xsl:call-template>
+    </xsl:variable>
+    <xsl:choose>
+      <xsl:when test="$plain = 'yes'"><a href="{@href}"><xsl:apply-templates mode="hint"/></a></xsl:when>
+      <xsl:otherwise><xsl:apply-templates mode="hint"/></xsl:otherwise>
+    </xsl:choose>
+  </xsl:template>
+
+  <xsl:template match="img" mode="hint">
+    <xsl:variable name="plain">
+      <xsl:call-template name="plain-address"><xsl:with-param name="address" select="@src"/></xsl:call-template>
+    </xsl:variable>
+    <xsl:if test="$plain = 'yes'"><img src="{@src}" alt="{@alt}"/></xsl:if>
+  </xsl:template>
+
+  <!-- Anything else: its text only. -->
+  <xsl:template match="script|style" mode="hint"/>
+  <xsl:template match="*" mode="hint"><xsl:apply-templates mode="hint"/></xsl:template>
+  <xsl:template match="text()" mode="hint"><xsl:value-of select="."/></xsl:template>
+
+  <!-- The id of a member of a structured type: the item's name and every enclosing member's. -->
+  <xsl:template name="member-hint">
+    <xsl:call-template name="hint">
+      <xsl:with-param name="id">
+        <xsl:value-of select="ancestor::*[parent::items]/@id"/>
+        <xsl:for-each select="ancestor-or-self::member">::<xsl:value-of select="p-name"/></xsl:for-each>
+      </xsl:with-param>
+    </xsl:call-template>
   </xsl:template>
 
   <xsl:template name="obsolete">

@@ -8,7 +8,7 @@
         <tr id="{@id}">
           <td class="item-name"><xsl:value-of select="@id"/><xsl:call-template name="obsolete"/></td>
           <td><xsl:value-of select="@idx"/></td>
-          <td><xsl:call-template name="labels"/><xsl:apply-templates select="refs"/></td>
+          <td><xsl:call-template name="labels"/><xsl:call-template name="hint"><xsl:with-param name="id" select="@id"/></xsl:call-template><xsl:apply-templates select="refs"/></td>
           <td class="values">
             <xsl:for-each select="default|min|max|invalid">
               <div><xsl:value-of select="local-name()"/>: <xsl:value-of select="."/></div>

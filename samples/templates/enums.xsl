@@ -6,7 +6,7 @@
       <tr><th>Enumeration</th><th>Index</th><th>Header file</th><th>Members</th></tr>
       <xsl:for-each select="enumt">
         <tr id="{@id}">
-          <td class="item-name"><xsl:value-of select="@id"/><xsl:apply-templates select="refs"/></td>
+          <td><div class="item-name"><xsl:value-of select="@id"/></div><xsl:call-template name="hint"><xsl:with-param name="id" select="@id"/></xsl:call-template><xsl:apply-templates select="refs"/></td>
           <td><xsl:value-of select="@idx"/></td>
           <td><xsl:value-of select="h-file"/></td>
           <td>
@@ -15,7 +15,7 @@
                 <tr>
                   <td class="member-value"><xsl:value-of select="value"/></td>
                   <td class="member-name"><xsl:value-of select="@id"/></td>
-                  <td><xsl:call-template name="labels"/></td>
+                  <td><xsl:call-template name="labels"/><xsl:call-template name="hint"><xsl:with-param name="id" select="concat(../../@id, '::', @id)"/></xsl:call-template></td>
                 </tr>
               </xsl:for-each>
             </table>

@@ -8,6 +8,7 @@
         <h2><xsl:value-of select="@id"/><xsl:call-template name="obsolete"/>
           <span class="key"> key <xsl:value-of select="@key"/>, index <xsl:value-of select="@idx"/></span></h2>
         <xsl:call-template name="labels"/>
+        <xsl:call-template name="hint"><xsl:with-param name="id" select="@id"/></xsl:call-template>
         <xsl:if test="inheriting/ref"><div>Inherits <xsl:apply-templates select="inheriting/ref"/></div></xsl:if>
         <xsl:if test="principal"><div>Principal member: <xsl:value-of select="principal"/></div></xsl:if>
         <xsl:if test="f-nvs">
@@ -21,7 +22,7 @@
                 <td><xsl:apply-templates select="ref"/></td>
                 <td><xsl:value-of select="dir"/></td>
                 <td><xsl:value-of select="service"/></td>
-                <td><xsl:call-template name="labels"/></td>
+                <td><xsl:call-template name="labels"/><xsl:call-template name="hint"><xsl:with-param name="id" select="concat(../../@id, '::', @id)"/></xsl:call-template></td>
               </tr>
             </xsl:for-each>
           </table>
@@ -38,7 +39,7 @@
                 <td><xsl:value-of select="applies"/></td>
                 <td><xsl:value-of select="restrictions"/></td>
                 <td><xsl:value-of select="array"/></td>
-                <td><xsl:call-template name="labels"/></td>
+                <td><xsl:call-template name="labels"/><xsl:call-template name="hint"><xsl:with-param name="id" select="concat(../../@id, '::', @id)"/></xsl:call-template></td>
               </tr>
             </xsl:for-each>
           </table>

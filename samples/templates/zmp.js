@@ -80,6 +80,19 @@ function zmpPlainTable(xml) {
   return table;
 }
 
+// Puts the set's usage hints (usage.xml beside the report file) into the report as /vesk/usage,
+// where the stylesheet finds them; without a readable hints file the report stays as it is.
+function zmpAddUsageHints(xml, xmlUrl) {
+  try {
+    var usage = zmpLoad(new URL("usage.xml", xmlUrl).href).documentElement;
+    if (usage.nodeName === "usage") {
+      xml.documentElement.appendChild(xml.importNode(usage, true));
+    }
+  } catch (e) {
+    // No hints to show.
+  }
+}
+
 // Shows the report file at xmlUrl, transformed by the stylesheet at xslUrl; the third
 // argument is kept for the index pages that pass one.
 function Transform(xmlUrl, xslUrl, param) {
@@ -89,17 +102,23 @@ function Transform(xmlUrl, xslUrl, param) {
   } catch (e) {
     zmpShow("Report not readable", zmpMessage(
       "<p>The browser did not let this page read the report file " + zmpEscape(xmlUrl) +
-      " (" + zmpEscape(e.message) + ").</p><p>Browsers keep pages opened from a disk from " +
-      "reading other files. Open the report file itself: <a href=\"" + zmpEscape(xmlUrl) +
-      "\">" + zmpEscape(xmlUrl) + "</a>, or serve the report folder from a web server.</p>"));
+      " (" + zmpEscape(e.message) + ").</p><p>Browsers keep a page opened from a disk from " +
+      "reading other files, and for the same reason show a report file opened from a disk as " +
+      "an empty page. To read the report, serve the output folder from a web server and open " +
+      "its index page there, or start the browser with access to local files allowed " +
+      "(Chromium: --allow-file-access-from-files).</p><p>The report file: <a href=\"" +
+      zmpEscape(xmlUrl) + "\">" + zmpEscape(xmlUrl) + "</a></p>"));
     return;
   }
+  zmpAddUsageHints(xml, xmlUrl);
   var groups = xml.getElementsByTagName("group");
   var title = groups.length > 0 ? groups[0].textContent : xmlUrl;
   if (typeof XSLTProcessor !== "undefined" && xslUrl) {
     try {
       var processor = new XSLTProcessor();
       processor.importStylesheet(zmpLoad(xslUrl));
+      // Relative addresses in the report then take this page's base, the report's root.
+      processor.setParameter(null, "shown-in-page", "yes");
       var page = processor.transformToDocument(xml);
       var body = page && page.body ? page.body : null;
       if (body) {

@@ -12,6 +12,7 @@
 #include "quirram/model/report/report_file.h"
 #include "quirram/model/serpa/actions.h"
 #include "quirram/model/serpa/file.h"
+#include "quirram/model/serpa/test_block.h"
 #include "quirram/model/sets/file_url.h"
 #include "quirram/model/sets/set.h"
 
@@ -97,8 +98,10 @@ bool CSet::WriteControlHeader(xml::CXml& document, const std::string& fileName,
 bool CSet::ReportXml(const ItemKindInfo& info, std::string* err) {
     const ItemMap& items = GetItems(info.kind);
     std::string folder = GetReportFolder();
-    if (!IsLoaded(info.all, "*")) {
-        // A report of some items only must not replace a file that documents more of them.
+    if (!IsKindSelected(info.all, kReportSet)) {
+        // A report of some items only (one item, or referees of another set) must not replace
+        // a file that documents more of them; a report of the whole kind always does, since
+        // the items it no longer finds are gone.
         int reported = quirram::CountReportedItems(folder + "/" + info.fileName);
         if (reported > static_cast<int>(items.size())) {
             quirram::Log(0, "Kept %s: it documents more items than this report loaded",
@@ -141,12 +144,7 @@ bool CSet::ReportScripts(const ItemKindInfo& info, std::string* err) {
         serpa::CFile module(outputFolder_, GetPackagePath(), item.GetItemName());
         module.SetEnvironment(ScriptEnvironment());
         bool written = ok && item.WriteItemScript(*this, module, err);
-        serpa::CFile::CSegment* test = module.AddSegmentBack(false);
-        test->AddEmptyLines(2);
-        test->PrintText(0, "if __name__ == '__main__':");
-        test->PrintText(1, "# unit test code");
-        test->PrintText(0, "item = " + item.GetScriptClassName() + "()");
-        test->PrintText(0, "pass");
+        serpa::addTestBlock(module, item.GetScriptClassName());
         if (written) {
             ok = module.Write(*this, err, serpa::kWriteAlways) && ok;
         } else {

@@ -21,10 +21,12 @@ std::string Quote(const std::string& text) {
     return "'" + reporttest::ReplaceAll(text, "'", "'\\''") + "'";
 }
 
-Result RunDriver(const std::string& args) {
+/// Runs the driver with `args`, in the folder `cwd` when one is given.
+Result RunDriver(const std::string& args, const std::string& cwd = "") {
     testsupport::TempDir capture;
     const char* driver = std::getenv("QUIRRAM_REPORT");
-    std::string command = Quote(driver != nullptr ? driver : "quirram-report") + " " + args + " >" +
+    std::string command = (cwd.empty() ? "" : "cd " + Quote(cwd) + " && ") +
+                          Quote(driver != nullptr ? driver : "quirram-report") + " " + args + " >" +
                           Quote(capture / "out") + " 2>" + Quote(capture / "err");
     int status = testsupport::run({"sh", "-c", command});
     return {status, testsupport::readFile(capture / "out"), testsupport::readFile(capture / "err")};
@@ -83,6 +85,18 @@ TEST(Driver, PrintsOneLinePerSet) {
         EXPECT_EQ(testsupport::run({"test", "-f", dir / std::string(target) + "/index.html"}),
                   std::string(target) == "xml" ? 0 : 1);
     }
+}
+
+TEST(Driver, IndexPageNamesTheCatalogByItsWholePath) {
+    // A catalog named relative to the working folder: the index page is read elsewhere.
+    testsupport::TempDir work;
+    setstest::writeCatalog(work / "cat", {{"a", "a", "80:01:23:00:00:00:00:00", 3}});
+    Result r = RunDriver("cat out --target xml", work.path());
+    ASSERT_EQ(r.status, 0) << r.err;
+    std::string index = testsupport::readFile(work / "out/index.html");
+    EXPECT_NE(index.find(" to document entire VESK catalog of " + (work / "cat") + ".\r\n"),
+              std::string::npos)
+        << index;
 }
 
 TEST(Driver, TakesTheStoredPreferences) {

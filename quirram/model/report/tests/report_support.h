@@ -115,20 +115,25 @@ inline void ExpectWellFormed(const std::string& root) {
     }
 }
 
+/// Whether headless Chromium is installed (scripts/setup installs it).
+inline bool HaveBrowser() {
+    return testsupport::run({"sh", "-c", "command -v chromium-headless-shell"}) == 0;
+}
+
 /// The page's DOM after its scripts ran in headless Chromium, or empty (and `skipped` set)
-/// when no such browser is installed.
+/// when no such browser is installed. `allowFiles` lets the page read other local files.
 inline std::string DumpDom(const std::string& page, const std::string& work, bool& skipped,
-                           std::string& log) {
-    skipped = testsupport::run({"sh", "-c", "command -v chromium-headless-shell"}) != 0;
+                           std::string& log, bool allowFiles = true) {
+    skipped = !HaveBrowser();
     if (skipped) {
         return "";
     }
     std::string out = work + "/page.dom";
-    std::string command =
-        "chromium-headless-shell --no-sandbox --disable-gpu "
-        "--allow-file-access-from-files --virtual-time-budget=2000 "
-        "--enable-logging=stderr --v=0 --dump-dom 'file://" +
-        page + "' >'" + out + "' 2>'" + work + "/page.log'";
+    std::string command = std::string("chromium-headless-shell --no-sandbox --disable-gpu ") +
+                          (allowFiles ? "--allow-file-access-from-files " : "") +
+                          "--virtual-time-budget=2000 "
+                          "--enable-logging=stderr --v=0 --dump-dom 'file://" +
+                          page + "' >'" + out + "' 2>'" + work + "/page.log'";
     testsupport::run({"sh", "-c", command});
     log = testsupport::readFile(work + "/page.log");
     return testsupport::readFile(out);
@@ -137,13 +142,14 @@ inline std::string DumpDom(const std::string& page, const std::string& work, boo
 /// The DOM of the index page at `page` after its link to the report file whose address ends in
 /// `file` ran (the browser decodes a "JavaScript:" address before it runs it).
 inline std::string DomAfterLink(const std::string& page, const std::string& file,
-                                const std::string& work, bool& skipped, std::string& log) {
+                                const std::string& work, bool& skipped, std::string& log,
+                                bool allowFiles = true) {
     std::string click = ReplaceAll(
         testsupport::readFile(page), "onload=\"Init()\"",
         "onload=\"Init(); eval(decodeURIComponent(document.querySelector('a[href*=&quot;" + file +
             "&quot;]').getAttribute('href').substring(11)))\"");
     testsupport::writeFile(work + "/click.html", click);
-    return DumpDom(work + "/click.html", work, skipped, log);
+    return DumpDom(work + "/click.html", work, skipped, log, allowFiles);
 }
 
 }  // namespace reporttest

@@ -2,6 +2,7 @@
 // python3 compiles and imports, and pages that a browser shows.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <filesystem>
 
 #include "python_harness.h"
@@ -25,6 +26,22 @@ protected:
     }
 
     bool Run(std::string* err) { return reporttest::RunCatalogReport(catalog, prefs, err, lines); }
+
+    /// The DOM of a page in the browser, its log in `log`.
+    std::string Dom(const std::string& page, bool allowFiles = true) {
+        bool skipped = false;
+        return reporttest::DumpDom(page, work.path(), skipped, log, allowFiles);
+    }
+
+    /// The DOM of the index page after its link to the report file `file` ran.
+    std::string DomAfterLink(const std::string& file, bool allowFiles = true) {
+        bool skipped = false;
+        return reporttest::DomAfterLink(output.path() + "/index.html", file, work.path(), skipped,
+                                        log, allowFiles);
+    }
+
+    testsupport::TempDir work;
+    std::string log;
 
     reporttest::FixedXmlClock clock;
     testsupport::TempDir types;
@@ -118,9 +135,7 @@ TEST_F(SampleReport, ScriptModulesCompileAndImport) {
 TEST_F(SampleReport, PagesShowInABrowser) {
     std::string err;
     ASSERT_TRUE(Run(&err)) << err;
-    testsupport::TempDir work;
     bool skipped = false;
-    std::string log;
     std::string dom = reporttest::DumpDom(output.path() + "/index.html", work.path(), skipped, log);
     if (skipped) {
         GTEST_SKIP() << "chromium-headless-shell is not installed (scripts/setup installs it)";
@@ -145,11 +160,209 @@ TEST_F(SampleReport, PagesShowInABrowser) {
     std::string report =
         reporttest::DumpDom(hollen->GetReportFolder() + "/nvs.xml", work.path(), skipped, log);
     EXPECT_NE(report.find("UNVT_flowRate"), std::string::npos) << report;
-    // Its references lead to the report files of the referees, below the report's base.
-    EXPECT_NE(report.find("href=\"file://" + output.path() + "/8001230000000000-3/fps.xml\""),
-              std::string::npos)
+    // Its references lead to the rows of the referees in their report files, beside its own
+    // folder.
+    EXPECT_NE(report.find("href=\"../8001230000000000-3/fps.xml#UFPT_pump\""), std::string::npos)
         << report;
+    EXPECT_TRUE(
+        std::filesystem::exists(hollen->GetReportFolder() + "/../8001230000000000-3/fps.xml"));
     EXPECT_EQ(log.find("Uncaught"), std::string::npos) << log;
+}
+
+// The tests that look at the pages in a browser.
+class SampleReportInBrowser : public SampleReport {
+protected:
+    void SetUp() override {
+        if (!reporttest::HaveBrowser()) {
+            GTEST_SKIP() << "chromium-headless-shell is not installed (scripts/setup installs it)";
+        }
+        SampleReport::SetUp();
+    }
+};
+
+// The hints a user keeps in a set's usage.xml, as the usage-hint editor writes them.
+constexpr const char kHollenHints[] =
+    "<?xml version=\"1.0\" encoding=\"iso-8859-1\"?>\r\n"
+    "<usage>\r\n"
+    "\t<control><title>Hollen valves</title><version>1.0</version></control>\r\n"
+    "\t<hints>\r\n"
+    "\t\t<hint id=\"set\"/>\r\n"
+    // The editor names the set's hint by the title of the hints file.
+    "\t\t<hint id=\"Hollen valves\" user=\"kim\">\r\n"
+    "\t\t\tHint of the whole set.\r\n\t\t</hint>\r\n"
+    "\t\t<hint id=\"UNVT_flowRate\" user=\"kim\"><p>Flow in <b>litres</b>, see "
+    "<a href=\"http://example.invalid/flow\">flow</a>.</p><p>Never "
+    "<a href=\"javascript:alert(1)\" onclick=\"alert(2)\">this</a><script>alert(3)</script>"
+    "<img src=\"javascript:alert(4)\"/>.</p></hint>\r\n"
+    "\t\t<hint id=\"UNVT_pumpState::speed\" user=\"kim\">Hint of a structure member</hint>\r\n"
+    "\t\t<hint id=\"UCPT_flowLimit\" user=\"kim\">Hint of a property type</hint>\r\n"
+    "\t\t<hint id=\"UFPT_pump\" user=\"kim\">Hint of a profile</hint>\r\n"
+    "\t\t<hint id=\"UFPT_pump::cpMode\" user=\"kim\">Hint of a profile member</hint>\r\n"
+    "\t\t<hint id=\"valve_mode_t::VM_OPEN\" user=\"kim\">Hint of an enumeration member</hint>\r\n"
+    "\t\t<hint id=\"UNVT_gone\" user=\"kim\">Hint of no item</hint>\r\n"
+    "\t</hints>\r\n"
+    "</usage>\r\n";
+
+TEST_F(SampleReportInBrowser, UsageHintsShowBesideWhatTheyDescribe) {
+    std::string err;
+    ASSERT_TRUE(Run(&err)) << err;
+    drf::CSet* hollen = catalog.FindSet("hollen 80:01:23:00:00:00:00:00-3");
+    ASSERT_NE(hollen, nullptr);
+    const std::string folder = hollen->GetReportFolder();
+    testsupport::writeFile(folder + "/usage.xml", kHollenHints);
+    struct Case {
+        const char* file;
+        std::vector<std::string> shown;
+    };
+    const Case cases[] = {
+        {"nvs.xml",
+         {"<div class=\"hint\">\r\n\t\t\tHint of the whole set.\r\n\t\t</div>",
+          "<p>Flow in <b>litres</b>, see <a href=\"http://example.invalid/flow\">flow</a>.</p>",
+          "<p>Never this.</p>\n</div>", "<div class=\"hint\">Hint of a structure member</div>"}},
+        {"cps.xml", {"<div class=\"hint\">Hint of a property type</div>"}},
+        {"fps.xml",
+         {"<div class=\"hint\">Hint of a profile</div>",
+          "<div class=\"hint\">Hint of a profile member</div>"}},
+        {"enums.xml", {"<div class=\"hint\">Hint of an enumeration member</div>"}},
+    };
+    for (const Case& c : cases) {
+        for (bool fromIndex : {false, true}) {
+            SCOPED_TRACE(std::string(c.file) + (fromIndex ? " from the index page" : " opened"));
+            // A report file opened itself, and shown in the index page by its link.
+            std::string dom = fromIndex ? DomAfterLink("8001230000000000-3/" + std::string(c.file))
+                                        : Dom(folder + "/" + c.file);
+            dom = reporttest::ReplaceAll(dom, "\r", "");
+            for (std::string shown : c.shown) {
+                shown = reporttest::ReplaceAll(shown, "\r", "");
+                EXPECT_NE(dom.find(shown), std::string::npos) << shown << "\n" << dom;
+            }
+            EXPECT_EQ(dom.find("Hint of no item"), std::string::npos);
+            EXPECT_EQ(dom.find("alert("), std::string::npos) << dom;
+            EXPECT_EQ(log.find("Uncaught"), std::string::npos) << log;
+        }
+    }
+    // A set whose hints file is still the first, empty one shows no hints.
+    std::string standard = Dom(output.path() + "/8000000000000000-0/nvs.xml");
+    EXPECT_NE(standard.find("SNVT_amp"), std::string::npos);
+    EXPECT_EQ(standard.find("class=\"hint\""), std::string::npos);
+    EXPECT_EQ(standard.find("Usage hints"), std::string::npos);
+}
+
+TEST_F(SampleReportInBrowser, ScaledLimitsShowTheValuesTheUnitSpeaksOf) {
+    std::string err;
+    ASSERT_TRUE(Run(&err)) << err;
+    std::string dom = Dom(output.path() + "/8000000000000000-0/nvs.xml");
+    const char* const shown[] = {
+        // SNVT_grade: raw 0..200 of 0.5 % steps.
+        "<div class=\"size\">1 byte</div>\n<span class=\"kind\">unsigned short</span> "
+        "0..100<span class=\"raw\"> (raw 0..200, scaled by 0.5)</span>",
+        // Decimals as many as the scale has, whatever the floating product says.
+        "-214748364.8..214748364.7<span class=\"raw\"> (raw -2147483648..2147483647, scaled by "
+        "0.1)</span>",
+        "-163.84..163.835<span class=\"raw\">",
+        // SNVT_temp: the offset goes in before the scale.
+        "-274..6279.4<span class=\"raw\"> (raw 0..65534, offset -2740, scaled by 0.1)</span> "
+        "(invalid raw 65535)",
+        // Unscaled limits stand as they are.
+        "<span class=\"kind\">unsigned long</span> 0..65535</td>",
+        "<span class=\"kind\">bitfield</span> width 3, offset 5, signed, values -4..3",
+    };
+    for (const char* text : shown) {
+        EXPECT_NE(dom.find(text), std::string::npos) << text << "\n" << dom;
+    }
+    EXPECT_EQ(dom.find(" 1 bytes"), std::string::npos);
+}
+
+TEST_F(SampleReportInBrowser, ARefusedLoadSaysHowToReadTheReport) {
+    std::string err;
+    ASSERT_TRUE(Run(&err)) << err;
+    std::string dom = DomAfterLink("8001230000000000-3/nvs.xml", /*allowFiles=*/false);
+    EXPECT_NE(dom.find("Report not readable"), std::string::npos) << dom;
+    EXPECT_NE(dom.find("serve the output folder from a web server"), std::string::npos) << dom;
+    EXPECT_NE(dom.find("--allow-file-access-from-files"), std::string::npos) << dom;
+    // Opening the report file itself shows nothing in such a browser: no advice to do so.
+    EXPECT_EQ(dom.find("Open the report file itself"), std::string::npos) << dom;
+    std::string opened = Dom(output.path() + "/8001230000000000-3/nvs.xml", false);
+    EXPECT_EQ(opened.find("UNVT_flowRate"), std::string::npos) << opened;
+}
+
+// Percent-decodes the path of a "file://" address.
+std::string FilePathOf(const std::string& url) {
+    std::string path = url.substr(url.rfind("file://", 0) == 0 ? 7 : 0);
+    path = path.substr(0, path.find('#'));
+    std::string out;
+    for (size_t i = 0; i < path.size(); ++i) {
+        if (path[i] == '%' && i + 2 < path.size() &&
+            std::isxdigit(static_cast<unsigned char>(path[i + 1])) &&
+            std::isxdigit(static_cast<unsigned char>(path[i + 2]))) {
+            out += static_cast<char>(std::stoi(path.substr(i + 1, 2), nullptr, 16));
+            i += 2;
+        } else {
+            out += path[i];
+        }
+    }
+    return out;
+}
+
+TEST_F(SampleReportInBrowser, ReferencesLeadToTheirFilesWhateverTheFolderIsCalled) {
+    // Linux folder names are UTF-8; "#" and "%" mean something in an address.
+    const std::string folder = output.path() + "/r\xc3\xabport #1 50%";
+    prefs.SetOutputFolder(folder);
+    std::string err;
+    ASSERT_TRUE(Run(&err)) << err;
+    const std::string key = "8001230000000000-3";
+
+    // The report file opened itself: its "Used by" links.
+    std::string dom = Dom(drf::EncodeUrlPath(folder + "/" + key + "/nvs.xml"));
+    const std::string ref = "<a class=\"ref\" href=\"";
+    size_t at = dom.find(ref + "../" + key + "/fps.xml#UFPT_pump\">UFPT_pump</a>");
+    EXPECT_NE(at, std::string::npos) << dom;
+
+    // The same file shown in the index page: the browser's own reading of the first link.
+    std::string page = folder + "/index.html";
+    std::string click = reporttest::ReplaceAll(
+        testsupport::readFile(page), "onload=\"Init()\"",
+        "onload=\"Init(); eval(decodeURIComponent(document.querySelector('a[href*=&quot;" + key +
+            "/nvs.xml&quot;]').getAttribute('href').substring(11))); "
+            "document.body.setAttribute('data-ref', document.querySelector('a.ref').href)\"");
+    testsupport::writeFile(work.path() + "/click.html", click);
+    std::string shown = Dom(work.path() + "/click.html");
+    size_t attr = shown.find("data-ref=\"");
+    ASSERT_NE(attr, std::string::npos) << shown;
+    std::string url = shown.substr(attr + 10, shown.find('"', attr + 10) - attr - 10);
+    EXPECT_EQ(FilePathOf(url), folder + "/" + key + "/fps.xml") << url;
+    EXPECT_EQ(log.find("Uncaught"), std::string::npos) << log;
+}
+
+TEST_F(SampleReportInBrowser, AResourceFileAddressIsALinkOnlyWhenItIsAWebOrFileAddress) {
+    struct Case {
+        const char* url;
+        bool link;
+    };
+    const Case cases[] = {
+        {"http://hollen.example.invalid/types", true},
+        {"HTTPS://hollen.example.invalid/", true},
+        {"javascript:alert(document.title)", false},
+        {" JavaScript:alert(1)", false},
+        {"data:text/html,<script>alert(1)</script>", false},
+    };
+    const std::string typ = types.path() + "/hollen/hollen.typ";
+    const std::string original = testsupport::readFile(typ);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.url);
+        testsupport::writeFile(
+            typ, reporttest::ReplaceAll(original, "url=\"http://hollen.example.invalid/types\"",
+                                        "url=\"" + xml::EscapeText(c.url) + "\""));
+        drf::CCatalog changed(types.path(), 1);
+        std::string err;
+        ASSERT_TRUE(reporttest::RunCatalogReport(changed, prefs, &err, lines)) << err;
+        std::string dom = Dom(output.path() + "/8001230000000000-3/nvs.xml");
+        size_t row = dom.find("<th>More</th>");
+        ASSERT_NE(row, std::string::npos) << dom;
+        std::string cell = dom.substr(row, dom.find("</tr>", row) - row);
+        EXPECT_EQ(cell.find("<a href=") != std::string::npos, c.link) << cell;
+        EXPECT_EQ(cell.find("<a href=\"javascript"), std::string::npos) << cell;
+    }
 }
 
 }  // namespace

@@ -168,6 +168,26 @@ TEST_F(SetReport, OneItemReportKeepsAFullerFile) {
     EXPECT_EQ(testsupport::readFile(nvs), full);
 }
 
+TEST_F(SetReport, WholeSetReportReplacesAnOlderFullerFile) {
+    std::string err;
+    ASSERT_TRUE(RunCatalog(&err)) << err;
+    drf::CSet* reported = catalog.FindSet("a&b 80:01:23:00:00:00:00:00-3");
+    std::string nvs = reported->GetReportFolder() + "/nvs.xml";
+    ASSERT_NE(testsupport::readFile(nvs).find("nvt2"), std::string::npos);
+
+    // The set has lost its type file since: its types are gone, and so from its report.
+    std::vector<FixtureSet> sets = FixtureSets();
+    sets[0].typ = false;
+    testsupport::TempDir changed;
+    setstest::writeCatalog(changed.path(), sets);
+    drf::CCatalog again(changed.path(), 1);
+    std::vector<quirram::CReportRun::Line> more;
+    ASSERT_TRUE(reporttest::RunCatalogReport(again, prefs, &err, more)) << err;
+    std::string text = testsupport::readFile(nvs);
+    EXPECT_EQ(text.find("nvt1"), std::string::npos) << text;
+    EXPECT_EQ(text.find("<items"), std::string::npos) << text;
+}
+
 TEST_F(SetReport, IndexSectionByHostingAndContent) {
     struct Case {
         const char* name;

@@ -65,8 +65,9 @@ int main(int argc, char** argv) {
     if (count != 2) {
         return Usage();
     }
-    // The catalog may be named by its folder or by its file.
-    std::string catalogFolder = positional[0];
+    // The catalog may be named by its folder or by its file; the index page names it, and is
+    // read from anywhere, so the path is made whole.
+    std::string catalogFolder = WithoutTrailingSlashes(Absolute(positional[0]));
     struct stat status {};
     if (::stat(catalogFolder.c_str(), &status) == 0 && S_ISREG(status.st_mode)) {
         size_t slash = catalogFolder.find_last_of('/');

@@ -323,13 +323,43 @@ TEST_F(FileWrite, FolderInPlaceOfTheModuleIsAFailure) {
     EXPECT_NE(err.find(root / "P9f12340000000000_3/datapoints/temp.py"), std::string::npos);
 }
 
-TEST_F(FileWrite, Latin1TextGetsACodingLine) {
-    FakeSet set = userSet();
-    set.description = "Temp\xe9rature";
-    std::string err;
-    ASSERT_TRUE(write(set, "UNVT_temp", serpa::kWriteAlways, &err)) << err;
-    std::string definition = testsupport::readFile(root / "P9f12340000000000_3/userdefined.py");
-    EXPECT_EQ(definition.substr(0, 29), "\n# -*- coding: latin-1 -*-\n# ");
+TEST_F(FileWrite, TheCodingLineSaysHowTheTextIsEncoded) {
+    // Language texts are Latin-1; names from Linux paths are UTF-8.
+    struct Case {
+        const char* name;
+        const char* creator;
+        const char* coding;
+    };
+    const Case cases[] = {
+        {"latin-1", "Temp\xe9rature", "latin-1"},
+        {"utf-8", "Temp\xc3\xa9rature", "utf-8"},
+        {"both: Latin-1 reads every byte", "Temp\xc3\xa9rature \xe9", "latin-1"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeSet set = userSet();
+        set.creator = c.creator;
+        std::string err;
+        ASSERT_TRUE(write(set, "UNVT_temp", serpa::kWriteAlways, &err)) << err;
+        const std::string module = root / "P9f12340000000000_3/userdefined.py";
+        std::string definition = testsupport::readFile(module);
+        EXPECT_EQ(definition.rfind(std::string("\n# -*- coding: ") + c.coding + " -*-\n# ", 0), 0u)
+            << definition;
+        // python3 reads the creator back as the characters that were meant.
+        testsupport::writeFile(root / "expected.txt", c.creator);
+        EXPECT_EQ(testsupport::run({"python3", "-I", "-B", "-c",
+                                    "import ast, sys\n"
+                                    "tree = ast.parse(open(sys.argv[1], 'rb').read())\n"
+                                    "doc = [k.value.value for n in ast.walk(tree) "
+                                    "if isinstance(n, ast.Call) for k in n.keywords "
+                                    "if k.arg == 'doc'][0]\n"
+                                    "raw = open(sys.argv[2], 'rb').read()\n"
+                                    "want = raw.decode(sys.argv[3])\n"
+                                    "sys.exit(0 if doc.endswith(want) else 1)\n",
+                                    module, root / "expected.txt", c.coding}),
+                  0);
+        fs::remove(module);
+    }
     // Plain ASCII modules keep the header as it is.
     EXPECT_EQ(testsupport::readFile(path).substr(0, 3), "\n# ");
     EXPECT_EQ(testsupport::readFile(root / "P9f12340000000000_3/__init__.py").find("coding"),

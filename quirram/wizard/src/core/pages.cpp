@@ -342,6 +342,10 @@ void CPageLanguages::Move(int from, int to, bool sortTarget) {
     source.selection = index < source.items.size() ? static_cast<int>(index) : -1;
     if (sortTarget) {
         auto at = std::lower_bound(target.items.begin(), target.items.end(), name);
+        // The sorted list keeps its selected language selected, wherever the new one goes.
+        if (target.selection >= at - target.items.begin()) {
+            ++target.selection;
+        }
         target.items.insert(at, name);
     } else {
         target.items.push_back(name);
@@ -502,6 +506,8 @@ void CPageServer::OnControl(CSheet& sheet, int id, ControlEvent) {
         FileDialogRequest request;
         request.save = true;
         request.initialName = Control(kRootIndex).text;
+        // Saving where the dialog starts moves the report there: it starts where it goes now.
+        request.initialFolder = sheet.GetPreferences().GetOutputFolder();
         request.defaultExtension = "html";
         request.filter = LoadText(192);
         if (auto path = files->ChooseFile(request)) {

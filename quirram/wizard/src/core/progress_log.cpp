@@ -15,6 +15,7 @@ void CProgressLog::Clear() {
     std::lock_guard<std::mutex> lock(mutex_);
     shown_.clear();
     kept_.clear();
+    ++generation_;
 }
 
 void CProgressLog::AddLogLine(int level, const std::string& text) {
@@ -36,6 +37,20 @@ std::string CProgressLog::GetText() const {
         text += "\r\n";
     }
     return text;
+}
+
+CProgressLog::Update CProgressLog::GetUpdate(ViewState& view) const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    Update update;
+    update.replace = view.generation != generation_ || view.lines > shown_.size();
+    size_t count = update.replace ? shown_.size() : shown_.size() - view.lines;
+    for (size_t i = 0; i < count; ++i) {
+        update.text += shown_[i];
+        update.text += "\r\n";
+    }
+    view.lines = shown_.size();
+    view.generation = generation_;
+    return update;
 }
 
 std::string CProgressLog::GetNewestLine() const {

@@ -95,9 +95,12 @@ bool CSheet::Report(int32_t reportType, const std::string& catalogFolder,
                     const std::string& languages, const std::string& title, int32_t*,
                     std::string*) {
     ui_->BeginWaitCursor();
-    // A catalog that cannot be opened leaves no sets; the wizard runs all the same.
-    std::string ignored;
-    catalog_->Open(catalogFolder, &ignored);
+    // A catalog that cannot be opened leaves no sets; the wizard runs all the same, and the
+    // run says why it found nothing (the page that shows it does not exist yet).
+    catalogFolder_ = catalogFolder;
+    std::string why;
+    bool opened = catalog_->Open(catalogFolder, &why);
+    catalogError_ = opened ? std::string() : why.empty() ? "unknown failure" : why;
     catalog_->SetRequest(reportType, setName, itemName, parameter, languages);
     reportType_ = reportType;
     SetOption(1, setName);
@@ -289,6 +292,10 @@ void CSheet::RunReport() {
         if (scripts) {
             catalog_->BeginScriptRun();
         }
+        if (!catalogError_.empty()) {
+            LogText(1, platform::base::format("Cannot open the catalog %s: %s", catalogFolder_,
+                                              catalogError_));
+        }
         std::string setName;
         std::string itemName;
         GetOption(1, setName);
@@ -335,7 +342,7 @@ void CSheet::RunReport() {
     if (scripts) {
         catalog_->EndScriptRun();
     }
-    LogText(0, succeeded ? "Done." : "Done with error(s)");
+    LogText(0, succeeded && catalogError_.empty() ? "Done." : "Done with error(s)");
     ui_->EndWaitCursor();
 }
 

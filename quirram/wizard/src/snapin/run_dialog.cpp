@@ -21,7 +21,13 @@ bool RunWizardDialog(int32_t typeId, const std::string& folder, const std::strin
         if (std::getenv("DISPLAY") == nullptr && std::getenv("WAYLAND_DISPLAY") == nullptr) {
             return false;
         }
-        if (!wxInitialize()) {
+        // A window toolkit needs an application object of its own kind: without one it starts
+        // only its console half and the first window ends the host's process.
+        wxApp::SetInstance(new wxApp);
+        static int argc = 1;
+        static char name[] = "quirram";
+        static char* argv[] = {name, nullptr};
+        if (!wxEntryStart(argc, argv)) {
             return false;
         }
         started = true;
@@ -46,7 +52,7 @@ bool RunWizardDialog(int32_t typeId, const std::string& folder, const std::strin
         // The sheet joins a worker that is still running; prompts now answer Abort.
     }
     if (started) {
-        wxUninitialize();
+        wxEntryCleanup();
     }
     return true;
 }

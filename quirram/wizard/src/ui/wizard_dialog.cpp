@@ -1,6 +1,7 @@
 // The report wizard's window and the window side of a report run.
 #include "wizard_dialog.h"
 
+#include <algorithm>
 #include <chrono>
 #include <future>
 #include <memory>
@@ -132,6 +133,30 @@ wxString DisplayText(const std::string& text) {
     return toWx(out);
 }
 
+// The explanation's height for its text: at least the page's standard height, and tall enough
+// that a long title or folder does not push the last lines out of sight.
+int ExplanationHeight(wxTextCtrl* text, const wxString& shown, int standard) {
+    // What the frame and the margins of the text take.
+    const int margin = text->FromDIP(12);
+    const int width = text->GetSize().x - 2 * margin;
+    // Word-wrapped lines, measured in the control's own font.
+    int lines = 0;
+    for (const wxString& paragraph : wxSplit(shown, '\n', '\0')) {
+        ++lines;
+        wxString line;
+        for (const wxString& word : wxSplit(paragraph, ' ', '\0')) {
+            wxString longer = line.empty() ? word : line + " " + word;
+            if (!line.empty() && text->GetTextExtent(longer).x > width) {
+                ++lines;
+                line = word;
+            } else {
+                line = longer;
+            }
+        }
+    }
+    return std::max(standard, lines * text->GetCharHeight() + margin);
+}
+
 // Calls `f` on the window thread and waits for it (runs it at once when already there). Gives
 // `fallback` instead once `closing` is set, so a worker never waits on a window that is gone.
 template <typename F, typename R = decltype(std::declval<F>()())>
@@ -164,7 +189,11 @@ void CWxReportUi::Log(int, const std::string&) {
     if (wxTheApp == nullptr) {
         return;
     }
+    if (shared_->logPending.exchange(true)) {
+        return;
+    }
     wxTheApp->CallAfter([shared = shared_] {
+        shared->logPending.store(false);
         if (CWizardDialog* dialog = shared->dialog.load()) {
             dialog->RefreshLog();
         }
@@ -262,8 +291,8 @@ std::optional<std::string> CWxFileDialog::ChooseFile(const FileDialogRequest& re
     }
     long style = request.save ? (wxFD_SAVE | wxFD_OVERWRITE_PROMPT)
                               : (wxFD_OPEN | (request.mustExist ? wxFD_FILE_MUST_EXIST : 0));
-    wxFileDialog dialog(*owner_, wxFileSelectorPromptStr, wxEmptyString, toWx(request.initialName),
-                        toWx(filter), style);
+    wxFileDialog dialog(*owner_, wxFileSelectorPromptStr, toWx(request.initialFolder),
+                        toWx(request.initialName), toWx(filter), style);
     if (dialog.ShowModal() != wxID_OK) {
         return std::nullopt;
     }
@@ -339,7 +368,7 @@ void CWizardDialog::BuildPage(int dialogId) {
                 wxSize size = panel->ConvertDialogToPixels(
                     dialogId == dialog::kProgress ? wxSize(320, 35) : wxSize(180, 60));
                 auto* text = new wxTextCtrl(panel, spec.id, "", wxDefaultPosition, size,
-                                            wxTE_MULTILINE | wxTE_READONLY | wxTE_NO_VSCROLL);
+                                            wxTE_MULTILINE | wxTE_READONLY);
                 text->SetBackgroundColour(wxSystemSettings::GetColour(wxSYS_COLOUR_INFOBK));
                 text->SetForegroundColour(wxSystemSettings::GetColour(wxSYS_COLOUR_INFOTEXT));
                 w = text;
@@ -426,6 +455,16 @@ void CWizardDialog::RefreshPage() {
                 if (auto* t = dynamic_cast<wxTextCtrl*>(w);
                     t && fromWx(t->GetValue()) != state.text) {
                     t->ChangeValue(DisplayText(state.text));
+                    if (KindOf(page.GetDialogId(), id) == Kind::Explanation) {
+                        int standard =
+                            panel
+                                ->ConvertDialogToPixels(
+                                    wxSize(0, page.GetDialogId() == dialog::kProgress ? 35 : 60))
+                                .y;
+                        t->SetMinSize(
+                            wxSize(t->GetMinSize().x,
+                                   ExplanationHeight(t, DisplayText(state.text), standard)));
+                    }
                 }
                 break;
             case Kind::Log:
@@ -482,6 +521,51 @@ void CWizardDialog::RefreshPage() {
     cancel_->Enable(sheet_.CanCancelNow());
     panel->Layout();
     Layout();
+    KeepFocus();
+}
+
+void CWizardDialog::KeepFocus() {
+    // Enter presses the button that goes on; the keyboard must not be left on a button that
+    // went away (Next on the progress page), where neither Enter nor Escape would reach us.
+    wxButton* forward = next_->IsShown() && next_->IsEnabled()       ? next_
+                        : finish_->IsShown() && finish_->IsEnabled() ? finish_
+                                                                     : nullptr;
+    SetDefaultItem(forward);
+    wxWindow* focus = wxWindow::FindFocus();
+    // Focus is kept on a usable button of the wizard or on a control of the page shown.
+    bool inPage = false;
+    for (wxWindow* w = focus; w != nullptr && !inPage; w = w->GetParent()) {
+        inPage = w == GetActivePanel();
+    }
+    bool onButton = focus == back_ || focus == next_ || focus == finish_ || focus == cancel_;
+    bool lost =
+        focus == nullptr || !(inPage || onButton) || !focus->IsShown() || !focus->IsEnabled();
+    // Once the run is over, Finish takes the keyboard from the log.
+    bool finished = forward == finish_ && focus != finish_ &&
+                    sheet_.GetActivePage().GetDialogId() == dialog::kProgress;
+    if (!lost && !finished) {
+        return;
+    }
+    if (forward != nullptr) {
+        forward->SetFocus();
+        return;
+    }
+    // Else the page's first control that takes input (the log on the progress page); the
+    // explanation above them is only read.
+    int dialogId = sheet_.GetActivePage().GetDialogId();
+    for (const WidgetSpec& spec : PageWidgets().at(dialogId)) {
+        if (spec.kind == Kind::Explanation || spec.kind == Kind::Label ||
+            spec.kind == Kind::Group) {
+            continue;
+        }
+        wxWindow* w = GetActivePanel()->FindWindow(spec.id);
+        // Shown as the page's part: before the window first shows, nothing is on screen.
+        if (w != nullptr && w->IsShown() && w->IsEnabled()) {
+            w->SetFocus();
+            return;
+        }
+    }
+    GetActivePanel()->SetFocus();
 }
 
 void CWizardDialog::RefreshLog() {
@@ -491,7 +575,15 @@ void CWizardDialog::RefreshLog() {
     if (log == nullptr) {
         return;
     }
-    log->ChangeValue(DisplayText(sheet_.GetLog().GetText()));
+    // Only the new lines go in, on top: a long run's log is not set anew for every line.
+    CProgressLog::Update update = sheet_.GetLog().GetUpdate(logShown_);
+    if (update.replace) {
+        log->ChangeValue(DisplayText(update.text));
+    } else if (!update.text.empty()) {
+        log->SetInsertionPoint(0);
+        log->WriteText(DisplayText(update.text));
+        log->ShowPosition(0);
+    }
 }
 
 void CWizardDialog::ShowActive() {

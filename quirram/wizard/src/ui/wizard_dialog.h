@@ -40,6 +40,8 @@ private:
     struct Shared {
         std::atomic<class CWizardDialog*> dialog{nullptr};
         std::atomic<bool> closing{false};
+        // A refresh of the log is on its way: lines that come meanwhile ride along with it.
+        std::atomic<bool> logPending{false};
     };
     std::shared_ptr<Shared> shared_ = std::make_shared<Shared>();
 };
@@ -98,6 +100,8 @@ private:
     void OnClose(wxCloseEvent& event);
     void OnCharHook(wxKeyEvent& event);
     void ShowActive();
+    /// Keeps the keyboard on a control that can take it and Enter on the button that goes on.
+    void KeepFocus();
     void EndWizard(int result);
 
     CSheet& sheet_;
@@ -110,6 +114,7 @@ private:
     wxButton* finish_ = nullptr;
     wxButton* cancel_ = nullptr;
     bool updating_ = false;
+    CProgressLog::ViewState logShown_;  // what the log edit shows of the sheet's log
 };
 
 }  // namespace quirram

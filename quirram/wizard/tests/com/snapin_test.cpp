@@ -4,6 +4,7 @@
 
 #include <dlfcn.h>
 
+#include "create_ctrl.h"
 #include "platform/com.h"
 #include "platform/registry.h"
 #include "quirram/model/core/running_report.h"
@@ -23,15 +24,7 @@ struct SnapIn : ::testing::Test {
     void SetUp() override { ASSERT_TRUE(com::SUCCEEDED(com::CoInitialize(nullptr))); }
     void TearDown() override { com::CoUninitialize(); }
 
-    com::ComPtr<IQuirramCtrl> Create() {
-        com::ComPtr<IQuirramCtrl> ctrl;
-        com::CLSID clsid;
-        EXPECT_EQ(com::CLSIDFromProgID("Quenvar.Quirram.1", &clsid), com::S_OK);
-        EXPECT_EQ(com::CoCreateInstance(clsid, nullptr, com::CLSCTX_INPROC_SERVER,
-                                        IQuirramCtrl::kIid, reinterpret_cast<void**>(ctrl.put())),
-                  com::S_OK);
-        return ctrl;
-    }
+    com::ComPtr<IQuirramCtrl> Create() { return snapintest::CreateQuirramCtrl(); }
     std::string ReadText(const std::string& path, const std::string& name) {
         reg::Key key;
         std::string text;

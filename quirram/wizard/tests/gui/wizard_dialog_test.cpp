@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <future>
+#include <thread>
 
 #include <wx/bitmap.h>
 #include <wx/button.h>
@@ -13,6 +14,7 @@
 #include <wx/listbox.h>
 #include <wx/panel.h>
 #include <wx/radiobut.h>
+#include <wx/stattext.h>
 #include <wx/textctrl.h>
 
 #include "platform/gui/testing.h"
@@ -38,8 +40,7 @@ struct Wizard : SheetFixture {
         SheetFixture::SetUp();
         state->Add(kSet, "/t/mine");
         languages.rows = {{0x64657500, "deu", "German"}, {0x66726100, "fra", "French"}};
-        Make(&window).Report(1, "/cat", "/t/mine", "", 0, "", "resource file set /t/mine", nullptr,
-                             nullptr);
+        Make(&window).Report(1, "/cat", "/t/mine", "", 0, "", title, nullptr, nullptr);
         dialog = new CWizardDialog(*sheet, window);
         sheet->Start();
         dialog->RefreshPage();
@@ -111,9 +112,37 @@ struct Wizard : SheetFixture {
     bool Enabled(int buttonId) { return findControl<wxButton>(dialog, buttonId)->IsEnabled(); }
     bool Shown(int buttonId) { return findControl<wxButton>(dialog, buttonId)->IsShown(); }
 
+    std::string title = "resource file set /t/mine";
     CWxReportUi window;
     CWizardDialog* dialog = nullptr;
 };
+
+// A request whose title (a set deep in a long folder) fills more than the explanation's box.
+struct WizardWithLongTitle : Wizard {
+    WizardWithLongTitle() {
+        title =
+            "configuration property UCPT_aRatherLongConfigurationPropertyName of resource "
+            "file set /home/someone/projects/plant/controllers/Types/manufacturer/device/"
+            "device and all that it refers to in the other sets of the catalog";
+    }
+};
+
+int ExplanationStandardHeight(wxWindow* panel) {
+    return panel->ConvertDialogToPixels(wxSize(0, 60)).y;
+}
+
+TEST_F(Wizard, AShortExplanationKeepsItsStandardSize) {
+    wxWindow* text = Control<wxTextCtrl>(control::kExplanation);
+    EXPECT_EQ(text->GetSize().y, ExplanationStandardHeight(dialog->GetActivePanel()));
+}
+
+TEST_F(WizardWithLongTitle, ALongExplanationGrowsRatherThanHideItsEnd) {
+    wxWindow* text = Control<wxTextCtrl>(control::kExplanation);
+    wxWindow* label = Control<wxStaticText>(CPageWelcome::kLocationLabel);
+    EXPECT_GT(text->GetSize().y, ExplanationStandardHeight(dialog->GetActivePanel()));
+    // The page's controls make room for it.
+    EXPECT_LE(text->GetRect().GetBottom(), label->GetRect().GetTop());
+}
 
 TEST_F(Wizard, EveryPageCarriesItsControlIds) {
     const std::map<int, std::vector<int>> ids = {
@@ -140,6 +169,8 @@ TEST_F(Wizard, WalksEveryPageAndFinishesAReport) {
     // Welcome: nothing goes on without an output folder.
     EXPECT_FALSE(Shown(CWizardDialog::kBackButton) && Enabled(CWizardDialog::kBackButton));
     EXPECT_FALSE(Enabled(CWizardDialog::kNextButton));
+    // What is typed goes to the output folder, the first thing the page asks for.
+    EXPECT_EQ(wxWindow::FindFocus(), Control<wxTextCtrl>(CPageWelcome::kOutputFolder));
     EXPECT_EQ(Control<wxChoice>(CPageWelcome::kTarget)->GetStringSelection(), "XML");
     Control<wxTextCtrl>(CPageWelcome::kOutputFolder)->SetValue(out.path());
     processPendingEvents();
@@ -189,6 +220,10 @@ TEST_F(Wizard, WalksEveryPageAndFinishesAReport) {
     sheet->JoinWorker();
     processPendingEvents();
     EXPECT_TRUE(Enabled(CWizardDialog::kFinishButton));
+    // Enter finishes: the keyboard is on Finish, not on the Next button that went away.
+    EXPECT_EQ(dialog->GetDefaultItem(),
+              findControl<wxButton>(dialog, CWizardDialog::kFinishButton));
+    EXPECT_EQ(wxWindow::FindFocus(), findControl<wxButton>(dialog, CWizardDialog::kFinishButton));
     std::string log = platform::gui::fromWx(Control<wxTextCtrl>(CPageProgress::kLog)->GetValue());
     EXPECT_EQ(log.rfind("08:31:05 Done.\n", 0), 0u) << log;
     EXPECT_EQ(opener.opened, (std::vector<std::string>{out.path() + "/start.html"}));
@@ -201,6 +236,34 @@ TEST_F(Wizard, WalksEveryPageAndFinishesAReport) {
     EXPECT_EQ(stored.GetRootIndex(), "start.html");
     EXPECT_FALSE(stored.GetAutoDependencies());
     EXPECT_TRUE(boxes.boxes.empty());
+}
+
+TEST_F(Wizard, TheLogShowsEveryLineNewestFirstWhileTheyCome) {
+    auto* log =
+        findControl<wxTextCtrl>(dialog->GetPagePanel(dialog::kProgress), CPageProgress::kLog);
+    ASSERT_NE(log, nullptr);
+    // Rounds of lines from another thread, the window catching up after each, and a burst of
+    // many lines that arrive before the window gets to show any.
+    for (int lines : {1, 3, 2, 2000}) {
+        std::thread worker([&] {
+            for (int i = 0; i < lines; ++i) {
+                sheet->LogV(0, "line " + std::to_string(i) + " of " + std::to_string(lines));
+            }
+        });
+        worker.join();
+        processPendingEvents();
+        std::string expected = sheet->GetLog().GetText();
+        for (size_t at = expected.find("\r\n"); at != std::string::npos;
+             at = expected.find("\r\n", at)) {
+            expected.erase(at, 1);
+        }
+        ASSERT_EQ(platform::gui::fromWx(log->GetValue()), expected) << lines;
+    }
+    // A new run clears the log first.
+    sheet->GetLog().Clear();
+    sheet->LogV(0, "again");
+    processPendingEvents();
+    EXPECT_EQ(platform::gui::fromWx(log->GetValue()), "08:31:05 again\n");
 }
 
 TEST_F(Wizard, BackReturnsThroughTheHistory) {

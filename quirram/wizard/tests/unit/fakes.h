@@ -131,6 +131,7 @@ private:
 struct CatalogState {
     std::vector<std::unique_ptr<FakeSet>> sets;
     std::string openedFolder;
+    std::string openError;  ///< the reason Open fails with; empty: it succeeds
     int32_t requestType = -1;
     std::string requestSet, requestItem, languages;
     uintptr_t parameter = 0;
@@ -151,9 +152,13 @@ class FakeCatalog : public IJobCatalog {
 public:
     explicit FakeCatalog(std::shared_ptr<CatalogState> state) : state_(std::move(state)) {}
 
-    bool Open(const std::string& folder, std::string*) override {
+    bool Open(const std::string& folder, std::string* err) override {
         state_->openedFolder = folder;
-        return true;
+        // As the model's catalog does, a success says so too.
+        if (err != nullptr) {
+            *err = state_->openError.empty() ? "No error." : state_->openError;
+        }
+        return state_->openError.empty();
     }
     void SetRequest(int32_t type, const std::string& set, const std::string& item,
                     uintptr_t parameter, const std::string& languages) override {

@@ -283,6 +283,18 @@ TEST_F(LanguagesPage, MovesAndButtons) {
     EXPECT_EQ(sheet->GetPreferences().GetLanguages(), "nld");
 }
 
+TEST_F(LanguagesPage, AKnownLanguageStaysSelectedWhenAnotherComesBack) {
+    AtLanguages("", "deu");
+    Select(L::kKnown, 2);  // Italian
+    Select(L::kPreferred, 0);
+    sheet->OnControl(L::kRemove, ControlEvent::Clicked);  // German goes back before Italian
+    ASSERT_EQ(C(L::kKnown).items,
+              (std::vector<std::string>{"Dutch", "French", "German", "Italian"}));
+    EXPECT_EQ(C(L::kKnown).selection, 3);
+    sheet->OnControl(L::kAdd, ControlEvent::Clicked);
+    EXPECT_EQ(C(L::kPreferred).items, (std::vector<std::string>{"Italian"}));
+}
+
 TEST_F(LanguagesPage, AFailingLibraryKeepsTheStoredKeys) {
     languages.countWorks = false;
     AtLanguages("", "fra;deu");
@@ -414,6 +426,8 @@ TEST_F(Pages, ServerPage) {
     ASSERT_EQ(files.requests.size(), 1u);
     EXPECT_TRUE(files.requests[0].save);
     EXPECT_EQ(files.requests[0].initialName, "index.html");
+    // It starts in the output folder, so that saving the name as it stands moves nothing.
+    EXPECT_EQ(files.requests[0].initialFolder, "/out");
     EXPECT_EQ(files.requests[0].defaultExtension, "html");
 
     files.answer = "/srv/xsl/start.xslt";

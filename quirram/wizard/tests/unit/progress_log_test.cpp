@@ -23,6 +23,41 @@ TEST(ProgressLog, ShowsNewestFirstWithTimeStamps) {
     EXPECT_EQ(log.GetKeptLines(), (std::vector<std::string>{"second"}));
 }
 
+TEST(ProgressLog, AViewCatchesUpWithOnlyTheNewLines) {
+    FixedClock clock;
+    CProgressLog log(clock);
+    CProgressLog::ViewState view;
+    struct Step {
+        const char* name;
+        std::vector<std::string> add;
+        bool clear;
+        std::string text;
+        bool replace;
+    };
+    const Step steps[] = {
+        {"first update", {"a"}, false, "08:31:05 a\r\n", true},
+        {"two more", {"b", "c"}, false, "08:31:05 c\r\n08:31:05 b\r\n", false},
+        {"nothing new", {}, false, "", false},
+        {"cleared, then one", {"d"}, true, "08:31:05 d\r\n", true},
+        {"cleared to nothing", {}, true, "", true},
+    };
+    std::string shown;
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        if (step.clear) {
+            log.Clear();
+        }
+        for (const std::string& line : step.add) {
+            log.AddLogLine(0, line);
+        }
+        CProgressLog::Update update = log.GetUpdate(view);
+        EXPECT_EQ(update.text, step.text);
+        EXPECT_EQ(update.replace, step.replace);
+        shown = update.replace ? update.text : update.text + shown;
+        EXPECT_EQ(shown, log.GetText());
+    }
+}
+
 TEST(ProgressLog, KeepsEveryLevelButZero) {
     FixedClock clock;
     CProgressLog log(clock);

@@ -103,6 +103,16 @@ TEST_F(SheetFixture, RunReportLines) {
     }
 }
 
+TEST_F(SheetFixture, ACatalogThatCannotBeOpenedIsNoSilentSuccess) {
+    state->openError = "File not found.";
+    Request(drf::kReportCatalog).RunReport();
+    EXPECT_EQ(LinesOfLevel(1),
+              (std::vector<std::string>{"Cannot open the catalog /cat: File not found."}));
+    EXPECT_EQ(Lines().back(), "Done with error(s)");
+    // What there is to report (the index page) is still written.
+    EXPECT_EQ(state->indexWrites, 1);
+}
+
 TEST_F(SheetFixture, PassesRunInOrder) {
     FakeSet& set = state->Add(kSetA, "a/alpha");
     set.newJobs = {2, 0};

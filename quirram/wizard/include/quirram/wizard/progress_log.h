@@ -2,6 +2,7 @@
 // that Finish writes to "QuirramErrors.log".
 #pragma once
 
+#include <cstdint>
 #include <deque>
 #include <mutex>
 #include <string>
@@ -30,6 +31,20 @@ public:
     /// The newest line as shown, time stamp included; empty when there is none.
     std::string GetNewestLine() const;
     size_t GetLineCount() const;
+
+    /// What an edit that shows the log needs to catch up with it.
+    struct Update {
+        std::string text;      ///< as GetText writes it
+        bool replace = false;  ///< true: `text` is the whole log; false: put it before the rest
+    };
+    /// The lines logged since the edit took its last update, newest first; the whole log when
+    /// it was cleared since (or for the first update). `view` is the edit's own record, which
+    /// this call advances.
+    struct ViewState {
+        size_t lines = 0;
+        uint64_t generation = 0;
+    };
+    Update GetUpdate(ViewState& view) const;
     /// The kept texts in the order they were logged.
     std::vector<std::string> GetKeptLines() const;
 
@@ -43,6 +58,7 @@ private:
     mutable std::mutex mutex_;
     std::deque<std::string> shown_;  // newest first
     std::vector<std::string> kept_;
+    uint64_t generation_ = 1;  // counts the clears; 0 is no view's
 };
 
 }  // namespace quirram

@@ -20,6 +20,7 @@ public:
 struct FileDialogRequest {
     bool save = false;             ///< a save dialog (asking before it overwrites), else open
     std::string initialName;       ///< the file name it starts with
+    std::string initialFolder;     ///< the folder it starts in; empty: the toolkit's choice
     std::string defaultExtension;  ///< added to a name chosen without one
     std::string filter;            ///< "text|patterns|text|patterns||"
     bool mustExist = false;        ///< an open dialog accepts only a file that exists

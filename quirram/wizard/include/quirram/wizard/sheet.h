@@ -135,6 +135,8 @@ private:
     int32_t reportType_ = -1;
     std::string title_;
     std::string usageHintsPath_;
+    std::string catalogFolder_;
+    std::string catalogError_;  // why the catalog did not open; empty when it did
     std::map<int, std::string> options_;
     std::stack<int> history_;
     std::vector<std::unique_ptr<CPage>> pages_;
