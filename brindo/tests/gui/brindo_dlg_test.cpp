@@ -165,6 +165,9 @@ TEST_F(DialogTest, NamesPathsAndStatusTextsShowWhole) {
     }
     // A failure text longer than a line wraps in the status area instead of being cut.
     EXPECT_TRUE(control<wxTextCtrl>(&dialog, IDC_STATUS)->IsMultiLine());
+    // The whole dialog, buttons and status line included, fits a screen of 768 lines beside a
+    // title bar and a panel.
+    EXPECT_LE(dialog.GetSize().y, 700);
 }
 
 TEST_F(DialogTest, ConvertButtonConvertsTheSetInPlace) {
