@@ -213,7 +213,15 @@ bool readCatalogTree(const std::string& folder, TreeNode* root, std::string* err
     VeskCatalogHandle cat = 0;
     VeskErrorCode rc = VeskOpenCatalog(folder.c_str(), 1, &cat);
     if (rc != VESK_OK) {
-        *err = veskErrorText(rc);
+        // The library's texts do not tell a missing folder or catalog from other failures.
+        struct stat st;
+        if (::stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+            *err = "The folder does not exist.";
+        } else if (rc == VESK_ERR_NOT_FOUND) {
+            *err = "The folder holds no catalog (vesk.cat).";
+        } else {
+            *err = veskErrorText(rc);
+        }
         return false;
     }
     uint16_t nFolders = 0, nLang = 0, nType = 0, nFpt = 0, nFmt = 0;

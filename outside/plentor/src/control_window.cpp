@@ -31,7 +31,6 @@ constexpr com::DISPID kSelectionChanged = 1;
 constexpr com::DISPID kItemTypeChanged = 2;
 constexpr com::DISPID kBusyChanged = 3;
 constexpr com::DISPID kActiveSetChanged = 4;
-constexpr int kCopyCommand = 1003;
 
 std::string argText(const com::VARIANT& v) {
     if (v.vt == (com::VT_BYREF | com::VT_I4)) {
@@ -48,6 +47,25 @@ public:
     explicit NodeData(const TreeNode* node) : node(node) {}
     const TreeNode* node;
 };
+
+/// Whether the tree's Copy takes the node: one set or one item, and none that is obsolete.
+bool copyable(const TreeNode* node) {
+    if (!node || node->text6.find('~') != std::string::npos) {
+        return false;
+    }
+    switch (node->itemType) {
+        case 2:
+        case 5:
+        case 7:
+        case 9:
+        case 11:
+        case 13:
+        case 16:
+            return true;
+        default:
+            return false;
+    }
+}
 
 }  // namespace
 
@@ -341,8 +359,8 @@ ControlWindow::ControlWindow(wxWindow* parent, int id, const wxRect& rect, long 
     Bind(
         wxEVT_MENU,
         [this](wxCommandEvent&) {
-            if (const TreeNode* s = model_->selected) {
-                fire(kItemTypeChanged, {Variant(s->itemType)});
+            if (copyable(model_->selected)) {
+                fire(kItemTypeChanged, {Variant(model_->selected->itemType)});
             }
         },
         kCopyCommand);
@@ -387,11 +405,26 @@ bool ControlWindow::openCatalog(const std::string& folder) {
         showWhyClosed(folder, err);
         return false;
     }
+    // Taken from the rows before their nodes go.
+    std::vector<std::string> selected = selectedPath();
     folder_ = folder;
+    model_->selected = nullptr;
     model_->root = std::move(root);
     model_->open = true;
-    rebuildTree();
+    rebuildTree(selected);
     return true;
+}
+
+std::vector<std::string> ControlWindow::selectedPath() const {
+    std::vector<std::string> path;
+    if (!model_->selected) {
+        return path;
+    }
+    for (wxTreeItemId item = tree_->GetSelection(); item.IsOk() && item != tree_->GetRootItem();
+         item = tree_->GetItemParent(item)) {
+        path.insert(path.begin(), platform::gui::fromWx(tree_->GetItemText(item)));
+    }
+    return path;
 }
 
 bool ControlWindow::createCatalog(const std::string& folder) {
@@ -414,6 +447,7 @@ void ControlWindow::showWhyClosed(const std::string& folder, const std::string& 
         const std::string why = folder.empty() ? err : folder + ": " + err;
         tree_->SetItemText(row, platform::gui::toWx("No catalog is open (" + why + ")"));
     }
+    fire(kActiveSetChanged, {Variant(std::string_view("")), Variant(int16_t{0})});
 }
 
 bool ControlWindow::reloadCatalog() {
@@ -428,9 +462,12 @@ bool ControlWindow::resizeEditor(int32_t width, int32_t height) {
     return true;
 }
 
-void ControlWindow::rebuildTree() {
+void ControlWindow::rebuildTree(const std::vector<std::string>& keep) {
     model_->selected = nullptr;
+    // Deleting the rows reports selection changes of rows whose nodes may be gone already.
+    rebuilding_ = true;
     tree_->DeleteAllItems();
+    rebuilding_ = false;
     wxTreeItemId hidden = tree_->AddRoot("");
     if (!model_->open) {
         tree_->AppendItem(hidden, "No catalog is open");
@@ -452,9 +489,43 @@ void ControlWindow::rebuildTree() {
     tree_->Expand(top);
     lastSetPath_.clear();
     fire(kActiveSetChanged, {Variant(std::string_view("")), Variant(int16_t{0})});
+    if (keep.empty()) {
+        return;
+    }
+    // The host acts on the selection it was told of: the same item again, else the catalog.
+    wxTreeItemId item = hidden;
+    for (const std::string& label : keep) {
+        wxTreeItemId found;
+        for (wxTreeItemId c = tree_->GetFirstChild(item, cookie); c.IsOk();
+             c = tree_->GetNextChild(item, cookie)) {
+            if (platform::gui::fromWx(tree_->GetItemText(c)) == label) {
+                found = c;
+                break;
+            }
+        }
+        if (!found.IsOk()) {
+            item = top;
+            break;
+        }
+        item = found;
+    }
+    select(item);
+}
+
+void ControlWindow::select(wxTreeItemId item) {
+    tree_->EnsureVisible(item);
+    tree_->SelectItem(item);
+    auto* data = dynamic_cast<NodeData*>(tree_->GetItemData(item));
+    if (model_->selected != (data ? data->node : nullptr)) {
+        model_->selected = data ? data->node : nullptr;
+        fireSelection();
+    }
 }
 
 void ControlWindow::onSelected(wxTreeEvent& event) {
+    if (rebuilding_) {
+        return;
+    }
     auto* data = dynamic_cast<NodeData*>(tree_->GetItemData(event.GetItem()));
     model_->selected = data ? data->node : nullptr;
     fireSelection();
@@ -495,13 +566,7 @@ bool ControlWindow::selectByLabel(const std::string& label) {
     if (!item.IsOk()) {
         return false;
     }
-    tree_->EnsureVisible(item);
-    tree_->SelectItem(item);
-    auto* data = dynamic_cast<NodeData*>(tree_->GetItemData(item));
-    if (model_->selected != (data ? data->node : nullptr)) {
-        model_->selected = data ? data->node : nullptr;
-        fireSelection();
-    }
+    select(item);
     return true;
 }
 
@@ -513,7 +578,7 @@ void ControlWindow::onMenu(wxTreeEvent& event) {
     menu.Append(kReportCommand, "&Report...");
     menu.Append(kCopyCommand, "&Copy");
     menu.Enable(kReportCommand, model_->open && model_->selected);
-    menu.Enable(kCopyCommand, model_->selected != nullptr);
+    menu.Enable(kCopyCommand, copyable(model_->selected));
     PopupMenu(&menu);
 }
 

@@ -12,6 +12,7 @@
 #include <wx/frame.h>
 #include <wx/treectrl.h>
 
+#include "catalog_tree.h"
 #include "platform/com.h"
 #include "platform/gui/testing.h"
 #include "platform/registry.h"
@@ -113,6 +114,57 @@ TEST_F(ControlTest, OpensTheCatalogAndReportsTheSelection) {
     EXPECT_FALSE(window_->selectByLabel("no such item"));
 }
 
+TEST_F(ControlTest, ReopeningKeepsTheSelectionAndReportsIt) {
+    ASSERT_TRUE(open());
+    const std::string types = fs::canonical(dir_).string() + "/Types";
+    // Nothing selected: a reload selects nothing.
+    sink_->calls.clear();
+    ASSERT_TRUE(call(29, {}));
+    EXPECT_EQ(sink_->events(), std::vector<std::string>{"4:,0"});
+    EXPECT_EQ(window_->selectedNode(), nullptr);
+
+    ASSERT_TRUE(window_->selectByLabel("SNVT_amp"));
+    sink_->calls.clear();
+    ASSERT_TRUE(call(29, {}));
+    ASSERT_NE(window_->selectedNode(), nullptr);
+    EXPECT_EQ(window_->selectedNode()->label, "SNVT_amp");
+    EXPECT_EQ(sink_->events(), (std::vector<std::string>{"4:,0", "1:stdtypes,SNVT_amp,0,5,,",
+                                                         "4:" + types + "/standard/stdtypes,0"}));
+
+    // In another catalog the item is gone: the catalog itself is selected.
+    sink_->calls.clear();
+    ASSERT_TRUE(call(12, {Variant(std::string_view(dir_ + "/fresh"))}));
+    ASSERT_NE(window_->selectedNode(), nullptr);
+    EXPECT_EQ(window_->selectedNode()->itemType, 1);
+    EXPECT_EQ(sink_->events(), (std::vector<std::string>{"4:,0", "1:" + dir_ + "/fresh,,0,1,,"}));
+}
+
+TEST_F(ControlTest, TreeCopyOnlyForCopyableItems) {
+    ASSERT_TRUE(open());
+    const struct {
+        const char* label;
+        std::vector<std::string> events;
+    } cases[] = {
+        {"SNVT_amp", {"2:5"}},
+        {"hollen", {"2:2"}},
+        {"Network Variable Types", {}},
+        {"SNVT_old_level", {}},  // obsolete
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        ASSERT_TRUE(window_->selectByLabel(c.label));
+        sink_->calls.clear();
+        wxCommandEvent copy(wxEVT_MENU, kCopyCommand);
+        window_->ProcessWindowEvent(copy);
+        EXPECT_EQ(sink_->events(), c.events);
+    }
+    ASSERT_TRUE(window_->selectByLabel("Catalog " + dir_ + "/Types"));
+    sink_->calls.clear();
+    wxCommandEvent copy(wxEVT_MENU, kCopyCommand);
+    window_->ProcessWindowEvent(copy);
+    EXPECT_TRUE(sink_->events().empty());
+}
+
 TEST_F(ControlTest, RefusesCatalogsThatDoNotOpen) {
     EXPECT_FALSE(call(11, {Variant(std::string_view(""))}));
     EXPECT_FALSE(call(11, {Variant(std::string_view(dir_ + "/nowhere"))}));
@@ -138,6 +190,7 @@ std::string firstRow(wxWindow* control) {
 TEST_F(ControlTest, WithoutACatalogTheTreeSaysWhy) {
     const std::string broken = dir_ + "/broken";
     fs::create_directories(broken);
+    fs::create_directories(dir_ + "/empty");
     std::ofstream(broken + "/vesk.cat") << "<catalog version=\"1.0\"><folder path=";
     struct Case {
         com::DISPID id;
@@ -145,13 +198,20 @@ TEST_F(ControlTest, WithoutACatalogTheTreeSaysWhy) {
         std::string shown;
     } cases[] = {
         {11, broken, "No catalog is open (" + broken + ": "},
+        {11, dir_ + "/nowhere",
+         "No catalog is open (" + dir_ + "/nowhere: The folder does not exist.)"},
+        {11, dir_ + "/empty",
+         "No catalog is open (" + dir_ + "/empty: The folder holds no catalog (vesk.cat).)"},
         {11, "", "No catalog is open (No catalog folder was given.)"},
         {12, "", "No catalog is open (No catalog folder was given.)"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.folder);
+        sink_->calls.clear();
         EXPECT_FALSE(call(c.id, {Variant(std::string_view(c.folder))}));
         EXPECT_EQ(firstRow(window_).substr(0, c.shown.size()), c.shown);
+        // The host that connected after the control was made learns that no set is active.
+        EXPECT_EQ(sink_->events(), std::vector<std::string>{"4:,0"});
     }
     ASSERT_TRUE(open());
     EXPECT_EQ(firstRow(window_), "Catalog " + dir_ + "/Types");

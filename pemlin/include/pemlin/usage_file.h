@@ -65,6 +65,10 @@ bool storeHint(pugi::xml_node& hint, std::string_view text, std::string_view id,
 bool updateControl(pugi::xml_document& dom, const CXPathPhrases& phrases, std::string_view user,
                    std::string_view stamp);
 
+/// Removes the text nodes of white space only below node, except inside the given hints, whose
+/// blanks between elements are part of their text.
+void dropLayoutBlanks(pugi::xml_node node, const pugi::xpath_node_set& hints);
+
 /// Removes every comment holding the marker below the document element, at any depth;
 /// comments beside the root stay.
 void removeMarkerComments(pugi::xml_node root);

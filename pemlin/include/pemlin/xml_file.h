@@ -12,11 +12,11 @@ class FileSystem;
 namespace pemlin {
 
 /// Loads path into dom keeping comments, declarations and processing instructions; white space
-/// between elements is dropped. On failure *error (when given) gets "Failed loading %s: %s
-/// (%s)" with the system's reason, or "Failed loading %s: %s" with the parser's, and dom is
-/// left empty. *encoding (when given) receives the file's encoding.
+/// between elements is dropped unless keepBlankText. On failure *error (when given) gets
+/// "Failed loading %s: %s (%s)" with the system's reason, or "Failed loading %s: %s" with the
+/// parser's, and dom is left empty. *encoding (when given) receives the file's encoding.
 bool LoadXmlFile(const std::string& path, pugi::xml_document& dom, std::string* error,
-                 pugi::xml_encoding* encoding = nullptr);
+                 pugi::xml_encoding* encoding = nullptr, bool keepBlankText = false);
 
 /// The parser's reason for a failed parse of text, with the line and column.
 std::string parseReason(const pugi::xml_parse_result& result, const std::string& text);

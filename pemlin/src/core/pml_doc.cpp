@@ -4,6 +4,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <filesystem>
+
 #include "pemlin/pml_ui.h"
 #include "pemlin/strings.h"
 #include "pemlin/xml_file.h"
@@ -12,6 +14,8 @@
 namespace pemlin {
 
 namespace {
+
+namespace fs = std::filesystem;
 
 /// Shows the wait cursor while it lives.
 class BusyScope {
@@ -67,6 +71,18 @@ bool CPmlDoc::OpenReportFolder(const std::string& path) {
     if (folder.empty()) {
         folder.push_back('.');
     }
+    // The open changes the current directory, so a relative folder would not name this folder
+    // any more when it is saved or taken from the recent-file list.
+    if (folder.front() != '/') {
+        std::error_code ec;
+        const std::string absolute = fs::absolute(folder, ec).lexically_normal().string();
+        if (!ec) {
+            folder = absolute;
+        }
+        while (folder.size() > 1 && folder.back() == '/') {
+            folder.pop_back();
+        }
+    }
     std::string base = folder;
     if (base.back() != '/') {
         base.push_back('/');
@@ -75,7 +91,8 @@ bool CPmlDoc::OpenReportFolder(const std::string& path) {
 
     auto dom = std::make_unique<pugi::xml_document>();
     pugi::xml_encoding encoding = pugi::encoding_latin1;
-    if (!LoadXmlFile(usagePath, *dom, &errors, &encoding)) {
+    // Blanks between the elements of a hint are its text; the tree drops the file's layout.
+    if (!LoadXmlFile(usagePath, *dom, &errors, &encoding, true)) {
         ui_.Message(errors, MsgIcon::Error);
         restoreEditor();
         return false;

@@ -352,7 +352,9 @@ bool CPmlTree::MapHints(int& hintCount, int& orphanCount, std::string& error) {
         }
         const std::string& title = staged_->title;
         std::unordered_set<const void*> attached;
-        for (const pugi::xpath_node& found : dom.select_nodes(p.Hint.c_str())) {
+        const pugi::xpath_node_set hints = dom.select_nodes(p.Hint.c_str());
+        usage::dropLayoutBlanks(dom, hints);
+        for (const pugi::xpath_node& found : hints) {
             pugi::xml_node hint = found.node();
             if (hint.type() != pugi::node_element) {
                 continue;

@@ -1,8 +1,12 @@
 // The usage hints file: storing and reading one hint, the control block, the marker comments.
 #include "pemlin/usage_file.h"
 
+#include <algorithm>
+#include <cctype>
+#include <charconv>
 #include <cstdint>
 #include <cstdio>
+#include <unordered_set>
 
 #include "pemlin/phrases.h"
 #include "pemlin/strings.h"
@@ -66,6 +70,100 @@ std::string markupFromDom(std::string_view utf8) {
     }
     out += fromDom(utf8.substr(plain));
     return out;
+}
+
+/// Why a parsed hint is refused, and where in its text.
+struct Refusal {
+    size_t at = 0;
+    std::string reason;  ///< "" when nothing is refused
+};
+
+bool isXmlChar(uint32_t c) {
+    return c == 0x9 || c == 0xA || c == 0xD || (c >= 0x20 && c <= 0xD7FF) ||
+           (c >= 0xE000 && c <= 0xFFFD) || (c >= 0x10000 && c <= 0x10FFFF);
+}
+
+bool isNameChar(char c, bool first) {
+    const auto u = static_cast<unsigned char>(c);
+    const bool start = std::isalpha(u) || c == '_' || c == ':';
+    return first ? start : start || std::isdigit(u) || c == '.' || c == '-';
+}
+
+/// The first reference of xml that XML does not know: a named entity other than the five
+/// predefined ones, or a character reference to no character. A lone '&' is left as the
+/// parser takes it, as text; CDATA sections, comments and processing instructions hold none.
+Refusal unknownReference(std::string_view xml) {
+    static constexpr std::pair<std::string_view, std::string_view> kRaw[] = {
+        {"<![CDATA[", "]]>"}, {"<!--", "-->"}, {"<?", "?>"}};
+    static constexpr std::string_view kPredefined[] = {"amp", "lt", "gt", "quot", "apos"};
+    for (size_t i = 0; i < xml.size(); ++i) {
+        bool skipped = false;
+        for (const auto& [open, close] : kRaw) {
+            if (xml.substr(i, open.size()) == open) {
+                const size_t end = xml.find(close, i + open.size());
+                i = end == std::string_view::npos ? xml.size() : end + close.size() - 1;
+                skipped = true;
+                break;
+            }
+        }
+        if (skipped || xml[i] != '&') {
+            continue;
+        }
+        if (i + 1 < xml.size() && xml[i + 1] == '#') {
+            size_t end = i + 2;
+            while (end < xml.size() && std::isalnum(static_cast<unsigned char>(xml[end]))) {
+                ++end;
+            }
+            const bool closed = end < xml.size() && xml[end] == ';';
+            std::string_view digits = xml.substr(i + 2, end - i - 2);
+            const bool hex = !digits.empty() && digits[0] == 'x';
+            if (hex) {
+                digits.remove_prefix(1);
+            }
+            uint32_t value = 0;
+            const auto [last, ec] =
+                std::from_chars(digits.data(), digits.data() + digits.size(), value, hex ? 16 : 10);
+            if (!closed || digits.empty() || ec != std::errc() ||
+                last != digits.data() + digits.size() || !isXmlChar(value)) {
+                return {i, platform::base::format("Invalid character reference '%s'",
+                                                  xml.substr(i, end + (closed ? 1 : 0) - i))};
+            }
+            continue;
+        }
+        size_t end = i + 1;
+        while (end < xml.size() && isNameChar(xml[end], end == i + 1)) {
+            ++end;
+        }
+        if (end == i + 1 || end >= xml.size() || xml[end] != ';') {
+            continue;  // no reference: the parser keeps the '&' as text
+        }
+        const std::string_view name = xml.substr(i + 1, end - i - 1);
+        if (std::find(std::begin(kPredefined), std::end(kPredefined), name) ==
+            std::end(kPredefined)) {
+            return {i, platform::base::format("Reference to undefined entity '%s'", name)};
+        }
+    }
+    return {};
+}
+
+/// The first element below node (or node itself) that names one attribute twice.
+Refusal doubledAttribute(pugi::xml_node node) {
+    for (pugi::xml_attribute a = node.first_attribute(); a; a = a.next_attribute()) {
+        for (pugi::xml_attribute b = node.first_attribute(); b != a; b = b.next_attribute()) {
+            if (std::string_view(a.name()) == b.name()) {
+                return {static_cast<size_t>(std::max<ptrdiff_t>(node.offset_debug(), 0)),
+                        platform::base::format("Duplicate attribute '%s'", fromDom(a.name()))};
+            }
+        }
+    }
+    for (pugi::xml_node child : node.children()) {
+        if (child.type() == pugi::node_element) {
+            if (Refusal r = doubledAttribute(child); !r.reason.empty()) {
+                return r;
+            }
+        }
+    }
+    return {};
 }
 
 }  // namespace
@@ -133,7 +231,36 @@ bool isEmptyHint(pugi::xml_node hint) {
     if (hint.find_child([](pugi::xml_node n) { return n.type() == pugi::node_element; })) {
         return false;
     }
-    return textContent(hint).empty();
+    return trim(textContent(hint)).empty();
+}
+
+namespace {
+
+bool isBlankText(pugi::xml_node node) {
+    return node.type() == pugi::node_pcdata &&
+           std::string_view(node.value()).find_first_not_of(" \t\r\n") == std::string_view::npos;
+}
+
+void dropBlanks(pugi::xml_node node, const std::unordered_set<const void*>& keep) {
+    for (pugi::xml_node child = node.first_child(); child;) {
+        const pugi::xml_node next = child.next_sibling();
+        if (isBlankText(child)) {
+            node.remove_child(child);
+        } else if (child.type() == pugi::node_element && !keep.count(child.internal_object())) {
+            dropBlanks(child, keep);
+        }
+        child = next;
+    }
+}
+
+}  // namespace
+
+void dropLayoutBlanks(pugi::xml_node node, const pugi::xpath_node_set& hints) {
+    std::unordered_set<const void*> keep;
+    for (const pugi::xpath_node& hint : hints) {
+        keep.insert(hint.node().internal_object());
+    }
+    dropBlanks(node, keep);
 }
 
 std::string readHintText(pugi::xml_node hint) {
@@ -169,22 +296,34 @@ bool storeHint(pugi::xml_node& hint, std::string_view text, std::string_view id,
         "modified='%s'>%s</hint>\r\n\t",
         escapeAttribute(id), escapeAttribute(ctx.user), escapeAttribute(ctx.stamp), content);
     pugi::xml_document fresh;
-    const pugi::xml_parse_result parsed = fresh.load_buffer(
-        fragment.data(), fragment.size(), pugi::parse_full, pugi::encoding_latin1);
-    if (!parsed) {
+    const pugi::xml_parse_result parsed =
+        fresh.load_buffer(fragment.data(), fragment.size(),
+                          pugi::parse_full | pugi::parse_ws_pcdata, pugi::encoding_latin1);
+    // The parser takes unknown references and doubled attributes in silence; stored, they
+    // would change the hint's text or make a file that other readers refuse.
+    Refusal refusal;
+    if (parsed) {
+        refusal = unknownReference(fragment);
+    }
+    pugi::xml_node fresh_hint = fresh.child("hint");
+    if (parsed && refusal.reason.empty()) {
+        refusal = doubledAttribute(fresh_hint);
+    }
+    if (!parsed || !refusal.reason.empty()) {
         if (err) {
+            const size_t at = parsed ? refusal.at : static_cast<size_t>(parsed.offset);
             // The source line of the error, as the parser saw it.
-            size_t begin = fragment.rfind('\n', parsed.offset > 0 ? parsed.offset - 1 : 0);
+            size_t begin = fragment.rfind('\n', at > 0 ? at - 1 : 0);
             begin = begin == std::string::npos ? 0 : begin + 1;
-            size_t end = fragment.find('\n', parsed.offset);
+            size_t end = fragment.find('\n', at);
             std::string source = trim(std::string_view(fragment).substr(
                 begin, end == std::string::npos ? std::string::npos : end - begin));
-            *err = platform::base::format("%s\r\nSource: %s", parsed.description(),
+            *err = platform::base::format("%s\r\nSource: %s",
+                                          parsed ? refusal.reason : parsed.description(),
                                           source.empty() ? "(none available)" : source);
         }
         return false;
     }
-    pugi::xml_node fresh_hint = fresh.child("hint");
     pugi::xml_node& container = *ctx.container;
     if (!container) {
         // A file without a container gets one under its root for its first new hint.

@@ -1,6 +1,7 @@
 // Loading and saving the editor's XML files.
 #include "pemlin/xml_file.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -41,7 +42,7 @@ std::string parseReason(const pugi::xml_parse_result& result, const std::string&
 }
 
 bool LoadXmlFile(const std::string& path, pugi::xml_document& dom, std::string* error,
-                 pugi::xml_encoding* encoding) {
+                 pugi::xml_encoding* encoding, bool keepBlankText) {
     dom.reset();
     std::string text;
     errno = 0;
@@ -55,8 +56,10 @@ bool LoadXmlFile(const std::string& path, pugi::xml_document& dom, std::string* 
         }
         return false;
     }
-    const pugi::xml_parse_result result = dom.load_buffer(
-        text.data(), text.size(), pugi::parse_full & ~pugi::parse_doctype, pugi::encoding_auto);
+    const unsigned options =
+        (pugi::parse_full & ~pugi::parse_doctype) | (keepBlankText ? pugi::parse_ws_pcdata : 0u);
+    const pugi::xml_parse_result result =
+        dom.load_buffer(text.data(), text.size(), options, pugi::encoding_auto);
     if (!result) {
         dom.reset();
         if (error) {
@@ -74,10 +77,13 @@ bool LoadXmlFile(const std::string& path, pugi::xml_document& dom, std::string* 
 bool SaveXmlFile(const pugi::xml_document& dom, const std::string& path,
                  pugi::xml_encoding encoding, std::string* error, platform::base::FileSystem* fs) {
     // Renaming over a read-only file would succeed in a writable folder: refuse it as the
-    // file system would refuse writing it.
-    if (::access(path.c_str(), F_OK) == 0 && ::access(path.c_str(), W_OK) != 0) {
+    // file system would refuse writing it. A file without any write permission is read-only
+    // also for a user whom the system lets write everything.
+    struct stat st {};
+    if (::stat(path.c_str(), &st) == 0 &&
+        ((st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0 || ::access(path.c_str(), W_OK) != 0)) {
         if (error) {
-            *error = platform::base::format("%s: %s", path, std::strerror(errno));
+            *error = platform::base::format("%s: %s", path, std::strerror(EACCES));
         }
         return false;
     }

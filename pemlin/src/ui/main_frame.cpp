@@ -95,6 +95,23 @@ CMainFrame::CMainFrame(CProfile profile)
     int treeWidth = treeWidthFor(*treeView_);
     SetSize(wxSize(kFrameWidth + treeWidth - kTreeWidth, kFrameHeight));
     splitter_->SplitVertically(treeView_, editPane_, treeWidth);
+    // The desktop may lay the window out small before it shows it at its size, which pushes
+    // the sash left for good; until the user moves it, the tree gets its width back.
+    treeWidth_ = treeWidth;
+    splitter_->Bind(wxEVT_SPLITTER_SASH_POS_CHANGING, [this](wxSplitterEvent& event) {
+        event.Skip();
+        treeWidth_ = 0;
+    });
+    splitter_->Bind(wxEVT_SIZE, [this](wxSizeEvent& event) {
+        event.Skip();
+        CallAfter([this] {
+            const int room = splitter_->GetClientSize().x - splitter_->GetMinimumPaneSize() -
+                             splitter_->GetSashSize();
+            if (treeWidth_ > 0 && splitter_->GetSashPosition() < treeWidth_ && room >= treeWidth_) {
+                splitter_->SetSashPosition(treeWidth_);
+            }
+        });
+    });
 
     doc_ = std::make_unique<CPmlDoc>(*this, treeOptions(profile_));
     chooseFile_ = [this](bool save) {
@@ -424,7 +441,12 @@ void CMainFrame::OnInsert(wxCommandEvent& event) {
     }
 }
 
-bool CMainFrame::Find(const wxString& text, int flags, bool forward) {
+std::string CMainFrame::CurrentRowId() const {
+    const CPmlTree& tree = doc_->Tree();
+    return tree.GetItemId(tree.Current());
+}
+
+bool CMainFrame::Find(const wxString& text, int flags, bool forward, bool report) {
     CPmlEdit* editor = Editor();
     int stcFlags = 0;
     if (flags & wxFR_MATCHCASE) {
@@ -437,8 +459,11 @@ bool CMainFrame::Find(const wxString& text, int flags, bool forward) {
     const int to = forward ? editor->GetLength() : 0;
     int end = 0;
     const int found = editor->FindText(from, to, text, stcFlags, &end);
+    if (report) {
+        // The pane shows the row's id again once a search finds something.
+        SetStatusText(found < 0 ? std::string("Text not found") : CurrentRowId());
+    }
     if (found < 0) {
-        SetStatusText(std::string("Text not found"));
         return false;
     }
     editor->SetSelection(found, end);
@@ -489,10 +514,11 @@ void CMainFrame::OnFindDialog(wxFindDialogEvent& event) {
     }
     editor->BeginUndoAction();
     editor->SetSelection(0, 0);
-    while (Find(event.GetFindString(), event.GetFlags(), true)) {
+    while (Find(event.GetFindString(), event.GetFlags(), true, false)) {
         editor->ReplaceSelection(event.GetReplaceString());
     }
     editor->EndUndoAction();
+    SetStatusText(CurrentRowId());
 }
 
 void CMainFrame::OnBookmark(wxCommandEvent& event) {

@@ -79,7 +79,10 @@ private:
     void OnUpdateUi(wxUpdateUIEvent& event);
     void OnClose(wxCloseEvent& event);
     void OnIdle(wxIdleEvent& event);
-    bool Find(const wxString& text, int flags, bool forward);
+    /// The id that the status pane shows for the current row.
+    std::string CurrentRowId() const;
+    /// Selects the next match; report: the status pane says whether there was one.
+    bool Find(const wxString& text, int flags, bool forward, bool report = true);
 
     CProfile profile_;
     CRecentFileList recent_;
@@ -91,6 +94,7 @@ private:
     wxFindReplaceData findData_;
     wxFindReplaceDialog* findDialog_ = nullptr;
     int busy_ = 0;
+    int treeWidth_ = 0;  ///< the tree's width until the user moves the sash, then 0
     FileChooser chooseFile_;
 };
 

@@ -2,9 +2,14 @@
 #include "pml_edit.h"
 
 #include <wx/fontenum.h>
+#include <wx/frame.h>
+#include <wx/menu.h>
 #include <wx/panel.h>
 #include <wx/settings.h>
 
+#include <memory>
+
+#include "command_ids.h"
 #include "pemlin/colourer.h"
 #include "pemlin/insert_commands.h"
 #include "pemlin/profile.h"
@@ -54,6 +59,7 @@ CPmlEdit::CPmlEdit(wxWindow* parent, int id)
     for (int style = 0; style <= wxSTC_STYLE_DEFAULT; ++style) {
         StyleSetFont(style, font);
     }
+    Bind(wxEVT_KEY_DOWN, &CPmlEdit::OnKeyDown, this);
     Bind(wxEVT_STC_STYLENEEDED, &CPmlEdit::OnStyleNeeded, this);
     Bind(wxEVT_STC_MODIFIED, &CPmlEdit::OnModified, this);
     ResetBuffer();
@@ -154,6 +160,26 @@ void CPmlEdit::OnModified(wxStyledTextEvent& event) {
         onChange_) {
         onChange_();
     }
+}
+
+void CPmlEdit::OnKeyDown(wxKeyEvent& event) {
+    // The control's own keys would come first: Ctrl+L cut the line, Ctrl+D doubled it and
+    // Ctrl+U lower-cased the selection where the Insert menu promises its markup.
+    auto* frame = wxDynamicCast(wxGetTopLevelParent(this), wxFrame);
+    wxMenuBar* bar = frame ? frame->GetMenuBar() : nullptr;
+    for (int command = kCmdInsertImage; bar && command <= kCmdInsertHyperlink; ++command) {
+        wxMenuItem* item = bar->FindItem(menuId(command));
+        const std::unique_ptr<wxAcceleratorEntry> accel(item ? item->GetAccel() : nullptr);
+        if (accel && accel->GetKeyCode() == event.GetKeyCode() &&
+            accel->GetFlags() == event.GetModifiers()) {
+            // Straight to the frame: the control takes some low menu ids for its own menu.
+            wxCommandEvent menu(wxEVT_MENU, menuId(command));
+            menu.SetEventObject(frame);
+            frame->ProcessWindowEvent(menu);
+            return;
+        }
+    }
+    event.Skip();
 }
 
 void CPmlEdit::TypeChar(char c) {

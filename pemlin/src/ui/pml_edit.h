@@ -41,6 +41,7 @@ public:
     void TypeChar(char c);
 
 private:
+    void OnKeyDown(wxKeyEvent& event);
     void OnStyleNeeded(wxStyledTextEvent& event);
     void OnModified(wxStyledTextEvent& event);
     void StyleLines(int firstLine, int lastLine);

@@ -118,6 +118,32 @@ TEST(OpenReportFolder, AnyFileOrTheFolderItselfOpensTheFolder) {
     }
 }
 
+// The open makes the folder the current directory: a path given relative to the directory
+// before must not be saved relative to the folder, nor kept so in the recent-file list.
+TEST(OpenReportFolder, ARelativePathIsTakenFromTheDirectoryOfTheStart) {
+    TempDir dir;
+    fs::create_directory(dir.path() / "Lamps");
+    TempDir lamps;
+    copyLamps(lamps);
+    for (const auto& entry : fs::directory_iterator(lamps.path())) {
+        fs::copy_file(entry.path(), dir.path() / "Lamps" / entry.path().filename());
+    }
+    const std::string want = (dir.path() / "Lamps" / "usage.xml").string();
+    for (std::string name : {"Lamps/usage.xml", "./Lamps/nvs.xml", "Lamps", "Lamps/../Lamps/"}) {
+        SCOPED_TRACE(name);
+        fs::current_path(dir.path());
+        DocFixture f;
+        ASSERT_TRUE(f.doc.OpenReportFolder(name));
+        EXPECT_EQ(f.doc.GetPathName(), want);
+        EXPECT_EQ(f.doc.GetTitle(), (dir.path() / "Lamps").string());
+        EXPECT_EQ(f.ui.recent, std::vector<std::string>{want});
+        f.select("UNVT_lamp");
+        f.type("relative " + name);
+        ASSERT_TRUE(f.doc.OnSaveDocument(f.doc.GetPathName()));
+        EXPECT_NE(readFile(want).find("relative " + name), std::string::npos);
+    }
+}
+
 TEST(OpenReportFolder, AFailedOpenLeavesThePreviousFolderAsItWas) {
     TempDir good, bad;
     copyLamps(good);
@@ -167,10 +193,41 @@ TEST(SaveDocument, WritesTheLastEditAndTheControlBlock) {
     EXPECT_EQ(again.ui.editor, "level in");
 }
 
-TEST(SaveDocument, AReadOnlyFileFailsAndKeepsTheEdits) {
-    if (::geteuid() == 0) {
-        GTEST_SKIP() << "root writes read-only files";
+// The blanks between two elements are part of the hint: "<b>a</b> <i>b</i>" must not come
+// back as "<b>a</b><i>b</i>" after a save, nor a fresh paragraph lose its blank line.
+TEST(SaveDocument, BlanksInsideHintsSurviveSaveAndReopen) {
+    const std::string texts[] = {
+        "<b>bold</b> <i>italics</i>",
+        "\r\n<p>\r\n   \r\n</p>",
+        "<p>\r\n   <b>x</b> <u>y</u>\r\n</p>\r\n<a href=\"z\"> </a>",
+    };
+    for (const std::string& text : texts) {
+        SCOPED_TRACE(text);
+        TempDir dir;
+        copyLamps(dir);
+        {
+            DocFixture f;
+            ASSERT_TRUE(f.doc.OpenReportFolder(dir.str("usage.xml")));
+            f.select("UNVT_lamp");
+            f.type(text);
+            ASSERT_TRUE(f.doc.OnSaveDocument(f.doc.GetPathName()));
+        }
+        const std::string want = usage::trim(text);
+        for (int round = 0; round < 2; ++round) {
+            DocFixture again;
+            ASSERT_TRUE(again.doc.OpenReportFolder(dir.str("usage.xml")));
+            EXPECT_EQ(again.select("UNVT_lamp")->GetHintText(), want) << "round " << round;
+            again.select("SNVT_lev_percent");
+            again.type("other");
+            ASSERT_TRUE(again.doc.OnSaveDocument(again.doc.GetPathName()));
+        }
+        EXPECT_EQ(readFile(dir.path() / "usage.xml").find("\r\n\t\t\t\r\n"), std::string::npos)
+            << "the file's own layout is not kept twice";
     }
+}
+
+// Read-only also for a user whom the system lets write everything.
+TEST(SaveDocument, AReadOnlyFileFailsAndKeepsTheEdits) {
     TempDir dir;
     copyLamps(dir);
     DocFixture f;

@@ -51,6 +51,8 @@ TEST(StoreHint, RoundTripsTextWithItsLines) {
         {"cdata", "<![CDATA[a < b]]>", "<![CDATA[a < b]]>"},
         {"latin-1", "caf\xe9", "caf\xe9"},
         {"blank line", "a\r\n\r\nb", "a\r\n\r\nb"},
+        {"blank between elements", "<b>a</b> <i>b</i>", "<b>a</b> <i>b</i>"},
+        {"empty paragraph", "<p>\r\n   \r\n</p>", "<p>\r\n   \r\n</p>"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -133,6 +135,39 @@ TEST(StoreHint, MalformedContentIsRefusedAndChangesNothing) {
         EXPECT_GT(err.find("\r\nSource: "), 0u) << "the parser's reason comes first";
         EXPECT_EQ(serialise(s.dom), before);
         EXPECT_EQ(hint, s.dom.select_node("//hint").node());
+    }
+}
+
+// The parser takes these in silence and would change them: "&nbsp;" came back as the text
+// "&amp;nbsp;", "&#0;" vanished, and a doubled attribute made a file no other reader loads.
+TEST(StoreHint, UnknownReferencesAndDoubledAttributesAreRefused) {
+    struct Case {
+        const char* text;
+        const char* err;  // "" when the text is stored
+    } cases[] = {
+        {"a&nbsp;b", "Reference to undefined entity 'nbsp'\r\nSource: a&nbsp;b"},
+        {"x\r\n<a href='&copy;'>t</a>",
+         "Reference to undefined entity 'copy'\r\nSource: <a href='&copy;'>t</a>"},
+        {"&#0;", "Invalid character reference '&#0;'\r\nSource: &#0;"},
+        {"&#xZZ;", "Invalid character reference '&#xZZ;'\r\nSource: &#xZZ;"},
+        {"&#1114112;", "Invalid character reference '&#1114112;'\r\nSource: &#1114112;"},
+        {"<b x='1' x='2'>y</b>", "Duplicate attribute 'x'\r\nSource: <b x='1' x='2'>y</b>"},
+        {"&amp; &lt; &gt; &quot; &apos; &#233; &#xE9;", ""},
+        {"AT&T, a & b, a?x=1&y=2", ""},
+        {"<![CDATA[&nbsp;]]> <!-- &nbsp; -->", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        Store s;
+        pugi::xml_node hint = s.dom.select_node("//hint").node();
+        const std::string before = serialise(s.dom);
+        std::string err;
+        const bool stored = usage::storeHint(hint, c.text, "old", s.ctx, &err);
+        EXPECT_EQ(stored, *c.err == '\0');
+        EXPECT_EQ(err, c.err);
+        if (!stored) {
+            EXPECT_EQ(serialise(s.dom), before);
+        }
     }
 }
 

@@ -86,6 +86,32 @@ void command(wxWindow* frame, int id) {
     processPendingEvents();
 }
 
+/// The main window over a copy of "lamps", with its message boxes recorded.
+class LampsWindow : public ::testing::Test {
+protected:
+    void SetUp() override {
+        frame = StartMainWindow(lamps.usage());
+        ASSERT_NE(frame, nullptr);
+    }
+    void TearDown() override {
+        if (frame) {
+            frame->Destroy();
+            processPendingEvents();
+        }
+    }
+    LampsCopy lamps;
+    MessageBoxRecorder boxes;
+    CMainFrame* frame = nullptr;
+};
+
+/// Gives window the keyboard focus; false when the display gives none.
+bool giveFocus(wxTopLevelWindow* frame, wxWindow* window) {
+    frame->Raise();
+    window->SetFocus();
+    processPendingEvents();
+    return wxWindow::FindFocus() == window;
+}
+
 bool enabled(wxWindow* frame, int id) {
     wxUpdateUIEvent event(id);
     event.SetEventObject(frame);
@@ -127,6 +153,33 @@ TEST(MainFrame, StartsEmpty500By350WithTheTreeAt200) {
     EXPECT_TRUE(tools->GetToolEnabled(kIdFileOpen));
     EXPECT_TRUE(tools->GetToolEnabled(kIdAppAbout));
     EXPECT_TRUE(boxes.boxes.empty());
+}
+
+// The desktop may lay the window out small before it shows it at its size: the tree must come
+// back to its width then, or the headings are cut off for good.
+TEST(MainFrame, TheTreeGetsItsWidthBackAfterASmallFirstLayout) {
+    MessageBoxRecorder boxes;
+    CMainFrame* frame = StartMainWindow("");
+    FrameCloser closer{frame};
+    ASSERT_NE(frame, nullptr);
+    processPendingEvents();
+    const wxSize size = frame->GetSize();
+    const int sash = frame->Splitter()->GetSashPosition();
+    frame->SetSize(wxSize(sash / 2 + 60, size.y));
+    processPendingEvents();
+    ASSERT_LT(frame->Splitter()->GetSashPosition(), sash);
+    frame->SetSize(size);
+    processPendingEvents();
+    EXPECT_EQ(frame->Splitter()->GetSashPosition(), sash);
+
+    // A width the user chose stays.
+    frame->Splitter()->SetSashPosition(sash - 30);
+    wxSplitterEvent moved(wxEVT_SPLITTER_SASH_POS_CHANGING, frame->Splitter());
+    moved.SetSashPosition(sash - 30);
+    frame->Splitter()->ProcessWindowEvent(moved);
+    frame->SetSize(wxSize(size.x + 50, size.y));
+    processPendingEvents();
+    EXPECT_EQ(frame->Splitter()->GetSashPosition(), sash - 30);
 }
 
 TEST(MainFrame, AMissingPathSaysSoAndEndsTheStart) {
@@ -193,12 +246,7 @@ TEST(MainFrame, UnsavedEditsAreAskedForBeforeClosing) {
     EXPECT_NE(readFile(lamps.usage()).find("set note"), std::string::npos);
 }
 
-TEST(MainFrame, AFailedStoreStaysOnTheRow) {
-    LampsCopy lamps;
-    MessageBoxRecorder boxes;
-    CMainFrame* frame = StartMainWindow(lamps.usage());
-    FrameCloser closer{frame};
-    ASSERT_NE(frame, nullptr);
+TEST_F(LampsWindow, AFailedStoreStaysOnTheRow) {
     const wxTreeItemId title = frame->TreeView()->GetSelection();
     frame->Editor()->AddText("<b>open");
     frame->TreeView()->SelectItem(findItem(frame, "UCPTfadeTime"));
@@ -209,16 +257,8 @@ TEST(MainFrame, AFailedStoreStaysOnTheRow) {
     EXPECT_EQ(frame->Editor()->GetHintText(), "<b>open");
 }
 
-TEST(MainFrame, InsertCommandsFollowTheEditorsFocus) {
-    LampsCopy lamps;
-    MessageBoxRecorder boxes;
-    CMainFrame* frame = StartMainWindow(lamps.usage());
-    FrameCloser closer{frame};
-    ASSERT_NE(frame, nullptr);
-    frame->Raise();
-    frame->TreeView()->SetFocus();
-    processPendingEvents();
-    if (wxWindow::FindFocus() != frame->TreeView()) {
+TEST_F(LampsWindow, InsertCommandsFollowTheEditorsFocus) {
+    if (!giveFocus(frame, frame->TreeView())) {
         GTEST_SKIP() << "the display gives no keyboard focus";
     }
     EXPECT_FALSE(enabled(frame, menuId(kCmdInsertBold)));
@@ -234,6 +274,36 @@ TEST(MainFrame, InsertCommandsFollowTheEditorsFocus) {
     processPendingEvents();
     EXPECT_FALSE(frame->EditorPane()->EditorEnabled());
     EXPECT_FALSE(enabled(frame, menuId(kCmdInsertBold)));
+    EXPECT_TRUE(boxes.boxes.empty());
+}
+
+// The editor's own keys must not take the keys of the Insert menu: Ctrl+U lower-cased the
+// selection, Ctrl+L cut the line and Ctrl+D doubled it instead of typing the markup.
+TEST_F(LampsWindow, TheInsertMenusKeysTypeTheirMarkup) {
+    CPmlEdit* edit = frame->Editor();
+    if (!giveFocus(frame, edit)) {
+        GTEST_SKIP() << "the display gives no keyboard focus";
+    }
+    const std::pair<int, int> keys[] = {
+        {'M', kCmdInsertImage},      {'L', kCmdInsertHyperlink}, {'P', kCmdInsertParagraph},
+        {'D', kCmdInsertCdata},      {'B', kCmdInsertBold},      {'I', kCmdInsertItalics},
+        {'U', kCmdInsertUnderlined},
+    };
+    for (const auto& [key, command] : keys) {
+        SCOPED_TRACE(static_cast<char>(key));
+        edit->SetHintText("one WORD\r\ntwo");
+        edit->SetSelection(4, 8);
+        wxKeyEvent down(wxEVT_KEY_DOWN);
+        down.m_keyCode = key;
+        down.m_controlDown = true;
+        down.SetEventObject(edit);
+        edit->ProcessWindowEvent(down);
+        processPendingEvents();
+        const InsertTexts texts = insertTexts(command);
+        wxString typed = texts.before + texts.after;
+        typed.Replace("\r", "\r\n");
+        EXPECT_EQ(edit->GetHintText(), "one " + typed.ToStdString() + "\r\ntwo");
+    }
     EXPECT_TRUE(boxes.boxes.empty());
 }
 
@@ -275,12 +345,7 @@ TEST(MainFrame, RecentFilesShowTheirPathsWhole) {
     EXPECT_EQ(frame->Doc().GetPathName(), usage);
 }
 
-TEST(MainFrame, BookmarksWrapAroundTheText) {
-    LampsCopy lamps;
-    MessageBoxRecorder boxes;
-    CMainFrame* frame = StartMainWindow(lamps.usage());
-    FrameCloser closer{frame};
-    ASSERT_NE(frame, nullptr);
+TEST_F(LampsWindow, BookmarksWrapAroundTheText) {
     CPmlEdit* edit = frame->Editor();
     edit->SetHintText("a\r\nb\r\nc\r\nd\r\ne");
     for (int line : {1, 3}) {
@@ -309,12 +374,7 @@ TEST(MainFrame, BookmarksWrapAroundTheText) {
     EXPECT_EQ(edit->GetCurrentLine(), 0) << "no bookmark is left";
 }
 
-TEST(MainFrame, FindAndReplaceWorkOnTheHint) {
-    LampsCopy lamps;
-    MessageBoxRecorder boxes;
-    CMainFrame* frame = StartMainWindow(lamps.usage());
-    FrameCloser closer{frame};
-    ASSERT_NE(frame, nullptr);
+TEST_F(LampsWindow, FindAndReplaceWorkOnTheHint) {
     CPmlEdit* edit = frame->Editor();
     edit->SetHintText("one Two two");
     auto find = [&](wxEventType type, int flags, const char* replace = "") {
@@ -330,8 +390,14 @@ TEST(MainFrame, FindAndReplaceWorkOnTheHint) {
     EXPECT_EQ(edit->GetSelectionStart(), 8);
     find(wxEVT_FIND_NEXT, wxFR_DOWN | wxFR_MATCHCASE);
     EXPECT_EQ(frame->GetStatusBar()->GetStatusText(0), "Text not found");
+    // A later find that succeeds takes the stale message away again.
+    edit->GotoPos(0);
+    find(wxEVT_FIND_NEXT, wxFR_DOWN);
+    EXPECT_EQ(edit->GetSelectionStart(), 4);
+    EXPECT_EQ(frame->GetStatusBar()->GetStatusText(0), "Lamps");
     find(wxEVT_FIND_REPLACE_ALL, wxFR_DOWN, "2");
     EXPECT_EQ(edit->GetHintText(), "one 2 2");
+    EXPECT_EQ(frame->GetStatusBar()->GetStatusText(0), "Lamps") << "a replace that did replace";
     EXPECT_TRUE(frame->Doc().IsModified());
     edit->Undo();
     EXPECT_EQ(edit->GetHintText(), "one Two two") << "one undo step for the whole replace";

@@ -127,6 +127,14 @@ CMainFrame::CMainFrame()
         wxEVT_UPDATE_UI, [this](wxUpdateUIEvent& e) { e.Check(GetStatusBar()->IsShown()); },
         menuIdOf(ID_VIEW_STATUS_BAR));
     Bind(wxEVT_HELP, [this](wxHelpEvent&) { showHelp(kHelpTopicF1); });
+    // The toolkit turns F1 into no help request of its own here.
+    Bind(wxEVT_CHAR_HOOK, [this](wxKeyEvent& e) {
+        if (e.GetKeyCode() == WXK_F1 && e.GetModifiers() == wxMOD_NONE) {
+            showHelp(kHelpTopicF1);
+        } else {
+            e.Skip();
+        }
+    });
     Bind(wxEVT_CLOSE_WINDOW, &CMainFrame::onClose, this);
     Bind(wxEVT_ACTIVATE, &CMainFrame::onActivate, this);
     Bind(wxEVT_IDLE, &CMainFrame::onIdle, this);

@@ -11,6 +11,7 @@
 #include "enabling_rules.h"
 #include "platform/com.h"
 #include "platform/gui/gui.h"
+#include "platform/mirabus_path.h"
 #include "plentor/plentor.h"
 #include "settings.h"
 
@@ -244,8 +245,14 @@ bool CVarselTamvelView::fileDialog(const FileDialogRequest& request, std::string
 }
 
 bool CVarselTamvelView::fileExists(const std::string& path) {
+    // The catalog's file system ignores the case of names: "Vesk.cat" is the folder's vesk.cat.
+    size_t cut = path.find_last_of('/');
+    std::string found = cut == std::string::npos
+                            ? path
+                            : platform::registry::findNoCase(cut == 0 ? "/" : path.substr(0, cut),
+                                                             path.substr(cut + 1));
     struct stat st;
-    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+    return ::stat(found.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
 void CVarselTamvelView::waitCursor(bool on) {

@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 
 #include <wx/menu.h>
 #include <wx/statusbr.h>
@@ -113,6 +114,19 @@ TEST_F(HostTest, StartsInTheCallOrderOfTheControl) {
               "About Quenvar Talvo Resource Editor...");
 }
 
+TEST_F(HostTest, MissingPlatformFolderLeavesTheProgramUsable) {
+    reg::Key key;
+    ASSERT_EQ(
+        reg::Key::root(reg::Hive::LocalMachine).open("SOFTWARE\\Mirabus", reg::kAllAccess, key),
+        reg::kSuccess);
+    key.setText("Mirabus Path", dir_ + "/nowhere");
+    startHost();
+    EXPECT_EQ(frame_->GetStatusBar()->GetStatusText(1), "Active set: None");
+    EXPECT_EQ(frame_->view()->catalogFolder(), dir_ + "/nowhere/Types");
+    EXPECT_TRUE(menuEnabled(ID_OPEN_CATALOG));
+    EXPECT_FALSE(menuEnabled(ID_PROPERTIES));
+}
+
 TEST_F(HostTest, FailedStartupCheckEndsTheStart) {
     plentor::Script failing;
     failing.startupCheck = 1;
@@ -170,6 +184,42 @@ TEST_F(HostTest, CommandsReachTheControlAndFailuresAreShown) {
     wxCommandEvent add(wxEVT_MENU, menuIdOf(ID_ADD_FOLDER));
     frame_->ProcessWindowEvent(add);
     EXPECT_TRUE(callIds(false).empty());
+}
+
+TEST_F(HostTest, RefreshKeepsTheSelectionTheRulesActOn) {
+    startHost();
+    ASSERT_TRUE(control_->selectByLabel("SNVT_amp"));
+    platform::gui::testkit::MessageBoxRecorder boxes;
+    wxCommandEvent refresh(wxEVT_MENU, menuIdOf(ID_REFRESH_CATALOG));
+    frame_->ProcessWindowEvent(refresh);
+    EXPECT_EQ(frame_->view()->state().selection.text2, "SNVT_amp");
+    EXPECT_EQ(frame_->GetStatusBar()->GetStatusText(1), "Active set: stdtypes");
+    ASSERT_TRUE(menuEnabled(ID_OPEN));
+    wxCommandEvent openItem(wxEVT_MENU, menuIdOf(ID_OPEN));
+    frame_->ProcessWindowEvent(openItem);
+    // The control shows the item; nothing failed.
+    ASSERT_EQ(boxes.boxes.size(), 1u);
+    EXPECT_EQ(boxes.boxes[0].text.substr(0, 8), "SNVT_amp");
+}
+
+TEST_F(HostTest, F1OpensTheHelpTopicOfTheProgram) {
+    startHost();
+    std::vector<std::pair<std::string, int>> asked;
+    auto previous = platform::gui::setHelpHandler([&](const std::string& file, int context) {
+        asked.emplace_back(file, context);
+        return true;
+    });
+    wxKeyEvent f1(wxEVT_CHAR_HOOK);
+    f1.m_keyCode = WXK_F1;
+    f1.SetEventObject(control_);
+    control_->GetEventHandler()->ProcessEvent(f1);
+    wxCommandEvent topics(wxEVT_MENU, menuIdOf(ID_HELP_FINDER));
+    frame_->ProcessWindowEvent(topics);
+    platform::gui::setHelpHandler(std::move(previous));
+    ASSERT_EQ(asked.size(), 2u);
+    EXPECT_EQ(asked[0].second, kHelpTopicF1);
+    EXPECT_EQ(asked[0].first, programPath() + ".chm");
+    EXPECT_EQ(asked[1].second, 0);
 }
 
 TEST_F(HostTest, SizeReachesTheControlTwice) {
@@ -258,13 +308,13 @@ TEST_F(HostTest, OpenCatalogThroughTheFileDialog) {
     EXPECT_EQ(boxes.boxes[0].text, "Failed to get the details of the selected catalog.");
     EXPECT_EQ(control_->catalogFolder(), dir_ + "/platform/Types");
 
-    pick = other + "/VESK.CAT";
+    pick = dir_ + "/nowhere/vesk.cat";
     frame_->ProcessWindowEvent(open);
     EXPECT_EQ(boxes.boxes.size(), 1u);
-    // The file is "vesk.cat": the one of other case is not there, so nothing happens.
     EXPECT_EQ(control_->catalogFolder(), dir_ + "/platform/Types");
 
-    pick = other + "/vesk.cat";
+    // The catalog file is found whatever the case of the chosen name.
+    pick = other + "/VESK.CAT";
     frame_->ProcessWindowEvent(open);
     EXPECT_EQ(boxes.boxes.size(), 1u);
     EXPECT_EQ(control_->catalogFolder(), other);
@@ -274,6 +324,27 @@ TEST_F(HostTest, OpenCatalogThroughTheFileDialog) {
     ASSERT_EQ(asked.size(), 3u);
     EXPECT_EQ(asked[0].title, "Open Catalog");
     EXPECT_EQ(asked[0].initialFolder, dir_ + "/platform/Types");
+}
+
+TEST_F(HostTest, NewCatalogOnTheProposedNameOpensTheCatalogThere) {
+    const std::string types = dir_ + "/platform/Types";
+    std::ifstream in(types + "/vesk.cat", std::ios::binary);
+    const std::string before((std::istreambuf_iterator<char>(in)), {});
+    startHost();
+    platform::gui::testkit::MessageBoxRecorder boxes(wxYES);
+    // The dialog proposes "Vesk.cat"; the folder's catalog is "vesk.cat".
+    frame_->view()->setFileDialogHandler([&](const FileDialogRequest& r, std::string* path) {
+        *path = r.initialFolder + "/" + r.proposedName;
+        return true;
+    });
+    control_->clearLog();
+    wxCommandEvent create(wxEVT_MENU, menuIdOf(ID_NEW_CATALOG));
+    frame_->ProcessWindowEvent(create);
+    EXPECT_TRUE(boxes.boxes.empty());
+    EXPECT_EQ(callIds(false), std::vector<com::DISPID>{11});
+    EXPECT_EQ(control_->catalogFolder(), types);
+    std::ifstream after(types + "/vesk.cat", std::ios::binary);
+    EXPECT_EQ(std::string((std::istreambuf_iterator<char>(after)), {}), before);
 }
 
 TEST_F(HostTest, WholeCatalogReportThroughTheSnapIn) {

@@ -16,6 +16,7 @@
 
 class wxTreeCtrl;
 class wxTreeEvent;
+class wxTreeItemId;
 
 namespace plentor {
 
@@ -30,6 +31,7 @@ inline constexpr const char* kSnapInsKey = "SOFTWARE\\Mirabus\\Tamvel\\SnapIns";
 /// Window ids inside the control, for tests.
 inline constexpr int kTreeId = 1001;
 inline constexpr int kReportCommand = 1002;
+inline constexpr int kCopyCommand = 1003;
 
 /// One call the host made: dispatch id, kind (DISPATCH_METHOD, _PROPERTYGET, _PROPERTYPUT) and
 /// the arguments as text.
@@ -97,7 +99,13 @@ public:
 private:
     ControlWindow(wxWindow* parent, int id, const wxRect& rect, long style, const wxString& name);
 
-    void rebuildTree();
+    /// Builds the rows of the model; `keep` names the labels from the top row down to the item
+    /// to select again (empty: none).
+    void rebuildTree(const std::vector<std::string>& keep = {});
+    /// The labels from the top row down to the selected row; empty without a selection.
+    std::vector<std::string> selectedPath() const;
+    /// Selects `item` and reports it when it is another than the selected one.
+    void select(wxTreeItemId item);
     /// While no catalog is open, the tree's one row names the folder and why it did not open.
     void showWhyClosed(const std::string& folder, const std::string& err);
     void onSelected(wxTreeEvent& event);
@@ -112,6 +120,7 @@ private:
     std::string language_ = "enu";
     std::string folder_;
     std::string lastSetPath_;
+    bool rebuilding_ = false;
     struct Model;
     std::unique_ptr<Model> model_;
 };
