@@ -129,8 +129,14 @@ bool CAbaxenDlgModel::IsEnabled(int controlId) const {
             return usageEditEnabled_;
         case kChannelNumber:
             return channelEditEnabled_;
+        // A list with nothing to choose (no program-ID data) is off, not merely empty.
         case kUsageList:
-            return usageListEnabled_;
+            return usageListEnabled_ && !usages_.empty();
+        case kManufacturerList:
+        case kClassList:
+        case kChannelList:
+        case kCategory:
+            return !Items(controlId).empty();
         default:
             return true;
     }

@@ -87,8 +87,9 @@ public:
 
     /// The entries of list 1001, 1005, 1007, 1009 or 1016, in display order.
     const std::vector<std::string>& Items(int listId) const;
-    /// Enabled state of a control as the rules say (OK, the number edits and the usage list).
-    /// A number edit is enabled when its list showed the not-found entry at the last sync.
+    /// Enabled state of a control as the rules say (OK, the number edits and the lists).
+    /// A number edit is enabled when its list showed the not-found entry at the last sync; a
+    /// list is enabled only when it has entries.
     bool IsEnabled(int controlId) const;
 
     /// Selection change in 1001, 1007 or 1009 (the name member already holds the entry).

@@ -118,7 +118,13 @@ void CBrindoDlgModel::FillDetails() {
         s.hasFiles = has;
         s.convert = has;
         if (!has) {
+            // Nothing of the set shown before may stay: its count and versions are not this set's.
             s.current.clear();
+            s.versions.clear();
+            s.versionText.clear();
+            if (s.kind == kKindLanguage) {
+                languageCount.clear();
+            }
             continue;
         }
         if (s.kind == kKindLanguage) {

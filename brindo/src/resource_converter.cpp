@@ -278,7 +278,7 @@ bool CResourceConverter::ConvertInPlace(const CResourceFile& file, bool purge,
         SetSuperUserKey(false);
     }
     if (ok) {
-        run_.push_back({path, backup});
+        run_.push_back({path, backup, name});
     }
     return ok;
 }
@@ -299,15 +299,6 @@ bool CResourceConverter::ConvertToFolder(const CResourceFile& file, bool purge,
         *error = CUtil::FormatId(153, outputFolder.c_str(), CUtil::SystemErrorText(code).c_str());
         return false;
     }
-    if (file.Kind() == kKindType) {
-        const std::string format = file.Folder() + "/" + file.BaseName() + ".fmt";
-        const std::string formatTarget = outputFolder + "/" + file.BaseName() + ".fmt";
-        if (!CUtil::CopyFile(format, formatTarget, &code)) {
-            *error = CUtil::FormatId(154, format.c_str(), formatTarget.c_str(),
-                                     CUtil::SystemErrorText(code).c_str());
-            return false;
-        }
-    }
     const std::string name = file.FileName();
     const std::string target = outputFolder + "/" + name;
     // Reached through a link, the target may be the original itself: never convert it so.
@@ -315,6 +306,7 @@ bool CResourceConverter::ConvertToFolder(const CResourceFile& file, bool purge,
         *error = CUtil::FormatId(159, outputFolder.c_str());
         return false;
     }
+    // Asked before anything is written, so that No leaves the output folder as it was.
     const bool existed = fileExists(target);
     if (existed) {
         const bool yes =
@@ -322,6 +314,15 @@ bool CResourceConverter::ConvertToFolder(const CResourceFile& file, bool purge,
         if (!yes) {
             aborted_ = true;
             *error = "Conversion aborted.";
+            return false;
+        }
+    }
+    if (file.Kind() == kKindType) {
+        const std::string format = file.Folder() + "/" + file.BaseName() + ".fmt";
+        const std::string formatTarget = outputFolder + "/" + file.BaseName() + ".fmt";
+        if (!CUtil::CopyFile(format, formatTarget, &code)) {
+            *error = CUtil::FormatId(154, format.c_str(), formatTarget.c_str(),
+                                     CUtil::SystemErrorText(code).c_str());
             return false;
         }
     }
@@ -352,12 +353,24 @@ bool CResourceConverter::ConvertToFolder(const CResourceFile& file, bool purge,
 }
 
 void CResourceConverter::RollBackRun(std::string* error) {
+    std::vector<std::string> putBack;
     for (auto it = run_.rbegin(); it != run_.rend(); ++it) {
         int code = 0;
-        if (!CUtil::CopyFile(it->backup, it->path, &code)) {
+        if (CUtil::CopyFile(it->backup, it->path, &code)) {
+            putBack.insert(putBack.begin(), it->name);
+        } else {
             *error += "\n" + CUtil::FormatId(157, it->path.c_str(), it->backup.c_str(),
                                              CUtil::SystemErrorText(code).c_str());
         }
+    }
+    // Without this line the user would take the files before the failing one for converted.
+    if (!putBack.empty()) {
+        std::string names;
+        for (const std::string& name : putBack) {
+            names += (names.empty() ? "" : ", ") + name;
+        }
+        *error +=
+            "\nThe files converted before in this run were put back from their backups: " + names;
     }
     run_.clear();
 }

@@ -209,6 +209,14 @@ TEST_F(ConverterTest, FailureAtAnyConversionLeavesEveryFileOfTheSetAsItWas) {
         EXPECT_FALSE(c.ConvertKind(kKindLanguage, true, false, "", c.Sets()[0], 2, &error));
         EXPECT_NE(error.find("Failure converting file abc."), std::string::npos) << error;
         EXPECT_NE(error.find("Write error. [BDO]"), std::string::npos) << error;
+        const char* putBack[] = {"", "abc.eng", "abc.eng, abc.deu"};
+        const std::string line =
+            "\nThe files converted before in this run were put back from "
+            "their backups: ";
+        EXPECT_EQ(error.find(line) == std::string::npos, k == 1) << error;
+        if (k > 1) {
+            EXPECT_EQ(error.substr(error.find(line) + line.size()), putBack[k - 1]);
+        }
         auto after = snapshot(set_);
         for (auto it = after.begin(); it != after.end();) {
             it = it->first.rfind("Backup.Brindo/", 0) == 0 ? after.erase(it) : std::next(it);
@@ -227,6 +235,10 @@ TEST_F(ConverterTest, FailureInALaterKindPutsBackEarlierKindsOfTheRun) {
     ASSERT_TRUE(c.ConvertKind(kKindProfiles, true, false, "", c.Sets()[0], 1, &error)) << error;
     EXPECT_EQ(readFile(set_ / "abc.fpt"), "v1\nprofiles");
     EXPECT_FALSE(c.ConvertKind(kKindType, true, false, "", c.Sets()[0], 2, &error));
+    // The message says that the earlier kind is back as it was, not left converted.
+    EXPECT_EQ(error,
+              "Failure converting file abc.typ to version 2: Write error. [BDO]\n"
+              "The files converted before in this run were put back from their backups: abc.fpt");
     auto after = snapshot(set_);
     std::erase_if(after, [](const auto& e) { return e.first.rfind("Backup.Brindo/", 0) == 0; });
     EXPECT_EQ(after, before);
@@ -343,6 +355,7 @@ TEST_F(ConverterTest, OutputFolderRules) {
 TEST_F(ConverterTest, OverwriteQuestionYesConvertsNoAborts) {
     const fs::path out = registry_.MirabusPath() / "out";
     writeFile(out / "abc.typ", "old");
+    writeFile(out / "abc.fmt", "old formats");
     for (bool yes : {false, true}) {
         SCOPED_TRACE(yes ? "Yes" : "No");
         CResourceConverter c = Scanned();
@@ -362,6 +375,9 @@ TEST_F(ConverterTest, OverwriteQuestionYesConvertsNoAborts) {
                       "click No to abort the conversion at this point.");
         EXPECT_EQ(c.Aborted(), !yes);
         EXPECT_EQ(readFile(out / "abc.typ"), yes ? "v2\ntypes" : "old");
+        // No leaves the output folder as it was, format file included.
+        EXPECT_EQ(readFile(out / "abc.fmt"), yes ? "formats" : "old formats");
+        writeFile(out / "abc.fmt", "old formats");
     }
 }
 

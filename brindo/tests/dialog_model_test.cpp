@@ -103,6 +103,33 @@ TEST_F(DialogModelFixture, SetDetailsShowVersionsAndProposals) {
     EXPECT_EQ(languages.versions, (std::vector<std::string>{" 3 ", " 2 ", " 1 "}));
 }
 
+TEST_F(DialogModelFixture, KindWithoutFilesShowsNothingOfTheSetShownBefore) {
+    const fs::path other = registry_.MirabusPath() / "Types" / "other";
+    fs::create_directories(other);
+    std::ofstream(other / "xyz.fpt") << "profiles";
+    api_.files.push_back(
+        {kKindProfiles, 3, {0x9F, 0xFF, 0xFF, 6, 0, 0, 0, 0}, 2, (other / "xyz.fpt").string()});
+    CBrindoDlgModel m = Model();
+    ASSERT_TRUE(m.Reload());
+    ASSERT_EQ(m.setTexts.size(), 2u);
+    ASSERT_EQ(m.languageCount, "2");
+    m.SelectSet(1);
+    EXPECT_TRUE(m.sections[0].hasFiles);
+    for (size_t i : {size_t(1), size_t(2)}) {
+        SCOPED_TRACE(i);
+        const KindSection& s = m.sections[i];
+        EXPECT_FALSE(s.hasFiles);
+        EXPECT_FALSE(s.convert);
+        EXPECT_EQ(s.current, "");
+        EXPECT_TRUE(s.versions.empty());
+        EXPECT_EQ(s.versionText, "");
+    }
+    EXPECT_EQ(m.languageCount, "");
+    m.SelectSet(0);
+    EXPECT_EQ(m.languageCount, "2");
+    EXPECT_EQ(m.sections[1].versionText, " 1 ");
+}
+
 TEST_F(DialogModelFixture, EnablingRule) {
     CBrindoDlgModel m = Model();
     ASSERT_TRUE(m.Reload());

@@ -266,7 +266,7 @@ void CAbaxenDlg::showMembers() {
     changeable_->SetValue(d.changeable);
     byProfile_->SetValue(d.byProfile);
     for (int id : {kManufacturerNumber, kClassMajor, kClassMinor, kUsageNumber, kChannelNumber,
-                   kUsageList, kIdOk}) {
+                   kManufacturerList, kCategory, kClassList, kUsageList, kChannelList, kIdOk}) {
         FindWindow(id)->Enable(model_.IsEnabled(id));
     }
     showing_ = false;
@@ -409,7 +409,11 @@ void CAbaxenDlg::onShow(wxShowEvent& event) {
 }
 
 void CAbaxenDlg::onHelp(wxHelpEvent&) {
-    platform::gui::showHelpContext(helpFile_, 1);
+    // F1 that does nothing looks broken: say why nothing opens.
+    if (!platform::gui::showHelpContext(helpFile_, 1)) {
+        platform::gui::messageBox("No help viewer is available for " + helpFile_ + ".",
+                                  wxOK | wxICON_INFORMATION, this);
+    }
 }
 
 void CAbaxenDlg::onContextMenu(wxContextMenuEvent&) {

@@ -87,6 +87,9 @@ TEST_F(DlgModelTest, ListsAreSortedWithTheFixedEntries) {
     EXPECT_EQ(model->Items(kUsageList),
               (std::vector<std::string>{kNotFound, "General Purpose", "Industrial",
                                         "Reserved Usage", "Residential"}));
+    for (int id : {kManufacturerList, kClassList, kUsageList, kChannelList, kCategory}) {
+        EXPECT_TRUE(model->IsEnabled(id)) << id;
+    }
 }
 
 TEST_F(DlgModelTest, ChoosingAManufacturerByName) {
@@ -476,6 +479,8 @@ TEST(DlgModelWithoutData, OnlyTheIdAndTheCheckBoxesWork) {
     ASSERT_TRUE(model.OnInitDialog());
     for (int id : {kManufacturerList, kClassList, kUsageList, kChannelList, kCategory}) {
         EXPECT_TRUE(model.Items(id).empty()) << id;
+        // A list with nothing to choose must not look as if it had.
+        EXPECT_FALSE(model.IsEnabled(id)) << id;
     }
     for (int id : {kManufacturerNumber, kClassMajor, kClassMinor, kUsageNumber, kChannelNumber}) {
         EXPECT_FALSE(model.IsEnabled(id)) << id;

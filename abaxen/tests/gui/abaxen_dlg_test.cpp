@@ -145,6 +145,26 @@ TEST_F(AbaxenDlgTest, EveryControlCarriesItsId) {
     EXPECT_TRUE(dlg->FindWindow(kIdOk)->IsEnabled());
 }
 
+TEST(AbaxenDlgWithoutData, EmptyListsAreOffAndTheIdStillWorks) {
+    CProgIDMgr empty([](const std::string&) -> std::optional<std::string> {
+        return std::string("/nonexistent/mirabus");
+    });
+    ASSERT_FALSE(empty.Load());
+    auto* dlg = new CAbaxenDlg(nullptr, empty);
+    dlg->Show();
+    processPendingEvents();
+    for (int id : {kManufacturerList, kCategory, kClassList, kUsageList, kChannelList}) {
+        SCOPED_TRACE(id);
+        EXPECT_FALSE(dlg->FindWindow(id)->IsEnabled());
+    }
+    for (int id : {kProgramId, kModelNumber, kDevelopment, kChangeable, kByProfile, kIdOk}) {
+        SCOPED_TRACE(id);
+        EXPECT_TRUE(dlg->FindWindow(id)->IsEnabled());
+    }
+    dlg->Destroy();
+    processPendingEvents();
+}
+
 TEST_F(AbaxenDlgTest, TypingAProgramIdFillsTheFields) {
     open();
     auto* id = control<wxTextCtrl>(kProgramId);
@@ -413,21 +433,29 @@ TEST_F(AbaxenDlgTest, AboutItemShowsTheDataFileVersion) {
     EXPECT_EQ(first, "Data File Version: 12");
 }
 
-TEST_F(AbaxenDlgTest, HelpRequestOpensContextOne) {
+TEST_F(AbaxenDlgTest, HelpRequestOpensContextOneOrSaysWhyNot) {
     open();
-    std::string file;
-    int context = 0;
-    auto previous = platform::gui::setHelpHandler([&](const std::string& f, int c) {
-        file = f;
-        context = c;
-        return true;
-    });
-    wxHelpEvent help(wxEVT_HELP, dlg->GetId());
-    help.SetEventObject(dlg);
-    dlg->GetEventHandler()->ProcessEvent(help);
-    platform::gui::setHelpHandler(std::move(previous));
-    EXPECT_EQ(file, "abaxen.chm");
-    EXPECT_EQ(context, 1);
+    for (bool viewer : {true, false}) {
+        SCOPED_TRACE(viewer ? "viewer" : "no viewer");
+        MessageBoxRecorder boxes;
+        std::string file;
+        int context = 0;
+        auto previous = platform::gui::setHelpHandler([&](const std::string& f, int c) {
+            file = f;
+            context = c;
+            return viewer;
+        });
+        wxHelpEvent help(wxEVT_HELP, dlg->GetId());
+        help.SetEventObject(dlg);
+        dlg->GetEventHandler()->ProcessEvent(help);
+        platform::gui::setHelpHandler(std::move(previous));
+        EXPECT_EQ(file, "abaxen.chm");
+        EXPECT_EQ(context, 1);
+        ASSERT_EQ(boxes.boxes.size(), viewer ? 0u : 1u);
+        if (!viewer) {
+            EXPECT_EQ(boxes.boxes[0].text, "No help viewer is available for abaxen.chm.");
+        }
+    }
 }
 
 TEST_F(AbaxenDlgTest, ModalRunEndsWithOkOrCancel) {

@@ -87,6 +87,7 @@ private:
     struct Converted {
         std::string path;
         std::string backup;
+        std::string name;  ///< the file name, for the message
     };
 
     void AddFile(uint32_t catalog, unsigned index, uint32_t kind);

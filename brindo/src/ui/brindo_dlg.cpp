@@ -7,6 +7,7 @@
 #include <wx/button.h>
 #include <wx/checkbox.h>
 #include <wx/choice.h>
+#include <wx/iconbndl.h>
 #include <wx/sizer.h>
 #include <wx/statbox.h>
 #include <wx/stattext.h>
@@ -38,6 +39,7 @@ CBrindoDlg::CBrindoDlg(wxWindow* parent, CBrindoDlgModel& model)
                wxDefaultSize, wxDEFAULT_DIALOG_STYLE | wxSYSTEM_MENU),
       model_(model) {
     SetId(102);
+    SetIcons(programIcons());
     auto* top = new wxBoxSizer(wxVERTICAL);
     top->Add(new wxStaticText(this, IDC_SET_LABEL, label(137)), 0, wxLEFT | wxRIGHT | wxTOP, 8);
     set_ = new wxChoice(this, IDC_SET);
@@ -69,10 +71,18 @@ CBrindoDlg::CBrindoDlg(wxWindow* parent, CBrindoDlgModel& model)
         auto* box = new wxStaticBoxSizer(new wxStaticBox(this, s.group, wxEmptyString), wxVERTICAL);
         wxWindow* area = box->GetStaticBox();
         Section& view = sections_[i];
+        // Two lines a kind, so that the dialog fits a screen of 768 lines: the check boxes on
+        // one, the versions side by side on the other.
         view.convert = new wxCheckBox(area, s.convert, label(s.convertLabel));
-        box->Add(view.convert, 0, wxALL, 4);
-        auto* grid = new wxFlexGridSizer(2, 4, 4);
+        view.purge = new wxCheckBox(area, s.purge, label(s.purgeLabel));
+        auto* checks = new wxBoxSizer(wxHORIZONTAL);
+        checks->Add(view.convert, 0, wxALIGN_CENTER_VERTICAL);
+        checks->AddStretchSpacer();
+        checks->Add(view.purge, 0, wxALIGN_CENTER_VERTICAL);
+        box->Add(checks, 0, wxEXPAND | wxALL, 4);
+        auto* grid = new wxFlexGridSizer(4, 4, 8);
         grid->AddGrowableCol(1);
+        grid->AddGrowableCol(3);
         grid->Add(new wxStaticText(area, s.currentLabel, label(139)), 0, wxALIGN_CENTER_VERTICAL);
         view.current = readOnlyEdit(area, s.current);
         grid->Add(view.current, 1, wxEXPAND);
@@ -91,8 +101,6 @@ CBrindoDlg::CBrindoDlg(wxWindow* parent, CBrindoDlgModel& model)
             grid->Add(languageCount_, 1, wxEXPAND);
         }
         box->Add(grid, 0, wxEXPAND | wxALL, 4);
-        view.purge = new wxCheckBox(area, s.purge, label(s.purgeLabel));
-        box->Add(view.purge, 0, wxALL, 4);
         top->Add(box, 0, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 8);
     }
 

@@ -1,14 +1,20 @@
-// The converter window's about box, folder browser and help, through the foundation library.
+// The converter window's icon, about box, folder browser and help, through the foundation library.
 #include "folder_services.h"
 
 #include <climits>
 #include <cstdlib>
+
+#include <wx/artprov.h>
+#include <wx/iconbndl.h>
 
 #include "obudyn/obudyn.h"
 #include "platform/gui/gui.h"
 
 namespace brindo {
 namespace {
+
+// The converter's picture: a stock image of the toolkit stands for icon and bitmap.
+const wxArtID kProgramArt = wxART_FILE_SAVE_AS;
 
 std::string programPath() {
     char path[PATH_MAX];
@@ -27,12 +33,26 @@ bool browseForFolder(wxWindow* parent, const std::string& title, std::string* ch
     return true;
 }
 
-void showAbout(wxWindow* /*parent*/) {
-    QuenvarAboutDialogEx(programPath().c_str(), nullptr, "", "", ObuProduct(64), 10, nullptr);
+wxIconBundle programIcons() {
+    wxIconBundle icons;
+    for (const wxSize size : {wxSize(16, 16), wxSize(32, 32)}) {
+        icons.AddIcon(wxArtProvider::GetIcon(kProgramArt, wxART_FRAME_ICON, size));
+    }
+    return icons;
 }
 
-void showHelpTopic(wxWindow* /*parent*/, int topic) {
-    platform::gui::showHelpContext(programPath() + ".chm", topic);
+void showAbout(wxWindow* /*parent*/) {
+    const wxBitmap picture = wxArtProvider::GetBitmap(kProgramArt, wxART_MESSAGE_BOX);
+    QuenvarAboutDialogEx(programPath().c_str(), &picture, "", "", ObuProduct(64), 10, nullptr);
+}
+
+void showHelpTopic(wxWindow* parent, int topic) {
+    const std::string file = programPath() + ".chm";
+    // A Help button that does nothing looks broken: say why nothing opens.
+    if (!platform::gui::showHelpContext(file, topic)) {
+        platform::gui::messageBox("No help viewer is available for " + file + ".",
+                                  wxOK | wxICON_INFORMATION, parent);
+    }
 }
 
 }  // namespace brindo

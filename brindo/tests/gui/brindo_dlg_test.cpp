@@ -4,6 +4,7 @@
 #include <wx/button.h>
 #include <wx/checkbox.h>
 #include <wx/choice.h>
+#include <wx/testing.h>
 #include <wx/textctrl.h>
 
 #include <filesystem>
@@ -14,6 +15,9 @@
 #include "brindo/util.h"
 #include "brindo/vesk_api.h"
 #include "brindo_dlg.h"
+#include "obudyn/obudyn.h"
+#include "platform/gui/gui.h"
+#include "platform/gui/testing.h"
 
 namespace fs = std::filesystem;
 
@@ -59,14 +63,14 @@ protected:
     testing::TestRegistry registry_;
     fs::path set_;
     testing::FakeVeskApi api_;
+    CResourceConverter converter_{api_};
+    CBrindoDlgModel model_{converter_,
+                           [](const std::string&, const std::string&, int) { return kIdOk; }};
 };
 
 TEST_F(DialogTest, ControlsCarryTheirIdsAndFollowTheModel) {
-    CResourceConverter converter(api_);
-    CBrindoDlgModel model(converter,
-                          [](const std::string&, const std::string&, int) { return kIdOk; });
-    ASSERT_TRUE(model.Reload());
-    CBrindoDlg dialog(nullptr, model);
+    ASSERT_TRUE(model_.Reload());
+    CBrindoDlg dialog(nullptr, model_);
     EXPECT_EQ(control<wxChoice>(&dialog, IDC_SET)->GetStringSelection(),
               "abc 9F:FF:FF:05:00:12:04:01 / 3");
     EXPECT_EQ(control<wxTextCtrl>(&dialog, IDC_TYPE_CURRENT)->GetValue(), "2");
@@ -82,11 +86,8 @@ TEST_F(DialogTest, ControlsCarryTheirIdsAndFollowTheModel) {
 }
 
 TEST_F(DialogTest, LabelsComeFromTheStringTableUnderTheirIds) {
-    CResourceConverter converter(api_);
-    CBrindoDlgModel model(converter,
-                          [](const std::string&, const std::string&, int) { return kIdOk; });
-    ASSERT_TRUE(model.Reload());
-    CBrindoDlg dialog(nullptr, model);
+    ASSERT_TRUE(model_.Reload());
+    CBrindoDlg dialog(nullptr, model_);
     EXPECT_EQ(dialog.GetTitle(), "Quenvar Talvo Resource File Converter");
     struct Case {
         int id;
@@ -136,11 +137,8 @@ bool showsWhole(wxWindow* window, const std::string& text) {
 }
 
 TEST_F(DialogTest, NamesPathsAndStatusTextsShowWhole) {
-    CResourceConverter converter(api_);
-    CBrindoDlgModel model(converter,
-                          [](const std::string&, const std::string&, int) { return kIdOk; });
-    ASSERT_TRUE(model.Reload());
-    CBrindoDlg dialog(nullptr, model);
+    ASSERT_TRUE(model_.Reload());
+    CBrindoDlg dialog(nullptr, model_);
     const std::string set = "stdtypes2024 80:00:00:00:00:00:00:00 / 0";
     const std::string path = "/home/Administrator/.local/share/mirabus/Types/Standard/2024";
     ASSERT_EQ(path.size(), 60u);
@@ -167,6 +165,9 @@ TEST_F(DialogTest, NamesPathsAndStatusTextsShowWhole) {
     }
     // A failure text longer than a line wraps in the status area instead of being cut.
     EXPECT_TRUE(control<wxTextCtrl>(&dialog, IDC_STATUS)->IsMultiLine());
+    // The whole dialog, buttons and status line included, fits a screen of 768 lines beside a
+    // title bar and a panel.
+    EXPECT_LE(dialog.GetSize().y, 700);
 }
 
 TEST_F(DialogTest, ConvertButtonConvertsTheSetInPlace) {
@@ -191,6 +192,60 @@ TEST_F(DialogTest, ConvertButtonConvertsTheSetInPlace) {
     EXPECT_TRUE(fs::exists(set_ / "Backup.Brindo" / "abc.typ.v2"));
     EXPECT_TRUE(fs::exists(set_ / "Backup.Brindo" / "abc.fpt.v3"));
     EXPECT_TRUE(control<wxCheckBox>(&dialog, IDC_REPLACE)->GetValue());
+}
+
+TEST_F(DialogTest, HelpSaysSoWhenNoHelpCanBeShown) {
+    ASSERT_TRUE(model_.Reload());
+    CBrindoDlg dialog(nullptr, model_);
+    std::vector<int> topics;
+    for (bool viewer : {false, true}) {
+        SCOPED_TRACE(viewer ? "viewer" : "no viewer");
+        platform::gui::testkit::MessageBoxRecorder boxes;
+        topics.clear();
+        auto previousHelp = platform::gui::setHelpHandler([&](const std::string& file, int topic) {
+            EXPECT_NE(file.find(".chm"), std::string::npos) << file;
+            topics.push_back(topic);
+            return viewer;
+        });
+        click(&dialog, IDC_HELP_BUTTON);
+        wxHelpEvent f1(wxEVT_HELP, dialog.GetId());
+        dialog.GetEventHandler()->ProcessEvent(f1);
+        platform::gui::setHelpHandler(previousHelp);
+        EXPECT_EQ(topics, (std::vector<int>{1, 1}));
+        ASSERT_EQ(boxes.boxes.size(), viewer ? 0u : 2u);
+        for (const auto& box : boxes.boxes) {
+            EXPECT_EQ(box.text.rfind("No help viewer is available for ", 0), 0u) << box.text;
+        }
+    }
+}
+
+// Tells whether the about box shows a picture, then closes it.
+class ExpectAboutPicture : public wxExpectModalBase<wxDialog, ExpectAboutPicture> {
+public:
+    explicit ExpectAboutPicture(bool* picture) : picture_(picture) {}
+
+protected:
+    int OnInvoked(wxDialog* dlg) const override {
+        if (dlg->GetName() != obudyn::kAboutDialogName) {
+            return wxID_NONE;
+        }
+        *picture_ = dlg->FindWindow(obudyn::kAboutBitmap) != nullptr;
+        return wxID_OK;
+    }
+
+private:
+    bool* picture_;
+};
+
+TEST_F(DialogTest, WindowHasItsIconAndTheAboutBoxItsPicture) {
+    ASSERT_TRUE(model_.Reload());
+    CBrindoDlg dialog(nullptr, model_);
+    EXPECT_FALSE(dialog.GetIcons().IsEmpty());
+    bool picture = false;
+    wxCommandEvent about(wxEVT_MENU, wxID_ABOUT);
+    about.SetEventObject(&dialog);
+    wxTEST_DIALOG(dialog.GetEventHandler()->ProcessEvent(about), ExpectAboutPicture(&picture));
+    EXPECT_TRUE(picture);
 }
 
 TEST(SampleDialogTest, ConvertsASampleSetThroughTheAccessLibrary) {
