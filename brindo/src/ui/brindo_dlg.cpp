@@ -162,7 +162,7 @@ CBrindoDlg::CBrindoDlg(wxWindow* parent, CBrindoDlgModel& model)
         e.Skip();
     });
     model_.onStatus = [this](const std::string& text) {
-        status_->ChangeValue(platform::gui::toWx(text));
+        status_->ChangeValue(platform::gui::textWithPathToWx(text));
         status_->Update();
     };
     TransferDataToWindow();
@@ -198,7 +198,7 @@ bool CBrindoDlg::TransferDataToWindow() {
         set_->Append(platform::gui::toWx(text));
     }
     set_->SetSelection(model_.selected);
-    location_->ChangeValue(platform::gui::toWx(model_.folder));
+    location_->ChangeValue(platform::gui::pathToWx(model_.folder));
     for (int i = 0; i < 3; ++i) {
         const KindSection& s = model_.sections[size_t(i)];
         Section& view = sections_[i];
@@ -215,8 +215,8 @@ bool CBrindoDlg::TransferDataToWindow() {
     }
     languageCount_->ChangeValue(platform::gui::toWx(model_.languageCount));
     replace_->SetValue(model_.replace);
-    output_->ChangeValue(platform::gui::toWx(model_.outputFolder));
-    status_->ChangeValue(platform::gui::toWx(model_.status));
+    output_->ChangeValue(platform::gui::pathToWx(model_.outputFolder));
+    status_->ChangeValue(platform::gui::textWithPathToWx(model_.status));
     transferring_ = false;
     ApplyEnabling();
     return true;
@@ -231,7 +231,7 @@ bool CBrindoDlg::TransferDataFromWindow() {
         s.versionText = platform::gui::fromWx(view.version->GetStringSelection());
     }
     model_.replace = replace_->GetValue();
-    model_.outputFolder = platform::gui::fromWx(output_->GetValue());
+    model_.outputFolder = platform::gui::pathFromWx(output_->GetValue());
     return true;
 }
 
@@ -251,13 +251,13 @@ void CBrindoDlg::OnRuleClick(wxCommandEvent&) {
     TransferDataFromWindow();
     model_.Touch();
     ApplyEnabling();
-    status_->ChangeValue(platform::gui::toWx(model_.status));
+    status_->ChangeValue(platform::gui::textWithPathToWx(model_.status));
 }
 
 void CBrindoDlg::OnVersionChange(wxCommandEvent&) {
     TransferDataFromWindow();
     model_.Touch();
-    status_->ChangeValue(platform::gui::toWx(model_.status));
+    status_->ChangeValue(platform::gui::textWithPathToWx(model_.status));
 }
 
 void CBrindoDlg::OnSetChange(wxCommandEvent&) {
@@ -283,10 +283,10 @@ void CBrindoDlg::OnConvert(wxCommandEvent&) {
 
 void CBrindoDlg::OnBrowse(wxCommandEvent&) {
     model_.Touch();
-    status_->ChangeValue(platform::gui::toWx(model_.status));
+    status_->ChangeValue(platform::gui::textWithPathToWx(model_.status));
     std::string chosen;
     if (browseForFolder(this, CUtil::LoadString(166), &chosen)) {
-        output_->SetValue(platform::gui::toWx(chosen));
+        output_->SetValue(platform::gui::pathToWx(chosen));
     }
 }
 

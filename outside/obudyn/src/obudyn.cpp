@@ -14,34 +14,58 @@
 #include <wx/utils.h>
 
 #include "platform/gui/gui.h"
+#include "platform/gui/message_dialog.h"
 
-using platform::gui::fromWx;
+using platform::gui::pathFromWx;
+using platform::gui::pathToWx;
 using platform::gui::toWx;
+
+namespace {
+
+// The program's name from its path: the file name without extension, as its menus write it.
+wxString programName(const char* programPath) {
+    wxString name = wxFileName(pathToWx(programPath ? programPath : "")).GetName();
+    if (!name.empty()) {
+        name[0] = wxToupper(name[0]);
+    }
+    return name;
+}
+
+}  // namespace
 
 void QuenvarAboutDialogEx(const char* programPath, const wxBitmap* bitmap, const char* firstText,
                           const char* secondText, ObuProduct /*product*/, unsigned /*value*/,
                           wxWindow* owner) {
-    wxString name = wxFileName(toWx(programPath ? programPath : "")).GetName();
-    wxDialog dlg(owner, wxID_ANY, "About " + name, wxDefaultPosition, wxDefaultSize,
-                 wxDEFAULT_DIALOG_STYLE, obudyn::kAboutDialogName);
+    const wxString name = programName(programPath);
+    const wxString title = name.empty() ? wxString("About") : "About " + name;
+    wxDialog dlg(owner, wxID_ANY, title, wxDefaultPosition, wxDefaultSize, wxDEFAULT_DIALOG_STYLE,
+                 obudyn::kAboutDialogName);
+    const int gap = dlg.FromDIP(12);
     auto* row = new wxBoxSizer(wxHORIZONTAL);
     if (bitmap != nullptr && bitmap->IsOk()) {
-        row->Add(new wxStaticBitmap(&dlg, obudyn::kAboutBitmap, *bitmap), 0, wxALL, 10);
+        row->Add(new wxStaticBitmap(&dlg, obudyn::kAboutBitmap, *bitmap), 0, wxALL, gap);
     }
     auto* texts = new wxBoxSizer(wxVERTICAL);
-    texts->Add(new wxStaticText(&dlg, obudyn::kAboutProgramName, name), 0, wxBOTTOM, 8);
+    auto* heading = new wxStaticText(&dlg, obudyn::kAboutProgramName, name);
+    heading->SetFont(heading->GetFont().Bold().Larger());
+    texts->Add(heading, 0, wxBOTTOM, gap);
     const char* lines[] = {firstText, secondText};
     const int ids[] = {obudyn::kAboutFirstText, obudyn::kAboutSecondText};
     for (int i = 0; i < 2; ++i) {
         if (lines[i] != nullptr && *lines[i] != '\0') {
-            texts->Add(new wxStaticText(&dlg, ids[i], toWx(lines[i])), 0, wxBOTTOM, 4);
+            texts->Add(new wxStaticText(&dlg, ids[i], toWx(lines[i])), 0, wxBOTTOM, gap / 2);
         }
     }
-    row->Add(texts, 1, wxALL, 10);
+    row->Add(texts, 1, wxALL | wxALIGN_CENTER_VERTICAL, gap);
     auto* all = new wxBoxSizer(wxVERTICAL);
     all->Add(row, 1, wxEXPAND);
-    all->Add(new wxButton(&dlg, wxID_OK, "OK"), 0, wxALIGN_RIGHT | wxALL, 10);
+    // A strut as wide as the title needs, so the title bar shows it whole.
+    all->Add(platform::gui::titleBarWidth(dlg, title), 0);
+    auto* ok = new wxButton(&dlg, wxID_OK, "OK");
+    ok->SetDefault();
+    all->Add(ok, 0, wxALIGN_RIGHT | wxLEFT | wxRIGHT | wxBOTTOM, gap);
     dlg.SetSizerAndFit(all);
+    dlg.CentreOnParent();
     dlg.ShowModal();
 }
 
@@ -56,7 +80,7 @@ int ObuBrowseFolder(wxWindow* owner, char* path, const char* title, uint32_t /*f
     wxDialog dlg(owner, wxID_ANY, toWx(title ? title : ""), wxDefaultPosition, wxSize(420, 480),
                  wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER, obudyn::kBrowseDialogName);
     auto* tree = new wxGenericDirCtrl(&dlg, obudyn::kBrowseTree,
-                                      start.empty() ? wxString(wxGetHomeDir()) : toWx(start),
+                                      start.empty() ? wxString(wxGetHomeDir()) : pathToWx(start),
                                       wxDefaultPosition, wxDefaultSize, wxDIRCTRL_DIR_ONLY);
     auto* all = new wxBoxSizer(wxVERTICAL);
     all->Add(new wxStaticText(&dlg, wxID_ANY, toWx(title ? title : "")), 0, wxALL, 8);
@@ -66,7 +90,7 @@ int ObuBrowseFolder(wxWindow* owner, char* path, const char* title, uint32_t /*f
     if (dlg.ShowModal() != wxID_OK) {
         return 0;
     }
-    std::string chosen = fromWx(tree->GetPath());
+    std::string chosen = pathFromWx(tree->GetPath());
     // A path cut to fit would name another folder.
     if (chosen.empty() || chosen.size() >= static_cast<size_t>(kObuPathSize)) {
         return 0;

@@ -445,7 +445,8 @@ void ControlWindow::showWhyClosed(const std::string& folder, const std::string& 
     wxTreeItemId row = tree_->GetFirstChild(tree_->GetRootItem(), cookie);
     if (row.IsOk()) {
         const std::string why = folder.empty() ? err : folder + ": " + err;
-        tree_->SetItemText(row, platform::gui::toWx("No catalog is open (" + why + ")"));
+        tree_->SetItemText(row,
+                           platform::gui::textWithPathToWx("No catalog is open (" + why + ")"));
     }
     fire(kActiveSetChanged, {Variant(std::string_view("")), Variant(int16_t{0})});
 }

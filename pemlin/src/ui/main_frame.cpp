@@ -24,7 +24,8 @@ namespace pemlin::ui {
 
 namespace {
 
-using platform::gui::fromWx;
+using platform::gui::pathFromWx;
+using platform::gui::pathToWx;
 using platform::gui::toWx;
 
 constexpr const char* kOpenFilter =
@@ -116,10 +117,10 @@ CMainFrame::CMainFrame(CProfile profile)
     doc_ = std::make_unique<CPmlDoc>(*this, treeOptions(profile_));
     chooseFile_ = [this](bool save) {
         wxFileDialog dialog(
-            this, save ? "Save As" : "Open", toWx(doc_->GetTitle()), save ? "usage.xml" : "",
+            this, save ? "Save As" : "Open", pathToWx(doc_->GetTitle()), save ? "usage.xml" : "",
             save ? "Usage Hint Files(*.xml)|*.xml" : kOpenFilter,
             save ? wxFD_SAVE | wxFD_OVERWRITE_PROMPT : wxFD_OPEN | wxFD_FILE_MUST_EXIST);
-        return dialog.ShowModal() == wxID_OK ? fromWx(dialog.GetPath()) : std::string();
+        return dialog.ShowModal() == wxID_OK ? pathFromWx(dialog.GetPath()) : std::string();
     };
     treeView_->SetTree(&doc_->Tree());
     Editor()->SetChangeHandler([this] { doc_->SetModifiedFlag(true); });
@@ -269,7 +270,7 @@ void CMainFrame::RebuildRecentMenu() {
     }
     int number = 1;
     for (const std::string& path : recent_.Items()) {
-        wxString shown = toWx(path);
+        wxString shown = pathToWx(path);
         shown.Replace("&", "&&");  // a path's own '&' is no mnemonic
         fileMenu_->Insert(at++, kIdFileMru1 + number - 1,
                           wxString::Format("&%d %s", number, shown));
@@ -281,7 +282,7 @@ void CMainFrame::RebuildRecentMenu() {
 
 void CMainFrame::SetStatusText(const std::string& text) {
     if (GetStatusBar()) {
-        wxFrame::SetStatusText(toWx(text), 0);
+        wxFrame::SetStatusText(platform::gui::textWithPathToWx(text), 0);
         GetStatusBar()->Refresh();
     }
 }
@@ -344,7 +345,7 @@ void CMainFrame::ShowSelection(CPmlTreeNode* row) {
 
 void CMainFrame::TitleChanged(const std::string& title) {
     const std::string app = loadString(kIdsAppTitle);
-    SetTitle(toWx(title.empty() ? app : title + " - " + app));
+    SetTitle(title.empty() ? toWx(app) : pathToWx(title) + toWx(" - " + app));
 }
 
 void CMainFrame::RecentFileAdded(const std::string& path) {

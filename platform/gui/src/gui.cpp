@@ -9,6 +9,7 @@
 
 #include "platform/base/case.h"
 #include "platform/base/latin1.h"
+#include "platform/gui/message_dialog.h"
 
 namespace platform::gui {
 
@@ -27,7 +28,13 @@ Hooks& hooks() {
 }
 
 int showWithToolkit(const MessageBoxRequest& r) {
-    return wxMessageBox(toWx(breakLongWords(r.text)), toWx(r.caption), r.style, r.parent);
+    long style = r.style;
+    // As the toolkit's own box: an icon unless none is asked for.
+    if ((style & wxICON_NONE) == 0 && (style & wxICON_MASK) == 0) {
+        style |= (style & wxYES) != 0 ? wxICON_QUESTION : wxICON_INFORMATION;
+    }
+    MessageDialog box(r.parent, textWithPathToWx(breakLongWords(r.text)), toWx(r.caption), style);
+    return showMessageDialog(box);
 }
 
 }  // namespace
@@ -37,6 +44,11 @@ std::string breakLongWords(std::string_view text, std::size_t width) {
     out.reserve(text.size() + text.size() / (width == 0 ? 1 : width));
     std::size_t run = 0;
     for (char c : text) {
+        // The tail bytes of a UTF-8 character in a path: never split from their lead.
+        if ((static_cast<unsigned char>(c) & 0xC0) == 0x80) {
+            out += c;
+            continue;
+        }
         if (c == ' ' || c == '\t' || c == '\n' || c == '\r') {
             run = 0;
         } else if (width > 0 && run == width) {
@@ -58,6 +70,40 @@ wxString toWx(std::string_view latin1) {
 std::string fromWx(const wxString& text) {
     wxScopedCharBuffer utf8 = text.utf8_str();
     return platform::base::utf8ToLatin1(std::string_view(utf8.data(), utf8.length()));
+}
+
+namespace {
+
+// File names here are UTF-8 bytes; a byte that is no UTF-8 maps to a private character of its
+// own and back, so any name the file system holds crosses whole.
+const wxMBConv& pathConversion() {
+    static const wxMBConvUTF8 conv(wxMBConvUTF8::MAP_INVALID_UTF8_TO_PUA);
+    return conv;
+}
+
+// Where the conversion above puts a byte that is no UTF-8.
+constexpr wxUint32 kStrayByteBase = 0x100000;
+
+}  // namespace
+
+wxString pathToWx(std::string_view path) {
+    return wxString(path.data(), pathConversion(), path.size());
+}
+
+std::string pathFromWx(const wxString& text) {
+    wxScopedCharBuffer bytes = text.mb_str(pathConversion());
+    return std::string(bytes.data(), bytes.length());
+}
+
+wxString textWithPathToWx(std::string_view text) {
+    wxString shown = pathToWx(text);
+    for (auto it = shown.begin(); it != shown.end(); ++it) {
+        const wxUint32 c = (*it).GetValue();
+        if (c >= kStrayByteBase && c < kStrayByteBase + 0x100) {
+            *it = wxUniChar(c - kStrayByteBase);  // a Latin-1 byte of the text
+        }
+    }
+    return shown;
 }
 
 CommandLineInfo parseCommandLine(const std::vector<std::string>& args) {
@@ -151,6 +197,18 @@ int messageBoxId(const StringTable& table, unsigned id, long style, wxWindow* pa
     return show(std::move(r));
 }
 
+int titleBarWidth(const wxWindow& window, const wxString& title) {
+    // Window managers draw titles bold, and a little larger than the dialog's text.
+    wxFont font = window.GetFont().Bold();
+    font.SetFractionalPointSize(font.GetFractionalPointSize() * 1.2);
+    int text = 0;
+    int height = 0;
+    window.GetTextExtent(title, &text, &height, nullptr, nullptr, &font);
+    // The close, minimise and maximise buttons and the bar's margins.
+    const int buttons = 4 * window.FromDIP(32);
+    return text + buttons;
+}
+
 WindowPlacement capturePlacement(const wxTopLevelWindow& window) {
     wxRect r = window.GetRect();
     return WindowPlacement{r.x, r.y, r.width, r.height};
@@ -196,7 +254,7 @@ bool Application::OnInit() {
     std::setlocale(LC_NUMERIC, "C");
     std::vector<std::string> args;
     for (int i = 1; i < argc; ++i) {
-        args.push_back(fromWx(argv[i]));
+        args.push_back(pathFromWx(argv[i]));
     }
     commandLine_ = parseCommandLine(args);
     return InitInstance();

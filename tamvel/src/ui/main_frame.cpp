@@ -81,7 +81,7 @@ CMainFrame::CMainFrame()
     view_ = new CVarselTamvelView(this);
     view_->setStatusHandler([this](const std::string& text) {
         if (GetStatusBar()) {
-            GetStatusBar()->SetStatusText(platform::gui::toWx(text), kActiveSetPane);
+            GetStatusBar()->SetStatusText(platform::gui::textWithPathToWx(text), kActiveSetPane);
             GetStatusBar()->Update();
         }
     });
@@ -308,8 +308,9 @@ void CMainFrame::onIdle(wxIdleEvent& event) {
         return;
     }
     const std::string& status = view_->state().statusText;
-    if (!status.empty() && bar->GetStatusText(kActiveSetPane) != platform::gui::toWx(status)) {
-        bar->SetStatusText(platform::gui::toWx(status), kActiveSetPane);
+    const wxString shown = platform::gui::textWithPathToWx(status);
+    if (!status.empty() && bar->GetStatusText(kActiveSetPane) != shown) {
+        bar->SetStatusText(shown, kActiveSetPane);
     }
     struct {
         int pane;
@@ -338,8 +339,10 @@ void CMainFrame::onStatusMotion(wxMouseEvent& event) {
     std::string rest = colon == std::string::npos ? status : status.substr(colon + 1);
     wxClientDC dc(this);
     dc.SetFont(bar->GetFont());
-    bool clipped = dc.GetTextExtent(platform::gui::toWx(status)).x > pane.width;
-    wxString tip = pane.Contains(event.GetPosition()) && clipped ? platform::gui::toWx(rest) : "";
+    bool clipped = dc.GetTextExtent(platform::gui::textWithPathToWx(status)).x > pane.width;
+    wxString tip = pane.Contains(event.GetPosition()) && clipped
+                       ? platform::gui::textWithPathToWx(rest)
+                       : wxString();
     if (bar->GetToolTipText() != tip) {
         bar->SetToolTip(tip);
     }

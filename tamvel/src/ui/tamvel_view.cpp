@@ -235,12 +235,12 @@ bool CVarselTamvelView::fileDialog(const FileDialogRequest& request, std::string
     wxString title = request.title.empty() ? wxString(request.save ? wxFileSelectorPromptStr
                                                                    : wxFileSelectorPromptStr)
                                            : platform::gui::toWx(request.title);
-    wxFileDialog dialog(nullptr, title, platform::gui::toWx(request.initialFolder),
-                        platform::gui::toWx(request.proposedName), filter, style);
+    wxFileDialog dialog(nullptr, title, platform::gui::pathToWx(request.initialFolder),
+                        platform::gui::pathToWx(request.proposedName), filter, style);
     if (dialog.ShowModal() != wxID_OK) {
         return false;
     }
-    *path = platform::gui::fromWx(dialog.GetPath());
+    *path = platform::gui::pathFromWx(dialog.GetPath());
     return true;
 }
 

@@ -11,7 +11,6 @@
 #include <wx/choice.h>
 #include <wx/filedlg.h>
 #include <wx/listbox.h>
-#include <wx/msgdlg.h>
 #include <wx/panel.h>
 #include <wx/radiobut.h>
 #include <wx/settings.h>
@@ -24,10 +23,13 @@
 
 #include "obudyn/obudyn.h"
 #include "platform/gui/gui.h"
+#include "platform/gui/message_dialog.h"
 
 namespace quirram {
 
 using platform::gui::fromWx;
+using platform::gui::pathFromWx;
+using platform::gui::pathToWx;
 using platform::gui::toWx;
 
 namespace {
@@ -117,8 +119,22 @@ Kind KindOf(int dialogId, int id) {
     return Kind::Label;
 }
 
+// The edits that hold a folder or file name.
+bool IsPathEdit(int dialogId, int id) {
+    return (dialogId == dialog::kWelcome && id == CPageWelcome::kOutputFolder) ||
+           (dialogId == dialog::kTools && id == CPageTools::kLocation) ||
+           (dialogId == dialog::kServer &&
+            (id == CPageServer::kRootIndex || id == CPageServer::kTransformation));
+}
+
+// What an edit of the page holds, as the page keeps it.
+std::string EditText(int dialogId, const wxTextCtrl& edit) {
+    return IsPathEdit(dialogId, edit.GetId()) ? pathFromWx(edit.GetValue())
+                                              : fromWx(edit.GetValue());
+}
+
 // "\r\n" and a lone "\r" as the toolkit's line ends.
-wxString DisplayText(const std::string& text) {
+std::string DisplayLines(const std::string& text) {
     std::string out;
     for (size_t i = 0; i < text.size(); ++i) {
         if (text[i] == '\r') {
@@ -130,7 +146,12 @@ wxString DisplayText(const std::string& text) {
             out += text[i];
         }
     }
-    return toWx(out);
+    return out;
+}
+
+// Texts of the pages and the log name folders and files.
+wxString DisplayText(const std::string& text) {
+    return platform::gui::textWithPathToWx(DisplayLines(text));
 }
 
 // The explanation's height for its text: at least the page's standard height, and tall enough
@@ -219,10 +240,10 @@ Answer CWxReportUi::AskAbortRetryIgnore(const std::string& text) {
             if (recorded) {
                 answer = platform::gui::messageBox(text, style, parent);
             } else {
-                wxMessageDialog box(parent, DisplayText(text), toWx(kProductName), style);
+                platform::gui::MessageDialog box(parent, DisplayText(text), toWx(kProductName),
+                                                 style);
                 box.SetYesNoCancelLabels("&Abort", "&Retry", "&Ignore");
-                int result = box.ShowModal();
-                answer = result == wxID_YES ? wxYES : result == wxID_NO ? wxNO : wxCANCEL;
+                answer = platform::gui::showMessageDialog(box);
             }
             return answer == wxYES  ? Answer::Abort
                    : answer == wxNO ? Answer::Retry
@@ -240,8 +261,7 @@ void CWxReportUi::Message(const std::string& text, BoxIcon icon) {
                                                         : wxICON_EXCLAMATION);
     OnWindowThread(
         [shared = shared_, text, style] {
-            return platform::gui::messageBox(fromWx(DisplayText(text)), style,
-                                             shared->dialog.load());
+            return platform::gui::messageBox(DisplayLines(text), style, shared->dialog.load());
         },
         shared_->closing, static_cast<int>(wxOK));
 }
@@ -291,12 +311,12 @@ std::optional<std::string> CWxFileDialog::ChooseFile(const FileDialogRequest& re
     }
     long style = request.save ? (wxFD_SAVE | wxFD_OVERWRITE_PROMPT)
                               : (wxFD_OPEN | (request.mustExist ? wxFD_FILE_MUST_EXIST : 0));
-    wxFileDialog dialog(*owner_, wxFileSelectorPromptStr, toWx(request.initialFolder),
-                        toWx(request.initialName), toWx(filter), style);
+    wxFileDialog dialog(*owner_, wxFileSelectorPromptStr, pathToWx(request.initialFolder),
+                        pathToWx(request.initialName), toWx(filter), style);
     if (dialog.ShowModal() != wxID_OK) {
         return std::nullopt;
     }
-    std::string path = fromWx(dialog.GetPath());
+    std::string path = pathFromWx(dialog.GetPath());
     // The toolkit adds no default extension of its own.
     std::string name = path.substr(path.find_last_of('/') + 1);
     if (!request.defaultExtension.empty() && name.find('.') == std::string::npos) {
@@ -453,8 +473,9 @@ void CWizardDialog::RefreshPage() {
             case Kind::Explanation:
             case Kind::Edit:
                 if (auto* t = dynamic_cast<wxTextCtrl*>(w);
-                    t && fromWx(t->GetValue()) != state.text) {
-                    t->ChangeValue(DisplayText(state.text));
+                    t && EditText(page.GetDialogId(), *t) != state.text) {
+                    t->ChangeValue(IsPathEdit(page.GetDialogId(), id) ? pathToWx(state.text)
+                                                                      : DisplayText(state.text));
                     if (KindOf(page.GetDialogId(), id) == Kind::Explanation) {
                         int standard =
                             panel
@@ -608,7 +629,7 @@ void CWizardDialog::OnWidget(wxCommandEvent& event) {
     ControlEvent what = ControlEvent::Clicked;
     switch (KindOf(page.GetDialogId(), id)) {
         case Kind::Edit:
-            state.text = fromWx(static_cast<wxTextCtrl*>(w)->GetValue());
+            state.text = EditText(page.GetDialogId(), *static_cast<wxTextCtrl*>(w));
             what = ControlEvent::Changed;
             break;
         case Kind::Check:

@@ -19,6 +19,17 @@ namespace platform::gui {
 wxString toWx(std::string_view latin1);
 std::string fromWx(const wxString& text);
 
+/// A path as the file system names it (its bytes, UTF-8 on this system) as the toolkit's text,
+/// and back: what a dialog or the command line gives names the file that exists, and what is
+/// shown reads as the name. Bytes that are no UTF-8 survive the round trip (shown as private
+/// characters).
+wxString pathToWx(std::string_view path);
+std::string pathFromWx(const wxString& text);
+
+/// A Latin-1 text that may carry a path's bytes (a message naming a file): every well-formed
+/// UTF-8 sequence shows as its character, every other byte as its Latin-1 character.
+wxString textWithPathToWx(std::string_view text);
+
 /// The framework's standard switches of a program's command line.
 struct CommandLineInfo {
     bool embedding = false;    ///< "Embedding": started to serve an embedded object
@@ -70,6 +81,10 @@ using StringTable = std::function<std::string(unsigned id)>;
 /// The text of `id` from `table` in a message box.
 int messageBoxId(const StringTable& table, unsigned id, long style = wxOK,
                  wxWindow* parent = nullptr);
+
+/// The width a top-level window needs for `title` to show whole in its title bar, beside the
+/// bar's own buttons.
+int titleBarWidth(const wxWindow& window, const wxString& title);
 
 /// Position and size of a top-level window in screen pixels.
 struct WindowPlacement {
