@@ -1,9 +1,12 @@
 // Tests of the about box and the folder browser, answered as modal dialogs.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include <wx/bitmap.h>
 #include <wx/generic/dirctrlg.h>
@@ -18,55 +21,103 @@ MIRABUS_GUI_TEST_ENVIRONMENT();
 
 namespace {
 
-// Reads the about box's texts, then closes it.
+// What the about box shows: its title and size, its texts, its picture and whether every control
+// lies whole inside it at its best size.
+struct AboutView {
+    wxString title;
+    int width = 0;
+    int titleWidth = 0;
+    wxString name;
+    wxString first;
+    bool second = false;
+    bool bitmap = false;
+    bool ok = false;
+    std::vector<std::string> clipped;
+};
+
 class ExpectAbout : public wxExpectModalBase<wxDialog, ExpectAbout> {
 public:
-    ExpectAbout(wxString* name, wxString* first, bool* second, bool* bitmap)
-        : name_(name), first_(first), second_(second), bitmap_(bitmap) {}
+    explicit ExpectAbout(AboutView* view) : view_(view) {}
 
 protected:
     int OnInvoked(wxDialog* dlg) const override {
         if (dlg->GetName() != obudyn::kAboutDialogName) {
             return wxID_NONE;
         }
+        AboutView& v = *view_;
+        v.title = dlg->GetTitle();
+        v.width = dlg->GetSize().x;
+        v.titleWidth = dlg->GetTextExtent(v.title).x;
         auto* name = platform::gui::findControl<wxStaticText>(dlg, obudyn::kAboutProgramName);
         auto* first = platform::gui::findControl<wxStaticText>(dlg, obudyn::kAboutFirstText);
-        *name_ = name ? name->GetLabel() : wxString();
-        *first_ = first ? first->GetLabel() : wxString();
-        *second_ = dlg->FindWindow(obudyn::kAboutSecondText) != nullptr;
-        *bitmap_ = dlg->FindWindow(obudyn::kAboutBitmap) != nullptr;
+        v.name = name ? name->GetLabel() : wxString();
+        v.first = first ? first->GetLabel() : wxString();
+        v.second = dlg->FindWindow(obudyn::kAboutSecondText) != nullptr;
+        v.bitmap = dlg->FindWindow(obudyn::kAboutBitmap) != nullptr;
+        v.ok = dlg->FindWindow(wxID_OK) != nullptr;
+        const wxRect inside(wxPoint(0, 0), dlg->GetClientSize());
+        for (wxWindow* child : dlg->GetChildren()) {
+            const wxRect r = child->GetRect();
+            const wxSize best = child->GetBestSize();
+            if (!inside.Contains(r) || r.width < best.x || r.height < best.y) {
+                v.clipped.push_back(child->GetLabel().utf8_string());
+            }
+        }
         return wxID_OK;
     }
 
 private:
-    wxString* name_;
-    wxString* first_;
-    bool* second_;
-    bool* bitmap_;
+    AboutView* view_;
 };
 
-TEST(AboutBox, ShowsTheProgramAndItsText) {
-    wxString name, first;
-    bool second = true, bitmap = false;
-    wxBitmap picture(16, 16);
-    wxTEST_DIALOG(QuenvarAboutDialogEx("/opt/suite/abaxen.exe", &picture,
-                                       "Data File Version: 12\xe9", "", ObuProduct(8), 11, nullptr),
-                  ExpectAbout(&name, &first, &second, &bitmap));
-    EXPECT_EQ(name, "abaxen");
-    EXPECT_EQ(platform::gui::fromWx(first), "Data File Version: 12\xe9");
-    EXPECT_FALSE(second);
-    EXPECT_TRUE(bitmap);
+TEST(AboutBox, EachCallerGetsAReadableBox) {
+    struct Case {
+        const char* name;
+        const char* path;
+        const char* first;
+        int product;
+        unsigned value;
+        const char* title;
+        const char* program;
+    } cases[] = {
+        {"Pemlin", "/opt/suite/pemlin.exe", "", 64, 10, "About Pemlin", "Pemlin"},
+        {"Tamvel", "/opt/suite/tamvel.exe", "", 4, 10, "About Tamvel", "Tamvel"},
+        {"Brindo", "/opt/suite/brindo", "", 64, 10, "About Brindo", "Brindo"},
+        {"Abaxen", "/opt/suite/abaxen.exe", "Data File Version: 12\xe9", 8, 11, "About Abaxen",
+         "Abaxen"},
+        {"a folder beyond ASCII", "/opt/caf\xc3\xa9/abaxen.exe", "", 8, 11, "About Abaxen",
+         "Abaxen"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        AboutView view;
+        wxBitmap picture(140, 300);
+        wxTEST_DIALOG(QuenvarAboutDialogEx(c.path, &picture, c.first, "", ObuProduct(c.product),
+                                           c.value, nullptr),
+                      ExpectAbout(&view));
+        EXPECT_EQ(view.title, c.title);
+        EXPECT_GE(view.width, view.titleWidth + 64) << "the title bar shows the title whole";
+        EXPECT_EQ(view.name, c.program);
+        EXPECT_EQ(platform::gui::fromWx(view.first), c.first);
+        EXPECT_FALSE(view.second);
+        EXPECT_TRUE(view.bitmap);
+        EXPECT_TRUE(view.ok);
+        EXPECT_TRUE(view.clipped.empty()) << view.clipped.front();
+    }
 }
 
 TEST(AboutBox, WithoutTextsOrBitmap) {
-    wxString name, first = "x";
-    bool second = true, bitmap = true;
+    AboutView view;
+    view.first = "x";
     wxTEST_DIALOG(
         QuenvarAboutDialogEx(nullptr, nullptr, nullptr, nullptr, ObuProduct(64), 10, nullptr),
-        ExpectAbout(&name, &first, &second, &bitmap));
-    EXPECT_EQ(first, "");
-    EXPECT_FALSE(second);
-    EXPECT_FALSE(bitmap);
+        ExpectAbout(&view));
+    EXPECT_EQ(view.title, "About");
+    EXPECT_EQ(view.first, "");
+    EXPECT_FALSE(view.second);
+    EXPECT_FALSE(view.bitmap);
+    EXPECT_TRUE(view.ok);
+    EXPECT_TRUE(view.clipped.empty());
 }
 
 // Picks `path` in the folder browser, or cancels when it is empty.
@@ -114,6 +165,28 @@ TEST(BrowseFolder, ChosenFolderFillsTheBuffer) {
     wxTEST_DIALOG(r = ObuBrowseFolder(nullptr, buf, "Specify Templates Folder", 0x1241, 0),
                   ExpectFolder(tmp, &title, &start));
     EXPECT_EQ(start, tmp);
+}
+
+TEST(BrowseFolder, AFolderOfAnyNameComesBackAsTheFileSystemNamesIt) {
+    const std::filesystem::path base =
+        std::filesystem::temp_directory_path() / ("obudyn-test-" + std::to_string(::getpid()));
+    for (const char* name : {"caf\xc3\xa9", "A&B 'q' \"x\"", "\xe2\x82\xac"}) {
+        SCOPED_TRACE(name);
+        const std::filesystem::path folder = base / name;
+        std::filesystem::create_directories(folder);
+        char buf[kObuPathSize] = {};
+        wxString title, start;
+        int r = 0;
+        wxTEST_DIALOG(r = ObuBrowseFolder(nullptr, buf, "Report Output Location", 0x1041, 0),
+                      ExpectFolder(platform::gui::pathToWx(folder.string()), &title, &start));
+        EXPECT_NE(r, 0);
+        EXPECT_EQ(std::string(buf), folder.string());
+        // Started in that folder the next time, the browser shows it.
+        wxTEST_DIALOG(r = ObuBrowseFolder(nullptr, buf, "Report Output Location", 0x1041, 0),
+                      ExpectFolder(platform::gui::pathToWx(folder.string()), &title, &start));
+        EXPECT_EQ(start, platform::gui::pathToWx(folder.string()));
+    }
+    std::filesystem::remove_all(base);
 }
 
 TEST(BrowseFolder, CancelLeavesTheBuffer) {

@@ -16,6 +16,7 @@
 #include "pemlin/insert_commands.h"
 #include "pemlin/pml_tree.h"
 #include "pemlin_app.h"
+#include "platform/gui/gui.h"
 #include "platform/gui/testing.h"
 #include "platform/registry.h"
 #include "pml_edit.h"
@@ -343,6 +344,62 @@ TEST(MainFrame, RecentFilesShowTheirPathsWhole) {
     EXPECT_EQ(std::string(first->GetItemLabelText().utf8_str()), "1 " + usage);
     command(frame, kIdFileMru1);
     EXPECT_EQ(frame->Doc().GetPathName(), usage);
+}
+
+// Folder names as the file system holds them: what the file dialog picks opens, and the title
+// and the recent-file list read as the name. (The toolkit's file dialog carries no name that is
+// no UTF-8.)
+struct OddName {
+    const char* name;
+    const char* folder;  // bytes of the folder's name
+    const char* shown;   // the name as it reads on screen, UTF-8
+};
+constexpr OddName kOddNames[] = {
+    {"ASCII", "Lamps2", "Lamps2"},
+    {"accent", "caf\xc3\xa9", "caf\xc3\xa9"},
+    {"ampersand, quotes and blanks", "A&B 'q' \"x\" \xc3\xa9", "A&B 'q' \"x\" \xc3\xa9"},
+    {"beyond Latin-1", "\xe2\x82\xac \xce\xa9", "\xe2\x82\xac \xce\xa9"},
+};
+
+TEST(MainFrame, FoldersOfAnyNameOpenFromTheFileDialogAndReadRight) {
+    for (const OddName& c : kOddNames) {
+        SCOPED_TRACE(c.name);
+        // An open moves into its folder; the last test's folder is gone.
+        fs::current_path(fs::temp_directory_path());
+        LampsCopy lamps;
+        const fs::path odd = lamps.dir().parent_path() / c.folder;
+        fs::copy(lamps.dir(), odd);
+        const std::string usage = (odd / "usage.xml").string();
+        MessageBoxRecorder boxes;
+        CMainFrame* frame = StartMainWindow("");
+        FrameCloser closer{frame};
+        ASSERT_NE(frame, nullptr);
+        wxTEST_DIALOG(command(frame, kIdFileOpen), platform::gui::testkit::PickFile(usage));
+        EXPECT_TRUE(boxes.boxes.empty()) << boxes.boxes[0].text;
+        EXPECT_EQ(frame->Doc().GetPathName(), usage);
+        const wxString shown = wxString::FromUTF8(c.shown);
+        EXPECT_TRUE(frame->GetTitle().StartsWith(platform::gui::pathToWx(odd.string())))
+            << frame->GetTitle();
+        EXPECT_NE(frame->GetTitle().Find(shown), wxNOT_FOUND) << frame->GetTitle();
+        wxMenuItem* first = frame->GetMenuBar()->FindItem(kIdFileMru1);
+        ASSERT_NE(first, nullptr);
+        EXPECT_NE(first->GetItemLabelText().Find(shown), wxNOT_FOUND);
+        // Saved under the same name through the dialog, and opened again from the list.
+        wxTEST_DIALOG(command(frame, kIdFileSaveAs), platform::gui::testkit::PickFile(usage));
+        EXPECT_TRUE(boxes.boxes.empty());
+        command(frame, kIdFileMru1);
+        EXPECT_EQ(frame->Doc().GetPathName(), usage);
+        EXPECT_TRUE(boxes.boxes.empty());
+    }
+}
+
+TEST(MainFrame, AMissingFolderOfAnOddNameIsNamedRightInTheBox) {
+    MessageBoxRecorder boxes;
+    EXPECT_EQ(StartMainWindow("/nonexistent/caf\xc3\xa9/usage.xml"), nullptr);
+    ASSERT_EQ(boxes.boxes.size(), 1u);
+    EXPECT_EQ(platform::gui::textWithPathToWx(boxes.boxes[0].text),
+              wxString::FromUTF8("/nonexistent/caf\xc3\xa9/usage.xml cannot be loaded: File "
+                                 "doesn't exist."));
 }
 
 TEST_F(LampsWindow, BookmarksWrapAroundTheText) {

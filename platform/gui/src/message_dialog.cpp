@@ -11,6 +11,15 @@ MessageDialog::MessageDialog(wxWindow* parent, const wxString& message, const wx
                              long style)
     : wxGenericMessageDialog(parent, message, caption, style) {}
 
+int MessageDialog::ShowModal() {
+    if (!created_) {
+        created_ = true;
+        DoCreateMsgdialog();
+    }
+    // The dialog's own show: the generic box would lay itself out again.
+    return wxDialog::ShowModal();
+}
+
 void MessageDialog::AddMessageDialogDetails(wxSizer* sizer) {
     // A strut: the box's width never falls below its caption's.
     sizer->Add(titleBarWidth(*this, GetTitle()), 0);

@@ -5,6 +5,8 @@
 #include <wx/dialog.h>
 #include <wx/display.h>
 #include <wx/frame.h>
+#include <wx/stattext.h>
+#include <wx/testing.h>
 #include <wx/textctrl.h>
 
 #include "platform/gui/gui.h"
@@ -33,6 +35,66 @@ TEST(MessageBoxes, ReachTheHandlerWithIdTextAndCaption) {
     EXPECT_EQ(recorder.boxes[1].stringId, 0u);
     EXPECT_EQ(recorder.boxes[1].text, "composed");
     EXPECT_EQ(recorder.boxes[2].text, "");
+}
+
+// Reads what the toolkit's message box shows, then answers it.
+class ReadBox : public wxExpectModalBase<wxDialog, ReadBox> {
+public:
+    ReadBox(int answer, int* width, int* titleWidth, wxString* title, wxString* text)
+        : answer_(answer), width_(width), titleWidth_(titleWidth), title_(title), text_(text) {}
+
+protected:
+    int OnInvoked(wxDialog* dlg) const override {
+        *width_ = dlg->GetSize().x;
+        *title_ = dlg->GetTitle();
+        *titleWidth_ = dlg->GetTextExtent(dlg->GetTitle()).x;
+        wxWindowList children = dlg->GetChildren();
+        for (wxWindow* child : children) {
+            if (auto* label = dynamic_cast<wxStaticText*>(child)) {
+                *text_ += label->GetLabelText();
+            }
+        }
+        return answer_;
+    }
+
+private:
+    int answer_;
+    int* width_;
+    int* titleWidth_;
+    wxString* title_;
+    wxString* text_;
+};
+
+TEST(MessageBoxes, AShortTextKeepsTheCaptionWhole) {
+    struct Case {
+        const char* name;
+        std::string text;
+        std::string caption;
+        long style;
+        int answer;         // the dialog's
+        int expected;       // the caller's
+        const char* shown;  // UTF-8
+    } cases[] = {
+        {"short text, long caption", "Quit?", "Quenvar Talvo Resource Editor", wxYES_NO, wxID_YES,
+         wxYES, "Quit?"},
+        {"one letter", "x", "Quenvar Resource Report Usage Hint Editor", wxOK, wxID_OK, wxOK, "x"},
+        {"a path in the text", "/tmp/caf\xc3\xa9 \xe9", "Abaxen", wxOK | wxCANCEL, wxID_CANCEL,
+         wxCANCEL, "/tmp/caf\xc3\xa9 \xc3\xa9"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        setMessageBoxCaption(c.caption);
+        int width = 0, titleWidth = 0, answer = 0;
+        wxString title, text;
+        wxTEST_DIALOG(answer = messageBox(c.text, c.style),
+                      ReadBox(c.answer, &width, &titleWidth, &title, &text));
+        EXPECT_EQ(answer, c.expected);
+        EXPECT_EQ(title, toWx(c.caption));
+        EXPECT_GT(titleWidth, 0);
+        EXPECT_GE(width, titleWidth + 64) << "room for the title bar's buttons";
+        EXPECT_NE(text.Find(wxString::FromUTF8(c.shown)), wxNOT_FOUND) << text;
+    }
+    setMessageBoxCaption("");
 }
 
 TEST(MessageBoxes, RecorderRestoresThePreviousHandler) {

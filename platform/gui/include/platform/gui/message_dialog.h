@@ -15,8 +15,14 @@ public:
     MessageDialog(wxWindow* parent, const wxString& message, const wxString& caption,
                   long style = wxOK | wxCENTRE);
 
+    /// Lays the box out before the dialog shows, so that tests see it as the user does.
+    int ShowModal() override;
+
 protected:
     void AddMessageDialogDetails(wxSizer* sizer) override;
+
+private:
+    bool created_ = false;
 };
 
 /// Shows `dialog` and answers wxOK, wxYES, wxNO, wxCANCEL or wxHELP as wxMessageBox does.

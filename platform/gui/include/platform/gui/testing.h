@@ -1,5 +1,5 @@
 // Test support for window programs: the toolkit started once per test program, message boxes
-// recorded instead of shown, and pending events run to the end.
+// recorded instead of shown, pending events run to the end, and files picked in the file dialog.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -7,7 +7,9 @@
 #include <vector>
 
 #include <wx/app.h>
+#include <wx/filedlg.h>
 #include <wx/init.h>
+#include <wx/testing.h>
 
 #include "platform/gui/gui.h"
 
@@ -68,6 +70,25 @@ public:
 private:
     int answer_;
     MessageBoxHandler previous_;
+};
+
+/// Picks `path` (the file system's bytes) in the toolkit's file dialog. The dialog takes a file
+/// name only once its folder is loaded, so events run until it has.
+class PickFile : public wxExpectModalBase<wxFileDialog, PickFile> {
+public:
+    explicit PickFile(const std::string& path) : path_(pathToWx(path)) {}
+
+protected:
+    int OnInvoked(wxFileDialog* dlg) const override {
+        dlg->SetPath(path_);
+        for (int round = 0; round < 1000 && dlg->GetPath() != path_; ++round) {
+            wxTheApp->Yield(true);
+        }
+        return wxID_OK;
+    }
+
+private:
+    wxString path_;
 };
 
 }  // namespace platform::gui::testkit

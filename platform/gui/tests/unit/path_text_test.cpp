@@ -1,0 +1,65 @@
+// Tests of the bridge between the file system's names, the suite's Latin-1 texts and the toolkit.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "platform/gui/gui.h"
+
+namespace {
+
+using namespace platform::gui;
+
+TEST(PathText, NamesCrossWholeAndReadAsTheirCharacters) {
+    struct Case {
+        const char* name;
+        std::string path;   // bytes as the file system holds them
+        const char* shown;  // UTF-8 of what the toolkit shows; none for a name that is no UTF-8
+    } cases[] = {
+        {"ASCII", "/tmp/usage.xml", "/tmp/usage.xml"},
+        {"accent", "/tmp/caf\xc3\xa9/usage.xml", "/tmp/caf\xc3\xa9/usage.xml"},
+        {"ampersand, quotes, blanks", "/tmp/A&B 'q' \"x\"/u", "/tmp/A&B 'q' \"x\"/u"},
+        {"beyond Latin-1", "/tmp/\xe2\x82\xac\xce\xa9", "/tmp/\xe2\x82\xac\xce\xa9"},
+        {"empty", "", ""},
+        {"not UTF-8", "/tmp/caf\xe9/x", nullptr},
+        {"cut sequence", "/tmp/\xc3", nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const wxString shown = pathToWx(c.path);
+        EXPECT_EQ(pathFromWx(shown), c.path);
+        if (c.shown != nullptr) {
+            EXPECT_EQ(shown, wxString::FromUTF8(c.shown));
+        }
+    }
+    // A name the user typed: "é" is the file system's two bytes, not Latin-1's one.
+    EXPECT_EQ(pathFromWx(wxString::FromUTF8("/tmp/\xc3\xa9")), "/tmp/\xc3\xa9");
+    EXPECT_NE(pathToWx("/tmp/\xc3\xa9"), wxString::FromUTF8("/tmp/\xc3\x83\xc2\xa9"));  // "Ã©"
+}
+
+TEST(PathText, ATextNamingAPathShowsBothRight) {
+    struct Case {
+        const char* name;
+        std::string text;
+        const char* shown;  // UTF-8
+    } cases[] = {
+        {"Latin-1 only", "Caf\xe9 ok", "Caf\xc3\xa9 ok"},
+        {"path only", "/tmp/caf\xc3\xa9", "/tmp/caf\xc3\xa9"},
+        {"Latin-1 text around a path", "\xe9t\xe9: /tmp/caf\xc3\xa9.",
+         "\xc3\xa9t\xc3\xa9: /tmp/caf\xc3\xa9."},
+        {"a lone lead byte", "\xc3 x", "\xc3\x83 x"},
+        {"empty", "", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(textWithPathToWx(c.text), wxString::FromUTF8(c.shown));
+    }
+}
+
+TEST(PathText, ALongPathIsNeverBrokenInsideACharacter) {
+    const std::string path = "/" + std::string(70, 'a') + "\xc3\xa9\xc3\xa9" + "bbb";
+    const std::string broken = breakLongWords(path, 72);
+    EXPECT_EQ(broken, "/" + std::string(70, 'a') + "\xc3\xa9\n\xc3\xa9" + "bbb");
+    EXPECT_EQ(textWithPathToWx(broken).Find(wxUniChar(0xC3)), wxNOT_FOUND);
+}
+
+}  // namespace
