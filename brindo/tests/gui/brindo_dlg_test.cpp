@@ -4,6 +4,7 @@
 #include <wx/button.h>
 #include <wx/checkbox.h>
 #include <wx/choice.h>
+#include <wx/generic/dirctrlg.h>
 #include <wx/testing.h>
 #include <wx/textctrl.h>
 
@@ -246,6 +247,61 @@ TEST_F(DialogTest, WindowHasItsIconAndTheAboutBoxItsPicture) {
     about.SetEventObject(&dialog);
     wxTEST_DIALOG(dialog.GetEventHandler()->ProcessEvent(about), ExpectAboutPicture(&picture));
     EXPECT_TRUE(picture);
+}
+
+// Picks a folder in the foundation library's folder browser.
+class PickFolder : public wxExpectModalBase<wxDialog, PickFolder> {
+public:
+    explicit PickFolder(const std::string& path) : path_(platform::gui::pathToWx(path)) {}
+
+protected:
+    int OnInvoked(wxDialog* dlg) const override {
+        auto* tree = platform::gui::findControl<wxGenericDirCtrl>(dlg, obudyn::kBrowseTree);
+        if (dlg->GetName() != obudyn::kBrowseDialogName || tree == nullptr) {
+            return wxID_NONE;
+        }
+        tree->SetPath(path_);
+        return wxID_OK;
+    }
+
+private:
+    wxString path_;
+};
+
+TEST_F(DialogTest, FoldersOfAnyNameReadRightAndConvertThere) {
+    struct Case {
+        const char* name;
+        const char* folder;  // bytes of the name
+        const char* shown;   // UTF-8
+    } cases[] = {
+        {"ASCII", "out", "out"},
+        {"accent", "caf\xc3\xa9", "caf\xc3\xa9"},
+        {"ampersand, quotes and blanks", "A&B 'q' \"x\" \xc3\xa9", "A&B 'q' \"x\" \xc3\xa9"},
+        {"beyond Latin-1", "\xe2\x82\xac", "\xe2\x82\xac"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // The set's own folder, under a name of the case.
+        const fs::path set = registry_.MirabusPath() / "Types" / c.folder;
+        fs::create_directories(set);
+        fs::copy_file(set_ / "abc.typ", set / "abc.typ", fs::copy_options::overwrite_existing);
+        api_.files[0].path = (set / "abc.typ").string();
+        api_.files[1].path = (set / "abc.fpt").string();
+        fs::copy_file(set_ / "abc.fpt", set / "abc.fpt", fs::copy_options::overwrite_existing);
+        ASSERT_TRUE(model_.Reload());
+        CBrindoDlg dialog(nullptr, model_);
+        const wxString base = platform::gui::pathToWx(registry_.MirabusPath().string());
+        EXPECT_EQ(control<wxTextCtrl>(&dialog, IDC_LOCATION)->GetValue(),
+                  base + "/Types/" + wxString::FromUTF8(c.shown));
+        // The output folder from the browser.
+        const fs::path out = registry_.MirabusPath() / "converted" / c.folder;
+        fs::create_directories(out);
+        wxTEST_DIALOG(click(&dialog, IDC_BROWSE), PickFolder(out.string()));
+        EXPECT_EQ(control<wxTextCtrl>(&dialog, IDC_OUTPUT)->GetValue(),
+                  base + "/converted/" + wxString::FromUTF8(c.shown));
+        dialog.TransferDataFromWindow();
+        EXPECT_EQ(model_.outputFolder, out.string());
+    }
 }
 
 TEST(SampleDialogTest, ConvertsASampleSetThroughTheAccessLibrary) {

@@ -104,4 +104,28 @@ TEST_F(Program, FirstStartRegistersItsPathAndAMovedCopyLeavesIt) {
     EXPECT_EQ(registeredProgramPath(), program) << "an existing value is never changed";
 }
 
+TEST_F(Program, StartsOnAFolderOfAnyName) {
+    const std::string program = fs::canonical(PEMLIN_PROGRAM).string();
+    struct Case {
+        const char* name;
+        const char* folder;  // bytes of the folder's name
+    } cases[] = {
+        {"ASCII", "Lamps2"},
+        {"accent", "caf\xc3\xa9"},
+        {"ampersand, quotes and blanks", "A&B 'q' \"x\" \xc3\xa9"},
+        {"beyond Latin-1", "\xe2\x82\xac \xce\xa9"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        reg::Key::root(reg::Hive::LocalMachine).deleteTree("SOFTWARE\\Mirabus");
+        const fs::path folder = dir_ / c.folder;
+        fs::copy(dir_ / "Lamps", folder);
+        // The program registers itself only once the folder is open.
+        Running pemlin(program, (folder / "usage.xml").string());
+        ASSERT_TRUE(pemlin.started());
+        EXPECT_EQ(awaitRegistration(pemlin), program);
+        EXPECT_TRUE(pemlin.alive());
+    }
+}
+
 }  // namespace

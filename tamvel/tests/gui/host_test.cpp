@@ -326,6 +326,23 @@ TEST_F(HostTest, OpenCatalogThroughTheFileDialog) {
     EXPECT_EQ(asked[0].initialFolder, dir_ + "/platform/Types");
 }
 
+TEST_F(HostTest, CatalogFoldersOfAnyNameOpenThroughTheToolkitsFileDialog) {
+    startHost();
+    for (const char* name : {"plain", "caf\xc3\xa9", "A&B 'q' \"x\" \xc3\xa9", "\xe2\x82\xac"}) {
+        SCOPED_TRACE(name);
+        const std::string folder = dir_ + "/" + name;
+        fs::create_directories(folder);
+        ASSERT_TRUE(control_->createCatalog(folder));
+        ASSERT_TRUE(control_->openCatalog(dir_ + "/platform/Types"));
+        platform::gui::testkit::MessageBoxRecorder boxes;
+        wxCommandEvent open(wxEVT_MENU, menuIdOf(ID_OPEN_CATALOG));
+        wxTEST_DIALOG(frame_->ProcessWindowEvent(open),
+                      platform::gui::testkit::PickFile(folder + "/vesk.cat"));
+        EXPECT_TRUE(boxes.boxes.empty()) << boxes.boxes[0].text;
+        EXPECT_EQ(control_->catalogFolder(), folder);
+    }
+}
+
 TEST_F(HostTest, NewCatalogOnTheProposedNameOpensTheCatalogThere) {
     const std::string types = dir_ + "/platform/Types";
     std::ifstream in(types + "/vesk.cat", std::ios::binary);
