@@ -4,7 +4,6 @@
 #include <wx/button.h>
 #include <wx/checkbox.h>
 #include <wx/choice.h>
-#include <wx/generic/dirctrlg.h>
 #include <wx/testing.h>
 #include <wx/textctrl.h>
 
@@ -17,6 +16,7 @@
 #include "brindo/vesk_api.h"
 #include "brindo_dlg.h"
 #include "obudyn/obudyn.h"
+#include "obudyn/testing.h"
 #include "platform/gui/gui.h"
 #include "platform/gui/testing.h"
 
@@ -249,25 +249,6 @@ TEST_F(DialogTest, WindowHasItsIconAndTheAboutBoxItsPicture) {
     EXPECT_TRUE(picture);
 }
 
-// Picks a folder in the foundation library's folder browser.
-class PickFolder : public wxExpectModalBase<wxDialog, PickFolder> {
-public:
-    explicit PickFolder(const std::string& path) : path_(platform::gui::pathToWx(path)) {}
-
-protected:
-    int OnInvoked(wxDialog* dlg) const override {
-        auto* tree = platform::gui::findControl<wxGenericDirCtrl>(dlg, obudyn::kBrowseTree);
-        if (dlg->GetName() != obudyn::kBrowseDialogName || tree == nullptr) {
-            return wxID_NONE;
-        }
-        tree->SetPath(path_);
-        return wxID_OK;
-    }
-
-private:
-    wxString path_;
-};
-
 TEST_F(DialogTest, FoldersOfAnyNameReadRightAndConvertThere) {
     struct Case {
         const char* name;
@@ -296,7 +277,7 @@ TEST_F(DialogTest, FoldersOfAnyNameReadRightAndConvertThere) {
         // The output folder from the browser.
         const fs::path out = registry_.MirabusPath() / "converted" / c.folder;
         fs::create_directories(out);
-        wxTEST_DIALOG(click(&dialog, IDC_BROWSE), PickFolder(out.string()));
+        wxTEST_DIALOG(click(&dialog, IDC_BROWSE), obudyn::testing::PickFolder(out.string()));
         EXPECT_EQ(control<wxTextCtrl>(&dialog, IDC_OUTPUT)->GetValue(),
                   base + "/converted/" + wxString::FromUTF8(c.shown));
         dialog.TransferDataFromWindow();

@@ -1,6 +1,7 @@
 // The wizard's window under a real display: every page by its control ids, to a finished report.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <future>
 #include <thread>
 
@@ -17,6 +18,8 @@
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
+#include "obudyn/obudyn.h"
+#include "obudyn/testing.h"
 #include "platform/gui/testing.h"
 #include "platform/registry.h"
 #include "quirram/wizard/sheet.h"
@@ -279,6 +282,61 @@ TEST_F(Wizard, BackReturnsThroughTheHistory) {
     // The page shows what it stored, not the preferences anew.
     EXPECT_EQ(platform::gui::fromWx(Control<wxTextCtrl>(CPageWelcome::kOutputFolder)->GetValue()),
               "/tmp/x");
+}
+
+// Names as the file system holds them.
+struct OddName {
+    const char* name;
+    const char* bytes;
+    const char* shown;  // UTF-8
+};
+constexpr OddName kOddNames[] = {
+    {"ASCII", "out", "out"},
+    {"accent", "caf\xc3\xa9", "caf\xc3\xa9"},
+    {"ampersand, quotes and blanks", "A&B 'q' \"x\" \xc3\xa9", "A&B 'q' \"x\" \xc3\xa9"},
+    {"beyond Latin-1", "\xe2\x82\xac", "\xe2\x82\xac"},
+};
+
+TEST_F(Wizard, AnOutputFolderOfAnyNameIsKeptAsTheFileSystemNamesIt) {
+    for (const OddName& c : kOddNames) {
+        SCOPED_TRACE(c.name);
+        const std::string folder = std::string("/tmp/") + c.bytes;
+        auto* edit = Control<wxTextCtrl>(CPageWelcome::kOutputFolder);
+        edit->SetValue(platform::gui::pathToWx(folder));
+        processPendingEvents();
+        EXPECT_EQ(sheet->GetActivePage().Control(CPageWelcome::kOutputFolder).text, folder);
+        // Shown anew from the page, it reads as the name.
+        edit->ChangeValue("");
+        dialog->RefreshPage();
+        EXPECT_EQ(edit->GetValue(), wxString::FromUTF8((std::string("/tmp/") + c.shown).c_str()));
+    }
+}
+
+TEST_F(Wizard, TheToolkitsDialogsGiveNamesOfAnyKind) {
+    namespace fs = std::filesystem;
+    std::string pattern = (fs::temp_directory_path() / "wizard-names-XXXXXX").string();
+    const fs::path base = ::mkdtemp(pattern.data());
+    wxWindow* owner = dialog;
+    CWxFolderBrowser folders(&owner);
+    CWxFileDialog files(&owner);
+    for (const OddName& c : kOddNames) {
+        SCOPED_TRACE(c.name);
+        const fs::path folder = base / c.bytes;
+        fs::create_directories(folder);
+        std::optional<std::string> chosen;
+        wxTEST_DIALOG(chosen = folders.BrowseFolder("Report Output Location", 0x1041),
+                      obudyn::testing::PickFolder(folder.string()));
+        EXPECT_EQ(chosen, folder.string());
+        const std::string page = (folder / "index.xml").string();
+        FileDialogRequest request;
+        request.save = true;
+        request.initialFolder = folder.string();
+        request.initialName = "index.xml";
+        request.filter = "XML Files (*.xml)|*.xml||";
+        wxTEST_DIALOG(chosen = files.ChooseFile(request), platform::gui::testkit::PickFile(page));
+        EXPECT_EQ(chosen, page);
+    }
+    fs::remove_all(base);
 }
 
 TEST_F(Wizard, CancelDuringTheRunIsRefused) {
