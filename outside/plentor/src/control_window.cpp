@@ -422,7 +422,9 @@ std::vector<std::string> ControlWindow::selectedPath() const {
     }
     for (wxTreeItemId item = tree_->GetSelection(); item.IsOk() && item != tree_->GetRootItem();
          item = tree_->GetItemParent(item)) {
-        path.insert(path.begin(), platform::gui::fromWx(tree_->GetItemText(item)));
+        auto* data = static_cast<NodeData*>(tree_->GetItemData(item));
+        path.insert(path.begin(),
+                    data ? data->node->label : platform::gui::fromWx(tree_->GetItemText(item)));
     }
     return path;
 }
@@ -478,8 +480,8 @@ void ControlWindow::rebuildTree(const std::vector<std::string>& keep) {
     }
     std::function<void(wxTreeItemId, const TreeNode&)> add = [&](wxTreeItemId parent,
                                                                  const TreeNode& node) {
-        wxTreeItemId item =
-            tree_->AppendItem(parent, platform::gui::toWx(node.label), -1, -1, new NodeData(&node));
+        wxTreeItemId item = tree_->AppendItem(parent, platform::gui::textWithPathToWx(node.label),
+                                              -1, -1, new NodeData(&node));
         for (const auto& child : node.children) {
             add(item, child);
         }
@@ -499,7 +501,8 @@ void ControlWindow::rebuildTree(const std::vector<std::string>& keep) {
         wxTreeItemId found;
         for (wxTreeItemId c = tree_->GetFirstChild(item, cookie); c.IsOk();
              c = tree_->GetNextChild(item, cookie)) {
-            if (platform::gui::fromWx(tree_->GetItemText(c)) == label) {
+            // Labels name folders and files: compared as shown.
+            if (tree_->GetItemText(c) == platform::gui::textWithPathToWx(label)) {
                 found = c;
                 break;
             }
@@ -550,7 +553,7 @@ void ControlWindow::fireSelection() {
 bool ControlWindow::selectByLabel(const std::string& label) {
     std::function<wxTreeItemId(wxTreeItemId)> find = [&](wxTreeItemId item) -> wxTreeItemId {
         if (item != tree_->GetRootItem() &&
-            platform::gui::fromWx(tree_->GetItemText(item)) == label) {
+            tree_->GetItemText(item) == platform::gui::textWithPathToWx(label)) {
             return item;
         }
         wxTreeItemIdValue cookie;

@@ -10,6 +10,7 @@
 #include <wx/menu.h>
 #include <wx/statusbr.h>
 #include <wx/toolbar.h>
+#include <wx/treectrl.h>
 
 #include "command_ids.h"
 #include "host_start.h"
@@ -340,6 +341,12 @@ TEST_F(HostTest, CatalogFoldersOfAnyNameOpenThroughTheToolkitsFileDialog) {
                       platform::gui::testkit::PickFile(folder + "/vesk.cat"));
         EXPECT_TRUE(boxes.boxes.empty()) << boxes.boxes[0].text;
         EXPECT_EQ(control_->catalogFolder(), folder);
+        // The catalog's row reads as the folder's name.
+        ASSERT_TRUE(control_->selectByLabel("Catalog " + folder));
+        auto* tree = platform::gui::findControl<wxTreeCtrl>(control_, plentor::kTreeId);
+        ASSERT_NE(tree, nullptr);
+        EXPECT_EQ(tree->GetItemText(tree->GetSelection()),
+                  wxString::FromUTF8(("Catalog " + folder).c_str()));
     }
 }
 
