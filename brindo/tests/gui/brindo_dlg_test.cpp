@@ -250,20 +250,10 @@ TEST_F(DialogTest, WindowHasItsIconAndTheAboutBoxItsPicture) {
 }
 
 TEST_F(DialogTest, FoldersOfAnyNameReadRightAndConvertThere) {
-    struct Case {
-        const char* name;
-        const char* folder;  // bytes of the name
-        const char* shown;   // UTF-8
-    } cases[] = {
-        {"ASCII", "out", "out"},
-        {"accent", "caf\xc3\xa9", "caf\xc3\xa9"},
-        {"ampersand, quotes and blanks", "A&B 'q' \"x\" \xc3\xa9", "A&B 'q' \"x\" \xc3\xa9"},
-        {"beyond Latin-1", "\xe2\x82\xac", "\xe2\x82\xac"},
-    };
-    for (const Case& c : cases) {
+    for (const auto& c : platform::gui::testkit::kUnusualNames) {
         SCOPED_TRACE(c.name);
         // The set's own folder, under a name of the case.
-        const fs::path set = registry_.MirabusPath() / "Types" / c.folder;
+        const fs::path set = registry_.MirabusPath() / "Types" / c.bytes;
         fs::create_directories(set);
         fs::copy_file(set_ / "abc.typ", set / "abc.typ", fs::copy_options::overwrite_existing);
         api_.files[0].path = (set / "abc.typ").string();
@@ -273,13 +263,13 @@ TEST_F(DialogTest, FoldersOfAnyNameReadRightAndConvertThere) {
         CBrindoDlg dialog(nullptr, model_);
         const wxString base = platform::gui::pathToWx(registry_.MirabusPath().string());
         EXPECT_EQ(control<wxTextCtrl>(&dialog, IDC_LOCATION)->GetValue(),
-                  base + "/Types/" + wxString::FromUTF8(c.shown));
+                  base + "/Types/" + wxString::FromUTF8(c.bytes));
         // The output folder from the browser.
-        const fs::path out = registry_.MirabusPath() / "converted" / c.folder;
+        const fs::path out = registry_.MirabusPath() / "converted" / c.bytes;
         fs::create_directories(out);
         wxTEST_DIALOG(click(&dialog, IDC_BROWSE), obudyn::testing::PickFolder(out.string()));
         EXPECT_EQ(control<wxTextCtrl>(&dialog, IDC_OUTPUT)->GetValue(),
-                  base + "/converted/" + wxString::FromUTF8(c.shown));
+                  base + "/converted/" + wxString::FromUTF8(c.bytes));
         dialog.TransferDataFromWindow();
         EXPECT_EQ(model_.outputFolder, out.string());
     }

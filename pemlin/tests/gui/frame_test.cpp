@@ -346,28 +346,14 @@ TEST(MainFrame, RecentFilesShowTheirPathsWhole) {
     EXPECT_EQ(frame->Doc().GetPathName(), usage);
 }
 
-// Folder names as the file system holds them: what the file dialog picks opens, and the title
-// and the recent-file list read as the name. (The toolkit's file dialog carries no name that is
-// no UTF-8.)
-struct OddName {
-    const char* name;
-    const char* folder;  // bytes of the folder's name
-    const char* shown;   // the name as it reads on screen, UTF-8
-};
-constexpr OddName kOddNames[] = {
-    {"ASCII", "Lamps2", "Lamps2"},
-    {"accent", "caf\xc3\xa9", "caf\xc3\xa9"},
-    {"ampersand, quotes and blanks", "A&B 'q' \"x\" \xc3\xa9", "A&B 'q' \"x\" \xc3\xa9"},
-    {"beyond Latin-1", "\xe2\x82\xac \xce\xa9", "\xe2\x82\xac \xce\xa9"},
-};
-
+// What the file dialog picks opens, and the title and the recent-file list read as the name.
 TEST(MainFrame, FoldersOfAnyNameOpenFromTheFileDialogAndReadRight) {
-    for (const OddName& c : kOddNames) {
+    for (const auto& c : platform::gui::testkit::kUnusualNames) {
         SCOPED_TRACE(c.name);
         // An open moves into its folder; the last test's folder is gone.
         fs::current_path(fs::temp_directory_path());
         LampsCopy lamps;
-        const fs::path odd = lamps.dir().parent_path() / c.folder;
+        const fs::path odd = lamps.dir().parent_path() / c.bytes;
         fs::copy(lamps.dir(), odd);
         const std::string usage = (odd / "usage.xml").string();
         MessageBoxRecorder boxes;
@@ -377,7 +363,7 @@ TEST(MainFrame, FoldersOfAnyNameOpenFromTheFileDialogAndReadRight) {
         wxTEST_DIALOG(command(frame, kIdFileOpen), platform::gui::testkit::PickFile(usage));
         EXPECT_TRUE(boxes.boxes.empty()) << boxes.boxes[0].text;
         EXPECT_EQ(frame->Doc().GetPathName(), usage);
-        const wxString shown = wxString::FromUTF8(c.shown);
+        const wxString shown = wxString::FromUTF8(c.bytes);
         EXPECT_TRUE(frame->GetTitle().StartsWith(platform::gui::pathToWx(odd.string())))
             << frame->GetTitle();
         EXPECT_NE(frame->GetTitle().Find(shown), wxNOT_FOUND) << frame->GetTitle();

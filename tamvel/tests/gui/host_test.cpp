@@ -329,9 +329,9 @@ TEST_F(HostTest, OpenCatalogThroughTheFileDialog) {
 
 TEST_F(HostTest, CatalogFoldersOfAnyNameOpenThroughTheToolkitsFileDialog) {
     startHost();
-    for (const char* name : {"plain", "caf\xc3\xa9", "A&B 'q' \"x\" \xc3\xa9", "\xe2\x82\xac"}) {
-        SCOPED_TRACE(name);
-        const std::string folder = dir_ + "/" + name;
+    for (const auto& c : platform::gui::testkit::kUnusualNames) {
+        SCOPED_TRACE(c.name);
+        const std::string folder = dir_ + "/" + c.bytes;
         fs::create_directories(folder);
         ASSERT_TRUE(control_->createCatalog(folder));
         ASSERT_TRUE(control_->openCatalog(dir_ + "/platform/Types"));

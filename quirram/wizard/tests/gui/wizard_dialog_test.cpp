@@ -284,21 +284,8 @@ TEST_F(Wizard, BackReturnsThroughTheHistory) {
               "/tmp/x");
 }
 
-// Names as the file system holds them.
-struct OddName {
-    const char* name;
-    const char* bytes;
-    const char* shown;  // UTF-8
-};
-constexpr OddName kOddNames[] = {
-    {"ASCII", "out", "out"},
-    {"accent", "caf\xc3\xa9", "caf\xc3\xa9"},
-    {"ampersand, quotes and blanks", "A&B 'q' \"x\" \xc3\xa9", "A&B 'q' \"x\" \xc3\xa9"},
-    {"beyond Latin-1", "\xe2\x82\xac", "\xe2\x82\xac"},
-};
-
 TEST_F(Wizard, AnOutputFolderOfAnyNameIsKeptAsTheFileSystemNamesIt) {
-    for (const OddName& c : kOddNames) {
+    for (const auto& c : platform::gui::testkit::kUnusualNames) {
         SCOPED_TRACE(c.name);
         const std::string folder = std::string("/tmp/") + c.bytes;
         auto* edit = Control<wxTextCtrl>(CPageWelcome::kOutputFolder);
@@ -308,7 +295,7 @@ TEST_F(Wizard, AnOutputFolderOfAnyNameIsKeptAsTheFileSystemNamesIt) {
         // Shown anew from the page, it reads as the name.
         edit->ChangeValue("");
         dialog->RefreshPage();
-        EXPECT_EQ(edit->GetValue(), wxString::FromUTF8((std::string("/tmp/") + c.shown).c_str()));
+        EXPECT_EQ(edit->GetValue(), wxString::FromUTF8((std::string("/tmp/") + c.bytes).c_str()));
     }
 }
 
@@ -319,7 +306,7 @@ TEST_F(Wizard, TheToolkitsDialogsGiveNamesOfAnyKind) {
     wxWindow* owner = dialog;
     CWxFolderBrowser folders(&owner);
     CWxFileDialog files(&owner);
-    for (const OddName& c : kOddNames) {
+    for (const auto& c : platform::gui::testkit::kUnusualNames) {
         SCOPED_TRACE(c.name);
         const fs::path folder = base / c.bytes;
         fs::create_directories(folder);

@@ -72,6 +72,19 @@ private:
     MessageBoxHandler previous_;
 };
 
+/// File and folder names that a window program must open and show as the file system holds
+/// them (the toolkit's file dialog carries no name that is no UTF-8).
+struct UnusualName {
+    const char* name;   ///< what the case is
+    const char* bytes;  ///< the name's bytes, UTF-8, which is also how it reads on screen
+};
+inline constexpr UnusualName kUnusualNames[] = {
+    {"ASCII", "plain"},
+    {"accent", "caf\xc3\xa9"},
+    {"ampersand, quotes and blanks", "A&B 'q' \"x\" \xc3\xa9"},
+    {"beyond Latin-1", "\xe2\x82\xac \xce\xa9"},
+};
+
 /// Picks `path` (the file system's bytes) in the toolkit's file dialog. The dialog takes a file
 /// name only once its folder is loaded, so events run until it has.
 class PickFile : public wxExpectModalBase<wxFileDialog, PickFile> {
