@@ -50,7 +50,7 @@ CommandLineInfo parseCommandLine(int argc, const char* const* argv);
 
 /// One message box as the program asks for it.
 struct MessageBoxRequest {
-    std::string text;       ///< Latin-1
+    std::string text;       ///< Latin-1; a path in it keeps the file system's bytes
     std::string caption;    ///< Latin-1; the application's title unless given
     long style = 0;         ///< wxOK, wxYES_NO, wxICON_... as for wxMessageBox
     unsigned stringId = 0;  ///< the string-table id of the text, 0 for a composed text
