@@ -48,6 +48,8 @@ public:
     bool heldByOther() const;
     /// The caller's holds (0 when it does not hold it).
     int32_t holdsOfCaller() const;
+    /// Threads asleep waiting for it (or about to sleep).
+    int32_t waiters() const { return waiters_.load(std::memory_order_acquire); }
 
 private:
     /// Waits for the lock after a failed first try that saw state c; false on time-out.
@@ -58,6 +60,7 @@ private:
     std::atomic<int32_t> state_{0};
     std::atomic<int32_t> owner_{0};
     int32_t holds_ = 0;  // written only by the holder
+    std::atomic<int32_t> waiters_{0};
 };
 
 }  // namespace tasklin

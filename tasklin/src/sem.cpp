@@ -106,8 +106,10 @@ STATUS semDelete(SEM_ID sem) {
         reportPlain("semDelete - NULL SEM_ID");
         return -1;
     }
-    if (sem->type == kSemMutex && sem->criticalSection.heldByOther()) {
-        // Freeing a lock another thread holds would leave it to unlock freed memory.
+    if (sem->type == kSemMutex &&
+        (sem->criticalSection.heldByOther() || sem->criticalSection.waiters() > 0)) {
+        // Freeing a lock another thread holds would leave it to unlock freed memory, and one
+        // that another thread waits for would leave it asleep on freed memory.
         reportPlain("semDelete - mutex in use");
         return -1;
     }

@@ -261,6 +261,31 @@ TEST(MutexSem, TimeOutIsHonouredWhileAnotherThreadHoldsIt) {
     EXPECT_EQ(semDelete(m), 0);
 }
 
+TEST(MutexSem, DeleteIsRefusedWhileAnotherThreadWaitsForIt) {
+    // The holder deletes while another thread sleeps on the mutex, with and without a limit.
+    for (int32_t timeout : {WAIT_FOREVER, 10000}) {
+        SCOPED_TRACE(timeout);
+        SEM_ID m = semMCreatez(0);
+        ASSERT_EQ(semTake(m, WAIT_FOREVER), 0);
+        std::atomic<STATUS> taken{1};
+        std::thread waiter([&] {
+            taken = semTake(m, timeout);
+            semGive(m);
+        });
+        ASSERT_TRUE(waitUntil([&] { return m->criticalSection.waiters() == 1; }));
+        {
+            tasklin_test::TraceCapture capture;
+            EXPECT_EQ(semDelete(m), -1);
+            EXPECT_EQ(capture.linesWith("semDelete - mutex in use").size(), 1u);
+        }
+        EXPECT_EQ(semGive(m), 0);
+        waiter.join();
+        EXPECT_EQ(taken.load(), 0);
+        EXPECT_EQ(m->criticalSection.waiters(), 0);
+        EXPECT_EQ(semDelete(m), 0);
+    }
+}
+
 TEST(MutexSem, HolderMayDeleteIt) {
     SEM_ID m = semMCreatez(0);
     EXPECT_EQ(semTake(m, WAIT_FOREVER), 0);

@@ -40,7 +40,7 @@ TASKLIN_API STATUS semGive(SEM_ID sem);
 /// Exactly semGive.
 TASKLIN_API STATUS semFlush(SEM_ID sem);
 /// Frees a semaphore. Waiters of a binary semaphore wake with -1 (error word 794). A mutex held
-/// by another thread is not freed (-1).
+/// or waited for by another thread is not freed (-1).
 TASKLIN_API STATUS semDelete(SEM_ID sem);
 /// Lists the debug list to the debugger output, newest first.
 TASKLIN_API void semShow(void);
