@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <set>
 #include <sstream>
 #include <string>
@@ -152,6 +153,29 @@ TEST(Exports, LoadedLibraryWorksOnItsOwn) {
     EXPECT_EQ(give(m), 0);
     EXPECT_EQ(give(m), 0);
     EXPECT_EQ(remove(m), 0);
+}
+
+TEST(Exports, UnloadLeavesTheLibraryMappedUnderItsOwnTasks) {
+    // A client that loads the library, makes it start its timer task and unloads it again
+    // must not leave that task running in unmapped code. Run apart, so the second copy of the
+    // library and its signal handlers stay out of this process.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            void* handle = dlopen(TASKLIN_LIBRARY_PATH, RTLD_NOW | RTLD_LOCAL);
+            if (handle == nullptr) {
+                std::_Exit(2);
+            }
+            auto create = reinterpret_cast<WD_ID (*)()>(dlsym(handle, "wdCreate"));
+            auto remove = reinterpret_cast<STATUS (*)(WD_ID)>(dlsym(handle, "wdDelete"));
+            if (create == nullptr || remove == nullptr || remove(create()) != 0) {
+                std::_Exit(3);
+            }
+            dlclose(handle);
+            void* again = dlopen(TASKLIN_LIBRARY_PATH, RTLD_NOW | RTLD_LOCAL | RTLD_NOLOAD);
+            std::_Exit(again != nullptr ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 TEST(Exports, SymbolTableHoldsExactlyTheInterface) {
