@@ -42,7 +42,9 @@ void QvkSem::give() {
     if (sem_ == nullptr) {
         return;
     }
-    semGive(sem_);
+    if (semGive(sem_) != 0) {
+        return;  // refused (a mutex the caller does not hold): nothing was released
+    }
     int depth = depth_.load(std::memory_order_relaxed);
     while (depth > 0 &&
            !depth_.compare_exchange_weak(depth, depth - 1, std::memory_order_relaxed)) {

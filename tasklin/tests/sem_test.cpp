@@ -424,6 +424,18 @@ TEST(QvkClasses, LockIsRecursiveAndCountsItsDepth) {
     EXPECT_EQ(lock.isLocked(), 0);
 }
 
+TEST(QvkClasses, RefusedUnlockLeavesTheDepth) {
+    // An unlock by a thread that does not hold the lock releases nothing, so the holder's
+    // lock still reads as locked.
+    QvkLock lock;
+    ASSERT_EQ(lock.lock(WAIT_FOREVER), 0);
+    std::thread other([&] { lock.unlock(); });
+    other.join();
+    EXPECT_EQ(lock.isLocked(), 1);
+    lock.unlock();
+    EXPECT_EQ(lock.isLocked(), 0);
+}
+
 TEST(QvkClasses, CopyOwnsANewSemaphoreAndAssignmentChangesNothing) {
     // A view of the protected fields.
     struct View : QvkLock {

@@ -19,7 +19,7 @@ public:
 
     /// semTake with the time-out; on success the depth goes up by one.
     int take(int timeout);
-    /// semGive; the depth goes down by one when it is positive.
+    /// semGive; when that succeeds, the depth goes down by one when it is positive.
     void give();
     /// 1 while the depth is positive, else 0.
     unsigned char isLocked();
