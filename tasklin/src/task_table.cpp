@@ -289,7 +289,9 @@ STATUS taskDelete(int32_t tid) {
     {
         TableHold hold;
         TaskRecord& rec = table[tid];
-        if (!rec.inUse) {
+        // The library's own tasks are not the caller's to end: a delete of a stale id that
+        // hit one would end tracing or every timer for the rest of the process.
+        if (!rec.inUse || rec.service) {
             return -1;
         }
         const bool hadHandle = rec.hasHandle != 0;

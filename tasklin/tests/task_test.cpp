@@ -356,6 +356,33 @@ TEST(Task, DeletedTaskThatEndsLaterLeavesTheIdsNextOwnerAlone) {
     waitFree(nextId);
 }
 
+TEST(Task, LibraryTasksAreNotDeletedByAStaleId) {
+    // A client that deletes an id it once had may hit one of the library's own tasks: that
+    // delete is refused as for an id not in use, and tracing and timers go on.
+    tasklin_test::TraceCapture capture;
+    oskInit();
+    const WD_ID timer = wdCreate();
+    ASSERT_NE(timer, 0u);
+    for (const char* name : {"Tracing", "OskTimerThread"}) {
+        SCOPED_TRACE(name);
+        const int32_t id = tasklin::taskIdByName(name);
+        ASSERT_GT(id, 0);
+        tasklin::setErrorWord(4711);
+        EXPECT_EQ(taskDelete(id), -1);
+        EXPECT_EQ(tasklin::errorWord(), 4711);
+        EXPECT_EQ(tasklin::taskIdInUse(id), 0);
+    }
+    static std::atomic<int> fired{0};
+    fired = 0;
+    ASSERT_EQ(wdStart(
+                  timer, 1, [](intptr_t) { fired.fetch_add(1); }, 0),
+              0);
+    EXPECT_TRUE(waitUntil([] { return fired.load() == 1; }));
+    EXPECT_EQ(wdDelete(timer), 0);
+    oskPrintf("after the delete\n");
+    EXPECT_EQ(capture.linesWith("after the delete").size(), 1u);
+}
+
 TEST(Task, TaskDeletingItselfEndsAtOnce) {
     static std::atomic<int> after{0};
     static std::atomic<int> unwound{0};

@@ -29,7 +29,8 @@ TASKLIN_API int32_t taskSpawn(const char* name, int32_t priority, int32_t option
 
 /// Deletes a task: its id is free at once and its thread ends at its next wait inside the
 /// library (delay, semaphore, queue, socket) or when its entry returns. A task deleting itself
-/// ends at once. -1 for an id outside 1..8191 or not in use (error word untouched).
+/// ends at once. -1 for an id outside 1..8191, not in use, or one of the library's own tasks
+/// ("Tracing", "OskTimerThread"), with the error word untouched.
 TASKLIN_API STATUS taskDelete(int32_t tid);
 
 /// Sleeps for the given number of ticks (milliseconds); 0 (or less) only yields.
