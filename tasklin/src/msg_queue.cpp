@@ -137,6 +137,9 @@ int32_t msgQReceive(MSG_Q_ID q, void* buffer, int32_t bufferLength, int32_t time
         setErrorWord(kInvalidQueue);
         return -1;
     }
+    if (bufferLength < 0 || (buffer == nullptr && bufferLength > 0)) {
+        return -1;  // refused before anything is taken: the message stays for a real receive
+    }
     Message* message = nullptr;
     {
         ListHold hold(q->messages);
@@ -168,13 +171,7 @@ int32_t msgQReceive(MSG_Q_ID q, void* buffer, int32_t bufferLength, int32_t time
     if (message == nullptr) {
         return -1;
     }
-    int32_t n = message->length;
-    if (bufferLength < n) {
-        n = bufferLength < 0 ? 0 : bufferLength;
-    }
-    if (buffer == nullptr) {
-        n = 0;
-    }
+    const int32_t n = bufferLength < message->length ? bufferLength : message->length;
     if (n > 0) {
         std::memcpy(buffer, message->bytes, static_cast<size_t>(n));
     }

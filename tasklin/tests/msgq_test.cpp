@@ -74,6 +74,7 @@ TEST(MsgQueue, ReceiveCases) {
         {"larger buffer", {"abc"}, 64, 3, "abc", 0},
         {"an empty message is delivered as one", {"", "next"}, 16, 0, "", 1},
         {"a buffer of 0 consumes the message", {"lost", "kept"}, 0, 0, "", 1},
+        {"a negative buffer length takes nothing", {"kept"}, -1, -1, "", 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -228,6 +229,18 @@ TEST(MsgQueue, BadSendArgumentsAreRefused) {
     EXPECT_EQ(msgQSend(q, nullptr, 3), -1);
     EXPECT_EQ(msgQSend(q, nullptr, 0), 0);
     EXPECT_EQ(msgQNumMsgs(q), 1);
+    EXPECT_EQ(msgQDelete(q), 0);
+}
+
+TEST(MsgQueue, ReceiveIntoNoBufferTakesNothing) {
+    MSG_Q_ID q = msgQCreate(1, 1, 0);
+    ASSERT_EQ(send(q, "kept"), 0);
+    EXPECT_EQ(msgQReceive(q, nullptr, 4, NO_WAIT), -1);
+    EXPECT_EQ(msgQNumMsgs(q), 1);
+    // Without room for a byte there is nothing to write: the message is consumed, as with a
+    // real buffer of length 0.
+    EXPECT_EQ(msgQReceive(q, nullptr, 0, NO_WAIT), 0);
+    EXPECT_EQ(msgQNumMsgs(q), 0);
     EXPECT_EQ(msgQDelete(q), 0);
 }
 

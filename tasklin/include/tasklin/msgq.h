@@ -23,8 +23,9 @@ TASKLIN_API STATUS msgQDelete(MSG_Q_ID queue);
 TASKLIN_API STATUS msgQSend(MSG_Q_ID queue, const void* buffer, int32_t length);
 /// Takes the oldest message, waiting up to timeout ticks (-1 without limit, 0 not at all), and
 /// copies at most bufferLength bytes of it (the rest is lost with the message). Answers the
-/// bytes copied (0 for an empty message), or -1: nothing within the time-out, or an invalid
-/// queue (error word 899).
+/// bytes copied (0 for an empty message), or -1: nothing within the time-out, an invalid
+/// queue (error word 899), or a negative length or a null buffer of positive length (nothing
+/// is taken).
 TASKLIN_API int32_t msgQReceive(MSG_Q_ID queue, void* buffer, int32_t bufferLength,
                                 int32_t timeout);
 /// Messages queued and not yet received; -1 for a null or invalid id.
