@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <set>
 #include <string>
 #include <vector>
@@ -686,6 +687,50 @@ TEST_F(FennickFiles, ByProgramIdThroughTheCatalog) {
     uint32_t none = 55;
     EXPECT_NE(FmtVarselOpenFormatFile(unknown, 3, &none), FMT_OK);
     EXPECT_EQ(none, 0u);
+}
+
+TEST_F(FennickFiles, AFailedCreationLeavesNoHandleOfAnEarlierSpecInTheOutArgument) {
+    // A caller that reuses its handle variable must not format through a stale spec of another
+    // kind (a scalar written over its text pointer).
+    uint32_t file = Open();
+    int32_t whole = 0;
+    ASSERT_EQ(FmtGetFormatSpecByName(file, "SNVT_switch_state", &whole), FMT_OK);
+    int32_t mode = 0;
+    uint32_t outFile = 0;
+    struct Row {
+        const char* call;
+        std::function<int32_t(int32_t*)> run;
+    };
+    const std::vector<Row> rows = {
+        {"FmtGetFormatSpecByName",
+         [&](int32_t* h) { return FmtGetFormatSpecByName(file, "x", h); }},
+        {"FmtGetFormatSpecByIndex",
+         [&](int32_t* h) { return FmtGetFormatSpecByIndex(file, 999, h); }},
+        {"FmtGetCPTFormatSpecByIndex",
+         [&](int32_t* h) { return FmtGetCPTFormatSpecByIndex(file, 999, h); }},
+        {"FmtGetFieldSpec", [&](int32_t* h) { return FmtGetFieldSpec(file, "nope", whole, h); }},
+        {"FmtGetFieldSpec unknown spec",
+         [&](int32_t* h) { return FmtGetFieldSpec(file, "state", 4242, h); }},
+        {"FmtGetFieldSpecBuiltIn",
+         [&](int32_t* h) { return FmtGetFieldSpecBuiltIn(file, "value", whole, h, 99); }},
+        {"FmtCreateFormatSpec", [&](int32_t* h) { return FmtCreateFormatSpec(file, 99, h); }},
+        {"FmtGetDefaultSpecByIndex",
+         [&](int32_t* h) { return FmtGetDefaultSpecByIndex(typ_.c_str(), 6, h, FMT_INT, 1); }},
+        {"FmtGetDefaultSpecByName",
+         [&](int32_t* h) { return FmtGetDefaultSpecByName(typ_.c_str(), "nope", h, 9); }},
+        {"FmtGetDefaultNVTSpecByIndex",
+         [&](int32_t* h) { return FmtGetDefaultNVTSpecByIndex(typ_.c_str(), 999, h, 9); }},
+        {"FmtGetDefaultCPTSpecByIndex",
+         [&](int32_t* h) { return FmtGetDefaultCPTSpecByIndex(nullptr, 1, h, 9); }},
+        {"FmtGetFormat",
+         [&](int32_t* h) { return FmtGetFormat("SNVT_x.y", kStandardId, &mode, 0, &outFile, h); }},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.call);
+        int32_t handle = whole;
+        EXPECT_NE(row.run(&handle), FMT_OK);
+        EXPECT_EQ(handle, 0);
+    }
 }
 
 TEST_F(FennickFiles, BestFormatGoesToTheDefaultTable) {

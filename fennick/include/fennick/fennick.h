@@ -75,7 +75,8 @@ FENNICK_API int32_t FmtVarselGetFilesByTypeIndex(int32_t typeIndex, int32_t isNv
                                                  const unsigned char* programId, int32_t* scope,
                                                  char* typePath, char* formatPath);
 
-/* Specs of a format file. */
+/* Specs of a format file. Every function that makes a spec sets its out handle to 0 first, so a
+ * failure leaves 0 there. */
 FENNICK_API int32_t FmtGetFormatSpecByIndex(uint32_t file, int32_t typeIndex, int32_t* spec);
 FENNICK_API int32_t FmtGetNVTFormatSpecByIndex(uint32_t file, int32_t typeIndex, int32_t* spec);
 FENNICK_API int32_t FmtGetCPTFormatSpecByIndex(uint32_t file, int32_t typeIndex, int32_t* spec);
