@@ -979,8 +979,8 @@ FENNICK_API int32_t FmtSetOption(int32_t option, int32_t value) {
                 fennick::engine::SetAutoFormatStd(value != 0);
                 return int32_t{FMT_OK};
             case 2:
-                fennick::engine::SetFallbackFormat(static_cast<iFmtType>(value));
-                return int32_t{FMT_OK};
+                // Only the raw kinds are taken; a refused kind must not read as set.
+                return int32_t{fennick::engine::SetFallbackFormat(static_cast<iFmtType>(value))};
             case 3:
                 fennick::engine::SetDefaultSeparatorAll(static_cast<char>(value));
                 return int32_t{FMT_OK};

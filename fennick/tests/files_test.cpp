@@ -645,10 +645,14 @@ TEST_F(FennickFiles, FallbackOptionStartsFromTheRegistryAndStaysSettable) {
             EXPECT_EQ(got, kind);
             expectDefault(kind);
         }
-        // A kind no settings set takes leaves the fallback as it is.
-        EXPECT_EQ(FmtSetOption(2, FMT_INT), FMT_OK);
-        ASSERT_EQ(FmtGetOption(2, &got), FMT_OK);
-        EXPECT_EQ(got, FMT_RAW);
+        // A kind no settings set takes is refused, and the fallback stays as it is.
+        for (int32_t refused :
+             {int32_t{FMT_INT}, int32_t{FMT_BINARY}, int32_t{FMT_STRUCTURED_STRING}, 99, -1}) {
+            SCOPED_TRACE(refused);
+            EXPECT_EQ(FmtSetOption(2, refused), FMT_INVALID_PARAMETER);
+            ASSERT_EQ(FmtGetOption(2, &got), FMT_OK);
+            EXPECT_EQ(got, FMT_RAW);
+        }
     }
     clear();
     Restart();

@@ -160,6 +160,9 @@ FENNICK_API int32_t FmtGetCatalogDirectory(char* buffer);
 FENNICK_API int32_t FmtSetDefaultFloatPrecision(int32_t precision);
 FENNICK_API int32_t FmtGetDefaultFloatPrecision(void);
 FENNICK_API int32_t FmtSetValidateMode(int32_t mode);
+/* Options: 1 automatic format selection (non-zero on), 2 fallback format (6 RAW, 7 RAW_HEX or
+ * 11 RAW_HEX_PACKED; any other kind gives 34 and leaves it), 3 separator of all files. Any other
+ * option gives 34. */
 FENNICK_API int32_t FmtSetOption(int32_t option, int32_t value);
 FENNICK_API int32_t FmtGetOption(int32_t option, int32_t* value);
 
