@@ -128,13 +128,17 @@ FENNICK_API int32_t FmtGetNextFormatForType(uint32_t file, const char* typeName,
                                             char* name, int32_t* spec, int32_t* first,
                                             int32_t* count);
 
-/* Formatting. For string kinds with a null text pointer in the slot, FmtFormat allocates a
- * buffer of at least 255 bytes, which the caller releases with FmtFree; a caller's own buffer
- * must hold the whole text. For BINARY the slot holds a byte buffer (allocated the same way
- * when null) that receives the type size's bytes. raw holds at least the type size. */
+/* Formatting. value is the address of the slot (a FmtValue, a char pointer or a 4-byte scalar),
+ * never the text itself. For string kinds with a null text pointer in the slot, FmtFormat
+ * allocates a buffer of at least 255 bytes, which the caller releases with FmtFree; a caller's
+ * own buffer must hold the whole text. For BINARY the slot holds a byte buffer (allocated the
+ * same way when null) that receives the type size's bytes. Every other kind receives 4 bytes.
+ * raw holds at least the type size. A failure leaves the slot as it was: nothing to free. */
 FENNICK_API int32_t FmtFormat(uint32_t file, int32_t spec, unsigned char* raw, void* value,
                               const FmtFormatOptions* options);
-/* value: the text pointer for string kinds, the input bytes for BINARY, else the value. */
+/* value: the address of the slot, which holds the input: the text pointer for string kinds
+ * (null gives 34), the pointer to rawLength input bytes for BINARY, else the 4-byte value.
+ * rawLength is the number of bytes raw holds; a failure leaves raw as it was for TEXT kinds. */
 FENNICK_API int32_t FmtUnFormat(uint32_t file, int32_t spec, void* value, unsigned char* raw,
                                 int32_t rawLength, const FmtFormatOptions* options);
 /* As FmtUnFormat, without validation. */
@@ -144,7 +148,15 @@ FENNICK_API int32_t FmtUnFormat2(uint32_t file, int32_t spec, void* value, unsig
 /* Releases a buffer that FmtFormat allocated; null is ignored. */
 FENNICK_API void FmtFree(void* buffer);
 
-/* Spec properties; text properties copy into FMT_MAX_PROPERTY_TEXT bytes. */
+/* Spec properties: value points to the type of the property. Texts (0 format name, 9 field
+ * name, 12 error information, 19 unit text) copy into FMT_MAX_PROPERTY_TEXT bytes. int32_t:
+ * 1 kind, 2 type index, 3 type size, 4 base type, 7 offset, 8 array bound, 17 unit mode,
+ * 18 unit index, 20 default (0 or 1), 21 bitfield signed, 22 bitfield offset (sets 0..7, else
+ * 36), 23 bitfield size (sets 0..8, else 35). Three int16_t: 5 scale multiplier, exponent,
+ * adder (set only on REAL specs, else 22). Two int32_t: 6 minimum, maximum. double: 13 float
+ * minimum, 14 float maximum, 15 adder, 16 multiplier. Settable: 0, 2, 3, 4, 5, 6, 7, 13, 14,
+ * 21, 22, 23 (others give 24); an unknown id reads as 2. An unknown spec gives 13, a null
+ * value 34. */
 FENNICK_API int32_t FmtGetFormatSpecProp(uint32_t file, int32_t spec, int32_t property,
                                          void* value);
 FENNICK_API int32_t FmtSetFormatSpecProp(uint32_t file, int32_t spec, int32_t property,
@@ -170,6 +182,8 @@ FENNICK_API int32_t FmtGetOption(int32_t option, int32_t* value);
 FENNICK_API int32_t FmtSetFormatLocale(int32_t locale);
 FENNICK_API int32_t FmtGetFormatLocale(void);
 FENNICK_API int32_t FmtSetPreferenceString(const char* text);
+/* size: the bytes the buffer holds; a text that does not fit with its NUL gives 12 and leaves
+ * the buffer untouched. */
 FENNICK_API int32_t FmtGetPreferenceString(char* buffer, int32_t size);
 FENNICK_API int32_t FmtSetLocaleUnitsFromNativeLocale(void);
 FENNICK_API int32_t FmtSetLocaleUnitsFromFormatLocale(void);
