@@ -135,7 +135,12 @@ void ClearHandle(int32_t* handle) {
     }
 }
 
+/// Stores a made spec under a new handle; without a place for the handle the spec is dropped
+/// (34), since nobody could ever name it to delete it.
 int32_t Add(uint32_t file, std::unique_ptr<fmtSpec> spec, int32_t* handle) {
+    if (handle == nullptr) {
+        return FMT_INVALID_PARAMETER;
+    }
     return TheLibrary().tables.AddSpec(file, handle, std::move(spec));
 }
 
@@ -885,7 +890,7 @@ FENNICK_API int32_t FmtGetNextFormatForType(uint32_t file, const char* typeName,
             pos = 0;
             rc = FMT_FORMAT_NOT_FOUND;
         }
-        if (rc == FMT_OK) {
+        if (rc == FMT_OK && spec != nullptr) {
             rc = FmtGetFormatSpecByName(file, chosen.c_str(), spec);
         }
         *position = pos;

@@ -737,6 +737,39 @@ TEST_F(FennickFiles, AFailedCreationLeavesNoHandleOfAnEarlierSpecInTheOutArgumen
     }
 }
 
+TEST_F(FennickFiles, ASpecWithoutAPlaceForItsHandleIsNotKept) {
+    // Kept, it could never be deleted: every such call would hold memory until unload.
+    uint32_t file = Open();
+    EXPECT_EQ(FmtGetFormatSpecByName(file, "SNVT_count", nullptr), FMT_INVALID_PARAMETER);
+    EXPECT_EQ(FmtGetFormatSpecByIndex(file, 4, nullptr), FMT_INVALID_PARAMETER);
+    EXPECT_EQ(FmtCreateFormatSpec(file, FMT_INT, nullptr), FMT_INVALID_PARAMETER);
+    int32_t spec = 0;
+    ASSERT_EQ(FmtGetFormatSpecByName(file, "SNVT_switch_state", &spec), FMT_OK);
+    EXPECT_EQ(spec, 1);
+    EXPECT_EQ(FmtGetFieldSpec(file, "state", spec, nullptr), FMT_INVALID_PARAMETER);
+    EXPECT_EQ(FmtGetFieldSpecBuiltIn(file, "value", spec, nullptr, FMT_INT), FMT_INVALID_PARAMETER);
+    EXPECT_EQ(FmtCreateFormatSpec(0, FMT_INT, nullptr), FMT_INVALID_PARAMETER);
+    EXPECT_EQ(FmtGetDefaultNVTSpecByIndex(typ_.c_str(), 6, nullptr, FMT_STRUCTURED_STRING),
+              FMT_INVALID_PARAMETER);
+    int32_t next = 0;
+    ASSERT_EQ(FmtGetFormatSpecByName(file, "SNVT_count", &next), FMT_OK);
+    EXPECT_EQ(next, 2);
+    ASSERT_EQ(FmtCreateFormatSpec(0, FMT_INT, &next), FMT_OK);
+    EXPECT_EQ(static_cast<uint32_t>(next), 0x80000001u);
+
+    // A walk over the formats of a type without a place for handles gives the names alone.
+    int32_t position = -1;
+    char name[FMT_MAX_NAME];
+    int32_t steps = 0;
+    while (FmtGetNextFormatForType(file, "SNVT_temp", &position, name, nullptr, nullptr, nullptr) ==
+           FMT_OK) {
+        ++steps;
+    }
+    EXPECT_EQ(steps, 3);
+    ASSERT_EQ(FmtGetFormatSpecByName(file, "SNVT_count", &next), FMT_OK);
+    EXPECT_EQ(next, 3);
+}
+
 TEST_F(FennickFiles, BestFormatGoesToTheDefaultTable) {
     int32_t mode = 0;
     uint32_t file = 99;

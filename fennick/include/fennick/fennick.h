@@ -76,7 +76,7 @@ FENNICK_API int32_t FmtVarselGetFilesByTypeIndex(int32_t typeIndex, int32_t isNv
                                                  char* typePath, char* formatPath);
 
 /* Specs of a format file. Every function that makes a spec sets its out handle to 0 first, so a
- * failure leaves 0 there. */
+ * failure leaves 0 there; a null out handle gives 34 and keeps no spec. */
 FENNICK_API int32_t FmtGetFormatSpecByIndex(uint32_t file, int32_t typeIndex, int32_t* spec);
 FENNICK_API int32_t FmtGetNVTFormatSpecByIndex(uint32_t file, int32_t typeIndex, int32_t* spec);
 FENNICK_API int32_t FmtGetCPTFormatSpecByIndex(uint32_t file, int32_t typeIndex, int32_t* spec);
@@ -123,7 +123,8 @@ FENNICK_API int32_t FmtGetNextIndex(uint32_t file, int32_t* position, int32_t* t
 /* name: FMT_MAX_NAME bytes. */
 FENNICK_API int32_t FmtGetNextSpecName(uint32_t file, int32_t* position, char* name,
                                        int32_t* standard);
-/* name: FMT_MAX_NAME bytes; the format spec handle of each name is added to the file's table. */
+/* name: FMT_MAX_NAME bytes; the format spec handle of each name is added to the file's table
+ * (none with a null spec, which walks the names alone). */
 FENNICK_API int32_t FmtGetNextFormatForType(uint32_t file, const char* typeName, int32_t* position,
                                             char* name, int32_t* spec, int32_t* first,
                                             int32_t* count);
