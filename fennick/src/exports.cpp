@@ -127,7 +127,20 @@ void DropTableIfClosed(uint32_t file) {
     }
 }
 
+/// Clears an out spec handle before a creation, so a failure never leaves a handle the caller
+/// held before (possibly of a spec of another kind) where it looks for the new one.
+void ClearHandle(int32_t* handle) {
+    if (handle != nullptr) {
+        *handle = 0;
+    }
+}
+
+/// Stores a made spec under a new handle; without a place for the handle the spec is dropped
+/// (34), since nobody could ever name it to delete it.
 int32_t Add(uint32_t file, std::unique_ptr<fmtSpec> spec, int32_t* handle) {
+    if (handle == nullptr) {
+        return FMT_INVALID_PARAMETER;
+    }
     return TheLibrary().tables.AddSpec(file, handle, std::move(spec));
 }
 
@@ -388,9 +401,7 @@ int32_t BuiltInSpec(uint32_t file, int32_t kind, int16_t typeIndex, int32_t size
 }
 
 int32_t SpecByIndex(uint32_t file, int32_t typeIndex, bool isNvt, int32_t* out) {
-    if (out != nullptr) {
-        *out = 0;
-    }
+    ClearHandle(out);
     std::unique_ptr<fmtSpec> spec;
     int32_t rc = fennick::engine::CreateFormatSpec(file, typeIndex, isNvt, &spec);
     return rc != FMT_OK ? rc : Add(file, std::move(spec), out);
@@ -398,6 +409,7 @@ int32_t SpecByIndex(uint32_t file, int32_t typeIndex, bool isNvt, int32_t* out) 
 
 int32_t DefaultSpecByIndex(const char* typePath, int16_t typeIndex, int32_t* out, int32_t kind,
                            bool isNvt) {
+    ClearHandle(out);
     std::unique_ptr<fmtSpec> spec;
     int32_t rc = fennick::engine::CreateStructuredSpecByIndex(
         typePath, typeIndex, static_cast<iFmtType>(kind), isNvt, &spec);
@@ -444,9 +456,7 @@ FENNICK_API int32_t FmtGetFormatSpecByIndex(uint32_t file, int32_t typeIndex, in
 
 FENNICK_API int32_t FmtGetFormatSpecByName(uint32_t file, const char* name, int32_t* spec) {
     return Guarded(FMT_UNKNOWN_ERROR, [&] {
-        if (spec != nullptr) {
-            *spec = 0;
-        }
+        ClearHandle(spec);
         if (name == nullptr) {
             return int32_t{FMT_INVALID_PARAMETER};
         }
@@ -459,6 +469,7 @@ FENNICK_API int32_t FmtGetFormatSpecByName(uint32_t file, const char* name, int3
 FENNICK_API int32_t FmtGetFieldSpec(uint32_t file, const char* fieldName, int32_t spec,
                                     int32_t* fieldSpec) {
     return Guarded(FMT_UNKNOWN_ERROR, [&] {
+        ClearHandle(fieldSpec);
         fmtSpec* parent = Find(file, spec);
         if (parent == nullptr) {
             return int32_t{FMT_SPEC_NOT_FOUND};
@@ -543,6 +554,7 @@ FENNICK_API void FmtSetTraceCallback(FmtTraceCallback callback, void* /*unused*/
 
 FENNICK_API int32_t FmtCreateFormatSpec(uint32_t file, int32_t kind, int32_t* spec) {
     return Guarded(FMT_UNKNOWN_ERROR, [&] {
+        ClearHandle(spec);
         std::unique_ptr<fmtSpec> made;
         // No size is given: the engine's default of four bytes.
         int32_t rc = fennick::engine::CreateBuiltinSpec(static_cast<iFmtType>(kind), 4, nullptr,
@@ -609,6 +621,7 @@ FENNICK_API int32_t FmtGetDefaultSpecByIndex(const char* typePath, int16_t typeI
 FENNICK_API int32_t FmtGetDefaultSpecByName(const char* typePath, const char* typeName,
                                             int32_t* spec, int32_t kind) {
     return Guarded(FMT_UNKNOWN_ERROR, [&] {
+        ClearHandle(spec);
         std::unique_ptr<fmtSpec> made;
         int32_t rc = fennick::engine::CreateStructuredSpecByName(
             typePath, typeName, static_cast<iFmtType>(kind), &made);
@@ -762,6 +775,7 @@ FENNICK_API int32_t FmtGetBuiltInSpecByTypeName(const char* typeName, int32_t ki
 FENNICK_API int32_t FmtGetFieldSpecBuiltIn(uint32_t file, const char* fieldName, int32_t spec,
                                            int32_t* fieldSpec, int32_t kind) {
     return Guarded(FMT_UNKNOWN_ERROR, [&] {
+        ClearHandle(fieldSpec);
         fmtSpec* parent = Find(file, spec);
         if (parent == nullptr) {
             return int32_t{FMT_SPEC_NOT_FOUND};
@@ -876,7 +890,7 @@ FENNICK_API int32_t FmtGetNextFormatForType(uint32_t file, const char* typeName,
             pos = 0;
             rc = FMT_FORMAT_NOT_FOUND;
         }
-        if (rc == FMT_OK) {
+        if (rc == FMT_OK && spec != nullptr) {
             rc = FmtGetFormatSpecByName(file, chosen.c_str(), spec);
         }
         *position = pos;
@@ -894,6 +908,7 @@ FENNICK_API int32_t FmtGetNextFormatForType(uint32_t file, const char* typeName,
 FENNICK_API int32_t FmtGetFormat(const char* typeName, const unsigned char* programId,
                                  int32_t* mode, int32_t /*unused*/, uint32_t* file, int32_t* spec) {
     return Guarded(FMT_UNKNOWN_ERROR, [&] {
+        ClearHandle(spec);
         if (typeName == nullptr || mode == nullptr) {
             return int32_t{FMT_INVALID_PARAMETER};
         }
@@ -969,8 +984,8 @@ FENNICK_API int32_t FmtSetOption(int32_t option, int32_t value) {
                 fennick::engine::SetAutoFormatStd(value != 0);
                 return int32_t{FMT_OK};
             case 2:
-                fennick::engine::SetFallbackFormat(static_cast<iFmtType>(value));
-                return int32_t{FMT_OK};
+                // Only the raw kinds are taken; a refused kind must not read as set.
+                return int32_t{fennick::engine::SetFallbackFormat(static_cast<iFmtType>(value))};
             case 3:
                 fennick::engine::SetDefaultSeparatorAll(static_cast<char>(value));
                 return int32_t{FMT_OK};

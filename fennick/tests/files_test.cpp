@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <set>
 #include <string>
 #include <vector>
@@ -644,10 +645,14 @@ TEST_F(FennickFiles, FallbackOptionStartsFromTheRegistryAndStaysSettable) {
             EXPECT_EQ(got, kind);
             expectDefault(kind);
         }
-        // A kind no settings set takes leaves the fallback as it is.
-        EXPECT_EQ(FmtSetOption(2, FMT_INT), FMT_OK);
-        ASSERT_EQ(FmtGetOption(2, &got), FMT_OK);
-        EXPECT_EQ(got, FMT_RAW);
+        // A kind no settings set takes is refused, and the fallback stays as it is.
+        for (int32_t refused :
+             {int32_t{FMT_INT}, int32_t{FMT_BINARY}, int32_t{FMT_STRUCTURED_STRING}, 99, -1}) {
+            SCOPED_TRACE(refused);
+            EXPECT_EQ(FmtSetOption(2, refused), FMT_INVALID_PARAMETER);
+            ASSERT_EQ(FmtGetOption(2, &got), FMT_OK);
+            EXPECT_EQ(got, FMT_RAW);
+        }
     }
     clear();
     Restart();
@@ -686,6 +691,83 @@ TEST_F(FennickFiles, ByProgramIdThroughTheCatalog) {
     uint32_t none = 55;
     EXPECT_NE(FmtVarselOpenFormatFile(unknown, 3, &none), FMT_OK);
     EXPECT_EQ(none, 0u);
+}
+
+TEST_F(FennickFiles, AFailedCreationLeavesNoHandleOfAnEarlierSpecInTheOutArgument) {
+    // A caller that reuses its handle variable must not format through a stale spec of another
+    // kind (a scalar written over its text pointer).
+    uint32_t file = Open();
+    int32_t whole = 0;
+    ASSERT_EQ(FmtGetFormatSpecByName(file, "SNVT_switch_state", &whole), FMT_OK);
+    int32_t mode = 0;
+    uint32_t outFile = 0;
+    struct Row {
+        const char* call;
+        std::function<int32_t(int32_t*)> run;
+    };
+    const std::vector<Row> rows = {
+        {"FmtGetFormatSpecByName",
+         [&](int32_t* h) { return FmtGetFormatSpecByName(file, "x", h); }},
+        {"FmtGetFormatSpecByIndex",
+         [&](int32_t* h) { return FmtGetFormatSpecByIndex(file, 999, h); }},
+        {"FmtGetCPTFormatSpecByIndex",
+         [&](int32_t* h) { return FmtGetCPTFormatSpecByIndex(file, 999, h); }},
+        {"FmtGetFieldSpec", [&](int32_t* h) { return FmtGetFieldSpec(file, "nope", whole, h); }},
+        {"FmtGetFieldSpec unknown spec",
+         [&](int32_t* h) { return FmtGetFieldSpec(file, "state", 4242, h); }},
+        {"FmtGetFieldSpecBuiltIn",
+         [&](int32_t* h) { return FmtGetFieldSpecBuiltIn(file, "value", whole, h, 99); }},
+        {"FmtCreateFormatSpec", [&](int32_t* h) { return FmtCreateFormatSpec(file, 99, h); }},
+        {"FmtGetDefaultSpecByIndex",
+         [&](int32_t* h) { return FmtGetDefaultSpecByIndex(typ_.c_str(), 6, h, FMT_INT, 1); }},
+        {"FmtGetDefaultSpecByName",
+         [&](int32_t* h) { return FmtGetDefaultSpecByName(typ_.c_str(), "nope", h, 9); }},
+        {"FmtGetDefaultNVTSpecByIndex",
+         [&](int32_t* h) { return FmtGetDefaultNVTSpecByIndex(typ_.c_str(), 999, h, 9); }},
+        {"FmtGetDefaultCPTSpecByIndex",
+         [&](int32_t* h) { return FmtGetDefaultCPTSpecByIndex(nullptr, 1, h, 9); }},
+        {"FmtGetFormat",
+         [&](int32_t* h) { return FmtGetFormat("SNVT_x.y", kStandardId, &mode, 0, &outFile, h); }},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.call);
+        int32_t handle = whole;
+        EXPECT_NE(row.run(&handle), FMT_OK);
+        EXPECT_EQ(handle, 0);
+    }
+}
+
+TEST_F(FennickFiles, ASpecWithoutAPlaceForItsHandleIsNotKept) {
+    // Kept, it could never be deleted: every such call would hold memory until unload.
+    uint32_t file = Open();
+    EXPECT_EQ(FmtGetFormatSpecByName(file, "SNVT_count", nullptr), FMT_INVALID_PARAMETER);
+    EXPECT_EQ(FmtGetFormatSpecByIndex(file, 4, nullptr), FMT_INVALID_PARAMETER);
+    EXPECT_EQ(FmtCreateFormatSpec(file, FMT_INT, nullptr), FMT_INVALID_PARAMETER);
+    int32_t spec = 0;
+    ASSERT_EQ(FmtGetFormatSpecByName(file, "SNVT_switch_state", &spec), FMT_OK);
+    EXPECT_EQ(spec, 1);
+    EXPECT_EQ(FmtGetFieldSpec(file, "state", spec, nullptr), FMT_INVALID_PARAMETER);
+    EXPECT_EQ(FmtGetFieldSpecBuiltIn(file, "value", spec, nullptr, FMT_INT), FMT_INVALID_PARAMETER);
+    EXPECT_EQ(FmtCreateFormatSpec(0, FMT_INT, nullptr), FMT_INVALID_PARAMETER);
+    EXPECT_EQ(FmtGetDefaultNVTSpecByIndex(typ_.c_str(), 6, nullptr, FMT_STRUCTURED_STRING),
+              FMT_INVALID_PARAMETER);
+    int32_t next = 0;
+    ASSERT_EQ(FmtGetFormatSpecByName(file, "SNVT_count", &next), FMT_OK);
+    EXPECT_EQ(next, 2);
+    ASSERT_EQ(FmtCreateFormatSpec(0, FMT_INT, &next), FMT_OK);
+    EXPECT_EQ(static_cast<uint32_t>(next), 0x80000001u);
+
+    // A walk over the formats of a type without a place for handles gives the names alone.
+    int32_t position = -1;
+    char name[FMT_MAX_NAME];
+    int32_t steps = 0;
+    while (FmtGetNextFormatForType(file, "SNVT_temp", &position, name, nullptr, nullptr, nullptr) ==
+           FMT_OK) {
+        ++steps;
+    }
+    EXPECT_EQ(steps, 3);
+    ASSERT_EQ(FmtGetFormatSpecByName(file, "SNVT_count", &next), FMT_OK);
+    EXPECT_EQ(next, 3);
 }
 
 TEST_F(FennickFiles, BestFormatGoesToTheDefaultTable) {

@@ -75,7 +75,8 @@ FENNICK_API int32_t FmtVarselGetFilesByTypeIndex(int32_t typeIndex, int32_t isNv
                                                  const unsigned char* programId, int32_t* scope,
                                                  char* typePath, char* formatPath);
 
-/* Specs of a format file. */
+/* Specs of a format file. Every function that makes a spec sets its out handle to 0 first, so a
+ * failure leaves 0 there; a null out handle gives 34 and keeps no spec. */
 FENNICK_API int32_t FmtGetFormatSpecByIndex(uint32_t file, int32_t typeIndex, int32_t* spec);
 FENNICK_API int32_t FmtGetNVTFormatSpecByIndex(uint32_t file, int32_t typeIndex, int32_t* spec);
 FENNICK_API int32_t FmtGetCPTFormatSpecByIndex(uint32_t file, int32_t typeIndex, int32_t* spec);
@@ -122,18 +123,23 @@ FENNICK_API int32_t FmtGetNextIndex(uint32_t file, int32_t* position, int32_t* t
 /* name: FMT_MAX_NAME bytes. */
 FENNICK_API int32_t FmtGetNextSpecName(uint32_t file, int32_t* position, char* name,
                                        int32_t* standard);
-/* name: FMT_MAX_NAME bytes; the format spec handle of each name is added to the file's table. */
+/* name: FMT_MAX_NAME bytes; the format spec handle of each name is added to the file's table
+ * (none with a null spec, which walks the names alone). */
 FENNICK_API int32_t FmtGetNextFormatForType(uint32_t file, const char* typeName, int32_t* position,
                                             char* name, int32_t* spec, int32_t* first,
                                             int32_t* count);
 
-/* Formatting. For string kinds with a null text pointer in the slot, FmtFormat allocates a
- * buffer of at least 255 bytes, which the caller releases with FmtFree; a caller's own buffer
- * must hold the whole text. For BINARY the slot holds a byte buffer (allocated the same way
- * when null) that receives the type size's bytes. raw holds at least the type size. */
+/* Formatting. value is the address of the slot (a FmtValue, a char pointer or a 4-byte scalar),
+ * never the text itself. For string kinds with a null text pointer in the slot, FmtFormat
+ * allocates a buffer of at least 255 bytes, which the caller releases with FmtFree; a caller's
+ * own buffer must hold the whole text. For BINARY the slot holds a byte buffer (allocated the
+ * same way when null) that receives the type size's bytes. Every other kind receives 4 bytes.
+ * raw holds at least the type size. A failure leaves the slot as it was: nothing to free. */
 FENNICK_API int32_t FmtFormat(uint32_t file, int32_t spec, unsigned char* raw, void* value,
                               const FmtFormatOptions* options);
-/* value: the text pointer for string kinds, the input bytes for BINARY, else the value. */
+/* value: the address of the slot, which holds the input: the text pointer for string kinds
+ * (null gives 34), the pointer to rawLength input bytes for BINARY, else the 4-byte value.
+ * rawLength is the number of bytes raw holds; a failure leaves raw as it was for TEXT kinds. */
 FENNICK_API int32_t FmtUnFormat(uint32_t file, int32_t spec, void* value, unsigned char* raw,
                                 int32_t rawLength, const FmtFormatOptions* options);
 /* As FmtUnFormat, without validation. */
@@ -143,7 +149,15 @@ FENNICK_API int32_t FmtUnFormat2(uint32_t file, int32_t spec, void* value, unsig
 /* Releases a buffer that FmtFormat allocated; null is ignored. */
 FENNICK_API void FmtFree(void* buffer);
 
-/* Spec properties; text properties copy into FMT_MAX_PROPERTY_TEXT bytes. */
+/* Spec properties: value points to the type of the property. Texts (0 format name, 9 field
+ * name, 12 error information, 19 unit text) copy into FMT_MAX_PROPERTY_TEXT bytes. int32_t:
+ * 1 kind, 2 type index, 3 type size, 4 base type, 7 offset, 8 array bound, 17 unit mode,
+ * 18 unit index, 20 default (0 or 1), 21 bitfield signed, 22 bitfield offset (sets 0..7, else
+ * 36), 23 bitfield size (sets 0..8, else 35). Three int16_t: 5 scale multiplier, exponent,
+ * adder (set only on REAL specs, else 22). Two int32_t: 6 minimum, maximum. double: 13 float
+ * minimum, 14 float maximum, 15 adder, 16 multiplier. Settable: 0, 2, 3, 4, 5, 6, 7, 13, 14,
+ * 21, 22, 23 (others give 24); an unknown id reads as 2. An unknown spec gives 13, a null
+ * value 34. */
 FENNICK_API int32_t FmtGetFormatSpecProp(uint32_t file, int32_t spec, int32_t property,
                                          void* value);
 FENNICK_API int32_t FmtSetFormatSpecProp(uint32_t file, int32_t spec, int32_t property,
@@ -159,6 +173,9 @@ FENNICK_API int32_t FmtGetCatalogDirectory(char* buffer);
 FENNICK_API int32_t FmtSetDefaultFloatPrecision(int32_t precision);
 FENNICK_API int32_t FmtGetDefaultFloatPrecision(void);
 FENNICK_API int32_t FmtSetValidateMode(int32_t mode);
+/* Options: 1 automatic format selection (non-zero on), 2 fallback format (6 RAW, 7 RAW_HEX or
+ * 11 RAW_HEX_PACKED; any other kind gives 34 and leaves it), 3 separator of all files. Any other
+ * option gives 34. */
 FENNICK_API int32_t FmtSetOption(int32_t option, int32_t value);
 FENNICK_API int32_t FmtGetOption(int32_t option, int32_t* value);
 
@@ -166,6 +183,8 @@ FENNICK_API int32_t FmtGetOption(int32_t option, int32_t* value);
 FENNICK_API int32_t FmtSetFormatLocale(int32_t locale);
 FENNICK_API int32_t FmtGetFormatLocale(void);
 FENNICK_API int32_t FmtSetPreferenceString(const char* text);
+/* size: the bytes the buffer holds; a text that does not fit with its NUL gives 12 and leaves
+ * the buffer untouched. */
 FENNICK_API int32_t FmtGetPreferenceString(char* buffer, int32_t size);
 FENNICK_API int32_t FmtSetLocaleUnitsFromNativeLocale(void);
 FENNICK_API int32_t FmtSetLocaleUnitsFromFormatLocale(void);
