@@ -9,30 +9,12 @@
 #include "posix.h"
 
 namespace tasklin {
-namespace {
-
-/// Counts a thread in and out of the slow take, also when a task deletion unwinds through it.
-class InsideCount {
-public:
-    explicit InsideCount(std::atomic<int32_t>& inside) : inside_(inside) {
-        inside_.fetch_add(1, std::memory_order_acq_rel);
-    }
-    // The semaphore may be freed as soon as the count drops: nothing is touched after it.
-    ~InsideCount() { inside_.fetch_sub(1, std::memory_order_acq_rel); }
-    InsideCount(const InsideCount&) = delete;
-    InsideCount& operator=(const InsideCount&) = delete;
-
-private:
-    std::atomic<int32_t>& inside_;
-};
-
-}  // namespace
 
 BinarySem::Wait BinarySem::takeSlow(int32_t seen, int32_t timeout) {
     if (seen == kClosed) {
         return Wait::Failed;
     }
-    InsideCount inside(inside_);
+    WaitCount inside(inside_);
     timespec deadline{};
     if (timeout > 0) {
         deadline = deadlineAfter(CLOCK_MONOTONIC, timeout);

@@ -8,29 +8,12 @@
 #include "posix.h"
 
 namespace tasklin {
-namespace {
-
-/// Counts a waiter in and out, also when a task deletion unwinds through the wait.
-class WaiterCount {
-public:
-    explicit WaiterCount(std::atomic<int32_t>& count) : count_(count) {
-        count_.fetch_add(1, std::memory_order_acq_rel);
-    }
-    ~WaiterCount() { count_.fetch_sub(1, std::memory_order_acq_rel); }
-    WaiterCount(const WaiterCount&) = delete;
-    WaiterCount& operator=(const WaiterCount&) = delete;
-
-private:
-    std::atomic<int32_t>& count_;
-};
-
-}  // namespace
 
 bool FastMutex::lockSlow(int32_t c, int32_t timeout) {
     if (timeout == 0) {
         return false;
     }
-    WaiterCount waiting(waiters_);
+    WaitCount waiting(waiters_);
     timespec deadline{};
     if (timeout > 0) {
         deadline = deadlineAfter(CLOCK_MONOTONIC, timeout);

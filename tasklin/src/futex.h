@@ -19,4 +19,19 @@ FutexSleep futexWait(std::atomic<int32_t>& word, int32_t value, const timespec* 
 /// Wakes up to count sleepers of the word.
 void futexWake(std::atomic<int32_t>& word, int32_t count);
 
+/// Counts a thread in and out of a wait, also when a task deletion unwinds through it. The
+/// owner of the count may be freed as soon as it drops: nothing is touched after that.
+class WaitCount {
+public:
+    explicit WaitCount(std::atomic<int32_t>& count) : count_(count) {
+        count_.fetch_add(1, std::memory_order_acq_rel);
+    }
+    ~WaitCount() { count_.fetch_sub(1, std::memory_order_acq_rel); }
+    WaitCount(const WaitCount&) = delete;
+    WaitCount& operator=(const WaitCount&) = delete;
+
+private:
+    std::atomic<int32_t>& count_;
+};
+
 }  // namespace tasklin
