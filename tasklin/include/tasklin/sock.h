@@ -18,8 +18,9 @@ TASKLIN_API int32_t osqSocket(int32_t type);
 /// Closes a socket; a receive or readability wait blocked on it in another thread ends with -1.
 /// -1 (with a report) for an id that is not open.
 TASKLIN_API STATUS osqCloseSocket(int32_t socketId);
+/// Binds the socket to the address; 0, or -1 with a report (-1 without one for a bad id).
 TASKLIN_API STATUS osqBind(int32_t socketId, const struct sockaddr_in* address);
-/// Bytes sent, or -1.
+/// Bytes sent, or -1 with a report (a negative length fails without sending).
 TASKLIN_API int32_t osqSendTo(int32_t socketId, const void* buffer, int32_t length, int32_t flags,
                               const struct sockaddr_in* destination);
 /// Bytes received (the sender into from when it is not null), or -1; -1 without a report when
@@ -32,10 +33,13 @@ TASKLIN_API int32_t osqSelectRead(int32_t socketId, const struct timeval* timeou
 TASKLIN_API STATUS osqGetHostName(char* buffer, int32_t length);
 /// A new zeroed IPv4 address (family set); free with osqFreeSockaddr. Null without memory.
 TASKLIN_API struct sockaddr_in* osqGetSockaddr(void);
+/// Frees an address made by this library; null is ignored.
 TASKLIN_API void osqFreeSockaddr(struct sockaddr_in* address);
-/// A new address holding the host's first IPv4 address (port 0), or null.
+/// A new address holding the host's first IPv4 address (port 0), or null; free it with
+/// osqFreeSockaddr.
 TASKLIN_API struct sockaddr_in* osqAddrName(const char* hostName);
-/// A new address holding an IPv4 address given in host order, or null.
+/// A new address holding an IPv4 address given in host order, or null; free it with
+/// osqFreeSockaddr.
 TASKLIN_API struct sockaddr_in* osqAddrValue(uint32_t address);
 /// Stores a port given in host order; answers it in network order.
 TASKLIN_API uint16_t osqSetPort(struct sockaddr_in* address, uint16_t port);
