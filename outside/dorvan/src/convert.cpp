@@ -34,10 +34,8 @@ VeskErrorCode rewriteFile(const std::string& source, const std::string& targetGi
     if (doc.head.scope <= 2 && !superUserKeyPresent())
         return VESK_ERR_ACCESS_DENIED;
 
-    std::string target = targetGiven;
-    for (char& ch : target)
-        if (ch == '\\')
-            ch = '/';
+    // A target named in other case is the file or folder that is there, as for every input path.
+    std::string target = resolveTargetPath(targetGiven);
     struct stat st;
     if (!overwrite && ::stat(target.c_str(), &st) == 0)
         return VESK_ERR_DUPLICATE;

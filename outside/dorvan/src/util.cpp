@@ -266,6 +266,19 @@ std::string resolvePath(std::string_view given) {
     return done;
 }
 
+std::string resolveTargetPath(std::string_view given) {
+    std::string path = resolvePath(given);
+    if (path.empty() || exists(path))
+        return path;
+    auto slash = path.find_last_of('/');
+    if (slash == std::string::npos)
+        return path;
+    std::string folder = slash == 0 ? "/" : resolvePath(path.substr(0, slash));
+    if (folder.back() != '/')
+        folder += '/';
+    return folder + path.substr(slash + 1);
+}
+
 std::string parentFolder(const std::string& path) {
     auto slash = path.find_last_of('/');
     if (slash == std::string::npos)

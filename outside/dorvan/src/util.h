@@ -47,6 +47,9 @@ bool programIdMatches(const ProgramId& filePid, uint8_t fileScope, const uint8_t
 /// '\' becomes '/'; a path that does not exist as given is matched again component by
 /// component ignoring case. Answers the path to use (the given one when nothing matches).
 std::string resolvePath(std::string_view path);
+/// resolvePath for a file that may not exist yet: when the file is not found, its folder is
+/// matched ignoring case and the file keeps its name as given.
+std::string resolveTargetPath(std::string_view path);
 std::string parentFolder(const std::string& path);
 std::string baseName(const std::string& path);
 bool iequals(std::string_view a, std::string_view b);

@@ -129,6 +129,22 @@ TEST_F(Convert, Refusals) {
     EXPECT_EQ(VeskPurgeFile(hollen.c_str(), nullptr, 1), VESK_ERR_BAD_PARAMETER);
 }
 
+TEST_F(Convert, TargetOfOtherCaseIsTheExistingFileOrFolder) {
+    const std::string source = out_ / "hollen/hollen.typ";
+    // An existing target named in other case is that file: refused without overwrite, replaced
+    // in place with it, never written beside it.
+    out_.write("hollen/copy.typ", "old");
+    EXPECT_EQ(VeskConvertFile(source.c_str(), (out_ / "HOLLEN/COPY.TYP").c_str(), 2, 0),
+              VESK_ERR_DUPLICATE);
+    EXPECT_EQ(readAll(out_ / "hollen/copy.typ"), "old");
+    ASSERT_EQ(VeskConvertFile(source.c_str(), (out_ / "Hollen/Copy.typ").c_str(), 2, 1), VESK_OK);
+    EXPECT_EQ(formatMajor(out_ / "hollen/copy.typ"), 2);
+    EXPECT_FALSE(std::filesystem::exists(out_ / "hollen/Copy.typ"));
+    // A new target goes into its folder found in other case and keeps its own name.
+    ASSERT_EQ(VeskPurgeFile(source.c_str(), (out_ / "HOLLEN\\New.typ").c_str(), 0), VESK_OK);
+    EXPECT_EQ(formatMajor(out_ / "hollen/New.typ"), 2);
+}
+
 TEST_F(Convert, StandardScopeNeedsTheSuperUserKey) {
     const std::string target = out_ / "std.typ";
     EXPECT_EQ(VeskConvertFile((out_ / "standard/stdtypes.typ").c_str(), target.c_str(), 3, 1),
