@@ -135,8 +135,8 @@ void ClearHandle(int32_t* handle) {
     }
 }
 
-/// Stores a made spec under a new handle; without a place for the handle the spec is dropped
-/// (34), since nobody could ever name it to delete it.
+/// Keeps a new format handle's object in its file's table; with nowhere to write the handle it
+/// is dropped (34), since nobody could ever name it to delete it.
 int32_t Add(uint32_t file, std::unique_ptr<fmtSpec> spec, int32_t* handle) {
     if (handle == nullptr) {
         return FMT_INVALID_PARAMETER;
