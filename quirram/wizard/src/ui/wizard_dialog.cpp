@@ -346,6 +346,7 @@ CWizardDialog::CWizardDialog(CSheet& sheet, CWxReportUi& ui, wxWindow* parent)
     buttons->AddStretchSpacer();
     for (wxButton* b : {back_, next_, finish_, cancel_}) {
         buttons->Add(b, 0, wxLEFT, 5);
+        b->Bind(wxEVT_SET_FOCUS, &CWizardDialog::OnFocus, this);
     }
     top->Add(buttons, 0, wxEXPAND | wxALL, 5);
     SetSizerAndFit(top);
@@ -437,6 +438,7 @@ void CWizardDialog::BuildPage(int dialogId) {
                 column->Add(group, 0, wxEXPAND | wxALL, 3);
                 continue;
         }
+        w->Bind(wxEVT_SET_FOCUS, &CWizardDialog::OnFocus, this);
         if (inGroup) {
             group->Add(w, 0, wxEXPAND | wxALL, 2);
         } else {
@@ -552,7 +554,13 @@ void CWizardDialog::KeepFocus() {
                         : finish_->IsShown() && finish_->IsEnabled() ? finish_
                                                                      : nullptr;
     SetDefaultItem(forward);
+    // The toolkit's answer is taken only when it names a window of the wizard: while a host's
+    // popup menu is still current it names the menu's window, and the keyboard is then still
+    // where the user put it in the wizard.
     wxWindow* focus = wxWindow::FindFocus();
+    if (focus == nullptr || !IsDescendant(focus)) {
+        focus = focused_;
+    }
     // Focus is kept on a usable button of the wizard or on a control of the page shown.
     bool inPage = false;
     for (wxWindow* w = focus; w != nullptr && !inPage; w = w->GetParent()) {
@@ -708,6 +716,11 @@ void CWizardDialog::OnClose(wxCloseEvent& event) {
         return;
     }
     EndWizard(wxID_CANCEL);
+}
+
+void CWizardDialog::OnFocus(wxFocusEvent& event) {
+    focused_ = dynamic_cast<wxWindow*>(event.GetEventObject());
+    event.Skip();
 }
 
 void CWizardDialog::OnCharHook(wxKeyEvent& event) {
