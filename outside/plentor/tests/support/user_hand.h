@@ -85,6 +85,20 @@ inline void Xdo(std::vector<std::string> args) {
     ASSERT_EQ(RunXdo(std::move(args)), 0) << "xdotool " << what;
 }
 
+/// Gives the keyboard to the shown window of that title once it is there; false when none
+/// came in time. (A key chained to this in one xdotool call would be sent to the window
+/// directly, and the toolkit ignores keys sent that way: press keys with a call of their own.)
+inline bool FocusWindowNamed(const std::string& title) {
+    auto end = std::chrono::steady_clock::now() + kPatience;
+    while (std::chrono::steady_clock::now() < end) {
+        if (RunXdo({"search", "--onlyvisible", "--name", title, "windowfocus", "--sync"}) == 0) {
+            return true;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return false;
+}
+
 inline void ClickAt(wxPoint point, int button = 1) {
     // One connection moves and clicks, so the click lands where the pointer went.
     Xdo({"mousemove", std::to_string(point.x), std::to_string(point.y), "click",

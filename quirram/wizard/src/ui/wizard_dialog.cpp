@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <filesystem>
 #include <future>
 #include <memory>
 
@@ -311,15 +312,37 @@ std::optional<std::string> CWxFileDialog::ChooseFile(const FileDialogRequest& re
     }
     long style = request.save ? (wxFD_SAVE | wxFD_OVERWRITE_PROMPT)
                               : (wxFD_OPEN | (request.mustExist ? wxFD_FILE_MUST_EXIST : 0));
-    wxFileDialog dialog(*owner_, wxFileSelectorPromptStr, pathToWx(request.initialFolder),
+    // A folder that does not exist yet cannot be shown: the dialog starts in the nearest one
+    // that does. Saving there as it stands then means the folder that was asked for, not
+    // that parent (a report folder typed but not made yet would else move one level up).
+    std::string asked = request.initialFolder;
+    while (asked.size() > 1 && asked.back() == '/') {
+        asked.pop_back();
+    }
+    std::string start = asked;
+    std::error_code ec;
+    while (!start.empty() && !std::filesystem::is_directory(start, ec)) {
+        size_t slash = start.find_last_of('/');
+        start = slash == std::string::npos ? std::string()
+                : slash == 0               ? "/"
+                                           : start.substr(0, slash);
+    }
+    wxFileDialog dialog(*owner_, wxFileSelectorPromptStr, pathToWx(start),
                         pathToWx(request.initialName), toWx(filter), style);
     if (dialog.ShowModal() != wxID_OK) {
         return std::nullopt;
     }
     std::string path = pathFromWx(dialog.GetPath());
+    if (request.save && start != asked) {
+        size_t slash = path.find_last_of('/');
+        std::string folder = slash == 0 ? "/" : path.substr(0, slash);
+        if (slash != std::string::npos && std::filesystem::equivalent(folder, start, ec)) {
+            path = asked + "/" + path.substr(slash + 1);
+        }
+    }
     // The toolkit adds no default extension of its own.
-    std::string name = path.substr(path.find_last_of('/') + 1);
-    if (!request.defaultExtension.empty() && name.find('.') == std::string::npos) {
+    std::string chosen = path.substr(path.find_last_of('/') + 1);
+    if (!request.defaultExtension.empty() && chosen.find('.') == std::string::npos) {
         path += "." + request.defaultExtension;
     }
     return path;
