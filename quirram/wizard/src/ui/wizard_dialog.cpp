@@ -412,9 +412,14 @@ void CWizardDialog::BuildPage(int dialogId) {
                 wxSize size = panel->ConvertDialogToPixels(
                     dialogId == dialog::kProgress ? wxSize(320, 35) : wxSize(180, 60));
                 auto* text = new wxTextCtrl(panel, spec.id, "", wxDefaultPosition, size,
-                                            wxTE_MULTILINE | wxTE_READONLY);
-                text->SetBackgroundColour(wxSystemSettings::GetColour(wxSYS_COLOUR_INFOBK));
-                text->SetForegroundColour(wxSystemSettings::GetColour(wxSYS_COLOUR_INFOTEXT));
+                                            wxTE_MULTILINE | wxTE_READONLY | wxBORDER_NONE);
+                // It reads as the page's own text: the theme's tool-tip colours may be light
+                // on dark, which in a page looks like a field gone wrong.
+                text->SetBackgroundColour(panel->GetBackgroundColour());
+                text->SetForegroundColour(
+                    wxStaticText::GetClassDefaultAttributes().colFg.IsOk()
+                        ? wxStaticText::GetClassDefaultAttributes().colFg
+                        : wxSystemSettings::GetColour(wxSYS_COLOUR_WINDOWTEXT));
                 w = text;
                 break;
             }
