@@ -400,6 +400,8 @@ void CWizardDialog::BuildPage(int dialogId) {
     }
     auto* column = new wxBoxSizer(wxVERTICAL);
     wxStaticBoxSizer* group = nullptr;
+    // A browse button stands at the end of the edit before it, as the dialog templates have it.
+    wxBoxSizer* editRow = nullptr;
     for (const WidgetSpec& spec : PageWidgets().at(dialogId)) {
         wxWindow* w = nullptr;
         // The radio buttons and the edit after a group box stand inside it (so the radio
@@ -469,9 +471,17 @@ void CWizardDialog::BuildPage(int dialogId) {
         w->Bind(wxEVT_SET_FOCUS, &CWizardDialog::OnFocus, this);
         if (inGroup) {
             group->Add(w, 0, wxEXPAND | wxALL, 2);
+        } else if (spec.kind == Kind::Button && editRow != nullptr) {
+            editRow->Add(w, 0, wxALIGN_CENTER_VERTICAL | wxLEFT, 3);
+        } else if (spec.kind == Kind::Edit) {
+            editRow = new wxBoxSizer(wxHORIZONTAL);
+            editRow->Add(w, 1, wxALIGN_CENTER_VERTICAL);
+            column->Add(editRow, 0, wxEXPAND | wxALL, 3);
+            continue;
         } else {
             column->Add(w, spec.kind == Kind::Log ? 1 : 0, wxEXPAND | wxALL, 3);
         }
+        editRow = nullptr;
     }
     row->Add(column, 1, wxEXPAND | wxALL, 5);
     panel->SetSizer(row);
