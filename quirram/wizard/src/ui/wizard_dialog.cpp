@@ -591,7 +591,12 @@ void CWizardDialog::KeepFocus() {
     wxButton* forward = next_->IsShown() && next_->IsEnabled()       ? next_
                         : finish_->IsShown() && finish_->IsEnabled() ? finish_
                                                                      : nullptr;
-    SetDefaultItem(forward);
+    // The toolkit's own default button is what Enter in an edit presses.
+    if (forward != nullptr) {
+        forward->SetDefault();
+    } else {
+        SetDefaultItem(nullptr);
+    }
     // The toolkit's answer is taken only when it names a window of the wizard: while a host's
     // popup menu is still current it names the menu's window, and the keyboard is then still
     // where the user put it in the wizard.

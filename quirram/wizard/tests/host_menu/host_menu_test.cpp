@@ -156,7 +156,9 @@ protected:
     void WalkTheWizard(const std::string& output) {
         ASSERT_TRUE(WaitFor([] { return ActivePageId() == 202; })) << "no wizard came";
         TypeInto(204, output);
-        PressButton(wxID_FORWARD);
+        // Return in the edit goes on, as Next does.
+        Xdo({"key", "Return"});
+        ASSERT_TRUE(WaitFor([] { return ActivePageId() == 204; })) << "Return did not go on";
         while (OnWindowThread(ActivePageId) != 208 && !::testing::Test::HasFailure()) {
             PressButton(wxID_FORWARD);
         }
