@@ -9,6 +9,7 @@
 #include "platform/base/format.h"
 #include "quirram/model/core/running_report.h"
 #include "quirram/model/core/utilities.h"
+#include "quirram/model/core/vesk_error.h"
 #include "quirram/model/links/cross_reference.h"
 #include "quirram/model/links/persist.h"
 #include "quirram/model/sets/file_url.h"
@@ -108,6 +109,7 @@ void CSet::CopyFrom(const CSet& other) {
         indexes_[i].clear();
     }
     keys_.clear();
+    unreadableLogged_ = 0;
     CSet::Rebuild();
 }
 
@@ -272,10 +274,19 @@ const CRscFile& CSet::HeaderFile(uint32_t kind) const {
 }
 
 bool CSet::LoadInfo(uint32_t kind) {
-    if (kind == kFptItem) {
-        return fptFile_.LoadInfo(GetFilePath(kFileProfiles));
+    bool profiles = kind == kFptItem;
+    bool ok = profiles ? fptFile_.LoadInfo(GetFilePath(kFileProfiles))
+                       : typeFile_.LoadInfo(GetFilePath(kFileType));
+    // Without its file a kind reports no items: say so once, or the report looks complete.
+    uint32_t fileKind = profiles ? kFileProfiles : kFileType;
+    if (!ok && (unreadableLogged_ & (1u << fileKind)) == 0) {
+        unreadableLogged_ |= 1u << fileKind;
+        const CRscFile& file = HeaderFile(kind);
+        quirram::Log(1, "Warning: Cannot read the %s %s of resource file set %s: %s",
+                     profiles ? "functional profile file" : "type file", file.GetName(), GetLabel(),
+                     CVeskError::GetText(file.GetLastError()));
     }
-    return typeFile_.LoadInfo(GetFilePath(kFileType));
+    return ok;
 }
 
 bool CSet::Load(CCatalog& catalog, int32_t reportType, const std::string& name, std::string* err) {
@@ -363,10 +374,11 @@ bool CSet::LoadAll(CCatalog& catalog, uint32_t kind) {
                 valid = fptFile_.ValidateFpt(index);
                 break;
         }
-        if (valid && ok) {
+        if (valid) {
+            // A broken item is logged by its loader and left out; the ones after it still load.
             ItemRequest request;
             request.number = index;
-            ok = LoadOne(catalog, kind, request);
+            ok = LoadOne(catalog, kind, request) && ok;
         }
     }
     MarkLoaded(info->all, "*");

@@ -154,14 +154,30 @@ TEST_F(SetLoad, ProfileOnlySetLoadsItsProfiles) {
     EXPECT_FALSE(profiles->IsLoaded(drf::kFormatterBound, "*"));
 }
 
-TEST_F(SetLoad, FailingItemStopsLoadsButNotValidation) {
-    factory.failing = {1};
-    std::string err = "x";
-    EXPECT_FALSE(set->Load(catalog, drf::kReportCpts, "*", &err));
-    EXPECT_EQ(err, "");
-    EXPECT_TRUE(Names(*set, drf::kCptItem).empty());
-    EXPECT_EQ(factory.calls.size(), 1u);
-    EXPECT_TRUE(set->IsLoaded(drf::kReportCpts, "*"));
+TEST_F(SetLoad, FailingItemIsLeftOutAndLaterItemsLoad) {
+    struct Case {
+        const char* name;
+        std::set<uint32_t> failing;
+        std::vector<std::string> loaded;
+    };
+    const Case cases[] = {
+        {"first fails", {1}, {"cpt2"}},
+        {"last fails", {2}, {"cpt1"}},
+        {"all fail", {1, 2}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        drf::CSet fresh = *set;
+        factory.calls.clear();
+        factory.failing = c.failing;
+        std::string err = "x";
+        EXPECT_FALSE(fresh.Load(catalog, drf::kReportCpts, "*", &err));
+        EXPECT_EQ(err, "");
+        EXPECT_EQ(Names(fresh, drf::kCptItem), c.loaded);
+        // Every validated index is tried once, whatever failed before it.
+        EXPECT_EQ(factory.calls.size(), 2u);
+        EXPECT_TRUE(fresh.IsLoaded(drf::kReportCpts, "*"));
+    }
 }
 
 TEST_F(SetLoad, OneItemByNameAndUnknownType) {

@@ -114,7 +114,8 @@ public:
     /// item by name). False with no text when it was loaded before; false with an empty text
     /// when a loader failed; "Loading of resources type %d (%s) is not implemeted yet." for
     /// any other type. A whole set loads each kind whose file the catalog lists, all of them
-    /// even when one fails.
+    /// even when one fails; an item that fails to load is left out and the items after it
+    /// are loaded all the same.
     bool Load(CCatalog& catalog, int32_t reportType, const std::string& name, std::string* err);
     bool IsLoaded(int32_t kind, const std::string& name) const;
     /// Records the pair; the first type-file kind also binds the formatter.
@@ -219,6 +220,8 @@ private:
     std::map<uint32_t, std::string> indexes_[4];
     std::map<uint32_t, std::string> keys_;
     uint32_t listedKinds_ = 0;
+    // File kinds (bit 1 << kind) whose unreadable file has been logged.
+    uint32_t unreadableLogged_ = 0;
     std::string typePath_;
     std::string fptPath_;
 };
