@@ -1,11 +1,11 @@
-// Fuzz target: the item count read back from a report file of any content.
+// Fuzz target: placeholder rewritten below.
 #include <cstddef>
 #include <cstdint>
 #include <string>
 
-#include "quirram/model/report/report_file.h"
+#include "quirram/model/sets/report_file.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    quirram::CountReportedItemsIn(std::string(reinterpret_cast<const char*>(data), size));
+    drf::ReadReportedItemsIn(std::string(reinterpret_cast<const char*>(data), size), nullptr);
     return 0;
 }

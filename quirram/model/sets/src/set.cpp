@@ -13,6 +13,7 @@
 #include "quirram/model/links/cross_reference.h"
 #include "quirram/model/links/persist.h"
 #include "quirram/model/sets/file_url.h"
+#include "quirram/model/sets/report_file.h"
 #include "quirram/model/sets/standard_items.h"
 
 namespace drf {
@@ -95,6 +96,7 @@ void CSet::CopyFrom(const CSet& other) {
     rootIndex_ = other.rootIndex_;
     rootTransformation_ = other.rootTransformation_;
     hosting_ = other.hosting_;
+    xmlReport_ = other.xmlReport_;
     host_ = other.host_;
     templates_ = other.templates_;
     selected_ = other.selected_;
@@ -189,6 +191,7 @@ bool CSet::ApplyReportOptions(CCatalog& /*catalog*/, CPersist& preferences, std:
     rootIndex_ = preferences.GetRootIndex();
     rootTransformation_ = preferences.GetRootTransformation();
     hosting_ = preferences.GetPrepareForHosting();
+    xmlReport_ = platform::base::equalsNoCase(preferences.GetTargetPlatform(), "xml");
     host_ = preferences.GetHost();
     templates_ = GetTemplatesLocation(preferences);
 
@@ -427,6 +430,28 @@ bool CSet::LoadOne(CCatalog& catalog, uint32_t kind, const ItemRequest& request)
     return true;
 }
 
+bool CSet::WouldDropReportedItems(const ItemKindInfo& info) {
+    if (!xmlReport_ || !local_ || IsLoaded(info.all, "*") || IsKindSelected(info.all, kReportSet)) {
+        return false;
+    }
+    std::set<std::string> names;
+    switch (ReadReportedItems(GetReportFolder() + "/" + info.fileName, &names)) {
+        case ReportedItems::kNoFile:
+            return false;
+        case ReportedItems::kUnreadable:
+            return true;
+        case ReportedItems::kRead:
+            break;
+    }
+    const ItemMap& items = items_[Slot(info.kind)];
+    for (const std::string& name : names) {
+        if (items.count(name) == 0) {
+            return true;
+        }
+    }
+    return false;
+}
+
 const CSet::ItemMap& CSet::GetItems(uint32_t kind) const {
     if (kind < kNvtItem || kind > kFptItem) {
         return kNoItems;
@@ -474,6 +499,14 @@ bool CSet::FindCptByIndex(uint32_t index, const CCpt*& item) const {
 bool CSet::ResolveReferences(CCatalog& catalog, uint32_t& counter, std::string* /*err*/) {
     if (excluded_) {
         return true;
+    }
+    for (ItemKind kind : kReportOrder) {
+        const ItemKindInfo* info = FindItemKind(kind);
+        if (IsKindSelected(info->one) && WouldDropReportedItems(*info)) {
+            size_t before = items_[Slot(kind)].size();
+            LoadAll(catalog, kind);
+            counter += static_cast<uint32_t>(items_[Slot(kind)].size() - before);
+        }
     }
     for (uint32_t kind : {kNvtItem, kCptItem, kFptItem}) {
         // Resolution may load more items into this set: walk the names known now.

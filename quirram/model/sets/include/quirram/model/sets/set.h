@@ -144,7 +144,10 @@ public:
     // References.
     /// Resolves the references of every loaded network variable type, configuration property
     /// type and profile in name order; nothing for an excluded set. `counter` grows by the
-    /// referees that had to be loaded. Always true.
+    /// referees that had to be loaded. First, a kind that is reported in part (one item, or
+    /// the referees of another set) into a report file that documents items this run has not
+    /// loaded is loaded whole, so that the file it replaces loses nothing and shows every item
+    /// as it is now; those items count in `counter` too. Always true.
     bool ResolveReferences(CCatalog& catalog, uint32_t& counter, std::string* err);
     /// Resolves a reference into this set (kind 1..4; an index, or a key for profiles): loads
     /// the referee when needed (once), fills the cross reference's "to", gives the referee the
@@ -196,6 +199,10 @@ private:
     bool LoadAll(CCatalog& catalog, uint32_t kind);
     bool LoadOne(CCatalog& catalog, uint32_t kind, const ItemRequest& request);
     bool LoadInfo(uint32_t kind);
+    /// Whether a report of the kind would replace an existing report file with less: the kind
+    /// is not loaded whole and the file there documents an item that is not loaded, or cannot
+    /// be read. Only XML reports of a local set write such files.
+    bool WouldDropReportedItems(const ItemKindInfo& info);
     const CRscFile& HeaderFile(uint32_t kind) const;
     bool ReportXml(const ItemKindInfo& info, std::string* err);
     bool ReportScripts(const ItemKindInfo& info, std::string* err);
@@ -210,6 +217,7 @@ private:
     std::string rootIndex_;
     std::string rootTransformation_;
     bool hosting_ = false;
+    bool xmlReport_ = false;
     std::string host_;
     std::string templates_;
     std::map<int32_t, bool> selected_;
