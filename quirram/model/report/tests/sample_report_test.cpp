@@ -175,6 +175,42 @@ TEST_F(SampleReport, DependenciesKeepTheFilesOfTheirSetsWhole) {
     }
 }
 
+TEST_F(SampleReport, LongCatalogFolderKeepsEveryReference) {
+    // The same catalog under a folder of 250 characters: paths beyond 255 bytes find their
+    // sets as the short ones do.
+    std::string err;
+    ASSERT_TRUE(Run(&err)) << err;
+    testsupport::TempDir work;
+    const std::string longTypes = work / std::string(250, 'l') + "/Types";
+    std::filesystem::create_directories(longTypes);
+    std::filesystem::copy(types.path(), longTypes, std::filesystem::copy_options::recursive);
+    drf::CCatalog longCatalog(longTypes, 1);
+    ASSERT_TRUE(longCatalog.IsOpen());
+    testsupport::TempDir longOutput;
+    CPersist longPrefs;
+    reporttest::UseOutput(longPrefs, longOutput.path());
+    std::vector<quirram::CReportRun::Line> longLines;
+    ASSERT_TRUE(reporttest::RunCatalogReport(longCatalog, longPrefs, &err, longLines)) << err;
+    for (const auto& line : longLines) {
+        EXPECT_EQ(line.text.find("No match"), std::string::npos) << line.text;
+    }
+    auto refs = [](const std::string& file) {
+        std::string text = testsupport::readFile(file);
+        size_t n = 0;
+        for (size_t at = text.find("<ref "); at != std::string::npos;
+             at = text.find("<ref ", at + 1)) {
+            ++n;
+        }
+        return n;
+    };
+    for (const char* file : {"nvs.xml", "cps.xml", "enums.xml", "fps.xml"}) {
+        SCOPED_TRACE(file);
+        const std::string hollen = std::string("/8001230000000000-3/") + file;
+        EXPECT_EQ(refs(longOutput.path() + hollen), refs(output.path() + hollen));
+    }
+    EXPECT_GT(refs(output.path() + "/8001230000000000-3/nvs.xml"), 0u);
+}
+
 TEST_F(SampleReport, ScriptModulesCompileAndImport) {
     if (!testsupport::PythonHarness::available()) {
         GTEST_SKIP() << "python3 is not installed";

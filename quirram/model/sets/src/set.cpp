@@ -12,6 +12,7 @@
 #include "quirram/model/core/vesk_error.h"
 #include "quirram/model/links/cross_reference.h"
 #include "quirram/model/links/persist.h"
+#include "quirram/model/sets/catalog.h"
 #include "quirram/model/sets/file_url.h"
 #include "quirram/model/sets/report_file.h"
 #include "quirram/model/sets/standard_items.h"
@@ -496,7 +497,7 @@ bool CSet::FindCptByIndex(uint32_t index, const CCpt*& item) const {
     return item != nullptr;
 }
 
-bool CSet::ResolveReferences(CCatalog& catalog, uint32_t& counter, std::string* /*err*/) {
+bool CSet::ResolveReferences(CCatalog& catalog, uint32_t& counter, std::string* err) {
     if (excluded_) {
         return true;
     }
@@ -521,7 +522,7 @@ bool CSet::ResolveReferences(CCatalog& catalog, uint32_t& counter, std::string* 
             }
         }
     }
-    return true;
+    return !catalog.TakeResolveFailure(err);
 }
 
 bool CSet::ResolveLink(CCatalog& catalog, uint32_t kind, uint32_t number, uint32_t& counter,

@@ -147,7 +147,9 @@ public:
     /// referees that had to be loaded. First, a kind that is reported in part (one item, or
     /// the referees of another set) into a report file that documents items this run has not
     /// loaded is loaded whole, so that the file it replaces loses nothing and shows every item
-    /// as it is now; those items count in `counter` too. Always true.
+    /// as it is now; those items count in `counter` too. False, with its message, when the
+    /// catalog could not look a reference up (a path too long); other reference failures are
+    /// the items' warnings.
     bool ResolveReferences(CCatalog& catalog, uint32_t& counter, std::string* err);
     /// Resolves a reference into this set (kind 1..4; an index, or a key for profiles): loads
     /// the referee when needed (once), fills the cross reference's "to", gives the referee the
