@@ -1,6 +1,8 @@
 // Tests of a resource file set: label and location, options, loading, references into it.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "quirram/model/core/recording_report.h"
 #include "quirram/model/items/cpt.h"
 #include "quirram/model/links/persist.h"
@@ -178,6 +180,32 @@ TEST_F(SetLoad, FailingItemIsLeftOutAndLaterItemsLoad) {
         EXPECT_EQ(factory.calls.size(), 2u);
         EXPECT_TRUE(fresh.IsLoaded(drf::kReportCpts, "*"));
     }
+}
+
+TEST_F(SetLoad, UnreadableFilesAreWarnedAboutOncePerFile) {
+    std::filesystem::remove(dir.path() + "/a/a.typ");
+    testsupport::writeFile(dir.path() + "/a/a.fpt", "<profiles");
+    quirram::CRecordingReport report;
+    drf::CSet fresh = *set;
+    std::string err;
+    EXPECT_FALSE(fresh.Load(catalog, drf::kReportSet, "*", &err));
+    EXPECT_TRUE(fresh.GetItems(drf::kNvtItem).empty());
+    EXPECT_TRUE(fresh.GetItems(drf::kFptItem).empty());
+    // Three kinds ask for the type file, one for the profile file: one line each.
+    ASSERT_EQ(report.lines.size(), 2u);
+    const std::string label = "a 80:01:23:00:00:00:00:00-3";
+    const std::string typeLine = "Warning: Cannot read the type file " + dir.path() +
+                                 "/a/a.typ of resource file set " + label + ": ";
+    const std::string fptLine = "Warning: Cannot read the functional profile file " + dir.path() +
+                                "/a/a.fpt of resource file set " + label + ": ";
+    EXPECT_EQ(report.lines[0].level, 1);
+    EXPECT_EQ(report.lines[0].text.rfind(typeLine, 0), 0u) << report.lines[0].text;
+    EXPECT_GT(report.lines[0].text.size(), typeLine.size());
+    EXPECT_EQ(report.lines[1].level, 1);
+    EXPECT_EQ(report.lines[1].text.rfind(fptLine, 0), 0u) << report.lines[1].text;
+    // Asking again says nothing more.
+    fresh.Load(catalog, drf::kReportNvt, "nvt1", &err);
+    EXPECT_EQ(report.lines.size(), 2u);
 }
 
 TEST_F(SetLoad, OneItemByNameAndUnknownType) {
