@@ -172,8 +172,11 @@ bool CAggregate::WriteBody(serpa::CGeneratorContext& x, std::string* err) {
         methods.Indent(-1);
         methods.AddEmptyLines(1);
         if (n == itemClass) {
-            methods.Print(0, "# member renamed to '%s_' to avoid shadowing of the class name", n);
-            methods.Print(0, "%s_ = property(", n);
+            // The new name is a name of this class body too.
+            std::string renamed = x.UniqueName(x.nestedClasses, n + "_");
+            methods.Print(0, "# member renamed to '%s' to avoid shadowing of the class name",
+                          renamed);
+            methods.Print(0, "%s = property(", renamed);
         } else {
             methods.Print(0, "%s = property(", n);
         }

@@ -286,6 +286,12 @@ TEST(ScriptFields, NamesOfOneClassBodyStayDistinct) {
          {"        self._register(('a_b', self.__a_b))\n",
           "        self._register(('a_b_2', self.__a_b_2))\n", "    a_b_3 = property(\n",
           "    Bitfield_2 = property(\n"}},
+        // A member renamed for its class's name keeps clear of the others.
+        {25,
+         "UNVT_twice",
+         {"    twice_ = property(\n        lambda self: self.__twice_._value,\n",
+          "    # member renamed to 'twice__2' to avoid shadowing of the class name.\n"
+          "    twice__2 = property(\n        lambda self: self.__twice._value,\n"}},
     };
     TypeFile file(typestest::fixturePath("script.typ"));
     for (const Case& c : cases) {
@@ -457,7 +463,7 @@ TEST(ScriptModules, EveryRootKindCompilesImportsAndInstantiates) {
         EXPECT_EQ(standard.refused, (std::vector<std::string>{"SNVT_str_asc"}));
         EXPECT_EQ(fixtures.refused, (std::vector<std::string>{"UNVT_list"}));
         EXPECT_EQ(standard.modules.size(), 20u);
-        EXPECT_EQ(fixtures.modules.size(), 23u);
+        EXPECT_EQ(fixtures.modules.size(), 24u);
         EXPECT_EQ(python.compileAll(), std::vector<std::string>{});
         std::vector<testsupport::PythonHarness::Module> all = standard.modules;
         all.insert(all.end(), fixtures.modules.begin(), fixtures.modules.end());
