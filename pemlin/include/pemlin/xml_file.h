@@ -1,6 +1,7 @@
 // Reading an XML file into a DOM with the editor's load options and messages, and saving one.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include <pugixml.hpp>
@@ -11,10 +12,16 @@ class FileSystem;
 
 namespace pemlin {
 
+/// The largest XML file the editor reads: far beyond any report folder, and what a DOM of it
+/// takes still fits in memory.
+inline constexpr uint64_t kMaxXmlFileBytes = uint64_t(256) << 20;
+
 /// Loads path into dom keeping comments, declarations and processing instructions; white space
 /// between elements is dropped unless keepBlankText. On failure *error (when given) gets
 /// "Failed loading %s: %s (%s)" with the system's reason, or "Failed loading %s: %s" with the
-/// parser's, and dom is left empty. *encoding (when given) receives the file's encoding.
+/// parser's, or "Failed loading %s: %s" with why a file that is no regular file or larger than
+/// kMaxXmlFileBytes is refused (it is opened without waiting), and dom is left empty. *encoding
+/// (when given) receives the file's encoding.
 bool LoadXmlFile(const std::string& path, pugi::xml_document& dom, std::string* error,
                  pugi::xml_encoding* encoding = nullptr, bool keepBlankText = false);
 

@@ -9,6 +9,7 @@
 
 #include "pemlin/strings.h"
 #include "platform/base/atomic_file.h"
+#include "platform/base/bounded_file.h"
 #include "platform/base/file_system.h"
 #include "platform/base/format.h"
 
@@ -45,14 +46,20 @@ bool LoadXmlFile(const std::string& path, pugi::xml_document& dom, std::string* 
                  pugi::xml_encoding* encoding, bool keepBlankText) {
     dom.reset();
     std::string text;
-    errno = 0;
-    if (!platform::base::readWholeFile(platform::base::realFileSystem(), path, &text)) {
-        const int code = errno ? errno : EIO;
+    const platform::base::BoundedRead read = platform::base::readBoundedFile(
+        platform::base::realFileSystem(), path, kMaxXmlFileBytes, &text);
+    if (read.refusal != platform::base::ReadRefusal::None) {
+        if (error) {
+            *error = platform::base::format(loadString(kIdsFailedLoading), path, read.why);
+        }
+        return false;
+    }
+    if (!read) {
         if (error) {
             *error = platform::base::format(
                 loadString(kIdsFailedLoadingSystem), path,
-                code == ENOENT ? "File was not found" : "File could not be read",
-                std::strerror(code));
+                read.error == ENOENT ? "File was not found" : "File could not be read",
+                std::strerror(read.error));
         }
         return false;
     }

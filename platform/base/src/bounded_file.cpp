@@ -89,8 +89,8 @@ BoundedRead readBoundedFile(FileSystem& fs, const std::string& path, uint64_t ma
     for (;;) {
         // A file that grows while it is read (or whose size the system does not tell, as in
         // /proc) is held to the same limit.
-        const std::size_t room = static_cast<std::size_t>(
-            std::min<uint64_t>(sizeof buf, maxBytes - data.size() + 1));
+        const std::size_t room =
+            static_cast<std::size_t>(std::min<uint64_t>(sizeof buf, maxBytes - data.size() + 1));
         const long n = fs.read(fd.get(), buf, room);
         if (n < 0) {
             if (errno == EINTR) {
