@@ -45,6 +45,11 @@ public:
     Descriptor(const Descriptor&) = delete;
     Descriptor& operator=(const Descriptor&) = delete;
     int get() const { return fd_; }
+    int release() {
+        const int fd = fd_;
+        fd_ = -1;
+        return fd;
+    }
 
 private:
     FileSystem& fs_;
@@ -63,35 +68,45 @@ std::string tooLargeText(uint64_t maxBytes) {
     return "the file is larger than " + std::to_string(maxBytes) + " bytes";
 }
 
-BoundedRead readBoundedFile(FileSystem& fs, const std::string& path, uint64_t maxBytes,
-                            std::string* content, FileStatus* status) {
+int openBoundedFile(FileSystem& fs, const std::string& path, uint64_t maxBytes, BoundedRead* result,
+                    FileStatus* status) {
     // O_NONBLOCK makes the open of a FIFO return at once; on a regular file it changes nothing.
-    const Descriptor fd(fs, fs.open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY, 0));
-    if (fd.get() < 0) {
-        return failed(errno);
+    const int fd = fs.open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY, 0);
+    if (fd < 0) {
+        *result = failed(errno);
+        return -1;
     }
+    Descriptor guard(fs, fd);
     FileStatus st;
-    if (fs.fstat(fd.get(), &st) != 0) {
-        return failed(errno);
+    if (fs.fstat(fd, &st) != 0) {
+        *result = failed(errno);
+        return -1;
     }
     if (status) {
         *status = st;
     }
     if (!S_ISREG(st.mode)) {
-        return refuse(ReadRefusal::NotRegular, "the file is not a regular file");
+        *result = refuse(ReadRefusal::NotRegular, "the file is not a regular file");
+        return -1;
     }
     if (st.size > maxBytes) {
-        return refuse(ReadRefusal::TooLarge, tooLargeText(maxBytes));
+        *result = refuse(ReadRefusal::TooLarge, tooLargeText(maxBytes));
+        return -1;
     }
+    *result = BoundedRead();
+    result->ok = true;
+    return guard.release();
+}
+
+BoundedRead readOpenedFile(FileSystem& fs, int fd, uint64_t maxBytes, std::string* content) {
     std::string data;
-    data.reserve(static_cast<std::size_t>(st.size));
     char buf[65536];
     for (;;) {
         // A file that grows while it is read (or whose size the system does not tell, as in
         // /proc) is held to the same limit.
         const std::size_t room =
             static_cast<std::size_t>(std::min<uint64_t>(sizeof buf, maxBytes - data.size() + 1));
-        const long n = fs.read(fd.get(), buf, room);
+        const long n = fs.read(fd, buf, room);
         if (n < 0) {
             if (errno == EINTR) {
                 continue;
@@ -110,6 +125,16 @@ BoundedRead readBoundedFile(FileSystem& fs, const std::string& path, uint64_t ma
     BoundedRead r;
     r.ok = true;
     return r;
+}
+
+BoundedRead readBoundedFile(FileSystem& fs, const std::string& path, uint64_t maxBytes,
+                            std::string* content, FileStatus* status) {
+    BoundedRead result;
+    const Descriptor fd(fs, openBoundedFile(fs, path, maxBytes, &result, status));
+    if (fd.get() < 0) {
+        return result;
+    }
+    return readOpenedFile(fs, fd.get(), maxBytes, content);
 }
 
 }  // namespace platform::base

@@ -35,6 +35,16 @@ struct BoundedRead {
 BoundedRead readBoundedFile(FileSystem& fs, const std::string& path, uint64_t maxBytes,
                             std::string* content, FileStatus* status = nullptr);
 
+/// The first half of readBoundedFile, for a caller that looks at the file before it reads it:
+/// opens path the same way and checks what it names. Returns the open descriptor (the
+/// caller closes it through fs), or -1 with the reason in *result and errno. *status as above.
+int openBoundedFile(FileSystem& fs, const std::string& path, uint64_t maxBytes, BoundedRead* result,
+                    FileStatus* status = nullptr);
+
+/// The second half: reads what openBoundedFile opened, held to the same limit. The descriptor
+/// stays open.
+BoundedRead readOpenedFile(FileSystem& fs, int fd, uint64_t maxBytes, std::string* content);
+
 /// "the file is larger than N MiB" for a limit (N rounded down, at least 1 KiB shown as KiB).
 std::string tooLargeText(uint64_t maxBytes);
 
