@@ -3,7 +3,8 @@
 //
 // Mapping hints is linear in their number: an orphan costs no more than an attached hint. Per
 // hint (counter per_hint), the open of 300,000 orphans (20 MB) took 1.0 us against 14 us for
-// the large folder, whose hints are 2 KB each: a ratio of 0.07 per hint (0.3 per byte).
+// the large folder, whose hints are 2 KB each: a ratio of 0.07 per hint (per byte 2.4, as
+// each 67-byte orphan makes a row of its own).
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
