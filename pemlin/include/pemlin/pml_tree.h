@@ -115,8 +115,9 @@ public:
     /// Drops the staged rows.
     void AbandonLoad();
 
-    /// Rewrites the control block of the shown dom before a save.
-    bool UpdateControl(pugi::xml_document& dom) const;
+    /// Rewrites the control block of the shown dom before a save; false with the reason in
+    /// *err when the phrase of the control block is no valid query.
+    bool UpdateControl(pugi::xml_document& dom, std::string* err = nullptr) const;
 
     /// The user selected row (null: none). Stores the text of the row being left when the
     /// document is modified and the text changed; false when that store failed: the message

@@ -455,9 +455,9 @@ bool CPmlTree::MapHints(int& hintCount, int& orphanCount, std::string& error) {
     return ok;
 }
 
-bool CPmlTree::UpdateControl(pugi::xml_document& dom) const {
+bool CPmlTree::UpdateControl(pugi::xml_document& dom, std::string* err) const {
     return usage::updateControl(dom, options_.phrases, options_.user,
-                                usage::formatTimestamp(options_.clock()));
+                                usage::formatTimestamp(options_.clock()), err);
 }
 
 // ---- selection

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "pemlin/strings.h"
+#include "pemlin/xml_text.h"
 #include "platform/base/atomic_file.h"
 #include "platform/base/bounded_file.h"
 #include "platform/base/file_system.h"
@@ -43,7 +44,7 @@ std::string parseReason(const pugi::xml_parse_result& result, const std::string&
 }
 
 bool LoadXmlFile(const std::string& path, pugi::xml_document& dom, std::string* error,
-                 pugi::xml_encoding* encoding, bool keepBlankText) {
+                 XmlForm* form, bool keepBlankText) {
     dom.reset();
     std::string text;
     const platform::base::BoundedRead read = platform::base::readBoundedFile(
@@ -63,8 +64,12 @@ bool LoadXmlFile(const std::string& path, pugi::xml_document& dom, std::string* 
         }
         return false;
     }
-    const unsigned options =
-        (pugi::parse_full & ~pugi::parse_doctype) | (keepBlankText ? pugi::parse_ws_pcdata : 0u);
+    const bool bom = text.compare(0, 3, "\xEF\xBB\xBF") == 0 ||
+                     text.compare(0, 2, "\xFF\xFE") == 0 || text.compare(0, 2, "\xFE\xFF") == 0;
+    // pugixml keeps a reference to an entity of the document's own declaration as text, which
+    // a save would then write escaped: the values take their place before the parse.
+    text = xmltext::expandEntities(text);
+    const unsigned options = pugi::parse_full | (keepBlankText ? pugi::parse_ws_pcdata : 0u);
     const pugi::xml_parse_result result =
         dom.load_buffer(text.data(), text.size(), options, pugi::encoding_auto);
     if (!result) {
@@ -75,14 +80,14 @@ bool LoadXmlFile(const std::string& path, pugi::xml_document& dom, std::string* 
         }
         return false;
     }
-    if (encoding) {
-        *encoding = result.encoding;
+    if (form) {
+        *form = XmlForm(result.encoding, bom);
     }
     return true;
 }
 
-bool SaveXmlFile(const pugi::xml_document& dom, const std::string& path,
-                 pugi::xml_encoding encoding, std::string* error, platform::base::FileSystem* fs) {
+bool SaveXmlFile(const pugi::xml_document& dom, const std::string& path, const XmlForm& form,
+                 std::string* error, platform::base::FileSystem* fs) {
     // Renaming over a read-only file would succeed in a writable folder: refuse it as the
     // file system would refuse writing it. A file without any write permission is read-only
     // also for a user whom the system lets write everything.
@@ -90,17 +95,31 @@ bool SaveXmlFile(const pugi::xml_document& dom, const std::string& path,
     if (::stat(path.c_str(), &st) == 0 &&
         ((st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0 || ::access(path.c_str(), W_OK) != 0)) {
         if (error) {
-            *error = platform::base::format("%s: %s", path, std::strerror(EACCES));
+            *error = std::strerror(EACCES);
         }
         return false;
     }
+    // Written as UTF-8 first: the line ends are turned there, and the characters that the
+    // file's encoding cannot hold are seen before anything is written.
     StringWriter writer;
-    dom.save(writer, "\t", pugi::format_indent | pugi::format_no_declaration, encoding);
-    // Line ends are turned byte by byte, which only 8-bit encodings allow.
-    const bool bytes = encoding == pugi::encoding_latin1 || encoding == pugi::encoding_utf8;
-    return platform::base::writeFileAtomic(
-        path, writer.out, bytes ? platform::base::LineEnds::Crlf : platform::base::LineEnds::AsIs,
-        error, fs);
+    dom.save(writer, "\t", pugi::format_indent | pugi::format_no_declaration, pugi::encoding_utf8);
+    const bool wide =
+        form.encoding != pugi::encoding_latin1 && form.encoding != pugi::encoding_utf8;
+    std::string bytes;
+    if (!xmltext::encode(platform::base::toCrlf(writer.out), form.encoding, form.bom || wide,
+                         &bytes, error)) {
+        return false;
+    }
+    std::string why;
+    if (!platform::base::writeFileAtomic(path, bytes, platform::base::LineEnds::AsIs, &why, fs)) {
+        // The writer names the file; the caller names it once.
+        const std::string named = "cannot write " + path + ": ";
+        if (error) {
+            *error = why.compare(0, named.size(), named) == 0 ? why.substr(named.size()) : why;
+        }
+        return false;
+    }
+    return true;
 }
 
 std::string folderOf(const std::string& path) {

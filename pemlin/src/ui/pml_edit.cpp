@@ -13,6 +13,7 @@
 #include "pemlin/colourer.h"
 #include "pemlin/insert_commands.h"
 #include "pemlin/profile.h"
+#include "pemlin/usage_file.h"
 #include "platform/gui/gui.h"
 
 namespace pemlin::ui {
@@ -68,7 +69,8 @@ CPmlEdit::CPmlEdit(wxWindow* parent, int id)
 CPmlEdit::~CPmlEdit() = default;
 
 std::string CPmlEdit::GetHintText() const {
-    std::string text = platform::gui::fromWx(GetText());
+    // Taken whole: what Latin-1 cannot hold becomes a character reference, never a '?'.
+    std::string text = usage::editorText(platform::gui::utf8Of(GetText()));
     std::string out;
     out.reserve(text.size());
     for (size_t i = 0; i < text.size(); ++i) {
