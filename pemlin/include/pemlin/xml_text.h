@@ -46,6 +46,14 @@ bool toLatin1(std::string_view utf8, Outside outside, std::string* out, std::str
 bool encode(std::string_view utf8, pugi::xml_encoding encoding, bool bom, std::string* out,
             std::string* err);
 
+/// The encoding of a document in UTF-16 or UTF-32 as its byte-order mark or its first
+/// character '<' shows, with whether a mark is there; encoding_auto for any other document.
+pugi::xml_encoding wideEncoding(std::string_view bytes, bool* bom);
+
+/// A UTF-16 or UTF-32 document (as wideEncoding found) as UTF-8 without its mark; false when it
+/// holds a unit that is no character (a lone surrogate, a value beyond U+10FFFF, a cut unit).
+bool decodeWide(std::string_view bytes, pugi::xml_encoding encoding, std::string* utf8);
+
 /// Text of an 8-bit document (Latin-1 or UTF-8) with the references to the general entities
 /// that its internal document type declares replaced by their values, in text and attribute
 /// values. Expansion is bounded: a value nests at most 8 deep and grows to at most 1 MiB, and

@@ -64,14 +64,30 @@ bool LoadXmlFile(const std::string& path, pugi::xml_document& dom, std::string* 
         }
         return false;
     }
-    const bool bom = text.compare(0, 3, "\xEF\xBB\xBF") == 0 ||
-                     text.compare(0, 2, "\xFF\xFE") == 0 || text.compare(0, 2, "\xFE\xFF") == 0;
+    // A wide file is read as UTF-8, so that the entities below are found in it too; it is
+    // saved again as it was.
+    bool bom = false;
+    pugi::xml_encoding wide = xmltext::wideEncoding(text, &bom);
+    if (wide != pugi::encoding_auto) {
+        std::string utf8;
+        if (!xmltext::decodeWide(text, wide, &utf8)) {
+            if (error) {
+                *error = platform::base::format(loadString(kIdsFailedLoading), path,
+                                                "the file holds a unit that is no character");
+            }
+            return false;
+        }
+        text = std::move(utf8);
+    } else {
+        bom = text.compare(0, 3, "\xEF\xBB\xBF") == 0;
+    }
     // pugixml keeps a reference to an entity of the document's own declaration as text, which
     // a save would then write escaped: the values take their place before the parse.
     text = xmltext::expandEntities(text);
     const unsigned options = pugi::parse_full | (keepBlankText ? pugi::parse_ws_pcdata : 0u);
     const pugi::xml_parse_result result =
-        dom.load_buffer(text.data(), text.size(), options, pugi::encoding_auto);
+        dom.load_buffer(text.data(), text.size(), options,
+                        wide != pugi::encoding_auto ? pugi::encoding_utf8 : pugi::encoding_auto);
     if (!result) {
         dom.reset();
         if (error) {
@@ -81,7 +97,7 @@ bool LoadXmlFile(const std::string& path, pugi::xml_document& dom, std::string* 
         return false;
     }
     if (form) {
-        *form = XmlForm(result.encoding, bom);
+        *form = XmlForm(wide != pugi::encoding_auto ? wide : result.encoding, bom);
     }
     return true;
 }

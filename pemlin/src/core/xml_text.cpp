@@ -208,6 +208,71 @@ bool encode(std::string_view utf8, pugi::xml_encoding encoding, bool bom, std::s
     return true;
 }
 
+pugi::xml_encoding wideEncoding(std::string_view bytes, bool* bom) {
+    struct Sign {
+        std::string_view bytes;
+        pugi::xml_encoding encoding;
+        bool bom;
+    };
+    static const Sign kSigns[] = {
+        {std::string_view("\x00\x00\xFE\xFF", 4), pugi::encoding_utf32_be, true},
+        {std::string_view("\xFF\xFE\x00\x00", 4), pugi::encoding_utf32_le, true},
+        {std::string_view("\x00\x00\x00<", 4), pugi::encoding_utf32_be, false},
+        {std::string_view("<\x00\x00\x00", 4), pugi::encoding_utf32_le, false},
+        {std::string_view("\xFE\xFF", 2), pugi::encoding_utf16_be, true},
+        {std::string_view("\xFF\xFE", 2), pugi::encoding_utf16_le, true},
+        {std::string_view("\x00<", 2), pugi::encoding_utf16_be, false},
+        {std::string_view("<\x00", 2), pugi::encoding_utf16_le, false},
+    };
+    for (const Sign& sign : kSigns) {
+        if (bytes.substr(0, sign.bytes.size()) == sign.bytes) {
+            *bom = sign.bom;
+            return sign.encoding;
+        }
+    }
+    *bom = false;
+    return pugi::encoding_auto;
+}
+
+bool decodeWide(std::string_view bytes, pugi::xml_encoding encoding, std::string* utf8) {
+    const bool big = encoding == pugi::encoding_utf16_be || encoding == pugi::encoding_utf32_be;
+    const size_t width =
+        encoding == pugi::encoding_utf16_be || encoding == pugi::encoding_utf16_le ? 2 : 4;
+    auto unit = [&](size_t at) {
+        uint32_t value = 0;
+        for (size_t k = 0; k < width; ++k) {
+            const auto byte = static_cast<unsigned char>(bytes[at + (big ? k : width - 1 - k)]);
+            value = (value << 8) | byte;
+        }
+        return value;
+    };
+    std::string out;
+    out.reserve(bytes.size());
+    size_t i = 0;
+    if (bytes.size() >= width && unit(0) == 0xFEFF) {
+        i = width;
+    }
+    for (; i + width <= bytes.size(); i += width) {
+        uint32_t cp = unit(i);
+        if (width == 2 && cp >= 0xD800 && cp <= 0xDBFF && i + 2 * width <= bytes.size()) {
+            const uint32_t low = unit(i + width);
+            if (low >= 0xDC00 && low <= 0xDFFF) {
+                cp = 0x10000 + ((cp - 0xD800) << 10) + (low - 0xDC00);
+                i += width;
+            }
+        }
+        if ((cp >= 0xD800 && cp <= 0xDFFF) || cp > 0x10FFFF) {
+            return false;
+        }
+        platform::base::appendUtf8(out, cp);
+    }
+    if (i != bytes.size()) {
+        return false;
+    }
+    *utf8 = std::move(out);
+    return true;
+}
+
 namespace {
 
 constexpr int kMaxDepth = 8;

@@ -159,8 +159,11 @@ TEST(Save, UnicodeFilesKeepTheirEncodingMarkAndLineEnds) {
         SCOPED_TRACE(big ? "UTF-16 BE" : "UTF-16 LE");
         TempDir dir;
         copyLamps(dir);
-        std::string usage = usageWith("\t\t<hint id=\"UNVT_lamp\">old</hint>\r\n");
+        std::string usage = usageWith(
+            "\t\t<hint id=\"UNVT_lamp\">old</hint>\r\n"
+            "\t\t<hint id=\"UCPTfadeTime\">By &co;.</hint>\r\n");
         usage.replace(usage.find("iso-8859-1"), 10, "UTF-16");
+        usage.insert(usage.find("<usage>"), "<!DOCTYPE usage [<!ENTITY co \"Quenvar\">]>\r\n");
         writeFile(dir.path() / "usage.xml", utf16(usage, big));
         DocFixture f;
         ASSERT_TRUE(f.doc.OpenReportFolder(dir.str("usage.xml")));
@@ -183,6 +186,8 @@ TEST(Save, UnicodeFilesKeepTheirEncodingMarkAndLineEnds) {
         }
         EXPECT_TRUE(wellFormed(path));
         EXPECT_EQ(savedHint(path, "UNVT_lamp"), "new \xc3\xa9");
+        EXPECT_EQ(savedHint(path, "UCPTfadeTime"), "By Quenvar.");
+        EXPECT_NE(units.find("<!DOCTYPE usage [<!ENTITY co \"Quenvar\">]>"), std::string::npos);
     }
 }
 

@@ -259,8 +259,7 @@ TEST(MainFrame, TypedCharactersBeyondLatin1AreSavedWhole) {
     CMainFrame* again = StartMainWindow(lamps.usage());
     FrameCloser closer{again};
     ASSERT_NE(again, nullptr);
-    const pugi::xml_node hint =
-        again->Doc().Dom().select_node("//hint[@id='UCPTfadeTime']").node();
+    const pugi::xml_node hint = again->Doc().Dom().select_node("//hint[@id='UCPTfadeTime']").node();
     EXPECT_NE(std::string(hint.text().get()).find("price 5\xe2\x82\xac"), std::string::npos)
         << "the DOM holds the characters themselves";
 }
