@@ -15,6 +15,21 @@
 
 namespace platform::testing {
 
+/// Whether the address space may be limited: the sanitizers reserve far more than they use.
+inline constexpr bool kCanLimitAddressSpace =
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    false;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) || \
+    __has_feature(memory_sanitizer)
+    false;
+#else
+    true;
+#endif
+#else
+    true;
+#endif
+
 /// How the child ended.
 struct ChildOutcome {
     bool finished = false;  ///< it ended by itself within the limit
@@ -26,7 +41,8 @@ struct ChildOutcome {
 
 /// Runs body in a forked child, whose exit code is body's result, and waits at most limit.
 /// The child may use at most memoryLimit bytes of address space, so a read without bound
-/// fails there instead of filling the machine. A child still running at the limit is killed.
+/// fails there instead of filling the machine (under a sanitizer only the time limit holds). A
+/// child still running at the limit is killed.
 inline ChildOutcome finishesWithin(std::chrono::seconds limit, const std::function<int()>& body,
                                    rlim_t memoryLimit = rlim_t(4) << 30) {
     std::fflush(nullptr);
@@ -35,8 +51,10 @@ inline ChildOutcome finishesWithin(std::chrono::seconds limit, const std::functi
         return {};
     }
     if (pid == 0) {
-        const rlimit memory{memoryLimit, memoryLimit};
-        ::setrlimit(RLIMIT_AS, &memory);
+        if (kCanLimitAddressSpace) {
+            const rlimit memory{memoryLimit, memoryLimit};
+            ::setrlimit(RLIMIT_AS, &memory);
+        }
         int code = 100;
         try {
             code = body();
