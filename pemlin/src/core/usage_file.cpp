@@ -318,6 +318,12 @@ bool storeHint(pugi::xml_node& hint, std::string_view text, std::string_view id,
         container = root.append_child("hints");
     }
     if (hint) {
+        // The id came from this hint as Latin-1: where that lost characters, the hint keeps
+        // the id it had.
+        const pugi::xml_attribute old = hint.attribute("id");
+        if (old && fromDom(old.value()) == id) {
+            fresh_hint.attribute("id").set_value(old.value());
+        }
         hint.parent().remove_child(hint);
     }
     hint = container.append_copy(fresh_hint);

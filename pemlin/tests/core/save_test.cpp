@@ -72,6 +72,27 @@ TEST(Save, TypedTextBeyondLatin1IsStoredWhole) {
     }
 }
 
+TEST(Save, AnEditedHintKeepsAnIdThatLatin1CannotHold) {
+    TempDir dir;
+    writeFile(dir.path() / "usage.xml",
+              usageWith("\t\t<hint id=\"price 5&#8364;\">old</hint>\r\n"));
+    DocFixture f;
+    ASSERT_TRUE(f.doc.OpenReportFolder(dir.str("usage.xml")));
+    CPmlTreeNode* orphan = nullptr;
+    for (const auto& row : f.doc.Tree().Root()->Children()) {
+        if (row->Label() == "Orphan Hints") {
+            orphan = row->FirstChild();
+        }
+    }
+    ASSERT_NE(orphan, nullptr);
+    ASSERT_TRUE(f.doc.Tree().OnSelChanged(orphan));
+    f.type("new");
+    ASSERT_TRUE(f.doc.OnSaveDocument(f.doc.GetPathName()));
+    const fs::path path = dir.path() / "usage.xml";
+    EXPECT_EQ(savedHint(path, "price 5\xe2\x82\xac"), "new") << readFile(path);
+    EXPECT_NE(readFile(path).find("id=\"price 5&#8364;\""), std::string::npos);
+}
+
 TEST(Save, ADocumentThatLatin1CannotHoldFailsAndSaysWhy) {
     TempDir dir;
     const std::string path = dir.str("usage.xml");
