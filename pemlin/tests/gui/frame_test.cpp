@@ -1,6 +1,8 @@
 // The editor's windows under a real display: layout, the road of one edit, the editor view.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -191,6 +193,19 @@ TEST(MainFrame, AMissingPathSaysSoAndEndsTheStart) {
     ASSERT_EQ(boxes.boxes.size(), 1u);
     EXPECT_EQ(boxes.boxes[0].text, "/nonexistent/usage.xml cannot be loaded: File doesn't exist.");
     EXPECT_NE(boxes.boxes[0].style & wxICON_ERROR, 0);
+}
+
+TEST(MainFrame, AUsageFileThatIsAFifoIsRefusedAtOnce) {
+    LampsCopy lamps;
+    fs::remove(lamps.usage());
+    ASSERT_EQ(::mkfifo(lamps.usage().c_str(), 0600), 0);
+    MessageBoxRecorder boxes;
+    // The start used to wait in the open for a writer that never comes.
+    EXPECT_EQ(StartMainWindow(lamps.usage()), nullptr);
+    processPendingEvents();
+    ASSERT_EQ(boxes.boxes.size(), 1u);
+    EXPECT_EQ(boxes.boxes[0].text,
+              "Failed loading " + lamps.usage() + ": the file is not a regular file");
 }
 
 TEST(MainFrame, AHintTypedAndSavedIsThereAfterARestart) {
