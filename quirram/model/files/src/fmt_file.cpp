@@ -402,6 +402,8 @@ void CFmtFile::EnsureHeaderStatements() {
         return std::any_of(layout_.begin(), layout_.end(),
                            [&](const Piece& p) { return p.kind == kind; });
     };
+    // A statement put behind a piece that ends its line without a line feed (the end of input,
+    // or a comment behind a bare CR) would become part of that line: its text or its comment.
     auto endLine = [&](size_t before) {
         if (before > 0 && detail::LineEndOf(layout_[before - 1].raw).empty()) {
             layout_[before - 1].raw += lineEnd_;
@@ -423,6 +425,7 @@ void CFmtFile::EnsureHeaderStatements() {
             ++at;
         }
         ++at;
+        endLine(at);
         layout_.insert(layout_.begin() + static_cast<std::ptrdiff_t>(at),
                        Piece{Piece::Kind::Selector, "set selector;" + lineEnd_, {}, {}});
         selectorChanged_ = true;
