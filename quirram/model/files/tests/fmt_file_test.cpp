@@ -396,6 +396,40 @@ TEST(FmtFile, EditsAreWrittenInPlaceAndTheFileStillCompiles) {
     EXPECT_NE(text.find("kA"), std::string::npos) << text;
 }
 
+TEST(FmtFile, AnEditedStatementKeepsWhatSharedItsLine) {
+    testsupport::TempDir dir;
+    const std::string sel = "set selector STANDARD;\r\n";
+    struct Case {
+        const char* what;
+        std::string text;
+        void (*edit)(drf::CFmtFile&);
+        std::string saved;
+    };
+    const Case cases[] = {
+        {"the comment behind a program id",
+         "set program_id 80:00:00:00:00:00:00:00; ! ours\r\n" + sel,
+         [](drf::CFmtFile& f) { ASSERT_TRUE(f.SetProgramIdText("81:00:00:00:00:00:00:00")); },
+         "set program_id 81:00:00:00:00:00:00:00; ! ours\r\n" + sel},
+        {"the comment behind a selector at the end of input",
+         "set program_id 80:00:00:00:00:00:00:00;\r\nset selector STANDARD;\r! ours",
+         [](drf::CFmtFile& f) { f.SetSelector(3); },
+         "set program_id 80:00:00:00:00:00:00:00;\r\nset selector MANUFACTURER;\r! ours"},
+        {"a record behind one that gets a comment", kHead + "A: int; B: real;\r\n",
+         [](drf::CFmtFile& f) { f.SetRecord(drf::CFormat("A", nullptr, "long", "! c")); },
+         kHead + "A: \tlong; \t! c\r\n B: real;\r\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        drf::CFmtFile file = loadText(dir, c.text);
+        c.edit(file);
+        ASSERT_TRUE(file.Save(dir / "out.fmt"));
+        EXPECT_EQ(readFile(dir / "out.fmt"), c.saved);
+        drf::CFmtFile again;
+        ASSERT_TRUE(again.Load(dir / "out.fmt"));
+        EXPECT_EQ(again.GetRecords(), file.GetRecords());
+    }
+}
+
 TEST(FmtFile, ANewFileGetsItsHeaderStatementsAndRecordsInKeyOrder) {
     testsupport::TempDir dir;
     drf::CFmtFile file;
