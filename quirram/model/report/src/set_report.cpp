@@ -10,6 +10,7 @@
 #include "quirram/model/links/persist.h"
 #include "quirram/model/report/html_text.h"
 #include "quirram/model/report/report_file.h"
+#include "quirram/model/report/report_page.h"
 #include "quirram/model/serpa/actions.h"
 #include "quirram/model/serpa/file.h"
 #include "quirram/model/serpa/test_block.h"
@@ -30,6 +31,15 @@ serpa::WriteEnvironment& ScriptEnvironment() {
 bool FileExists(const std::string& path) {
     struct stat status {};
     return ::stat(path.c_str(), &status) == 0;
+}
+
+// The report file's page beside it, for a browser that opens it from disk. A page that cannot
+// be rendered says why in itself; the report file stands all the same.
+void RenderPage(const std::string& path) {
+    std::string err;
+    if (quirram::RenderReportPage(path, &err) == quirram::PageResult::Failed) {
+        quirram::Log(1, "Warning: %s", err);
+    }
 }
 
 }  // namespace
@@ -106,7 +116,9 @@ bool CSet::ReportXml(const ItemKindInfo& info, std::string* err) {
         if (reported > static_cast<int>(items.size())) {
             quirram::Log(0, "Kept %s: it documents more items than this report loaded",
                          folder + "/" + info.fileName);
-            return CreateUsageHints(err);
+            bool ok = CreateUsageHints(err);
+            RenderPage(folder + "/" + info.fileName);
+            return ok;
         }
     }
     xml::CXml document("vesk", nullptr);
@@ -124,7 +136,10 @@ bool CSet::ReportXml(const ItemKindInfo& info, std::string* err) {
     if (!document.SaveIn(folder, info.fileName, err, true, true)) {
         return false;
     }
-    return CreateUsageHints(err);
+    // The hints file first: the page shows its hints.
+    bool ok = CreateUsageHints(err);
+    RenderPage(folder + "/" + info.fileName);
+    return ok;
 }
 
 bool CSet::ReportScripts(const ItemKindInfo& info, std::string* err) {
