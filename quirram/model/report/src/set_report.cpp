@@ -250,7 +250,9 @@ bool CSet::WriteIndexSection(std::ostream& out, const std::string& prefix,
         std::string cell;
         if (!GetItems(kind).empty()) {
             std::string address = folder + "/" + info->fileName;
-            if (!hosted) {
+            // A local folder becomes a file address; a set reported to a web location keeps
+            // its address.
+            if (!hosted && address.find("://") == std::string::npos) {
                 address = FileUrl(address);
             }
             if (escapedTransformation.empty()) {

@@ -195,6 +195,7 @@ TEST_F(SetReport, IndexSectionByHostingAndContent) {
         bool exclude;
         bool load;
         const char* expected;
+        bool remote = false;
     };
     const std::string folder = "file://" + drf::EncodeUrlPath(output_) + "/8001250000000000-3";
     const Case cases[] = {
@@ -202,6 +203,9 @@ TEST_F(SetReport, IndexSectionByHostingAndContent) {
         {"nothing loaded", false, false, false, ""},
         {"local", false, false, true, nullptr},
         {"hosting", true, false, true, nullptr},
+        // A set reported to a web location: its address is that location, not a file.
+        {"remote", false, false, true, nullptr, true},
+        {"remote while hosting", true, false, true, nullptr, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -211,6 +215,8 @@ TEST_F(SetReport, IndexSectionByHostingAndContent) {
         prefs.SetPrepareForHosting(c.hosting);
         prefs.SetHost("http://host/r");
         prefs.SetExclude(set->GetLabel(), c.exclude);
+        prefs.SetLocal(set->GetLabel(), !c.remote);
+        prefs.SetHref(set->GetLabel(), c.remote ? "http://Example.com/Reports" : "");
         set->ApplyReportOptions(fresh, prefs, nullptr);
         if (c.load) {
             set->Load(fresh, drf::kReportSet, "*", nullptr);
@@ -222,7 +228,9 @@ TEST_F(SetReport, IndexSectionByHostingAndContent) {
             continue;
         }
         std::string address =
-            c.hosting ? "http://host/r/8001250000000000-3/nvs.xml" : folder + "/nvs.xml";
+            c.remote    ? "http://example.com/reports/8001250000000000-3/nvs.xml"
+            : c.hosting ? "http://host/r/8001250000000000-3/nvs.xml"
+                        : folder + "/nvs.xml";
         std::string transform = drf::FileUrl(reporttest::kTemplates) + "/index.xsl";
         std::string expected =
             "\n  <!-- Two words 80:01:25:00:00:00:00:00-3 -->\n"
