@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "platform/base/format.h"
+#include "platform/base/latin1.h"
 #include "quirram/model/core/running_report.h"
 #include "quirram/model/core/xml.h"
 #include "quirram/model/links/persist.h"
@@ -90,12 +91,13 @@ bool CSet::WriteControlHeader(xml::CXml& document, const std::string& fileName,
     xml::CElement control("control");
     control.AddChild(xml::CElement("xsl", rootTransformation_));
     control.AddChild(xml::CElement("self", fileName));
-    control.AddChild(xml::CElement("base", hosting_ ? host_ : outputFolder_));
+    control.AddChild(
+        xml::CElement("base", platform::base::fileNameToText(hosting_ ? host_ : outputFolder_)));
     control.AddChild(xml::CElement("folder", GetKey()));
     control.AddChild(xml::CElement("standard", quirram::GetStdWebHref()));
     control.AddChild(xml::CElement("tools", templates_));
-    control.AddChild(xml::CElement("set", GetTitle()));
-    control.AddChild(xml::CElement("html", rootIndex_));
+    control.AddChild(xml::CElement("set", platform::base::fileNameToText(GetTitle())));
+    control.AddChild(xml::CElement("html", platform::base::fileNameToText(rootIndex_)));
     control.AddChild(xml::CElement("generator", kGenerator));
     control.AddChild(xml::CElement("group", title));
     control.AddChild(xml::CElement("selector", GetScope()));
@@ -183,7 +185,7 @@ bool CSet::CreateUsageHints(std::string* err) {
     control.SetComment(
         "{{Zmp-Generated}}\n    Make sure to edit the control node data as "
         "appropriate\n    ");
-    control.AddChild(xml::CElement("title", GetTitle()));
+    control.AddChild(xml::CElement("title", platform::base::fileNameToText(GetTitle())));
     control.AddChild(xml::CElement("version", "1.0"));
     document.AddChild(std::move(control));
     xml::CElement hints("hints");
