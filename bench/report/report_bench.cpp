@@ -19,6 +19,7 @@
 #include "platform/base/format.h"
 #include "quirram/model/core/xml.h"
 #include "quirram/model/links/persist.h"
+#include "quirram/model/report/report_page.h"
 #include "quirram/model/report/report_run.h"
 #include "quirram/model/sets/catalog.h"
 
@@ -252,6 +253,52 @@ void AtomicWrites(benchmark::State& state) {
 }
 BENCHMARK(AtomicWrites)->Arg(1)->Arg(16)->Arg(64)->Unit(benchmark::kMillisecond);
 
+// The pages that a report with local templates renders beside its report files: every report
+// file of the scaled catalog, reported once, rendered again through the sample templates.
+void RenderPages(benchmark::State& state) {
+    const int copies = static_cast<int>(state.range(0));
+    static std::map<int, std::vector<std::string>> reports;
+    std::vector<std::string>& files = reports[copies];
+    // The reported folders go when the program ends.
+    static struct Folders {
+        std::vector<std::string> paths;
+        ~Folders() {
+            for (const std::string& path : paths) {
+                fs::remove_all(path);
+            }
+        }
+    } outputs;
+    if (files.empty()) {
+        std::string output = MakeTemp("bench-report-pages");
+        outputs.paths.push_back(output);
+        drf::CCatalog catalog(ScaledCatalog(copies), 1);
+        CPersist prefs;
+        prefs.SetOutputFolder(output);
+        prefs.SetUseLocalTemplates(true);
+        prefs.SetTemplatesFolder(std::string(MIRABUS_SAMPLES_DIR) + "/templates");
+        quirram::CReportRun run(catalog, prefs);
+        std::string err;
+        run.Run(0, "", "", &err);
+        for (const auto& entry : fs::recursive_directory_iterator(output)) {
+            const std::string name = entry.path().filename().string();
+            if (entry.is_regular_file() && name != "usage.xml" &&
+                entry.path().extension() == ".xml") {
+                files.push_back(entry.path().string());
+            }
+        }
+    }
+    size_t failed = 0;
+    for (auto _ : state) {
+        for (const std::string& file : files) {
+            std::string err;
+            failed += quirram::RenderReportPage(file, &err) != quirram::PageResult::Rendered;
+        }
+    }
+    state.counters["pages"] = static_cast<double>(files.size());
+    state.counters["failed"] = static_cast<double>(failed);
+}
+BENCHMARK(RenderPages)->Arg(1)->Arg(16)->Arg(64)->Unit(benchmark::kMillisecond);
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -268,6 +315,11 @@ int main(int argc, char** argv) {
     }
     for (const char* n : {"1", "16", "64"}) {
         peers.push_back({std::string("LoadCatalog/") + n, std::string("PlainWrites/") + n, 0, 1});
+    }
+    // The rendered pages, without a goal: against the plain writes and the report itself.
+    for (const char* n : {"1", "16", "64"}) {
+        peers.push_back({std::string("RenderPages/") + n, std::string("PlainWrites/") + n, 0, 1});
+        peers.push_back({std::string("RenderPages/") + n, std::string("ReportCatalog/") + n, 0, 1});
     }
     int rc = bench::RunWithRatios(argc, argv, std::move(peers));
     fs::remove_all(registry);
