@@ -381,15 +381,32 @@ PageResult Fail(const std::string& reportPath, const std::string& reason,
     return PageResult::Failed;
 }
 
-// The last line of the collected messages, without its line end.
-std::string LastMessage(const std::string& messages, const std::string& fallback) {
-    std::string text = messages;
-    while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) {
-        text.pop_back();
+// The reason that the collected messages give: the first line that speaks of an error (a
+// message of the libraries is followed by the source line and a caret), else the first line;
+// the fallback alone when there is none, else after it.
+std::string Reason(const std::string& messages, const std::string& fallback) {
+    std::string first;
+    std::string error;
+    size_t start = 0;
+    while (start < messages.size() && error.empty()) {
+        size_t end = messages.find('\n', start);
+        std::string line = messages.substr(start, end == std::string::npos ? end : end - start);
+        start = end == std::string::npos ? messages.size() : end + 1;
+        while (!line.empty() && (line.back() == '\r' || line.back() == ' ')) {
+            line.pop_back();
+        }
+        if (line.empty()) {
+            continue;
+        }
+        if (first.empty()) {
+            first = line;
+        }
+        if (line.find("error") != std::string::npos) {
+            error = line;
+        }
     }
-    size_t line = text.rfind('\n');
-    text = line == std::string::npos ? text : text.substr(line + 1);
-    return text.empty() ? fallback : text;
+    const std::string& line = error.empty() ? first : error;
+    return line.empty() ? fallback : fallback + ": " + line;
 }
 
 // Collects the libraries' messages while it lives; the renderer's lock is held meanwhile.
@@ -433,8 +450,7 @@ PageResult RenderReportPage(const std::string& reportPath, std::string* err) {
 
     DocPtr doc(xmlReadFile(reportPath.c_str(), nullptr, kParseOptions));
     if (!doc || xmlDocGetRootElement(doc.get()) == nullptr) {
-        return Fail(reportPath, LastMessage(messages.Text(), "it cannot be read"), "../index.html",
-                    err);
+        return Fail(reportPath, Reason(messages.Text(), "it cannot be read"), "../index.html", err);
     }
     // Addresses in the report (the hints file, the stylesheet's documents) resolve against it
     // as a URL: a folder name may hold "#" or "%".
@@ -456,7 +472,7 @@ PageResult RenderReportPage(const std::string& reportPath, std::string* err) {
     std::string styleError;
     xsltStylesheet* style = renderer.Style(stylePath, &styleError);
     if (style == nullptr) {
-        return Fail(reportPath, LastMessage(messages.Text(), styleError), indexHref, err);
+        return Fail(reportPath, Reason(messages.Text(), styleError), indexHref, err);
     }
 
     AddUsageHints(doc.get(), folder);
@@ -483,8 +499,7 @@ PageResult RenderReportPage(const std::string& reportPath, std::string* err) {
     DocPtr result(
         xsltApplyStylesheetUser(style, doc.get(), nullptr, nullptr, nullptr, context.get()));
     if (!result || context->state == XSLT_STATE_ERROR || context->state == XSLT_STATE_STOPPED) {
-        return Fail(reportPath, LastMessage(messages.Text(), "the stylesheet failed"), indexHref,
-                    err);
+        return Fail(reportPath, Reason(messages.Text(), "the stylesheet failed"), indexHref, err);
     }
     xmlChar* bytes = nullptr;
     int size = 0;
