@@ -128,6 +128,26 @@ TEST_F(SetReport, FileSystemNamesAreWrittenAsTheCharactersTheyName) {
     EXPECT_NE(index.find("<h2>Caf&#xE9; 80:01:26:00:00:00:00:00-3</h2>"), std::string::npos);
 }
 
+TEST_F(SetReport, APageThatCannotBeRenderedIsAWarning) {
+    testsupport::TempDir templates;  // no stylesheets in it
+    prefs.SetTemplatesFolder(templates.path());
+    std::string err;
+    ASSERT_TRUE(RunCatalog(&err)) << err;
+    drf::CSet* blank = catalog.FindSet("two words 80:01:25:00:00:00:00:00-3");
+    ASSERT_NE(blank, nullptr);
+    const std::string report = blank->GetReportFolder() + "/nvs.xml";
+    bool warned = false;
+    for (const auto& line : lines) {
+        warned =
+            warned || (line.level == 1 &&
+                       line.text.rfind("Warning: " + report + " could not be rendered: ", 0) == 0);
+    }
+    EXPECT_TRUE(warned);
+    EXPECT_NE(
+        testsupport::readFile(blank->GetReportFolder() + "/nvs.html").find("Report not rendered"),
+        std::string::npos);
+}
+
 TEST_F(SetReport, ScriptModeSkipsItemsTheActionsLeaveOut) {
     drf::CSet* set = catalog.FindSet("a&b 80:01:23:00:00:00:00:00-3");
     ASSERT_NE(set, nullptr);
