@@ -1,7 +1,6 @@
 // Fuzz target: a report file and its usage hints of any content rendered to a page. The input
 // is the report file, optionally followed by "\n--usage.xml--\n" and the hints file;
 // "@TEMPLATES@" stands for the project's templates folder and "@OUT@" for the output folder.
-#include <stdlib.h>
 #include <unistd.h>
 
 #include <cstddef>
@@ -9,6 +8,7 @@
 #include <string>
 
 #include "platform/base/atomic_file.h"
+#include "platform/fuzz/work_folder.h"
 #include "quirram/model/report/report_page.h"
 
 namespace {
@@ -22,13 +22,7 @@ std::string ReplaceAll(std::string text, const std::string& from, const std::str
 }
 
 const std::string& Folder() {
-    static const std::string folder = [] {
-        std::string pattern = "/tmp/report-page-fuzz-XXXXXX";
-        if (::mkdtemp(pattern.data()) == nullptr) {
-            ::abort();
-        }
-        return pattern;
-    }();
+    static const std::string folder = platform::fuzz::WorkFolder("report-page-fuzz").string();
     return folder;
 }
 
