@@ -162,19 +162,22 @@ function Transform(xmlUrl, xslUrl, param) {
   try {
     xml = zmpLoad(xmlUrl);
   } catch (e) {
+    // What works: with remote templates the page's script comes from the web, so the index
+    // page also reads from a web server; with local templates only a new report does.
+    var remote = rendered === null;
     zmpShow("Report not readable", zmpMessage(
       "<p>The browser did not let this page read the report file " + zmpEscape(xmlUrl) +
       " (" + zmpEscape(e.message) + ").</p><p>A page opened from a disk may not read other " +
       "files, and a report file opened from a disk shows as an empty page, because its " +
       "stylesheet is another file. Where the templates are local, the report generator " +
       "renders each report file to a page of its own beside it (the same name, ending " +
-      "\".html\"), which every browser opens from a disk; " + (rendered === null ?
+      "\".html\"), which every browser opens from a disk; " + (remote ?
       "this report names remote templates (" + zmpEscape(xslUrl) + "), so it has no such pages." :
       "this report file has none (" + zmpEscape(rendered) + " is missing).") +
-      "</p><p>To read it, report again with " +
-      "local templates and open the new index page, or put the output folder on a web " +
-      "server and open its index page there.</p><p>The report file: <a href=\"" +
-      zmpEscape(xmlUrl) + "\">" + zmpEscape(xmlUrl) + "</a></p>"));
+      "</p><p>To read it, report again with local templates and open the new index page" +
+      (remote ? ", or put the output folder on a web server and open its index page there" : "") +
+      ".</p><p>The report file: <a href=\"" + zmpEscape(xmlUrl) + "\">" + zmpEscape(xmlUrl) +
+      "</a></p>"));
     return;
   }
   zmpAddUsageHints(xml, xmlUrl);
@@ -198,6 +201,15 @@ function Transform(xmlUrl, xslUrl, param) {
         while (body.firstChild) {
           content.appendChild(document.importNode(body.firstChild, true));
           body.removeChild(body.firstChild);
+        }
+        // Links of the report resolve against the page's base; reached in another way, the
+        // page finds their files below its own folder.
+        var anchors = content.getElementsByTagName("a");
+        for (var k = 0; k < anchors.length; ++k) {
+          var href = anchors[k].getAttribute("href");
+          if (href !== null && !/^[a-z][a-z0-9+.-]*:/i.test(href)) {
+            anchors[k].setAttribute("href", zmpHere(href));
+          }
         }
         zmpShow(page.title || title, content);
         return;

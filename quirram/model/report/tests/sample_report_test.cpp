@@ -396,7 +396,8 @@ TEST_F(SampleReportInBrowser, ARefusedLoadSaysHowToReadTheReport) {
     // It says what it could not do, and what works instead.
     EXPECT_NE(dom.find("8001230000000000-3/nvs.html is missing"), std::string::npos) << dom;
     EXPECT_NE(dom.find("report again with local templates"), std::string::npos) << dom;
-    EXPECT_NE(dom.find("put the output folder on a web server"), std::string::npos) << dom;
+    // Served from a web server, its script (a local file) would not load.
+    EXPECT_EQ(dom.find("web server"), std::string::npos) << dom;
     EXPECT_EQ(dom.find("--allow-file-access-from-files"), std::string::npos) << dom;
     // Opening the report file itself shows nothing in such a browser: no advice to do so.
     EXPECT_EQ(dom.find("Open the report file itself"), std::string::npos) << dom;

@@ -87,7 +87,8 @@ class DevTools {
   // The value of an expression in the page; undefined while the page is being replaced.
   async evaluate(expression) {
     try {
-      const result = await this.send("Runtime.evaluate", { expression, returnByValue: true });
+      const result = await this.send("Runtime.evaluate",
+                                     { expression, returnByValue: true, awaitPromise: true });
       return result.exceptionDetails ? undefined : result.result.value;
     } catch (e) {
       return undefined;
@@ -111,14 +112,37 @@ class DevTools {
     return this.until("location.href === " + JSON.stringify(url));
   }
 
-  // Clicks the middle of the element that the selector's n-th match is, as a mouse does.
+  // Clicks the middle of the element that the selector's n-th match is, as a mouse does, once
+  // the element stands still under the mouse (styles of a page shown in the index page load
+  // after it, and move it).
   async click(selector, n) {
-    const point = await this.evaluate(`(() => {
-      const element = document.querySelectorAll(${JSON.stringify(selector)})[${n}];
-      element.scrollIntoView({ block: "center" });
-      const box = element.getBoundingClientRect();
-      return { x: box.left + box.width / 2, y: box.top + box.height / 2 };
-    })()`);
+    const end = Date.now() + kTimeoutMs;
+    let point;
+    while (Date.now() < end) {
+      point = await this.evaluate(`new Promise((resolve) => {
+        const element = document.querySelectorAll(${JSON.stringify(selector)})[${n}];
+        if (!element) {
+          resolve(null);
+          return;
+        }
+        element.scrollIntoView({ block: "center" });
+        const where = () => {
+          const box = element.getBoundingClientRect();
+          return { x: box.left + box.width / 2, y: box.top + box.height / 2 };
+        };
+        const first = where();
+        requestAnimationFrame(() => requestAnimationFrame(() => {
+          const second = where();
+          const hit = document.elementFromPoint(second.x, second.y);
+          const still = first.x === second.x && first.y === second.y;
+          resolve(still && hit !== null && element.contains(hit) ? second : null);
+        }));
+      })`);
+      if (point) {
+        break;
+      }
+      await delay(50);
+    }
     if (!point) {
       return false;
     }

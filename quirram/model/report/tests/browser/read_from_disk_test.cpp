@@ -2,17 +2,25 @@
 // index page from disk and follows its links and references with mouse clicks.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <chrono>
 #include <filesystem>
 #include <map>
 #include <pugixml.hpp>
 #include <set>
 #include <sstream>
+#include <thread>
 
 #include "quirram/model/report/report_page.h"
 #include "quirram/model/sets/file_url.h"
 #include "report_support.h"
 
 namespace {
+
+namespace fs = std::filesystem;
 
 // What the driver found after one click on a link of the index page.
 struct Visit {
@@ -117,6 +125,52 @@ bool EndsWith(const std::string& text, const std::string& end) {
     return text.size() >= end.size() &&
            text.compare(text.size() - end.size(), end.size(), end) == 0;
 }
+
+// A web server of our own over a folder, on a free port of the loopback address.
+class WebServer {
+public:
+    WebServer(const std::string& root, const std::string& log) {
+        const std::string script =
+            "exec python3 -u -m http.server 0 --bind 127.0.0.1 --directory \"$1\" >\"$2\" 2>&1";
+        std::vector<std::string> argv = {"sh", "-c", script, "sh", root, log};
+        std::vector<char*> args;
+        for (std::string& a : argv) {
+            args.push_back(a.data());
+        }
+        args.push_back(nullptr);
+        if (posix_spawnp(&pid_, "sh", nullptr, nullptr, args.data(), environ) != 0) {
+            pid_ = 0;
+            return;
+        }
+        // It says its port once it listens.
+        for (auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+             std::chrono::steady_clock::now() < end && port_.empty();
+             std::this_thread::sleep_for(std::chrono::milliseconds(20))) {
+            std::string text = testsupport::readFile(log);
+            size_t at = text.find(" port ");
+            if (at != std::string::npos) {
+                size_t end = text.find(' ', at + 6);
+                if (end != std::string::npos) {
+                    port_ = text.substr(at + 6, end - at - 6);
+                }
+            }
+        }
+    }
+    ~WebServer() {
+        if (pid_ > 0) {
+            ::kill(pid_, SIGTERM);
+            ::waitpid(pid_, nullptr, 0);
+        }
+    }
+    WebServer(const WebServer&) = delete;
+    WebServer& operator=(const WebServer&) = delete;
+    /// "http://127.0.0.1:PORT", or empty when it did not start.
+    std::string Address() const { return port_.empty() ? "" : "http://127.0.0.1:" + port_; }
+
+private:
+    pid_t pid_ = 0;
+    std::string port_;
+};
 
 class ReadFromDisk : public ::testing::Test {
 protected:
@@ -260,6 +314,37 @@ TEST_F(ReadFromDisk, EveryRenderedPageIsValidHtml) {
     EXPECT_GT(pages, 10u);
 }
 
+TEST_F(ReadFromDisk, AReportWithRemoteTemplatesReadsFromAWebServer) {
+    // The output folder and the templates on one web server: the index page shows each report
+    // file in itself, and its references lead to the referees' rows.
+    testsupport::TempDir root;
+    fs::copy(reporttest::kTemplates, root / "templates", fs::copy_options::recursive);
+    WebServer server(root.path(), work / "server.log");
+    ASSERT_NE(server.Address(), "") << testsupport::readFile(work / "server.log");
+    prefs.SetUseLocalTemplates(false);
+    prefs.SetRemoteTemplatesHref(server.Address());
+    prefs.SetTemplatesFolder("templates");
+    Report(root / "out");
+    EXPECT_FALSE(fs::exists(root / "out/8001230000000000-3/nvs.html"));
+    const std::string index = server.Address() + "/out/index.html";
+    Reading reading = Read(index, work.path());
+    ASSERT_EQ(reading.status, 0) << reading.log;
+    ASSERT_GT(reading.visits.size(), 10u) << reading.log;
+    size_t refs = 0;
+    for (const Visit& visit : reading.visits) {
+        SCOPED_TRACE(visit.link + " " + visit.url);
+        EXPECT_EQ(visit.url, index);
+        EXPECT_FALSE(visit.notReadable) << reading.log;
+        EXPECT_FALSE(visit.items.empty()) << reading.log;
+        for (const Visit::Ref& ref : visit.refs) {
+            ++refs;
+            EXPECT_TRUE(ref.anchor) << ref.landed << "\n" << reading.log;
+            EXPECT_EQ(ref.landed.rfind(server.Address() + "/out/", 0), 0u) << ref.landed;
+        }
+    }
+    EXPECT_GT(refs, 3u);
+}
+
 TEST_F(ReadFromDisk, ARemoteTemplatesReportSaysWhatWorks) {
     // Such a report has no rendered pages; the index page's script shows it in the page, which
     // a browser refuses for a page from disk. The message says so and what works.
@@ -278,6 +363,7 @@ TEST_F(ReadFromDisk, ARemoteTemplatesReportSaysWhatWorks) {
               std::string::npos)
         << dom;
     EXPECT_NE(dom.find("report again with local templates"), std::string::npos) << dom;
+    EXPECT_NE(dom.find("put the output folder on a web server"), std::string::npos) << dom;
     EXPECT_EQ(dom.find("allow-file-access-from-files"), std::string::npos) << dom;
 }
 
