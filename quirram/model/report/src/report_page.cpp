@@ -454,7 +454,7 @@ PageResult RenderReportPage(const std::string& reportPath, std::string* err) {
     }
     // Addresses in the report (the hints file, the stylesheet's documents) resolve against it
     // as a URL: a folder name may hold "#" or "%".
-    if (reportPath[0] == '/') {
+    if (!reportPath.empty() && reportPath[0] == '/') {
         xmlFree(const_cast<xmlChar*>(doc->URL));
         doc->URL = xmlStrdup(X(("file://" + UrlOf(reportPath)).c_str()));
     }
