@@ -354,9 +354,8 @@ std::string FailurePage(const std::string& reportPath, const std::string& reason
     xmlNewTextChild(body, nullptr, X("h1"), X("Report not rendered"));
     xmlNode* text = xmlNewChild(body, nullptr, X("p"), nullptr);
     xmlNodeAddContent(text, X("The report file "));
-    std::string name = NameOf(reportPath);
-    xmlNewProp(xmlNewTextChild(text, nullptr, X("a"), X(name.c_str())), X("href"),
-               X(UrlOf(name).c_str()));
+    // Named, not linked: a browser shows the report file itself as an empty page.
+    xmlNewTextChild(text, nullptr, X("code"), X(NameOf(reportPath).c_str()));
     xmlNodeAddContent(text, X(" could not be rendered to this page: "));
     xmlNodeAddContent(text, X(reason.c_str()));
     xmlNodeAddContent(text, X(". Report the set again once the cause is mended."));

@@ -115,8 +115,7 @@ TEST_F(ReportPage, APageThatCannotBeRenderedSaysWhy) {
         EXPECT_NE(err.find(c.reason), std::string::npos) << err;
         std::string page = Page();
         EXPECT_NE(page.find("<title>Report not rendered</title>"), std::string::npos) << page;
-        EXPECT_NE(page.find("<a href=\"nvs.xml\">nvs.xml</a> could not be rendered"),
-                  std::string::npos)
+        EXPECT_NE(page.find("<code>nvs.xml</code> could not be rendered"), std::string::npos)
             << page;
         EXPECT_NE(page.find("Back to the index"), std::string::npos) << page;
         EXPECT_EQ(reporttest::ReplaceAll(page, "\r\n", "\n").find('\r'), std::string::npos);

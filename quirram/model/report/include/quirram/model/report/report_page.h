@@ -20,7 +20,7 @@ std::string ReportPagePath(const std::string& reportPath);
 /// /vesk/usage. References to other report files point at their pages, and the page links back
 /// to the root index one folder up. A stylesheet with a remote address renders nothing (and an
 /// old page is removed). When the report file or the stylesheet cannot be read or applied the
-/// page holds the reason and a link to the report file itself, and the answer is Failed with
+/// page names the report file and holds the reason, and the answer is Failed with
 /// the reason in `err`. The page replaces an old one whole. Stylesheets are parsed once and
 /// kept while their file stays unchanged; safe to call from several threads.
 PageResult RenderReportPage(const std::string& reportPath, std::string* err);
