@@ -321,9 +321,9 @@ int main(int argc, char** argv) {
             {"BM_FmtFormat_ScaledInteger_Allocated", "BM_Snprintf_ScaledInteger", 0},
             {"BM_FmtFormat_Float/0", "BM_Snprintf_Float", 0.5},
             {"BM_FmtFormat_Float/10000", "BM_Snprintf_Float", 0.5},
-            {"BM_FmtUnFormat/ScaledInteger/0", "BM_Strtod/ScaledInteger", 1.0},
-            {"BM_FmtUnFormat/ScaledInteger/10000", "BM_Strtod/ScaledInteger", 1.0},
-            {"BM_FmtUnFormat/Float/0", "BM_Strtod/Float", 1.0},
-            {"BM_FmtUnFormat/Float/10000", "BM_Strtod/Float", 1.0},
+            {"BM_FmtUnFormat/ScaledInteger/0", "BM_Strtod/ScaledInteger", 0.8},
+            {"BM_FmtUnFormat/ScaledInteger/10000", "BM_Strtod/ScaledInteger", 0.8},
+            {"BM_FmtUnFormat/Float/0", "BM_Strtod/Float", 0.8},
+            {"BM_FmtUnFormat/Float/10000", "BM_Strtod/Float", 0.8},
         });
 }

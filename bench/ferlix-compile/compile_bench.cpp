@@ -1,4 +1,5 @@
-// Benchmark: compiling a format file, and scanning it alone, at 1x and 16x the largest sample.
+// Benchmark: compiling a format file, and scanning it alone, at 1x and 16x the largest sample;
+// the run ends with the compile's time against the scan's.
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
@@ -6,6 +7,7 @@
 #include <sstream>
 #include <string>
 
+#include "bench/ratio_reporter.h"
 #include "ferlix/compiler/compile.h"
 #include "ferlix/compiler/compile_host.h"
 #include "ferlix/compiler/diagnostics.h"
@@ -127,6 +129,10 @@ void BM_ScanOnly(benchmark::State& state) {
             }
             ++count;
         } while (token.code != Token::End && token.code != Token::Malformed);
+        if (token.code != Token::End || diagnostics.worstSeverity() >= kSeverityError) {
+            state.SkipWithError("the format file does not scan");
+            break;
+        }
         benchmark::DoNotOptimize(count);
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
@@ -137,3 +143,12 @@ BENCHMARK(BM_Compile)->Arg(1)->Arg(16)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ScanOnly)->Arg(1)->Arg(16)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
+
+int main(int argc, char** argv) {
+    // A compile is the scan and the parse with its actions: at most 1.8 times the scan alone.
+    return bench::RunWithRatios(argc, argv,
+                                {
+                                    {"BM_Compile/1", "BM_ScanOnly/1", 1.8},
+                                    {"BM_Compile/16", "BM_ScanOnly/16", 1.8},
+                                });
+}
