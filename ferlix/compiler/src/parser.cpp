@@ -159,24 +159,52 @@ private:
         }
     }
 
+    // The rules whose value is their first symbol's, unchanged: the chains and the dropped
+    // trailing commas of the grammar.
+    static bool keepsFirst(int rule) {
+        switch (rule) {
+            case 19:
+            case 28:
+            case 30:
+            case 31:
+            case 43:
+            case 45:
+            case 53:
+            case 57:
+            case 60:
+            case 69:
+            case 74:
+                return true;
+            default:
+                return false;
+        }
+    }
+
     // Pops the rule's symbols, runs its action and gives its left-hand side to the parser.
     void reduce(int rule) {
         for (;;) {
             const GrammarRule& r = rules_[static_cast<size_t>(rule)];
             const size_t base = stack_.size() - r.rhs.size();
             state_ = stack_[base].state;
-            Value result = act(rule, Values{&stack_[base], r.rhs.size()});
-            stack_.resize(base);
-            if (rule == 0) {
+            if (keepsFirst(rule)) {
+                // The first entry becomes the left-hand side where it stands: its value moves
+                // nowhere (after an error nothing reads it).
+                stack_.resize(base + 1);
+                stack_[base].symbol = r.lhs;
+            } else {
+                Value result = act(rule, Values{&stack_[base], r.rhs.size()});
+                stack_.resize(base);
+                if (rule == 0) {
+                    stack_.emplace_back(r.lhs, state_, std::move(result));
+                    accepted_ = true;
+                    return;
+                }
+                if (!roomToShift()) {
+                    return;
+                }
                 stack_.emplace_back(r.lhs, state_, std::move(result));
-                accepted_ = true;
-                return;
             }
             const ParseAction go = tables_.action(state_, r.lhs);
-            if (!roomToShift()) {
-                return;
-            }
-            stack_.emplace_back(r.lhs, state_, std::move(result));
             if (go.kind == ParseAction::Shift) {
                 state_ = go.value;
                 return;
@@ -217,8 +245,9 @@ private:
         return p != nullptr ? std::move(*p) : T{};
     }
 
-    // The rule's action over the values of its symbols. The scanner's modes change whatever
-    // happened before; everything else is built only while no error has been reported.
+    // The rule's action over the values of its symbols (rules that keep their first value have
+    // none). The scanner's modes change whatever happened before; everything else is built only
+    // while no error has been reported.
     Value act(int rule, Values v) {
         if ((rule >= 5 && rule <= 12) || rule == 82) {
             // The set statements end set mode; so does "set" as a field name, which entered it.
@@ -256,8 +285,6 @@ private:
                 }
                 return f;
             }
-            case 19:
-                return std::move(v[0]);
             case 20:
             case 21:
             case 22:
@@ -268,12 +295,6 @@ private:
                 return body(rule, v);
             case 27:
                 return std::move(v[1]);
-            case 28:
-            case 31:
-            case 43:
-                return std::move(v[0]);
-            case 53:
-                return std::move(v[0]);
             case 58:
                 return single(take<Argument>(v[0]));
             case 29:
@@ -283,9 +304,6 @@ private:
                 append(list, v[rule == 29 ? 2 : 1]);
                 return list;
             }
-            case 30:
-            case 57:
-                return std::move(v[0]);
             case 32:
                 return conditional(take<Condition>(v[1]), take<Elements>(v[3]),
                                    take<Elements>(v[5]));
@@ -318,8 +336,6 @@ private:
                 append(list, v[1]);
                 return list;
             }
-            case 45:
-                return std::move(v[0]);
             case 46:
             case 47:
             case 48:
@@ -355,8 +371,6 @@ private:
                 a.unitIndex = take<int32_t>(v[4]);
                 return a;
             }
-            case 60:
-                return std::move(v[0]);
             default:
                 return actArgumentsAndWords(rule, v);
         }
@@ -398,8 +412,6 @@ private:
                 path += take<std::string>(v[2]);
                 return path;
             }
-            case 69:
-                return std::move(v[0]);
             case 70:
             case 71: {
                 const size_t at = rule == 71 ? 1 : 0;
@@ -412,8 +424,6 @@ private:
             case 72:
             case 73:
                 return static_cast<int32_t>(rule == 72 ? Relation::Equal : Relation::NotEqual);
-            case 74:
-                return std::move(v[0]);
             case 75:
             case 76:
             case 77:
