@@ -315,12 +315,12 @@ private:
             case 36:
             case 37:
             case 38: {
-                TextElement e;
-                e.kind = rule == 38 ? ElementKind::Date : ElementKind::Time;
+                TextElement* e = nullptr;
+                Value out = oneElement(rule == 38 ? ElementKind::Date : ElementKind::Time, &e);
                 for (size_t i = 2; i < v.size(); i += 2) {
-                    e.fields.push_back(take<std::string>(v[i]));
+                    e->fields.push_back(take<std::string>(v[i]));
                 }
-                return single(std::move(e));
+                return out;
             }
             case 39:
                 return std::move(v[1]);
@@ -345,21 +345,16 @@ private:
                 static constexpr ElementKind kKinds[] = {ElementKind::Decimal, ElementKind::Char,
                                                          ElementKind::String,  ElementKind::Float,
                                                          ElementKind::Enum,    ElementKind::Hex};
-                TextElement e;
-                e.kind = kKinds[rule - 46];
-                return single(std::move(e));
+                return oneElement(kKinds[rule - 46]);
             }
             case 54: {
-                TextElement e;
-                e.kind = ElementKind::Const;
-                e.text = textOf(take<Terminal>(v[0]));
-                return single(std::move(e));
+                TextElement* e = nullptr;
+                Value out = oneElement(ElementKind::Const, &e);
+                e->text = textOf(take<Terminal>(v[0]));
+                return out;
             }
-            case 55: {
-                TextElement e;
-                e.kind = ElementKind::LocaleSeparator;
-                return single(std::move(e));
-            }
+            case 55:
+                return oneElement(ElementKind::LocaleSeparator);
             case 56: {
                 std::vector<Argument> list = take<std::vector<Argument>>(v[0]);
                 list.push_back(take<Argument>(v[2]));
@@ -504,15 +499,27 @@ private:
         return format;
     }
 
-    static Elements conditional(Condition condition, Elements whenTrue, Elements whenFalse) {
-        TextElement e;
-        e.kind = ElementKind::Conditional;
-        e.conditionField = std::move(condition.field);
-        e.relation = condition.relation;
-        e.conditionValue = condition.value;
-        e.whenTrue = std::move(whenTrue);
-        e.whenFalse = std::move(whenFalse);
-        return single(std::move(e));
+    // A list of one element of the kind, made where it stays; *made (when given) is that
+    // element.
+    static Value oneElement(ElementKind kind, TextElement** made = nullptr) {
+        Value out(std::in_place_type<Elements>, 1);
+        TextElement& e = std::get<Elements>(out).front();
+        e.kind = kind;
+        if (made != nullptr) {
+            *made = &e;
+        }
+        return out;
+    }
+
+    static Value conditional(Condition condition, Elements whenTrue, Elements whenFalse) {
+        TextElement* e = nullptr;
+        Value out = oneElement(ElementKind::Conditional, &e);
+        e->conditionField = std::move(condition.field);
+        e->relation = condition.relation;
+        e->conditionValue = condition.value;
+        e->whenTrue = std::move(whenTrue);
+        e->whenFalse = std::move(whenFalse);
+        return out;
     }
 
     // Each conversion of the format string takes the next argument, in order.
