@@ -94,8 +94,7 @@ public:
           symbols_(symbols),
           diagnostics_(diagnostics),
           builder_(builder),
-          tables_(ParseTables::get()),
-          rules_(grammarRules()) {}
+          tables_(ParseTables::get()) {}
 
     void run() {
         scanner_.reset();
@@ -183,8 +182,9 @@ private:
     // Pops the rule's symbols, runs its action and gives its left-hand side to the parser.
     void reduce(int rule) {
         for (;;) {
-            const GrammarRule& r = rules_[static_cast<size_t>(rule)];
-            const size_t base = stack_.size() - r.rhs.size();
+            const RuleShape r = tables_.shape(rule);
+            const size_t length = static_cast<size_t>(r.length);
+            const size_t base = stack_.size() - length;
             state_ = stack_[base].state;
             if (keepsFirst(rule)) {
                 // The first entry becomes the left-hand side where it stands: its value moves
@@ -192,7 +192,7 @@ private:
                 stack_.resize(base + 1);
                 stack_[base].symbol = r.lhs;
             } else {
-                Value result = act(rule, Values{&stack_[base], r.rhs.size()});
+                Value result = act(rule, Values{&stack_[base], length});
                 stack_.resize(base);
                 if (rule == 0) {
                     stack_.emplace_back(r.lhs, state_, std::move(result));
@@ -547,7 +547,6 @@ private:
     Diagnostics& diagnostics_;
     FormatBuilder& builder_;
     const ParseTables& tables_;
-    const std::vector<GrammarRule>& rules_;
     std::vector<Entry> stack_;
     int state_ = 0;
     bool accepted_ = false;
