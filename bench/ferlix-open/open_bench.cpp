@@ -70,7 +70,10 @@ void OpenFormatFile(benchmark::State& state, bool oneType) {
             state.SkipWithError("the generated format file did not open");
             break;
         }
-        GlobalFormatManager.CloseFormatFile(handle);
+        if (GlobalFormatManager.CloseFormatFile(handle) != FMT_OK) {
+            state.SkipWithError("the format file did not close");
+            break;
+        }
     }
     state.counters["formats"] = n;
     state.counters["per_format"] = benchmark::Counter(
