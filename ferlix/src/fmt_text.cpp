@@ -601,7 +601,7 @@ iFmtCode fmtTextFloat::UnFormat(fmtDataCtrl& request) {
         }
         int32_t value =
             uquad ? static_cast<int32_t>(static_cast<uint32_t>(r)) : static_cast<int32_t>(r);
-        rc = ferlix::WriteRawInt(*this, raw, len, value);
+        rc = ferlix::WriteRawInt(*this, t, raw, len, value);
     } else {
         if (validate && (v < -largest || v > largest || v < GetFlMin() || v > GetFlMax())) {
             return fail(FMT_ILLEGAL_DATA_ON_UNFORMAT);
