@@ -191,6 +191,13 @@ private:
                 // nowhere (after an error nothing reads it).
                 stack_.resize(base + 1);
                 stack_[base].symbol = r.lhs;
+            } else if (length > 0 && rule != 0) {
+                // The value goes where the first popped entry stood, which already holds the
+                // state the left-hand side is pushed in.
+                Value result = act(rule, Values{&stack_[base], length});
+                stack_[base].value = std::move(result);
+                stack_[base].symbol = r.lhs;
+                stack_.resize(base + 1);
             } else {
                 Value result = act(rule, Values{&stack_[base], length});
                 stack_.resize(base);
