@@ -1,6 +1,6 @@
-// Benchmark: one write into a key of 500 to 8,000 values; the time per value stays flat when
-// reading and writing a hive grows linearly with its values. Wall-clock time: a write waits for
-// its file to reach the disk, which CPU time leaves out.
+// Benchmark: one write into a key of 500 to 8,000 values; the CPU time per value stays flat when
+// reading and writing a hive grows linearly with its values. Timed in wall-clock time: a write
+// also waits for its file to reach the disk, which CPU time leaves out.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
@@ -86,15 +86,17 @@ BENCHMARK(BM_WriteIntoKeyWithManyValues)
 }  // namespace
 
 int main(int argc, char** argv) {
-    // Time per value at 2x to 16x the values against 500: flat is 1.0.
+    // The wall-clock time of one write at 2x to 16x the values against 500: the two waits for
+    // the disk are the same for every size, the reading and writing of the hive grow with it
+    // (the CPU column shows that part alone).
     using bench::Measure;
     const char* base = "BM_WriteIntoKeyWithManyValues/500/real_time";
     return bench::RunWithRatios(
         argc, argv,
         {
-            {"BM_WriteIntoKeyWithManyValues/1000/real_time", base, 0, 2, Measure::kRealTime},
-            {"BM_WriteIntoKeyWithManyValues/2000/real_time", base, 0, 4, Measure::kRealTime},
-            {"BM_WriteIntoKeyWithManyValues/4000/real_time", base, 0, 8, Measure::kRealTime},
-            {"BM_WriteIntoKeyWithManyValues/8000/real_time", base, 0, 16, Measure::kRealTime},
+            {"BM_WriteIntoKeyWithManyValues/1000/real_time", base, 0, 1, Measure::kRealTime},
+            {"BM_WriteIntoKeyWithManyValues/2000/real_time", base, 0, 1, Measure::kRealTime},
+            {"BM_WriteIntoKeyWithManyValues/4000/real_time", base, 0, 1, Measure::kRealTime},
+            {"BM_WriteIntoKeyWithManyValues/8000/real_time", base, 0, 1, Measure::kRealTime},
         });
 }
