@@ -18,6 +18,7 @@
 #include "pemlin/strings.h"
 #include "pemlin/usage_file.h"
 #include "platform/gui/gui.h"
+#include "platform/gui/tool_prompts.h"
 #include "pml_edit.h"
 #include "pml_tree_view.h"
 
@@ -288,6 +289,7 @@ void CMainFrame::CreateToolBarButtons() {
     tools->AddSeparator();
     add(kIdAppAbout, "About", wxART_INFORMATION, "About Pemlin");
     tools->Realize();
+    platform::gui::showToolPrompts(*tools, *this);
 }
 
 void CMainFrame::RebuildRecentMenu() {
