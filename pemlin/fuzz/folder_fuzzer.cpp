@@ -1,9 +1,6 @@
 // Fuzz target: a report folder whose usage hints and one report file come from the input,
 // opened, walked row by row with a hint stored, and saved.
-#include <unistd.h>
-
 #include <cstdint>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -13,17 +10,14 @@
 #include "pemlin/pml_doc.h"
 #include "pemlin/pml_ui.h"
 #include "pemlin/xml_file.h"
+#include "platform/fuzz/work_folder.h"
 
 namespace {
 
 using pemlin::testing::NullUi;
 
 const std::string& folder() {
-    static const std::string path = [] {
-        std::string pattern =
-            (std::filesystem::temp_directory_path() / "pemlin-fuzz-XXXXXX").string();
-        return std::string(::mkdtemp(pattern.data()));
-    }();
+    static const std::string path = platform::fuzz::WorkFolder("pemlin-fuzz").string();
     return path;
 }
 

@@ -162,17 +162,22 @@ struct FmtFileContent {
     bool partial;
 };
 
+class CFmtFile::CFmtFileCache {
+public:
+    struct Entry {
+        FmtFileContent content;
+        Stamp stamp;
+    };
+
+    virtual ~CFmtFileCache() = default;
+
+    std::mutex mutex;
+    std::map<std::string, Entry> entries;
+};
+
 namespace {
 
-struct CacheEntry {
-    FmtFileContent content;
-    CFmtFile::Stamp stamp;
-};
-
-struct Cache {
-    std::mutex mutex;
-    std::map<std::string, CacheEntry> entries;
-};
+using Cache = CFmtFile::CFmtFileCache;
 
 Cache& cache() {
     static Cache* c = new Cache;  // outlives every static format file
@@ -241,7 +246,7 @@ bool CFmtFile::TakeFromCache(const std::string& path) {
 void CFmtFile::StoreInCache(const Stamp& stamp) const {
     Cache& c = cache();
     std::lock_guard lock(c.mutex);
-    c.entries.insert_or_assign(path_, CacheEntry{FmtFileContent(*this), stamp});
+    c.entries.insert_or_assign(path_, Cache::Entry{FmtFileContent(*this), stamp});
 }
 
 void CFmtFile::MoveIntoCache() && {
@@ -249,7 +254,8 @@ void CFmtFile::MoveIntoCache() && {
     Stamp stamp = stamp_;
     std::string key = path_;
     std::lock_guard lock(c.mutex);
-    c.entries.insert_or_assign(std::move(key), CacheEntry{FmtFileContent(std::move(*this)), stamp});
+    c.entries.insert_or_assign(std::move(key),
+                               Cache::Entry{FmtFileContent(std::move(*this)), stamp});
 }
 
 void CFmtFile::UpdateCache() const {
@@ -325,8 +331,11 @@ bool CFmtFile::LoadText(const std::string& path, const std::string& content, std
                 failure = format("%s, line %d: command name expected", path, piece.line);
             } else if (platform::base::equalsNoCase(command, "program_id")) {
                 if (!parseProgramId(arguments, programId_)) {
+                    // The rest of the statement as written: its ";" and any comment after it.
+                    std::string statementRest = arguments + ";" + piece.afterSemicolon;
+                    statementRest.erase(statementRest.find_last_not_of(" \t") + 1);
                     failure = format("%s, line %d: malformed program id \"%s\"", path, piece.line,
-                                     arguments);
+                                     statementRest);
                 }
                 entry.kind = Piece::Kind::ProgramId;
             } else if (platform::base::equalsNoCase(command, "selector")) {
@@ -348,8 +357,8 @@ bool CFmtFile::LoadText(const std::string& path, const std::string& content, std
             // The splitter has already cut the statement as Parse would cut it again.
             CFormat record;
             if (!record.ParseParts(piece.text, piece.comment)) {
-                failure = format("%s, line %d: malformed format record \"%s;\"", path, piece.line,
-                                 piece.text);
+                failure = format("%s, line %d: malformed format record \"%s;%s\"", path, piece.line,
+                                 piece.text, piece.afterSemicolon);
             } else {
                 entry.kind = Piece::Kind::Record;
                 entry.fullName = record.GetFullName();
