@@ -3,6 +3,7 @@
 
 #include <dlfcn.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -111,6 +112,19 @@ protected:
     CMainFrame* frame = nullptr;
 };
 
+/// Runs events until `done` holds or a minute has passed (the display answers a resize late on
+/// a loaded machine); answers `done`.
+template <class Done>
+bool runEventsUntil(Done done) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    processPendingEvents();
+    while (!done() && std::chrono::steady_clock::now() < end) {
+        wxMilliSleep(5);
+        processPendingEvents();
+    }
+    return done();
+}
+
 /// Gives window the keyboard focus; false when the display gives none.
 bool giveFocus(wxTopLevelWindow* frame, wxWindow* window) {
     frame->Raise();
@@ -173,18 +187,19 @@ TEST(MainFrame, TheTreeGetsItsWidthBackAfterASmallFirstLayout) {
     const wxSize size = frame->GetSize();
     const int sash = frame->Splitter()->GetSashPosition();
     frame->SetSize(wxSize(sash / 2 + 60, size.y));
-    processPendingEvents();
-    ASSERT_LT(frame->Splitter()->GetSashPosition(), sash);
+    ASSERT_TRUE(runEventsUntil([&] { return frame->Splitter()->GetSashPosition() < sash; }));
     frame->SetSize(size);
-    processPendingEvents();
-    EXPECT_EQ(frame->Splitter()->GetSashPosition(), sash);
+    EXPECT_TRUE(runEventsUntil([&] { return frame->Splitter()->GetSashPosition() == sash; }))
+        << frame->Splitter()->GetSashPosition() << " for " << sash;
 
     // A width the user chose stays.
     frame->Splitter()->SetSashPosition(sash - 30);
     wxSplitterEvent moved(wxEVT_SPLITTER_SASH_POS_CHANGING, frame->Splitter());
     moved.SetSashPosition(sash - 30);
     frame->Splitter()->ProcessWindowEvent(moved);
+    const int splitterWidth = frame->Splitter()->GetSize().x;
     frame->SetSize(wxSize(size.x + 50, size.y));
+    EXPECT_TRUE(runEventsUntil([&] { return frame->Splitter()->GetSize().x > splitterWidth; }));
     processPendingEvents();
     EXPECT_EQ(frame->Splitter()->GetSashPosition(), sash - 30);
 }

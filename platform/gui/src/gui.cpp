@@ -271,8 +271,10 @@ ProgramArguments::ProgramArguments(int argc, const char* const* argv) {
     for (int i = 0; i < argc; ++i) {
         bytes_.emplace_back(argv[i] ? argv[i] : "");
         const std::string& arg = bytes_.back();
-        shown_.push_back(i == 0 || isAscii(arg) ? arg
-                                                : std::string(kArgumentToken) + std::to_string(i));
+        // An argument that merely looks like a token travels as one too, so that no token
+        // can stand for two arguments.
+        const bool plain = i == 0 || (isAscii(arg) && !arg.starts_with(kArgumentToken));
+        shown_.push_back(plain ? arg : std::string(kArgumentToken) + std::to_string(i));
     }
     for (std::string& arg : shown_) {
         toolkit_.push_back(arg.data());

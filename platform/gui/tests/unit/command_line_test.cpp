@@ -116,6 +116,8 @@ TEST(ProgramArguments, ReachTheProgramAsTheFileSystemsBytes) {
         {"UTF-8 accent", "/tmp/caf\xc3\xa9/usage.xml", true},
         {"Latin-1 accent", "/tmp/caf\xe9/usage.xml", true},
         {"cut sequence", "/tmp/\xc3", true},
+        {"looks like the token of the next", "\x01mirabus-argument-9", true},
+        {"beyond Latin-1", "\xe2\x82\xac", true},
     };
     std::vector<const char*> argv = {"/opt/pr\xf6gram"};
     for (const Case& c : cases) {
