@@ -9,6 +9,7 @@
 #include "null_ui.h"
 #include "pemlin/pml_doc.h"
 #include "pemlin/pml_ui.h"
+#include "pemlin/usage_file.h"
 #include "pemlin/xml_file.h"
 #include "platform/fuzz/work_folder.h"
 
@@ -61,11 +62,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     doc.OnNewDocument();
     if (doc.OpenReportFolder(folder() + "/usage.xml")) {
         int budget = 200;
-        walk(doc, ui, doc.Tree().Root(), std::string(report.substr(0, 256)), budget);
+        // The text as typed into the editor, whose characters beyond Latin-1 become references.
+        const std::string typed = std::string(report.substr(0, 256));
+        walk(doc, ui, doc.Tree().Root(), data[0] & 4 ? pemlin::usage::editorText(typed) : typed,
+             budget);
         doc.Tree().StoreCurrent();
         doc.Tree().UpdateControl(doc.Dom());
         std::string err;
-        pemlin::SaveXmlFile(doc.Dom(), folder() + "/saved.xml", pugi::encoding_latin1, &err);
+        static const pugi::xml_encoding kEncodings[] = {pugi::encoding_latin1, pugi::encoding_utf8,
+                                                        pugi::encoding_utf16_le,
+                                                        pugi::encoding_utf32_be};
+        pemlin::SaveXmlFile(doc.Dom(), folder() + "/saved.xml", kEncodings[(data[0] >> 3) % 4],
+                            &err);
     }
     return 0;
 }
