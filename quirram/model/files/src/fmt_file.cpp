@@ -18,6 +18,7 @@
 #include "platform/base/file_system.h"
 #include "platform/base/format.h"
 #include "platform/base/program_id_text.h"
+#include "quirram/model/core/running_report.h"
 
 namespace drf {
 
@@ -167,6 +168,23 @@ namespace {
 struct CacheEntry {
     FmtFileContent content;
     CFmtFile::Stamp stamp;
+    // The report run in which the file last had that stamp (0: none).
+    uint64_t seenIn = 0;
+
+    // Whether the file on disk still has the stamp: looked at once per report run, every time
+    // outside one. A file that changes in the middle of a run is taken as the run first saw it.
+    bool Current(const std::string& path) {
+        const uint64_t run = quirram::GetRunGeneration();
+        if (run != 0 && seenIn == run) {
+            return true;
+        }
+        std::optional<CFmtFile::Stamp> now = stampOf(path);
+        if (!now || !(*now == stamp)) {
+            return false;
+        }
+        seenIn = run;
+        return true;
+    }
 };
 
 struct Cache {
@@ -228,8 +246,7 @@ bool CFmtFile::TakeFromCache(const std::string& path) {
     if (it == c.entries.end()) {
         return false;
     }
-    std::optional<Stamp> now = stampOf(path);
-    if (!now || !(*now == it->second.stamp)) {
+    if (!it->second.Current(path)) {
         c.entries.erase(it);
         return false;
     }
@@ -241,7 +258,8 @@ bool CFmtFile::TakeFromCache(const std::string& path) {
 void CFmtFile::StoreInCache(const Stamp& stamp) const {
     Cache& c = cache();
     std::lock_guard lock(c.mutex);
-    c.entries.insert_or_assign(path_, CacheEntry{FmtFileContent(*this), stamp});
+    c.entries.insert_or_assign(
+        path_, CacheEntry{FmtFileContent(*this), stamp, quirram::GetRunGeneration()});
 }
 
 void CFmtFile::MoveIntoCache() && {
@@ -249,7 +267,8 @@ void CFmtFile::MoveIntoCache() && {
     Stamp stamp = stamp_;
     std::string key = path_;
     std::lock_guard lock(c.mutex);
-    c.entries.insert_or_assign(std::move(key), CacheEntry{FmtFileContent(std::move(*this)), stamp});
+    c.entries.insert_or_assign(std::move(key), CacheEntry{FmtFileContent(std::move(*this)), stamp,
+                                                          quirram::GetRunGeneration()});
 }
 
 void CFmtFile::UpdateCache() const {
@@ -504,12 +523,9 @@ bool CFmtFile::CollectForType(const std::string& path, const std::string& typeNa
         Cache& c = cache();
         std::lock_guard lock(c.mutex);
         auto it = c.entries.find(path);
-        if (it != c.entries.end()) {
-            std::optional<Stamp> now = stampOf(path);
-            if (now && *now == it->second.stamp) {
-                collectForType(it->second.content.records, typeName, out);
-                return true;
-            }
+        if (it != c.entries.end() && it->second.Current(path)) {
+            collectForType(it->second.content.records, typeName, out);
+            return true;
         }
     }
     // As a file of that path reads it, but the cache takes the content itself, not a copy.

@@ -11,6 +11,7 @@
 
 #include "files_fixture.h"
 #include "platform/base/scoped_env.h"
+#include "quirram/model/core/recording_report.h"
 #include "quirram/model/files/formatter.h"
 
 namespace {
@@ -471,6 +472,43 @@ TEST(FmtFile, TheCacheNoticesAChangedFile) {
     drf::CFmtFile reloaded;
     ASSERT_TRUE(reloaded.Reload(path));
     EXPECT_EQ(reloaded.GetRecords().size(), 5u);
+}
+
+// A report run looks at a file once and keeps what it saw to its end; the next run, and any
+// reader outside a run, sees the file as it then is.
+TEST(FmtFile, EachReportRunSeesTheFileAsItWasWhenTheRunFirstReadIt) {
+    filestest::SampleTypes types;
+    const std::string path = types / "tessaro/tessaro.fmt";
+    auto count = [&](const std::string& typeName) {
+        drf::CFmtFile::Records byPath;
+        drf::CFmtFile::CollectForType(path, typeName, byPath);
+        drf::CFmtFile::Records byFile;
+        drf::CFmtFile(path).CollectForType(typeName, byFile);
+        EXPECT_EQ(byPath.size(), byFile.size());
+        return byPath.size();
+    };
+    {
+        quirram::CRecordingReport run;
+        EXPECT_EQ(count("UNVT_extra"), 0u);
+        writeFile(path, readFile(path) + "UNVT_extra: int;\r\n");
+        EXPECT_EQ(count("UNVT_extra"), 0u);
+    }
+    {
+        quirram::CRecordingReport run;
+        EXPECT_EQ(count("UNVT_extra"), 1u);
+        writeFile(path, readFile(path) + "UNVT_extra#again: int;\r\n");
+    }
+    EXPECT_EQ(count("UNVT_extra"), 2u);
+    writeFile(path, readFile(path) + "UNVT_extra#more: int;\r\n");
+    EXPECT_EQ(count("UNVT_extra"), 3u);
+    {
+        // A file saved in the run is what the run reads afterwards.
+        quirram::CRecordingReport run;
+        drf::CFmtFile file(path);
+        file.SetRecord(drf::CFormat("UNVT_extra#saved", nullptr, "int", nullptr));
+        ASSERT_TRUE(file.Save(path));
+        EXPECT_EQ(count("UNVT_extra"), 4u);
+    }
 }
 
 TEST(FmtFile, CollectingByPathSeesWhatAFileOfThatPathHolds) {
