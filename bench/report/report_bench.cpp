@@ -1,8 +1,10 @@
 // A whole catalog reported to a temporary folder: the sample catalog with its manufacturer sets
 // copied N times under new program IDs, timed per reported item, beside plain buffered writes of
 // the same bytes.
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -323,10 +325,24 @@ size_t ItemsOf(int copies) {
 int main(int argc, char** argv) {
     // Preferences come from a registry of the benchmark's own, and the formatter's default
     // catalog folder from a data folder of its own: never the user's, whose files other
-    // programs change while the benchmark runs.
-    ::setenv("MIRABUS_REGISTRY", MakeKeptTemp("bench-report-registry").c_str(), 1);
-    ::setenv("XDG_DATA_HOME", MakeKeptTemp("bench-report-data").c_str(), 1);
-    ::setenv("TZ", "UTC", 1);
+    // programs change while the benchmark runs. The libraries read both when they load, so the
+    // program starts itself again with them set.
+    constexpr const char* kIsolated = "BENCH_REPORT_FOLDERS";
+    if (const char* folders = std::getenv(kIsolated)) {
+        std::istringstream list(folders);
+        for (std::string folder; std::getline(list, folder, ':');) {
+            KeptFolders().push_back(folder);
+        }
+    } else {
+        const std::string registry = MakeKeptTemp("bench-report-registry");
+        const std::string data = MakeKeptTemp("bench-report-data");
+        ::setenv("MIRABUS_REGISTRY", registry.c_str(), 1);
+        ::setenv("XDG_DATA_HOME", data.c_str(), 1);
+        ::setenv("TZ", "UTC", 1);
+        ::setenv(kIsolated, (registry + ":" + data).c_str(), 1);
+        ::execv("/proc/self/exe", argv);
+        Fail(std::string("cannot start again: ") + std::strerror(errno));
+    }
     // The goals: a report within 2.5x of writing its bytes plainly, at every scale, and its time
     // per item flat from 16 to 64 copies (within 1.1x). The input side alone is shown against the
     // same writes, without a goal, for what is left to the rest.
