@@ -302,22 +302,23 @@ std::string escape(std::string_view text, bool attribute) {
     return out;
 }
 
-// Appends a text as it is, but for its line feeds, which become CR LF with `crlf`.
+// Appends a text as it is, but for its line feeds, which become CR LF with `crlf`. The texts
+// are names, mostly a few bytes long: one plain pass costs less than a library search.
 void appendLines(TextSink& out, std::string_view text, bool crlf) {
-    if (!crlf || text.find('\n') == std::string_view::npos) {
+    if (!crlf) {
         out += text;
         return;
     }
-    for (size_t start = 0; start < text.size();) {
-        size_t end = text.find('\n', start);
-        if (end == std::string_view::npos) {
-            out += text.substr(start);
-            break;
+    const char* start = text.data();
+    const char* const end = start + text.size();
+    for (const char* p = start; p != end; ++p) {
+        if (*p == '\n') {
+            out.append(start, static_cast<size_t>(p - start));
+            out += "\r\n";
+            start = p + 1;
         }
-        out += text.substr(start, end - start);
-        out += "\r\n";
-        start = end + 1;
     }
+    out.append(start, static_cast<size_t>(end - start));
 }
 
 // A comment may not hold "--" nor end in "-", nor any forbidden control character.
