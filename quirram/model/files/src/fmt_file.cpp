@@ -504,9 +504,15 @@ namespace {
 void collectForType(const CFmtFile::Records& records, const std::string& typeName,
                     CFmtFile::Records& out) {
     out.clear();
-    for (const auto& [key, record] : records) {
-        if (record.GetName() == typeName) {
-            out.emplace(key, record);
+    // A record's full name is its name, marked in front with "*" or "+" or not at all: the
+    // records of a name are among the keys that begin so.
+    for (const char* mark : {"", "*", "+"}) {
+        const std::string prefix = mark + typeName;
+        for (auto it = records.lower_bound(prefix);
+             it != records.end() && it->first.compare(0, prefix.size(), prefix) == 0; ++it) {
+            if (it->second.GetName() == typeName) {
+                out.emplace_hint(out.end(), it->first, it->second);
+            }
         }
     }
 }

@@ -474,6 +474,43 @@ TEST(FmtFile, TheCacheNoticesAChangedFile) {
     EXPECT_EQ(reloaded.GetRecords().size(), 5u);
 }
 
+// The records of a type are those of exactly its name, whatever marks, qualifiers and longer
+// names that begin the same stand beside them.
+TEST(FmtFile, CollectingForATypeFindsEveryRecordOfExactlyThatName) {
+    testsupport::TempDir dir;
+    const drf::CFmtFile file = loadText(dir, kHead +
+                                                 "T: int;\r\n"
+                                                 "T#a: int;\r\n"
+                                                 "*T#b: int;\r\n"
+                                                 "+T#c: int;\r\n"
+                                                 "+T: int;\r\n"
+                                                 "T_long: int;\r\n"
+                                                 "*T_long#x: int;\r\n"
+                                                 "**T: int;\r\n"
+                                                 "*+T#d: int;\r\n"
+                                                 "U: int;\r\n"
+                                                 "S: int;\r\n");
+    std::vector<std::string> names = {"", "*", "+", "Tx", "T_lon", "V"};
+    for (const auto& [fullName, record] : file.GetRecords()) {
+        names.push_back(record.GetName());
+    }
+    for (const std::string& name : names) {
+        SCOPED_TRACE(name);
+        drf::CFmtFile::Records expected;
+        for (const auto& [fullName, record] : file.GetRecords()) {
+            if (record.GetName() == name) {
+                expected.emplace(fullName, record);
+            }
+        }
+        drf::CFmtFile::Records got{{"stale", drf::CFormat()}};
+        EXPECT_TRUE(file.CollectForType(name, got));
+        EXPECT_EQ(got, expected);
+    }
+    drf::CFmtFile::Records t;
+    file.CollectForType("T", t);
+    EXPECT_EQ(t.size(), 4u);  // T, T#a, *T#b, +T#c ("+T" is T again, replacing it)
+}
+
 // A report run looks at a file once and keeps what it saw to its end; the next run, and any
 // reader outside a run, sees the file as it then is.
 TEST(FmtFile, EachReportRunSeesTheFileAsItWasWhenTheRunFirstReadIt) {
