@@ -351,8 +351,12 @@ int main(int argc, char** argv) {
         peers.push_back(
             {std::string("ReportCatalog/") + n, std::string("PlainWrites/") + n, 2.5, 1});
     }
+    // Every copy adds the same items, so two small catalogs tell the items of the large ones
+    // without loading them before the benchmarks run.
+    const double first = static_cast<double>(ItemsOf(1));
+    const double perCopy = static_cast<double>(ItemsOf(2)) - first;
     peers.push_back({"ReportCatalog/64", "ReportCatalog/16", 1.1,
-                     static_cast<double>(ItemsOf(64)) / static_cast<double>(ItemsOf(16))});
+                     (first + 63 * perCopy) / (first + 15 * perCopy)});
     for (const char* n : {"1", "16", "64"}) {
         peers.push_back({std::string("LoadCatalog/") + n, std::string("PlainWrites/") + n, 0, 1});
     }
