@@ -302,23 +302,22 @@ std::string escape(std::string_view text, bool attribute) {
     return out;
 }
 
-// Appends a text as it is, but for its line feeds, which become CR LF with `crlf`. The texts
-// are names, mostly a few bytes long: one plain pass costs less than a library search.
+// Appends a text as it is, but for its line feeds, which become CR LF with `crlf`.
 void appendLines(TextSink& out, std::string_view text, bool crlf) {
-    if (!crlf) {
+    if (!crlf || text.find('\n') == std::string_view::npos) {
         out += text;
         return;
     }
-    const char* start = text.data();
-    const char* const end = start + text.size();
-    for (const char* p = start; p != end; ++p) {
-        if (*p == '\n') {
-            out.append(start, static_cast<size_t>(p - start));
-            out += "\r\n";
-            start = p + 1;
+    for (size_t start = 0; start < text.size();) {
+        size_t end = text.find('\n', start);
+        if (end == std::string_view::npos) {
+            out += text.substr(start);
+            break;
         }
+        out += text.substr(start, end - start);
+        out += "\r\n";
+        start = end + 1;
     }
-    out.append(start, static_cast<size_t>(end - start));
 }
 
 // A comment may not hold "--" nor end in "-", nor any forbidden control character.
@@ -708,7 +707,10 @@ bool CXml::Save(const std::string& path, std::string* err, bool force, bool over
     // Report files can be written again; a flush to disk per file would cost more than the report.
     if (!platform::base::writeFileAtomic(path, text, platform::base::LineEnds::AsIs, nullptr,
                                          &recorder, 0666, platform::base::Flush::Deferred)) {
-        const int error = recorder.error() != 0 ? recorder.error() : EIO;
+        // A failure that is no file-system call (a link that names no file) leaves its reason
+        // in errno.
+        const int reason = errno;
+        const int error = recorder.error() != 0 ? recorder.error() : (reason != 0 ? reason : EIO);
         std::string message = platform::base::format("Failure writing to file %s: %s", path,
                                                      GetSystemErrorText(error));
         quirram::LogText(1, "Error: " + message);
