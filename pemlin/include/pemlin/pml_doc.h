@@ -7,6 +7,7 @@
 #include <pugixml.hpp>
 
 #include "pemlin/pml_tree.h"
+#include "pemlin/xml_file.h"
 
 namespace pemlin {
 
@@ -47,7 +48,7 @@ public:
 private:
     CPmlUi& ui_;
     std::unique_ptr<pugi::xml_document> dom_;
-    pugi::xml_encoding encoding_ = pugi::encoding_latin1;
+    XmlForm form_;
     CPmlTree tree_;
     std::string path_;
     bool modified_ = false;

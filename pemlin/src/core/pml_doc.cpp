@@ -90,9 +90,9 @@ bool CPmlDoc::OpenReportFolder(const std::string& path) {
     const std::string usagePath = base + "usage.xml";
 
     auto dom = std::make_unique<pugi::xml_document>();
-    pugi::xml_encoding encoding = pugi::encoding_latin1;
+    XmlForm form;
     // Blanks between the elements of a hint are its text; the tree drops the file's layout.
-    if (!LoadXmlFile(usagePath, *dom, &errors, &encoding, true)) {
+    if (!LoadXmlFile(usagePath, *dom, &errors, &form, true)) {
         ui_.Message(errors, MsgIcon::Error);
         restoreEditor();
         return false;
@@ -116,7 +116,7 @@ bool CPmlDoc::OpenReportFolder(const std::string& path) {
         return false;
     }
     dom_ = std::move(dom);
-    encoding_ = encoding;
+    form_ = form;
     open_ = true;
     tree_.CommitLoad();
     if (counts[0] + counts[1] + counts[2] + counts[3] == 0) {
@@ -147,11 +147,8 @@ bool CPmlDoc::OnSaveDocument(const std::string& path) {
     if (!tree_.StoreCurrent()) {
         return false;  // the store said why; the edit stays in the editor
     }
-    if (!tree_.UpdateControl(*dom_)) {
-        return false;
-    }
     std::string error;
-    if (!SaveXmlFile(*dom_, path, encoding_, &error)) {
+    if (!tree_.UpdateControl(*dom_, &error) || !SaveXmlFile(*dom_, path, form_, &error)) {
         ui_.Message(platform::base::format("Failed saving %s: %s", path, error), MsgIcon::Error);
         return false;
     }

@@ -1,6 +1,8 @@
 // The editor's windows under a real display: layout, the road of one edit, the editor view.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -15,6 +17,7 @@
 #include "pemlin/colourer.h"
 #include "pemlin/insert_commands.h"
 #include "pemlin/pml_tree.h"
+#include "pemlin/profile.h"
 #include "pemlin_app.h"
 #include "platform/gui/gui.h"
 #include "platform/gui/testing.h"
@@ -192,6 +195,19 @@ TEST(MainFrame, AMissingPathSaysSoAndEndsTheStart) {
     EXPECT_NE(boxes.boxes[0].style & wxICON_ERROR, 0);
 }
 
+TEST(MainFrame, AUsageFileThatIsAFifoIsRefusedAtOnce) {
+    LampsCopy lamps;
+    fs::remove(lamps.usage());
+    ASSERT_EQ(::mkfifo(lamps.usage().c_str(), 0600), 0);
+    MessageBoxRecorder boxes;
+    // The start used to wait in the open for a writer that never comes.
+    EXPECT_EQ(StartMainWindow(lamps.usage()), nullptr);
+    processPendingEvents();
+    ASSERT_EQ(boxes.boxes.size(), 1u);
+    EXPECT_EQ(boxes.boxes[0].text,
+              "Failed loading " + lamps.usage() + ": the file is not a regular file");
+}
+
 TEST(MainFrame, AHintTypedAndSavedIsThereAfterARestart) {
     LampsCopy lamps;
     MessageBoxRecorder boxes;
@@ -229,6 +245,63 @@ TEST(MainFrame, AHintTypedAndSavedIsThereAfterARestart) {
     processPendingEvents();
     EXPECT_EQ(again->Editor()->GetHintText(), "Level <b>in</b>\r\nper cent");
     EXPECT_FALSE(again->Doc().IsModified());
+}
+
+TEST(MainFrame, TypedCharactersBeyondLatin1AreSavedWhole) {
+    LampsCopy lamps;
+    MessageBoxRecorder boxes;
+    const wxString typed = wxString::FromUTF8(
+        "price 5\xe2\x82\xac \xe2\x80\x9cquoted\xe2\x80\x9d \xce\xa9 <![CDATA[\xce\xa9]]>");
+    {
+        CMainFrame* frame = StartMainWindow(lamps.usage());
+        FrameCloser closer{frame};
+        ASSERT_NE(frame, nullptr);
+        frame->TreeView()->SelectItem(findItem(frame, "UCPTfadeTime"));
+        processPendingEvents();
+        frame->Editor()->AddText(typed);  // as typing or a paste puts it
+        EXPECT_EQ(frame->Editor()->GetText(), typed) << "shown as typed";
+        command(frame, kIdFileSave);
+        EXPECT_FALSE(frame->Doc().IsModified());
+    }
+    EXPECT_TRUE(boxes.boxes.empty());
+    const std::string saved = readFile(lamps.usage());
+    EXPECT_NE(saved.find("price 5&#8364; &#8220;quoted&#8221; &#937; <![CDATA[]]>&#937;"
+                         "<![CDATA[]]>"),
+              std::string::npos)
+        << saved;
+    EXPECT_EQ(saved.find('?', saved.find("<hints")), std::string::npos) << saved;
+
+    CMainFrame* again = StartMainWindow(lamps.usage());
+    FrameCloser closer{again};
+    ASSERT_NE(again, nullptr);
+    const pugi::xml_node hint = again->Doc().Dom().select_node("//hint[@id='UCPTfadeTime']").node();
+    EXPECT_NE(std::string(hint.text().get()).find("price 5\xe2\x82\xac"), std::string::npos)
+        << "the DOM holds the characters themselves";
+}
+
+TEST(MainFrame, ASaveThatFailsSaysWhyAndExitAsksAgain) {
+    LampsCopy lamps;
+    const CProfile profile;
+    profile.WriteString("XPathPhrases", "Control", "///");
+    CMainFrame* frame = StartMainWindow(lamps.usage());
+    profile.DeleteValue("XPathPhrases", "Control");
+    ASSERT_NE(frame, nullptr);
+    frame->Editor()->AddText("set note");
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        SCOPED_TRACE(attempt);
+        MessageBoxRecorder yes(wxYES);
+        EXPECT_FALSE(frame->Close()) << "the window stays while the hints are not saved";
+        processPendingEvents();
+        ASSERT_EQ(yes.boxes.size(), 2u);
+        EXPECT_EQ(yes.boxes[0].text, "Save changes to " + lamps.usage() + "?");
+        EXPECT_EQ(yes.boxes[1].text,
+                  "Failed saving " + lamps.usage() +
+                      ": the XPath phrase Control \"///\" is not valid: Unrecognized node test");
+        EXPECT_TRUE(frame->Doc().IsModified());
+    }
+    MessageBoxRecorder no(wxNO);
+    EXPECT_TRUE(frame->Close());
+    processPendingEvents();
 }
 
 TEST(MainFrame, UnsavedEditsAreAskedForBeforeClosing) {

@@ -67,9 +67,13 @@ wxString toWx(std::string_view latin1) {
     return wxString(latin1.data(), wxConvISO8859_1, latin1.size());
 }
 
-std::string fromWx(const wxString& text) {
-    wxScopedCharBuffer utf8 = text.utf8_str();
-    return platform::base::utf8ToLatin1(std::string_view(utf8.data(), utf8.length()));
+std::string fromWx(const wxString& text, bool* lossless) {
+    return platform::base::utf8ToLatin1(utf8Of(text), lossless);
+}
+
+std::string utf8Of(const wxString& text) {
+    const wxScopedCharBuffer utf8 = text.utf8_str();
+    return std::string(utf8.data(), utf8.length());
 }
 
 namespace {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include "platform/base/fault_file_system.h"
 #include "quirram/model/core/recording_report.h"
@@ -532,6 +533,19 @@ TEST_F(XmlTest, SaveFailureKeepsTheOldFileAndSaysWhy) {
     };
     EXPECT_EQ(report.lines, expected);
     EXPECT_FALSE(doc.Save(path, nullptr, false, true));  // no text wanted
+}
+
+TEST_F(XmlTest, DanglingLinkFailsWithTheSystemsReason) {
+    CRecordingReport report;
+    testsupport::TempDir dir;
+    const std::string path = dir / "nvs.xml";
+    ASSERT_EQ(::symlink((dir / "gone/nvs.xml").c_str(), path.c_str()), 0);
+    xml::CXml doc("vesk", nullptr);
+    std::string err;
+    EXPECT_FALSE(doc.Save(path, &err, false, true));
+    EXPECT_EQ(err, "Failure writing to file " + path + ": " + GetSystemErrorText(ENOENT));
+    std::error_code ec;
+    EXPECT_TRUE(std::filesystem::is_symlink(path, ec));
 }
 
 TEST_F(XmlTest, FailedWriteKeepsTheOldFileWholeOrLeavesNone) {

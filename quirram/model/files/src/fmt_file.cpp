@@ -163,34 +163,40 @@ struct FmtFileContent {
     bool partial;
 };
 
-namespace {
+class CFmtFile::CFmtFileCache {
+public:
+    struct Entry {
+        FmtFileContent content;
+        Stamp stamp;
+        // The report run in which the file last had that stamp (0: none).
+        uint64_t seenIn = 0;
 
-struct CacheEntry {
-    FmtFileContent content;
-    CFmtFile::Stamp stamp;
-    // The report run in which the file last had that stamp (0: none).
-    uint64_t seenIn = 0;
-
-    // Whether the file on disk still has the stamp: looked at once per report run, every time
-    // outside one. A file that changes in the middle of a run is taken as the run first saw it.
-    bool Current(const std::string& path) {
-        const uint64_t run = quirram::GetRunGeneration();
-        if (run != 0 && seenIn == run) {
+        // Whether the file on disk still has the stamp: looked at once per report run, every
+        // time outside one. A file that changes in the middle of a run is taken as the run
+        // first saw it.
+        bool Current(const std::string& path) {
+            const uint64_t run = quirram::GetRunGeneration();
+            if (run != 0 && seenIn == run) {
+                return true;
+            }
+            std::optional<Stamp> now = stampOf(path);
+            if (!now || !(*now == stamp)) {
+                return false;
+            }
+            seenIn = run;
             return true;
         }
-        std::optional<CFmtFile::Stamp> now = stampOf(path);
-        if (!now || !(*now == stamp)) {
-            return false;
-        }
-        seenIn = run;
-        return true;
-    }
+    };
+
+    virtual ~CFmtFileCache() = default;
+
+    std::mutex mutex;
+    std::map<std::string, Entry> entries;
 };
 
-struct Cache {
-    std::mutex mutex;
-    std::map<std::string, CacheEntry> entries;
-};
+namespace {
+
+using Cache = CFmtFile::CFmtFileCache;
 
 Cache& cache() {
     static Cache* c = new Cache;  // outlives every static format file
@@ -259,7 +265,7 @@ void CFmtFile::StoreInCache(const Stamp& stamp) const {
     Cache& c = cache();
     std::lock_guard lock(c.mutex);
     c.entries.insert_or_assign(
-        path_, CacheEntry{FmtFileContent(*this), stamp, quirram::GetRunGeneration()});
+        path_, Cache::Entry{FmtFileContent(*this), stamp, quirram::GetRunGeneration()});
 }
 
 void CFmtFile::MoveIntoCache() && {
@@ -267,8 +273,8 @@ void CFmtFile::MoveIntoCache() && {
     Stamp stamp = stamp_;
     std::string key = path_;
     std::lock_guard lock(c.mutex);
-    c.entries.insert_or_assign(std::move(key), CacheEntry{FmtFileContent(std::move(*this)), stamp,
-                                                          quirram::GetRunGeneration()});
+    c.entries.insert_or_assign(std::move(key), Cache::Entry{FmtFileContent(std::move(*this)), stamp,
+                                                            quirram::GetRunGeneration()});
 }
 
 void CFmtFile::UpdateCache() const {
@@ -344,8 +350,11 @@ bool CFmtFile::LoadText(const std::string& path, const std::string& content, std
                 failure = format("%s, line %d: command name expected", path, piece.line);
             } else if (platform::base::equalsNoCase(command, "program_id")) {
                 if (!parseProgramId(arguments, programId_)) {
+                    // The rest of the statement as written: its ";" and any comment after it.
+                    std::string statementRest = arguments + ";" + piece.afterSemicolon;
+                    statementRest.erase(statementRest.find_last_not_of(" \t") + 1);
                     failure = format("%s, line %d: malformed program id \"%s\"", path, piece.line,
-                                     arguments);
+                                     statementRest);
                 }
                 entry.kind = Piece::Kind::ProgramId;
             } else if (platform::base::equalsNoCase(command, "selector")) {
@@ -367,8 +376,8 @@ bool CFmtFile::LoadText(const std::string& path, const std::string& content, std
             // The splitter has already cut the statement as Parse would cut it again.
             CFormat record;
             if (!record.ParseParts(piece.text, piece.comment)) {
-                failure = format("%s, line %d: malformed format record \"%s;\"", path, piece.line,
-                                 piece.text);
+                failure = format("%s, line %d: malformed format record \"%s;%s\"", path, piece.line,
+                                 piece.text, piece.afterSemicolon);
             } else {
                 entry.kind = Piece::Kind::Record;
                 entry.fullName = record.GetFullName();

@@ -214,13 +214,20 @@ TEST(FmtFile, BadStatementsGiveTheirMessages) {
         {"set selector ANYTHING;\n",
          path + ": 1: selector description not recognized \"ANYTHING\""},
         {kHead + "set colour red;\n", path + ", line 3: unknown command \"colour\""},
-        {"set program_id 80:00;\n", path + ", line 1: malformed program id \"80:00\""},
+        {"set program_id 80:00;\n", path + ", line 1: malformed program id \"80:00;\""},
+        {"set program_id 80:00;  ! short \r\n",
+         path + ", line 1: malformed program id \"80:00;  ! short\""},
+        {"set program_id\t80 00 00;\n", path + ", line 1: malformed program id \"80 00 00;\""},
         {kHead + "set;\n", path + ", line 3: \"set\" command expected"},
         {kHead + "set selector;\n", path + ", line 3: command name expected"},
         {kHead + "T: text(\"x\"\n, a)\n", path + ", line 4: Unexpected end of file"},
         {kHead + "T: text(\"x);\n", path + ", line 3: Unexpected end of file"},
         {kHead + "A: int;\nno colon here;\n",
          path + ", line 4: malformed format record \"no colon here;\""},
+        {kHead + "A: int;\nno colon here;   ! why not\r\n",
+         path + ", line 4: malformed format record \"no colon here;   ! why not\""},
+        {kHead + "A: int;\n: no name; ! nameless\n",
+         path + ", line 4: malformed format record \": no name; ! nameless\""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);

@@ -9,7 +9,6 @@
 #include "quirram/model/core/xml.h"
 #include "quirram/model/links/persist.h"
 #include "quirram/model/report/html_text.h"
-#include "quirram/model/report/report_file.h"
 #include "quirram/model/serpa/actions.h"
 #include "quirram/model/serpa/file.h"
 #include "quirram/model/serpa/test_block.h"
@@ -98,16 +97,16 @@ bool CSet::WriteControlHeader(xml::CXml& document, const std::string& fileName,
 bool CSet::ReportXml(const ItemKindInfo& info, std::string* err) {
     const ItemMap& items = GetItems(info.kind);
     std::string folder = GetReportFolder();
-    if (!IsKindSelected(info.all, kReportSet)) {
-        // A report of some items only (one item, or referees of another set) must not replace
-        // a file that documents more of them; a report of the whole kind always does, since
-        // the items it no longer finds are gone.
-        int reported = quirram::CountReportedItems(folder + "/" + info.fileName);
-        if (reported > static_cast<int>(items.size())) {
-            quirram::Log(0, "Kept %s: it documents more items than this report loaded",
-                         folder + "/" + info.fileName);
-            return CreateUsageHints(err);
+    // The resolve pass loads the rest of a kind reported in part into a fuller file; a set
+    // that did not go through it must not replace that file with less and call it done.
+    if (WouldDropReportedItems(info)) {
+        if (err != nullptr) {
+            *err = platform::base::format(
+                "%s documents items of the set that this report has not loaded; it is left as it "
+                "was",
+                folder + "/" + info.fileName);
         }
+        return false;
     }
     xml::CXml document("vesk", nullptr);
     xml::CElement strings("strings");

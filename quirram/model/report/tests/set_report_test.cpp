@@ -2,6 +2,7 @@
 // fixture catalog with stand-in items.
 #include <gtest/gtest.h>
 
+#include <set>
 #include <sstream>
 
 #include "../../sets/tests/sets_fixture.h"
@@ -11,6 +12,7 @@
 #include "quirram/model/report/index_page.h"
 #include "quirram/model/report/report_run.h"
 #include "quirram/model/sets/file_url.h"
+#include "quirram/model/sets/report_file.h"
 #include "report_support.h"
 
 namespace {
@@ -153,19 +155,74 @@ TEST_F(SetReport, UsageHintsAreWrittenOnceAndFailuresReported) {
     }
 }
 
-TEST_F(SetReport, OneItemReportKeepsAFullerFile) {
-    std::string err;
-    ASSERT_TRUE(RunCatalog(&err)) << err;
-    drf::CSet* reported = catalog.FindSet("a&b 80:01:23:00:00:00:00:00-3");
-    std::string nvs = reported->GetReportFolder() + "/nvs.xml";
-    std::string full = testsupport::readFile(nvs);
-    ASSERT_NE(full.find("nvt2"), std::string::npos);
+// An existing report file with these items.
+std::string ReportFileOf(std::initializer_list<const char*> names) {
+    std::string text = "<?xml version=\"1.0\"?>\n<vesk><control/><items>";
+    for (const char* name : names) {
+        text += std::string("<item id=\"") + name + "\"/>";
+    }
+    return text + "</items></vesk>\n";
+}
 
-    // A second run reports one item of the set only.
-    drf::CCatalog again(catalogDir.path(), 1);
-    quirram::CReportRun run(again, prefs);
-    ASSERT_TRUE(run.Run(drf::kReportNvt, catalogDir.path() + "/amp/a&b", "nvt1", &err)) << err;
+TEST_F(SetReport, OneItemReportKeepsItsFileWhole) {
+    struct Case {
+        const char* name;
+        bool present;
+        std::string before;
+        std::vector<std::string> after;
+    };
+    const Case cases[] = {
+        {"no file", false, "", {"nvt1"}},
+        {"a fuller file", true, ReportFileOf({"nvt1", "nvt2"}), {"nvt1", "nvt2"}},
+        {"a file of that item", true, ReportFileOf({"nvt1"}), {"nvt1"}},
+        {"a file naming a gone item", true, ReportFileOf({"nvt1", "nvt9"}), {"nvt1", "nvt2"}},
+        {"an unreadable file", true, "not a report", {"nvt1", "nvt2"}},
+        {"a file of another root", true, "<usage/>", {"nvt1", "nvt2"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        drf::CCatalog again(catalogDir.path(), 1);
+        const std::string folder = again.FindSet("a&b 80:01:23:00:00:00:00:00-3")->GetKey();
+        const std::string nvs = output_ + "/" + folder + "/nvs.xml";
+        std::filesystem::create_directories(output_ + "/" + folder);
+        std::filesystem::remove(nvs);
+        if (c.present) {
+            testsupport::writeFile(nvs, c.before);
+        }
+        quirram::CReportRun run(again, prefs);
+        std::string err;
+        ASSERT_TRUE(run.Run(drf::kReportNvt, catalogDir.path() + "/amp/a&b", "nvt1", &err)) << err;
+        std::set<std::string> names;
+        ASSERT_EQ(drf::ReadReportedItems(nvs, &names), drf::ReportedItems::kRead);
+        EXPECT_EQ(std::vector<std::string>(names.begin(), names.end()), c.after);
+        EXPECT_EQ(testsupport::xmllint(nvs), 0);
+    }
+}
+
+TEST_F(SetReport, PartReportWithoutResolvingNeverDropsItems) {
+    // A set reported without the resolve pass cannot load the rest of its kind: the job fails
+    // and the fuller file stays.
+    drf::CSet* set = catalog.FindSet("a&b 80:01:23:00:00:00:00:00-3");
+    prefs.SetTargetPlatform("xml");
+    set->ApplyReportOptions(catalog, prefs, nullptr);
+    std::string err;
+    ASSERT_TRUE(set->Load(catalog, drf::kReportNvt, "nvt1", &err));
+    set->SelectKind(drf::kReportNvt, true);
+    ASSERT_TRUE(CreateFolderPath(set->GetReportFolder()));
+    const std::string nvs = set->GetReportFolder() + "/nvs.xml";
+    const std::string full = ReportFileOf({"nvt1", "nvt2"});
+    testsupport::writeFile(nvs, full);
+    EXPECT_FALSE(set->ReportNvts(1, &err));
+    EXPECT_EQ(err, nvs +
+                       " documents items of the set that this report has not loaded; it is left "
+                       "as it was");
     EXPECT_EQ(testsupport::readFile(nvs), full);
+    // Resolving loads the rest (one more item), and the report then replaces the file.
+    uint32_t counter = 0;
+    EXPECT_TRUE(set->ResolveReferences(catalog, counter, &err));
+    EXPECT_EQ(counter, 1u);
+    EXPECT_TRUE(set->ReportNvts(1, &err)) << err;
+    EXPECT_NE(testsupport::readFile(nvs), full);
 }
 
 TEST_F(SetReport, WholeSetReportReplacesAnOlderFullerFile) {

@@ -9,6 +9,14 @@ namespace platform::base {
 /// Each Latin-1 byte as its UTF-8 form (bytes below 0x80 stay as they are).
 std::string latin1ToUtf8(std::string_view latin1);
 
+/// Decodes the UTF-8 sequence at utf8[*at] into *cp and moves *at past it. A malformed
+/// sequence (overlong, a surrogate, beyond U+10FFFF, cut short) gives false and moves *at past
+/// its first byte only, whose tail is then judged on its own.
+bool nextUtf8(std::string_view utf8, std::size_t* at, char32_t* cp);
+
+/// Appends the UTF-8 form of a code point (at most U+10FFFF) to out.
+void appendUtf8(std::string& out, char32_t cp);
+
 /// UTF-8 text as Latin-1 bytes. A character above U+00FF, and each byte of a malformed
 /// sequence, becomes '?'. When lossless is given it is set to false if that happened.
 std::string utf8ToLatin1(std::string_view utf8, bool* lossless = nullptr);

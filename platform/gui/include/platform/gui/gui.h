@@ -14,10 +14,14 @@
 
 namespace platform::gui {
 
-/// A Latin-1 string of the suite as the toolkit's text, and back (characters beyond Latin-1
-/// become '?').
+/// A Latin-1 string of the suite as the toolkit's text, and back. A character beyond Latin-1
+/// becomes '?' and clears *lossless (when given): a caller that stores the text checks it, or
+/// takes the text as UTF-8 (utf8Of) and converts it as its file can hold it.
 wxString toWx(std::string_view latin1);
-std::string fromWx(const wxString& text);
+std::string fromWx(const wxString& text, bool* lossless = nullptr);
+
+/// The toolkit's text as UTF-8, whole.
+std::string utf8Of(const wxString& text);
 
 /// A path as the file system names it (its bytes, UTF-8 on this system) as the toolkit's text,
 /// and back: what a dialog or the command line gives names the file that exists, and what is
