@@ -46,6 +46,9 @@ public:
     std::string GetTitle() const;
 
 private:
+    /// Renders the report pages of the saved file's folder again; says so when that fails.
+    void RenderPagesAgain(const std::string& usagePath);
+
     CPmlUi& ui_;
     std::unique_ptr<pugi::xml_document> dom_;
     XmlForm form_;

@@ -10,6 +10,7 @@
 #include "pemlin/strings.h"
 #include "pemlin/xml_file.h"
 #include "platform/base/format.h"
+#include "quirram/model/report/report_page.h"
 
 namespace pemlin {
 
@@ -158,7 +159,19 @@ bool CPmlDoc::OnSaveDocument(const std::string& path) {
         ui_.TitleChanged(GetTitle());
         ui_.RecentFileAdded(path_);
     }
+    RenderPagesAgain(path);
     return true;
+}
+
+void CPmlDoc::RenderPagesAgain(const std::string& usagePath) {
+    // The set's rendered report pages show its hints: they follow the saved file.
+    std::string error;
+    if (!quirram::RenderSetPages(std::filesystem::path(usagePath).parent_path().string(), &error)) {
+        ui_.Message(platform::base::format(
+                        "Saved %s, but the report pages beside it were not rendered again: %s",
+                        usagePath, error),
+                    MsgIcon::Warning);
+    }
 }
 
 bool CPmlDoc::SaveModified() {

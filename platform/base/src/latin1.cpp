@@ -85,4 +85,18 @@ std::string utf8ToLatin1(std::string_view utf8, bool* lossless) {
     return out;
 }
 
+bool isUtf8(std::string_view text) {
+    char32_t cp = 0;
+    for (std::size_t i = 0; i < text.size();) {
+        if (!nextUtf8(text, &i, &cp)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+std::string fileNameToText(std::string_view name) {
+    return isUtf8(name) ? utf8ToLatin1(name) : std::string(name);
+}
+
 }  // namespace platform::base

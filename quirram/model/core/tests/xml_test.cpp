@@ -194,6 +194,38 @@ TEST(XmlElement, Layout) {
     }
 }
 
+// Written as in text mode, every line feed of a name or prefix becomes CR LF, wherever it stands.
+TEST(XmlElement, LineFeedsOfNamesAreWrittenAsCrLf) {
+    const struct {
+        const char* name;
+        const char* prefix;
+        const char* attribute;
+        const char* expected;
+    } cases[] = {
+        {"a", "", "id", "<a id=\"1\"/>\r\n"},
+        {"", "p", "id", "<p: id=\"1\"/>\r\n"},
+        {"a\nb", "", "id", "<a\r\nb id=\"1\"/>\r\n"},
+        {"\nab\n", "p\n", "\nid\n", "<p\r\n:\r\nab\r\n \r\nid\r\n=\"1\"/>\r\n"},
+        {"a\n\n", "", "i\nd", "<a\r\n\r\n i\r\nd=\"1\"/>\r\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.expected);
+        xml::CElement element(c.name);
+        element.SetNamespace(c.prefix);
+        element.SetAttribute(xml::CAttribute(c.attribute, 1));
+        std::string crlf;
+        element.Write(crlf, true);
+        EXPECT_EQ(crlf, c.expected);
+        std::string lf;
+        element.Write(lf, false);
+        std::string asLf = c.expected;
+        for (size_t at = asLf.find("\r\n"); at != std::string::npos; at = asLf.find("\r\n", at)) {
+            asLf.erase(at, 1);
+        }
+        EXPECT_EQ(lf, asLf);
+    }
+}
+
 TEST(XmlElement, AttributesInNameOrderReplacedInPlace) {
     xml::CElement e("e");
     e.SetAttribute(xml::CAttribute("b", "2"));

@@ -18,6 +18,7 @@
 #include "platform/base/file_system.h"
 #include "platform/base/format.h"
 #include "platform/base/program_id_text.h"
+#include "quirram/model/core/running_report.h"
 
 namespace drf {
 
@@ -178,6 +179,24 @@ public:
     struct Entry {
         FmtFileContent content;
         Stamp stamp;
+        // The report run in which the file last had that stamp (0: none).
+        uint64_t seenIn = 0;
+
+        // Whether the file on disk still has the stamp: looked at once per report run, every
+        // time outside one. A file that changes in the middle of a run is taken as the run
+        // first saw it.
+        bool Current(const std::string& path) {
+            const uint64_t run = quirram::GetRunGeneration();
+            if (run != 0 && seenIn == run) {
+                return true;
+            }
+            std::optional<Stamp> now = stampOf(path);
+            if (!now || !(*now == stamp)) {
+                return false;
+            }
+            seenIn = run;
+            return true;
+        }
     };
 
     virtual ~CFmtFileCache() = default;
@@ -244,8 +263,7 @@ bool CFmtFile::TakeFromCache(const std::string& path) {
     if (it == c.entries.end()) {
         return false;
     }
-    std::optional<Stamp> now = stampOf(path);
-    if (!now || !(*now == it->second.stamp)) {
+    if (!it->second.Current(path)) {
         c.entries.erase(it);
         return false;
     }
@@ -257,7 +275,8 @@ bool CFmtFile::TakeFromCache(const std::string& path) {
 void CFmtFile::StoreInCache(const Stamp& stamp) const {
     Cache& c = cache();
     std::lock_guard lock(c.mutex);
-    c.entries.insert_or_assign(path_, Cache::Entry{FmtFileContent(*this), stamp});
+    c.entries.insert_or_assign(
+        path_, Cache::Entry{FmtFileContent(*this), stamp, quirram::GetRunGeneration()});
 }
 
 void CFmtFile::MoveIntoCache() && {
@@ -265,8 +284,8 @@ void CFmtFile::MoveIntoCache() && {
     Stamp stamp = stamp_;
     std::string key = path_;
     std::lock_guard lock(c.mutex);
-    c.entries.insert_or_assign(std::move(key),
-                               Cache::Entry{FmtFileContent(std::move(*this)), stamp});
+    c.entries.insert_or_assign(std::move(key), Cache::Entry{FmtFileContent(std::move(*this)), stamp,
+                                                            quirram::GetRunGeneration()});
 }
 
 void CFmtFile::UpdateCache() const {
@@ -516,9 +535,15 @@ namespace {
 void collectForType(const CFmtFile::Records& records, const std::string& typeName,
                     CFmtFile::Records& out) {
     out.clear();
-    for (const auto& [key, record] : records) {
-        if (record.GetName() == typeName) {
-            out.emplace(key, record);
+    // A record's full name is its name, marked in front with "*" or "+" or not at all: the
+    // records of a name are among the keys that begin so.
+    for (const char* mark : {"", "*", "+"}) {
+        const std::string prefix = mark + typeName;
+        for (auto it = records.lower_bound(prefix);
+             it != records.end() && it->first.compare(0, prefix.size(), prefix) == 0; ++it) {
+            if (it->second.GetName() == typeName) {
+                out.emplace_hint(out.end(), it->first, it->second);
+            }
         }
     }
 }
@@ -535,12 +560,9 @@ bool CFmtFile::CollectForType(const std::string& path, const std::string& typeNa
         Cache& c = cache();
         std::lock_guard lock(c.mutex);
         auto it = c.entries.find(path);
-        if (it != c.entries.end()) {
-            std::optional<Stamp> now = stampOf(path);
-            if (now && *now == it->second.stamp) {
-                collectForType(it->second.content.records, typeName, out);
-                return true;
-            }
+        if (it != c.entries.end() && it->second.Current(path)) {
+            collectForType(it->second.content.records, typeName, out);
+            return true;
         }
     }
     // As a file of that path reads it, but the cache takes the content itself, not a copy.

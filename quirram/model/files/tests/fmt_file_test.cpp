@@ -11,6 +11,7 @@
 
 #include "files_fixture.h"
 #include "platform/base/scoped_env.h"
+#include "quirram/model/core/recording_report.h"
 #include "quirram/model/files/formatter.h"
 
 namespace {
@@ -552,6 +553,80 @@ TEST(FmtFile, TheCacheNoticesAChangedFile) {
     drf::CFmtFile reloaded;
     ASSERT_TRUE(reloaded.Reload(path));
     EXPECT_EQ(reloaded.GetRecords().size(), 5u);
+}
+
+// The records of a type are those of exactly its name, whatever marks, qualifiers and longer
+// names that begin the same stand beside them.
+TEST(FmtFile, CollectingForATypeFindsEveryRecordOfExactlyThatName) {
+    testsupport::TempDir dir;
+    const drf::CFmtFile file = loadText(dir, kHead +
+                                                 "T: int;\r\n"
+                                                 "T#a: int;\r\n"
+                                                 "*T#b: int;\r\n"
+                                                 "+T#c: int;\r\n"
+                                                 "+T: int;\r\n"
+                                                 "T_long: int;\r\n"
+                                                 "*T_long#x: int;\r\n"
+                                                 "**T: int;\r\n"
+                                                 "*+T#d: int;\r\n"
+                                                 "U: int;\r\n"
+                                                 "S: int;\r\n");
+    std::vector<std::string> names = {"", "*", "+", "Tx", "T_lon", "V"};
+    for (const auto& [fullName, record] : file.GetRecords()) {
+        names.push_back(record.GetName());
+    }
+    for (const std::string& name : names) {
+        SCOPED_TRACE(name);
+        drf::CFmtFile::Records expected;
+        for (const auto& [fullName, record] : file.GetRecords()) {
+            if (record.GetName() == name) {
+                expected.emplace(fullName, record);
+            }
+        }
+        drf::CFmtFile::Records got{{"stale", drf::CFormat()}};
+        EXPECT_TRUE(file.CollectForType(name, got));
+        EXPECT_EQ(got, expected);
+    }
+    drf::CFmtFile::Records t;
+    file.CollectForType("T", t);
+    EXPECT_EQ(t.size(), 4u);  // T, T#a, *T#b, +T#c ("+T" is T again, replacing it)
+}
+
+// A report run looks at a file once and keeps what it saw to its end; the next run, and any
+// reader outside a run, sees the file as it then is.
+TEST(FmtFile, EachReportRunSeesTheFileAsItWasWhenTheRunFirstReadIt) {
+    filestest::SampleTypes types;
+    const std::string path = types / "tessaro/tessaro.fmt";
+    auto count = [&](const std::string& typeName) {
+        drf::CFmtFile::Records byPath;
+        drf::CFmtFile::CollectForType(path, typeName, byPath);
+        drf::CFmtFile::Records byFile;
+        drf::CFmtFile(path).CollectForType(typeName, byFile);
+        EXPECT_EQ(byPath.size(), byFile.size());
+        return byPath.size();
+    };
+    {
+        quirram::CRecordingReport run;
+        EXPECT_EQ(count("UNVT_extra"), 0u);
+        writeFile(path, readFile(path) + "UNVT_extra: int;\r\n");
+        EXPECT_EQ(count("UNVT_extra"), 0u);
+    }
+    {
+        quirram::CRecordingReport run;
+        EXPECT_EQ(count("UNVT_extra"), 1u);
+        writeFile(path, readFile(path) + "UNVT_extra#again: int;\r\n");
+    }
+    EXPECT_EQ(count("UNVT_extra"), 2u);
+    writeFile(path, readFile(path) + "UNVT_extra#more: int;\r\n");
+    EXPECT_EQ(count("UNVT_extra"), 3u);
+    {
+        // A file saved in the run is what the run reads afterwards.
+        quirram::CRecordingReport run;
+        drf::CFmtFile file(path);
+        file.SetRecord(drf::CFormat("UNVT_extra#saved", nullptr, "int", nullptr));
+        ASSERT_TRUE(file.Save(path));
+        EXPECT_EQ(count("UNVT_extra"), 4u);
+    }
 }
 
 TEST(FmtFile, CollectingByPathSeesWhatAFileOfThatPathHolds) {

@@ -393,12 +393,19 @@ TEST_F(SampleReportInBrowser, ARefusedLoadSaysHowToReadTheReport) {
     ASSERT_TRUE(Run(&err)) << err;
     std::string dom = DomAfterLink("8001230000000000-3/nvs.xml", /*allowFiles=*/false);
     EXPECT_NE(dom.find("Report not readable"), std::string::npos) << dom;
-    EXPECT_NE(dom.find("serve the output folder from a web server"), std::string::npos) << dom;
-    EXPECT_NE(dom.find("--allow-file-access-from-files"), std::string::npos) << dom;
+    // It says what it could not do, and what works instead.
+    EXPECT_NE(dom.find("8001230000000000-3/nvs.html is missing"), std::string::npos) << dom;
+    EXPECT_NE(dom.find("report again with local templates"), std::string::npos) << dom;
+    // Served from a web server, its script (a local file) would not load.
+    EXPECT_EQ(dom.find("web server"), std::string::npos) << dom;
+    EXPECT_EQ(dom.find("--allow-file-access-from-files"), std::string::npos) << dom;
     // Opening the report file itself shows nothing in such a browser: no advice to do so.
     EXPECT_EQ(dom.find("Open the report file itself"), std::string::npos) << dom;
     std::string opened = Dom(output.path() + "/8001230000000000-3/nvs.xml", false);
     EXPECT_EQ(opened.find("UNVT_flowRate"), std::string::npos) << opened;
+    // Its rendered page beside it shows its items.
+    std::string rendered = Dom(output.path() + "/8001230000000000-3/nvs.html", false);
+    EXPECT_NE(rendered.find("UNVT_flowRate"), std::string::npos) << rendered;
 }
 
 // Percent-decodes the path of a "file://" address.
@@ -437,7 +444,8 @@ TEST_F(SampleReportInBrowser, ReferencesLeadToTheirFilesWhateverTheFolderIsCalle
     std::string page = folder + "/index.html";
     std::string click = reporttest::ReplaceAll(
         testsupport::readFile(page), "onload=\"Init()\"",
-        "onload=\"Init(); eval(decodeURIComponent(document.querySelector('a[href*=&quot;" + key +
+        "onload=\"Init(); " + reporttest::kInPageTransform +
+            "eval(decodeURIComponent(document.querySelector('a[href*=&quot;" + key +
             "/nvs.xml&quot;]').getAttribute('href').substring(11))); "
             "document.body.setAttribute('data-ref', document.querySelector('a.ref').href)\"");
     testsupport::writeFile(work.path() + "/click.html", click);

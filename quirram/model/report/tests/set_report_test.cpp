@@ -101,6 +101,55 @@ TEST_F(SetReport, EveryStringOnceAndEmptyKindsHoldOnlyTheirHead) {
     }
 }
 
+TEST_F(SetReport, FileSystemNamesAreWrittenAsTheCharactersTheyName) {
+    // Folder and file names are UTF-8; the report files are Latin-1 text.
+    prefs.SetOutputFolder(output.path() + "/r\xc3\xa9sum\xc3\xa9");
+    std::string err;
+    ASSERT_TRUE(RunCatalog(&err)) << err;
+    drf::CSet* utf = catalog.FindSet("caf\xc3\xa9 80:01:26:00:00:00:00:00-3");
+    ASSERT_NE(utf, nullptr);
+    const std::string folder = utf->GetReportFolder();
+    struct Case {
+        const char* file;
+        std::string shown;
+    };
+    const Case cases[] = {
+        {"nvs.xml", "<base>" + xml::EscapeText(output.path()) + "/r&#xE9;sum&#xE9;</base>"},
+        {"nvs.xml", "<set>Caf&#xE9; 80:01:26:00:00:00:00:00-3</set>"},
+        {"fps.xml", "<set>Caf&#xE9; 80:01:26:00:00:00:00:00-3</set>"},
+        {"usage.xml", "<title>Caf&#xE9; 80:01:26:00:00:00:00:00-3</title>"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.file) + " " + c.shown);
+        std::string text = testsupport::readFile(folder + "/" + c.file);
+        EXPECT_NE(text.find(c.shown), std::string::npos) << text;
+        EXPECT_EQ(text.find("&#xC3;"), std::string::npos) << text;
+    }
+    // The index page shows the same names.
+    std::string index = testsupport::readFile(prefs.GetOutputFolder() + "/index.html");
+    EXPECT_NE(index.find("<h2>Caf&#xE9; 80:01:26:00:00:00:00:00-3</h2>"), std::string::npos);
+}
+
+TEST_F(SetReport, APageThatCannotBeRenderedIsAWarning) {
+    testsupport::TempDir templates;  // no stylesheets in it
+    prefs.SetTemplatesFolder(templates.path());
+    std::string err;
+    ASSERT_TRUE(RunCatalog(&err)) << err;
+    drf::CSet* blank = catalog.FindSet("two words 80:01:25:00:00:00:00:00-3");
+    ASSERT_NE(blank, nullptr);
+    const std::string report = blank->GetReportFolder() + "/nvs.xml";
+    bool warned = false;
+    for (const auto& line : lines) {
+        warned =
+            warned || (line.level == 1 &&
+                       line.text.rfind("Warning: " + report + " could not be rendered: ", 0) == 0);
+    }
+    EXPECT_TRUE(warned);
+    EXPECT_NE(
+        testsupport::readFile(blank->GetReportFolder() + "/nvs.html").find("Report not rendered"),
+        std::string::npos);
+}
+
 TEST_F(SetReport, ScriptModeSkipsItemsTheActionsLeaveOut) {
     drf::CSet* set = catalog.FindSet("a&b 80:01:23:00:00:00:00:00-3");
     ASSERT_NE(set, nullptr);
@@ -252,6 +301,7 @@ TEST_F(SetReport, IndexSectionByHostingAndContent) {
         bool exclude;
         bool load;
         const char* expected;
+        bool remote = false;
     };
     const std::string folder = "file://" + drf::EncodeUrlPath(output_) + "/8001250000000000-3";
     const Case cases[] = {
@@ -259,6 +309,9 @@ TEST_F(SetReport, IndexSectionByHostingAndContent) {
         {"nothing loaded", false, false, false, ""},
         {"local", false, false, true, nullptr},
         {"hosting", true, false, true, nullptr},
+        // A set reported to a web location: its address is that location, not a file.
+        {"remote", false, false, true, nullptr, true},
+        {"remote while hosting", true, false, true, nullptr, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -268,6 +321,8 @@ TEST_F(SetReport, IndexSectionByHostingAndContent) {
         prefs.SetPrepareForHosting(c.hosting);
         prefs.SetHost("http://host/r");
         prefs.SetExclude(set->GetLabel(), c.exclude);
+        prefs.SetLocal(set->GetLabel(), !c.remote);
+        prefs.SetHref(set->GetLabel(), c.remote ? "http://Example.com/Reports" : "");
         set->ApplyReportOptions(fresh, prefs, nullptr);
         if (c.load) {
             set->Load(fresh, drf::kReportSet, "*", nullptr);
@@ -278,8 +333,9 @@ TEST_F(SetReport, IndexSectionByHostingAndContent) {
             EXPECT_EQ(out.str(), c.expected);
             continue;
         }
-        std::string address =
-            c.hosting ? "http://host/r/8001250000000000-3/nvs.xml" : folder + "/nvs.xml";
+        std::string address = c.remote    ? "http://example.com/reports/8001250000000000-3/nvs.xml"
+                              : c.hosting ? "http://host/r/8001250000000000-3/nvs.xml"
+                                          : folder + "/nvs.xml";
         std::string transform = drf::FileUrl(reporttest::kTemplates) + "/index.xsl";
         std::string expected =
             "\n  <!-- Two words 80:01:25:00:00:00:00:00-3 -->\n"

@@ -21,4 +21,12 @@ void appendUtf8(std::string& out, char32_t cp);
 /// sequence, becomes '?'. When lossless is given it is set to false if that happened.
 std::string utf8ToLatin1(std::string_view utf8, bool* lossless = nullptr);
 
+/// Whether the bytes are well-formed UTF-8 (ASCII is).
+bool isUtf8(std::string_view text);
+
+/// A name from the file system (a path, a folder or a file name) as the suite's 8-bit text,
+/// the one rule wherever such a name is written as text: a name that is well-formed UTF-8 is
+/// read as UTF-8 (a character above U+00FF becomes '?'); any other is 8-bit text already.
+std::string fileNameToText(std::string_view name);
+
 }  // namespace platform::base
