@@ -48,22 +48,44 @@ uint32_t OpenStandard() {
 }
 
 /// With others > 0: the other sample format files open too, and that many more specs in the
-/// tables, so the run shows whether their number matters.
-void AddOthers(uint32_t file, int64_t others) {
+/// tables, so the run shows whether their number matters. False when one of them fails.
+bool AddOthers(uint32_t file, int64_t others) {
     if (others == 0) {
-        return;
+        return true;
     }
     const char* sets[][2] = {{"hollen/hollen.fmt", "hollen/hollen.typ"},
                              {"hollen/vx200/vx200.fmt", "hollen/vx200/vx200.typ"},
                              {"tessaro/tessaro.fmt", "tessaro/tessaro.typ"}};
     for (const auto& set : sets) {
         uint32_t h = 0;
-        FmtOpenFormatFile(TheSamples().Path(set[0]).c_str(), TheSamples().Path(set[1]).c_str(), &h);
+        if (FmtOpenFormatFile(TheSamples().Path(set[0]).c_str(), TheSamples().Path(set[1]).c_str(),
+                              &h) != 0) {
+            return false;
+        }
     }
     for (int64_t i = 0; i < others; ++i) {
         int32_t spec = 0;
-        FmtGetFormatSpecByName(file, "SNVT_count", &spec);
+        if (FmtGetFormatSpecByName(file, "SNVT_count", &spec) != 0) {
+            return false;
+        }
     }
+    return true;
+}
+
+/// The set-up of a benchmark of one spec of the standard file: false, with the benchmark
+/// stopped, when it fails.
+bool OpenSpec(benchmark::State& state, const char* name, int64_t others, uint32_t* file,
+              int32_t* spec) {
+    *file = OpenStandard();
+    if (*file == 0 || FmtGetFormatSpecByName(*file, name, spec) != 0) {
+        state.SkipWithError("the sample format file did not open");
+        return false;
+    }
+    if (!AddOthers(*file, others)) {
+        state.SkipWithError("the other sample format files did not open");
+        return false;
+    }
+    return true;
 }
 
 void Raw32(uint32_t v, unsigned char* raw) {
@@ -88,13 +110,11 @@ std::string TempBySnprintf(float f) {
 }
 
 void BM_FmtFormat_ScaledInteger(benchmark::State& state) {
-    uint32_t file = OpenStandard();
+    uint32_t file = 0;
     int32_t spec = 0;
-    if (file == 0 || FmtGetFormatSpecByName(file, "SNVT_power_s32", &spec) != 0) {
-        state.SkipWithError("the sample format file did not open");
+    if (!OpenSpec(state, "SNVT_power_s32", state.range(0), &file, &spec)) {
         return;
     }
-    AddOthers(file, state.range(0));
     unsigned char raw[4];
     char buffer[256];
     uint32_t i = 0;  // wraps, as the values may
@@ -107,7 +127,10 @@ void BM_FmtFormat_ScaledInteger(benchmark::State& state) {
     for (auto _ : state) {
         Raw32(i++ * 7919u, raw);
         char* slot = buffer;
-        FmtFormat(file, spec, raw, &slot, nullptr);
+        if (FmtFormat(file, spec, raw, &slot, nullptr) != 0) {
+            state.SkipWithError("a value does not format");
+            break;
+        }
         benchmark::DoNotOptimize(buffer);
     }
     state.SetItemsProcessed(state.iterations());
@@ -115,10 +138,9 @@ void BM_FmtFormat_ScaledInteger(benchmark::State& state) {
 BENCHMARK(BM_FmtFormat_ScaledInteger)->Arg(0)->Arg(10000);
 
 void BM_FmtFormat_ScaledInteger_Allocated(benchmark::State& state) {
-    uint32_t file = OpenStandard();
+    uint32_t file = 0;
     int32_t spec = 0;
-    if (file == 0 || FmtGetFormatSpecByName(file, "SNVT_power_s32", &spec) != 0) {
-        state.SkipWithError("the sample format file did not open");
+    if (!OpenSpec(state, "SNVT_power_s32", 0, &file, &spec)) {
         return;
     }
     unsigned char raw[4];
@@ -126,7 +148,10 @@ void BM_FmtFormat_ScaledInteger_Allocated(benchmark::State& state) {
     for (auto _ : state) {
         Raw32(i++ * 7919u, raw);
         char* slot = nullptr;
-        FmtFormat(file, spec, raw, &slot, nullptr);
+        if (FmtFormat(file, spec, raw, &slot, nullptr) != 0 || slot == nullptr) {
+            state.SkipWithError("a value does not format");
+            break;
+        }
         benchmark::DoNotOptimize(slot);
         FmtFree(slot);
     }
@@ -139,7 +164,10 @@ void BM_Snprintf_ScaledInteger(benchmark::State& state) {
     uint32_t i = 0;
     for (auto _ : state) {
         auto v = static_cast<int32_t>(i++ * 7919u);
-        std::snprintf(buffer, sizeof buffer, "%.1f W", v * 0.1);
+        if (std::snprintf(buffer, sizeof buffer, "%.1f W", v * 0.1) <= 0) {
+            state.SkipWithError("snprintf failed");
+            break;
+        }
         benchmark::DoNotOptimize(buffer);
     }
     state.SetItemsProcessed(state.iterations());
@@ -147,13 +175,11 @@ void BM_Snprintf_ScaledInteger(benchmark::State& state) {
 BENCHMARK(BM_Snprintf_ScaledInteger);
 
 void BM_FmtFormat_Float(benchmark::State& state) {
-    uint32_t file = OpenStandard();
+    uint32_t file = 0;
     int32_t spec = 0;
-    if (file == 0 || FmtGetFormatSpecByName(file, "SNVT_temp_f#SI", &spec) != 0) {
-        state.SkipWithError("the sample format file did not open");
+    if (!OpenSpec(state, "SNVT_temp_f#SI", state.range(0), &file, &spec)) {
         return;
     }
-    AddOthers(file, state.range(0));
     unsigned char raw[4];
     char buffer[256];
     float f = 21.375f;
@@ -171,7 +197,10 @@ void BM_FmtFormat_Float(benchmark::State& state) {
         std::memcpy(&bits, &f, 4);
         Raw32(bits, raw);
         char* slot = buffer;
-        FmtFormat(file, spec, raw, &slot, nullptr);
+        if (FmtFormat(file, spec, raw, &slot, nullptr) != 0) {
+            state.SkipWithError("a value does not format");
+            break;
+        }
         benchmark::DoNotOptimize(buffer);
     }
     state.SetItemsProcessed(state.iterations());
@@ -183,7 +212,10 @@ void BM_Snprintf_Float(benchmark::State& state) {
     float f = 0.5f;
     for (auto _ : state) {
         f = f > 900.0f ? 0.5f : f + 1.25f;
-        std::snprintf(buffer, sizeof buffer, "%.6g C", static_cast<double>(f));
+        if (std::snprintf(buffer, sizeof buffer, "%.6g C", static_cast<double>(f)) <= 0) {
+            state.SkipWithError("snprintf failed");
+            break;
+        }
         benchmark::DoNotOptimize(buffer);
     }
     state.SetItemsProcessed(state.iterations());
@@ -215,15 +247,30 @@ const std::vector<std::string>& TempTexts() {
 
 using Texts = const std::vector<std::string>& (*)();
 
+/// Walks through the texts without a division, which would weigh on both sides of a ratio.
+class Cycle {
+public:
+    explicit Cycle(const std::vector<std::string>& texts) : texts_(texts) {}
+    const char* next() {
+        const char* text = texts_[i_].c_str();
+        if (++i_ == texts_.size()) {
+            i_ = 0;
+        }
+        return text;
+    }
+
+private:
+    const std::vector<std::string>& texts_;
+    std::size_t i_ = 0;
+};
+
 void BM_FmtUnFormat(benchmark::State& state, const char* specName, Texts textsOf) {
     const std::vector<std::string>& texts = textsOf();
-    uint32_t file = OpenStandard();
+    uint32_t file = 0;
     int32_t spec = 0;
-    if (file == 0 || FmtGetFormatSpecByName(file, specName, &spec) != 0) {
-        state.SkipWithError("the sample format file did not open");
+    if (!OpenSpec(state, specName, state.range(0), &file, &spec)) {
         return;
     }
-    AddOthers(file, state.range(0));
     unsigned char raw[4];
     for (const std::string& text : texts) {
         const char* slot = text.c_str();
@@ -232,10 +279,13 @@ void BM_FmtUnFormat(benchmark::State& state, const char* specName, Texts textsOf
             return;
         }
     }
-    std::size_t i = 0;
+    Cycle cycle(texts);
     for (auto _ : state) {
-        const char* slot = texts[i++ % texts.size()].c_str();
-        FmtUnFormat(file, spec, &slot, raw, sizeof raw, nullptr);
+        const char* slot = cycle.next();
+        if (FmtUnFormat(file, spec, &slot, raw, sizeof raw, nullptr) != 0) {
+            state.SkipWithError("a text does not read back");
+            break;
+        }
         benchmark::DoNotOptimize(raw);
     }
     state.SetItemsProcessed(state.iterations());
@@ -244,13 +294,16 @@ BENCHMARK_CAPTURE(BM_FmtUnFormat, ScaledInteger, "SNVT_power_s32", &PowerTexts)-
 BENCHMARK_CAPTURE(BM_FmtUnFormat, Float, "SNVT_temp_f#SI", &TempTexts)->Arg(0)->Arg(10000);
 
 void BM_Strtod(benchmark::State& state, Texts textsOf) {
-    const std::vector<std::string>& texts = textsOf();
-    std::size_t i = 0;
+    Cycle cycle(textsOf());
     for (auto _ : state) {
+        const char* text = cycle.next();
         char* end = nullptr;
-        double v = std::strtod(texts[i++ % texts.size()].c_str(), &end);
+        double v = std::strtod(text, &end);
+        if (end == text) {
+            state.SkipWithError("strtod read no number");
+            break;
+        }
         benchmark::DoNotOptimize(v);
-        benchmark::DoNotOptimize(end);
     }
     state.SetItemsProcessed(state.iterations());
 }
@@ -268,9 +321,9 @@ int main(int argc, char** argv) {
             {"BM_FmtFormat_ScaledInteger_Allocated", "BM_Snprintf_ScaledInteger", 0},
             {"BM_FmtFormat_Float/0", "BM_Snprintf_Float", 0.5},
             {"BM_FmtFormat_Float/10000", "BM_Snprintf_Float", 0.5},
-            {"BM_FmtUnFormat/ScaledInteger/0", "BM_Strtod/ScaledInteger", 1.0},
-            {"BM_FmtUnFormat/ScaledInteger/10000", "BM_Strtod/ScaledInteger", 1.0},
-            {"BM_FmtUnFormat/Float/0", "BM_Strtod/Float", 1.0},
-            {"BM_FmtUnFormat/Float/10000", "BM_Strtod/Float", 1.0},
+            {"BM_FmtUnFormat/ScaledInteger/0", "BM_Strtod/ScaledInteger", 0.8},
+            {"BM_FmtUnFormat/ScaledInteger/10000", "BM_Strtod/ScaledInteger", 0.8},
+            {"BM_FmtUnFormat/Float/0", "BM_Strtod/Float", 0.8},
+            {"BM_FmtUnFormat/Float/10000", "BM_Strtod/Float", 0.8},
         });
 }

@@ -1,4 +1,6 @@
-// Benchmark: compiling a format file, and scanning it alone, at 1x and 16x the largest sample.
+// Benchmark: compiling a format file, and scanning it alone, at 1x and 16x the largest sample,
+// and parsing it with the table-driven parser against the recursive-descent one it replaced;
+// the run ends with the compile's time against the scan's and the parsers' against each other.
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
@@ -6,13 +8,16 @@
 #include <sstream>
 #include <string>
 
+#include "bench/ratio_reporter.h"
 #include "ferlix/compiler/compile.h"
 #include "ferlix/compiler/compile_host.h"
 #include "ferlix/compiler/diagnostics.h"
 #include "ferlix/compiler/format_builder.h"
 #include "ferlix/compiler/input_source.h"
+#include "ferlix/compiler/parser.h"
 #include "ferlix/compiler/scanner.h"
 #include "ferlix/compiler/symbol_table.h"
+#include "recursive_parser.h"
 
 namespace {
 
@@ -127,13 +132,92 @@ void BM_ScanOnly(benchmark::State& state) {
             }
             ++count;
         } while (token.code != Token::End && token.code != Token::Malformed);
+        if (token.code != Token::End || diagnostics.worstSeverity() >= kSeverityError) {
+            state.SkipWithError("the format file does not scan");
+            break;
+        }
         benchmark::DoNotOptimize(count);
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
     state.counters["KiB"] = static_cast<double>(text.size()) / 1024.0;
 }
 
+/// Counts what arrives, so that two parses of one text can be compared.
+class CountingBuilder final : public FormatBuilder {
+public:
+    void setProgramId(const ProgramId&) override { ++calls; }
+    void setSelector(int32_t) override { ++calls; }
+    void addFormat(FormatDraft&& format) override {
+        ++calls;
+        elements += format.elements.size();
+    }
+    size_t calls = 0;
+    size_t elements = 0;
+};
+
+using ParseFunction = void (*)(Scanner&, SymbolTable&, Diagnostics&, FormatBuilder&);
+
+// What a compile does around its parser, with the parser given: both parsers run in the same
+// frame over the same text.
+bool parseWith(ParseFunction parse, const std::string& text, CompileHost& host,
+               CountingBuilder& builder) {
+    Diagnostics diagnostics(host);
+    SymbolTable symbols(diagnostics);
+    symbols.start();
+    MemoryInput input(text);
+    Scanner scanner(input, symbols, diagnostics);
+    parse(scanner, symbols, diagnostics, builder);
+    symbols.end();
+    return diagnostics.worstSeverity() < 2;
+}
+
+void parse(benchmark::State& state, ParseFunction parser) {
+    const std::string& text = formatText(static_cast<int>(state.range(0)));
+    CompileHost host;
+    // Both parsers must make the same formats of the text, or the times compare nothing.
+    CountingBuilder table;
+    CountingBuilder recursive;
+    if (!parseWith(&parseFormatFile, text, host, table) ||
+        !parseWith(&bench::recursive::parseFormatFile, text, host, recursive) ||
+        table.calls != recursive.calls || table.elements != recursive.elements) {
+        state.SkipWithError("the parsers do not read the text alike");
+        return;
+    }
+    for (auto _ : state) {
+        CountingBuilder builder;
+        if (!parseWith(parser, text, host, builder) || builder.calls != table.calls) {
+            state.SkipWithError("the format file does not parse");
+            break;
+        }
+        benchmark::DoNotOptimize(builder.elements);
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
+}
+
+void BM_ParseTable(benchmark::State& state) {
+    parse(state, &parseFormatFile);
+}
+
+void BM_ParseRecursive(benchmark::State& state) {
+    parse(state, &bench::recursive::parseFormatFile);
+}
+
 BENCHMARK(BM_Compile)->Arg(1)->Arg(16)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ScanOnly)->Arg(1)->Arg(16)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ParseTable)->Arg(1)->Arg(16)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ParseRecursive)->Arg(1)->Arg(16)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
+
+int main(int argc, char** argv) {
+    // A compile is the scan and the parse with its actions: at most 1.8 times the scan alone;
+    // and the table-driven parser no slower than the recursive one it replaced. Run with
+    // --benchmark_enable_random_interleaving=true to pair the runs on a busy machine.
+    return bench::RunWithRatios(argc, argv,
+                                {
+                                    {"BM_Compile/1", "BM_ScanOnly/1", 1.8},
+                                    {"BM_Compile/16", "BM_ScanOnly/16", 1.8},
+                                    {"BM_ParseTable/1", "BM_ParseRecursive/1", 1.0},
+                                    {"BM_ParseTable/16", "BM_ParseRecursive/16", 1.0},
+                                });
+}

@@ -70,7 +70,10 @@ void OpenFormatFile(benchmark::State& state, bool oneType) {
             state.SkipWithError("the generated format file did not open");
             break;
         }
-        GlobalFormatManager.CloseFormatFile(handle);
+        if (GlobalFormatManager.CloseFormatFile(handle) != FMT_OK) {
+            state.SkipWithError("the format file did not close");
+            break;
+        }
     }
     state.counters["formats"] = n;
     state.counters["per_format"] = benchmark::Counter(
@@ -93,8 +96,8 @@ int main(int argc, char** argv) {
     // Time per format at 16x (and 4x) the size against 1x: flat is 1.0.
     return bench::RunWithRatios(argc, argv,
                                 {
-                                    {"BM_OpenOneType/4", "BM_OpenOneType/1", 1.5, 4},
-                                    {"BM_OpenOneType/16", "BM_OpenOneType/1", 1.5, 16},
+                                    {"BM_OpenOneType/4", "BM_OpenOneType/1", 1.2, 4},
+                                    {"BM_OpenOneType/16", "BM_OpenOneType/1", 1.2, 16},
                                     {"BM_OpenManyTypes/4", "BM_OpenManyTypes/1", 1.5, 4},
                                     {"BM_OpenManyTypes/16", "BM_OpenManyTypes/1", 1.5, 16},
                                 });

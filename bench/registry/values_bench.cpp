@@ -1,5 +1,6 @@
-// Benchmark: one write into a key of 500 to 8,000 values; the time per value stays flat when
-// reading and writing a hive grows linearly with its values.
+// Benchmark: one write into a key of 500 to 8,000 values; the CPU time per value stays flat when
+// reading and writing a hive grows linearly with its values. Timed in wall-clock time: a write
+// also waits for its file to reach the disk, which CPU time leaves out.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
@@ -7,6 +8,7 @@
 #include <fstream>
 #include <string>
 
+#include "bench/ratio_reporter.h"
 #include "platform/registry.h"
 
 namespace {
@@ -55,10 +57,18 @@ void BM_WriteIntoKeyWithManyValues(benchmark::State& state) {
         return;
     }
     uint32_t n = 0;
+    int next = 0;
     for (auto _ : state) {
         // Each write reads the hive, changes one value and writes the hive again.
-        key.setDword("Value " + std::to_string(n % values), n);
+        if (reg::Result rc = key.setDword("Value " + std::to_string(next), n);
+            rc != reg::kSuccess) {
+            state.SkipWithError(("the write failed with " + std::to_string(rc)).c_str());
+            break;
+        }
         ++n;
+        if (++next == values) {
+            next = 0;
+        }
     }
     state.counters["values"] = values;
     state.counters["per_value"] = benchmark::Counter(
@@ -70,6 +80,23 @@ BENCHMARK(BM_WriteIntoKeyWithManyValues)
     ->Arg(2000)
     ->Arg(4000)
     ->Arg(8000)
+    ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
 
 }  // namespace
+
+int main(int argc, char** argv) {
+    // The wall-clock time of one write at 2x to 16x the values against 500: the two waits for
+    // the disk are the same for every size, the reading and writing of the hive grow with it
+    // (the CPU column shows that part alone).
+    using bench::Measure;
+    const char* base = "BM_WriteIntoKeyWithManyValues/500/real_time";
+    return bench::RunWithRatios(
+        argc, argv,
+        {
+            {"BM_WriteIntoKeyWithManyValues/1000/real_time", base, 0, 1, Measure::kRealTime},
+            {"BM_WriteIntoKeyWithManyValues/2000/real_time", base, 0, 1, Measure::kRealTime},
+            {"BM_WriteIntoKeyWithManyValues/4000/real_time", base, 0, 1, Measure::kRealTime},
+            {"BM_WriteIntoKeyWithManyValues/8000/real_time", base, 0, 1, Measure::kRealTime},
+        });
+}

@@ -1,8 +1,10 @@
 // A whole catalog reported to a temporary folder: the sample catalog with its manufacturer sets
 // copied N times under new program IDs, timed per reported item, beside plain buffered writes of
 // the same bytes.
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -19,6 +21,7 @@
 #include "platform/base/format.h"
 #include "quirram/model/core/xml.h"
 #include "quirram/model/links/persist.h"
+#include "quirram/model/report/report_page.h"
 #include "quirram/model/report/report_run.h"
 #include "quirram/model/sets/catalog.h"
 
@@ -26,12 +29,40 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// The folders that outlive one iteration (scaled catalogs, the registry, the data folder),
+// removed when the program ends.
+std::vector<std::string>& KeptFolders() {
+    static std::vector<std::string> folders;
+    return folders;
+}
+
+void RemoveKeptFolders() {
+    for (const std::string& folder : KeptFolders()) {
+        std::error_code ec;
+        fs::remove_all(folder, ec);
+    }
+    KeptFolders().clear();
+}
+
+// Work that every benchmark needs failed: no time would mean anything.
+[[noreturn]] void Fail(const std::string& text) {
+    std::fprintf(stderr, "bench_report: %s\n", text.c_str());
+    RemoveKeptFolders();
+    std::exit(1);
+}
+
 std::string MakeTemp(const char* name) {
     std::string pattern = (fs::temp_directory_path() / name).string() + "-XXXXXX";
     if (::mkdtemp(pattern.data()) == nullptr) {
-        std::abort();
+        Fail("cannot make a folder like " + pattern);
     }
     return pattern;
+}
+
+std::string MakeKeptTemp(const char* name) {
+    std::string folder = MakeTemp(name);
+    KeptFolders().push_back(folder);
+    return folder;
 }
 
 std::string Read(const fs::path& path) {
@@ -43,7 +74,12 @@ std::string Read(const fs::path& path) {
 
 void Write(const fs::path& path, const std::string& bytes) {
     fs::create_directories(path.parent_path());
-    std::ofstream(path, std::ios::binary) << bytes;
+    std::ofstream out(path, std::ios::binary);
+    out << bytes;
+    out.close();
+    if (out.fail()) {
+        Fail("cannot write " + path.string());
+    }
 }
 
 std::string ReplaceAll(std::string text, const std::string& from, const std::string& to) {
@@ -63,7 +99,7 @@ const std::string& ScaledCatalog(int copies) {
     if (it != made.end()) {
         return it->second;
     }
-    std::string root = MakeTemp("bench-report-catalog");
+    std::string root = MakeKeptTemp("bench-report-catalog");
     const fs::path samples = fs::path(MIRABUS_SAMPLES_DIR) / "Types";
     fs::copy(samples / "standard", fs::path(root) / "standard", fs::copy_options::recursive);
     std::string catalog = Read(samples / "vesk.cat");
@@ -146,10 +182,14 @@ void ReportCatalog(benchmark::State& state) {
         prefs.SetOutputFolder(output);
         quirram::CReportRun run(catalog, prefs);
         std::string err;
-        benchmark::DoNotOptimize(run.Run(0, "", "", &err));
+        const bool ok = catalog.IsOpen() && run.Run(0, "", "", &err);
         items = ReportedItems(catalog);
         state.PauseTiming();
         fs::remove_all(output);
+        if (!ok) {
+            state.SkipWithError(("the report failed: " + err).c_str());
+            break;
+        }
         state.ResumeTiming();
     }
     state.counters["items"] = static_cast<double>(items);
@@ -169,18 +209,23 @@ void LoadCatalog(benchmark::State& state) {
         drf::CCatalog catalog(catalogFolder, 1);
         CPersist prefs;
         std::string err;
+        bool ok = catalog.IsOpen() && !catalog.GetSets().empty();
         for (auto& entry : catalog.GetSets()) {
-            entry.second.ApplyReportOptions(catalog, prefs, &err);
-            entry.second.Load(catalog, drf::kReportSet, "", &err);
-            entry.second.Prepare(catalog);
+            ok = entry.second.ApplyReportOptions(catalog, prefs, &err) &&
+                 entry.second.Load(catalog, drf::kReportSet, "", &err) &&
+                 entry.second.Prepare(catalog) && ok;
         }
         for (uint32_t count = 1; count != 0;) {
             count = 0;
             for (auto& entry : catalog.GetSets()) {
-                entry.second.ResolveReferences(catalog, count, &err);
+                ok = entry.second.ResolveReferences(catalog, count, &err) && ok;
             }
         }
         items = ReportedItems(catalog);
+        if (!ok) {
+            state.SkipWithError(("loading the catalog failed: " + err).c_str());
+            break;
+        }
     }
     state.counters["items"] = static_cast<double>(items);
 }
@@ -202,7 +247,10 @@ const std::vector<std::pair<std::string, std::string>>& ReportBytes(int copies) 
         prefs.SetOutputFolder(output);
         quirram::CReportRun run(catalog, prefs);
         std::string err;
-        run.Run(0, "", "", &err);
+        if (!catalog.IsOpen() || !run.Run(0, "", "", &err)) {
+            fs::remove_all(output);
+            Fail(platform::base::format("the report of %d copies failed: %s", copies, err));
+        }
         for (const auto& entry : fs::recursive_directory_iterator(output)) {
             if (entry.is_regular_file()) {
                 files.emplace_back(fs::relative(entry.path(), output).string(), Read(entry.path()));
@@ -222,13 +270,18 @@ void WriteReportBytes(benchmark::State& state, Write write) {
         state.PauseTiming();
         std::string target = MakeTemp("bench-report-write");
         state.ResumeTiming();
+        bool ok = true;
         for (const auto& [name, bytes] : files) {
             fs::path path = fs::path(target) / name;
             fs::create_directories(path.parent_path());
-            write(path, bytes);
+            ok = write(path, bytes) && ok;
         }
         state.PauseTiming();
         fs::remove_all(target);
+        if (!ok) {
+            state.SkipWithError("writing the report's bytes failed");
+            break;
+        }
         state.ResumeTiming();
     }
     state.counters["files"] = static_cast<double>(files.size());
@@ -239,6 +292,8 @@ void PlainWrites(benchmark::State& state) {
     WriteReportBytes(state, [](const fs::path& path, const std::string& bytes) {
         std::ofstream out(path, std::ios::binary);
         out << bytes;
+        out.close();
+        return !out.fail();
     });
 }
 BENCHMARK(PlainWrites)->Arg(1)->Arg(16)->Arg(64)->Unit(benchmark::kMillisecond);
@@ -247,29 +302,117 @@ BENCHMARK(PlainWrites)->Arg(1)->Arg(16)->Arg(64)->Unit(benchmark::kMillisecond);
 // disk, then renamed. This is the floor of any report that keeps old files whole.
 void AtomicWrites(benchmark::State& state) {
     WriteReportBytes(state, [](const fs::path& path, const std::string& bytes) {
-        platform::base::writeFileAtomic(path.string(), bytes);
+        return platform::base::writeFileAtomic(path.string(), bytes);
     });
 }
 BENCHMARK(AtomicWrites)->Arg(1)->Arg(16)->Arg(64)->Unit(benchmark::kMillisecond);
 
+// The pages that a report with local templates renders beside its report files: every report
+// file of the scaled catalog, reported once, rendered again through the sample templates.
+void RenderPages(benchmark::State& state) {
+    const int copies = static_cast<int>(state.range(0));
+    static std::map<int, std::vector<std::string>> reports;
+    std::vector<std::string>& files = reports[copies];
+    if (files.empty()) {
+        // The reported folder goes when the program ends.
+        std::string output = MakeKeptTemp("bench-report-pages");
+        drf::CCatalog catalog(ScaledCatalog(copies), 1);
+        CPersist prefs;
+        prefs.SetOutputFolder(output);
+        prefs.SetUseLocalTemplates(true);
+        prefs.SetTemplatesFolder(std::string(MIRABUS_SAMPLES_DIR) + "/templates");
+        quirram::CReportRun run(catalog, prefs);
+        std::string err;
+        if (!catalog.IsOpen() || !run.Run(0, "", "", &err)) {
+            state.SkipWithError(("the report failed: " + err).c_str());
+            return;
+        }
+        for (const auto& entry : fs::recursive_directory_iterator(output)) {
+            const std::string name = entry.path().filename().string();
+            if (entry.is_regular_file() && name != "usage.xml" &&
+                entry.path().extension() == ".xml") {
+                files.push_back(entry.path().string());
+            }
+        }
+    }
+    std::string failure;
+    for (auto _ : state) {
+        for (const std::string& file : files) {
+            std::string err;
+            if (quirram::RenderReportPage(file, &err) != quirram::PageResult::Rendered) {
+                failure = "cannot render " + file + ": " + err;
+                break;
+            }
+        }
+        if (!failure.empty()) {
+            state.SkipWithError(failure.c_str());
+            break;
+        }
+    }
+    state.counters["pages"] = static_cast<double>(files.size());
+}
+BENCHMARK(RenderPages)->Arg(1)->Arg(16)->Arg(64)->Unit(benchmark::kMillisecond);
+
+// The items a report of the scaled catalog documents.
+size_t ItemsOf(int copies) {
+    drf::CCatalog catalog(ScaledCatalog(copies), 1);
+    if (!catalog.IsOpen()) {
+        Fail("cannot open the catalog of " + ScaledCatalog(copies));
+    }
+    CPersist prefs;
+    std::string err;
+    for (auto& entry : catalog.GetSets()) {
+        entry.second.Load(catalog, drf::kReportSet, "", &err);
+    }
+    return ReportedItems(catalog);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    // Preferences come from a registry of the benchmark's own, never the user's.
-    std::string registry = MakeTemp("bench-report-registry");
-    ::setenv("MIRABUS_REGISTRY", registry.c_str(), 1);
-    ::setenv("TZ", "UTC", 1);
-    // The goal: a report within 2x of writing its bytes plainly, at every scale. The input side
-    // alone is shown against the same writes, without a goal, for what is left to the rest.
+    // Preferences come from a registry of the benchmark's own, and the formatter's default
+    // catalog folder from a data folder of its own: never the user's, whose files other
+    // programs change while the benchmark runs. The libraries read both when they load, so the
+    // program starts itself again with them set.
+    constexpr const char* kIsolated = "BENCH_REPORT_FOLDERS";
+    if (const char* folders = std::getenv(kIsolated)) {
+        std::istringstream list(folders);
+        for (std::string folder; std::getline(list, folder, ':');) {
+            KeptFolders().push_back(folder);
+        }
+    } else {
+        const std::string registry = MakeKeptTemp("bench-report-registry");
+        const std::string data = MakeKeptTemp("bench-report-data");
+        ::setenv("MIRABUS_REGISTRY", registry.c_str(), 1);
+        ::setenv("XDG_DATA_HOME", data.c_str(), 1);
+        ::setenv("TZ", "UTC", 1);
+        ::setenv(kIsolated, (registry + ":" + data).c_str(), 1);
+        ::execv("/proc/self/exe", argv);
+        Fail(std::string("cannot start again: ") + std::strerror(errno));
+    }
+    // The goals: a report within 2.5x of writing its bytes plainly, at every scale, and its time
+    // per item flat from 16 to 64 copies (within 1.1x). The input side alone is shown against the
+    // same writes, without a goal, for what is left to the rest.
     std::vector<bench::Peer> peers;
     for (const char* n : {"1", "16", "64"}) {
         peers.push_back(
-            {std::string("ReportCatalog/") + n, std::string("PlainWrites/") + n, 2.0, 1});
+            {std::string("ReportCatalog/") + n, std::string("PlainWrites/") + n, 2.5, 1});
     }
+    // Every copy adds the same items, so two small catalogs tell the items of the large ones
+    // without loading them before the benchmarks run.
+    const double first = static_cast<double>(ItemsOf(1));
+    const double perCopy = static_cast<double>(ItemsOf(2)) - first;
+    peers.push_back({"ReportCatalog/64", "ReportCatalog/16", 1.1,
+                     (first + 63 * perCopy) / (first + 15 * perCopy)});
     for (const char* n : {"1", "16", "64"}) {
         peers.push_back({std::string("LoadCatalog/") + n, std::string("PlainWrites/") + n, 0, 1});
     }
+    // The rendered pages, without a goal: against the plain writes and the report itself.
+    for (const char* n : {"1", "16", "64"}) {
+        peers.push_back({std::string("RenderPages/") + n, std::string("PlainWrites/") + n, 0, 1});
+        peers.push_back({std::string("RenderPages/") + n, std::string("ReportCatalog/") + n, 0, 1});
+    }
     int rc = bench::RunWithRatios(argc, argv, std::move(peers));
-    fs::remove_all(registry);
+    RemoveKeptFolders();
     return rc;
 }

@@ -48,7 +48,7 @@ int main(int argc, char** argv) {
             {"BM_SemTakeGiveMutex", "BM_PthreadRecursiveMutexLockUnlock", 0, 1, Measure::kRealTime},
             {"BM_SemTakeGiveBinary", "BM_PthreadMutexLockUnlock", 0, 1, Measure::kRealTime},
             {"BM_BinarySemContended", "BM_PthreadMutexContended", 1.5, 1, Measure::kRealTime},
-            {"BM_MutexSemContended", "BM_PthreadMutexContended", 0, 1, Measure::kRealTime},
+            {"BM_MutexSemContended", "BM_PthreadMutexContended", 1.5, 1, Measure::kRealTime},
             {"BM_BinarySemPingPong", "BM_CondVarPingPong", 0, 1, Measure::kRealTime},
             {"BM_MsgQueueThroughput", "BM_PlainQueueThroughput", 0, 1, Measure::kRealTime},
         });

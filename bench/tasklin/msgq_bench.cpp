@@ -3,6 +3,7 @@
 #include <benchmark/benchmark.h>
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstring>
 #include <deque>
@@ -15,6 +16,8 @@ namespace {
 
 constexpr int kBatch = 1000;
 constexpr int kMessageSize = 16;
+// A receive waits this long at most: a message that never comes stops the benchmark.
+constexpr int32_t kReceiveLimitMs = 60000;
 
 /// The other side: on each go it sends one batch, until told to stop.
 template <typename Queue>
@@ -23,6 +26,7 @@ struct Sender {
     SEM_ID go = semBCreatez(0, 0);
     std::atomic<bool> stop{false};
     std::atomic<bool> done{false};
+    std::atomic<bool> failed{false};  // a send failed
 
     static int32_t run(intptr_t self, intptr_t, intptr_t, intptr_t, intptr_t, intptr_t, intptr_t,
                        intptr_t, intptr_t, intptr_t) {
@@ -35,16 +39,19 @@ struct Sender {
                 break;
             }
             for (int i = 0; i < kBatch; ++i) {
-                s.queue->send(message, kMessageSize);
+                if (!s.queue->send(message, kMessageSize)) {
+                    s.failed.store(true, std::memory_order_release);
+                }
             }
         }
         s.done.store(true, std::memory_order_release);
         return 0;
     }
 
-    void start() {
-        taskSpawn("sender", 150, 0, 0, &Sender::run, reinterpret_cast<intptr_t>(this), 0, 0, 0, 0,
-                  0, 0, 0, 0, 0);
+    bool start() {
+        return go != nullptr &&
+               taskSpawn("sender", 150, 0, 0, &Sender::run, reinterpret_cast<intptr_t>(this), 0, 0,
+                         0, 0, 0, 0, 0, 0, 0) != -1;
     }
     void finish() {
         stop.store(true, std::memory_order_release);
@@ -60,8 +67,10 @@ struct Sender {
 struct LibraryQueue {
     MSG_Q_ID q = msgQCreate(kBatch, kMessageSize, 0);
     ~LibraryQueue() { msgQDelete(q); }
-    void send(const unsigned char* m, int n) { msgQSend(q, m, n); }
-    int receive(unsigned char* m, int n) { return msgQReceive(q, m, n, WAIT_FOREVER); }
+    bool ready() const { return q != nullptr; }
+    bool send(const unsigned char* m, int n) { return msgQSend(q, m, n) == 0; }
+    /// The length received, or -1 after the time limit.
+    int receive(unsigned char* m, int n) { return msgQReceive(q, m, n, kReceiveLimitMs); }
 };
 
 /// A plain queue: each message a heap copy in a deque, one mutex, one condition variable.
@@ -69,17 +78,23 @@ struct PlainQueue {
     std::mutex m;
     std::condition_variable cv;
     std::deque<std::vector<unsigned char>> messages;
-    void send(const unsigned char* bytes, int n) {
+    bool ready() const { return true; }
+    bool send(const unsigned char* bytes, int n) {
         std::vector<unsigned char> copy(bytes, bytes + n);
         std::lock_guard<std::mutex> lock(m);
         messages.push_back(std::move(copy));
         cv.notify_one();
+        return true;
     }
     int receive(unsigned char* bytes, int n) {
         std::vector<unsigned char> message;
         {
             std::unique_lock<std::mutex> lock(m);
-            cv.wait(lock, [&] { return !messages.empty(); });
+            // The clock is read only when there is a wait, as the library's queue does.
+            if (messages.empty() && !cv.wait_for(lock, std::chrono::milliseconds(kReceiveLimitMs),
+                                                 [&] { return !messages.empty(); })) {
+                return -1;
+            }
             message = std::move(messages.front());
             messages.pop_front();
         }
@@ -95,13 +110,26 @@ void throughput(benchmark::State& state) {
     Queue queue;
     Sender<Queue> sender;
     sender.queue = &queue;
-    sender.start();
+    if (!queue.ready() || !sender.start()) {
+        state.SkipWithError("the queue or the sender task did not start");
+        semDelete(sender.go);
+        return;
+    }
     unsigned char message[kMessageSize];
     for (auto _ : state) {
-        semGive(sender.go);
-        for (int i = 0; i < kBatch; ++i) {
-            benchmark::DoNotOptimize(queue.receive(message, kMessageSize));
+        if (semGive(sender.go) != 0) {
+            state.SkipWithError("semGive failed");
+            break;
         }
+        int received = kMessageSize;
+        for (int i = 0; i < kBatch && received == kMessageSize; ++i) {
+            received = queue.receive(message, kMessageSize);
+        }
+        if (received != kMessageSize || sender.failed.load(std::memory_order_acquire)) {
+            state.SkipWithError("a message was not sent or not received whole");
+            break;
+        }
+        benchmark::DoNotOptimize(message);
     }
     sender.finish();
     state.SetItemsProcessed(state.iterations() * kBatch);

@@ -12,11 +12,18 @@
 
 namespace {
 
+// Every timed call is checked: a benchmark whose calls fail stops with an error.
+#define CHECKED(call, what)                  \
+    if ((call) != 0) {                       \
+        state.SkipWithError(what " failed"); \
+        break;                               \
+    }
+
 void BM_PthreadMutexLockUnlock(benchmark::State& state) {
     pthread_mutex_t m = PTHREAD_MUTEX_INITIALIZER;
     for (auto _ : state) {
-        pthread_mutex_lock(&m);
-        pthread_mutex_unlock(&m);
+        CHECKED(pthread_mutex_lock(&m), "pthread_mutex_lock");
+        CHECKED(pthread_mutex_unlock(&m), "pthread_mutex_unlock");
     }
     pthread_mutex_destroy(&m);
 }
@@ -29,8 +36,8 @@ void BM_PthreadRecursiveMutexLockUnlock(benchmark::State& state) {
     pthread_mutexattr_settype(&attr, PTHREAD_MUTEX_RECURSIVE);
     pthread_mutex_init(&m, &attr);
     for (auto _ : state) {
-        pthread_mutex_lock(&m);
-        pthread_mutex_unlock(&m);
+        CHECKED(pthread_mutex_lock(&m), "pthread_mutex_lock");
+        CHECKED(pthread_mutex_unlock(&m), "pthread_mutex_unlock");
     }
     pthread_mutex_destroy(&m);
     pthread_mutexattr_destroy(&attr);
@@ -39,9 +46,13 @@ BENCHMARK(BM_PthreadRecursiveMutexLockUnlock);
 
 void BM_SemTakeGiveMutex(benchmark::State& state) {
     SEM_ID m = semMCreatez(9);
+    if (m == nullptr) {
+        state.SkipWithError("semMCreatez failed");
+        return;
+    }
     for (auto _ : state) {
-        semTake(m, WAIT_FOREVER);
-        semGive(m);
+        CHECKED(semTake(m, WAIT_FOREVER), "semTake");
+        CHECKED(semGive(m), "semGive");
     }
     semDelete(m);
 }
@@ -49,9 +60,13 @@ BENCHMARK(BM_SemTakeGiveMutex);
 
 void BM_SemTakeGiveBinary(benchmark::State& state) {
     SEM_ID b = semBCreatez(0, 1);
+    if (b == nullptr) {
+        state.SkipWithError("semBCreatez failed");
+        return;
+    }
     for (auto _ : state) {
-        semTake(b, WAIT_FOREVER);
-        semGive(b);
+        CHECKED(semTake(b, WAIT_FOREVER), "semTake");
+        CHECKED(semGive(b), "semGive");
     }
     semDelete(b);
 }
@@ -60,22 +75,23 @@ BENCHMARK(BM_SemTakeGiveBinary);
 // Four threads take turns at one lock around a one-line critical section.
 constexpr int kContenders = 4;
 
+// Each lock answers 0 on success, as the calls under it do.
 struct PthreadLock {
     pthread_mutex_t m = PTHREAD_MUTEX_INITIALIZER;
-    void lock() { pthread_mutex_lock(&m); }
-    void unlock() { pthread_mutex_unlock(&m); }
+    int lock() { return pthread_mutex_lock(&m); }
+    int unlock() { return pthread_mutex_unlock(&m); }
 };
 
 struct BinarySemLock {
     SEM_ID sem = semBCreatez(0, 1);
-    void lock() { semTake(sem, WAIT_FOREVER); }
-    void unlock() { semGive(sem); }
+    int lock() { return sem == nullptr ? -1 : semTake(sem, WAIT_FOREVER); }
+    int unlock() { return semGive(sem); }
 };
 
 struct MutexSemLock {
     SEM_ID sem = semMCreatez(9);
-    void lock() { semTake(sem, WAIT_FOREVER); }
-    void unlock() { semGive(sem); }
+    int lock() { return sem == nullptr ? -1 : semTake(sem, WAIT_FOREVER); }
+    int unlock() { return semGive(sem); }
 };
 
 template <typename Lock>
@@ -83,10 +99,10 @@ void contend(benchmark::State& state) {
     static Lock lock;  // one for all the threads of the benchmark, for the whole run
     static uint64_t counter = 0;
     for (auto _ : state) {
-        lock.lock();
+        CHECKED(lock.lock(), "taking the lock");
         ++counter;
         benchmark::DoNotOptimize(counter);
-        lock.unlock();
+        CHECKED(lock.unlock(), "giving the lock");
     }
 }
 
@@ -131,11 +147,17 @@ int32_t semPeer(intptr_t a, intptr_t, intptr_t, intptr_t, intptr_t, intptr_t, in
 
 void BM_BinarySemPingPong(benchmark::State& state) {
     SemPair pair;
-    taskSpawn("pong", kPeerPriority, 0, 0, semPeer, reinterpret_cast<intptr_t>(&pair), 0, 0, 0, 0,
-              0, 0, 0, 0, 0);
+    if (pair.ping == nullptr || pair.pong == nullptr ||
+        taskSpawn("pong", kPeerPriority, 0, 0, semPeer, reinterpret_cast<intptr_t>(&pair), 0, 0, 0,
+                  0, 0, 0, 0, 0, 0) == -1) {
+        state.SkipWithError("the peer task did not start");
+        semDelete(pair.ping);
+        semDelete(pair.pong);
+        return;
+    }
     for (auto _ : state) {
-        semGive(pair.ping);
-        semTake(pair.pong, WAIT_FOREVER);
+        CHECKED(semGive(pair.ping), "semGive");
+        CHECKED(semTake(pair.pong, WAIT_FOREVER), "semTake");
     }
     pair.stop.store(true, std::memory_order_release);
     semGive(pair.ping);
@@ -179,8 +201,11 @@ int32_t condPeer(intptr_t a, intptr_t, intptr_t, intptr_t, intptr_t, intptr_t, i
 
 void BM_CondVarPingPong(benchmark::State& state) {
     CondPair p;
-    taskSpawn("pong", kPeerPriority, 0, 0, condPeer, reinterpret_cast<intptr_t>(&p), 0, 0, 0, 0, 0,
-              0, 0, 0, 0);
+    if (taskSpawn("pong", kPeerPriority, 0, 0, condPeer, reinterpret_cast<intptr_t>(&p), 0, 0, 0, 0,
+                  0, 0, 0, 0, 0) == -1) {
+        state.SkipWithError("the peer task did not start");
+        return;
+    }
     for (auto _ : state) {
         std::unique_lock<std::mutex> lock(p.m);
         p.ping = true;

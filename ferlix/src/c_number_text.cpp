@@ -253,6 +253,20 @@ inline const char* MoreDigits(const char* p, const char* last, uint64_t* digits)
     return p;
 }
 
+// MoreDigits up to the first byte that is no digit, as a terminator is none.
+inline const char* DigitsAt(const char* p, uint64_t* digits) {
+    uint64_t d = *digits;
+    for (;; ++p) {
+        unsigned digit = static_cast<unsigned char>(*p) - unsigned{'0'};
+        if (digit > 9) {
+            break;
+        }
+        d = d * 10 + digit;
+    }
+    *digits = d;
+    return p;
+}
+
 // Digits with at most one point and no exponent, at most 15 of them: the digits make an integer
 // and the decimals a power of ten that doubles hold exactly, so one division rounds as strtod
 // does. Null for anything else.
@@ -385,6 +399,43 @@ double ReadDouble(std::string_view text, char decimalPoint, std::size_t* used, b
         *overflow = beyond;
     }
     return v;
+}
+
+double ReadDoubleAt(const char* text, char decimalPoint, std::size_t* used, bool* overflow) {
+    // The short plain decimal as ShortDecimal reads it, up to the first byte that is none of
+    // its characters (the terminator is none), so the text needs no measuring.
+    if (decimalPoint == '.') {
+        const char* p = text;
+        while (IsCSpace(*p)) {
+            ++p;
+        }
+        const bool negative = *p == '-';
+        p += *p == '+' || *p == '-';
+        if (!(p[0] == '0' && (p[1] == 'x' || p[1] == 'X'))) {
+            const char* first = p;
+            uint64_t digits = 0;
+            p = DigitsAt(p, &digits);
+            std::ptrdiff_t count = p - first;
+            std::ptrdiff_t decimals = 0;
+            if (*p == '.') {
+                const char* fraction = ++p;
+                p = DigitsAt(p, &digits);
+                decimals = p - fraction;
+                count += decimals;
+            }
+            if (count > 0 && count <= 15 && *p != 'e' && *p != 'E') {
+                const double value = static_cast<double>(digits) / kPow10[decimals];
+                if (used != nullptr) {
+                    *used = static_cast<std::size_t>(p - text);
+                }
+                if (overflow != nullptr) {
+                    *overflow = false;
+                }
+                return negative ? -value : value;
+            }
+        }
+    }
+    return ReadDouble(text, decimalPoint, used, overflow);
 }
 
 }  // namespace ferlix

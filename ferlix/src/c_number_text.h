@@ -22,4 +22,9 @@ void AppendGeneral(std::string& out, double v, int precision, char decimalPoint 
 double ReadDouble(std::string_view text, char decimalPoint, std::size_t* used,
                   bool* overflow = nullptr);
 
+/// ReadDouble over a terminated text, whose length it needs only for the forms other than a
+/// short plain decimal with the C point.
+double ReadDoubleAt(const char* text, char decimalPoint, std::size_t* used,
+                    bool* overflow = nullptr);
+
 }  // namespace ferlix

@@ -221,8 +221,9 @@ bool IsBlank(char c) {
 }
 
 // ReadBefore's search, apart so that the usual literal costs no call.
-[[gnu::noinline]] double SearchBefore(std::string_view input, std::string_view literal, char point,
+[[gnu::noinline]] double SearchBefore(const char* text, std::string_view literal, char point,
                                       double v, std::size_t* used, bool* overflow) {
+    const std::string_view input = text;
     // Mostly the number holds no character of the literal's first: one pass tells.
     const std::size_t n = *used;
     std::size_t first = 0;
@@ -240,7 +241,7 @@ bool IsBlank(char c) {
 }
 
 // v, read from input over *used bytes, read again up to the literal when it begins inside them.
-inline double ReadBefore(std::string_view input, std::string_view literal, char point, double v,
+inline double ReadBefore(const char* input, std::string_view literal, char point, double v,
                          std::size_t* used, bool* overflow) {
     if (literal.empty()) {
         return v;
@@ -260,19 +261,18 @@ inline double ReadBefore(std::string_view input, std::string_view literal, char 
 double ReadToLiteral(const fmtDataCtrl& request, const char* text, std::size_t* used,
                      bool* overflow) {
     const char point = ferlix::EngineLocaleSettings().DecimalPoint();
-    std::string_view input = text;
-    double v = ferlix::ReadDouble(input, point, used, overflow);
+    double v = ferlix::ReadDoubleAt(text, point, used, overflow);
     const fmtText* next = request.GetLookaheadSpecP();
     if (next == nullptr || *used == 0) {
         return v;
     }
     const fmtTextKind kind = next->GetKind();
     if (kind == FMT_TEXT_CONST) {
-        return ReadBefore(input, static_cast<const fmtTextConst*>(next)->Text(), point, v, used,
+        return ReadBefore(text, static_cast<const fmtTextConst*>(next)->Text(), point, v, used,
                           overflow);
     }
     if (kind == FMT_TEXT_LOCALE_SEPARATOR) {
-        return ReadBefore(input, next->GetText(), point, v, used, overflow);
+        return ReadBefore(text, next->GetText(), point, v, used, overflow);
     }
     return v;
 }
@@ -601,7 +601,7 @@ iFmtCode fmtTextFloat::UnFormat(fmtDataCtrl& request) {
         }
         int32_t value =
             uquad ? static_cast<int32_t>(static_cast<uint32_t>(r)) : static_cast<int32_t>(r);
-        rc = ferlix::WriteRawInt(*this, raw, len, value);
+        rc = ferlix::WriteRawInt(*this, t, raw, len, value);
     } else {
         if (validate && (v < -largest || v > largest || v < GetFlMin() || v > GetFlMax())) {
             return fail(FMT_ILLEGAL_DATA_ON_UNFORMAT);

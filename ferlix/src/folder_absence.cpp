@@ -10,8 +10,12 @@
 namespace ferlix {
 namespace {
 
+int64_t nanoseconds(const timespec& t) {
+    return static_cast<int64_t>(t.tv_sec) * 1000000000 + t.tv_nsec;
+}
+
 bool Settled(const timespec& t, const timespec& now) {
-    return t.tv_sec + FolderAbsence::kSettleSeconds < now.tv_sec;
+    return platform::base::settledBefore(nanoseconds(t), nanoseconds(now));
 }
 
 // True when the folder holds an entry of that name in any case; also when it cannot be read.

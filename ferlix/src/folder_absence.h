@@ -16,13 +16,10 @@ namespace ferlix {
 /// folder keeps its entries. Holds compares the folder's identity and times with what was seen.
 class FolderAbsence {
 public:
-    /// Folders changed this recently (seconds) are not trusted: a change within the same tick of
-    /// the file system's clock would leave their times as they were.
-    static constexpr time_t kSettleSeconds = 2;
-
     /// The absence of the path at `now` (the wall clock), or nothing when the path is relative,
-    /// holds "." or "..", exists, may exist under other case, or passes a folder changed within
-    /// kSettleSeconds of `now`.
+    /// holds "." or "..", exists, may exist under other case, or passes a folder whose last
+    /// change is not yet settled at `now` (platform::base::settledBefore): a change within the
+    /// same tick of the file system's clock would leave its times as they were.
     static std::optional<FolderAbsence> Observe(const std::string& path, const timespec& now);
     static std::optional<FolderAbsence> Observe(const std::string& path);
 

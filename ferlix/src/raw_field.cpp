@@ -92,32 +92,6 @@ bool ParseIndexedName(const std::string& text, std::string* name, int32_t* index
     return true;
 }
 
-int32_t BaseTypeSize(eNVTType type) {
-    switch (type) {
-        case NVT_CHAR:
-        case NVT_UCHAR:
-        case NVT_SHORT:
-        case NVT_USHORT:
-        case NVT_ENUM:
-        case NVT_BITF:
-            return 1;
-        case NVT_LONG:
-        case NVT_ULONG:
-            return 2;
-        case NVT_ARRAY:
-        case NVT_STRUCT:
-        case NVT_UNION:
-        case NVT_FLOAT:
-        case NVT_QUAD:
-        case NVT_UQUAD:
-            return 4;
-        case NVT_DOUBLE:
-            return 8;
-        default:
-            return 0;
-    }
-}
-
 bool IsSignedBaseType(eNVTType type) {
     return !(type == NVT_UCHAR || type == NVT_USHORT || type == NVT_ULONG || type == NVT_UQUAD);
 }
@@ -244,7 +218,11 @@ iFmtCode ReadRawReal(const fmtType& t, const unsigned char* raw, int32_t len, do
 }
 
 iFmtCode WriteRawInt(const fmtType& t, unsigned char* raw, int32_t len, int32_t value) {
-    eNVTType type = t.GetBaseType();
+    return WriteRawInt(t, t.GetBaseType(), raw, len, value);
+}
+
+iFmtCode WriteRawInt(const fmtType& t, eNVTType type, unsigned char* raw, int32_t len,
+                     int32_t value) {
     if (BaseTypeSize(type) == 0 || IsFloatBaseType(type) || type == NVT_ARRAY ||
         type == NVT_STRUCT || type == NVT_UNION) {
         return FMT_INCOMPATIBLE_SPEC;

@@ -21,7 +21,32 @@ int32_t SignExtendBitfield(bool isSigned, int32_t value, int size);
 /// untouched when the text has no "[" or no number follows it.
 bool ParseIndexedName(const std::string& text, std::string* name, int32_t* index);
 
-int32_t BaseTypeSize(eNVTType type);
+/// Inline: every value read or written asks it, often twice.
+inline int32_t BaseTypeSize(eNVTType type) {
+    switch (type) {
+        case NVT_CHAR:
+        case NVT_UCHAR:
+        case NVT_SHORT:
+        case NVT_USHORT:
+        case NVT_ENUM:
+        case NVT_BITF:
+            return 1;
+        case NVT_LONG:
+        case NVT_ULONG:
+            return 2;
+        case NVT_ARRAY:
+        case NVT_STRUCT:
+        case NVT_UNION:
+        case NVT_FLOAT:
+        case NVT_QUAD:
+        case NVT_UQUAD:
+            return 4;
+        case NVT_DOUBLE:
+            return 8;
+        default:
+            return 0;
+    }
+}
 bool IsSignedBaseType(eNVTType type);
 /// "CHAR" .. "DOUBLE", or null for a base type without a name.
 const char* BaseTypeName(eNVTType type);
@@ -42,6 +67,9 @@ iFmtCode ReadRawInt(const fmtType& t, const unsigned char* raw, int32_t len, int
 iFmtCode ReadRawReal(const fmtType& t, const unsigned char* raw, int32_t len, double* out);
 /// Writes an integer field; a bitfield keeps the other bits of its byte.
 iFmtCode WriteRawInt(const fmtType& t, unsigned char* raw, int32_t len, int32_t value);
+/// WriteRawInt with the field's base type already read (type is t's base type).
+iFmtCode WriteRawInt(const fmtType& t, eNVTType type, unsigned char* raw, int32_t len,
+                     int32_t value);
 /// Writes a FLOAT (narrowed) or DOUBLE field.
 iFmtCode WriteRawReal(const fmtType& t, unsigned char* raw, int32_t len, double value);
 /// WriteRawReal with the field's base type already read (type is t's base type).

@@ -213,6 +213,12 @@ TEST(CNumberText, ReadsWhatStrtodReads) {
         EXPECT_TRUE(SameDouble(v, expected.value)) << v << " " << expected.value;
         EXPECT_EQ(used, expected.used);
         EXPECT_EQ(overflow, expected.overflow);
+        used = 99;
+        overflow = !expected.overflow;
+        v = ferlix::ReadDoubleAt(text, '.', &used, &overflow);
+        EXPECT_TRUE(SameDouble(v, expected.value)) << "terminated: " << v;
+        EXPECT_EQ(used, expected.used);
+        EXPECT_EQ(overflow, expected.overflow);
     }
     // A long text past the short buffer, and a text that is not terminated where it ends.
     std::string longText = "1." + std::string(300, '3') + "e-2 rest";
@@ -250,6 +256,10 @@ TEST(CNumberText, DigitRunsReadAsStrtod) {
         double v = ferlix::ReadDouble(text, '.', &used);
         EXPECT_TRUE(SameDouble(v, expected.value)) << v << " " << expected.value;
         EXPECT_EQ(used, expected.used);
+        used = 99;
+        v = ferlix::ReadDoubleAt(text.c_str(), '.', &used);
+        EXPECT_TRUE(SameDouble(v, expected.value)) << "terminated: " << v;
+        EXPECT_EQ(used, expected.used);
     }
 }
 
@@ -278,10 +288,15 @@ TEST(CNumberText, SweepReadsAsStrtod) {
         std::size_t used = 0;
         bool overflow = false;
         double v = ferlix::ReadDouble(text, '.', &used, &overflow);
+        std::size_t usedAt = 0;
+        bool overflowAt = false;
+        double at = ferlix::ReadDoubleAt(text.c_str(), '.', &usedAt, &overflowAt);
         if (!SameDouble(v, expected.value) || used != expected.used ||
-            overflow != expected.overflow) {
-            ADD_FAILURE() << "'" << text << "': " << v << " used " << used << ", strtod "
-                          << expected.value << " used " << expected.used;
+            overflow != expected.overflow || !SameDouble(at, expected.value) ||
+            usedAt != expected.used || overflowAt != expected.overflow) {
+            ADD_FAILURE() << "'" << text << "': " << v << " used " << used << ", terminated " << at
+                          << " used " << usedAt << ", strtod " << expected.value << " used "
+                          << expected.used;
             return;
         }
     }
@@ -300,6 +315,9 @@ TEST(CNumberText, ReadsTheRegionalPointAndTheCOne) {
         SCOPED_TRACE(c.text);
         std::size_t used = 0;
         EXPECT_EQ(ferlix::ReadDouble(c.text, ',', &used), c.value);
+        EXPECT_EQ(used, c.used);
+        used = 0;
+        EXPECT_EQ(ferlix::ReadDoubleAt(c.text, ',', &used), c.value);
         EXPECT_EQ(used, c.used);
     }
     std::string longText = "2," + std::string(200, '5');

@@ -1,9 +1,6 @@
 // Fuzz target: a report folder whose usage hints and one report file come from the input,
 // opened, walked row by row with a hint stored, and saved.
-#include <unistd.h>
-
 #include <cstdint>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -12,18 +9,16 @@
 #include "null_ui.h"
 #include "pemlin/pml_doc.h"
 #include "pemlin/pml_ui.h"
+#include "pemlin/usage_file.h"
 #include "pemlin/xml_file.h"
+#include "platform/fuzz/work_folder.h"
 
 namespace {
 
 using pemlin::testing::NullUi;
 
 const std::string& folder() {
-    static const std::string path = [] {
-        std::string pattern =
-            (std::filesystem::temp_directory_path() / "pemlin-fuzz-XXXXXX").string();
-        return std::string(::mkdtemp(pattern.data()));
-    }();
+    static const std::string path = platform::fuzz::WorkFolder("pemlin-fuzz").string();
     return path;
 }
 
@@ -67,11 +62,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     doc.OnNewDocument();
     if (doc.OpenReportFolder(folder() + "/usage.xml")) {
         int budget = 200;
-        walk(doc, ui, doc.Tree().Root(), std::string(report.substr(0, 256)), budget);
+        // The text as typed into the editor, whose characters beyond Latin-1 become references.
+        const std::string typed = std::string(report.substr(0, 256));
+        walk(doc, ui, doc.Tree().Root(), data[0] & 4 ? pemlin::usage::editorText(typed) : typed,
+             budget);
         doc.Tree().StoreCurrent();
         doc.Tree().UpdateControl(doc.Dom());
         std::string err;
-        pemlin::SaveXmlFile(doc.Dom(), folder() + "/saved.xml", pugi::encoding_latin1, &err);
+        static const pugi::xml_encoding kEncodings[] = {pugi::encoding_latin1, pugi::encoding_utf8,
+                                                        pugi::encoding_utf16_le,
+                                                        pugi::encoding_utf32_be};
+        pemlin::SaveXmlFile(doc.Dom(), folder() + "/saved.xml", kEncodings[(data[0] >> 3) % 4],
+                            &err);
     }
     return 0;
 }

@@ -30,12 +30,27 @@
        folder, or the host of a hosted report). A report file lies one folder below that root;
        a report shown in the index page (zmp.js sets shown-in-page) takes the page's base, the
        root itself. Relative addresses keep whatever the root's name holds (non-ASCII, "#",
-       "%") out of the address. -->
+       "%") out of the address. A page rendered ahead of time (rendered-page) links the pages
+       of the other report files, which the report generator rendered beside them. -->
   <xsl:param name="shown-in-page" select="''"/>
+  <xsl:param name="rendered-page" select="''"/>
+  <!-- Where a rendered page goes back to, and the look of the templates put into it. -->
+  <xsl:param name="index-href" select="''"/>
+  <xsl:param name="inline-css" select="''"/>
 
   <xsl:template name="ref-address">
+    <xsl:variable name="relative" select="not(contains(@href, '://') or starts-with(@href, '/'))"/>
+    <xsl:variable name="file">
+      <xsl:choose>
+        <xsl:when test="contains(@href, '#')"><xsl:value-of select="substring-before(@href, '#')"/></xsl:when>
+        <xsl:otherwise><xsl:value-of select="@href"/></xsl:otherwise>
+      </xsl:choose>
+    </xsl:variable>
     <xsl:choose>
-      <xsl:when test="contains(@href, '://') or starts-with(@href, '/') or string($shown-in-page)">
+      <xsl:when test="$relative and string($rendered-page) and substring($file, string-length($file) - 3) = '.xml'">
+        <xsl:value-of select="concat('../', substring($file, 1, string-length($file) - 4), '.html', substring(@href, string-length($file) + 1))"/>
+      </xsl:when>
+      <xsl:when test="not($relative) or string($shown-in-page)">
         <xsl:value-of select="@href"/>
       </xsl:when>
       <xsl:otherwise><xsl:value-of select="concat('../', @href)"/></xsl:otherwise>

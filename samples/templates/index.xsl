@@ -13,9 +13,15 @@
     <html>
       <head>
         <title><xsl:value-of select="control/set"/>: <xsl:value-of select="control/group"/></title>
-        <link rel="stylesheet" type="text/css" href="{control/tools}/zmp.css"/>
+        <xsl:choose>
+          <xsl:when test="string($inline-css)"><style type="text/css"><xsl:value-of select="$inline-css" disable-output-escaping="yes"/></style></xsl:when>
+          <xsl:otherwise><link rel="stylesheet" type="text/css" href="{control/tools}/zmp.css"/></xsl:otherwise>
+        </xsl:choose>
       </head>
       <body>
+        <xsl:if test="string($index-href)">
+          <p class="back"><a href="{$index-href}">&#8592; Back to the index</a></p>
+        </xsl:if>
         <xsl:apply-templates select="control"/>
         <xsl:choose>
           <xsl:when test="items/*"><xsl:apply-templates select="items"/></xsl:when>

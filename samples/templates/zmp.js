@@ -1,5 +1,6 @@
-// Script of the report's index page: opens a set's report file in the page through its
-// stylesheet, and says why when the browser refuses to read it.
+// Script of the report's index page: opens the page that the report generator rendered from a
+// set's report file, or shows a report file that has none in the page through its stylesheet,
+// and says why when the browser refuses to read it.
 "use strict";
 
 var zmpIndexBody = null;
@@ -93,21 +94,90 @@ function zmpAddUsageHints(xml, xmlUrl) {
   }
 }
 
-// Shows the report file at xmlUrl, transformed by the stylesheet at xslUrl; the third
-// argument is kept for the index pages that pass one.
+// The folder of an address, with its final "/".
+function zmpFolder(url) {
+  var path = String(url).split("#")[0].split("?")[0];
+  return path.substring(0, path.lastIndexOf("/") + 1);
+}
+
+// An address of the report as this page reaches it. The page's base names the folder that the
+// report was written into (or will be hosted in); a page reached in another way (the output
+// folder served from a web server, a report for hosting read from disk) finds the same files
+// below its own folder.
+function zmpHere(url) {
+  try {
+    var absolute = new URL(url, document.baseURI).href;
+    var base = zmpFolder(new URL(document.baseURI).href);
+    var here = zmpFolder(window.location.href);
+    var elsewhere = new URL(base).protocol !== window.location.protocol ||
+      new URL(base).host !== window.location.host;
+    if (elsewhere && absolute.indexOf(base) === 0) {
+      return here + absolute.substring(base.length);
+    }
+    return absolute;
+  } catch (e) {
+    return url;
+  }
+}
+
+// The page that the report generator rendered beside a report file (the same name, ending
+// ".html"), or null. It renders through local templates only: a report that names remote
+// templates has none.
+function zmpRenderedPage(xmlUrl, xslUrl) {
+  if (/^[a-z][a-z0-9+.-]*:/i.test(xslUrl) && !/^file:/i.test(xslUrl)) {
+    return null;
+  }
+  var match = /^([^#?]*)\.xml$/i.exec(xmlUrl);
+  return match ? match[1] + ".html" : null;
+}
+
+// Whether a rendered page is there. A web server can be asked; a page on disk cannot be, and
+// the generator wrote one beside every report file it rendered.
+function zmpPageExists(url) {
+  if (!/^https?:/i.test(url) || new URL(url).origin !== window.location.origin) {
+    return true;
+  }
+  try {
+    var request = new XMLHttpRequest();
+    request.open("HEAD", url, false);
+    request.send(null);
+    return request.status >= 200 && request.status < 300;
+  } catch (e) {
+    return false;
+  }
+}
+
+// Shows the report file at xmlUrl: its rendered page when it has one, else the file itself
+// transformed in this page by the stylesheet at xslUrl; the third argument is kept for the
+// index pages that pass one.
 function Transform(xmlUrl, xslUrl, param) {
+  xmlUrl = zmpHere(xmlUrl);
+  xslUrl = xslUrl ? zmpHere(xslUrl) : xslUrl;
+  var rendered = zmpRenderedPage(xmlUrl, xslUrl);
+  if (rendered !== null && zmpPageExists(rendered)) {
+    window.location.href = rendered;
+    return;
+  }
   var xml;
   try {
     xml = zmpLoad(xmlUrl);
   } catch (e) {
+    // What works: with remote templates the page's script comes from the web, so the index
+    // page also reads from a web server; with local templates only a new report does.
+    var remote = rendered === null;
     zmpShow("Report not readable", zmpMessage(
       "<p>The browser did not let this page read the report file " + zmpEscape(xmlUrl) +
-      " (" + zmpEscape(e.message) + ").</p><p>Browsers keep a page opened from a disk from " +
-      "reading other files, and for the same reason show a report file opened from a disk as " +
-      "an empty page. To read the report, serve the output folder from a web server and open " +
-      "its index page there, or start the browser with access to local files allowed " +
-      "(Chromium: --allow-file-access-from-files).</p><p>The report file: <a href=\"" +
-      zmpEscape(xmlUrl) + "\">" + zmpEscape(xmlUrl) + "</a></p>"));
+      " (" + zmpEscape(e.message) + ").</p><p>A page opened from a disk may not read other " +
+      "files, and a report file opened from a disk shows as an empty page, because its " +
+      "stylesheet is another file. Where the templates are local, the report generator " +
+      "renders each report file to a page of its own beside it (the same name, ending " +
+      "\".html\"), which every browser opens from a disk; " + (remote ?
+      "this report names remote templates (" + zmpEscape(xslUrl) + "), so it has no such pages." :
+      "this report file has none (" + zmpEscape(rendered) + " is missing).") +
+      "</p><p>To read it, report again with local templates and open the new index page" +
+      (remote ? ", or put the output folder on a web server and open its index page there" : "") +
+      ".</p><p>The report file: <a href=\"" + zmpEscape(xmlUrl) + "\">" + zmpEscape(xmlUrl) +
+      "</a></p>"));
     return;
   }
   zmpAddUsageHints(xml, xmlUrl);
@@ -131,6 +201,15 @@ function Transform(xmlUrl, xslUrl, param) {
         while (body.firstChild) {
           content.appendChild(document.importNode(body.firstChild, true));
           body.removeChild(body.firstChild);
+        }
+        // Links of the report resolve against the page's base; reached in another way, the
+        // page finds their files below its own folder.
+        var anchors = content.getElementsByTagName("a");
+        for (var k = 0; k < anchors.length; ++k) {
+          var href = anchors[k].getAttribute("href");
+          if (href !== null && !/^[a-z][a-z0-9+.-]*:/i.test(href)) {
+            anchors[k].setAttribute("href", zmpHere(href));
+          }
         }
         zmpShow(page.title || title, content);
         return;

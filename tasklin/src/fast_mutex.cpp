@@ -31,7 +31,6 @@ bool FastMutex::lockSlow(int32_t c, int32_t timeout) {
 }
 
 void FastMutex::wakeOne() {
-    state_.store(0, std::memory_order_release);
     futexWake(state_, 1);
 }
 

@@ -39,7 +39,8 @@ public:
             return true;
         }
         owner_.store(0, std::memory_order_relaxed);
-        if (state_.fetch_sub(1, std::memory_order_release) != 1) {
+        // One write of the contended word: free at once, and a sleeper woken only when marked.
+        if (state_.exchange(0, std::memory_order_release) == 2) {
             wakeOne();
         }
         return true;

@@ -121,5 +121,5 @@ int main(int argc, char** argv) {
         return 0;
     }
     wxApp::SetInstance(new CAbaxenApp);
-    return wxEntry(argc, argv);
+    return platform::gui::runProgram(argc, argv);
 }

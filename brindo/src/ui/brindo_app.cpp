@@ -42,4 +42,4 @@ public:
 
 }  // namespace brindo
 
-wxIMPLEMENT_APP(brindo::CBrindoApp);
+MIRABUS_IMPLEMENT_APP(brindo::CBrindoApp)

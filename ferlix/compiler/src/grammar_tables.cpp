@@ -150,6 +150,9 @@ int ParseTables::pairCount() const {
 // the states that only reduce folded into the shifts that reach them.
 ParseTables::ParseTables() {
     const std::vector<GrammarRule>& rules = grammarRules();
+    for (const GrammarRule& r : rules) {
+        shapes_.push_back({static_cast<int16_t>(r.lhs), static_cast<int16_t>(r.rhs.size())});
+    }
     auto length = [&](int item) { return static_cast<int>(rules[item / kMaxLength].rhs.size()); };
     auto next = [&](int item) {  // the symbol after the dot, or -1
         const GrammarRule& r = rules[static_cast<size_t>(item / kMaxLength)];
@@ -332,9 +335,15 @@ ParseTables::ParseTables() {
     }
     listed_ = std::move(rows);
     defaults_ = std::move(defaults);
+    states_ = static_cast<int>(listed_.size());
     for (size_t s = 0; s < listed_.size(); ++s) {
         for (const ParseAction& a : listed_[s]) {
-            actions_.push_back(a.kind != ParseAction::Error ? a : defaults_[s]);
+            const ParseAction& taken = a.kind != ParseAction::Error ? a : defaults_[s];
+            if (taken.value < 0 || taken.value > kValueMask) {
+                ++conflicts_;  // cannot be kept: the grammar has outgrown the table
+            }
+            actions_.push_back(
+                static_cast<uint16_t>((taken.kind << kKindShift) | (taken.value & kValueMask)));
         }
     }
 }

@@ -50,6 +50,12 @@ struct GrammarRule {
 /// The grammar's rules by number; rule 0 is start: file END.
 const std::vector<GrammarRule>& grammarRules();
 
+/// What a reduction needs of its rule: the left-hand side and the number of symbols it pops.
+struct RuleShape {
+    int16_t lhs = 0;
+    int16_t length = 0;
+};
+
 /// One parser action.
 struct ParseAction {
     enum Kind : uint8_t { Error, Shift, ShiftReduce, Reduce };
@@ -66,12 +72,17 @@ public:
     static const ParseTables& get();
 
     ParseAction action(int state, int symbol) const {
-        if (state < 0 || state >= stateCount() || symbol < 0 || symbol >= kSymbolCount) {
+        if (state < 0 || state >= states_ || symbol < 0 || symbol >= kSymbolCount) {
             return {};
         }
-        return actions_[static_cast<size_t>(state) * kSymbolCount + static_cast<size_t>(symbol)];
+        const uint16_t code =
+            actions_[static_cast<size_t>(state) * kSymbolCount + static_cast<size_t>(symbol)];
+        return {static_cast<ParseAction::Kind>(code >> kKindShift), code & kValueMask};
     }
-    int stateCount() const { return static_cast<int>(defaults_.size()); }
+    int stateCount() const { return states_; }
+    /// The shape of a rule of grammarRules(), in a table of its own that a reduction reads
+    /// without reaching the rule's symbols.
+    RuleShape shape(int rule) const { return shapes_[static_cast<size_t>(rule)]; }
     /// The pairs of every state's list, its default pair included.
     int pairCount() const;
     /// Conflicts the construction met (the grammar has none).
@@ -82,7 +93,14 @@ private:
 
     std::vector<std::vector<ParseAction>> listed_;  // [state][symbol], Error where not listed
     std::vector<ParseAction> defaults_;
-    std::vector<ParseAction> actions_;  // [state * kSymbolCount + symbol], defaults filled in
+    // An action in two bytes, its kind above its value, so that the whole table stays in the
+    // nearest cache: states and rules number far below the value's limit.
+    static constexpr int kKindShift = 14;
+    static constexpr int kValueMask = (1 << kKindShift) - 1;
+
+    std::vector<uint16_t> actions_;  // [state * kSymbolCount + symbol], defaults filled in
+    std::vector<RuleShape> shapes_;  // by rule
+    int states_ = 0;
     int conflicts_ = 0;
 };
 

@@ -94,8 +94,7 @@ public:
           symbols_(symbols),
           diagnostics_(diagnostics),
           builder_(builder),
-          tables_(ParseTables::get()),
-          rules_(grammarRules()) {}
+          tables_(ParseTables::get()) {}
 
     void run() {
         scanner_.reset();
@@ -159,24 +158,60 @@ private:
         }
     }
 
+    // The rules whose value is their first symbol's, unchanged: the chains and the dropped
+    // trailing commas of the grammar.
+    static bool keepsFirst(int rule) {
+        switch (rule) {
+            case 19:
+            case 28:
+            case 30:
+            case 31:
+            case 43:
+            case 45:
+            case 53:
+            case 57:
+            case 60:
+            case 69:
+            case 74:
+                return true;
+            default:
+                return false;
+        }
+    }
+
     // Pops the rule's symbols, runs its action and gives its left-hand side to the parser.
     void reduce(int rule) {
         for (;;) {
-            const GrammarRule& r = rules_[static_cast<size_t>(rule)];
-            const size_t base = stack_.size() - r.rhs.size();
+            const RuleShape r = tables_.shape(rule);
+            const size_t length = static_cast<size_t>(r.length);
+            const size_t base = stack_.size() - length;
             state_ = stack_[base].state;
-            Value result = act(rule, Values{&stack_[base], r.rhs.size()});
-            stack_.resize(base);
-            if (rule == 0) {
+            if (keepsFirst(rule)) {
+                // The first entry becomes the left-hand side where it stands: its value moves
+                // nowhere (after an error nothing reads it).
+                stack_.resize(base + 1);
+                stack_[base].symbol = r.lhs;
+            } else if (length > 0 && rule != 0) {
+                // The value goes where the first popped entry stood, which already holds the
+                // state the left-hand side is pushed in.
+                Value result = act(rule, Values{&stack_[base], length});
+                stack_[base].value = std::move(result);
+                stack_[base].symbol = r.lhs;
+                stack_.resize(base + 1);
+            } else {
+                Value result = act(rule, Values{&stack_[base], length});
+                stack_.resize(base);
+                if (rule == 0) {
+                    stack_.emplace_back(r.lhs, state_, std::move(result));
+                    accepted_ = true;
+                    return;
+                }
+                if (!roomToShift()) {
+                    return;
+                }
                 stack_.emplace_back(r.lhs, state_, std::move(result));
-                accepted_ = true;
-                return;
             }
             const ParseAction go = tables_.action(state_, r.lhs);
-            if (!roomToShift()) {
-                return;
-            }
-            stack_.emplace_back(r.lhs, state_, std::move(result));
             if (go.kind == ParseAction::Shift) {
                 state_ = go.value;
                 return;
@@ -217,8 +252,9 @@ private:
         return p != nullptr ? std::move(*p) : T{};
     }
 
-    // The rule's action over the values of its symbols. The scanner's modes change whatever
-    // happened before; everything else is built only while no error has been reported.
+    // The rule's action over the values of its symbols (rules that keep their first value have
+    // none). The scanner's modes change whatever happened before; everything else is built only
+    // while no error has been reported.
     Value act(int rule, Values v) {
         if ((rule >= 5 && rule <= 12) || rule == 82) {
             // The set statements end set mode; so does "set" as a field name, which entered it.
@@ -256,8 +292,6 @@ private:
                 }
                 return f;
             }
-            case 19:
-                return std::move(v[0]);
             case 20:
             case 21:
             case 22:
@@ -268,12 +302,6 @@ private:
                 return body(rule, v);
             case 27:
                 return std::move(v[1]);
-            case 28:
-            case 31:
-            case 43:
-                return std::move(v[0]);
-            case 53:
-                return std::move(v[0]);
             case 58:
                 return single(take<Argument>(v[0]));
             case 29:
@@ -283,9 +311,6 @@ private:
                 append(list, v[rule == 29 ? 2 : 1]);
                 return list;
             }
-            case 30:
-            case 57:
-                return std::move(v[0]);
             case 32:
                 return conditional(take<Condition>(v[1]), take<Elements>(v[3]),
                                    take<Elements>(v[5]));
@@ -297,12 +322,12 @@ private:
             case 36:
             case 37:
             case 38: {
-                TextElement e;
-                e.kind = rule == 38 ? ElementKind::Date : ElementKind::Time;
+                TextElement* e = nullptr;
+                Value out = oneElement(rule == 38 ? ElementKind::Date : ElementKind::Time, &e);
                 for (size_t i = 2; i < v.size(); i += 2) {
-                    e.fields.push_back(take<std::string>(v[i]));
+                    e->fields.push_back(take<std::string>(v[i]));
                 }
-                return single(std::move(e));
+                return out;
             }
             case 39:
                 return std::move(v[1]);
@@ -318,8 +343,6 @@ private:
                 append(list, v[1]);
                 return list;
             }
-            case 45:
-                return std::move(v[0]);
             case 46:
             case 47:
             case 48:
@@ -329,21 +352,16 @@ private:
                 static constexpr ElementKind kKinds[] = {ElementKind::Decimal, ElementKind::Char,
                                                          ElementKind::String,  ElementKind::Float,
                                                          ElementKind::Enum,    ElementKind::Hex};
-                TextElement e;
-                e.kind = kKinds[rule - 46];
-                return single(std::move(e));
+                return oneElement(kKinds[rule - 46]);
             }
             case 54: {
-                TextElement e;
-                e.kind = ElementKind::Const;
-                e.text = textOf(take<Terminal>(v[0]));
-                return single(std::move(e));
+                TextElement* e = nullptr;
+                Value out = oneElement(ElementKind::Const, &e);
+                e->text = textOf(take<Terminal>(v[0]));
+                return out;
             }
-            case 55: {
-                TextElement e;
-                e.kind = ElementKind::LocaleSeparator;
-                return single(std::move(e));
-            }
+            case 55:
+                return oneElement(ElementKind::LocaleSeparator);
             case 56: {
                 std::vector<Argument> list = take<std::vector<Argument>>(v[0]);
                 list.push_back(take<Argument>(v[2]));
@@ -355,8 +373,6 @@ private:
                 a.unitIndex = take<int32_t>(v[4]);
                 return a;
             }
-            case 60:
-                return std::move(v[0]);
             default:
                 return actArgumentsAndWords(rule, v);
         }
@@ -398,8 +414,6 @@ private:
                 path += take<std::string>(v[2]);
                 return path;
             }
-            case 69:
-                return std::move(v[0]);
             case 70:
             case 71: {
                 const size_t at = rule == 71 ? 1 : 0;
@@ -412,8 +426,6 @@ private:
             case 72:
             case 73:
                 return static_cast<int32_t>(rule == 72 ? Relation::Equal : Relation::NotEqual);
-            case 74:
-                return std::move(v[0]);
             case 75:
             case 76:
             case 77:
@@ -494,15 +506,27 @@ private:
         return format;
     }
 
-    static Elements conditional(Condition condition, Elements whenTrue, Elements whenFalse) {
-        TextElement e;
-        e.kind = ElementKind::Conditional;
-        e.conditionField = std::move(condition.field);
-        e.relation = condition.relation;
-        e.conditionValue = condition.value;
-        e.whenTrue = std::move(whenTrue);
-        e.whenFalse = std::move(whenFalse);
-        return single(std::move(e));
+    // A list of one element of the kind, made where it stays; *made (when given) is that
+    // element.
+    static Value oneElement(ElementKind kind, TextElement** made = nullptr) {
+        Value out(std::in_place_type<Elements>, 1);
+        TextElement& e = std::get<Elements>(out).front();
+        e.kind = kind;
+        if (made != nullptr) {
+            *made = &e;
+        }
+        return out;
+    }
+
+    static Value conditional(Condition condition, Elements whenTrue, Elements whenFalse) {
+        TextElement* e = nullptr;
+        Value out = oneElement(ElementKind::Conditional, &e);
+        e->conditionField = std::move(condition.field);
+        e->relation = condition.relation;
+        e->conditionValue = condition.value;
+        e->whenTrue = std::move(whenTrue);
+        e->whenFalse = std::move(whenFalse);
+        return out;
     }
 
     // Each conversion of the format string takes the next argument, in order.
@@ -530,7 +554,6 @@ private:
     Diagnostics& diagnostics_;
     FormatBuilder& builder_;
     const ParseTables& tables_;
-    const std::vector<GrammarRule>& rules_;
     std::vector<Entry> stack_;
     int state_ = 0;
     bool accepted_ = false;

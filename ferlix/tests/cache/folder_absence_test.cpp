@@ -1,5 +1,6 @@
 // Tests of the absence of a catalog folder and of the library's catalog opening that keeps it.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -66,10 +67,35 @@ TEST_F(FolderAbsenceTest, PathThroughAFileIsNoAbsence) {
     EXPECT_FALSE(FolderAbsence::Observe(Path("Mirabus/file/Types"), later));
 }
 
-TEST_F(FolderAbsenceTest, AFolderChangedJustNowIsNotTrusted) {
-    timespec now{};
-    ::clock_gettime(CLOCK_REALTIME, &now);
-    EXPECT_FALSE(FolderAbsence::Observe(Path("Mirabus/Types"), now));
+// A folder that other programs change every few seconds (a desktop's data folder) is trusted
+// once its last change lies past the tick of the file system's clock, not seconds later.
+TEST_F(FolderAbsenceTest, AFolderIsTrustedOnceItsLastChangeIsPastTheClockTick) {
+    struct stat st {};
+    ASSERT_EQ(::stat(Path("Mirabus").c_str(), &st), 0);
+    if (st.st_ctim.tv_nsec == 0 || st.st_mtim.tv_nsec == 0) {
+        GTEST_SKIP() << "the file system keeps whole seconds";
+    }
+    const timespec changed =
+        st.st_ctim.tv_sec > st.st_mtim.tv_sec ||
+                (st.st_ctim.tv_sec == st.st_mtim.tv_sec && st.st_ctim.tv_nsec > st.st_mtim.tv_nsec)
+            ? st.st_ctim
+            : st.st_mtim;
+    auto after = [&](long ms) {
+        timespec t = changed;
+        long long ns = static_cast<long long>(t.tv_nsec) + ms * 1000000LL;
+        t.tv_sec += static_cast<time_t>(ns / 1000000000LL);
+        t.tv_nsec = static_cast<long>(ns % 1000000000LL);
+        return t;
+    };
+    const struct {
+        long ms;
+        bool trusted;
+    } cases[] = {{0, false}, {10, false}, {200, true}, {1000, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.ms);
+        EXPECT_EQ(FolderAbsence::Observe(Path("Mirabus/Types"), after(c.ms)).has_value(),
+                  c.trusted);
+    }
 }
 
 TEST_F(FolderAbsenceTest, AnyChangeOfTheFolderEndsTheAbsence) {

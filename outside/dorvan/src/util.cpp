@@ -2,6 +2,8 @@
 #include "util.h"
 
 #include "platform/base/atomic_file.h"
+#include "platform/base/bounded_file.h"
+#include "platform/base/file_system.h"
 #include "platform/base/program_id_text.h"
 #include "texts.h"
 
@@ -21,7 +23,7 @@ namespace dorvan {
 namespace {
 
 // Files beyond this size are refused rather than read into memory.
-constexpr off_t kMaxFileSize = 64L * 1024 * 1024;
+constexpr uint64_t kMaxFileSize = uint64_t(64) << 20;
 
 int hexDigit(char ch) {
     if (ch >= '0' && ch <= '9')
@@ -308,28 +310,17 @@ VeskErrorCode writeErrorCode(int err) {
 
 namespace {
 
-// Checks an open descriptor the way every read does: a regular file within the size limit.
-VeskErrorCode checkRegular(int fd, struct stat& st) {
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
-        return VESK_ERR_SYSTEM;
-    if (st.st_size > kMaxFileSize)
-        return VESK_ERR_INTERNAL;
-    return VESK_OK;
-}
-
-void readAll(int fd, size_t size, std::string& content) {
-    content.clear();
-    content.resize(size);
-    size_t got = 0;
-    while (got < content.size()) {
-        ssize_t n = ::read(fd, content.data() + got, content.size() - got);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
+// The result code of a refused or failed open or read of an input file.
+VeskErrorCode inputErrorCode(const platform::base::BoundedRead& read) {
+    switch (read.refusal) {
+        case platform::base::ReadRefusal::NotRegular:
+            return VESK_ERR_SYSTEM;
+        case platform::base::ReadRefusal::TooLarge:
+            return VESK_ERR_INTERNAL;
+        case platform::base::ReadRefusal::None:
             break;
-        got += static_cast<size_t>(n);
     }
-    content.resize(got);
+    return read ? VESK_OK : readErrorCode(read.error);
 }
 
 void useSlashes(std::string& path) {
@@ -351,41 +342,33 @@ bool stampOf(std::string_view given, std::string& path, FileStamp& stamp) {
 }
 
 VeskErrorCode readFile(const std::string& path, std::string& content) {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return readErrorCode(errno);
-    struct stat st;
-    VeskErrorCode rc = checkRegular(fd, st);
-    if (rc == VESK_OK)
-        readAll(fd, static_cast<size_t>(st.st_size), content);
-    ::close(fd);
-    return rc;
+    return inputErrorCode(platform::base::readBoundedFile(platform::base::realFileSystem(), path,
+                                                          kMaxFileSize, &content));
 }
 
 InputFile::~InputFile() {
     if (fd_ >= 0)
-        ::close(fd_);
+        platform::base::realFileSystem().close(fd_);
 }
 
 VeskErrorCode InputFile::open(std::string_view given) {
     path_.assign(given);
     useSlashes(path_);
+    auto& fs = platform::base::realFileSystem();
+    platform::base::BoundedRead opened;
+    platform::base::FileStatus st;
     // Opening first costs one call for the usual path that exists as written; only a failing
     // one is matched again ignoring case, which answers the same path when nothing else fits.
-    fd_ = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd_ < 0) {
-        int err = errno;
+    fd_ = platform::base::openBoundedFile(fs, path_, kMaxFileSize, &opened, &st);
+    if (fd_ < 0 && opened.refusal == platform::base::ReadRefusal::None) {
         std::string resolved = resolvePath(path_);
         if (resolved == path_)
-            return readErrorCode(err);
+            return inputErrorCode(opened);
         path_ = std::move(resolved);
-        fd_ = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC);
-        if (fd_ < 0)
-            return readErrorCode(errno);
+        fd_ = platform::base::openBoundedFile(fs, path_, kMaxFileSize, &opened, &st);
     }
-    struct stat st;
-    if (VeskErrorCode rc = checkRegular(fd_, st))
-        return rc;
+    if (fd_ < 0)
+        return inputErrorCode(opened);
     stamp_ = platform::base::stampOf(st);
     return VESK_OK;
 }
@@ -393,8 +376,8 @@ VeskErrorCode InputFile::open(std::string_view given) {
 VeskErrorCode InputFile::read(std::string& content) {
     if (fd_ < 0)
         return VESK_ERR_SYSTEM;
-    readAll(fd_, static_cast<size_t>(stamp_.size), content);
-    return VESK_OK;
+    return inputErrorCode(platform::base::readOpenedFile(platform::base::realFileSystem(), fd_,
+                                                         kMaxFileSize, &content));
 }
 
 platform::base::FileSystem*& writerFileSystem() {

@@ -1,6 +1,5 @@
 // libFuzzer entry: any bytes as the type and profile files of a set give a tree or a refusal,
 // never a crash.
-#include <stdlib.h>
 #include <sys/stat.h>
 
 #include <cstddef>
@@ -9,13 +8,13 @@
 #include <string>
 
 #include "catalog_tree.h"
+#include "platform/fuzz/work_folder.h"
 
 namespace {
 
 const std::string& folder() {
     static const std::string dir = [] {
-        char name[] = "/tmp/plentor-fuzz-XXXXXX";
-        std::string d = mkdtemp(name) ? name : "/tmp";
+        std::string d = platform::fuzz::WorkFolder("plentor-fuzz").string();
         std::string sets = d + "/set";
         std::ofstream(d + "/vesk.cat")
             << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<catalog version=\"1.0\">\n"

@@ -1,14 +1,17 @@
 // Reading the catalog tree through the access library.
 #include "catalog_tree.h"
 
+#include <dirent.h>
 #include <sys/stat.h>
 
 #include <array>
 #include <cstring>
 #include <map>
+#include <memory>
 #include <tuple>
 
 #include "dorvan/dorvan.h"
+#include "platform/base/case.h"
 
 namespace plentor {
 
@@ -194,6 +197,26 @@ TreeNode setNode(const SetFiles& files, uint8_t scope) {
     return set;
 }
 
+/// The name of the catalog file in folder as the folder spells it ("" when there is none).
+std::string catalogFileName(const std::string& folder) {
+    std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(folder.c_str()), ::closedir);
+    if (!dir) {
+        return {};
+    }
+    while (const dirent* entry = ::readdir(dir.get())) {
+        if (platform::base::equalsNoCase(entry->d_name, "vesk.cat")) {
+            return entry->d_name;
+        }
+    }
+    return {};
+}
+
+/// Whether path names a regular file; looked at without opening it.
+bool isRegularFile(const std::string& path) {
+    struct stat st;
+    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
 }  // namespace
 
 std::string veskErrorText(int32_t code) {
@@ -219,6 +242,10 @@ bool readCatalogTree(const std::string& folder, TreeNode* root, std::string* err
             *err = "The folder does not exist.";
         } else if (rc == VESK_ERR_NOT_FOUND) {
             *err = "The folder holds no catalog (vesk.cat).";
+        } else if (const std::string name = catalogFileName(folder);
+                   !name.empty() && !isRegularFile(folder + "/" + name)) {
+            // The library refuses a FIFO or device in the catalog's place without naming it.
+            *err = "The catalog file " + name + " is not a regular file.";
         } else {
             *err = veskErrorText(rc);
         }

@@ -3,6 +3,7 @@
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 
 #include <array>
 #include <atomic>
@@ -195,6 +196,13 @@ TEST_F(ControlTest, WithoutACatalogTheTreeSaysWhy) {
     fs::create_directories(broken);
     fs::create_directories(dir_ + "/empty");
     std::ofstream(broken + "/vesk.cat") << "<catalog version=\"1.0\"><folder path=";
+    // A FIFO once made the open wait for a writer for ever; a device was read without end.
+    const std::string fifo = dir_ + "/fifo";
+    fs::create_directories(fifo);
+    ASSERT_EQ(::mkfifo((fifo + "/vesk.cat").c_str(), 0600), 0);
+    const std::string zero = dir_ + "/zero";
+    fs::create_directories(zero);
+    fs::create_symlink("/dev/zero", zero + "/VESK.CAT");
     struct Case {
         com::DISPID id;
         std::string folder;
@@ -205,6 +213,10 @@ TEST_F(ControlTest, WithoutACatalogTheTreeSaysWhy) {
          "No catalog is open (" + dir_ + "/nowhere: The folder does not exist.)"},
         {11, dir_ + "/empty",
          "No catalog is open (" + dir_ + "/empty: The folder holds no catalog (vesk.cat).)"},
+        {11, fifo,
+         "No catalog is open (" + fifo + ": The catalog file vesk.cat is not a regular file.)"},
+        {11, zero,
+         "No catalog is open (" + zero + ": The catalog file VESK.CAT is not a regular file.)"},
         {11, "", "No catalog is open (No catalog folder was given.)"},
         {12, "", "No catalog is open (No catalog folder was given.)"},
     };

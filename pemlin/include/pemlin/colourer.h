@@ -61,4 +61,18 @@ struct LineState {
 /// given. Line 0 starts from LineState{}.
 LineState colourLine(LineState in, std::string_view line, std::vector<ColourBlock>* blocks);
 
+/// A run of one colour as the editing control is given it: length characters that follow the
+/// run before.
+struct StyleRun {
+    int length;
+    int colour;
+    bool operator==(const StyleRun&) const = default;
+};
+
+/// Replaces *runs with the runs that colour a line of lineLength characters by its blocks, and
+/// its line end of lineEndLength characters as normal text: one styling call of the control
+/// each.
+void styleRuns(const std::vector<ColourBlock>& blocks, int lineLength, int lineEndLength,
+               std::vector<StyleRun>* runs);
+
 }  // namespace pemlin

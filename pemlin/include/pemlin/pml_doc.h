@@ -7,6 +7,7 @@
 #include <pugixml.hpp>
 
 #include "pemlin/pml_tree.h"
+#include "pemlin/xml_file.h"
 
 namespace pemlin {
 
@@ -45,9 +46,12 @@ public:
     std::string GetTitle() const;
 
 private:
+    /// Renders the report pages of the saved file's folder again; says so when that fails.
+    void RenderPagesAgain(const std::string& usagePath);
+
     CPmlUi& ui_;
     std::unique_ptr<pugi::xml_document> dom_;
-    pugi::xml_encoding encoding_ = pugi::encoding_latin1;
+    XmlForm form_;
     CPmlTree tree_;
     std::string path_;
     bool modified_ = false;

@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include <pugixml.hpp>
@@ -114,8 +115,9 @@ public:
     /// Drops the staged rows.
     void AbandonLoad();
 
-    /// Rewrites the control block of the shown dom before a save.
-    bool UpdateControl(pugi::xml_document& dom) const;
+    /// Rewrites the control block of the shown dom before a save; false with the reason in
+    /// *err when the phrase of the control block is no valid query.
+    bool UpdateControl(pugi::xml_document& dom, std::string* err = nullptr) const;
 
     /// The user selected row (null: none). Stores the text of the row being left when the
     /// document is modified and the text changed; false when that store failed: the message
@@ -136,6 +138,18 @@ public:
     std::string GetItemId(const CPmlTreeNode* row) const;
 
 private:
+    /// The rows of one level of ids (the children of an item row or of the root, seen through
+    /// headings) by label, each label with the first row that FindItem finds for it.
+    struct LevelKey {
+        const CPmlTreeNode* owner;
+        std::string label;
+        bool operator==(const LevelKey&) const = default;
+    };
+    struct LevelKeyHash {
+        size_t operator()(const LevelKey& k) const;
+    };
+    using RowIndex = std::unordered_map<LevelKey, CPmlTreeNode*, LevelKeyHash>;
+
     struct Rows {
         std::unique_ptr<CPmlTreeNode> root = std::make_unique<CPmlTreeNode>(kRowHeading);
         CPmlTreeNode* orphans = nullptr;
@@ -147,7 +161,9 @@ private:
 
     CPmlTreeNode* InsertNode(CPmlTreeNode* parent, std::unique_ptr<CPmlTreeNode> node,
                              const std::string& label);
-    bool AttachHint(const std::string& id, pugi::xml_node hint);
+    bool AttachHint(const RowIndex& index, const std::string& id, pugi::xml_node hint);
+    /// Indexes the staged report rows: mapping looks up each hint in constant time.
+    RowIndex IndexReportRows() const;
     struct ReportKind;
     bool LoadFile(const ReportKind& kind, const std::string& path, const std::string& xpath,
                   const std::string& heading, int& count, std::string& error);

@@ -26,6 +26,11 @@ std::string formatTimestamp(std::time_t when);
 std::string toDom(std::string_view latin1);
 std::string fromDom(std::string_view utf8);
 
+/// The editor's text (UTF-8, as the editing control holds it) as the Latin-1 markup that the
+/// document stores: a character beyond Latin-1 becomes a character reference, so what the user
+/// typed is kept whole (a CDATA section is split around it).
+std::string editorText(std::string_view utf8);
+
 /// The text with blanks, tabs, CR, LF, VT and FF removed from both ends.
 std::string trim(std::string_view text);
 
@@ -60,10 +65,10 @@ bool storeHint(pugi::xml_node& hint, std::string_view text, std::string_view id,
                const StoreContext& ctx, std::string* err);
 
 /// Rewrites the editor, time and user of the control block (phrases Control, Generator,
-/// Timestamp, Lastuser). True also when there is no control block; false when a query of the
-/// phrases is not valid.
+/// Timestamp, Lastuser). True also when there is no control block; false when the phrase
+/// Control is not a valid query, with the phrase and the reason in *err (when given).
 bool updateControl(pugi::xml_document& dom, const CXPathPhrases& phrases, std::string_view user,
-                   std::string_view stamp);
+                   std::string_view stamp, std::string* err = nullptr);
 
 /// Removes the text nodes of white space only below node, except inside the given hints, whose
 /// blanks between elements are part of their text.

@@ -1,6 +1,7 @@
 // Reading an XML file into a DOM with the editor's load options and messages, and saving one.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include <pugixml.hpp>
@@ -11,22 +12,38 @@ class FileSystem;
 
 namespace pemlin {
 
-/// Loads path into dom keeping comments, declarations and processing instructions; white space
-/// between elements is dropped unless keepBlankText. On failure *error (when given) gets
-/// "Failed loading %s: %s (%s)" with the system's reason, or "Failed loading %s: %s" with the
-/// parser's, and dom is left empty. *encoding (when given) receives the file's encoding.
+/// The largest XML file the editor reads: far beyond any report folder, and what a DOM of it
+/// takes still fits in memory.
+inline constexpr uint64_t kMaxXmlFileBytes = uint64_t(256) << 20;
+
+/// How a file was written: its encoding and whether it began with a byte-order mark.
+struct XmlForm {
+    pugi::xml_encoding encoding = pugi::encoding_latin1;
+    bool bom = false;
+    XmlForm() = default;
+    XmlForm(pugi::xml_encoding e, bool b = false) : encoding(e), bom(b) {}
+};
+
+/// Loads path into dom keeping comments, declarations, the document type and processing
+/// instructions; white space between elements is dropped unless keepBlankText. References to
+/// the entities that the document type declares are replaced by their values. On failure
+/// *error (when given) gets "Failed loading %s: %s (%s)" with the system's reason, or "Failed
+/// loading %s: %s" with the parser's, or with why a file that is no regular file or larger than
+/// kMaxXmlFileBytes is refused (it is opened without waiting), and dom is left empty. *form
+/// (when given) receives how the file was written.
 bool LoadXmlFile(const std::string& path, pugi::xml_document& dom, std::string* error,
-                 pugi::xml_encoding* encoding = nullptr, bool keepBlankText = false);
+                 XmlForm* form = nullptr, bool keepBlankText = false);
 
 /// The parser's reason for a failed parse of text, with the line and column.
 std::string parseReason(const pugi::xml_parse_result& result, const std::string& text);
 
-/// Writes dom to path in encoding, indented by tabs with CR LF line ends, through a temporary
-/// file renamed over the old one; a file that may not be written is refused. On failure the old
-/// file is whole and *error names the reason. fs defaults to the real file system.
-bool SaveXmlFile(const pugi::xml_document& dom, const std::string& path,
-                 pugi::xml_encoding encoding, std::string* error,
-                 platform::base::FileSystem* fs = nullptr);
+/// Writes dom to path as form says, indented by tabs with CR LF line ends, through a temporary
+/// file renamed over the old one; a file that may not be written is refused. Characters that
+/// Latin-1 cannot hold become character references; where none can stand (a name, a comment)
+/// the save fails. On failure the old file is whole and *error gives the reason (without the
+/// path). fs defaults to the real file system.
+bool SaveXmlFile(const pugi::xml_document& dom, const std::string& path, const XmlForm& form,
+                 std::string* error, platform::base::FileSystem* fs = nullptr);
 
 /// The folder part of a path: the text before its last '/' ("" when there is none).
 std::string folderOf(const std::string& path);

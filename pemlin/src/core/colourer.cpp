@@ -90,4 +90,19 @@ LineState colourLine(LineState in, std::string_view line, std::vector<ColourBloc
     }
 }
 
+void styleRuns(const std::vector<ColourBlock>& blocks, int lineLength, int lineEndLength,
+               std::vector<StyleRun>* runs) {
+    runs->clear();
+    for (size_t i = 0; i < blocks.size(); ++i) {
+        const int from = blocks[i].pos;
+        const int to = i + 1 < blocks.size() ? blocks[i + 1].pos : lineLength;
+        if (to > from) {
+            runs->push_back({to - from, blocks[i].colour});
+        }
+    }
+    if (lineEndLength > 0) {
+        runs->push_back({lineEndLength, kColorNormalText});
+    }
+}
+
 }  // namespace pemlin

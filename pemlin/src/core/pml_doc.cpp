@@ -10,6 +10,7 @@
 #include "pemlin/strings.h"
 #include "pemlin/xml_file.h"
 #include "platform/base/format.h"
+#include "quirram/model/report/report_page.h"
 
 namespace pemlin {
 
@@ -90,9 +91,9 @@ bool CPmlDoc::OpenReportFolder(const std::string& path) {
     const std::string usagePath = base + "usage.xml";
 
     auto dom = std::make_unique<pugi::xml_document>();
-    pugi::xml_encoding encoding = pugi::encoding_latin1;
+    XmlForm form;
     // Blanks between the elements of a hint are its text; the tree drops the file's layout.
-    if (!LoadXmlFile(usagePath, *dom, &errors, &encoding, true)) {
+    if (!LoadXmlFile(usagePath, *dom, &errors, &form, true)) {
         ui_.Message(errors, MsgIcon::Error);
         restoreEditor();
         return false;
@@ -116,7 +117,7 @@ bool CPmlDoc::OpenReportFolder(const std::string& path) {
         return false;
     }
     dom_ = std::move(dom);
-    encoding_ = encoding;
+    form_ = form;
     open_ = true;
     tree_.CommitLoad();
     if (counts[0] + counts[1] + counts[2] + counts[3] == 0) {
@@ -147,11 +148,8 @@ bool CPmlDoc::OnSaveDocument(const std::string& path) {
     if (!tree_.StoreCurrent()) {
         return false;  // the store said why; the edit stays in the editor
     }
-    if (!tree_.UpdateControl(*dom_)) {
-        return false;
-    }
     std::string error;
-    if (!SaveXmlFile(*dom_, path, encoding_, &error)) {
+    if (!tree_.UpdateControl(*dom_, &error) || !SaveXmlFile(*dom_, path, form_, &error)) {
         ui_.Message(platform::base::format("Failed saving %s: %s", path, error), MsgIcon::Error);
         return false;
     }
@@ -161,7 +159,19 @@ bool CPmlDoc::OnSaveDocument(const std::string& path) {
         ui_.TitleChanged(GetTitle());
         ui_.RecentFileAdded(path_);
     }
+    RenderPagesAgain(path);
     return true;
+}
+
+void CPmlDoc::RenderPagesAgain(const std::string& usagePath) {
+    // The set's rendered report pages show its hints: they follow the saved file.
+    std::string error;
+    if (!quirram::RenderSetPages(std::filesystem::path(usagePath).parent_path().string(), &error)) {
+        ui_.Message(platform::base::format(
+                        "Saved %s, but the report pages beside it were not rendered again: %s",
+                        usagePath, error),
+                    MsgIcon::Warning);
+    }
 }
 
 bool CPmlDoc::SaveModified() {

@@ -314,11 +314,52 @@ CPmlTreeNode* CPmlTree::FindItem(CPmlTreeNode* start, const std::string& id) con
     return findAmong(siblings, from, id, &result) == Found::Yes ? result : nullptr;
 }
 
-bool CPmlTree::AttachHint(const std::string& id, pugi::xml_node hint) {
-    CPmlTreeNode* row = FindItem(staged_->root->FirstChild(), id);
+size_t CPmlTree::LevelKeyHash::operator()(const LevelKey& k) const {
+    return std::hash<std::string>()(k.label) ^ (std::hash<const void*>()(k.owner) * 31);
+}
+
+CPmlTree::RowIndex CPmlTree::IndexReportRows() const {
+    RowIndex index;
+    // Depth first, in row order: the first row of a label on its level is the one that the
+    // search of FindItem meets first, headings being looked through.
+    auto add = [&index](auto& self, const CPmlTreeNode* owner, const CPmlTreeNode& row) -> void {
+        for (const auto& child : row.Children()) {
+            if (child->Editable()) {
+                index.try_emplace(LevelKey{owner, child->Label()}, child.get());
+                self(self, child.get(), *child);
+            } else {
+                self(self, owner, *child);
+            }
+        }
+    };
+    add(add, staged_->root.get(), *staged_->root);
+    return index;
+}
+
+bool CPmlTree::AttachHint(const RowIndex& index, const std::string& id, pugi::xml_node hint) {
+    // As FindItem from the first row: each part of the id names the first row of that label
+    // below the row of the part before; a first match without the rest below it ends the
+    // search. Orphan and set rows are not indexed: they never take a second hint.
+    const CPmlTreeNode* owner = staged_->root.get();
+    CPmlTreeNode* row = nullptr;
+    size_t from = 0;
+    for (;;) {
+        const size_t sep = id.find("::", from);
+        const auto found = index.find(
+            LevelKey{owner, id.substr(from, sep == std::string::npos ? sep : sep - from)});
+        if (found == index.end()) {
+            return false;
+        }
+        row = found->second;
+        if (sep == std::string::npos) {
+            break;
+        }
+        owner = row;
+        from = sep + 2;
+    }
     // A second hint for a row that has one already would hide the first for good; it is
     // shown as an orphan instead.
-    if (!row || row->HasHint()) {
+    if (row->HasHint()) {
         return false;
     }
     row->SetHint(hint);
@@ -352,6 +393,7 @@ bool CPmlTree::MapHints(int& hintCount, int& orphanCount, std::string& error) {
         }
         const std::string& title = staged_->title;
         std::unordered_set<const void*> attached;
+        const RowIndex index = IndexReportRows();
         const pugi::xpath_node_set hints = dom.select_nodes(p.Hint.c_str());
         usage::dropLayoutBlanks(dom, hints);
         for (const pugi::xpath_node& found : hints) {
@@ -364,7 +406,7 @@ bool CPmlTree::MapHints(int& hintCount, int& orphanCount, std::string& error) {
                 continue;
             }
             const std::string id = usage::fromDom(hint.attribute(p.ID.c_str()).value());
-            if (AttachHint(id, hint)) {
+            if (AttachHint(index, id, hint)) {
                 attached.insert(hint.internal_object());
                 ++hintCount;
                 continue;
@@ -413,9 +455,9 @@ bool CPmlTree::MapHints(int& hintCount, int& orphanCount, std::string& error) {
     return ok;
 }
 
-bool CPmlTree::UpdateControl(pugi::xml_document& dom) const {
+bool CPmlTree::UpdateControl(pugi::xml_document& dom, std::string* err) const {
     return usage::updateControl(dom, options_.phrases, options_.user,
-                                usage::formatTimestamp(options_.clock()));
+                                usage::formatTimestamp(options_.clock()), err);
 }
 
 // ---- selection

@@ -10,6 +10,7 @@
 
 #include "pemlin/phrases.h"
 #include "pemlin/strings.h"
+#include "pemlin/xml_text.h"
 #include "platform/base/format.h"
 #include "platform/base/latin1.h"
 
@@ -42,34 +43,6 @@ void collectText(pugi::xml_node node, std::string& out) {
             collectText(child, out);
         }
     }
-}
-
-/// The XML text of hint content as 8-bit text: a character that Latin-1 cannot hold becomes a
-/// character reference, which reads back as the same character when the hint is stored again.
-std::string markupFromDom(std::string_view utf8) {
-    std::string out;
-    size_t plain = 0;  // start of the run that the plain conversion takes
-    for (size_t i = 0; i < utf8.size();) {
-        const auto lead = static_cast<unsigned char>(utf8[i]);
-        const size_t len = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC4 ? 2 : 1;
-        bool whole = len > 1 && i + len <= utf8.size() && lead < 0xF5;
-        uint32_t cp = lead & (0x7F >> len);
-        for (size_t k = 1; whole && k < len; ++k) {
-            const auto next = static_cast<unsigned char>(utf8[i + k]);
-            whole = (next & 0xC0) == 0x80;
-            cp = (cp << 6) | (next & 0x3F);
-        }
-        if (!whole || cp <= 0xFF) {
-            i += 1;  // Latin-1, or a malformed byte that the plain conversion marks
-            continue;
-        }
-        out += fromDom(utf8.substr(plain, i - plain));
-        out += platform::base::format("&#%u;", static_cast<unsigned>(cp));
-        i += len;
-        plain = i;
-    }
-    out += fromDom(utf8.substr(plain));
-    return out;
 }
 
 /// Why a parsed hint is refused, and where in its text.
@@ -189,6 +162,12 @@ std::string fromDom(std::string_view utf8) {
     return platform::base::utf8ToLatin1(utf8);
 }
 
+std::string editorText(std::string_view utf8) {
+    std::string out;
+    xmltext::toLatin1(utf8, xmltext::Outside::Reference, &out, nullptr);
+    return out;
+}
+
 std::string trim(std::string_view text) {
     const auto first = text.find_first_not_of(kSpace);
     if (first == std::string_view::npos) {
@@ -271,7 +250,9 @@ std::string readHintText(pugi::xml_node hint) {
     for (pugi::xml_node child : hint.children()) {
         child.print(writer, "", pugi::format_raw, pugi::encoding_utf8);
     }
-    std::string text = trim(markupFromDom(writer.out));
+    // A character that Latin-1 cannot hold becomes a character reference, which reads back as the
+    // same character when the hint is stored again.
+    std::string text = trim(editorText(writer.out));
     // The parser hands line ends over as LF; the editor works with CR LF.
     replaceAll(text, "\r\n", "\n");
     replaceAll(text, "\n\t\t\t", "\n");
@@ -337,6 +318,12 @@ bool storeHint(pugi::xml_node& hint, std::string_view text, std::string_view id,
         container = root.append_child("hints");
     }
     if (hint) {
+        // The id came from this hint as Latin-1: where that lost characters, the hint keeps
+        // the id it had.
+        const pugi::xml_attribute old = hint.attribute("id");
+        if (old && fromDom(old.value()) == id) {
+            fresh_hint.attribute("id").set_value(old.value());
+        }
         hint.parent().remove_child(hint);
     }
     hint = container.append_copy(fresh_hint);
@@ -344,11 +331,15 @@ bool storeHint(pugi::xml_node& hint, std::string_view text, std::string_view id,
 }
 
 bool updateControl(pugi::xml_document& dom, const CXPathPhrases& phrases, std::string_view user,
-                   std::string_view stamp) {
+                   std::string_view stamp, std::string* err) {
     pugi::xml_node control;
     try {
         control = dom.select_node(phrases.Control.c_str()).node();
-    } catch (const pugi::xpath_exception&) {
+    } catch (const pugi::xpath_exception& e) {
+        if (err) {
+            *err = platform::base::format("the XPath phrase Control \"%s\" is not valid: %s",
+                                          phrases.Control, e.what());
+        }
         return false;
     }
     if (!control) {

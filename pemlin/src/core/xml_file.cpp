@@ -8,7 +8,9 @@
 #include <cstring>
 
 #include "pemlin/strings.h"
+#include "pemlin/xml_text.h"
 #include "platform/base/atomic_file.h"
+#include "platform/base/bounded_file.h"
 #include "platform/base/file_system.h"
 #include "platform/base/format.h"
 
@@ -42,24 +44,50 @@ std::string parseReason(const pugi::xml_parse_result& result, const std::string&
 }
 
 bool LoadXmlFile(const std::string& path, pugi::xml_document& dom, std::string* error,
-                 pugi::xml_encoding* encoding, bool keepBlankText) {
+                 XmlForm* form, bool keepBlankText) {
     dom.reset();
     std::string text;
-    errno = 0;
-    if (!platform::base::readWholeFile(platform::base::realFileSystem(), path, &text)) {
-        const int code = errno ? errno : EIO;
+    const platform::base::BoundedRead read = platform::base::readBoundedFile(
+        platform::base::realFileSystem(), path, kMaxXmlFileBytes, &text);
+    if (read.refusal != platform::base::ReadRefusal::None) {
         if (error) {
-            *error = platform::base::format(
-                loadString(kIdsFailedLoadingSystem), path,
-                code == ENOENT ? "File was not found" : "File could not be read",
-                std::strerror(code));
+            *error = platform::base::format(loadString(kIdsFailedLoading), path, read.why);
         }
         return false;
     }
-    const unsigned options =
-        (pugi::parse_full & ~pugi::parse_doctype) | (keepBlankText ? pugi::parse_ws_pcdata : 0u);
+    if (!read) {
+        if (error) {
+            *error = platform::base::format(
+                loadString(kIdsFailedLoadingSystem), path,
+                read.error == ENOENT ? "File was not found" : "File could not be read",
+                std::strerror(read.error));
+        }
+        return false;
+    }
+    // A wide file is read as UTF-8, so that the entities below are found in it too; it is
+    // saved again as it was.
+    bool bom = false;
+    pugi::xml_encoding wide = xmltext::wideEncoding(text, &bom);
+    if (wide != pugi::encoding_auto) {
+        std::string utf8;
+        if (!xmltext::decodeWide(text, wide, &utf8)) {
+            if (error) {
+                *error = platform::base::format(loadString(kIdsFailedLoading), path,
+                                                "the file holds a unit that is no character");
+            }
+            return false;
+        }
+        text = std::move(utf8);
+    } else {
+        bom = text.compare(0, 3, "\xEF\xBB\xBF") == 0;
+    }
+    // pugixml keeps a reference to an entity of the document's own declaration as text, which
+    // a save would then write escaped: the values take their place before the parse.
+    text = xmltext::expandEntities(text);
+    const unsigned options = pugi::parse_full | (keepBlankText ? pugi::parse_ws_pcdata : 0u);
     const pugi::xml_parse_result result =
-        dom.load_buffer(text.data(), text.size(), options, pugi::encoding_auto);
+        dom.load_buffer(text.data(), text.size(), options,
+                        wide != pugi::encoding_auto ? pugi::encoding_utf8 : pugi::encoding_auto);
     if (!result) {
         dom.reset();
         if (error) {
@@ -68,14 +96,14 @@ bool LoadXmlFile(const std::string& path, pugi::xml_document& dom, std::string* 
         }
         return false;
     }
-    if (encoding) {
-        *encoding = result.encoding;
+    if (form) {
+        *form = XmlForm(wide != pugi::encoding_auto ? wide : result.encoding, bom);
     }
     return true;
 }
 
-bool SaveXmlFile(const pugi::xml_document& dom, const std::string& path,
-                 pugi::xml_encoding encoding, std::string* error, platform::base::FileSystem* fs) {
+bool SaveXmlFile(const pugi::xml_document& dom, const std::string& path, const XmlForm& form,
+                 std::string* error, platform::base::FileSystem* fs) {
     // Renaming over a read-only file would succeed in a writable folder: refuse it as the
     // file system would refuse writing it. A file without any write permission is read-only
     // also for a user whom the system lets write everything.
@@ -83,17 +111,31 @@ bool SaveXmlFile(const pugi::xml_document& dom, const std::string& path,
     if (::stat(path.c_str(), &st) == 0 &&
         ((st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0 || ::access(path.c_str(), W_OK) != 0)) {
         if (error) {
-            *error = platform::base::format("%s: %s", path, std::strerror(EACCES));
+            *error = std::strerror(EACCES);
         }
         return false;
     }
+    // Written as UTF-8 first: the line ends are turned there, and the characters that the
+    // file's encoding cannot hold are seen before anything is written.
     StringWriter writer;
-    dom.save(writer, "\t", pugi::format_indent | pugi::format_no_declaration, encoding);
-    // Line ends are turned byte by byte, which only 8-bit encodings allow.
-    const bool bytes = encoding == pugi::encoding_latin1 || encoding == pugi::encoding_utf8;
-    return platform::base::writeFileAtomic(
-        path, writer.out, bytes ? platform::base::LineEnds::Crlf : platform::base::LineEnds::AsIs,
-        error, fs);
+    dom.save(writer, "\t", pugi::format_indent | pugi::format_no_declaration, pugi::encoding_utf8);
+    const bool wide =
+        form.encoding != pugi::encoding_latin1 && form.encoding != pugi::encoding_utf8;
+    std::string bytes;
+    if (!xmltext::encode(platform::base::toCrlf(writer.out), form.encoding, form.bom || wide,
+                         &bytes, error)) {
+        return false;
+    }
+    std::string why;
+    if (!platform::base::writeFileAtomic(path, bytes, platform::base::LineEnds::AsIs, &why, fs)) {
+        // The writer names the file; the caller names it once.
+        const std::string named = "cannot write " + path + ": ";
+        if (error) {
+            *error = why.compare(0, named.size(), named) == 0 ? why.substr(named.size()) : why;
+        }
+        return false;
+    }
+    return true;
 }
 
 std::string folderOf(const std::string& path) {

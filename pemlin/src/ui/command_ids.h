@@ -17,6 +17,7 @@ enum CommandId : int {
     kIdFileOpen = menuId(57601),
     kIdFileSave = menuId(57603),
     kIdFileSaveAs = menuId(57604),
+    kIdFilePrint = menuId(57607),
     kIdFileMru1 = menuId(57616),  ///< the recent-file list: this id and the next three
     kIdAppExit = menuId(57665),
     kIdAppAbout = menuId(57664),

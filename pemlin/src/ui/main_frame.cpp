@@ -6,17 +6,19 @@
 #include <wx/artprov.h>
 #include <wx/filedlg.h>
 #include <wx/menu.h>
+#include <wx/print.h>
 #include <wx/statusbr.h>
-#include <wx/toolbar.h>
 #include <wx/utils.h>
 
 #include "command_ids.h"
+#include "hint_printout.h"
 #include "images.h"
 #include "obudyn/obudyn.h"
 #include "pemlin/insert_commands.h"
 #include "pemlin/strings.h"
 #include "pemlin/usage_file.h"
 #include "platform/gui/gui.h"
+#include "platform/gui/tool_prompts.h"
 #include "pml_edit.h"
 #include "pml_tree_view.h"
 
@@ -82,6 +84,7 @@ CMainFrame::CMainFrame(CProfile profile)
       profile_(std::move(profile)),
       recent_(profile_, kRecentFileCount) {
     platform::gui::setMessageBoxCaption(loadString(kIdsAppTitle));
+    docking_.SetManagedWindow(this);
     CreateMenus();
     CreateToolBarButtons();
     wxStatusBar* status = CreateStatusBar(4, wxSTB_DEFAULT_STYLE, kIdStatusBar);
@@ -93,8 +96,22 @@ CMainFrame::CMainFrame(CProfile profile)
     treeView_ = new CPmlTreeView(splitter_, kIdTreePane);
     editPane_ = new CPmlEditPane(splitter_, kIdEditorPane);
     splitter_->SetMinimumPaneSize(40);
+    docking_.AddPane(splitter_, wxAuiPaneInfo().Name("panes").CenterPane());
+    docking_.AddPane(toolBar_, wxAuiPaneInfo()
+                                   .Name("toolbar")
+                                   .Caption("Toolbar")
+                                   .ToolbarPane()
+                                   .Top()
+                                   .LeftDockable()
+                                   .RightDockable()
+                                   .TopDockable()
+                                   .BottomDockable());
+    docking_.Update();
     int treeWidth = treeWidthFor(*treeView_);
-    SetSize(wxSize(kFrameWidth + treeWidth - kTreeWidth, kFrameHeight));
+    // Wide enough that every tool shows, none behind an overflow arrow.
+    const int frameWidth = std::max(kFrameWidth + treeWidth - kTreeWidth,
+                                    toolBar_->GetBestSize().x + GetSize().x - GetClientSize().x);
+    SetSize(wxSize(frameWidth, kFrameHeight));
     splitter_->SplitVertically(treeView_, editPane_, treeWidth);
     // The desktop may lay the window out small before it shows it at its size, which pushes
     // the sash left for good; until the user moves it, the tree gets its width back.
@@ -122,6 +139,17 @@ CMainFrame::CMainFrame(CProfile profile)
             save ? wxFD_SAVE | wxFD_OVERWRITE_PROMPT : wxFD_OPEN | wxFD_FILE_MUST_EXIST);
         return dialog.ShowModal() == wxID_OK ? pathFromWx(dialog.GetPath()) : std::string();
     };
+    print_ = [this](wxPrintout& printout) {
+        wxPrinter printer(&printSetup_);
+        if (printer.Print(this, &printout, true)) {
+            printSetup_ = printer.GetPrintDialogData();
+            return true;
+        }
+        if (wxPrinter::GetLastError() == wxPRINTER_ERROR) {
+            Message("The hint could not be printed.", MsgIcon::Error, false);
+        }
+        return false;
+    };
     treeView_->SetTree(&doc_->Tree());
     Editor()->SetChangeHandler([this] { doc_->SetModifiedFlag(true); });
     Editor()->ResetView(profile_);
@@ -132,6 +160,7 @@ CMainFrame::CMainFrame(CProfile profile)
     Bind(wxEVT_MENU, &CMainFrame::OnRecent, this, kIdFileMru1, kIdFileMru1 + kRecentFileCount - 1);
     Bind(wxEVT_MENU, &CMainFrame::OnSave, this, kIdFileSave);
     Bind(wxEVT_MENU, &CMainFrame::OnSaveAs, this, kIdFileSaveAs);
+    Bind(wxEVT_MENU, &CMainFrame::OnPrint, this, kIdFilePrint);
     Bind(wxEVT_MENU, &CMainFrame::OnExit, this, kIdAppExit);
     Bind(wxEVT_MENU, &CMainFrame::OnAbout, this, kIdAppAbout);
     for (int id : {kIdEditUndo, kIdEditCut, kIdEditCopy, kIdEditPaste}) {
@@ -156,6 +185,7 @@ CMainFrame::CMainFrame(CProfile profile)
 }
 
 CMainFrame::~CMainFrame() {
+    docking_.UnInit();
     // The views go before the document they show.
     treeView_->SetTree(nullptr);
     Editor()->SetChangeHandler(nullptr);
@@ -227,15 +257,20 @@ void CMainFrame::CreateMenus() {
 }
 
 void CMainFrame::CreateToolBarButtons() {
-    wxToolBar* tools = CreateToolBar(wxTB_FLAT | wxTB_HORIZONTAL, kIdToolBar);
+    toolBar_ = new wxAuiToolBar(this, kIdToolBar, wxDefaultPosition, wxDefaultSize,
+                                wxAUI_TB_DEFAULT_STYLE | wxAUI_TB_GRIPPER);
+    wxAuiToolBar* tools = toolBar_;
     const wxSize size(16, 16);
     // Disabled tools are drawn grey, so that none looks live while it does nothing.
     auto add = [&](int id, const char* label, const wxArtID& art, const char* help) {
         const wxBitmap image = wxArtProvider::GetBitmap(art, wxART_TOOLBAR, size);
-        tools->AddTool(id, label, image, image.ConvertToDisabled(), wxITEM_NORMAL, help);
+        tools->AddTool(id, label, image, image.ConvertToDisabled(), wxITEM_NORMAL, help, help,
+                       nullptr);
     };
     add(kIdFileOpen, "Open", wxART_FILE_OPEN, "Open a report folder");
     add(kIdFileSave, "Save", wxART_FILE_SAVE, "Save the usage hints");
+    tools->AddSeparator();
+    add(kIdFilePrint, "Print", wxART_PRINT, "Print the hint");
     tools->AddSeparator();
     add(kIdEditCut, "Cut", wxART_CUT, "Cut");
     add(kIdEditCopy, "Copy", wxART_COPY, "Copy");
@@ -254,6 +289,7 @@ void CMainFrame::CreateToolBarButtons() {
     tools->AddSeparator();
     add(kIdAppAbout, "About", wxART_INFORMATION, "About Pemlin");
     tools->Realize();
+    platform::gui::showToolPrompts(*tools, *this);
 }
 
 void CMainFrame::RebuildRecentMenu() {
@@ -386,6 +422,14 @@ void CMainFrame::OnSaveAs(wxCommandEvent&) {
     if (!path.empty()) {
         doc_->OnSaveDocument(path);
     }
+}
+
+void CMainFrame::OnPrint(wxCommandEvent&) {
+    if (!editPane_->EditorEnabled()) {
+        return;
+    }
+    CHintPrintout printout(*Editor(), GetTitle());
+    print_(printout);
 }
 
 void CMainFrame::OnExit(wxCommandEvent&) {
@@ -559,9 +603,13 @@ void CMainFrame::OnBookmark(wxCommandEvent& event) {
 }
 
 void CMainFrame::OnToggleBar(wxCommandEvent& event) {
-    wxWindow* bar = event.GetId() == kIdViewToolbar ? static_cast<wxWindow*>(GetToolBar())
-                                                    : static_cast<wxWindow*>(GetStatusBar());
-    if (bar) {
+    if (event.GetId() == kIdViewToolbar) {
+        wxAuiPaneInfo& pane = docking_.GetPane(toolBar_);
+        pane.Show(!pane.IsShown());
+        docking_.Update();
+        return;
+    }
+    if (wxStatusBar* bar = GetStatusBar()) {
         bar->Show(!bar->IsShown());
         SendSizeEvent();
     }
@@ -601,6 +649,7 @@ void CMainFrame::OnUpdateUi(wxUpdateUIEvent& event) {
         case kIdEditPaste:
             event.Enable(editing && editor->CanPaste());
             break;
+        case kIdFilePrint:
         case kIdEditFind:
         case kIdEditReplace:
         case kIdToggleBookmark:
@@ -614,7 +663,7 @@ void CMainFrame::OnUpdateUi(wxUpdateUIEvent& event) {
             event.Enable(editPane_->EditorEnabled() && !findData_.GetFindString().empty());
             break;
         case kIdViewToolbar:
-            event.Check(GetToolBar() && GetToolBar()->IsShown());
+            event.Check(docking_.GetPane(toolBar_).IsShown());
             break;
         case kIdViewStatusBar:
             event.Check(GetStatusBar() && GetStatusBar()->IsShown());

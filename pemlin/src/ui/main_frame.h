@@ -5,6 +5,8 @@
 #include <memory>
 #include <string>
 
+#include <wx/aui/aui.h>
+#include <wx/cmndata.h>
 #include <wx/fdrepdlg.h>
 #include <wx/frame.h>
 #include <wx/splitter.h>
@@ -13,6 +15,8 @@
 #include "pemlin/pml_doc.h"
 #include "pemlin/pml_ui.h"
 #include "pemlin/profile.h"
+
+class wxPrintout;
 
 namespace pemlin::ui {
 
@@ -38,6 +42,16 @@ public:
     using FileChooser = std::function<std::string(bool save)>;
     /// Replaces the file dialogs (tests choose files without them).
     void SetFileChooser(FileChooser chooser) { chooseFile_ = std::move(chooser); }
+
+    /// Prints the pages of a printout; false when nothing was printed. By default the toolkit's
+    /// print dialog asks where to.
+    using Printer = std::function<bool(wxPrintout& printout)>;
+    /// Replaces how pages are printed (tests print into a file without the dialog).
+    void SetPrinter(Printer printer) { print_ = std::move(printer); }
+
+    /// The tool bar, docked at the top at first; the user may dock it on any side.
+    wxAuiToolBar* ToolBar() const { return toolBar_; }
+    wxAuiManager& Docking() { return docking_; }
 
     /// Status pane 0.
     void SetStatusText(const std::string& text) override;
@@ -67,6 +81,7 @@ private:
     void OnRecent(wxCommandEvent& event);
     void OnSave(wxCommandEvent&);
     void OnSaveAs(wxCommandEvent&);
+    void OnPrint(wxCommandEvent&);
     void OnExit(wxCommandEvent&);
     void OnAbout(wxCommandEvent&);
     void OnEdit(wxCommandEvent& event);
@@ -84,6 +99,8 @@ private:
     /// Selects the next match; report: the status pane says whether there was one.
     bool Find(const wxString& text, int flags, bool forward, bool report = true);
 
+    wxAuiManager docking_;
+    wxAuiToolBar* toolBar_ = nullptr;
     CProfile profile_;
     CRecentFileList recent_;
     wxSplitterWindow* splitter_ = nullptr;
@@ -96,6 +113,8 @@ private:
     int busy_ = 0;
     int treeWidth_ = 0;  ///< the tree's width until the user moves the sash, then 0
     FileChooser chooseFile_;
+    wxPrintDialogData printSetup_;  ///< the user's choices of the last print
+    Printer print_;
 };
 
 }  // namespace pemlin::ui

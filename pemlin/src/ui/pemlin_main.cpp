@@ -1,4 +1,4 @@
 // The editor's entry point.
 #include "pemlin_app.h"
 
-wxIMPLEMENT_APP(pemlin::ui::CPemlinApp);
+MIRABUS_IMPLEMENT_APP(pemlin::ui::CPemlinApp)

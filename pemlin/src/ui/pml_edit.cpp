@@ -13,6 +13,7 @@
 #include "pemlin/colourer.h"
 #include "pemlin/insert_commands.h"
 #include "pemlin/profile.h"
+#include "pemlin/usage_file.h"
 #include "platform/gui/gui.h"
 
 namespace pemlin::ui {
@@ -68,7 +69,8 @@ CPmlEdit::CPmlEdit(wxWindow* parent, int id)
 CPmlEdit::~CPmlEdit() = default;
 
 std::string CPmlEdit::GetHintText() const {
-    std::string text = platform::gui::fromWx(GetText());
+    // Taken whole: what Latin-1 cannot hold becomes a character reference, never a '?'.
+    std::string text = usage::editorText(platform::gui::utf8Of(GetText()));
     std::string out;
     out.reserve(text.size());
     for (size_t i = 0; i < text.size(); ++i) {
@@ -121,6 +123,7 @@ void CPmlEdit::ResetView(const CProfile& profile) {
 
 void CPmlEdit::StyleLines(int firstLine, int lastLine) {
     std::vector<ColourBlock> blocks;
+    std::vector<StyleRun> runs;
     for (int line = firstLine; line <= lastLine; ++line) {
         const LineState in = line == 0 ? LineState{} : LineState::unpack(GetLineState(line - 1));
         const int start = PositionFromLine(line);
@@ -131,18 +134,11 @@ void CPmlEdit::StyleLines(int firstLine, int lastLine) {
         blocks.clear();
         const LineState out = colourLine(in, text, &blocks);
         SetLineState(line, out.pack());
-        StartStyling(start);
-        for (size_t i = 0; i < blocks.size(); ++i) {
-            const int from = blocks[i].pos;
-            const int to =
-                i + 1 < blocks.size() ? blocks[i + 1].pos : static_cast<int>(text.size());
-            if (to > from) {
-                SetStyling(to - from, blocks[i].colour);
-            }
-        }
         const int lineEnd = line + 1 < GetLineCount() ? PositionFromLine(line + 1) : GetLength();
-        if (lineEnd > end) {
-            SetStyling(lineEnd - end, kColorNormalText);
+        styleRuns(blocks, static_cast<int>(text.size()), lineEnd - end, &runs);
+        StartStyling(start);
+        for (const StyleRun& run : runs) {
+            SetStyling(run.length, run.colour);
         }
     }
 }

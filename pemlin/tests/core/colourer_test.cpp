@@ -9,6 +9,28 @@ namespace {
 
 using Blocks = std::vector<ColourBlock>;
 
+TEST(Colourer, StyleRunsOfOneLine) {
+    using Runs = std::vector<StyleRun>;
+    struct Case {
+        const char* name;
+        Blocks blocks;
+        int length;
+        int lineEnd;
+        Runs runs;
+    } cases[] = {
+        {"blocks and a CR LF", {{0, 2}, {0, 6}, {5, 2}}, 8, 2, {{5, 6}, {3, 2}, {2, 2}}},
+        {"last line without an end", {{0, 6}, {4, 10}}, 6, 0, {{4, 6}, {2, 10}}},
+        {"empty line", {}, 0, 2, {{2, 2}}},
+        {"empty block at the end", {{0, 2}, {3, 6}}, 3, 1, {{3, 2}, {1, 2}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Runs runs{{99, 99}};
+        styleRuns(c.blocks, c.length, c.lineEnd, &runs);
+        EXPECT_EQ(runs, c.runs);
+    }
+}
+
 TEST(Colourer, BlocksOfOneLine) {
     struct Case {
         const char* line;

@@ -226,22 +226,50 @@ TEST(SaveDocument, BlanksInsideHintsSurviveSaveAndReopen) {
     }
 }
 
-// Read-only also for a user whom the system lets write everything.
-TEST(SaveDocument, AReadOnlyFileFailsAndKeepsTheEdits) {
-    TempDir dir;
-    copyLamps(dir);
-    DocFixture f;
-    ASSERT_TRUE(f.doc.OpenReportFolder(dir.str("usage.xml")));
-    const std::string before = readFile(dir.path() / "usage.xml");
-    ::chmod(dir.str("usage.xml").c_str(), 0444);
-    f.select("UCPTfadeTime");
-    f.type("t");
-    EXPECT_FALSE(f.doc.OnSaveDocument(f.doc.GetPathName()));
-    EXPECT_TRUE(f.doc.IsModified());
-    ASSERT_FALSE(f.ui.boxes.empty());
-    EXPECT_EQ(f.ui.boxes.back().text, "Failed saving " + dir.str("usage.xml") + ": " +
-                                          dir.str("usage.xml") + ": Permission denied");
-    EXPECT_EQ(readFile(dir.path() / "usage.xml"), before);
+// Each failed save says why, naming the file once; the edits stay and so does the file.
+TEST(SaveDocument, FailedSavesSayWhyAndKeepTheEdits) {
+    struct Case {
+        const char* name;
+        bool readOnlyFile;    // read-only also for a user whom the system lets write everything
+        const char* control;  // the phrase "Control" ("" the default)
+        std::string reason;
+    } cases[] = {
+        {"read-only file", true, "", "Permission denied"},
+        {"invalid phrase of the control block", false, "///",
+         "the XPath phrase Control \"///\" is not valid: Unrecognized node test"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        copyLamps(dir);
+        FakeUi ui;
+        CPmlTree::Options options;
+        if (*c.control) {
+            options.phrases.Control = c.control;
+        }
+        CPmlDoc doc(ui, options);
+        doc.OnNewDocument();
+        ASSERT_TRUE(doc.OpenReportFolder(dir.str("usage.xml")));
+        const std::string before = readFile(dir.path() / "usage.xml");
+        if (c.readOnlyFile) {
+            ::chmod(dir.str("usage.xml").c_str(), 0444);
+        }
+        doc.Tree().OnSelChanged(doc.Tree().FindItem(doc.Tree().FirstRow(), "UCPTfadeTime"));
+        ui.editor = "t";
+        doc.SetModifiedFlag(true);
+        const size_t boxes = ui.boxes.size();
+        EXPECT_FALSE(doc.OnSaveDocument(doc.GetPathName()));
+        EXPECT_TRUE(doc.IsModified());
+        ASSERT_EQ(ui.boxes.size(), boxes + 1);
+        EXPECT_EQ(ui.boxes.back().text, "Failed saving " + dir.str("usage.xml") + ": " + c.reason);
+        EXPECT_EQ(ui.boxes.back().icon, MsgIcon::Error);
+        EXPECT_EQ(readFile(dir.path() / "usage.xml"), before);
+        // Asked again, the user hears of it again, and the edits are not given up.
+        ui.answer = Answer::Yes;
+        EXPECT_FALSE(doc.SaveModified());
+        EXPECT_EQ(ui.boxes.size(), boxes + 3);
+        EXPECT_TRUE(doc.IsModified());
+    }
 }
 
 TEST(SaveDocument, AFailedStoreFailsTheSave) {

@@ -314,3 +314,61 @@ TEST(ReportFiles, HeadingsFollowWhatTheFilesHold) {
 
 }  // namespace
 }  // namespace pemlin
+
+namespace pemlin {
+namespace {
+
+TEST(MapHints, EachHintGoesWhereTheSearchByIdFindsItsRow) {
+    // Two items of one label, a member label that repeats across items, a profile member
+    // under its heading, and ids whose first part matches a row without the rest below it.
+    TempDir dir;
+    writeFile(dir.path() / "nvs.xml",
+              "<vesk><items>"
+              "<nvt id='T'><aggregate><members><member><p-name>a</p-name></member></members>"
+              "</aggregate></nvt>"
+              "<nvt id='T'><aggregate><members><member><p-name>b</p-name></member></members>"
+              "</aggregate></nvt>"
+              "<nvt id='U'><aggregate><members><member><p-name>a</p-name></member></members>"
+              "</aggregate></nvt>"
+              "</items></vesk>");
+    writeFile(dir.path() / "fps.xml",
+              "<vesk><items><fpt id='P'><f-nvs><f-nv id='nvoX'/></f-nvs></fpt></items></vesk>");
+    struct Case {
+        const char* id;
+        bool attaches;
+    } cases[] = {
+        {"T::a", true}, {"T::b", false},  // the first T decides
+        {"U::a", true}, {"P::nvoX", true},  {"nvoX", false}, {"a", false},
+        {"T", true},    {"T::a::z", false}, {"Q", false},
+    };
+    std::string hints;
+    for (const Case& c : cases) {
+        hints += std::string("<hint id='") + c.id + "'>text</hint>";
+    }
+    writeFile(dir.path() / "usage.xml", usageWith(hints));
+    DocFixture f;
+    ASSERT_TRUE(f.doc.OpenReportFolder(dir.str("usage.xml")));
+    CPmlTree& tree = f.doc.Tree();
+    const CPmlTreeNode* orphans = nullptr;
+    for (const auto& row : tree.Root()->Children()) {
+        if (row->Label() == "Orphan Hints") {
+            orphans = row.get();
+        }
+    }
+    ASSERT_NE(orphans, nullptr);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.id);
+        CPmlTreeNode* found = tree.FindItem(tree.FirstRow(), c.id);
+        const bool orphan = std::any_of(orphans->Children().begin(), orphans->Children().end(),
+                                        [&](const auto& row) { return row->Label() == c.id; });
+        EXPECT_EQ(!orphan, c.attaches);
+        if (c.attaches) {
+            ASSERT_NE(found, nullptr);
+            EXPECT_TRUE(found->HasHint());
+            EXPECT_EQ(usage::textContent(found->Hint()), "text");
+        }
+    }
+}
+
+}  // namespace
+}  // namespace pemlin

@@ -243,15 +243,16 @@ TEST(UsageFile, HintsSurviveSaveAndLoad) {
     const std::string path = dir.str("usage.xml");
     writeFile(path, usageWith("\t\t<hint id=\"k\">caf\xe9</hint>\r\n"));
     pugi::xml_document dom;
-    pugi::xml_encoding encoding{};
-    ASSERT_TRUE(LoadXmlFile(path, dom, nullptr, &encoding));
-    EXPECT_EQ(encoding, pugi::encoding_latin1);
+    XmlForm form;
+    ASSERT_TRUE(LoadXmlFile(path, dom, nullptr, &form));
+    EXPECT_EQ(form.encoding, pugi::encoding_latin1);
+    EXPECT_FALSE(form.bom);
     pugi::xml_node container = dom.select_node("/usage/hints").node();
     usage::StoreContext ctx{&dom, &container, "o'kim", "now"};
     pugi::xml_node hint;
     ASSERT_TRUE(usage::storeHint(hint, "a & b\r\n<b>c</b>", "T::a'b", ctx, nullptr));
     std::string err;
-    ASSERT_TRUE(SaveXmlFile(dom, path, encoding, &err)) << err;
+    ASSERT_TRUE(SaveXmlFile(dom, path, form, &err)) << err;
 
     const std::string bytes = readFile(path);
     EXPECT_NE(bytes.find("caf\xe9"), std::string::npos) << "Latin-1 stays one byte";

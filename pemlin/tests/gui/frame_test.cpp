@@ -1,20 +1,29 @@
 // The editor's windows under a real display: layout, the road of one edit, the editor view.
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
+#include <sys/stat.h>
+
+#include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 
+#include <wx/aui/auibar.h>
+#include <wx/dcgraph.h>
+#include <wx/graphics.h>
 #include <wx/menu.h>
+#include <wx/print.h>
 #include <wx/splitter.h>
 #include <wx/statusbr.h>
-#include <wx/toolbar.h>
 
 #include "command_ids.h"
 #include "main_frame.h"
 #include "pemlin/colourer.h"
 #include "pemlin/insert_commands.h"
 #include "pemlin/pml_tree.h"
+#include "pemlin/profile.h"
 #include "pemlin_app.h"
 #include "platform/gui/gui.h"
 #include "platform/gui/testing.h"
@@ -105,6 +114,19 @@ protected:
     CMainFrame* frame = nullptr;
 };
 
+/// Runs events until `done` holds or a minute has passed (the display answers a resize late on
+/// a loaded machine); answers `done`.
+template <class Done>
+bool runEventsUntil(Done done) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    processPendingEvents();
+    while (!done() && std::chrono::steady_clock::now() < end) {
+        wxMilliSleep(5);
+        processPendingEvents();
+    }
+    return done();
+}
+
 /// Gives window the keyboard focus; false when the display gives none.
 bool giveFocus(wxTopLevelWindow* frame, wxWindow* window) {
     frame->Raise();
@@ -137,7 +159,7 @@ TEST(MainFrame, StartsEmpty500By350WithTheTreeAt200) {
     EXPECT_EQ(frame->FindWindow(kIdTreePane), frame->TreeView());
     EXPECT_EQ(frame->FindWindow(kIdEditorPane), frame->EditorPane());
     EXPECT_EQ(frame->GetStatusBar()->GetFieldsCount(), 4);
-    EXPECT_EQ(frame->GetToolBar()->GetId(), kIdToolBar);
+    EXPECT_EQ(frame->ToolBar()->GetId(), kIdToolBar);
     EXPECT_EQ(frame->TreeView()->GetCount(), 0u);
     EXPECT_FALSE(frame->EditorPane()->EditorEnabled());
     EXPECT_TRUE(frame->Editor()->GetReadOnly());
@@ -145,7 +167,7 @@ TEST(MainFrame, StartsEmpty500By350WithTheTreeAt200) {
     EXPECT_FALSE(enabled(frame, kIdFileSaveAs));
     EXPECT_FALSE(enabled(frame, menuId(kCmdInsertBold)));
     frame->UpdateWindowUI(wxUPDATE_UI_RECURSE);
-    wxToolBar* tools = frame->GetToolBar();
+    wxAuiToolBar* tools = frame->ToolBar();
     for (int id : {kIdFileSave, kIdEditCut, kIdEditPaste, kIdEditFind, kIdEditReplace,
                    kIdToggleBookmark, kIdClearBookmarks}) {
         SCOPED_TRACE(id);
@@ -167,18 +189,19 @@ TEST(MainFrame, TheTreeGetsItsWidthBackAfterASmallFirstLayout) {
     const wxSize size = frame->GetSize();
     const int sash = frame->Splitter()->GetSashPosition();
     frame->SetSize(wxSize(sash / 2 + 60, size.y));
-    processPendingEvents();
-    ASSERT_LT(frame->Splitter()->GetSashPosition(), sash);
+    ASSERT_TRUE(runEventsUntil([&] { return frame->Splitter()->GetSashPosition() < sash; }));
     frame->SetSize(size);
-    processPendingEvents();
-    EXPECT_EQ(frame->Splitter()->GetSashPosition(), sash);
+    EXPECT_TRUE(runEventsUntil([&] { return frame->Splitter()->GetSashPosition() == sash; }))
+        << frame->Splitter()->GetSashPosition() << " for " << sash;
 
     // A width the user chose stays.
     frame->Splitter()->SetSashPosition(sash - 30);
     wxSplitterEvent moved(wxEVT_SPLITTER_SASH_POS_CHANGING, frame->Splitter());
     moved.SetSashPosition(sash - 30);
     frame->Splitter()->ProcessWindowEvent(moved);
+    const int splitterWidth = frame->Splitter()->GetSize().x;
     frame->SetSize(wxSize(size.x + 50, size.y));
+    EXPECT_TRUE(runEventsUntil([&] { return frame->Splitter()->GetSize().x > splitterWidth; }));
     processPendingEvents();
     EXPECT_EQ(frame->Splitter()->GetSashPosition(), sash - 30);
 }
@@ -190,6 +213,19 @@ TEST(MainFrame, AMissingPathSaysSoAndEndsTheStart) {
     ASSERT_EQ(boxes.boxes.size(), 1u);
     EXPECT_EQ(boxes.boxes[0].text, "/nonexistent/usage.xml cannot be loaded: File doesn't exist.");
     EXPECT_NE(boxes.boxes[0].style & wxICON_ERROR, 0);
+}
+
+TEST(MainFrame, AUsageFileThatIsAFifoIsRefusedAtOnce) {
+    LampsCopy lamps;
+    fs::remove(lamps.usage());
+    ASSERT_EQ(::mkfifo(lamps.usage().c_str(), 0600), 0);
+    MessageBoxRecorder boxes;
+    // The start used to wait in the open for a writer that never comes.
+    EXPECT_EQ(StartMainWindow(lamps.usage()), nullptr);
+    processPendingEvents();
+    ASSERT_EQ(boxes.boxes.size(), 1u);
+    EXPECT_EQ(boxes.boxes[0].text,
+              "Failed loading " + lamps.usage() + ": the file is not a regular file");
 }
 
 TEST(MainFrame, AHintTypedAndSavedIsThereAfterARestart) {
@@ -229,6 +265,63 @@ TEST(MainFrame, AHintTypedAndSavedIsThereAfterARestart) {
     processPendingEvents();
     EXPECT_EQ(again->Editor()->GetHintText(), "Level <b>in</b>\r\nper cent");
     EXPECT_FALSE(again->Doc().IsModified());
+}
+
+TEST(MainFrame, TypedCharactersBeyondLatin1AreSavedWhole) {
+    LampsCopy lamps;
+    MessageBoxRecorder boxes;
+    const wxString typed = wxString::FromUTF8(
+        "price 5\xe2\x82\xac \xe2\x80\x9cquoted\xe2\x80\x9d \xce\xa9 <![CDATA[\xce\xa9]]>");
+    {
+        CMainFrame* frame = StartMainWindow(lamps.usage());
+        FrameCloser closer{frame};
+        ASSERT_NE(frame, nullptr);
+        frame->TreeView()->SelectItem(findItem(frame, "UCPTfadeTime"));
+        processPendingEvents();
+        frame->Editor()->AddText(typed);  // as typing or a paste puts it
+        EXPECT_EQ(frame->Editor()->GetText(), typed) << "shown as typed";
+        command(frame, kIdFileSave);
+        EXPECT_FALSE(frame->Doc().IsModified());
+    }
+    EXPECT_TRUE(boxes.boxes.empty());
+    const std::string saved = readFile(lamps.usage());
+    EXPECT_NE(saved.find("price 5&#8364; &#8220;quoted&#8221; &#937; <![CDATA[]]>&#937;"
+                         "<![CDATA[]]>"),
+              std::string::npos)
+        << saved;
+    EXPECT_EQ(saved.find('?', saved.find("<hints")), std::string::npos) << saved;
+
+    CMainFrame* again = StartMainWindow(lamps.usage());
+    FrameCloser closer{again};
+    ASSERT_NE(again, nullptr);
+    const pugi::xml_node hint = again->Doc().Dom().select_node("//hint[@id='UCPTfadeTime']").node();
+    EXPECT_NE(std::string(hint.text().get()).find("price 5\xe2\x82\xac"), std::string::npos)
+        << "the DOM holds the characters themselves";
+}
+
+TEST(MainFrame, ASaveThatFailsSaysWhyAndExitAsksAgain) {
+    LampsCopy lamps;
+    const CProfile profile;
+    profile.WriteString("XPathPhrases", "Control", "///");
+    CMainFrame* frame = StartMainWindow(lamps.usage());
+    profile.DeleteValue("XPathPhrases", "Control");
+    ASSERT_NE(frame, nullptr);
+    frame->Editor()->AddText("set note");
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        SCOPED_TRACE(attempt);
+        MessageBoxRecorder yes(wxYES);
+        EXPECT_FALSE(frame->Close()) << "the window stays while the hints are not saved";
+        processPendingEvents();
+        ASSERT_EQ(yes.boxes.size(), 2u);
+        EXPECT_EQ(yes.boxes[0].text, "Save changes to " + lamps.usage() + "?");
+        EXPECT_EQ(yes.boxes[1].text,
+                  "Failed saving " + lamps.usage() +
+                      ": the XPath phrase Control \"///\" is not valid: Unrecognized node test");
+        EXPECT_TRUE(frame->Doc().IsModified());
+    }
+    MessageBoxRecorder no(wxNO);
+    EXPECT_TRUE(frame->Close());
+    processPendingEvents();
 }
 
 TEST(MainFrame, UnsavedEditsAreAskedForBeforeClosing) {
@@ -555,6 +648,201 @@ TEST_F(Editor, ColoursChangeAtTheNextViewReset) {
     EXPECT_EQ(edit->StyleGetForeground(kColorKeyword), wxColour(255, 0, 0));
     EXPECT_EQ(edit->StyleGetForeground(kColorNumber), wxColour(128, 0, 0));
     reg::Key::root(reg::Hive::CurrentUser).deleteTree("Software\\PemlinGuiTest");
+}
+
+}  // namespace
+}  // namespace pemlin::ui
+
+namespace pemlin::ui {
+namespace {
+
+/// The text of a PostScript or PDF file, as Ghostscript reads it.
+std::string printedText(const fs::path& file) {
+    const fs::path text = file.string() + ".txt";
+    const std::string command = "gs -q -dNOPAUSE -dBATCH -dSAFER -sDEVICE=txtwrite -sOutputFile='" +
+                                text.string() + "' '" + file.string() + "' 2>/dev/null";
+    if (std::system(command.c_str()) != 0) {
+        return {};
+    }
+    return readFile(text);
+}
+
+/// A PDF file of A4 pages that a printout draws on, as the print-to-file printer of the print
+/// dialog makes it: the toolkit's drawing on a cairo PDF surface (cairo is in the process with
+/// the toolkit; its functions are found there, so the test needs no headers of its own).
+class PdfPrinter {
+public:
+    explicit PdfPrinter(const fs::path& file) {
+        auto create = function<void* (*)(const char*, double, double)>("cairo_pdf_surface_create");
+        auto context = function<void* (*)(void*)>("cairo_create");
+        if (!create || !context) {
+            return;
+        }
+        surface_ = create(file.c_str(), kWidth, kHeight);
+        cairo_ = context(surface_);
+    }
+    ~PdfPrinter() {
+        if (cairo_) {
+            function<void (*)(void*)>("cairo_destroy")(cairo_);
+        }
+        if (surface_) {
+            function<void (*)(void*)>("cairo_surface_finish")(surface_);
+            function<void (*)(void*)>("cairo_surface_destroy")(surface_);
+        }
+    }
+    PdfPrinter(const PdfPrinter&) = delete;
+    PdfPrinter& operator=(const PdfPrinter&) = delete;
+
+    /// Runs the printout over all its pages, as a printer does; answers the number of pages.
+    int Print(wxPrintout& printout) {
+        if (!cairo_) {
+            return 0;
+        }
+        wxGraphicsContext* gc =
+            wxGraphicsRenderer::GetCairoRenderer()->CreateContextFromNativeContext(cairo_);
+        wxGCDC dc(gc);
+        printout.SetDC(&dc);
+        printout.SetPPIScreen(96, 96);
+        printout.SetPPIPrinter(72, 72);  // a PDF unit is a point
+        printout.SetPageSizePixels(kWidth, kHeight);
+        printout.SetPageSizeMM(210, 297);
+        printout.SetPaperRectPixels(wxRect(0, 0, kWidth, kHeight));
+        printout.OnPreparePrinting();
+        int minPage = 0, maxPage = 0, from = 0, to = 0;
+        printout.GetPageInfo(&minPage, &maxPage, &from, &to);
+        printout.OnBeginPrinting();
+        int pages = 0;
+        if (printout.OnBeginDocument(from, to)) {
+            auto showPage = function<void (*)(void*)>("cairo_show_page");
+            for (int page = from; page <= to && printout.HasPage(page); ++page) {
+                printout.OnPrintPage(page);
+                gc->Flush();
+                showPage(cairo_);
+                ++pages;
+            }
+            printout.OnEndDocument();
+        }
+        printout.OnEndPrinting();
+        printout.SetDC(nullptr);
+        return pages;
+    }
+
+private:
+    static constexpr int kWidth = 595;  // A4 in points
+    static constexpr int kHeight = 842;
+    template <class F>
+    static F function(const char* name) {
+        return reinterpret_cast<F>(dlsym(RTLD_DEFAULT, name));
+    }
+    void* surface_ = nullptr;
+    void* cairo_ = nullptr;
+};
+
+/// Prints into the PDF file `file` and tells how many pages it has.
+CMainFrame::Printer printInto(const fs::path& file, int* pages) {
+    return [file, pages](wxPrintout& printout) {
+        PdfPrinter printer(file);
+        *pages = printer.Print(printout);
+        return *pages > 0;
+    };
+}
+
+TEST_F(LampsWindow, PrintPutsTheHintOnPaper) {
+    ASSERT_TRUE(frame->EditorPane()->EditorEnabled());
+    frame->ToolBar()->UpdateWindowUI(wxUPDATE_UI_FROMIDLE);
+    EXPECT_TRUE(frame->ToolBar()->GetToolEnabled(kIdFilePrint));
+    struct Case {
+        const char* name;
+        std::string text;
+        std::vector<std::string> printed;  // what must be on paper
+        bool severalPages;
+    } cases[] = {
+        {"one line", "<p>Dims the lamp <b>slowly</b></p>", {"Dims the lamp", "slowly"}, false},
+        {"many lines", "", {"line 1 of the hint", "line 150 of the hint"}, true},
+    };
+    for (int i = 1; i <= 150; ++i) {
+        cases[1].text += "line " + std::to_string(i) + " of the hint\r\n";
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        frame->Editor()->ClearAll();
+        frame->Editor()->AddText(c.text);
+        const fs::path file = lamps.dir().parent_path() / (std::string(c.name) + ".pdf");
+        int pages = 0;
+        frame->SetPrinter(printInto(file, &pages));
+        command(frame, kIdFilePrint);
+        ASSERT_TRUE(fs::exists(file));
+        const std::string text = printedText(file);
+        for (const std::string& part : c.printed) {
+            EXPECT_NE(text.find(part), std::string::npos) << part << " in:\n" << text;
+        }
+        EXPECT_EQ(pages > 1, c.severalPages) << pages;
+    }
+    EXPECT_TRUE(boxes.boxes.empty());
+}
+
+TEST(MainFrame, NoPrintWithoutAHint) {
+    MessageBoxRecorder boxes;
+    CMainFrame* frame = StartMainWindow("");
+    FrameCloser closer{frame};
+    ASSERT_NE(frame, nullptr);
+    bool asked = false;
+    frame->SetPrinter([&](wxPrintout&) { return asked = true; });
+    EXPECT_FALSE(enabled(frame, kIdFilePrint));
+    command(frame, kIdFilePrint);
+    EXPECT_FALSE(asked);
+}
+
+}  // namespace
+}  // namespace pemlin::ui
+
+namespace pemlin::ui {
+namespace {
+
+TEST(MainFrame, TheToolBarStartsWholeAtTheTopAndDocksOnEverySide) {
+    MessageBoxRecorder boxes;
+    CMainFrame* frame = StartMainWindow("");
+    FrameCloser closer{frame};
+    ASSERT_NE(frame, nullptr);
+    processPendingEvents();
+    wxAuiToolBar* tools = frame->ToolBar();
+    wxAuiPaneInfo& pane = frame->Docking().GetPane(tools);
+    ASSERT_TRUE(pane.IsOk());
+    EXPECT_TRUE(pane.IsToolbar());
+    EXPECT_TRUE(pane.IsDocked());
+    EXPECT_EQ(pane.dock_direction, wxAUI_DOCK_TOP);
+    EXPECT_TRUE(pane.IsLeftDockable() && pane.IsRightDockable() && pane.IsTopDockable() &&
+                pane.IsBottomDockable());
+    // The first window shows every tool: none hides behind an overflow arrow.
+    std::vector<int> ids;
+    for (size_t i = 0; i < tools->GetToolCount(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_TRUE(tools->GetToolFitsByIndex(static_cast<int>(i)));
+        if (tools->FindToolByIndex(static_cast<int>(i))->GetKind() != wxITEM_SEPARATOR) {
+            ids.push_back(tools->FindToolByIndex(static_cast<int>(i))->GetId());
+        }
+    }
+    const std::vector<int> expected = {
+        kIdFileOpen,       kIdFileSave,     kIdFilePrint,        kIdEditCut,        kIdEditCopy,
+        kIdEditPaste,      kIdEditFind,     kIdEditFindPrevious, kIdEditRepeat,     kIdEditReplace,
+        kIdToggleBookmark, kIdNextBookmark, kIdPrevBookmark,     kIdClearBookmarks, kIdAppAbout};
+    EXPECT_EQ(ids, expected);
+    EXPECT_EQ(kIdFilePrint, 57607 & 0x7FFF);
+    EXPECT_LE(tools->GetScreenRect().GetRight(), frame->GetScreenRect().GetRight());
+
+    // Docked on the left it stands upright beside the panes.
+    pane.Left();
+    frame->Docking().Update();
+    processPendingEvents();
+    EXPECT_EQ(frame->Docking().GetPane(tools).dock_direction, wxAUI_DOCK_LEFT);
+    EXPECT_GT(tools->GetSize().y, tools->GetSize().x);
+    EXPECT_LE(tools->GetRect().GetRight(), frame->Splitter()->GetRect().GetLeft());
+
+    // View > Toolbar hides it and shows it again.
+    command(frame, kIdViewToolbar);
+    EXPECT_FALSE(frame->Docking().GetPane(tools).IsShown());
+    command(frame, kIdViewToolbar);
+    EXPECT_TRUE(frame->Docking().GetPane(tools).IsShown());
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <chrono>
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -28,10 +29,28 @@ using pemlin::testing::registeredProgramPath;
 /// A running copy of the program, ended and reaped at the end.
 class Running {
 public:
-    Running(const std::string& program, const std::string& argument) {
+    /// locale: the child's LANG and LC_ALL, unless empty.
+    Running(const std::string& program, const std::string& argument,
+            const std::string& locale = "") {
         std::vector<char*> argv{const_cast<char*>(program.c_str()),
                                 const_cast<char*>(argument.c_str()), nullptr};
-        if (posix_spawn(&pid_, program.c_str(), nullptr, nullptr, argv.data(), environ) != 0) {
+        std::vector<std::string> env;
+        for (char** e = environ; *e; ++e) {
+            const std::string_view entry(*e);
+            if (locale.empty() || !(entry.starts_with("LANG=") || entry.starts_with("LC_"))) {
+                env.emplace_back(entry);
+            }
+        }
+        if (!locale.empty()) {
+            env.push_back("LANG=" + locale);
+            env.push_back("LC_ALL=" + locale);
+        }
+        std::vector<char*> envp;
+        for (std::string& e : env) {
+            envp.push_back(e.data());
+        }
+        envp.push_back(nullptr);
+        if (posix_spawn(&pid_, program.c_str(), nullptr, nullptr, argv.data(), envp.data()) != 0) {
             pid_ = -1;
         }
     }
@@ -66,6 +85,18 @@ std::string awaitRegistration(const Running& program) {
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
     return registeredProgramPath();
+}
+
+/// The newest entry of the recent-file list, which names the folder the program opened.
+std::string newestRecentFile() {
+    reg::Key key;
+    std::string value;
+    if (reg::Key::root(reg::Hive::CurrentUser)
+            .open("Software\\Mirabus\\Resource Editor\\Usage Hint Editor\\Recent File List",
+                  reg::kRead, key) == reg::kSuccess) {
+        key.readText("File1", &value);
+    }
+    return value;
 }
 
 class Program : public ::testing::Test {
@@ -125,6 +156,40 @@ TEST_F(Program, StartsOnAFolderOfAnyName) {
         ASSERT_TRUE(pemlin.started());
         EXPECT_EQ(awaitRegistration(pemlin), program);
         EXPECT_TRUE(pemlin.alive());
+    }
+}
+
+TEST_F(Program, OpensTheFolderItIsGivenWhateverItsBytesAndTheLocale) {
+    const std::string program = fs::canonical(PEMLIN_PROGRAM).string();
+    struct Case {
+        const char* name;
+        const char* folder;  // bytes of the folder's name
+    } cases[] = {
+        {"ASCII", "Lamps2"},
+        {"UTF-8 accent", "caf\xc3\xa9"},
+        {"Latin-1 accent, no UTF-8", "caf\xe9"},
+        {"Latin-1 letters and a blank",
+         "\xc4rger \xfc"
+         "ber"},
+    };
+    for (const char* locale : {"C.UTF-8", "POSIX"}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(locale) + ", " + c.name);
+            reg::Key::root(reg::Hive::LocalMachine).deleteTree("SOFTWARE\\Mirabus");
+            reg::Key::root(reg::Hive::CurrentUser).deleteTree("Software\\Mirabus");
+            const fs::path folder = dir_ / c.folder;
+            if (!fs::exists(folder)) {
+                fs::copy(dir_ / "Lamps", folder);
+            }
+            Running pemlin(program, (folder / "usage.xml").string(), locale);
+            ASSERT_TRUE(pemlin.started());
+            // A path that names another file stops at a message box and never registers.
+            EXPECT_EQ(awaitRegistration(pemlin), program);
+            EXPECT_TRUE(pemlin.alive());
+            // The folder on disk, byte for byte, is the one that was opened.
+            const std::string opened = newestRecentFile();
+            EXPECT_EQ(opened.substr(0, folder.string().size()), folder.string());
+        }
     }
 }
 

@@ -44,3 +44,25 @@ TEST(Latin1, Utf8ThatLatin1CannotHold) {
         EXPECT_FALSE(lossless);
     }
 }
+
+TEST(Latin1, FileNamesAsText) {
+    struct Row {
+        const char* name;
+        std::string fileName;
+        bool utf8;
+        std::string text;
+    } rows[] = {
+        {"ascii", "/tmp/out 1", true, "/tmp/out 1"},
+        {"utf-8 e acute", "/tmp/r\xC3\xA9sum\xC3\xA9", true, "/tmp/r\xE9sum\xE9"},
+        {"utf-8 beyond Latin-1", "/tmp/\xE2\x82\xAC", true, "/tmp/?"},
+        // A name in an 8-bit code page is text already.
+        {"latin-1 bytes", "/tmp/r\xE9sum\xE9", false, "/tmp/r\xE9sum\xE9"},
+        {"truncated sequence", "a\xC3", false, "a\xC3"},
+        {"empty", "", true, ""},
+    };
+    for (auto& r : rows) {
+        SCOPED_TRACE(r.name);
+        EXPECT_EQ(isUtf8(r.fileName), r.utf8);
+        EXPECT_EQ(fileNameToText(r.fileName), r.text);
+    }
+}

@@ -1,6 +1,8 @@
 // Start-up switches, message boxes, placement and help requests of the window programs.
 #include "platform/gui/gui.h"
 
+#include <algorithm>
+#include <charconv>
 #include <clocale>
 #include <mutex>
 
@@ -67,9 +69,13 @@ wxString toWx(std::string_view latin1) {
     return wxString(latin1.data(), wxConvISO8859_1, latin1.size());
 }
 
-std::string fromWx(const wxString& text) {
-    wxScopedCharBuffer utf8 = text.utf8_str();
-    return platform::base::utf8ToLatin1(std::string_view(utf8.data(), utf8.length()));
+std::string fromWx(const wxString& text, bool* lossless) {
+    return platform::base::utf8ToLatin1(utf8Of(text), lossless);
+}
+
+std::string utf8Of(const wxString& text) {
+    const wxScopedCharBuffer utf8 = text.utf8_str();
+    return std::string(utf8.data(), utf8.length());
 }
 
 namespace {
@@ -249,12 +255,68 @@ bool showHelpContext(const std::string& file, int context) {
     return handler ? handler(file, context) : false;
 }
 
+namespace {
+
+// Marks an argument that travels through the toolkit as its number; no one types a control
+// character into a command line.
+constexpr std::string_view kArgumentToken = "\x01mirabus-argument-";
+
+bool isAscii(std::string_view text) {
+    return std::all_of(text.begin(), text.end(),
+                       [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+// The arguments of the running program, while runProgram runs it.
+const ProgramArguments* gProgramArguments = nullptr;
+
+}  // namespace
+
+ProgramArguments::ProgramArguments(int argc, const char* const* argv) {
+    for (int i = 0; i < argc; ++i) {
+        bytes_.emplace_back(argv[i] ? argv[i] : "");
+        const std::string& arg = bytes_.back();
+        // An argument that merely looks like a token travels as one too, so that no token
+        // can stand for two arguments.
+        const bool plain = i == 0 || (isAscii(arg) && !arg.starts_with(kArgumentToken));
+        shown_.push_back(plain ? arg : std::string(kArgumentToken) + std::to_string(i));
+    }
+    for (std::string& arg : shown_) {
+        toolkit_.push_back(arg.data());
+    }
+    toolkit_.push_back(nullptr);
+}
+
+std::string ProgramArguments::bytesOf(const wxString& toolkitArgument) const {
+    const std::string text = pathFromWx(toolkitArgument);
+    if (text.starts_with(kArgumentToken)) {
+        std::size_t index = 0;
+        const std::string_view number = std::string_view(text).substr(kArgumentToken.size());
+        auto [end, ec] = std::from_chars(number.data(), number.data() + number.size(), index);
+        if (ec == std::errc() && end == number.data() + number.size() && index > 0 &&
+            index < shown_.size() && shown_[index] == text) {
+            return bytes_[index];
+        }
+    }
+    return text;
+}
+
+int runProgram(int argc, char** argv) {
+    ProgramArguments arguments(argc, argv);
+    gProgramArguments = &arguments;
+    int count = argc;
+    const int rc = wxEntry(count, arguments.forToolkit().data());
+    gProgramArguments = nullptr;
+    return rc;
+}
+
 bool Application::OnInit() {
     // Numbers become text in the C locale only; GTK sets the user's locale at start.
     std::setlocale(LC_NUMERIC, "C");
+    // The toolkit has removed its own options; what is left are the program's.
     std::vector<std::string> args;
     for (int i = 1; i < argc; ++i) {
-        args.push_back(pathFromWx(argv[i]));
+        args.push_back(gProgramArguments ? gProgramArguments->bytesOf(argv[i])
+                                         : pathFromWx(argv[i]));
     }
     commandLine_ = parseCommandLine(args);
     return InitInstance();

@@ -21,6 +21,7 @@
 
 #include "hive_text.h"
 #include "platform/base/atomic_file.h"
+#include "platform/base/bounded_file.h"
 #include "platform/base/case.h"
 #include "platform/base/file_system.h"
 
@@ -156,54 +157,26 @@ FileId statId(const std::string& path) {
 // file that is refused gives EPERM (others may write it) or EINVAL with the reason in *why.
 int readFile(const std::string& path, std::string* text, FileId* id, std::string* why) {
     const bool link = statId(path).link;
-    // Never wait on a FIFO: the open does not block, and what is not a regular file is refused.
-    int fd = fs().open(path, O_RDONLY | O_NONBLOCK, 0);
-    if (fd < 0) {
-        int e = errno;
+    base::FileStatus st;
+    st.mode = 0;
+    const base::BoundedRead read = base::readBoundedFile(fs(), path, kMaxHiveBytes, text, &st);
+    if (st.mode != 0) {
+        *id = {true, st.device, st.inode, st.size, st.mtimeNs, st.ctimeNs, st.mode, link};
+    } else {
         *id = FileId{};
         id->link = link;
-        if (e == ENOENT && link) {
+    }
+    if (read.refusal != base::ReadRefusal::None) {
+        *why = read.why;
+        return EINVAL;
+    }
+    if (!read) {
+        if (read.error == ENOENT && link) {
             *why = "the file is a symbolic link that names no file";
             return EINVAL;
         }
-        return e;
+        return read.error;
     }
-    base::FileStatus st;
-    if (fs().fstat(fd, &st) != 0) {
-        int e = errno;
-        fs().close(fd);
-        return e;
-    }
-    *id = {true, st.device, st.inode, st.size, st.mtimeNs, st.ctimeNs, st.mode, link};
-    if (!S_ISREG(st.mode) || st.size > kMaxHiveBytes) {
-        fs().close(fd);
-        *why = !S_ISREG(st.mode)
-                   ? std::string("the file is not a regular file")
-                   : "the file is larger than " + std::to_string(kMaxHiveBytes >> 20) + " MiB";
-        return EINVAL;
-    }
-    std::string data;
-    char buf[65536];
-    for (;;) {
-        if (data.size() > kMaxHiveBytes) {
-            fs().close(fd);
-            *why = "the file is larger than " + std::to_string(kMaxHiveBytes >> 20) + " MiB";
-            return EINVAL;
-        }
-        long n = fs().read(fd, buf, sizeof buf);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            int e = errno;
-            fs().close(fd);
-            return e;
-        }
-        if (n == 0)
-            break;
-        data.append(buf, static_cast<std::size_t>(n));
-    }
-    fs().close(fd);
-    *text = std::move(data);
     // Hives only ever hold keys that others may run: refuse one that anyone else may write.
     if (st.mode & 022)
         return EPERM;

@@ -26,6 +26,8 @@ class _Field:
     def _register(self, pair):
         name, field = pair
         assert isinstance(name, str)
+        assert isinstance(field, _Field), name
+        assert all(name != known for known, _ in self._fields), 'registered twice: ' + name
         self._fields.append((name, field))
 
     def _setbits(self, value, size, offset):
@@ -175,6 +177,39 @@ public:
             "            except py_compile.PyCompileError as e:\n"
             "                print(e.msg, file=sys.stderr)\n"
             "                bad.append(path)\n"
+            "open(sys.argv[2], 'w').write(''.join(p + '\\n' for p in bad))\n",
+            {});
+    }
+
+    /// The names that a module or class body of a .py file under the root binds twice, as
+    /// "path: Class.name": a class, function or assignment that rebinds a name the same body
+    /// already bound hides the first definition (imports of one package may repeat).
+    std::vector<std::string> duplicateBindings() const {
+        return failures(
+            "import ast, os, sys\n"
+            "bad = []\n"
+            "def scan(body, where, path):\n"
+            "    seen = {}\n"
+            "    for st in body:\n"
+            "        names = []\n"
+            "        if isinstance(st, (ast.ClassDef, ast.FunctionDef)):\n"
+            "            names.append((st.name, 'def'))\n"
+            "        elif isinstance(st, ast.Assign):\n"
+            "            names += [(t.id, 'set') for t in st.targets if isinstance(t, ast.Name)]\n"
+            "        elif isinstance(st, (ast.Import, ast.ImportFrom)):\n"
+            "            names += [((a.asname or a.name).split('.')[0], 'import') for a in st.names]\n"
+            "        for name, how in names:\n"
+            "            if name in seen and (how, seen[name]) != ('import', 'import'):\n"
+            "                bad.append(path + ': ' + where + name)\n"
+            "            seen.setdefault(name, how)\n"
+            "        if isinstance(st, ast.ClassDef):\n"
+            "            scan(st.body, where + st.name + '.', path)\n"
+            "for folder, _, files in os.walk(sys.argv[1]):\n"
+            "    for f in sorted(files):\n"
+            "        if f.endswith('.py'):\n"
+            "            path = os.path.join(folder, f)\n"
+            "            with open(path, 'rb') as source:\n"
+            "                scan(ast.parse(source.read()).body, '', path)\n"
             "open(sys.argv[2], 'w').write(''.join(p + '\\n' for p in bad))\n",
             {});
     }

@@ -94,6 +94,12 @@ const char* settingsKeyPath() {
     return "Software\\Quenvar.Tamvel\\Quenvar Talvo Resource Editor\\Settings";
 }
 
+namespace {
+
+constexpr int kNotStored = INT32_MIN;
+
+}  // namespace
+
 FramePlacement readFramePlacement() {
     reg::Key key = openSettings(reg::kRead, false);
     FramePlacement p;
@@ -104,6 +110,7 @@ FramePlacement readFramePlacement() {
     if (p.left == p.top) {
         return FramePlacement{};
     }
+    p.stored = readInt(key, "Right", kNotStored) != kNotStored;
     return p;
 }
 

@@ -39,6 +39,7 @@ struct FramePlacement {
     int top = 20;
     int width = 600;
     int height = 500;
+    bool stored = false;  ///< a placement the user left, not the defaults
 };
 
 /// The profile key of the host's settings: HKCU "Software\Quenvar.Tamvel\Quenvar Talvo Resource

@@ -32,6 +32,17 @@ bool makeAddress(const std::string& path, sockaddr_un* addr) {
     return true;
 }
 
+/// Whether some start holds the session's lock at `path`.
+bool lockHeld(const std::string& path) {
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0) {
+        return false;
+    }
+    const bool held = ::flock(fd, LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+    ::close(fd);
+    return held;
+}
+
 }  // namespace
 
 struct SingleInstance::Impl {
@@ -175,6 +186,10 @@ bool SingleInstance::signalOwner(int waitMs) const {
         return false;
     }
     for (int waited = 0;; waited += 50) {
+        // An owner that has ended answers no more; one that still starts is waited for.
+        if (waited > 0 && !lockHeld(impl_->lockPath)) {
+            return false;
+        }
         int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
         if (fd < 0) {
             return false;

@@ -33,9 +33,10 @@ public:
     /// Owner only: calls `raise` on a thread of its own for every later start of the same user;
     /// false when the socket cannot be made.
     bool listen(std::function<void()> raise);
-    /// Not the owner: asks the owner to raise its window, retrying for about `waitMs` while the
-    /// owner is still starting. False when no owner answered.
-    bool signalOwner(int waitMs = 3000) const;
+    /// Not the owner: asks the owner to raise its window, retrying while the owner still holds
+    /// the lock but does not listen yet, for at most about `waitMs` (a loaded machine may take
+    /// long to start it). False when no owner answered or the owner has ended.
+    bool signalOwner(int waitMs = 60000) const;
 
 private:
     struct Impl;

@@ -93,12 +93,23 @@ HostStart::Outcome HostStart::run(const platform::gui::CommandLineInfo& commandL
 
     instance_ = std::make_unique<SingleInstance>(SingleInstance::sessionFolder(),
                                                  SingleInstance::sessionName());
-    if (!commandLine.serving() && !instance_->owner()) {
-        if (instance_->signalOwner()) {
-            return Outcome::SecondStart;
+    if (!commandLine.serving()) {
+        if (!instance_->owner()) {
+            if (instance_->signalOwner()) {
+                return Outcome::SecondStart;
+            }
+            std::fprintf(stderr, "tamvel: another start holds the session but does not answer\n");
+            return Outcome::Failed;
         }
-        std::fprintf(stderr, "tamvel: another start holds the session but does not answer\n");
-        return Outcome::Failed;
+        // Listens before the slow part of the start, so that a later start is answered at once;
+        // a request before the frame exists needs nothing, as the frame comes to the front.
+        instance_->listen([this] {
+            wxTheApp->CallAfter([this] {
+                if (frame_) {
+                    frame_->raiseToUser();
+                }
+            });
+        });
     }
 
     if (com::FAILED(com::CoInitialize(nullptr))) {
@@ -127,13 +138,6 @@ HostStart::Outcome HostStart::run(const platform::gui::CommandLineInfo& commandL
         wxTheApp->SetTopWindow(frame_);
     }
     frame_->view()->initialUpdate();
-    instance_->listen([this] {
-        wxTheApp->CallAfter([this] {
-            if (frame_) {
-                frame_->raiseToUser();
-            }
-        });
-    });
     if (frame_->view()->control().StartupCheck() != 0) {
         return Outcome::CheckFailed;
     }

@@ -1,6 +1,8 @@
 // The host's main frame.
 #include "main_frame.h"
 
+#include <algorithm>
+
 #include <wx/accel.h>
 #include <wx/artprov.h>
 #include <wx/dcclient.h>
@@ -8,12 +10,12 @@
 #include <wx/menu.h>
 #include <wx/sizer.h>
 #include <wx/statusbr.h>
-#include <wx/toolbar.h>
 #include <wx/utils.h>
 
 #include "command_ids.h"
 #include "obudyn/obudyn.h"
 #include "platform/gui/gui.h"
+#include "platform/gui/tool_prompts.h"
 #include "settings.h"
 #include "tamvel_strings.h"
 #include "tamvel_view.h"
@@ -70,6 +72,7 @@ enum StatusPane { kMessagePane, kActiveSetPane, kCapsPane, kNumPane, kScrollPane
 CMainFrame::CMainFrame()
     : wxFrame(nullptr, wxID_ANY, wxString::Format("%s %s", "Quenvar Talvo", "Resource Editor"),
               wxDefaultPosition, wxDefaultSize, wxDEFAULT_FRAME_STYLE, "VarselTamvel") {
+    docking_.SetManagedWindow(this);
     createMenus();
     createToolBar();
     createStatusBar();
@@ -85,11 +88,24 @@ CMainFrame::CMainFrame()
             GetStatusBar()->Update();
         }
     });
-    auto* sizer = new wxBoxSizer(wxVERTICAL);
-    sizer->Add(view_, 1, wxEXPAND);
-    SetSizer(sizer);
+    docking_.AddPane(view_, wxAuiPaneInfo().Name("view").CenterPane());
+    docking_.AddPane(toolBar_, wxAuiPaneInfo()
+                                   .Name("toolbar")
+                                   .Caption("Toolbar")
+                                   .ToolbarPane()
+                                   .Top()
+                                   .LeftDockable()
+                                   .RightDockable()
+                                   .TopDockable()
+                                   .BottomDockable());
+    docking_.Update();
 
     FramePlacement p = readFramePlacement();
+    // The first window shows every prompt and tool whole; a placement the user left stays.
+    if (!p.stored) {
+        p.width = std::max({p.width, widthForPrompts(),
+                            toolBar_->GetBestSize().x + GetSize().x - GetClientSize().x});
+    }
     SetSize(p.left, p.top, p.width, p.height);
 
     for (int id : kHostCommands) {
@@ -108,9 +124,9 @@ CMainFrame::CMainFrame()
     Bind(
         wxEVT_MENU,
         [this](wxCommandEvent&) {
-            GetToolBar()->Show(!GetToolBar()->IsShown());
-            Layout();
-            SendSizeEvent();
+            wxAuiPaneInfo& pane = docking_.GetPane(toolBar_);
+            pane.Show(!pane.IsShown());
+            docking_.Update();
         },
         menuIdOf(ID_VIEW_TOOLBAR));
     Bind(
@@ -121,7 +137,8 @@ CMainFrame::CMainFrame()
         },
         menuIdOf(ID_VIEW_STATUS_BAR));
     Bind(
-        wxEVT_UPDATE_UI, [this](wxUpdateUIEvent& e) { e.Check(GetToolBar()->IsShown()); },
+        wxEVT_UPDATE_UI,
+        [this](wxUpdateUIEvent& e) { e.Check(docking_.GetPane(toolBar_).IsShown()); },
         menuIdOf(ID_VIEW_TOOLBAR));
     Bind(
         wxEVT_UPDATE_UI, [this](wxUpdateUIEvent& e) { e.Check(GetStatusBar()->IsShown()); },
@@ -141,6 +158,7 @@ CMainFrame::CMainFrame()
 }
 
 CMainFrame::~CMainFrame() {
+    docking_.UnInit();
     if (destroyed_) {
         destroyed_();
     }
@@ -200,7 +218,10 @@ void CMainFrame::createMenus() {
 }
 
 void CMainFrame::createToolBar() {
-    wxToolBar* bar = CreateToolBar(wxTB_HORIZONTAL | wxTB_FLAT | wxTB_TOP, wxID_ANY, "ToolBar");
+    toolBar_ = new wxAuiToolBar(this, wxID_ANY, wxDefaultPosition, wxDefaultSize,
+                                wxAUI_TB_DEFAULT_STYLE | wxAUI_TB_GRIPPER);
+    toolBar_->SetName("ToolBar");
+    wxAuiToolBar* bar = toolBar_;
     struct Tool {
         int id;
         const char* art;
@@ -232,10 +253,10 @@ void CMainFrame::createToolBar() {
         // The theme's own disabled look of coloured icons is too faint to tell.
         wxBitmap disabled = bitmap.ConvertToDisabled(255);
         bar->AddTool(menuIdOf(t.id), toolTipOf(t.id), bitmap, disabled, wxITEM_NORMAL,
-                     toolTipOf(t.id));
-        bar->SetToolLongHelp(menuIdOf(t.id), promptOf(t.id));
+                     toolTipOf(t.id), promptOf(t.id), nullptr);
     }
     bar->Realize();
+    platform::gui::showToolPrompts(*bar, *this);
 }
 
 void CMainFrame::createStatusBar() {
@@ -244,6 +265,28 @@ void CMainFrame::createStatusBar() {
     bar->SetStatusWidths(kPanes, widths);
     bar->SetStatusText("Ready", kMessagePane);
     bar->Bind(wxEVT_MOTION, &CMainFrame::onStatusMotion, this);
+}
+
+int CMainFrame::widthForPrompts() const {
+    wxStatusBar* bar = GetStatusBar();
+    if (!bar) {
+        return 0;
+    }
+    int widest = bar->GetTextExtent("Ready").x;
+    for (int id : kHostCommands) {
+        widest = std::max(widest, bar->GetTextExtent(promptOf(id)).x);
+    }
+    for (int id :
+         {ID_HELP_FINDER, ID_APP_ABOUT, ID_APP_EXIT, ID_VIEW_TOOLBAR, ID_VIEW_STATUS_BAR}) {
+        widest = std::max(widest, bar->GetTextExtent(promptOf(id)).x);
+    }
+    int others = 0;
+    for (int pane = kActiveSetPane; pane < kPanes; ++pane) {
+        others += bar->GetStatusWidth(pane);
+    }
+    // The pane's borders and the bar's size grip.
+    const int chrome = FromDIP(16) * kPanes + FromDIP(24);
+    return widest + others + chrome + GetSize().x - GetClientSize().x;
 }
 
 void CMainFrame::onCommand(wxCommandEvent& event) {

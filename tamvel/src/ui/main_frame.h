@@ -5,6 +5,7 @@
 #include <functional>
 #include <string>
 
+#include <wx/aui/aui.h>
 #include <wx/frame.h>
 #include <wx/timer.h>
 
@@ -18,6 +19,9 @@ public:
     CMainFrame();
 
     CVarselTamvelView* view() const { return view_; }
+    /// The tool bar, docked at the top at first; the user may dock it on any side.
+    wxAuiToolBar* toolBar() const { return toolBar_; }
+    wxAuiManager& docking() { return docking_; }
     /// Brings the frame, or the modal dialog in front of it, to the user (a later start asks).
     void raiseToUser();
     /// The help file that help requests name.
@@ -32,6 +36,8 @@ private:
     void createMenus();
     void createToolBar();
     void createStatusBar();
+    /// The width at which the message pane shows every prompt whole.
+    int widthForPrompts() const;
     void onCommand(wxCommandEvent& event);
     void onUpdateCommand(wxUpdateUIEvent& event);
     void onClose(wxCloseEvent& event);
@@ -42,6 +48,8 @@ private:
     void showHelp(int topic);
     void storePlacement();
 
+    wxAuiManager docking_;
+    wxAuiToolBar* toolBar_ = nullptr;
     CVarselTamvelView* view_ = nullptr;
     std::string helpFile_;
     std::string programPath_;

@@ -51,6 +51,6 @@ private:
 wxIMPLEMENT_APP_NO_MAIN(tamvel::CVarselTamvelApp);
 
 int main(int argc, char** argv) {
-    int rc = wxEntry(argc, argv);
+    int rc = platform::gui::runProgram(argc, argv);
     return tamvel::gSecondStart ? 0 : rc;
 }

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <memory>
 #include <thread>
 
 #include "single_instance.h"
@@ -33,7 +34,7 @@ TEST_F(SingleInstanceTest, SecondHolderRaisesTheFirst) {
     SingleInstance second(dir_, "tamvel-test");
     EXPECT_FALSE(second.owner());
     EXPECT_TRUE(second.signalOwner());
-    for (int i = 0; i < 200 && raised == 0; ++i) {
+    for (int i = 0; i < 6000 && raised == 0; ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     EXPECT_EQ(raised, 1);
@@ -50,6 +51,33 @@ TEST_F(SingleInstanceTest, LockIsFreeAgainAfterTheOwnerEnds) {
     EXPECT_TRUE(again.owner());
     // A socket left by an owner that died is taken over.
     EXPECT_TRUE(again.listen([] {}));
+}
+
+TEST_F(SingleInstanceTest, AnOwnerThatListensLateIsStillReached) {
+    SingleInstance first(dir_, "late");
+    ASSERT_TRUE(first.owner());
+    SingleInstance second(dir_, "late");
+    std::atomic<bool> answered{false};
+    std::thread asking([&] { answered = second.signalOwner(); });
+    // Longer than a start used to be waited for; a loaded machine takes longer still.
+    std::this_thread::sleep_for(std::chrono::milliseconds(3500));
+    std::atomic<int> raised{0};
+    ASSERT_TRUE(first.listen([&] { ++raised; }));
+    asking.join();
+    EXPECT_TRUE(answered);
+}
+
+TEST_F(SingleInstanceTest, AnOwnerThatEndsWithoutListeningIsNotWaitedFor) {
+    auto first = std::make_unique<SingleInstance>(dir_, "gone");
+    ASSERT_TRUE(first->owner());
+    SingleInstance second(dir_, "gone");
+    std::thread ending([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        first.reset();
+    });
+    // Would wait the whole limit if the ended owner were still awaited.
+    EXPECT_FALSE(second.signalOwner(10 * 60 * 1000));
+    ending.join();
 }
 
 TEST_F(SingleInstanceTest, NoOwnerAnswers) {

@@ -7,9 +7,9 @@
 #include <fstream>
 #include <iterator>
 
+#include <wx/aui/auibar.h>
 #include <wx/menu.h>
 #include <wx/statusbr.h>
-#include <wx/toolbar.h>
 #include <wx/treectrl.h>
 
 #include "command_ids.h"
@@ -20,6 +20,7 @@
 #include "platform/registry.h"
 #include "plentor/plentor.h"
 #include "settings.h"
+#include "tamvel_strings.h"
 #include "tamvel_view.h"
 #include "test_snapin_setup.h"
 
@@ -76,6 +77,11 @@ protected:
         frame_->UpdateWindowUI(wxUPDATE_UI_RECURSE);
         return frame_->GetMenuBar()->FindItem(menuIdOf(id))->IsEnabled();
     }
+    /// The tool's state as the tool bar shows it after its next update.
+    bool toolEnabled(int id) {
+        frame_->toolBar()->UpdateWindowUI(wxUPDATE_UI_FROMIDLE);
+        return frame_->toolBar()->GetToolEnabled(menuIdOf(id));
+    }
     std::vector<com::DISPID> callIds(bool withResize) {
         std::vector<com::DISPID> ids;
         for (const auto& c : control_->callLog()) {
@@ -115,6 +121,53 @@ TEST_F(HostTest, StartsInTheCallOrderOfTheControl) {
               "About Quenvar Talvo Resource Editor...");
 }
 
+TEST_F(HostTest, TheFirstWindowShowsItsToolsAndPromptsWholeAndTheToolBarDocks) {
+    startHost();
+    frame_->Maximize(false);
+    platform::gui::testkit::processPendingEvents();
+    wxStatusBar* bar = frame_->GetStatusBar();
+    wxRect message;
+    ASSERT_TRUE(bar->GetFieldRect(0, message));
+    for (int id : {ID_ADD_FOLDER, ID_NEW_FILE_SET, ID_OPEN_CATALOG, ID_TRANSLATE, ID_COPY,
+                   ID_CATALOG_PROPERTIES}) {
+        SCOPED_TRACE(id);
+        std::string prompt = LoadString(id);
+        prompt = prompt.substr(0, prompt.find('\n'));
+        EXPECT_LE(bar->GetTextExtent(prompt).x, message.width);
+    }
+    wxAuiToolBar* tools = frame_->toolBar();
+    for (size_t i = 0; i < tools->GetToolCount(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_TRUE(tools->GetToolFitsByIndex(static_cast<int>(i)));
+    }
+    wxAuiPaneInfo& pane = frame_->docking().GetPane(tools);
+    EXPECT_TRUE(pane.IsToolbar());
+    EXPECT_EQ(pane.dock_direction, wxAUI_DOCK_TOP);
+    EXPECT_TRUE(pane.IsLeftDockable() && pane.IsRightDockable() && pane.IsTopDockable() &&
+                pane.IsBottomDockable());
+
+    // The pointer over a tool shows its prompt; off the tools the pane is as it was.
+    wxAuiToolBarItem* open = tools->FindTool(menuIdOf(ID_OPEN_CATALOG));
+    ASSERT_NE(open, nullptr);
+    wxMouseEvent over(wxEVT_MOTION);
+    over.SetPosition(tools->GetToolRect(open->GetId()).GetPosition() + wxPoint(3, 3));
+    tools->GetEventHandler()->ProcessEvent(over);
+    EXPECT_EQ(bar->GetStatusText(0), "Opens an existing catalog.");
+    wxMouseEvent leave(wxEVT_LEAVE_WINDOW);
+    tools->GetEventHandler()->ProcessEvent(leave);
+    EXPECT_EQ(bar->GetStatusText(0), "Ready");
+
+    // Docked at the bottom it lies between the view and the status bar.
+    pane.Bottom();
+    frame_->docking().Update();
+    platform::gui::testkit::processPendingEvents();
+    EXPECT_EQ(frame_->docking().GetPane(tools).dock_direction, wxAUI_DOCK_BOTTOM);
+    EXPECT_GE(tools->GetRect().GetTop(), frame_->view()->GetRect().GetBottom());
+    wxCommandEvent toggle(wxEVT_MENU, menuIdOf(ID_VIEW_TOOLBAR));
+    frame_->ProcessWindowEvent(toggle);
+    EXPECT_FALSE(frame_->docking().GetPane(tools).IsShown());
+}
+
 TEST_F(HostTest, MissingPlatformFolderLeavesTheProgramUsable) {
     reg::Key key;
     ASSERT_EQ(
@@ -142,18 +195,17 @@ TEST_F(HostTest, SelectionDrivesThePaneAndTheRules) {
     startHost();
     EXPECT_FALSE(menuEnabled(ID_PROPERTIES));  // no selection yet
     EXPECT_FALSE(menuEnabled(ID_COPY));
-    wxToolBar* tools = frame_->GetToolBar();
-    EXPECT_FALSE(tools->GetToolEnabled(menuIdOf(ID_REMOVE_TOOLBAR)));
-    EXPECT_FALSE(tools->GetToolEnabled(menuIdOf(ID_SAVE_ALL)));
-    EXPECT_FALSE(tools->GetToolEnabled(menuIdOf(ID_PROPERTIES_TOOLBAR)));
-    EXPECT_TRUE(tools->GetToolEnabled(menuIdOf(ID_OPEN_CATALOG)));
+    EXPECT_FALSE(toolEnabled(ID_REMOVE_TOOLBAR));
+    EXPECT_FALSE(toolEnabled(ID_SAVE_ALL));
+    EXPECT_FALSE(toolEnabled(ID_PROPERTIES_TOOLBAR));
+    EXPECT_TRUE(toolEnabled(ID_OPEN_CATALOG));
     ASSERT_TRUE(control_->selectByLabel("hollen"));
     EXPECT_EQ(frame_->GetStatusBar()->GetStatusText(1), "Active set: hollen");
     EXPECT_TRUE(menuEnabled(ID_COPY));
     EXPECT_TRUE(menuEnabled(ID_SAVE_ALL));  // scope 3
     EXPECT_FALSE(menuEnabled(ID_ADD_FOLDER));
     EXPECT_TRUE(menuEnabled(ID_PROPERTIES));
-    EXPECT_TRUE(tools->GetToolEnabled(menuIdOf(ID_SAVE_ALL)));
+    EXPECT_TRUE(toolEnabled(ID_SAVE_ALL));
     ASSERT_TRUE(control_->selectByLabel("Formats"));
     EXPECT_FALSE(menuEnabled(ID_NEW));  // the formats of the standard set
     EXPECT_EQ(frame_->GetMenuBar()->FindItem(menuIdOf(ID_NEW))->GetItemLabelText(),

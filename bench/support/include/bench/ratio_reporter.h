@@ -1,5 +1,5 @@
 // A console reporter that ends a run with each benchmark's time against its peer's, so that one
-// run shows whether a speed goal holds.
+// run shows whether a speed goal holds, and a run in which any benchmark failed ends as failed.
 #pragma once
 
 #include <benchmark/benchmark.h>
@@ -10,6 +10,12 @@
 #include <string>
 #include <utility>
 #include <vector>
+
+namespace benchmark::internal {
+// The console options that --benchmark_color and --benchmark_counters_tabular ask for: the
+// library's own reading of its flags, which it applies only to the reporter it makes itself.
+ConsoleReporter::OutputOptions GetOutputOptions(bool force_no_color);
+}  // namespace benchmark::internal
 
 namespace bench {
 
@@ -33,12 +39,21 @@ struct Peer {
 /// peer's, over the repetitions of the run (or their median when only aggregates are reported).
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
-    explicit RatioReporter(std::vector<Peer> peers) : peers_(std::move(peers)) {}
+    explicit RatioReporter(std::vector<Peer> peers)
+        : benchmark::ConsoleReporter(benchmark::internal::GetOutputOptions(false)),
+          peers_(std::move(peers)) {}
+
+    /// True when a benchmark stopped with an error: its work failed, and no time of it counts.
+    bool failed() const { return !failed_.empty(); }
 
     void ReportRuns(const std::vector<Run>& runs) override {
         benchmark::ConsoleReporter::ReportRuns(runs);
         for (const Run& run : runs) {
             if (run.error_occurred) {
+                if (failures_.emplace(run.run_name.str(), run.error_message).second) {
+                    failed_.push_back(run.run_name.str());
+                }
+                failures_.emplace(run.run_name.function_name, run.error_message);
                 continue;
             }
             for (const std::string& name : {run.run_name.str(), run.run_name.function_name}) {
@@ -62,6 +77,14 @@ public:
                      "\nRatios (median time per unit of work against the peer's; CPU time "
                      "unless marked real):\n");
         for (const Peer& p : peers_) {
+            const std::string* failure = Failure(p.subject);
+            if (failure == nullptr) {
+                failure = Failure(p.peer);
+            }
+            if (failure != nullptr) {
+                std::fprintf(out, "  %-40s FAILED: %s\n", p.subject.c_str(), failure->c_str());
+                continue;
+            }
             double subject = Median(p.subject, p.measure);
             double peer = Median(p.peer, p.measure);
             if (subject <= 0 || peer <= 0) {
@@ -77,10 +100,21 @@ public:
             }
             std::fprintf(out, "\n");
         }
+        if (failed()) {
+            std::fprintf(out, "\nFailed benchmarks (their times do not count):\n");
+            for (const std::string& name : failed_) {
+                std::fprintf(out, "  %s: %s\n", name.c_str(), failures_.at(name).c_str());
+            }
+        }
     }
 
 private:
     using Key = std::pair<std::string, Measure>;
+
+    const std::string* Failure(const std::string& name) const {
+        auto it = failures_.find(name);
+        return it != failures_.end() ? &it->second : nullptr;
+    }
 
     double Median(const std::string& name, Measure measure) const {
         auto it = times_.find({name, measure});
@@ -97,9 +131,11 @@ private:
     std::vector<Peer> peers_;
     std::map<Key, std::vector<double>> times_;
     std::map<Key, double> medians_;
+    std::map<std::string, std::string> failures_;  // run or function name to its message
+    std::vector<std::string> failed_;              // failed runs in the order they ran
 };
 
-/// The main of a benchmark program whose benchmarks have peers.
+/// The main of a benchmark program: 1 when a benchmark failed or an argument is unknown.
 inline int RunWithRatios(int argc, char** argv, std::vector<Peer> peers) {
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
@@ -108,7 +144,7 @@ inline int RunWithRatios(int argc, char** argv, std::vector<Peer> peers) {
     RatioReporter reporter(std::move(peers));
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
-    return 0;
+    return reporter.failed() ? 1 : 0;
 }
 
 }  // namespace bench

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <thread>
 
@@ -59,16 +60,23 @@ public:
     OpenerRecorder(const OpenerRecorder&) = delete;
     OpenerRecorder& operator=(const OpenerRecorder&) = delete;
 
-    /// The first request, waiting up to three seconds for the opener to run; "" for none.
+    /// The first request once the opener has written it whole, waiting for as long as a
+    /// loaded machine may take to start it (a minute); "" for none.
     std::string firstOpened() const {
         const std::string file = folder_ + "/opened.txt";
-        for (int i = 0; i < 150 && !std::filesystem::exists(file); ++i) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        for (;;) {
+            // The file exists before the opener has written its line into it.
+            std::ifstream in(file);
+            std::string text((std::istreambuf_iterator<char>(in)), {});
+            if (const std::size_t lf = text.find('\n'); lf != std::string::npos) {
+                return text.substr(0, lf);
+            }
+            if (std::chrono::steady_clock::now() >= end) {
+                return {};
+            }
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
-        std::ifstream in(file);
-        std::string line;
-        std::getline(in, line);
-        return line;
     }
 
 private:

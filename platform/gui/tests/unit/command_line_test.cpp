@@ -1,6 +1,8 @@
 // Tests of the start-up switches and the Latin-1 text bridge.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "platform/gui/gui.h"
 
 namespace {
@@ -99,4 +101,46 @@ TEST(MessageBoxText, LongWordsAreBroken) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(platform::gui::breakLongWords(c.text, c.width), c.expected);
     }
+}
+
+TEST(ProgramArguments, ReachTheProgramAsTheFileSystemsBytes) {
+    struct Case {
+        const char* name;
+        std::string arg;
+        bool token;  // travels through the toolkit as a token
+    } cases[] = {
+        {"ASCII path", "/tmp/usage.xml", false},
+        {"toolkit option", "--display", false},
+        {"switch", "/Automation", false},
+        {"empty", "", false},
+        {"UTF-8 accent", "/tmp/caf\xc3\xa9/usage.xml", true},
+        {"Latin-1 accent", "/tmp/caf\xe9/usage.xml", true},
+        {"cut sequence", "/tmp/\xc3", true},
+        {"looks like the token of the next", "\x01mirabus-argument-9", true},
+        {"beyond Latin-1", "\xe2\x82\xac", true},
+    };
+    std::vector<const char*> argv = {"/opt/pr\xf6gram"};
+    for (const Case& c : cases) {
+        argv.push_back(c.arg.c_str());
+    }
+    platform::gui::ProgramArguments arguments(static_cast<int>(argv.size()), argv.data());
+    std::vector<char*>& shown = arguments.forToolkit();
+    ASSERT_EQ(shown.size(), argv.size() + 1);
+    EXPECT_EQ(shown.back(), nullptr);
+    EXPECT_STREQ(shown[0], argv[0]);  // the toolkit names the program by it
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(c.name);
+        const std::string given = shown[i + 1];
+        EXPECT_TRUE(std::all_of(given.begin(), given.end(),
+                                [](char ch) { return static_cast<unsigned char>(ch) < 0x80; }));
+        EXPECT_EQ(given != c.arg, c.token);
+        // The toolkit reads ASCII the same in every locale.
+        EXPECT_EQ(arguments.bytesOf(wxString::FromAscii(given.c_str())), c.arg);
+    }
+    // A token of another place, or text that only looks like one, is taken as it is.
+    const std::string token = shown[5];
+    const std::string other = token.substr(0, token.size() - 1) + "1";
+    EXPECT_EQ(arguments.bytesOf(wxString::FromAscii(other.c_str())), other);
+    EXPECT_EQ(arguments.bytesOf(wxString::FromAscii((token + "0").c_str())), token + "0");
 }

@@ -8,6 +8,8 @@ namespace quirram {
 namespace {
 
 std::atomic<IRunningReport*> gRunning{nullptr};
+std::atomic<uint64_t> gGeneration{0};
+std::atomic<uint64_t> gLastGeneration{0};
 
 }  // namespace
 
@@ -16,12 +18,19 @@ IRunningReport* GetRunningReport() {
 }
 
 void SetRunningReport(IRunningReport* report) {
+    gGeneration.store(report != nullptr ? gLastGeneration.fetch_add(1) + 1 : 0);
     gRunning.store(report);
 }
 
 void ClearRunningReport(IRunningReport* report) {
     IRunningReport* expected = report;
-    gRunning.compare_exchange_strong(expected, nullptr);
+    if (gRunning.compare_exchange_strong(expected, nullptr)) {
+        gGeneration.store(0);
+    }
+}
+
+uint64_t GetRunGeneration() {
+    return gGeneration.load();
 }
 
 void LogText(int level, const std::string& text) {

@@ -707,7 +707,10 @@ bool CXml::Save(const std::string& path, std::string* err, bool force, bool over
     // Report files can be written again; a flush to disk per file would cost more than the report.
     if (!platform::base::writeFileAtomic(path, text, platform::base::LineEnds::AsIs, nullptr,
                                          &recorder, 0666, platform::base::Flush::Deferred)) {
-        const int error = recorder.error() != 0 ? recorder.error() : EIO;
+        // A failure that is no file-system call (a link that names no file) leaves its reason
+        // in errno.
+        const int reason = errno;
+        const int error = recorder.error() != 0 ? recorder.error() : (reason != 0 ? reason : EIO);
         std::string message = platform::base::format("Failure writing to file %s: %s", path,
                                                      GetSystemErrorText(error));
         quirram::LogText(1, "Error: " + message);

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include "platform/base/fault_file_system.h"
 #include "quirram/model/core/recording_report.h"
@@ -190,6 +191,38 @@ TEST(XmlElement, Layout) {
         xml::CElement e = c.element;
         e.SetIndent(0);
         EXPECT_EQ(written(e), c.expected);
+    }
+}
+
+// Written as in text mode, every line feed of a name or prefix becomes CR LF, wherever it stands.
+TEST(XmlElement, LineFeedsOfNamesAreWrittenAsCrLf) {
+    const struct {
+        const char* name;
+        const char* prefix;
+        const char* attribute;
+        const char* expected;
+    } cases[] = {
+        {"a", "", "id", "<a id=\"1\"/>\r\n"},
+        {"", "p", "id", "<p: id=\"1\"/>\r\n"},
+        {"a\nb", "", "id", "<a\r\nb id=\"1\"/>\r\n"},
+        {"\nab\n", "p\n", "\nid\n", "<p\r\n:\r\nab\r\n \r\nid\r\n=\"1\"/>\r\n"},
+        {"a\n\n", "", "i\nd", "<a\r\n\r\n i\r\nd=\"1\"/>\r\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.expected);
+        xml::CElement element(c.name);
+        element.SetNamespace(c.prefix);
+        element.SetAttribute(xml::CAttribute(c.attribute, 1));
+        std::string crlf;
+        element.Write(crlf, true);
+        EXPECT_EQ(crlf, c.expected);
+        std::string lf;
+        element.Write(lf, false);
+        std::string asLf = c.expected;
+        for (size_t at = asLf.find("\r\n"); at != std::string::npos; at = asLf.find("\r\n", at)) {
+            asLf.erase(at, 1);
+        }
+        EXPECT_EQ(lf, asLf);
     }
 }
 
@@ -500,6 +533,19 @@ TEST_F(XmlTest, SaveFailureKeepsTheOldFileAndSaysWhy) {
     };
     EXPECT_EQ(report.lines, expected);
     EXPECT_FALSE(doc.Save(path, nullptr, false, true));  // no text wanted
+}
+
+TEST_F(XmlTest, DanglingLinkFailsWithTheSystemsReason) {
+    CRecordingReport report;
+    testsupport::TempDir dir;
+    const std::string path = dir / "nvs.xml";
+    ASSERT_EQ(::symlink((dir / "gone/nvs.xml").c_str(), path.c_str()), 0);
+    xml::CXml doc("vesk", nullptr);
+    std::string err;
+    EXPECT_FALSE(doc.Save(path, &err, false, true));
+    EXPECT_EQ(err, "Failure writing to file " + path + ": " + GetSystemErrorText(ENOENT));
+    std::error_code ec;
+    EXPECT_TRUE(std::filesystem::is_symlink(path, ec));
 }
 
 TEST_F(XmlTest, FailedWriteKeepsTheOldFileWholeOrLeavesNone) {

@@ -18,6 +18,7 @@
 #include "platform/base/file_system.h"
 #include "platform/base/format.h"
 #include "platform/base/program_id_text.h"
+#include "quirram/model/core/running_report.h"
 
 namespace drf {
 
@@ -119,6 +120,17 @@ std::string withoutLineEnd(const std::string& raw) {
     return raw.substr(0, raw.size() - detail::LineEndOf(raw).size());
 }
 
+// What stands behind the ";" of a statement's raw bytes on its line: blanks and a comment.
+std::string afterSemicolonOf(const std::string& raw) {
+    std::vector<detail::FmtPiece> pieces = detail::SplitStatements(raw);
+    for (const detail::FmtPiece& piece : pieces) {
+        if (piece.kind == detail::FmtPiece::Kind::Statement) {
+            return piece.afterSemicolon;
+        }
+    }
+    return {};
+}
+
 }  // namespace
 
 /// What the cache keeps of a file: its content, without the resource file and its handle.
@@ -162,17 +174,40 @@ struct FmtFileContent {
     bool partial;
 };
 
+class CFmtFile::CFmtFileCache {
+public:
+    struct Entry {
+        FmtFileContent content;
+        Stamp stamp;
+        // The report run in which the file last had that stamp (0: none).
+        uint64_t seenIn = 0;
+
+        // Whether the file on disk still has the stamp: looked at once per report run, every
+        // time outside one. A file that changes in the middle of a run is taken as the run
+        // first saw it.
+        bool Current(const std::string& path) {
+            const uint64_t run = quirram::GetRunGeneration();
+            if (run != 0 && seenIn == run) {
+                return true;
+            }
+            std::optional<Stamp> now = stampOf(path);
+            if (!now || !(*now == stamp)) {
+                return false;
+            }
+            seenIn = run;
+            return true;
+        }
+    };
+
+    virtual ~CFmtFileCache() = default;
+
+    std::mutex mutex;
+    std::map<std::string, Entry> entries;
+};
+
 namespace {
 
-struct CacheEntry {
-    FmtFileContent content;
-    CFmtFile::Stamp stamp;
-};
-
-struct Cache {
-    std::mutex mutex;
-    std::map<std::string, CacheEntry> entries;
-};
+using Cache = CFmtFile::CFmtFileCache;
 
 Cache& cache() {
     static Cache* c = new Cache;  // outlives every static format file
@@ -228,8 +263,7 @@ bool CFmtFile::TakeFromCache(const std::string& path) {
     if (it == c.entries.end()) {
         return false;
     }
-    std::optional<Stamp> now = stampOf(path);
-    if (!now || !(*now == it->second.stamp)) {
+    if (!it->second.Current(path)) {
         c.entries.erase(it);
         return false;
     }
@@ -241,7 +275,8 @@ bool CFmtFile::TakeFromCache(const std::string& path) {
 void CFmtFile::StoreInCache(const Stamp& stamp) const {
     Cache& c = cache();
     std::lock_guard lock(c.mutex);
-    c.entries.insert_or_assign(path_, CacheEntry{FmtFileContent(*this), stamp});
+    c.entries.insert_or_assign(
+        path_, Cache::Entry{FmtFileContent(*this), stamp, quirram::GetRunGeneration()});
 }
 
 void CFmtFile::MoveIntoCache() && {
@@ -249,7 +284,8 @@ void CFmtFile::MoveIntoCache() && {
     Stamp stamp = stamp_;
     std::string key = path_;
     std::lock_guard lock(c.mutex);
-    c.entries.insert_or_assign(std::move(key), CacheEntry{FmtFileContent(std::move(*this)), stamp});
+    c.entries.insert_or_assign(std::move(key), Cache::Entry{FmtFileContent(std::move(*this)), stamp,
+                                                            quirram::GetRunGeneration()});
 }
 
 void CFmtFile::UpdateCache() const {
@@ -325,8 +361,11 @@ bool CFmtFile::LoadText(const std::string& path, const std::string& content, std
                 failure = format("%s, line %d: command name expected", path, piece.line);
             } else if (platform::base::equalsNoCase(command, "program_id")) {
                 if (!parseProgramId(arguments, programId_)) {
+                    // The rest of the statement as written: its ";" and any comment after it.
+                    std::string statementRest = arguments + ";" + piece.afterSemicolon;
+                    statementRest.erase(statementRest.find_last_not_of(" \t") + 1);
                     failure = format("%s, line %d: malformed program id \"%s\"", path, piece.line,
-                                     arguments);
+                                     statementRest);
                 }
                 entry.kind = Piece::Kind::ProgramId;
             } else if (platform::base::equalsNoCase(command, "selector")) {
@@ -348,8 +387,8 @@ bool CFmtFile::LoadText(const std::string& path, const std::string& content, std
             // The splitter has already cut the statement as Parse would cut it again.
             CFormat record;
             if (!record.ParseParts(piece.text, piece.comment)) {
-                failure = format("%s, line %d: malformed format record \"%s;\"", path, piece.line,
-                                 piece.text);
+                failure = format("%s, line %d: malformed format record \"%s;%s\"", path, piece.line,
+                                 piece.text, piece.afterSemicolon);
             } else {
                 entry.kind = Piece::Kind::Record;
                 entry.fullName = record.GetFullName();
@@ -393,6 +432,8 @@ void CFmtFile::EnsureHeaderStatements() {
         return std::any_of(layout_.begin(), layout_.end(),
                            [&](const Piece& p) { return p.kind == kind; });
     };
+    // A statement put behind a piece that ends its line without a line feed (the end of input,
+    // or a comment behind a bare CR) would become part of that line: its text or its comment.
     auto endLine = [&](size_t before) {
         if (before > 0 && detail::LineEndOf(layout_[before - 1].raw).empty()) {
             layout_[before - 1].raw += lineEnd_;
@@ -414,6 +455,7 @@ void CFmtFile::EnsureHeaderStatements() {
             ++at;
         }
         ++at;
+        endLine(at);
         layout_.insert(layout_.begin() + static_cast<std::ptrdiff_t>(at),
                        Piece{Piece::Kind::Selector, "set selector;" + lineEnd_, {}, {}});
         selectorChanged_ = true;
@@ -431,12 +473,14 @@ std::string CFmtFile::Render() {
         EnsureHeaderStatements();
     }
     std::string out;
-    for (const Piece& piece : layout_) {
+    for (size_t n = 0; n < layout_.size(); ++n) {
+        const Piece& piece = layout_[n];
         std::string_view lineEnd = detail::LineEndOf(piece.raw);
         switch (piece.kind) {
             case Piece::Kind::ProgramId:
                 if (programIdChanged_) {
                     out += "set program_id " + GetProgramIdText() + ";";
+                    out += afterSemicolonOf(piece.raw);
                     out += lineEnd;
                     continue;
                 }
@@ -444,6 +488,7 @@ std::string CFmtFile::Render() {
             case Piece::Kind::Selector:
                 if (selectorChanged_) {
                     out += "set selector " + GetSelectorText(selector_) + ";";
+                    out += afterSemicolonOf(piece.raw);
                     out += lineEnd;
                     continue;
                 }
@@ -452,6 +497,11 @@ std::string CFmtFile::Render() {
                 auto it = records_.find(piece.fullName);
                 if (it != records_.end() && !(it->second == piece.loaded)) {
                     out += it->second.GetRecordText(true, false);
+                    // A comment would swallow a statement that shared the record's line.
+                    if (lineEnd.empty() && !it->second.GetComment().empty() &&
+                        n + 1 < layout_.size()) {
+                        lineEnd = lineEnd_;
+                    }
                     out += lineEnd;
                     continue;
                 }
@@ -485,9 +535,15 @@ namespace {
 void collectForType(const CFmtFile::Records& records, const std::string& typeName,
                     CFmtFile::Records& out) {
     out.clear();
-    for (const auto& [key, record] : records) {
-        if (record.GetName() == typeName) {
-            out.emplace(key, record);
+    // A record's full name is its name, marked in front with "*" or "+" or not at all: the
+    // records of a name are among the keys that begin so.
+    for (const char* mark : {"", "*", "+"}) {
+        const std::string prefix = mark + typeName;
+        for (auto it = records.lower_bound(prefix);
+             it != records.end() && it->first.compare(0, prefix.size(), prefix) == 0; ++it) {
+            if (it->second.GetName() == typeName) {
+                out.emplace_hint(out.end(), it->first, it->second);
+            }
         }
     }
 }
@@ -504,12 +560,9 @@ bool CFmtFile::CollectForType(const std::string& path, const std::string& typeNa
         Cache& c = cache();
         std::lock_guard lock(c.mutex);
         auto it = c.entries.find(path);
-        if (it != c.entries.end()) {
-            std::optional<Stamp> now = stampOf(path);
-            if (now && *now == it->second.stamp) {
-                collectForType(it->second.content.records, typeName, out);
-                return true;
-            }
+        if (it != c.entries.end() && it->second.Current(path)) {
+            collectForType(it->second.content.records, typeName, out);
+            return true;
         }
     }
     // As a file of that path reads it, but the cache takes the content itself, not a copy.

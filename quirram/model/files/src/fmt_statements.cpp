@@ -290,6 +290,11 @@ private:
             to = semicolon + 1;
         }
         piece.raw = std::string(in_.substr(start, to - start));
+        if (to > semicolon + 1) {
+            std::string_view after = in_.substr(semicolon + 1, to - semicolon - 1);
+            after.remove_suffix(LineEndOf(after).size());
+            piece.afterSemicolon = std::string(after);
+        }
         pieces_.push_back(std::move(piece));
         pos_ = to;
     }

@@ -25,6 +25,9 @@ struct FmtPiece {
     std::string text;
     /// Statements: the comment that follows the ";" on the same line, trimmed ("! Celsius").
     std::string comment;
+    /// Statements: what follows the ";" on its line within the piece (blanks and the comment),
+    /// without the line end, so that messages can quote the statement as it stands.
+    std::string afterSemicolon;
     /// Statements: the first token is the keyword "set" (any case).
     bool isSet = false;
     /// Statements: false when the input ended before the ";".

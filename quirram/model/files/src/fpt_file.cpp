@@ -28,9 +28,9 @@ bool CFptFile::LoadInfo(const std::string& path) {
         return true;
     }
     uint16_t profiles = 0;
-    if (VeskGetFPTFileInfo(GetHandle(), nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
-                           nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
-                           nullptr, &profiles) == VESK_OK) {
+    if (Check(VeskGetFPTFileInfo(GetHandle(), nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                                 nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                                 nullptr, nullptr, &profiles))) {
         fptCount_ = profiles;
         infoLoaded_ = true;
     }

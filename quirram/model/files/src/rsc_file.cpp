@@ -107,11 +107,11 @@ bool CRscFile::Open(const std::string& path) {
     // A handle left by an attempt that failed later on is not needed any more.
     CloseHandle();
     VeskFileHandle file = 0;
-    if (VeskOpenFile(path.c_str(), kind_, 0, 0, &file) != VESK_OK) {
+    if (!Check(VeskOpenFile(path.c_str(), kind_, 0, 0, &file))) {
         return false;
     }
     handle_ = file;
-    if (VeskEnableExtendedSNVTID(handle_) != VESK_OK) {
+    if (!Check(VeskEnableExtendedSNVTID(handle_))) {
         return false;
     }
 
@@ -119,8 +119,9 @@ bool CRscFile::Open(const std::string& path) {
             minute = 0, second = 0, scope = 0;
     uint16_t dataMajor = 0, year = 0;
     VeskByteArray programId = nullptr;
-    if (VeskGetFileVersion(handle_, &formatMajor, &formatMinor, &dataMajor, &dataMinor, &year,
-                           &month, &day, &hour, &minute, &second, &scope, &programId) != VESK_OK) {
+    if (!Check(VeskGetFileVersion(handle_, &formatMajor, &formatMinor, &dataMajor, &dataMinor,
+                                  &year, &month, &day, &hour, &minute, &second, &scope,
+                                  &programId))) {
         return false;
     }
     formatVersion_.Set(formatMajor, formatMinor);
@@ -135,9 +136,9 @@ bool CRscFile::Open(const std::string& path) {
     char texts[3][kHeaderTextCapacity] = {};
     uint32_t lengths[3] = {kHeaderTextCapacity - 1, kHeaderTextCapacity - 1,
                            kHeaderTextCapacity - 1};
-    if (VeskGetFileHdrInfo(handle_, &flag, texts[0], &lengths[0], texts[1], &lengths[1], texts[2],
-                           &lengths[2], &descScope, &descIndex, &creatorScope,
-                           &creatorIndex) != VESK_OK) {
+    if (!Check(VeskGetFileHdrInfo(handle_, &flag, texts[0], &lengths[0], texts[1], &lengths[1],
+                                  texts[2], &lengths[2], &descScope, &descIndex, &creatorScope,
+                                  &creatorIndex))) {
         return false;
     }
     headerFlag_ = flag == 1;
@@ -149,7 +150,7 @@ bool CRscFile::Open(const std::string& path) {
 
     if (kind_ == kFileType) {
         for (uint32_t level : kExtendedLevels) {
-            if (VeskExtendedDataTypeAware(handle_, level) != VESK_OK) {
+            if (!Check(VeskExtendedDataTypeAware(handle_, level))) {
                 return false;
             }
         }

@@ -3,8 +3,10 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cstring>
 #include <mutex>
+#include <utility>
 
 #include <dorvan/dorvan.h>
 
@@ -23,11 +25,13 @@ constexpr uint32_t kWarningNotLocated = 138;
 constexpr const char* kUnavailable = "Message string is unavailable";
 constexpr uint32_t kTextCapacity = 1024;
 
-// The service, its users and its configuration; one for the process.
+// The service, its users and its configuration; one for the process. The count of users
+// changes without the mutex; only the first user's coming and the last one's going take it, to
+// start and stop the service as the count then stands.
 struct Service {
     std::mutex mutex;
     VeskStringService handle = 0;
-    size_t users = 0;
+    std::atomic<size_t> users{0};
     std::vector<uint32_t> keys;
     std::string folder;
 
@@ -66,16 +70,22 @@ Service& service() {
 
 void addUser() {
     Service& s = service();
+    if (s.users.fetch_add(1) != 0) {
+        return;
+    }
     std::lock_guard lock(s.mutex);
-    if (s.users++ == 0) {
+    if (s.users.load() > 0 && s.handle == 0) {
         s.start();
     }
 }
 
-void removeUser() {
+void removeUser() noexcept {
     Service& s = service();
+    if (s.users.fetch_sub(1) != 1) {
+        return;
+    }
     std::lock_guard lock(s.mutex);
-    if (s.users > 0 && --s.users == 0) {
+    if (s.users.load() == 0) {
         s.stop();
     }
 }
@@ -98,29 +108,67 @@ constexpr Spelling kSpellings[] = {
 }  // namespace
 
 CRscString::CRscString() : text_(">>unassigned<<") {
-    addUser();
+    Use();
 }
 
 CRscString::CRscString(uint32_t scope, uint32_t index, const CId& identity)
     : scope_(scope), index_(index) {
-    addUser();
+    Use();
     Fetch(identity);
 }
 
 CRscString::CRscString(uint32_t scope, uint32_t index)
     : scope_(scope), index_(index), text_(platform::base::format("^%u:%u", scope, index)) {
-    addUser();
+    Use();
 }
 
 CRscString::CRscString(const CRscString& other)
     : scope_(other.scope_), index_(other.index_), text_(other.text_) {
-    addUser();
+    Use();
 }
 
-CRscString& CRscString::operator=(const CRscString& other) = default;
+CRscString::CRscString(CRscString&& other) noexcept
+    : scope_(other.scope_),
+      index_(other.index_),
+      text_(std::move(other.text_)),
+      user_(std::exchange(other.user_, false)) {
+    other.scope_ = 0;
+    other.index_ = 0;
+    other.text_.clear();
+}
+
+CRscString& CRscString::operator=(const CRscString& other) {
+    if (this != &other) {
+        scope_ = other.scope_;
+        index_ = other.index_;
+        text_ = other.text_;
+        Use();
+    }
+    return *this;
+}
+
+CRscString& CRscString::operator=(CRscString&& other) {
+    if (this != &other) {
+        scope_ = other.scope_;
+        index_ = other.index_;
+        text_ = std::move(other.text_);
+        other.text_.clear();
+        Use();
+    }
+    return *this;
+}
 
 CRscString::~CRscString() {
-    removeUser();
+    if (user_) {
+        removeUser();
+    }
+}
+
+void CRscString::Use() {
+    if (!user_) {
+        user_ = true;
+        addUser();
+    }
 }
 
 void CRscString::Fetch(const CId& identity) {
@@ -135,7 +183,7 @@ void CRscString::Fetch(const CId& identity) {
         Service& s = service();
         std::lock_guard lock(s.mutex);
         // A service that could not start when the first string came is tried again.
-        if (s.handle == 0 && s.users > 0) {
+        if (s.handle == 0 && s.users.load() > 0) {
             s.start();
         }
         rc = VeskStringServiceRequest(s.handle, identity.GetProgramId(),

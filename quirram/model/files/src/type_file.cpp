@@ -34,9 +34,9 @@ bool CTypeFile::LoadInfo(const std::string& path) {
     }
     uint16_t nvts = 0, cpts = 0, enums = 0;
     // The other header values repeat what the open has read already.
-    if (VeskGetTypeFileInfo(GetHandle(), nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
-                            nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
-                            nullptr, &nvts, &cpts, &enums) == VESK_OK) {
+    if (Check(VeskGetTypeFileInfo(GetHandle(), nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                                  nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                                  nullptr, nullptr, &nvts, &cpts, &enums))) {
         nvtCount_ = nvts;
         cptCount_ = cpts;
         enumCount_ = enums;

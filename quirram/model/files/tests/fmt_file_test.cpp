@@ -11,6 +11,7 @@
 
 #include "files_fixture.h"
 #include "platform/base/scoped_env.h"
+#include "quirram/model/core/recording_report.h"
 #include "quirram/model/files/formatter.h"
 
 namespace {
@@ -213,13 +214,20 @@ TEST(FmtFile, BadStatementsGiveTheirMessages) {
         {"set selector ANYTHING;\n",
          path + ": 1: selector description not recognized \"ANYTHING\""},
         {kHead + "set colour red;\n", path + ", line 3: unknown command \"colour\""},
-        {"set program_id 80:00;\n", path + ", line 1: malformed program id \"80:00\""},
+        {"set program_id 80:00;\n", path + ", line 1: malformed program id \"80:00;\""},
+        {"set program_id 80:00;  ! short \r\n",
+         path + ", line 1: malformed program id \"80:00;  ! short\""},
+        {"set program_id\t80 00 00;\n", path + ", line 1: malformed program id \"80 00 00;\""},
         {kHead + "set;\n", path + ", line 3: \"set\" command expected"},
         {kHead + "set selector;\n", path + ", line 3: command name expected"},
         {kHead + "T: text(\"x\"\n, a)\n", path + ", line 4: Unexpected end of file"},
         {kHead + "T: text(\"x);\n", path + ", line 3: Unexpected end of file"},
         {kHead + "A: int;\nno colon here;\n",
          path + ", line 4: malformed format record \"no colon here;\""},
+        {kHead + "A: int;\nno colon here;   ! why not\r\n",
+         path + ", line 4: malformed format record \"no colon here;   ! why not\""},
+        {kHead + "A: int;\n: no name; ! nameless\n",
+         path + ", line 4: malformed format record \": no name; ! nameless\""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
@@ -305,6 +313,46 @@ TEST(FmtFile, MissingHeaderStatementsAreAddedOnceBeforeTheEndOfInput) {
     }
 }
 
+TEST(FmtFile, AwkwardLineEndsSaveOnceAndReadBackToTheSameBytes) {
+    // A bare CR is no line end: a comment behind it runs on to the next line feed.
+    testsupport::TempDir dir;
+    const std::string id = "set program_id 80:00:00:00:00:00:00:00;";
+    const std::string added = "set selector STANDARD;\r\n\r\n";
+    struct Case {
+        const char* what;
+        std::string text;
+        std::string saved;
+    };
+    const Case cases[] = {
+        {"a comment behind a bare CR at the end of input",
+         "! a\r\n! b\r\n" + id + "\r! DisUNVT_pumpState#al",
+         "! a\r\n! b\r\n" + id + "\r! DisUNVT_pumpState#al\r\n" + added},
+        {"a comment behind the statement at the end of input", id + " ! c",
+         id + " ! c\r\n" + added},
+        {"the statement at the end of input", id, id + "\r\n" + added},
+        {"line feeds only", "! a\n" + id + "\r! c",
+         "! a\n" + id + "\r! c\nset selector STANDARD;\n\n"},
+        {"a record behind a bare CR", id + "\rA: int;\r\n", id + "\r\n" + added + "\rA: int;\r\n"},
+        {"bare CRs only: one comment line", "! a\r" + id + "\rA: int;\r",
+         "! a\r" + id + "\rA: int;\r\r\nset program_id 00:00:00:00:00:00:00:00;\r\n" + added},
+        {"the selector behind a bare CR", "set selector STANDARD;\r! c",
+         "set program_id 00:00:00:00:00:00:00:00;\r\nset selector STANDARD;\r! c"},
+        {"a statement not ended at the end of input", id + "\r! c\r\nA: int",
+         id + "\r! c\r\nA: int"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        drf::CFmtFile file = loadText(dir, c.text);
+        ASSERT_TRUE(file.Save(dir / "out.fmt"));
+        EXPECT_EQ(readFile(dir / "out.fmt"), c.saved);
+        drf::CFmtFile again;
+        again.Load(dir / "out.fmt");
+        EXPECT_EQ(again.GetRecords(), file.GetRecords());
+        ASSERT_TRUE(again.Save(dir / "out.fmt"));
+        EXPECT_EQ(readFile(dir / "out.fmt"), c.saved);
+    }
+}
+
 TEST(FmtFile, EditsAreWrittenInPlaceAndTheFileStillCompiles) {
     filestest::SampleTypes types;
     const std::string path = types / "standard/stdtypes.fmt";
@@ -347,6 +395,40 @@ TEST(FmtFile, EditsAreWrittenInPlaceAndTheFileStillCompiles) {
     std::string text;
     ASSERT_TRUE(formatter.Format("SNVT_amp#kA", 0, 2, raw, text, &err)) << err;
     EXPECT_NE(text.find("kA"), std::string::npos) << text;
+}
+
+TEST(FmtFile, AnEditedStatementKeepsWhatSharedItsLine) {
+    testsupport::TempDir dir;
+    const std::string sel = "set selector STANDARD;\r\n";
+    struct Case {
+        const char* what;
+        std::string text;
+        void (*edit)(drf::CFmtFile&);
+        std::string saved;
+    };
+    const Case cases[] = {
+        {"the comment behind a program id",
+         "set program_id 80:00:00:00:00:00:00:00; ! ours\r\n" + sel,
+         [](drf::CFmtFile& f) { ASSERT_TRUE(f.SetProgramIdText("81:00:00:00:00:00:00:00")); },
+         "set program_id 81:00:00:00:00:00:00:00; ! ours\r\n" + sel},
+        {"the comment behind a selector at the end of input",
+         "set program_id 80:00:00:00:00:00:00:00;\r\nset selector STANDARD;\r! ours",
+         [](drf::CFmtFile& f) { f.SetSelector(3); },
+         "set program_id 80:00:00:00:00:00:00:00;\r\nset selector MANUFACTURER;\r! ours"},
+        {"a record behind one that gets a comment", kHead + "A: int; B: real;\r\n",
+         [](drf::CFmtFile& f) { f.SetRecord(drf::CFormat("A", nullptr, "long", "! c")); },
+         kHead + "A: \tlong; \t! c\r\n B: real;\r\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        drf::CFmtFile file = loadText(dir, c.text);
+        c.edit(file);
+        ASSERT_TRUE(file.Save(dir / "out.fmt"));
+        EXPECT_EQ(readFile(dir / "out.fmt"), c.saved);
+        drf::CFmtFile again;
+        ASSERT_TRUE(again.Load(dir / "out.fmt"));
+        EXPECT_EQ(again.GetRecords(), file.GetRecords());
+    }
 }
 
 TEST(FmtFile, ANewFileGetsItsHeaderStatementsAndRecordsInKeyOrder) {
@@ -471,6 +553,80 @@ TEST(FmtFile, TheCacheNoticesAChangedFile) {
     drf::CFmtFile reloaded;
     ASSERT_TRUE(reloaded.Reload(path));
     EXPECT_EQ(reloaded.GetRecords().size(), 5u);
+}
+
+// The records of a type are those of exactly its name, whatever marks, qualifiers and longer
+// names that begin the same stand beside them.
+TEST(FmtFile, CollectingForATypeFindsEveryRecordOfExactlyThatName) {
+    testsupport::TempDir dir;
+    const drf::CFmtFile file = loadText(dir, kHead +
+                                                 "T: int;\r\n"
+                                                 "T#a: int;\r\n"
+                                                 "*T#b: int;\r\n"
+                                                 "+T#c: int;\r\n"
+                                                 "+T: int;\r\n"
+                                                 "T_long: int;\r\n"
+                                                 "*T_long#x: int;\r\n"
+                                                 "**T: int;\r\n"
+                                                 "*+T#d: int;\r\n"
+                                                 "U: int;\r\n"
+                                                 "S: int;\r\n");
+    std::vector<std::string> names = {"", "*", "+", "Tx", "T_lon", "V"};
+    for (const auto& [fullName, record] : file.GetRecords()) {
+        names.push_back(record.GetName());
+    }
+    for (const std::string& name : names) {
+        SCOPED_TRACE(name);
+        drf::CFmtFile::Records expected;
+        for (const auto& [fullName, record] : file.GetRecords()) {
+            if (record.GetName() == name) {
+                expected.emplace(fullName, record);
+            }
+        }
+        drf::CFmtFile::Records got{{"stale", drf::CFormat()}};
+        EXPECT_TRUE(file.CollectForType(name, got));
+        EXPECT_EQ(got, expected);
+    }
+    drf::CFmtFile::Records t;
+    file.CollectForType("T", t);
+    EXPECT_EQ(t.size(), 4u);  // T, T#a, *T#b, +T#c ("+T" is T again, replacing it)
+}
+
+// A report run looks at a file once and keeps what it saw to its end; the next run, and any
+// reader outside a run, sees the file as it then is.
+TEST(FmtFile, EachReportRunSeesTheFileAsItWasWhenTheRunFirstReadIt) {
+    filestest::SampleTypes types;
+    const std::string path = types / "tessaro/tessaro.fmt";
+    auto count = [&](const std::string& typeName) {
+        drf::CFmtFile::Records byPath;
+        drf::CFmtFile::CollectForType(path, typeName, byPath);
+        drf::CFmtFile::Records byFile;
+        drf::CFmtFile(path).CollectForType(typeName, byFile);
+        EXPECT_EQ(byPath.size(), byFile.size());
+        return byPath.size();
+    };
+    {
+        quirram::CRecordingReport run;
+        EXPECT_EQ(count("UNVT_extra"), 0u);
+        writeFile(path, readFile(path) + "UNVT_extra: int;\r\n");
+        EXPECT_EQ(count("UNVT_extra"), 0u);
+    }
+    {
+        quirram::CRecordingReport run;
+        EXPECT_EQ(count("UNVT_extra"), 1u);
+        writeFile(path, readFile(path) + "UNVT_extra#again: int;\r\n");
+    }
+    EXPECT_EQ(count("UNVT_extra"), 2u);
+    writeFile(path, readFile(path) + "UNVT_extra#more: int;\r\n");
+    EXPECT_EQ(count("UNVT_extra"), 3u);
+    {
+        // A file saved in the run is what the run reads afterwards.
+        quirram::CRecordingReport run;
+        drf::CFmtFile file(path);
+        file.SetRecord(drf::CFormat("UNVT_extra#saved", nullptr, "int", nullptr));
+        ASSERT_TRUE(file.Save(path));
+        EXPECT_EQ(count("UNVT_extra"), 4u);
+    }
 }
 
 TEST(FmtFile, CollectingByPathSeesWhatAFileOfThatPathHolds) {

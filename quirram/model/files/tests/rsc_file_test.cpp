@@ -229,6 +229,38 @@ TEST(RscString, EachStringStandsOnceInAReport) {
     EXPECT_STREQ(strings.GetChildren().front().FindAttribute("id")->GetValue(), "0-1");
 }
 
+// The service runs while any string that was not moved from lives, whichever way the strings
+// were made, moved and copied; a moved-to string keeps its text.
+TEST(RscString, TheServiceLivesAsLongAsItsLastUserWhateverMoves) {
+    filestest::SampleTypes types;
+    ServiceOn service(types.types());
+    ASSERT_FALSE(drf::CRscString::IsServiceRunning());
+    {
+        std::vector<drf::CRscString> strings;
+        for (uint32_t i = 1; i <= 40; ++i) {
+            strings.emplace_back(0, i);  // growing moves the earlier ones
+        }
+        EXPECT_TRUE(drf::CRscString::IsServiceRunning());
+        drf::CRscString moved(std::move(strings.front()));
+        EXPECT_EQ(moved.GetText(), "^0:1");
+        EXPECT_EQ(moved.GetKey(), "0-1");
+        strings.clear();
+        EXPECT_TRUE(drf::CRscString::IsServiceRunning());
+        drf::CRscString target(0, 2);
+        target = std::move(moved);
+        EXPECT_EQ(target.GetText(), "^0:1");
+        {
+            drf::CRscString reused(std::move(target));
+            EXPECT_TRUE(drf::CRscString::IsServiceRunning());
+            // A moved-from string assigned to is a user again.
+            target = reused;
+        }
+        EXPECT_TRUE(drf::CRscString::IsServiceRunning());
+        EXPECT_EQ(target.GetText(), "^0:1");
+    }
+    EXPECT_FALSE(drf::CRscString::IsServiceRunning());
+}
+
 TEST(RscFile, TheHeaderElements) {
     filestest::SampleTypes types;
     ServiceOn service(types.types());

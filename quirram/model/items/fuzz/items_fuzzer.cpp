@@ -1,13 +1,12 @@
 // libFuzzer entry: any type file or functional profile file is loaded item by item, resolved
 // within itself, reported and written as script classes without a crash or a leak.
-#include <unistd.h>
-
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
 #include <map>
 #include <string>
 
+#include "dorvan/dorvan.h"
+#include "platform/fuzz/work_folder.h"
 #include "quirram/model/core/id.h"
 #include "quirram/model/core/xml.h"
 #include "quirram/model/files/formatter.h"
@@ -113,24 +112,35 @@ void useAll(Set& set, Map& map) {
     }
 }
 
-std::string writeInput(const uint8_t* data, size_t size, const char* extension) {
-    char path[] = "/tmp/items-fuzz-XXXXXX";
-    int fd = mkstemp(path);
-    if (fd < 0) {
-        return {};
-    }
-    size_t done = 0;
-    while (done < size) {
-        ssize_t n = write(fd, data + done, size - done);
-        if (n <= 0) {
-            break;
+// The files of one input: the same two names for every input, so that the access library's
+// shared documents of one input replace those of the one before.
+std::string InputPath(const char* extension) {
+    return (platform::fuzz::WorkFolder("items-fuzz") / "in").string() + extension;
+}
+
+void WriteFile(const std::string& path, const uint8_t* data, size_t size) {
+    platform::fuzz::WriteInput(path, data, size);
+}
+
+// Empties what the access library keeps of the input between inputs: the files become the
+// smallest documents of their kinds, read once, so that what stays held is the same whatever
+// the input was and libFuzzer's leak check sees every input's own allocations freed.
+void ReleaseInput(const std::string& typePath, const std::string& fptPath) {
+    static const std::string kTypes =
+        "<?xml version=\"1.0\"?><types version=\"2.0\"><head pid=\"80:01:23:00:00:00:00:00\" "
+        "scope=\"3\" data=\"1.00\"/></types>";
+    static const std::string kProfiles =
+        "<?xml version=\"1.0\"?><profiles version=\"2.0\"><head "
+        "pid=\"80:01:23:00:00:00:00:00\" scope=\"3\" data=\"1.00\"/></profiles>";
+    WriteFile(typePath, reinterpret_cast<const uint8_t*>(kTypes.data()), kTypes.size());
+    WriteFile(fptPath, reinterpret_cast<const uint8_t*>(kProfiles.data()), kProfiles.size());
+    for (const auto& [path, kind] :
+         {std::pair{typePath, drf::kFileType}, std::pair{fptPath, drf::kFileProfiles}}) {
+        VeskFileHandle handle = 0;
+        if (VeskOpenFile(path.c_str(), kind, 0, 0, &handle) == VESK_OK) {
+            VeskCloseFile(handle);
         }
-        done += static_cast<size_t>(n);
     }
-    close(fd);
-    std::string named = std::string(path) + extension;
-    std::rename(path, named.c_str());
-    return named;
 }
 
 }  // namespace
@@ -138,8 +148,10 @@ std::string writeInput(const uint8_t* data, size_t size, const char* extension) 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     serpa::CGeneratorRun run;
     // The access library tells the two kinds apart by their content.
-    std::string typePath = writeInput(data, size, ".typ");
-    std::string fptPath = writeInput(data, size, ".fpt");
+    const std::string typePath = InputPath(".typ");
+    const std::string fptPath = InputPath(".fpt");
+    WriteFile(typePath, data, size);
+    WriteFile(fptPath, data, size);
     {
         Set set;
         drf::CTypeFile types(typePath);
@@ -187,7 +199,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         useAll(set, set.enums);
         useAll(set, set.fpts);
     }
-    std::remove(typePath.c_str());
-    std::remove(fptPath.c_str());
+    ReleaseInput(typePath, fptPath);
     return 0;
 }

@@ -92,7 +92,7 @@ bool CCpt::WriteXml(IItemSet& set, xml::CElement& items, xml::CElement& strings,
 }
 
 bool CCpt::HasScriptClass() const {
-    return inheriting_ || CTypedItem::HasScriptClass();
+    return inheriting_ ? !hidden_ : CTypedItem::HasScriptClass();
 }
 
 bool CCpt::ResolveReferences(ILinkResolver& catalog, IItemSet& set, uint32_t& counter) {

@@ -202,14 +202,9 @@ bool CEnumt::WriteScript(IItemSet& set, serpa::CFile& module, std::string* err) 
             }
         }
         // Two members under one name would leave only the last one in the class.
-        const bool taken = used.count(name) != 0;
-        if (taken) {
-            std::string base = name;
-            for (unsigned i = 2; used.count(name) != 0; ++i) {
-                name = platform::base::format("%s_%u", base, i);
-            }
-        }
-        used.insert(name);
+        const std::string wanted = name;
+        name = serpa::uniqueName(wanted, used);
+        const bool taken = name != wanted;
         if (prefixed) {
             if (err != nullptr) {
                 *err += platform::base::format(

@@ -155,8 +155,7 @@ bool CFpt::CFpMember::ScriptType(serpa::CFile::CSegment& imports, bool refereeHa
 }
 
 CReportable* CFpt::CFpMember::ResolveType(ILinkResolver& catalog, IItemSet& set, uint32_t& counter,
-                                          CCrossReference& crossReference, uint32_t kind,
-                                          const std::string& profileName) {
+                                          CCrossReference& crossReference, uint32_t kind) {
     CReportable* referee = nullptr;
     std::string text;
     if (catalog.ResolveLink(set.GetCatalogSet(), kind, kTypeFileKind, typeScope_, typeIndex_,
@@ -164,8 +163,8 @@ CReportable* CFpt::CFpMember::ResolveType(ILinkResolver& catalog, IItemSet& set,
         typeLink_ = crossReference.GetTo();
         return referee;
     }
-    // The member stays in the report and its class, with the placeholder type.
-    quirram::LogId(1, kNoReferee, profileName + "::" + name_, typeScope_, typeIndex_);
+    // The member stays in the report and its class, with the placeholder type; the catalog has
+    // logged why.
     return nullptr;
 }
 
@@ -266,12 +265,13 @@ bool CFpt::CNvMember::WriteScript(serpa::CGeneratorContext& context,
         body.Print(0, "properties={");
         for (size_t i = 0; i < applying.size(); ++i) {
             const CCpMember& property = *applying[i];
-            body.Print(
-                +1, "'%s':", serpa::escapeStringLiteral(serpa::identifierForm(property.GetName())));
+            // Made once: an unnamed member takes the next "item_N" at each call.
+            const std::string propertyName = serpa::identifierForm(property.GetName());
+            body.Print(+1, "'%s':", serpa::escapeStringLiteral(propertyName));
             body.Print(0, "talvo.resources.base.Profile.PropertyMember(");
             body.Indent(+1);
             if (ok) {
-                ok = property.WriteScript(context, serpa::identifierForm(property.GetName()), err);
+                ok = property.WriteScript(context, propertyName, err);
             }
             body.Print(-1, i + 1 < applying.size() ? ")," : ")");
             body.Indent(-1);
@@ -282,13 +282,11 @@ bool CFpt::CNvMember::WriteScript(serpa::CGeneratorContext& context,
 }
 
 bool CFpt::CNvMember::ResolveReferences(ILinkResolver& catalog, IItemSet& set, uint32_t& counter,
-                                        CCrossReference& crossReference,
-                                        const std::string& profileName) {
+                                        CCrossReference& crossReference) {
     if (typeIndex_ == 0) {
         return true;
     }
-    CReportable* referee =
-        ResolveType(catalog, set, counter, crossReference, kNetworkVariable, profileName);
+    CReportable* referee = ResolveType(catalog, set, counter, crossReference, kNetworkVariable);
     referee_ = dynamic_cast<const CNvt*>(referee);
     return referee != nullptr;
 }
@@ -430,10 +428,9 @@ bool CFpt::CCpMember::WriteScript(serpa::CGeneratorContext& context, const std::
 }
 
 bool CFpt::CCpMember::ResolveReferences(ILinkResolver& catalog, IItemSet& set, uint32_t& counter,
-                                        CCrossReference& crossReference,
-                                        const std::string& profileName) {
+                                        CCrossReference& crossReference) {
     CReportable* referee =
-        ResolveType(catalog, set, counter, crossReference, kConfigurationProperty, profileName);
+        ResolveType(catalog, set, counter, crossReference, kConfigurationProperty);
     referee_ = dynamic_cast<const CCpt*>(referee);
     return referee != nullptr;
 }
@@ -623,10 +620,10 @@ bool CFpt::ResolveReferences(ILinkResolver& catalog, IItemSet& set, uint32_t& co
         }
     }
     for (auto& [i, member] : nvMembers_) {
-        member.ResolveReferences(catalog, set, counter, crossReference, name_);
+        member.ResolveReferences(catalog, set, counter, crossReference);
     }
     for (auto& [i, member] : cpMembers_) {
-        member.ResolveReferences(catalog, set, counter, crossReference, name_);
+        member.ResolveReferences(catalog, set, counter, crossReference);
     }
     return true;
 }

@@ -13,7 +13,7 @@ namespace drf {
 
 bool CTypedItem::HasScriptClass() const {
     const NodePtr& root = type_.GetRoot();
-    return root != nullptr && root->GetKind() != kArrayKind;
+    return !hidden_ && root != nullptr && root->GetKind() != kArrayKind;
 }
 
 void CTypedItem::Fail(const CTypeFile& file, const std::string& what, int32_t code) {

@@ -3,6 +3,7 @@
 
 #include "item_fixture.h"
 #include "quirram/model/core/xml.h"
+#include "quirram/model/serpa/naming.h"
 
 using namespace itemstest;
 
@@ -192,6 +193,7 @@ TEST(FunctionalProfiles, KeyRules) {
 TEST(FunctionalProfiles, FailedReferencesAreReportedAndTheMembersKept) {
     quirram::CRecordingReport report;
     OddSamples s;
+    // The profile logs its inherited profile; a member's reference is the catalog's to log.
     EXPECT_EQ(texts(report),
               (std::vector<std::string>{
                   "Warning: ascii has a suspicious minimum value of 0. This value looks like it "
@@ -203,11 +205,7 @@ TEST(FunctionalProfiles, FailedReferencesAreReportedAndTheMembersKept) {
                   "Warning: Cannot resolve 'applies to' information: UFPTmembers::cpLost applies "
                   "to NV with index 9, no such NV found",
                   "Warning: Fail to resolve reference for UFPTinherits to 0:20001: no such "
-                  "referee",
-                  "Warning: Fail to resolve reference for UFPTmembers::nvoLost to 0:98: no such "
-                  "referee",
-                  "Warning: Fail to resolve reference for UFPTmembers::cpUnknownType to 0:99: no "
-                  "such referee"}));
+                  "referee"}));
     drf::CFpt& fpt = s.odd.fpts.at(20004);
     EXPECT_EQ(fpt.GetCpMembers().size(), 6u);
     std::string text = elementText(fpt, s.odd);
@@ -351,4 +349,36 @@ TEST(FunctionalProfiles, TheNewestCatalogIsTheOneRegisteredLast) {
         EXPECT_EQ(drf::GetNewestCatalog(), &second);
     }
     EXPECT_EQ(drf::GetNewestCatalog(), &first);
+}
+
+TEST(FunctionalProfiles, MembersWhoseTypeGetsNoModuleTakeThePlaceholder) {
+    quirram::CRecordingReport report;
+    serpa::CGeneratorRun run;
+    OddSamples s("", "faults");
+    Module m = moduleText(s.odd.fpts.at(20001), s.odd);
+    ASSERT_TRUE(m.ok) << m.err;
+    // An array as outermost type (nvoText) and hidden types (nvoHidden, cpHidden) get no module.
+    for (const char* name : {"nvoText", "nvoHidden", "cpHidden", "cpHiddenOnNv"}) {
+        SCOPED_TRACE(name);
+        size_t at = m.text.find(std::string("name='") + name + "',");
+        ASSERT_NE(at, std::string::npos);
+        size_t type = m.text.find("datatype=", at);
+        EXPECT_EQ(m.text.substr(type, m.text.find('\n', type) - type),
+                  "datatype=talvo.resources.base.xxx,");
+    }
+    EXPECT_EQ(m.text.find("hid_den"), std::string::npos);
+    EXPECT_EQ(m.text.find("str_asc"), std::string::npos);
+    // An unnamed property is keyed by the name it is given.
+    EXPECT_NE(m.text.find("                'item_0':\n"
+                          "                talvo.resources.base.Profile.PropertyMember(\n"
+                          "                    doc=\"\"\" \"\"\",\n"
+                          "                    name='item_0',\n"),
+              std::string::npos)
+        << m.text;
+    EXPECT_NE(m.text.find("        self.properties['item_1'] = "
+                          "talvo.resources.base.Profile.PropertyMember(\n"
+                          "            doc=\"\"\" \"\"\",\n"
+                          "            name='item_1',\n"),
+              std::string::npos)
+        << m.text;
 }

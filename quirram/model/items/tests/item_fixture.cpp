@@ -163,10 +163,10 @@ Samples::Samples()
     catalog.ResolveAll();
 }
 
-OddSamples::OddSamples(const std::string& name)
+OddSamples::OddSamples(const std::string& name, const std::string& fixture)
     : standard("80:00:00:00:00:00:00:00", 0, samplePath("standard/stdtypes"),
                drf::CLink("http://std.example", drf::CLink::kStandardFolder)),
-      odd("80:0A:BC:00:00:00:00:00", 3, fixturePath("odd"),
+      odd("80:0A:BC:00:00:00:00:00", 3, fixturePath(fixture),
           drf::CLink("http://reports.example", "800abc0000000000-3"), name) {
     standard.LoadAll();
     drf::CRscString::SetServiceFolder(fixturePath(""));

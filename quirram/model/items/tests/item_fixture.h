@@ -120,9 +120,10 @@ struct Samples {
 };
 
 /// The standard sample set and the set of the fixtures "odd" (scope 3, whose language texts hold
-/// quotes, backslashes and markup), loaded and resolved. `name` replaces the odd set's path.
+/// quotes, backslashes and markup), loaded and resolved. `name` replaces the odd set's path;
+/// `fixture` names other fixture files of scope 3 to load in place of "odd".
 struct OddSamples {
-    explicit OddSamples(const std::string& name = "");
+    explicit OddSamples(const std::string& name = "", const std::string& fixture = "odd");
     ServiceOn service;
     SampleSet standard;
     SampleSet odd;

@@ -39,6 +39,7 @@ void checkAll(const std::string& root, const Modules& modules) {
     testsupport::PythonHarness python(root);
     python.writeStubBase();
     EXPECT_EQ(python.compileAll(), std::vector<std::string>{});
+    EXPECT_EQ(python.duplicateBindings(), std::vector<std::string>{});
     EXPECT_EQ(python.checkModules(modules), std::vector<std::string>{});
 }
 
@@ -85,4 +86,22 @@ TEST(ScriptModules, OddNamesTextsAndSetPathsStillCompile) {
         EXPECT_EQ(refused, (std::vector<std::string>{"SNVT_str_asc", "SCPT_location"}));
         checkAll(root.path(), modules);
     }
+}
+
+// Types and profiles whose modules compiled and imported but were wrong: nested arrays and
+// classes, fields of one name, referees without a module, names that the module itself uses.
+TEST(ScriptModules, FaultFixturesCompileImportAndInstantiate) {
+    if (!testsupport::PythonHarness::available()) {
+        GTEST_SKIP() << "no python3";
+    }
+    quirram::CRecordingReport report;
+    OddSamples s("", "faults");
+    testsupport::TempDir root;
+    serpa::CGeneratorRun run;
+    Modules modules;
+    std::vector<std::string> refused;
+    writeSet(s.standard, root.path(), modules, refused);
+    writeSet(s.odd, root.path(), modules, refused);
+    EXPECT_EQ(refused, (std::vector<std::string>{"SNVT_str_asc", "SCPT_location"}));
+    checkAll(root.path(), modules);
 }

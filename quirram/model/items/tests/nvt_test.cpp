@@ -219,3 +219,11 @@ TEST(NetworkVariableTypes, ArrayAsOutermostTypeHasNoClass) {
     EXPECT_TRUE(s.standard.nvts.at(1).HasScriptClass());
     EXPECT_FALSE(drf::CNvt().HasScriptClass());
 }
+
+TEST(NetworkVariableTypes, HiddenTypesHaveNoClass) {
+    quirram::CRecordingReport report;
+    OddSamples s("", "faults");
+    EXPECT_FALSE(s.odd.nvts.at(4).HasScriptClass());  // UNVT_hid~den
+    EXPECT_FALSE(s.odd.cpts.at(2).HasScriptClass());  // UCPT_hid~den
+    EXPECT_TRUE(s.odd.cpts.at(1).HasScriptClass());
+}

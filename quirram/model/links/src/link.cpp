@@ -6,6 +6,7 @@
 #include <tuple>
 
 #include "platform/base/case.h"
+#include "platform/base/latin1.h"
 #include "quirram/model/core/xml.h"
 #include "quirram/model/links/report_set.h"
 
@@ -106,9 +107,11 @@ void CLink::WriteRef(const IReportSet& set, xml::CElement& parent) const {
     if (!local_) {
         address = Normalize(href_) + "/" + Normalize(folder_) + "/" + Normalize(file_);
     } else if (isAbsoluteLocalPath(folder_)) {
-        address = "file://" + forwardSlashes(folder_) + "/" + forwardSlashes(file_);
+        address = platform::base::fileNameToText("file://" + forwardSlashes(folder_) + "/" +
+                                                 forwardSlashes(file_));
     } else {
-        address = forwardSlashes(folder_) + "/" + forwardSlashes(file_);
+        address =
+            platform::base::fileNameToText(forwardSlashes(folder_) + "/" + forwardSlashes(file_));
     }
     ref->SetAttribute(xml::CAttribute("href", address));
 }

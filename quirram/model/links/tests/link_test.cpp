@@ -88,6 +88,10 @@ TEST(Link, LocationsAndAddresses) {
          "/home/Me/Reports", "file:///home/Me/Reports", "file:///home/Me/Reports/Enums.xml"},
         {"local relative path", "", "..\\x", true, true, "nvs.xml", "x", "..\\x", "file://../x",
          "../x/nvs.xml"},
+        // A folder's UTF-8 name goes into the report file as the characters it names.
+        {"local UTF-8 path", "", "/home/r\xc3\xa9sum\xc3\xa9", true, true, "nvs.xml", "x",
+         "/home/r\xc3\xa9sum\xc3\xa9", "file:///home/r\xc3\xa9sum\xc3\xa9",
+         "file:///home/r\xe9sum\xe9/nvs.xml"},
         {"local set under the output folder", "/srv/Out", "9fffff0102030405-6", true, true,
          "fps.xml", "x", "/srv/Out/9fffff0102030405-6", "file:///srv/Out/9fffff0102030405-6",
          "9fffff0102030405-6/fps.xml"},

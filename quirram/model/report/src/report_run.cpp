@@ -226,7 +226,10 @@ bool CReportRun::Run(int32_t reportType, const std::string& setName, const std::
             Job job = jobs_[i];
             Log(0, "Resolve reference %s", Describe(job));
             if (job.set != nullptr) {
-                job.set->ResolveReferences(catalog_, count, &text);
+                text.clear();
+                if (!job.set->ResolveReferences(catalog_, count, &text)) {
+                    Fail(text);
+                }
             } else if (job.type != drf::kReportCatalog) {
                 Fail(platform::base::format("No set associated with job %d", job.number));
             }

@@ -5,11 +5,12 @@
 #include <utility>
 
 #include "platform/base/format.h"
+#include "platform/base/latin1.h"
 #include "quirram/model/core/running_report.h"
 #include "quirram/model/core/xml.h"
 #include "quirram/model/links/persist.h"
 #include "quirram/model/report/html_text.h"
-#include "quirram/model/report/report_file.h"
+#include "quirram/model/report/report_page.h"
 #include "quirram/model/serpa/actions.h"
 #include "quirram/model/serpa/file.h"
 #include "quirram/model/serpa/test_block.h"
@@ -30,6 +31,15 @@ serpa::WriteEnvironment& ScriptEnvironment() {
 bool FileExists(const std::string& path) {
     struct stat status {};
     return ::stat(path.c_str(), &status) == 0;
+}
+
+// The report file's page beside it, for a browser that opens it from disk. A page that cannot
+// be rendered says why in itself; the report file stands all the same.
+void RenderPage(const std::string& path) {
+    std::string err;
+    if (quirram::RenderReportPage(path, &err) == quirram::PageResult::Failed) {
+        quirram::Log(1, "Warning: %s", err);
+    }
 }
 
 }  // namespace
@@ -80,12 +90,13 @@ bool CSet::WriteControlHeader(xml::CXml& document, const std::string& fileName,
     xml::CElement control("control");
     control.AddChild(xml::CElement("xsl", rootTransformation_));
     control.AddChild(xml::CElement("self", fileName));
-    control.AddChild(xml::CElement("base", hosting_ ? host_ : outputFolder_));
+    control.AddChild(
+        xml::CElement("base", platform::base::fileNameToText(hosting_ ? host_ : outputFolder_)));
     control.AddChild(xml::CElement("folder", GetKey()));
     control.AddChild(xml::CElement("standard", quirram::GetStdWebHref()));
     control.AddChild(xml::CElement("tools", templates_));
-    control.AddChild(xml::CElement("set", GetTitle()));
-    control.AddChild(xml::CElement("html", rootIndex_));
+    control.AddChild(xml::CElement("set", platform::base::fileNameToText(GetTitle())));
+    control.AddChild(xml::CElement("html", platform::base::fileNameToText(rootIndex_)));
     control.AddChild(xml::CElement("generator", kGenerator));
     control.AddChild(xml::CElement("group", title));
     control.AddChild(xml::CElement("selector", GetScope()));
@@ -98,16 +109,16 @@ bool CSet::WriteControlHeader(xml::CXml& document, const std::string& fileName,
 bool CSet::ReportXml(const ItemKindInfo& info, std::string* err) {
     const ItemMap& items = GetItems(info.kind);
     std::string folder = GetReportFolder();
-    if (!IsKindSelected(info.all, kReportSet)) {
-        // A report of some items only (one item, or referees of another set) must not replace
-        // a file that documents more of them; a report of the whole kind always does, since
-        // the items it no longer finds are gone.
-        int reported = quirram::CountReportedItems(folder + "/" + info.fileName);
-        if (reported > static_cast<int>(items.size())) {
-            quirram::Log(0, "Kept %s: it documents more items than this report loaded",
-                         folder + "/" + info.fileName);
-            return CreateUsageHints(err);
+    // The resolve pass loads the rest of a kind reported in part into a fuller file; a set
+    // that did not go through it must not replace that file with less and call it done.
+    if (WouldDropReportedItems(info)) {
+        if (err != nullptr) {
+            *err = platform::base::format(
+                "%s documents items of the set that this report has not loaded; it is left as it "
+                "was",
+                folder + "/" + info.fileName);
         }
+        return false;
     }
     xml::CXml document("vesk", nullptr);
     xml::CElement strings("strings");
@@ -124,7 +135,10 @@ bool CSet::ReportXml(const ItemKindInfo& info, std::string* err) {
     if (!document.SaveIn(folder, info.fileName, err, true, true)) {
         return false;
     }
-    return CreateUsageHints(err);
+    // The hints file first: the page shows its hints.
+    bool ok = CreateUsageHints(err);
+    RenderPage(folder + "/" + info.fileName);
+    return ok;
 }
 
 bool CSet::ReportScripts(const ItemKindInfo& info, std::string* err) {
@@ -168,7 +182,7 @@ bool CSet::CreateUsageHints(std::string* err) {
     control.SetComment(
         "{{Zmp-Generated}}\n    Make sure to edit the control node data as "
         "appropriate\n    ");
-    control.AddChild(xml::CElement("title", GetTitle()));
+    control.AddChild(xml::CElement("title", platform::base::fileNameToText(GetTitle())));
     control.AddChild(xml::CElement("version", "1.0"));
     document.AddChild(std::move(control));
     xml::CElement hints("hints");
@@ -235,7 +249,9 @@ bool CSet::WriteIndexSection(std::ostream& out, const std::string& prefix,
         std::string cell;
         if (!GetItems(kind).empty()) {
             std::string address = folder + "/" + info->fileName;
-            if (!hosted) {
+            // A local folder becomes a file address; a set reported to a web location keeps
+            // its address.
+            if (!hosted && address.find("://") == std::string::npos) {
                 address = FileUrl(address);
             }
             if (escapedTransformation.empty()) {

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 
 #include "../../sets/tests/sets_fixture.h"
@@ -10,6 +11,8 @@
 #include "report_support.h"
 
 namespace {
+
+const std::string kFixtures = std::string(MIRABUS_TEST_DIR) + "/fixtures";
 
 struct Result {
     int status;
@@ -121,6 +124,67 @@ TEST(Driver, TakesTheStoredPreferences) {
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(testsupport::run({"test", "-f", dir / "xml/index.html"}), 0);
     EXPECT_FALSE(std::filesystem::exists(dir / "xml/8001240000000000-4"));
+}
+
+TEST(Driver, BrokenItemsAreLeftOutAloneAndNamed) {
+    // Types 2 (a node kind the library does not know) and 4 (a member name longer than the
+    // reader takes) cannot be read; the types after them are reported all the same.
+    testsupport::TempDir work;
+    std::filesystem::copy(kFixtures + "/broken-items", work / "cat");
+    Result r = RunDriver(Quote(work / "cat") + " " + Quote(work / "out") + " --target xml");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find(": 3 network variable types, "), std::string::npos) << r.out;
+    std::string nvs = testsupport::readFile(work / "out/8001230000000000-3/nvs.xml");
+    for (const char* name : {"UNVT_first", "UNVT_third", "UNVT_fourth"}) {
+        EXPECT_NE(nvs.find("id=\"" + std::string(name) + "\""), std::string::npos) << name;
+    }
+    EXPECT_EQ(nvs.find("UNVT_bad"), std::string::npos);
+    EXPECT_EQ(nvs.find("UNVT_long"), std::string::npos);
+    const std::string typ = work / "cat/broken.typ";
+    EXPECT_NE(r.err.find("Warning: Cannot load network variable type 2 from " + typ + ": "),
+              std::string::npos)
+        << r.err;
+    EXPECT_NE(r.err.find("Warning: Cannot load network variable type 4 from " + typ +
+                         ": Reading type tree failed: Truncated.\n"),
+              std::string::npos)
+        << r.err;
+    // Two loads and one missing format entry for each of the three types.
+    EXPECT_NE(r.err.find("\nquirram-report: 5 warnings or errors\n"), std::string::npos) << r.err;
+}
+
+TEST(Driver, UnreadableTypeFileIsNamedWithItsReason) {
+    struct Case {
+        const char* name;
+        std::string content;  // none: the file is missing
+        bool missing;
+    };
+    const std::string whole = testsupport::readFile(kFixtures + "/broken-items/broken.typ");
+    const Case cases[] = {
+        {"missing", "", true},
+        {"truncated", whole.substr(0, whole.size() / 2), false},
+        {"not xml", "not a type file at all", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testsupport::TempDir work;
+        std::filesystem::copy(kFixtures + "/broken-items", work / "cat");
+        std::filesystem::remove(work / "cat/broken.typ");
+        if (!c.missing) {
+            testsupport::writeFile(work / "cat/broken.typ", c.content);
+        }
+        Result r = RunDriver(Quote(work / "cat") + " " + Quote(work / "out") + " --target xml");
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_NE(r.out.find(": 0 network variable types, "), std::string::npos) << r.out;
+        const std::string start = "Warning: Cannot read the type file " +
+                                  (work / "cat/broken.typ") +
+                                  " of resource file set broken 80:01:23:00:00:00:00:00-3: ";
+        ASSERT_EQ(r.err.find(start), 0u) << r.err;
+        // The library's reason follows, then the count; the set is named once.
+        std::string reason = r.err.substr(start.size(), r.err.find('\n') - start.size());
+        EXPECT_FALSE(reason.empty());
+        EXPECT_NE(reason, "No error.");
+        EXPECT_EQ(r.err.substr(r.err.find('\n') + 1), "quirram-report: 1 warning or error\n");
+    }
 }
 
 }  // namespace

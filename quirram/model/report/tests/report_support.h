@@ -139,15 +139,21 @@ inline std::string DumpDom(const std::string& page, const std::string& work, boo
     return testsupport::readFile(out);
 }
 
+/// Script that makes the index page's links show report files in the page itself, as for
+/// report files that have no rendered page beside them.
+inline const std::string kInPageTransform = "zmpPageExists = function () { return false; }; ";
+
 /// The DOM of the index page at `page` after its link to the report file whose address ends in
-/// `file` ran (the browser decodes a "JavaScript:" address before it runs it).
+/// `file` ran (the browser decodes a "JavaScript:" address before it runs it), shown in the
+/// page by its in-page transform.
 inline std::string DomAfterLink(const std::string& page, const std::string& file,
                                 const std::string& work, bool& skipped, std::string& log,
                                 bool allowFiles = true) {
-    std::string click = ReplaceAll(
-        testsupport::readFile(page), "onload=\"Init()\"",
-        "onload=\"Init(); eval(decodeURIComponent(document.querySelector('a[href*=&quot;" + file +
-            "&quot;]').getAttribute('href').substring(11)))\"");
+    std::string click =
+        ReplaceAll(testsupport::readFile(page), "onload=\"Init()\"",
+                   "onload=\"Init(); " + kInPageTransform +
+                       "eval(decodeURIComponent(document.querySelector('a[href*=&quot;" + file +
+                       "&quot;]').getAttribute('href').substring(11)))\"");
     testsupport::writeFile(work + "/click.html", click);
     return DumpDom(work + "/click.html", work, skipped, log, allowFiles);
 }

@@ -4,6 +4,7 @@
 
 #include <cctype>
 #include <filesystem>
+#include <set>
 
 #include "python_harness.h"
 #include "quirram/model/report/html_text.h"
@@ -11,6 +12,7 @@
 #include "quirram/model/serpa/naming.h"
 #include "quirram/model/sets/catalog.h"
 #include "quirram/model/sets/file_url.h"
+#include "quirram/model/sets/report_file.h"
 #include "report_support.h"
 
 namespace {
@@ -94,6 +96,119 @@ TEST_F(SampleReport, SetReportQueuesAndWritesItsDependencies) {
     EXPECT_NE(index.find("Vx200 80:01:23:4A:01:05:04:02-6"), std::string::npos);
     // tessaro has nothing in this report, so no section.
     EXPECT_EQ(index.find("Tessaro"), std::string::npos);
+}
+
+TEST_F(SampleReport, OneItemReportRewritesItsFileWholeAndCurrent) {
+    std::string err;
+    ASSERT_TRUE(Run(&err)) << err;
+    drf::CSet* reported = catalog.FindSet("hollen 80:01:23:00:00:00:00:00-3");
+    ASSERT_NE(reported, nullptr);
+    const std::string nvs = reported->GetReportFolder() + "/nvs.xml";
+    const std::string old = testsupport::readFile(nvs);
+    ASSERT_NE(old.find("<max>60000</max>"), std::string::npos);
+
+    // The type file changes: a new maximum for one type and one type more.
+    const std::string typ = types.path() + "/hollen/hollen.typ";
+    std::string text = testsupport::readFile(typ);
+    text = reporttest::ReplaceAll(text, "max=\"60000\"", "max=\"65000\"");
+    text = reporttest::ReplaceAll(
+        text, "\n  <cpt idx=\"1\"",
+        "\n  <nvt idx=\"7\" name=\"UNVT_added\"><uchar/></nvt>\n  <cpt idx=\"1\"");
+    testsupport::writeFile(typ, text);
+
+    struct Case {
+        const char* name;
+        int32_t type;
+        const char* item;
+    };
+    const Case cases[] = {
+        {"one item", drf::kReportNvt, "UNVT_flowRate"},
+        {"one missing item", drf::kReportNvt, "UNVT_gone"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testsupport::writeFile(nvs, old);
+        drf::CCatalog again(types.path(), 1);
+        quirram::CReportRun run(again, prefs);
+        run.SetClock(&reporttest::FixedClock);
+        ASSERT_TRUE(run.Run(c.type, types.path() + "/hollen/hollen", c.item, &err)) << err;
+        std::string now = testsupport::readFile(nvs);
+        EXPECT_NE(now.find("<max>65000</max>"), std::string::npos) << now;
+        EXPECT_EQ(now.find("<max>60000</max>"), std::string::npos);
+        for (const char* name :
+             {"UNVT_valvePos", "UNVT_flowRate", "UNVT_pumpState", "UNVT_diagBlock", "UNVT_valveCmd",
+              "UNVT_oldValve", "UNVT_added"}) {
+            EXPECT_NE(now.find("id=\"" + std::string(name) + "\""), std::string::npos) << name;
+        }
+        EXPECT_EQ(testsupport::xmllint(nvs), 0);
+        for (const auto& line : run.GetLines()) {
+            EXPECT_EQ(line.text.find("Kept"), std::string::npos) << line.text;
+        }
+    }
+}
+
+TEST_F(SampleReport, DependenciesKeepTheFilesOfTheirSetsWhole) {
+    // After a whole report, reporting vx200 alone reports the referenced items of hollen; its
+    // files, which document more, still document every item. (Their "refs" name only the
+    // referrers this run loaded.)
+    std::string err;
+    ASSERT_TRUE(Run(&err)) << err;
+    drf::CSet* hollen = catalog.FindSet("hollen 80:01:23:00:00:00:00:00-3");
+    const std::string folder = hollen->GetReportFolder();
+    const char* files[] = {"nvs.xml", "cps.xml", "enums.xml", "fps.xml"};
+    std::vector<std::set<std::string>> before(4);
+    for (size_t i = 0; i < 4; ++i) {
+        ASSERT_EQ(drf::ReadReportedItems(folder + "/" + files[i], &before[i]),
+                  drf::ReportedItems::kRead);
+    }
+    drf::CCatalog again(types.path(), 1);
+    quirram::CReportRun run(again, prefs);
+    run.SetClock(&reporttest::FixedClock);
+    ASSERT_TRUE(run.Run(drf::kReportSet, types.path() + "/hollen/vx200/vx200", "*", &err)) << err;
+    for (size_t i = 0; i < 4; ++i) {
+        SCOPED_TRACE(files[i]);
+        std::set<std::string> after;
+        ASSERT_EQ(drf::ReadReportedItems(folder + "/" + files[i], &after),
+                  drf::ReportedItems::kRead);
+        EXPECT_FALSE(before[i].empty());
+        EXPECT_EQ(after, before[i]);
+    }
+}
+
+TEST_F(SampleReport, LongCatalogFolderKeepsEveryReference) {
+    // The same catalog under a folder of 250 characters: paths beyond 255 bytes find their
+    // sets as the short ones do.
+    std::string err;
+    ASSERT_TRUE(Run(&err)) << err;
+    testsupport::TempDir work;
+    const std::string longTypes = work / std::string(250, 'l') + "/Types";
+    std::filesystem::create_directories(longTypes);
+    std::filesystem::copy(types.path(), longTypes, std::filesystem::copy_options::recursive);
+    drf::CCatalog longCatalog(longTypes, 1);
+    ASSERT_TRUE(longCatalog.IsOpen());
+    testsupport::TempDir longOutput;
+    CPersist longPrefs;
+    reporttest::UseOutput(longPrefs, longOutput.path());
+    std::vector<quirram::CReportRun::Line> longLines;
+    ASSERT_TRUE(reporttest::RunCatalogReport(longCatalog, longPrefs, &err, longLines)) << err;
+    for (const auto& line : longLines) {
+        EXPECT_EQ(line.text.find("No match"), std::string::npos) << line.text;
+    }
+    auto refs = [](const std::string& file) {
+        std::string text = testsupport::readFile(file);
+        size_t n = 0;
+        for (size_t at = text.find("<ref "); at != std::string::npos;
+             at = text.find("<ref ", at + 1)) {
+            ++n;
+        }
+        return n;
+    };
+    for (const char* file : {"nvs.xml", "cps.xml", "enums.xml", "fps.xml"}) {
+        SCOPED_TRACE(file);
+        const std::string hollen = std::string("/8001230000000000-3/") + file;
+        EXPECT_EQ(refs(longOutput.path() + hollen), refs(output.path() + hollen));
+    }
+    EXPECT_GT(refs(output.path() + "/8001230000000000-3/nvs.xml"), 0u);
 }
 
 TEST_F(SampleReport, ScriptModulesCompileAndImport) {
@@ -278,12 +393,19 @@ TEST_F(SampleReportInBrowser, ARefusedLoadSaysHowToReadTheReport) {
     ASSERT_TRUE(Run(&err)) << err;
     std::string dom = DomAfterLink("8001230000000000-3/nvs.xml", /*allowFiles=*/false);
     EXPECT_NE(dom.find("Report not readable"), std::string::npos) << dom;
-    EXPECT_NE(dom.find("serve the output folder from a web server"), std::string::npos) << dom;
-    EXPECT_NE(dom.find("--allow-file-access-from-files"), std::string::npos) << dom;
+    // It says what it could not do, and what works instead.
+    EXPECT_NE(dom.find("8001230000000000-3/nvs.html is missing"), std::string::npos) << dom;
+    EXPECT_NE(dom.find("report again with local templates"), std::string::npos) << dom;
+    // Served from a web server, its script (a local file) would not load.
+    EXPECT_EQ(dom.find("web server"), std::string::npos) << dom;
+    EXPECT_EQ(dom.find("--allow-file-access-from-files"), std::string::npos) << dom;
     // Opening the report file itself shows nothing in such a browser: no advice to do so.
     EXPECT_EQ(dom.find("Open the report file itself"), std::string::npos) << dom;
     std::string opened = Dom(output.path() + "/8001230000000000-3/nvs.xml", false);
     EXPECT_EQ(opened.find("UNVT_flowRate"), std::string::npos) << opened;
+    // Its rendered page beside it shows its items.
+    std::string rendered = Dom(output.path() + "/8001230000000000-3/nvs.html", false);
+    EXPECT_NE(rendered.find("UNVT_flowRate"), std::string::npos) << rendered;
 }
 
 // Percent-decodes the path of a "file://" address.
@@ -322,7 +444,8 @@ TEST_F(SampleReportInBrowser, ReferencesLeadToTheirFilesWhateverTheFolderIsCalle
     std::string page = folder + "/index.html";
     std::string click = reporttest::ReplaceAll(
         testsupport::readFile(page), "onload=\"Init()\"",
-        "onload=\"Init(); eval(decodeURIComponent(document.querySelector('a[href*=&quot;" + key +
+        "onload=\"Init(); " + reporttest::kInPageTransform +
+            "eval(decodeURIComponent(document.querySelector('a[href*=&quot;" + key +
             "/nvs.xml&quot;]').getAttribute('href').substring(11))); "
             "document.body.setAttribute('data-ref', document.querySelector('a.ref').href)\"");
     testsupport::writeFile(work.path() + "/click.html", click);

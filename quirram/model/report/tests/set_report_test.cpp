@@ -2,6 +2,7 @@
 // fixture catalog with stand-in items.
 #include <gtest/gtest.h>
 
+#include <set>
 #include <sstream>
 
 #include "../../sets/tests/sets_fixture.h"
@@ -11,6 +12,7 @@
 #include "quirram/model/report/index_page.h"
 #include "quirram/model/report/report_run.h"
 #include "quirram/model/sets/file_url.h"
+#include "quirram/model/sets/report_file.h"
 #include "report_support.h"
 
 namespace {
@@ -99,6 +101,55 @@ TEST_F(SetReport, EveryStringOnceAndEmptyKindsHoldOnlyTheirHead) {
     }
 }
 
+TEST_F(SetReport, FileSystemNamesAreWrittenAsTheCharactersTheyName) {
+    // Folder and file names are UTF-8; the report files are Latin-1 text.
+    prefs.SetOutputFolder(output.path() + "/r\xc3\xa9sum\xc3\xa9");
+    std::string err;
+    ASSERT_TRUE(RunCatalog(&err)) << err;
+    drf::CSet* utf = catalog.FindSet("caf\xc3\xa9 80:01:26:00:00:00:00:00-3");
+    ASSERT_NE(utf, nullptr);
+    const std::string folder = utf->GetReportFolder();
+    struct Case {
+        const char* file;
+        std::string shown;
+    };
+    const Case cases[] = {
+        {"nvs.xml", "<base>" + xml::EscapeText(output.path()) + "/r&#xE9;sum&#xE9;</base>"},
+        {"nvs.xml", "<set>Caf&#xE9; 80:01:26:00:00:00:00:00-3</set>"},
+        {"fps.xml", "<set>Caf&#xE9; 80:01:26:00:00:00:00:00-3</set>"},
+        {"usage.xml", "<title>Caf&#xE9; 80:01:26:00:00:00:00:00-3</title>"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.file) + " " + c.shown);
+        std::string text = testsupport::readFile(folder + "/" + c.file);
+        EXPECT_NE(text.find(c.shown), std::string::npos) << text;
+        EXPECT_EQ(text.find("&#xC3;"), std::string::npos) << text;
+    }
+    // The index page shows the same names.
+    std::string index = testsupport::readFile(prefs.GetOutputFolder() + "/index.html");
+    EXPECT_NE(index.find("<h2>Caf&#xE9; 80:01:26:00:00:00:00:00-3</h2>"), std::string::npos);
+}
+
+TEST_F(SetReport, APageThatCannotBeRenderedIsAWarning) {
+    testsupport::TempDir templates;  // no stylesheets in it
+    prefs.SetTemplatesFolder(templates.path());
+    std::string err;
+    ASSERT_TRUE(RunCatalog(&err)) << err;
+    drf::CSet* blank = catalog.FindSet("two words 80:01:25:00:00:00:00:00-3");
+    ASSERT_NE(blank, nullptr);
+    const std::string report = blank->GetReportFolder() + "/nvs.xml";
+    bool warned = false;
+    for (const auto& line : lines) {
+        warned =
+            warned || (line.level == 1 &&
+                       line.text.rfind("Warning: " + report + " could not be rendered: ", 0) == 0);
+    }
+    EXPECT_TRUE(warned);
+    EXPECT_NE(
+        testsupport::readFile(blank->GetReportFolder() + "/nvs.html").find("Report not rendered"),
+        std::string::npos);
+}
+
 TEST_F(SetReport, ScriptModeSkipsItemsTheActionsLeaveOut) {
     drf::CSet* set = catalog.FindSet("a&b 80:01:23:00:00:00:00:00-3");
     ASSERT_NE(set, nullptr);
@@ -153,19 +204,74 @@ TEST_F(SetReport, UsageHintsAreWrittenOnceAndFailuresReported) {
     }
 }
 
-TEST_F(SetReport, OneItemReportKeepsAFullerFile) {
-    std::string err;
-    ASSERT_TRUE(RunCatalog(&err)) << err;
-    drf::CSet* reported = catalog.FindSet("a&b 80:01:23:00:00:00:00:00-3");
-    std::string nvs = reported->GetReportFolder() + "/nvs.xml";
-    std::string full = testsupport::readFile(nvs);
-    ASSERT_NE(full.find("nvt2"), std::string::npos);
+// An existing report file with these items.
+std::string ReportFileOf(std::initializer_list<const char*> names) {
+    std::string text = "<?xml version=\"1.0\"?>\n<vesk><control/><items>";
+    for (const char* name : names) {
+        text += std::string("<item id=\"") + name + "\"/>";
+    }
+    return text + "</items></vesk>\n";
+}
 
-    // A second run reports one item of the set only.
-    drf::CCatalog again(catalogDir.path(), 1);
-    quirram::CReportRun run(again, prefs);
-    ASSERT_TRUE(run.Run(drf::kReportNvt, catalogDir.path() + "/amp/a&b", "nvt1", &err)) << err;
+TEST_F(SetReport, OneItemReportKeepsItsFileWhole) {
+    struct Case {
+        const char* name;
+        bool present;
+        std::string before;
+        std::vector<std::string> after;
+    };
+    const Case cases[] = {
+        {"no file", false, "", {"nvt1"}},
+        {"a fuller file", true, ReportFileOf({"nvt1", "nvt2"}), {"nvt1", "nvt2"}},
+        {"a file of that item", true, ReportFileOf({"nvt1"}), {"nvt1"}},
+        {"a file naming a gone item", true, ReportFileOf({"nvt1", "nvt9"}), {"nvt1", "nvt2"}},
+        {"an unreadable file", true, "not a report", {"nvt1", "nvt2"}},
+        {"a file of another root", true, "<usage/>", {"nvt1", "nvt2"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        drf::CCatalog again(catalogDir.path(), 1);
+        const std::string folder = again.FindSet("a&b 80:01:23:00:00:00:00:00-3")->GetKey();
+        const std::string nvs = output_ + "/" + folder + "/nvs.xml";
+        std::filesystem::create_directories(output_ + "/" + folder);
+        std::filesystem::remove(nvs);
+        if (c.present) {
+            testsupport::writeFile(nvs, c.before);
+        }
+        quirram::CReportRun run(again, prefs);
+        std::string err;
+        ASSERT_TRUE(run.Run(drf::kReportNvt, catalogDir.path() + "/amp/a&b", "nvt1", &err)) << err;
+        std::set<std::string> names;
+        ASSERT_EQ(drf::ReadReportedItems(nvs, &names), drf::ReportedItems::kRead);
+        EXPECT_EQ(std::vector<std::string>(names.begin(), names.end()), c.after);
+        EXPECT_EQ(testsupport::xmllint(nvs), 0);
+    }
+}
+
+TEST_F(SetReport, PartReportWithoutResolvingNeverDropsItems) {
+    // A set reported without the resolve pass cannot load the rest of its kind: the job fails
+    // and the fuller file stays.
+    drf::CSet* set = catalog.FindSet("a&b 80:01:23:00:00:00:00:00-3");
+    prefs.SetTargetPlatform("xml");
+    set->ApplyReportOptions(catalog, prefs, nullptr);
+    std::string err;
+    ASSERT_TRUE(set->Load(catalog, drf::kReportNvt, "nvt1", &err));
+    set->SelectKind(drf::kReportNvt, true);
+    ASSERT_TRUE(CreateFolderPath(set->GetReportFolder()));
+    const std::string nvs = set->GetReportFolder() + "/nvs.xml";
+    const std::string full = ReportFileOf({"nvt1", "nvt2"});
+    testsupport::writeFile(nvs, full);
+    EXPECT_FALSE(set->ReportNvts(1, &err));
+    EXPECT_EQ(err, nvs +
+                       " documents items of the set that this report has not loaded; it is left "
+                       "as it was");
     EXPECT_EQ(testsupport::readFile(nvs), full);
+    // Resolving loads the rest (one more item), and the report then replaces the file.
+    uint32_t counter = 0;
+    EXPECT_TRUE(set->ResolveReferences(catalog, counter, &err));
+    EXPECT_EQ(counter, 1u);
+    EXPECT_TRUE(set->ReportNvts(1, &err)) << err;
+    EXPECT_NE(testsupport::readFile(nvs), full);
 }
 
 TEST_F(SetReport, WholeSetReportReplacesAnOlderFullerFile) {
@@ -195,6 +301,7 @@ TEST_F(SetReport, IndexSectionByHostingAndContent) {
         bool exclude;
         bool load;
         const char* expected;
+        bool remote = false;
     };
     const std::string folder = "file://" + drf::EncodeUrlPath(output_) + "/8001250000000000-3";
     const Case cases[] = {
@@ -202,6 +309,9 @@ TEST_F(SetReport, IndexSectionByHostingAndContent) {
         {"nothing loaded", false, false, false, ""},
         {"local", false, false, true, nullptr},
         {"hosting", true, false, true, nullptr},
+        // A set reported to a web location: its address is that location, not a file.
+        {"remote", false, false, true, nullptr, true},
+        {"remote while hosting", true, false, true, nullptr, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -211,6 +321,8 @@ TEST_F(SetReport, IndexSectionByHostingAndContent) {
         prefs.SetPrepareForHosting(c.hosting);
         prefs.SetHost("http://host/r");
         prefs.SetExclude(set->GetLabel(), c.exclude);
+        prefs.SetLocal(set->GetLabel(), !c.remote);
+        prefs.SetHref(set->GetLabel(), c.remote ? "http://Example.com/Reports" : "");
         set->ApplyReportOptions(fresh, prefs, nullptr);
         if (c.load) {
             set->Load(fresh, drf::kReportSet, "*", nullptr);
@@ -221,8 +333,9 @@ TEST_F(SetReport, IndexSectionByHostingAndContent) {
             EXPECT_EQ(out.str(), c.expected);
             continue;
         }
-        std::string address =
-            c.hosting ? "http://host/r/8001250000000000-3/nvs.xml" : folder + "/nvs.xml";
+        std::string address = c.remote    ? "http://example.com/reports/8001250000000000-3/nvs.xml"
+                              : c.hosting ? "http://host/r/8001250000000000-3/nvs.xml"
+                                          : folder + "/nvs.xml";
         std::string transform = drf::FileUrl(reporttest::kTemplates) + "/index.xsl";
         std::string expected =
             "\n  <!-- Two words 80:01:25:00:00:00:00:00-3 -->\n"

@@ -120,12 +120,18 @@ int main(int argc, char** argv) {
     }
     if (!ok) {
         std::fprintf(stderr, "quirram-report: the report ended with errors: %s\n", err.c_str());
-        for (const auto& line : run.GetLines()) {
-            if (line.level != 0) {
-                std::fprintf(stderr, "%s\n", line.text.c_str());
-            }
-        }
-        return 1;
     }
-    return 0;
+    // The warnings and errors are what the wizard's error log would hold.
+    size_t warnings = 0;
+    for (const auto& line : run.GetLines()) {
+        if (line.level != 0) {
+            std::fprintf(stderr, "%s\n", line.text.c_str());
+            ++warnings;
+        }
+    }
+    if (warnings != 0) {
+        std::fprintf(stderr, "quirram-report: %zu warning%s or error%s\n", warnings,
+                     warnings == 1 ? "" : "s", warnings == 1 ? "" : "s");
+    }
+    return ok ? 0 : 1;
 }

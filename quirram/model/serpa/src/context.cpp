@@ -1,6 +1,8 @@
 // The state of one item's generation that the type nodes write through.
 #include "quirram/model/serpa/context.h"
 
+#include "quirram/model/serpa/naming.h"
+
 namespace serpa {
 
 CGeneratorContext::CGeneratorContext(const IScriptSet* set_, CFile* module_, CSegment* imports_,
@@ -36,6 +38,10 @@ std::string CGeneratorContext::GetName(bool lastOnly) const {
         return dottedName_.substr(dot + 1);
     }
     return dottedName_;
+}
+
+std::string CGeneratorContext::UniqueName(const CSegment* scope, const std::string& name) {
+    return uniqueName(name, (*names_)[scope]);
 }
 
 }  // namespace serpa

@@ -114,10 +114,32 @@ std::string classNameForm(std::string_view name) {
     while (startsWith(text, "__")) {
         text.erase(0, 1);
     }
-    if (isReservedWord(text)) {
+    if (isReservedWord(text) || isModuleLevelName(text)) {
         text += '_';
     }
     return text;
+}
+
+bool isModuleLevelName(std::string_view name) {
+    if (name == "talvo" || name == "standard" || name == "userdefined") {
+        return true;
+    }
+    constexpr size_t kDigits = 16;
+    if (name.size() < kDigits + 3 || name[0] != 'P' || name[kDigits + 1] != '_') {
+        return false;
+    }
+    auto lowerHex = [](char c) { return isDigit(c) || (c >= 'a' && c <= 'f'); };
+    return std::all_of(name.begin() + 1, name.begin() + 1 + kDigits, lowerHex) &&
+           std::all_of(name.begin() + kDigits + 2, name.end(), isDigit);
+}
+
+std::string uniqueName(const std::string& name, std::set<std::string>& used) {
+    std::string unique = name;
+    for (unsigned i = 2; used.count(unique) != 0; ++i) {
+        unique = platform::base::format("%s_%u", name, i);
+    }
+    used.insert(unique);
+    return unique;
 }
 
 std::string identifierForm(std::string_view name) {

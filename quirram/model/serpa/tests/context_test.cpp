@@ -49,3 +49,23 @@ TEST(GeneratorContext, LeadingDotIsNoComponentBreak) {
     context.Push("y");
     EXPECT_EQ(context.GetName(true), "y");
 }
+
+TEST(GeneratorContext, UniqueNamesPerClassBodySharedByNestedContexts) {
+    serpa::CFile file("/nonexistent", "talvo/resources", "m");
+    serpa::CFile::CSegment* outer = file.AddSegmentBack(false);
+    serpa::CFile::CSegment* inner = file.AddSegmentBack(false);
+    serpa::CGeneratorContext item = emptyContext();
+    EXPECT_EQ(item.UniqueName(outer, "entryType"), "entryType");
+    EXPECT_EQ(item.UniqueName(outer, "entryType"), "entryType_2");
+    // Another class body has names of its own.
+    EXPECT_EQ(item.UniqueName(inner, "entryType"), "entryType");
+
+    serpa::CGeneratorContext nested = emptyContext();
+    nested.ShareNames(item);
+    EXPECT_EQ(nested.UniqueName(outer, "entryType"), "entryType_3");
+    EXPECT_EQ(item.UniqueName(outer, "entryType"), "entryType_4");
+
+    // A context of another item starts afresh.
+    serpa::CGeneratorContext other = emptyContext();
+    EXPECT_EQ(other.UniqueName(outer, "entryType"), "entryType");
+}

@@ -1,6 +1,7 @@
 // Tests of the naming rules: sub-packages, class names, identifiers and reserved words.
 #include "quirram/model/serpa/naming.h"
 
+#include <set>
 #include <sstream>
 #include <string>
 
@@ -83,6 +84,14 @@ TEST(ClassNameForm, PrefixesDigitsAndReservedWords) {
         {"UNVT_-x", "_x"},
         {"1st", "_1st"},
         {"UNVT_x~y", "x_y"},
+        // Nor do the names that the module binds itself.
+        {"UNVT_userdefined", "userdefined_"},
+        {"SNVT_talvo", "talvo_"},
+        {"UFPTtalvo", "talvo_"},
+        {"standard", "standard_"},
+        {"UNVT_P8001230000000000_3", "P8001230000000000_3_"},
+        {"UNVT_talvo_x", "talvo_x"},
+        {"Talvo", "Talvo"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.input);
@@ -91,6 +100,33 @@ TEST(ClassNameForm, PrefixesDigitsAndReservedWords) {
         EXPECT_TRUE(isPythonIdentifier(name));
         EXPECT_EQ(name.find(".."), std::string::npos);
     }
+}
+
+TEST(ModuleLevelNames, ThePackagesAndTheDefinitionObject) {
+    for (const char* name : {"talvo", "standard", "userdefined", "P8001230000000000_3",
+                             "P9fffff0102030405_6", "P0000000000000000_12"}) {
+        SCOPED_TRACE(name);
+        EXPECT_TRUE(serpa::isModuleLevelName(name));
+    }
+    for (const char* name : {"", "talvo_", "Standard", "P8001230000000000_", "P8001230000000000",
+                             "P8001230000000000_3x", "P8001230000000000x3", "P800123000000000A_3",
+                             "P800123000000000_3", "p8001230000000000_3", "base", "item"}) {
+        SCOPED_TRACE(name);
+        EXPECT_FALSE(serpa::isModuleLevelName(name));
+    }
+}
+
+TEST(UniqueName, SuffixesFromTwo) {
+    std::set<std::string> used;
+    const Case cases[] = {
+        {"a_b", "a_b"}, {"a_b", "a_b_2"}, {"a_b", "a_b_3"}, {"a_b_2", "a_b_2_2"},
+        {"x", "x"},     {"", ""},         {"", "_2"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.input);
+        EXPECT_EQ(serpa::uniqueName(c.input, used), c.expected);
+    }
+    EXPECT_EQ(used.size(), 7u);
 }
 
 TEST(IdentifierForm, BracketsUnderscoresAndReservedWords) {

@@ -23,6 +23,9 @@ namespace {
 
 CCatalog* gNewest = nullptr;
 
+// Paths the library hands back are Linux paths.
+constexpr uint32_t kPathCapacity = 4096;
+
 constexpr uint32_t kProgramIdTextLength = 23;
 
 struct KeyParts {
@@ -248,8 +251,8 @@ bool CCatalog::ReadFiles(std::string* err) {
         for (uint32_t i = 1; i <= k.count; ++i) {
             uint8_t scope = 0;
             VeskByteArray programId = nullptr;
-            char buffer[512] = {};
-            uint32_t length = 511;
+            char buffer[kPathCapacity] = {};
+            uint32_t length = kPathCapacity - 1;
             CVeskError result(VeskCatalogGetFile(
                 handle_, static_cast<VeskFileType>(k.kind), static_cast<uint16_t>(i), &scope,
                 &programId, nullptr, nullptr, nullptr, nullptr, buffer, &length));
@@ -391,15 +394,38 @@ bool CCatalog::SearchScope(const CSet& set, uint32_t fileKind, uint32_t scope, s
     for (size_t i = 0; i < id.size(); ++i) {
         id[i] = set.GetProgramId()[i] & mask[i];
     }
-    char buffer[256] = {};
-    uint32_t length = 255;
+    char buffer[kPathCapacity] = {};
+    uint32_t length = kPathCapacity - 1;
     code = VeskSearchCatalog(handle_, id.data(), static_cast<uint8_t>(scope),
                              static_cast<VeskFileType>(fileKind), 0, buffer, &length, nullptr,
                              nullptr);
+    if (code == VESK_ERR_TRUNCATED) {
+        // A cut path would find no set, or the wrong one: that is an error, not a miss.
+        std::string text = platform::base::format(
+            "Error: The catalog path of the scope %u %s for resource file set %s is longer than "
+            "%u bytes; references into it cannot be resolved",
+            scope, fileKind == kFileProfiles ? "functional profile file" : "type file",
+            set.GetLabel(), kPathCapacity - 1);
+        quirram::LogText(1, text);
+        if (resolveFailure_.empty()) {
+            resolveFailure_ = text;
+        }
+    }
     if (code != 0) {
         return false;
     }
     path.assign(buffer, ::strnlen(buffer, sizeof buffer));
+    return true;
+}
+
+bool CCatalog::TakeResolveFailure(std::string* text) {
+    if (resolveFailure_.empty()) {
+        return false;
+    }
+    if (text != nullptr) {
+        *text = resolveFailure_;
+    }
+    resolveFailure_.clear();
     return true;
 }
 
@@ -477,6 +503,9 @@ bool CCatalog::ResolveLink(CSet& set, uint32_t kind, uint32_t fileKind, uint32_t
     std::string path;
     int32_t code = 0;
     if (!SearchScope(set, fileKind, scope, path, code)) {
+        if (code == VESK_ERR_TRUNCATED) {
+            return fail(resolveFailure_, false);
+        }
         return fail(platform::base::format(quirram::LoadString(258), KindWord(kind), scope, index,
                                            set.GetLabel(), CVeskError::GetText(code)),
                     true);

@@ -9,9 +9,12 @@
 #include "platform/base/format.h"
 #include "quirram/model/core/running_report.h"
 #include "quirram/model/core/utilities.h"
+#include "quirram/model/core/vesk_error.h"
 #include "quirram/model/links/cross_reference.h"
 #include "quirram/model/links/persist.h"
+#include "quirram/model/sets/catalog.h"
 #include "quirram/model/sets/file_url.h"
+#include "quirram/model/sets/report_file.h"
 #include "quirram/model/sets/standard_items.h"
 
 namespace drf {
@@ -94,6 +97,7 @@ void CSet::CopyFrom(const CSet& other) {
     rootIndex_ = other.rootIndex_;
     rootTransformation_ = other.rootTransformation_;
     hosting_ = other.hosting_;
+    xmlReport_ = other.xmlReport_;
     host_ = other.host_;
     templates_ = other.templates_;
     selected_ = other.selected_;
@@ -108,6 +112,7 @@ void CSet::CopyFrom(const CSet& other) {
         indexes_[i].clear();
     }
     keys_.clear();
+    unreadableLogged_ = 0;
     CSet::Rebuild();
 }
 
@@ -187,6 +192,7 @@ bool CSet::ApplyReportOptions(CCatalog& /*catalog*/, CPersist& preferences, std:
     rootIndex_ = preferences.GetRootIndex();
     rootTransformation_ = preferences.GetRootTransformation();
     hosting_ = preferences.GetPrepareForHosting();
+    xmlReport_ = platform::base::equalsNoCase(preferences.GetTargetPlatform(), "xml");
     host_ = preferences.GetHost();
     templates_ = GetTemplatesLocation(preferences);
 
@@ -272,10 +278,19 @@ const CRscFile& CSet::HeaderFile(uint32_t kind) const {
 }
 
 bool CSet::LoadInfo(uint32_t kind) {
-    if (kind == kFptItem) {
-        return fptFile_.LoadInfo(GetFilePath(kFileProfiles));
+    bool profiles = kind == kFptItem;
+    bool ok = profiles ? fptFile_.LoadInfo(GetFilePath(kFileProfiles))
+                       : typeFile_.LoadInfo(GetFilePath(kFileType));
+    // Without its file a kind reports no items: say so once, or the report looks complete.
+    uint32_t fileKind = profiles ? kFileProfiles : kFileType;
+    if (!ok && (unreadableLogged_ & (1u << fileKind)) == 0) {
+        unreadableLogged_ |= 1u << fileKind;
+        const CRscFile& file = HeaderFile(kind);
+        quirram::Log(1, "Warning: Cannot read the %s %s of resource file set %s: %s",
+                     profiles ? "functional profile file" : "type file", file.GetName(), GetLabel(),
+                     CVeskError::GetText(file.GetLastError()));
     }
-    return typeFile_.LoadInfo(GetFilePath(kFileType));
+    return ok;
 }
 
 bool CSet::Load(CCatalog& catalog, int32_t reportType, const std::string& name, std::string* err) {
@@ -363,10 +378,11 @@ bool CSet::LoadAll(CCatalog& catalog, uint32_t kind) {
                 valid = fptFile_.ValidateFpt(index);
                 break;
         }
-        if (valid && ok) {
+        if (valid) {
+            // A broken item is logged by its loader and left out; the ones after it still load.
             ItemRequest request;
             request.number = index;
-            ok = LoadOne(catalog, kind, request);
+            ok = LoadOne(catalog, kind, request) && ok;
         }
     }
     MarkLoaded(info->all, "*");
@@ -415,6 +431,28 @@ bool CSet::LoadOne(CCatalog& catalog, uint32_t kind, const ItemRequest& request)
     return true;
 }
 
+bool CSet::WouldDropReportedItems(const ItemKindInfo& info) {
+    if (!xmlReport_ || !local_ || IsLoaded(info.all, "*") || IsKindSelected(info.all, kReportSet)) {
+        return false;
+    }
+    std::set<std::string> names;
+    switch (ReadReportedItems(GetReportFolder() + "/" + info.fileName, &names)) {
+        case ReportedItems::kNoFile:
+            return false;
+        case ReportedItems::kUnreadable:
+            return true;
+        case ReportedItems::kRead:
+            break;
+    }
+    const ItemMap& items = items_[Slot(info.kind)];
+    for (const std::string& name : names) {
+        if (items.count(name) == 0) {
+            return true;
+        }
+    }
+    return false;
+}
+
 const CSet::ItemMap& CSet::GetItems(uint32_t kind) const {
     if (kind < kNvtItem || kind > kFptItem) {
         return kNoItems;
@@ -459,9 +497,17 @@ bool CSet::FindCptByIndex(uint32_t index, const CCpt*& item) const {
     return item != nullptr;
 }
 
-bool CSet::ResolveReferences(CCatalog& catalog, uint32_t& counter, std::string* /*err*/) {
+bool CSet::ResolveReferences(CCatalog& catalog, uint32_t& counter, std::string* err) {
     if (excluded_) {
         return true;
+    }
+    for (ItemKind kind : kReportOrder) {
+        const ItemKindInfo* info = FindItemKind(kind);
+        if (IsKindSelected(info->one) && WouldDropReportedItems(*info)) {
+            size_t before = items_[Slot(kind)].size();
+            LoadAll(catalog, kind);
+            counter += static_cast<uint32_t>(items_[Slot(kind)].size() - before);
+        }
     }
     for (uint32_t kind : {kNvtItem, kCptItem, kFptItem}) {
         // Resolution may load more items into this set: walk the names known now.
@@ -476,7 +522,7 @@ bool CSet::ResolveReferences(CCatalog& catalog, uint32_t& counter, std::string* 
             }
         }
     }
-    return true;
+    return !catalog.TakeResolveFailure(err);
 }
 
 bool CSet::ResolveLink(CCatalog& catalog, uint32_t kind, uint32_t number, uint32_t& counter,

@@ -115,9 +115,11 @@ TEST(Catalog, OddNamesStayApartAndReadBack) {
 }
 
 TEST(Catalog, BadEntryFailsTheOpenWhereverItStands) {
-    // A path longer than the walk's buffer cannot be listed.
-    std::string longFolder =
-        std::string(200, 'x') + "/" + std::string(200, 'y') + "/" + std::string(150, 'z');
+    // A path longer than the walk's buffer (a Linux path) cannot be listed.
+    std::string longFolder = std::string(200, 'x');
+    while (longFolder.size() < 4200) {
+        longFolder += "/" + std::string(200, 'y');
+    }
     std::string bad =
         "  <file kind=\"3\" folder=\"2\" name=\"bad.typ\" pid=\"80:01:23:00:00:00:00:00\" "
         "scope=\"3\" data=\"1.00\" mtime=\"0\"/>";
@@ -239,6 +241,43 @@ TEST(Catalog, ResolveLinkAcrossScopes) {
             EXPECT_EQ(report.lines[0], (quirram::CRecordingReport::Line{c.logLevel, c.err}));
         }
     }
+}
+
+TEST(Catalog, CutPathOfAReferencedSetFailsTheResolution) {
+    // The standard set's folder is longer than any path: the catalog cannot list it whole,
+    // and a reference into it is an error of the resolution, not a warning that drops it.
+    testsupport::TempDir dir;
+    FixtureSet a{"a", "a", "80:01:23:00:00:00:00:00", 3};
+    std::string folder(5000, 'f');
+    std::string standardFile =
+        "  <file kind=\"3\" folder=\"2\" name=\"std.typ\" pid=\"80:00:00:00:00:00:00:00\" "
+        "scope=\"0\" data=\"1.00\" mtime=\"0\"/>";
+    setstest::writeCatalog(dir.path(), {a}, {}, {standardFile}, {folder});
+    setstest::FakeFactory factory;
+    factory.refs[{"a 80:01:23:00:00:00:00:00-3", drf::kNvtItem, 1}] = {{drf::kNvtItem, 3, 0, 6}};
+    quirram::CRecordingReport report;
+    drf::CCatalog catalog;
+    std::string err;
+    EXPECT_FALSE(catalog.Open(dir.path(), 1, &err));
+    EXPECT_EQ(err, "Truncated.");
+    drf::CSet* set = catalog.FindSet("a 80:01:23:00:00:00:00:00-3");
+    ASSERT_NE(set, nullptr);
+    ASSERT_TRUE(set->Load(catalog, drf::kReportNvts, "*", &err));
+    uint32_t counter = 0;
+    const std::string expected =
+        "Error: The catalog path of the scope 0 type file for resource file set a "
+        "80:01:23:00:00:00:00:00-3 is longer than 4095 bytes; references into it cannot be "
+        "resolved";
+    EXPECT_FALSE(set->ResolveReferences(catalog, counter, &err));
+    EXPECT_EQ(err, expected);
+    auto* nvt = static_cast<setstest::FakeItem*>(set->FindItem(drf::kNvtItem, 1));
+    ASSERT_EQ(nvt->resolved.size(), 1u);
+    EXPECT_FALSE(nvt->resolved[0].ok);
+    EXPECT_EQ(nvt->resolved[0].err, expected);
+    ASSERT_EQ(report.lines.size(), 1u);
+    EXPECT_EQ(report.lines[0], (quirram::CRecordingReport::Line{1, expected}));
+    // The failure is handed out once.
+    EXPECT_FALSE(catalog.TakeResolveFailure(&err));
 }
 
 TEST(Catalog, ClosedCatalogResolvesOnlyWithinTheSet) {

@@ -1,6 +1,8 @@
 // Tests of a resource file set: label and location, options, loading, references into it.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "quirram/model/core/recording_report.h"
 #include "quirram/model/items/cpt.h"
 #include "quirram/model/links/persist.h"
@@ -154,14 +156,56 @@ TEST_F(SetLoad, ProfileOnlySetLoadsItsProfiles) {
     EXPECT_FALSE(profiles->IsLoaded(drf::kFormatterBound, "*"));
 }
 
-TEST_F(SetLoad, FailingItemStopsLoadsButNotValidation) {
-    factory.failing = {1};
-    std::string err = "x";
-    EXPECT_FALSE(set->Load(catalog, drf::kReportCpts, "*", &err));
-    EXPECT_EQ(err, "");
-    EXPECT_TRUE(Names(*set, drf::kCptItem).empty());
-    EXPECT_EQ(factory.calls.size(), 1u);
-    EXPECT_TRUE(set->IsLoaded(drf::kReportCpts, "*"));
+TEST_F(SetLoad, FailingItemIsLeftOutAndLaterItemsLoad) {
+    struct Case {
+        const char* name;
+        std::set<uint32_t> failing;
+        std::vector<std::string> loaded;
+    };
+    const Case cases[] = {
+        {"first fails", {1}, {"cpt2"}},
+        {"last fails", {2}, {"cpt1"}},
+        {"all fail", {1, 2}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        drf::CSet fresh = *set;
+        factory.calls.clear();
+        factory.failing = c.failing;
+        std::string err = "x";
+        EXPECT_FALSE(fresh.Load(catalog, drf::kReportCpts, "*", &err));
+        EXPECT_EQ(err, "");
+        EXPECT_EQ(Names(fresh, drf::kCptItem), c.loaded);
+        // Every validated index is tried once, whatever failed before it.
+        EXPECT_EQ(factory.calls.size(), 2u);
+        EXPECT_TRUE(fresh.IsLoaded(drf::kReportCpts, "*"));
+    }
+}
+
+TEST_F(SetLoad, UnreadableFilesAreWarnedAboutOncePerFile) {
+    std::filesystem::remove(dir.path() + "/a/a.typ");
+    testsupport::writeFile(dir.path() + "/a/a.fpt", "<profiles");
+    quirram::CRecordingReport report;
+    drf::CSet fresh = *set;
+    std::string err;
+    EXPECT_FALSE(fresh.Load(catalog, drf::kReportSet, "*", &err));
+    EXPECT_TRUE(fresh.GetItems(drf::kNvtItem).empty());
+    EXPECT_TRUE(fresh.GetItems(drf::kFptItem).empty());
+    // Three kinds ask for the type file, one for the profile file: one line each.
+    ASSERT_EQ(report.lines.size(), 2u);
+    const std::string label = "a 80:01:23:00:00:00:00:00-3";
+    const std::string typeLine = "Warning: Cannot read the type file " + dir.path() +
+                                 "/a/a.typ of resource file set " + label + ": ";
+    const std::string fptLine = "Warning: Cannot read the functional profile file " + dir.path() +
+                                "/a/a.fpt of resource file set " + label + ": ";
+    EXPECT_EQ(report.lines[0].level, 1);
+    EXPECT_EQ(report.lines[0].text.rfind(typeLine, 0), 0u) << report.lines[0].text;
+    EXPECT_GT(report.lines[0].text.size(), typeLine.size());
+    EXPECT_EQ(report.lines[1].level, 1);
+    EXPECT_EQ(report.lines[1].text.rfind(fptLine, 0), 0u) << report.lines[1].text;
+    // Asking again says nothing more.
+    fresh.Load(catalog, drf::kReportNvt, "nvt1", &err);
+    EXPECT_EQ(report.lines.size(), 2u);
 }
 
 TEST_F(SetLoad, OneItemByNameAndUnknownType) {

@@ -120,7 +120,8 @@ bool CAggregate::WriteBody(serpa::CGeneratorContext& x, std::string* err) {
         std::string n = serpa::identifierForm(member->GetName());
         uint32_t kind = member->GetKind();
         if (kind == kBitfieldKind) {
-            // Consecutive bitfields share the bytes of one group.
+            // Consecutive bitfields share the bytes of one group; the bitfield names its own
+            // property.
             x.Push(n);
             if (!previousBitfield) {
                 ok = member->WriteScriptOuter(x, err);
@@ -134,20 +135,28 @@ bool CAggregate::WriteBody(serpa::CGeneratorContext& x, std::string* err) {
             continue;
         }
         previousBitfield = false;
+        // Names that the mending made equal, or nested classes of one member name, would hide
+        // each other in the class.
+        n = x.UniqueName(x.nestedClasses, n);
         x.body->AddEmptyLines(1);
         std::string c =
             detail::replaceInserts(member->GetScriptClass(*x.imports, true), x.itemName, n);
         bool aggregate = kind == kStructKind || kind == kUnionKind;
         if (aggregate) {
-            x.Push(c);
+            x.Push(x.UniqueName(x.nestedClasses, c));
             c = x.GetName(false);
         }
-        x.body->Print(0, "self.__%s = %s(", n, detail::dottedClassName(c));
+        // A nested class is named by its path from the item's class; any other class text is a
+        // path from its package.
+        x.body->Print(0, "self.__%s = %s(", n, aggregate ? detail::dottedClassName(c) : c);
         serpa::CFile::CSegment* args = x.module->OpenSegmentAt(x.body, +1, false);
         serpa::CGeneratorContext y =
             detail::nestedContext(x, x.nestedClasses, args, x.body, x.methods, x.scope, x.key);
         y.Push(kind == kArrayKind ? x.GetName(false) : c);
+        // The bitfield groups of an array's elements are groups of this class.
+        y.bitfieldGroups = x.bitfieldGroups;
         ok = member->WriteScriptMember(y, err);
+        x.bitfieldGroups = y.bitfieldGroups;
         args->Print(-1, ")");
         if (aggregate) {
             x.Pop();
@@ -163,8 +172,11 @@ bool CAggregate::WriteBody(serpa::CGeneratorContext& x, std::string* err) {
         methods.Indent(-1);
         methods.AddEmptyLines(1);
         if (n == itemClass) {
-            methods.Print(0, "# member renamed to '%s_' to avoid shadowing of the class name", n);
-            methods.Print(0, "%s_ = property(", n);
+            // The new name is a name of this class body too.
+            std::string renamed = x.UniqueName(x.nestedClasses, n + "_");
+            methods.Print(0, "# member renamed to '%s' to avoid shadowing of the class name",
+                          renamed);
+            methods.Print(0, "%s = property(", renamed);
         } else {
             methods.Print(0, "%s = property(", n);
         }

@@ -68,9 +68,13 @@ bool CArray::WriteScriptMember(serpa::CGeneratorContext& context, std::string* e
     uint32_t kind = element_->GetKind();
     std::string c = detail::replaceInserts(element_->GetScriptClass(*context.imports, true),
                                            context.itemName, n);
+    bool aggregate = kind == kStructKind || kind == kUnionKind;
+    if (aggregate) {
+        // The element's class is nested in the class that holds this array, beside its others.
+        c = context.UniqueName(context.nestedClasses, c);
+    }
     serpa::CFile::CSegment& args = *context.arguments;
     args.Print(0, "[");
-    bool aggregate = kind == kStructKind || kind == kUnionKind;
     if (aggregate) {
         args.Print(+1, "%s.%s(", detail::dottedClassName(context.GetName(false)), c);
     } else {
@@ -80,10 +84,17 @@ bool CArray::WriteScriptMember(serpa::CGeneratorContext& context, std::string* e
     serpa::CGeneratorContext element =
         detail::nestedContext(context, context.nestedClasses, elementArgs, context.body,
                               context.methods, context.scope, context.key);
-    // The element's nested class lives beside this array: keep the whole path to it.
+    // The element's nested class lives beside this array: keep the whole path to it. An array
+    // element adds no class of its own to that path.
     element.Push(context.GetName(false));
-    element.Push(c);
+    if (kind != kArrayKind) {
+        element.Push(c);
+    }
+    // Element bitfields open groups of their own, numbered on from those of the class.
+    element.bitfieldGroups = context.bitfieldGroups;
+    element.bitMask = 0xFF;
     bool ok = element_->WriteScriptMember(element, err);
+    context.bitfieldGroups = element.bitfieldGroups;
     args.Print(0, ") for i in range(%u)", uint32_t{count_});
     args.Print(-1, "]");
     context.size = detail::clampSize(int64_t{count_} * element.size);

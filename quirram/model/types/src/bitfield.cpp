@@ -91,7 +91,8 @@ bool CBitfield::WriteScriptMember(serpa::CGeneratorContext& context, std::string
         ok = WriteScriptOuter(context, err);
     }
     context.bitMask |= bits;
-    std::string n = serpa::identifierForm(context.GetName(true));
+    std::string n =
+        context.UniqueName(context.nestedClasses, serpa::identifierForm(context.GetName(true)));
     int group = context.bitfieldGroups - 1;
     serpa::CFile::CSegment& methods = *context.methods;
 

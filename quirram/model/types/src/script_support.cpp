@@ -60,6 +60,7 @@ serpa::CGeneratorContext nestedContext(const serpa::CGeneratorContext& outer,
     serpa::CGeneratorContext context(outer.set, outer.module, outer.imports, nestedClasses,
                                      arguments, body, methods, scope, key);
     context.itemName = outer.itemName;
+    context.ShareNames(outer);
     return context;
 }
 

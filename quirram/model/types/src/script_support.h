@@ -26,7 +26,8 @@ std::string replaceInserts(std::string text, const std::string& itemName,
 /// the class-name form; the nested class names after it stand as they are.
 std::string dottedClassName(const std::string& dotted);
 
-/// A nested context over new segments, with the set, module and item name of `outer`.
+/// A nested context over new segments, with the set, module, item name and names given out of
+/// `outer`.
 serpa::CGeneratorContext nestedContext(const serpa::CGeneratorContext& outer,
                                        serpa::CFile::CSegment* nestedClasses,
                                        serpa::CFile::CSegment* arguments,

@@ -305,7 +305,9 @@ public:
 
     struct Item : drf::CReportable, drf::ITypeOwner {
         const drf::CType& GetType() const override { return type; }
+        bool HasScriptClass() const override { return hasClass; }
         drf::CType type;
+        bool hasClass = true;
     };
 
     bool accept = true;

@@ -240,6 +240,90 @@ TEST(ScriptFields, NestedArraysKeepTheirOuterPath) {
     }
 }
 
+TEST(ScriptFields, ArraysOfArraysBuildTheNestedClassOfTheItem) {
+    TypeFile file(typestest::fixturePath("script.typ"));
+    drf::CType type;
+    ASSERT_TRUE(file.readNvt(21, type));
+    Datapoint d = typestest::writeDatapoint(kStandardSet, "", "UNVT_table", type, 21);
+    ASSERT_TRUE(d.ok) << d.err;
+    EXPECT_NE(d.text.find("\n    class cellType(talvo.resources.base.Structure):\n"),
+              std::string::npos);
+    EXPECT_NE(d.text.find("        self.__rows = talvo.resources.base.Array(\n"
+                          "            [\n"
+                          "                talvo.resources.base.Array(\n"
+                          "                    [\n"
+                          "                        table.cellType(\n"
+                          "                        ) for i in range(3)\n"
+                          "                    ]\n"
+                          "                ) for i in range(2)\n"
+                          "            ]\n"
+                          "        )\n"),
+              std::string::npos)
+        << d.text;
+    EXPECT_EQ(d.size, 6);
+}
+
+TEST(ScriptFields, NamesOfOneClassBodyStayDistinct) {
+    struct Case {
+        uint16_t index;
+        const char* name;
+        std::vector<std::string> lines;
+    };
+    const Case cases[] = {
+        // Element structures of one name, a member structure of that name, and a field named
+        // like their class.
+        {22,
+         "UNVT_twins",
+         {"\n    class entryType(talvo.resources.base.Structure):\n",
+          "\n    class entryType_2(talvo.resources.base.Structure):\n",
+          "\n    class entryType_3(talvo.resources.base.Structure):\n",
+          "                twins.entryType(\n", "                twins.entryType_2(\n",
+          "        self.__entry = twins.entryType_3(\n",
+          "        self._register(('entryType_4', self.__entryType_4))\n"}},
+        // Names made equal by mending, and bitfields that a second array repeats.
+        {23,
+         "UNVT_mended",
+         {"        self._register(('a_b', self.__a_b))\n",
+          "        self._register(('a_b_2', self.__a_b_2))\n", "    a_b_3 = property(\n",
+          "    Bitfield_2 = property(\n"}},
+        // A member renamed for its class's name keeps clear of the others.
+        {25,
+         "UNVT_twice",
+         {"    twice_ = property(\n        lambda self: self.__twice_._value,\n",
+          "    # member renamed to 'twice__2' to avoid shadowing of the class name.\n"
+          "    twice__2 = property(\n        lambda self: self.__twice._value,\n"}},
+    };
+    TypeFile file(typestest::fixturePath("script.typ"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        drf::CType type;
+        ASSERT_TRUE(file.readNvt(c.index, type));
+        Datapoint d = typestest::writeDatapoint(kStandardSet, "", c.name, type, c.index);
+        ASSERT_TRUE(d.ok) << d.err;
+        for (const std::string& line : c.lines) {
+            EXPECT_NE(d.text.find(line), std::string::npos) << line << d.text;
+        }
+    }
+}
+
+TEST(ScriptFields, ArrayBitfieldsOpenGroupsOfTheirClass) {
+    TypeFile file(typestest::fixturePath("script.typ"));
+    drf::CType type;
+    ASSERT_TRUE(file.readNvt(23, type));
+    Datapoint d = typestest::writeDatapoint(kStandardSet, "", "UNVT_mended", type, 23);
+    ASSERT_TRUE(d.ok) << d.err;
+    EXPECT_EQ(bitfieldGroups(d.text),
+              (std::map<std::string, std::string>{
+                  {"flag", "00"}, {"Bitfield", "01"}, {"Bitfield_2", "02"}, {"a_b_3", "03"}}));
+    for (const char* group : {"___bf00", "___bf01", "___bf02", "___bf03"}) {
+        std::string line = std::string("self._register(('") + group + "'";
+        size_t first = d.text.find(line);
+        EXPECT_NE(first, std::string::npos) << group;
+        EXPECT_EQ(d.text.find(line, first + 1), std::string::npos) << group;
+    }
+    EXPECT_EQ(d.size, 8);
+}
+
 TEST(ScriptFields, ArrayCannotBeTheOutermostType) {
     TypeFile file(typestest::fixturePath("script.typ"));
     drf::CType type;
@@ -276,8 +360,9 @@ public:
             return false;
         }
         if (kind == 3) {
+            // A hidden enumeration ("~") gets no module.
             const std::map<uint32_t, std::string> enumerations = {
-                {1, "switch_t"}, {2, "hvac_t"}, {3, "alarm_kind_t"}};
+                {1, "switch_t"}, {2, "hvac_t"}, {3, "alarm_kind_t"}, {4, "hidden~t"}};
             auto found = enumerations.find(index);
             if (found == enumerations.end()) {
                 return false;
@@ -289,6 +374,8 @@ public:
                 return false;
             }
             link.SetItem(item.type.GetRoot()->GetName());
+            // As for the items: an array as outermost type gets no module.
+            item.hasClass = item.type.GetRoot()->GetKind() != 8;
             if (referee != nullptr) {
                 *referee = &item;
             }
@@ -300,7 +387,9 @@ public:
 private:
     struct Item : drf::CReportable, drf::ITypeOwner {
         const drf::CType& GetType() const override { return type; }
+        bool HasScriptClass() const override { return hasClass; }
         drf::CType type;
+        bool hasClass = true;
     };
     const TypeFile& file_;
     std::map<uint32_t, Item> items_;
@@ -374,7 +463,7 @@ TEST(ScriptModules, EveryRootKindCompilesImportsAndInstantiates) {
         EXPECT_EQ(standard.refused, (std::vector<std::string>{"SNVT_str_asc"}));
         EXPECT_EQ(fixtures.refused, (std::vector<std::string>{"UNVT_list"}));
         EXPECT_EQ(standard.modules.size(), 20u);
-        EXPECT_EQ(fixtures.modules.size(), 19u);
+        EXPECT_EQ(fixtures.modules.size(), 24u);
         EXPECT_EQ(python.compileAll(), std::vector<std::string>{});
         std::vector<testsupport::PythonHarness::Module> all = standard.modules;
         all.insert(all.end(), fixtures.modules.begin(), fixtures.modules.end());
@@ -401,10 +490,35 @@ TEST(ScriptModules, ResolvedReferencesImportTheirReferees) {
 
     drf::CType unresolved;
     ASSERT_TRUE(file.readNvt(15, unresolved));
+
     Datapoint u = typestest::writeDatapoint(kStandardSet, "", "SNVT_flow_point", unresolved, 15);
     EXPECT_EQ(u.size, 1);
     EXPECT_EQ(u.text.find("datapoints"), std::string::npos);
     EXPECT_NE(u.text.find("self.__flow = talvo.resources.base.Structure(\n"), std::string::npos);
+}
+
+TEST(ScriptModules, RefereesWithoutAModuleFallBackToTheBaseClass) {
+    TypeFile file(typestest::fixturePath("script.typ"));
+    SampleResolver resolver(file);
+    drf::CType type;
+    ASSERT_TRUE(file.readNvt(24, type));
+    drf::CCrossReference crossReference;
+    uint32_t counter = 0;
+    type.ResolveReferences(resolver, someSet(), counter, crossReference);
+    Datapoint d = typestest::writeDatapoint(kStandardSet, "", "UNVT_withoutModule", type, 24);
+    ASSERT_TRUE(d.ok) << d.err;
+    for (const char* line : {
+             // An array as outermost type and a hidden enumeration get no module.
+             "        self.__text = talvo.resources.base.Structure(\n",
+             "        self.__hidden = talvo.resources.base.Enumeration(\n",
+             "        self.__tenth = talvo.resources.datapoints.tenth.tenth(\n",
+             "        self.__shown = talvo.resources.enumerations.switch_t.switch_t(\n",
+         }) {
+        EXPECT_NE(d.text.find(line), std::string::npos) << line << d.text;
+    }
+    EXPECT_EQ(d.text.find("import talvo.resources.datapoints.list"), std::string::npos);
+    EXPECT_EQ(d.text.find("hidden_t"), std::string::npos);
+    EXPECT_EQ(d.size, 4 + 2 + 1 + 1);
 }
 
 }  // namespace

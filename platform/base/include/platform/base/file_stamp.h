@@ -20,6 +20,16 @@ struct FileStamp {
     bool operator==(const FileStamp&) const = default;
 };
 
+/// Whether a time of a file (nanoseconds since the epoch) lies far enough before `nowNs` to be
+/// trusted: a change within the same tick of the file system's clock would leave it as it was.
+/// A time of whole seconds comes from a file system that keeps no more (a tick of a second,
+/// 2 s of margin); finer times tick every few milliseconds (50 ms of margin).
+inline bool settledBefore(int64_t timeNs, int64_t nowNs) {
+    constexpr int64_t kSecond = 1000000000;
+    const int64_t margin = timeNs % kSecond == 0 ? 2 * kSecond : kSecond / 20;
+    return timeNs < nowNs - margin;
+}
+
 inline FileStamp stampOf(const FileStatus& status) {
     return {status.device, status.inode, status.size, status.mtimeNs, status.ctimeNs};
 }

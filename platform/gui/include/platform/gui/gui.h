@@ -14,10 +14,14 @@
 
 namespace platform::gui {
 
-/// A Latin-1 string of the suite as the toolkit's text, and back (characters beyond Latin-1
-/// become '?').
+/// A Latin-1 string of the suite as the toolkit's text, and back. A character beyond Latin-1
+/// becomes '?' and clears *lossless (when given): a caller that stores the text checks it, or
+/// takes the text as UTF-8 (utf8Of) and converts it as its file can hold it.
 wxString toWx(std::string_view latin1);
-std::string fromWx(const wxString& text);
+std::string fromWx(const wxString& text, bool* lossless = nullptr);
+
+/// The toolkit's text as UTF-8, whole.
+std::string utf8Of(const wxString& text);
 
 /// A path as the file system names it (its bytes, UTF-8 on this system) as the toolkit's text,
 /// and back: what a dialog or the command line gives names the file that exists, and what is
@@ -112,6 +116,39 @@ template <class T>
 T* findControl(const wxWindow* parent, int id) {
     return parent ? dynamic_cast<T*>(parent->FindWindow(id)) : nullptr;
 }
+
+/// The arguments of a program as the file system's bytes, across the toolkit's start. The
+/// toolkit turns its arguments into text in the user's locale and drops or alters what that
+/// cannot read (a Latin-1 name under a UTF-8 locale); so it is handed only ASCII: every other
+/// argument travels as a token that `bytesOf` turns back into the argument's bytes. Its own
+/// options (ASCII) reach it unchanged.
+class ProgramArguments {
+public:
+    /// Keeps argv[1..argc-1]; argv[0] passes as it is.
+    ProgramArguments(int argc, const char* const* argv);
+
+    /// What the toolkit is given: argv[0] and the arguments, tokens in place of those that are
+    /// not ASCII. The pointers live as long as this object.
+    std::vector<char*>& forToolkit() { return toolkit_; }
+    /// The bytes of an argument as the toolkit hands it back (a token or an ASCII argument).
+    std::string bytesOf(const wxString& toolkitArgument) const;
+
+private:
+    std::vector<std::string> bytes_;
+    std::vector<std::string> shown_;
+    std::vector<char*> toolkit_;
+};
+
+/// A window program's main: starts the toolkit with the arguments kept as the file system's
+/// bytes (Application::commandLine reads them) and returns its exit code.
+int runProgram(int argc, char** argv);
+
+/// Defines the program's application object and a main that runs it through runProgram.
+#define MIRABUS_IMPLEMENT_APP(appclass)                 \
+    wxIMPLEMENT_APP_NO_MAIN(appclass);                  \
+    int main(int argc, char** argv) {                   \
+        return ::platform::gui::runProgram(argc, argv); \
+    }
 
 /// Application base: reads the standard switches before the program's own start and keeps
 /// numbers in the C locale whatever the toolkit set.

@@ -37,6 +37,11 @@ void SetRunningReport(IRunningReport* report);
 /// Called by the sheet's destructor: clears the pointer when it still names `report`.
 void ClearRunningReport(IRunningReport* report);
 
+/// A number for the present report run: a new one each time a report is named running, 0 while
+/// none runs. A cache of file contents looks at a file on disk once per run and takes what it
+/// saw for the rest of that run; outside a run it looks every time.
+uint64_t GetRunGeneration();
+
 /// Logs a finished text as it stands; dropped when no report runs.
 void LogText(int level, const std::string& text);
 

@@ -125,6 +125,9 @@ public:
     struct Piece;
     /// What identifies one state of a file on disk; public for the cache's sake only.
     using Stamp = platform::base::FileStamp;
+    /// The process-wide cache of the files read by path: from the path (compared by bytes) to
+    /// a copy of the file and the stamp it was read at. Guarded by its own lock.
+    class CFmtFileCache;
 
 private:
     friend struct FmtFileContent;

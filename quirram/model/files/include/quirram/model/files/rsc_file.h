@@ -54,6 +54,9 @@ public:
     virtual void WriteHeader(xml::CElement& parent, xml::CElement& strings) const;
 
     bool IsOpen() const { return open_; }
+    /// The access library's result code of the last failed open or information read (0 when
+    /// the last one succeeded), so that a caller can say why a file could not be read.
+    int32_t GetLastError() const { return lastError_; }
     /// The access-library handle for the items' reads; 0 while never opened.
     uint32_t GetHandle() const { return handle_; }
     uint32_t GetKind() const { return kind_; }
@@ -87,6 +90,11 @@ protected:
     /// For the header information of a kind: OpenAs(kind, path), first clearing `infoLoaded`
     /// when the path names another file than the one open. Answers whether the file is open.
     bool OpenForInfo(uint32_t kind, const std::string& path, bool& infoLoaded);
+    /// Keeps a result code for GetLastError; answers whether it is success.
+    bool Check(int32_t code) {
+        lastError_ = code;
+        return code == 0;
+    }
 
 private:
     void CopyHeader(const CRscFile& other);
@@ -94,6 +102,7 @@ private:
     bool open_ = false;
     uint32_t handle_ = 0;
     uint32_t kind_ = kFileAny;
+    int32_t lastError_ = 0;
     CVersion dataVersion_;
     CVersion formatVersion_;
     std::string timeStamp_;

@@ -32,8 +32,13 @@ public:
     CRscString(uint32_t scope, uint32_t index);
     /// Copies numbers and text; a copy is one more user of the service.
     CRscString(const CRscString& other);
+    /// Takes numbers, text and the other's use of the service; the other is left empty and no
+    /// longer a user until it is assigned to.
+    CRscString(CRscString&& other) noexcept;
     /// Copies numbers and text.
     CRscString& operator=(const CRscString& other);
+    /// Takes numbers and text; this object is a user afterwards.
+    CRscString& operator=(CRscString&& other);
     /// One user less; the last one stops the service.
     virtual ~CRscString();
 
@@ -73,9 +78,14 @@ public:
     static std::string Spell(const std::string& text);
 
 private:
+    /// Makes this object a user of the service when it is not one.
+    void Use();
+
     uint32_t scope_ = 0;
     uint32_t index_ = 0;
     std::string text_;
+    // Whether this object counts as a user; only a moved-from one does not.
+    bool user_ = false;
 };
 
 }  // namespace drf

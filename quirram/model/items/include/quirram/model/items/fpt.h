@@ -79,11 +79,10 @@ public:
         /// The values' format and formatter: the type's own format in the formatter of the set
         /// that holds the type, when there is one; for a `property` whose type inherits, no format.
         const char* ValueFormat(IItemSet& set, CFormatter*& formatter, bool property) const;
-        /// Resolves the member's type as a reference of `kind`: the type link on success, a
-        /// warning naming the member otherwise. The referee, or null.
+        /// Resolves the member's type as a reference of `kind`: the type link on success; a
+        /// failure is the catalog's to log. The referee, or null.
         CReportable* ResolveType(ILinkResolver& catalog, IItemSet& set, uint32_t& counter,
-                                 CCrossReference& crossReference, uint32_t kind,
-                                 const std::string& profileName);
+                                 CCrossReference& crossReference, uint32_t kind);
         /// The doc, name, profile, number lines of the member's script.
         void WriteScriptHead(serpa::CFile::CSegment& body, const std::string& name) const;
         /// Imports the module of the member's type and gives its class; the placeholder class
@@ -123,11 +122,9 @@ public:
         virtual bool WriteScript(serpa::CGeneratorContext& context,
                                  const std::map<uint32_t, CCpMember>& properties,
                                  const std::string& name, std::string* err) const;
-        /// Resolves the member's type; true without a type. A failure is logged with the
-        /// profile name.
+        /// Resolves the member's type; true without a type. A failure is the catalog's to log.
         virtual bool ResolveReferences(ILinkResolver& catalog, IItemSet& set, uint32_t& counter,
-                                       CCrossReference& crossReference,
-                                       const std::string& profileName);
+                                       CCrossReference& crossReference);
 
         bool IsInput() const { return input_; }
         bool IsPolled() const { return polled_; }
@@ -159,10 +156,9 @@ public:
         /// Writes the member's arguments into the context's body. Always true.
         virtual bool WriteScript(serpa::CGeneratorContext& context, const std::string& name,
                                  std::string* err) const;
-        /// Resolves the member's type; a failure is logged with the profile name.
+        /// Resolves the member's type; a failure is the catalog's to log.
         virtual bool ResolveReferences(ILinkResolver& catalog, IItemSet& set, uint32_t& counter,
-                                       CCrossReference& crossReference,
-                                       const std::string& profileName);
+                                       CCrossReference& crossReference);
 
         uint32_t GetAppliesTo() const { return appliesTo_; }
         const std::string& GetAppliesToName() const { return appliesToName_; }

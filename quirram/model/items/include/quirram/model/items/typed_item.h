@@ -33,9 +33,9 @@ public:
     bool IsObsolete() const { return obsolete_; }
     /// The name holds "~": no element, no resolution and no module.
     bool IsHidden() const { return hidden_; }
-    /// Whether WriteScript can write a class for this type: false without a root and for an
-    /// array as outermost type, whose module is then never written.
-    virtual bool HasScriptClass() const;
+    /// Whether the type gets a module with its class: false for a hidden type, without a root
+    /// and for an array as outermost type, whose module is then never written.
+    bool HasScriptClass() const override;
     /// Whether the load succeeded; a default object counts as not loaded.
     bool IsLoaded() const { return loaded_; }
     const std::string& GetLoadError() const { return loadError_; }

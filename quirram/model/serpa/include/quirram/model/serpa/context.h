@@ -1,6 +1,9 @@
 // The state of one item's generation that the type nodes write through.
 #pragma once
 
+#include <map>
+#include <memory>
+#include <set>
 #include <string>
 
 #include "quirram/model/serpa/file.h"
@@ -29,6 +32,13 @@ public:
     /// otherwise the whole dotted name.
     std::string GetName(bool lastOnly) const;
 
+    /// A name for a field or nested class of the class whose nested classes go to `scope`: the
+    /// name itself the first time this item's generation asks for it in that class, then
+    /// "<name>_2", "<name>_3", ..., so that no name of a class body hides another.
+    std::string UniqueName(const CSegment* scope, const std::string& name);
+    /// Gives out names from the same record as `other`, a context of the same item.
+    void ShareNames(const CGeneratorContext& other) { names_ = other.names_; }
+
     const IScriptSet* set;
     CFile* module;
     CSegment* imports;
@@ -45,6 +55,9 @@ public:
 
 private:
     std::string dottedName_;
+    // The names given out per class body; shared by the nested contexts of one item.
+    std::shared_ptr<std::map<const CSegment*, std::set<std::string>>> names_ =
+        std::make_shared<std::map<const CSegment*, std::set<std::string>>>();
 };
 
 }  // namespace serpa

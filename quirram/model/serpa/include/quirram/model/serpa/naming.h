@@ -1,6 +1,7 @@
 // The naming rules of script modules: sub-packages, class names, identifiers, reserved words.
 #pragma once
 
+#include <set>
 #include <string>
 #include <string_view>
 
@@ -13,9 +14,20 @@ std::string subPackageWord(std::string_view name);
 /// The class (and module file) name of an item: the prefix SNVT or UNVT is dropped with one "_"
 /// after it, SCPT, UCPT, SFPT or UFPT without; every character that Python does not allow in a
 /// name becomes "_"; a rest that does not begin with a letter or "_" gets the dropped "_" back or a
-/// new one; a leading "__" loses its first character; a reserved word gets "_" appended. The
-/// answer is always a valid Python identifier and never empty, so it holds no "/", "\" or "..".
+/// new one; a leading "__" loses its first character; a reserved word, or a name that a module
+/// binds itself (isModuleLevelName), gets "_" appended. The answer is always a valid Python
+/// identifier and never empty, so it holds no "/", "\" or "..".
 std::string classNameForm(std::string_view name);
+
+/// True for the names that a generated module binds at its top besides its class, which the
+/// class must not take from it: "talvo" (the root of every import), the scope words "standard"
+/// and "userdefined" (the set's definition object) and the packages of user sets ("P", 16
+/// lower-case hex digits, "_" and the scope).
+bool isModuleLevelName(std::string_view name);
+
+/// `name` when `used` does not hold it yet, else the first of "<name>_2", "<name>_3", ... that
+/// it does not hold; the answer is added to `used`.
+std::string uniqueName(const std::string& name, std::set<std::string>& used);
 
 /// The identifier of a member or item: cut before its last "["; characters Python does not allow
 /// in a name become "_"; an empty name becomes "item_%u" with the next number of the current

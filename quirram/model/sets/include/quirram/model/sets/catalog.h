@@ -91,6 +91,10 @@ public:
                      uint32_t& counter, CCrossReference& crossReference, CReportable** referee,
                      std::string* err) override;
 
+    /// Whether a lookup since the last call met a catalog path too long for its buffer (such
+    /// a reference is an error, not a miss); its message goes to `text`, and is then cleared.
+    bool TakeResolveFailure(std::string* text);
+
 private:
     bool ReadFiles(std::string* err);
     /// The set whose listed files were found at `path` (cut at its extension).
@@ -111,6 +115,7 @@ private:
     CCatalog* next_ = nullptr;
     uint32_t counts_[5] = {};
     SetMap sets_;
+    std::string resolveFailure_;
     // The first set in map order for each lower-case stem HasStem knows, made by the first
     // lookup after the sets were read: references ask for sets by path all through a run.
     std::unordered_map<std::string, CSet*> setsByStem_;

@@ -114,7 +114,8 @@ public:
     /// item by name). False with no text when it was loaded before; false with an empty text
     /// when a loader failed; "Loading of resources type %d (%s) is not implemeted yet." for
     /// any other type. A whole set loads each kind whose file the catalog lists, all of them
-    /// even when one fails.
+    /// even when one fails; an item that fails to load is left out and the items after it
+    /// are loaded all the same.
     bool Load(CCatalog& catalog, int32_t reportType, const std::string& name, std::string* err);
     bool IsLoaded(int32_t kind, const std::string& name) const;
     /// Records the pair; the first type-file kind also binds the formatter.
@@ -143,7 +144,12 @@ public:
     // References.
     /// Resolves the references of every loaded network variable type, configuration property
     /// type and profile in name order; nothing for an excluded set. `counter` grows by the
-    /// referees that had to be loaded. Always true.
+    /// referees that had to be loaded. First, a kind that is reported in part (one item, or
+    /// the referees of another set) into a report file that documents items this run has not
+    /// loaded is loaded whole, so that the file it replaces loses nothing and shows every item
+    /// as it is now; those items count in `counter` too. False, with its message, when the
+    /// catalog could not look a reference up (a path too long); other reference failures are
+    /// the items' warnings.
     bool ResolveReferences(CCatalog& catalog, uint32_t& counter, std::string* err);
     /// Resolves a reference into this set (kind 1..4; an index, or a key for profiles): loads
     /// the referee when needed (once), fills the cross reference's "to", gives the referee the
@@ -195,6 +201,10 @@ private:
     bool LoadAll(CCatalog& catalog, uint32_t kind);
     bool LoadOne(CCatalog& catalog, uint32_t kind, const ItemRequest& request);
     bool LoadInfo(uint32_t kind);
+    /// Whether a report of the kind would replace an existing report file with less: the kind
+    /// is not loaded whole and the file there documents an item that is not loaded, or cannot
+    /// be read. Only XML reports of a local set write such files.
+    bool WouldDropReportedItems(const ItemKindInfo& info);
     const CRscFile& HeaderFile(uint32_t kind) const;
     bool ReportXml(const ItemKindInfo& info, std::string* err);
     bool ReportScripts(const ItemKindInfo& info, std::string* err);
@@ -209,6 +219,7 @@ private:
     std::string rootIndex_;
     std::string rootTransformation_;
     bool hosting_ = false;
+    bool xmlReport_ = false;
     std::string host_;
     std::string templates_;
     std::map<int32_t, bool> selected_;
@@ -219,6 +230,8 @@ private:
     std::map<uint32_t, std::string> indexes_[4];
     std::map<uint32_t, std::string> keys_;
     uint32_t listedKinds_ = 0;
+    // File kinds (bit 1 << kind) whose unreadable file has been logged.
+    uint32_t unreadableLogged_ = 0;
     std::string typePath_;
     std::string fptPath_;
 };

@@ -27,11 +27,13 @@ public:
 };
 
 /// An item that owns a type tree (a network variable type); a resolved reference reads the
-/// size of its referee's type through it.
+/// size of its referee's type through it, and whether it may import the referee's class.
 class ITypeOwner {
 public:
     virtual ~ITypeOwner() = default;
     virtual const CType& GetType() const = 0;
+    /// Whether the item gets a module with its class, which other modules can import.
+    virtual bool HasScriptClass() const = 0;
 };
 
 }  // namespace drf

@@ -1,0 +1,64 @@
+// XML as text: what each run of a document or of a piece of markup is, its Latin-1 form with
+// character references, its other encodings, and the expansion of the entities that its own
+// document type declares.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include <pugixml.hpp>
+
+namespace pemlin::xmltext {
+
+/// What a run of XML text is part of.
+enum class Part {
+    Text,        ///< character data between tags
+    Markup,      ///< a tag's delimiters, names, blanks and '=' (quotes of values included)
+    Value,       ///< the text of an attribute value, without its quotes
+    Comment,     ///< a comment with its delimiters
+    Cdata,       ///< a CDATA section with its delimiters
+    Processing,  ///< a processing instruction or the XML declaration, with its delimiters
+    Doctype,     ///< a document type declaration or other "<!" markup, with its delimiters
+};
+
+/// Calls run for each run of xml in order; the runs cover xml whole. Markup that ends early
+/// (a piece being typed) runs to the end as what it began.
+void scan(std::string_view xml, const std::function<void(Part, std::string_view)>& run);
+
+/// How toLatin1 treats a character that Latin-1 cannot hold where no reference can stand (in
+/// names, comments, processing instructions and the document type).
+enum class Outside {
+    Refuse,     ///< the conversion fails: a file must not change what such a run says
+    Reference,  ///< the reference is written there too: the characters stay readable
+};
+
+/// UTF-8 XML (a document or a piece of markup) as Latin-1. A character beyond Latin-1 becomes
+/// a character reference ("&#8364;") in text and attribute values; a CDATA section is closed
+/// before it and opened again after it, so the reference stands between two sections. Bytes
+/// that are no UTF-8 stay as they are. With Outside::Refuse a character that no reference can
+/// carry gives false and *err (when given) names it and where it stands; *out is then unchanged.
+bool toLatin1(std::string_view utf8, Outside outside, std::string* out, std::string* err);
+
+/// UTF-8 text in encoding (UTF-16 or UTF-32 of either byte order, UTF-8 or Latin-1 through
+/// toLatin1 with Outside::Refuse), with the byte-order mark when bom; false with *err when a
+/// character cannot be written.
+bool encode(std::string_view utf8, pugi::xml_encoding encoding, bool bom, std::string* out,
+            std::string* err);
+
+/// The encoding of a document in UTF-16 or UTF-32 as its byte-order mark or its first
+/// character '<' shows, with whether a mark is there; encoding_auto for any other document.
+pugi::xml_encoding wideEncoding(std::string_view bytes, bool* bom);
+
+/// A UTF-16 or UTF-32 document (as wideEncoding found) as UTF-8 without its mark; false when it
+/// holds a unit that is no character (a lone surrogate, a value beyond U+10FFFF, a cut unit).
+bool decodeWide(std::string_view bytes, pugi::xml_encoding encoding, std::string* utf8);
+
+/// Text of an 8-bit document (Latin-1 or UTF-8) with the references to the general entities
+/// that its internal document type declares replaced by their values, in text and attribute
+/// values. Expansion is bounded: a value nests at most 8 deep and grows to at most 1 MiB, and
+/// the whole text to at most 16 times its size plus 1 MiB; references beyond that stay as they
+/// are. Returns text unchanged when it declares no such entity.
+std::string expandEntities(std::string_view text);
+
+}  // namespace pemlin::xmltext

@@ -1,0 +1,233 @@
+// Saving keeps what the file held and what the user typed: characters beyond the file's
+// encoding, the document type and its entities, the encoding and byte-order mark of the file.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "pemlin/usage_file.h"
+#include "pemlin/xml_text.h"
+#include "test_support.h"
+
+namespace pemlin {
+namespace {
+
+using namespace pemlin::testing;
+
+/// Whether xmllint takes the file as well-formed XML.
+bool wellFormed(const fs::path& path) {
+    const std::string command = "xmllint --noout '" + path.string() + "' 2>/dev/null";
+    return std::system(command.c_str()) == 0;
+}
+
+/// The text content of the hint with the id in a freshly loaded copy of the file (UTF-8).
+std::string savedHint(const fs::path& path, const std::string& id) {
+    pugi::xml_document dom;
+    std::string err;
+    if (!LoadXmlFile(path.string(), dom, &err)) {
+        return "load failed: " + err;
+    }
+    pugi::xpath_variable_set vars;
+    vars.set("id", id.c_str());
+    return usage::trim(usage::textContent(dom.select_node("//hint[@id=$id]", &vars).node()));
+}
+
+TEST(Save, TypedTextBeyondLatin1IsStoredWhole) {
+    struct Case {
+        const char* name;
+        const char* typed;    // UTF-8, as the editor holds it
+        const char* content;  // UTF-8 text content of the saved hint
+        const char* inFile;   // Latin-1 bytes that the file must hold
+    } cases[] = {
+        {"text", "price 5\xe2\x82\xac \xe2\x80\x9cquoted\xe2\x80\x9d \xce\xa9",
+         "price 5\xe2\x82\xac \xe2\x80\x9cquoted\xe2\x80\x9d \xce\xa9",
+         "price 5&#8364; &#8220;quoted&#8221; &#937;"},
+        {"Latin-1 stays a byte", "caf\xc3\xa9 \xe2\x82\xac", "caf\xc3\xa9 \xe2\x82\xac",
+         "caf\xe9 &#8364;"},
+        {"attribute value", "<a href='\xce\xa9.html'>x</a>", "x", "href=\"&#937;.html\""},
+        {"CDATA section", "<![CDATA[5\xe2\x82\xac <b>]]>", "5\xe2\x82\xac <b>",
+         "<![CDATA[5]]>&#8364;<![CDATA[ <b>]]>"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        copyLamps(dir);
+        DocFixture f;
+        ASSERT_TRUE(f.doc.OpenReportFolder(dir.str("usage.xml")));
+        f.select("SNVT_lev_percent");
+        // What the editor hands over for the control's text.
+        f.type(usage::editorText(c.typed));
+        f.select("UNVT_lamp");
+        ASSERT_TRUE(f.doc.OnSaveDocument(f.doc.GetPathName())) << f.ui.boxes.back().text;
+        const fs::path path = dir.path() / "usage.xml";
+        const std::string bytes = readFile(path);
+        EXPECT_NE(bytes.find(c.inFile), std::string::npos) << bytes;
+        EXPECT_EQ(bytes.find('?', bytes.find("<hints")), std::string::npos) << bytes;
+        EXPECT_TRUE(wellFormed(path));
+        EXPECT_EQ(savedHint(path, "SNVT_lev_percent"), c.content);
+        // Read back into the editor, the text stores as the same characters.
+        f.select("SNVT_lev_percent");
+        pugi::xml_document again;
+        ASSERT_TRUE(pugi::xml_document().load_string(
+            ("<hint>" + usage::toDom(f.ui.editor) + "</hint>").c_str()));
+    }
+}
+
+TEST(Save, AnEditedHintKeepsAnIdThatLatin1CannotHold) {
+    TempDir dir;
+    writeFile(dir.path() / "usage.xml",
+              usageWith("\t\t<hint id=\"price 5&#8364;\">old</hint>\r\n"));
+    DocFixture f;
+    ASSERT_TRUE(f.doc.OpenReportFolder(dir.str("usage.xml")));
+    CPmlTreeNode* orphan = nullptr;
+    for (const auto& row : f.doc.Tree().Root()->Children()) {
+        if (row->Label() == "Orphan Hints") {
+            orphan = row->FirstChild();
+        }
+    }
+    ASSERT_NE(orphan, nullptr);
+    ASSERT_TRUE(f.doc.Tree().OnSelChanged(orphan));
+    f.type("new");
+    ASSERT_TRUE(f.doc.OnSaveDocument(f.doc.GetPathName()));
+    const fs::path path = dir.path() / "usage.xml";
+    EXPECT_EQ(savedHint(path, "price 5\xe2\x82\xac"), "new") << readFile(path);
+    EXPECT_NE(readFile(path).find("id=\"price 5&#8364;\""), std::string::npos);
+}
+
+TEST(Save, ADocumentThatLatin1CannotHoldFailsAndSaysWhy) {
+    TempDir dir;
+    const std::string path = dir.str("usage.xml");
+    const std::string old = usageWith("<hint id='a'>old</hint>");
+    writeFile(path, old);
+    pugi::xml_document dom;
+    ASSERT_TRUE(
+        dom.load_string("<usage><hints><!-- \xce\xa9 --><hint id='a'>new</hint></hints></usage>",
+                        pugi::parse_full));
+    std::string err;
+    EXPECT_FALSE(SaveXmlFile(dom, path, pugi::encoding_latin1, &err));
+    EXPECT_EQ(err, "the character U+03A9 in a comment cannot be written in ISO-8859-1");
+    EXPECT_EQ(readFile(path), old);
+}
+
+TEST(Save, TheDocumentTypeAndItsEntitiesKeepTheirMeaning) {
+    TempDir dir;
+    copyLamps(dir);
+    const std::string usage =
+        "<?xml version=\"1.0\" encoding=\"iso-8859-1\"?>\r\n"
+        "<!DOCTYPE usage [\r\n"
+        "  <!ENTITY co \"Quenvar Lights\">\r\n"
+        "  <!ENTITY who 'the &co; team'>\r\n"
+        "]>\r\n"
+        "<usage>\r\n\t<control>\r\n\t\t<title>Lamps</title>\r\n\t</control>\r\n\t<hints>\r\n"
+        "\t\t<hint id=\"UNVT_lamp\" user=\"&co;\">Made by &co; for you, from &who;.</hint>\r\n"
+        "\t\t<hint id=\"UCPTfadeTime\">Plain &amp;co; stays text.</hint>\r\n"
+        "\t</hints>\r\n</usage>\r\n";
+    writeFile(dir.path() / "usage.xml", usage);
+    DocFixture f;
+    ASSERT_TRUE(f.doc.OpenReportFolder(dir.str("usage.xml"))) << f.ui.boxes.back().text;
+    f.select("UNVT_lamp");
+    EXPECT_EQ(f.ui.editor, "Made by Quenvar Lights for you, from the Quenvar Lights team.");
+    f.select("SNVT_lev_percent");
+    f.type("another row");
+    f.select("Lamps");
+    ASSERT_TRUE(f.doc.OnSaveDocument(f.doc.GetPathName())) << f.ui.boxes.back().text;
+
+    const fs::path path = dir.path() / "usage.xml";
+    const std::string bytes = readFile(path);
+    EXPECT_NE(bytes.find("<!DOCTYPE usage [\r\n  <!ENTITY co \"Quenvar Lights\">"),
+              std::string::npos)
+        << bytes;
+    EXPECT_TRUE(wellFormed(path));
+    EXPECT_EQ(savedHint(path, "UNVT_lamp"),
+              "Made by Quenvar Lights for you, from the Quenvar Lights team.");
+    EXPECT_EQ(savedHint(path, "UCPTfadeTime"), "Plain &co; stays text.");
+    EXPECT_EQ(savedHint(path, "SNVT_lev_percent"), "another row");
+    pugi::xml_document dom;
+    ASSERT_TRUE(LoadXmlFile(path.string(), dom, nullptr));
+    EXPECT_STREQ(dom.select_node("//hint[@id='UNVT_lamp']").node().attribute("user").value(),
+                 "Quenvar Lights");
+}
+
+TEST(Save, EntityExpansionIsBounded) {
+    // Ten levels of ten references each would make 10^10 copies.
+    std::string doctype = "<!DOCTYPE usage [<!ENTITY e0 \"lol\">";
+    for (int i = 1; i <= 10; ++i) {
+        doctype += "<!ENTITY e" + std::to_string(i) + " \"";
+        for (int k = 0; k < 10; ++k) {
+            doctype += "&e" + std::to_string(i - 1) + ";";
+        }
+        doctype += "\">";
+    }
+    const std::string text = doctype + "]><usage>&e10;</usage>";
+    const std::string expanded = xmltext::expandEntities(text);
+    EXPECT_LE(expanded.size(), text.size() * 16 + (size_t(1) << 20));
+    EXPECT_NE(expanded.find("&e10;"), std::string::npos) << "what passes the bound stays";
+    // An entity that names itself stays a reference.
+    EXPECT_EQ(xmltext::expandEntities("<!DOCTYPE u [<!ENTITY a \"x&a;\">]><u>&a;</u>"),
+              "<!DOCTYPE u [<!ENTITY a \"x&a;\">]><u>&a;</u>");
+}
+
+/// text (ASCII) as UTF-16 of the byte order, with its mark.
+std::string utf16(const std::string& text, bool big) {
+    std::string out = big ? std::string("\xFE\xFF") : std::string("\xFF\xFE");
+    for (char c : text) {
+        out += big ? std::string{'\0', c} : std::string{c, '\0'};
+    }
+    return out;
+}
+
+TEST(Save, UnicodeFilesKeepTheirEncodingMarkAndLineEnds) {
+    for (const bool big : {false, true}) {
+        SCOPED_TRACE(big ? "UTF-16 BE" : "UTF-16 LE");
+        TempDir dir;
+        copyLamps(dir);
+        std::string usage = usageWith(
+            "\t\t<hint id=\"UNVT_lamp\">old</hint>\r\n"
+            "\t\t<hint id=\"UCPTfadeTime\">By &co;.</hint>\r\n");
+        usage.replace(usage.find("iso-8859-1"), 10, "UTF-16");
+        usage.insert(usage.find("<usage>"), "<!DOCTYPE usage [<!ENTITY co \"Quenvar\">]>\r\n");
+        writeFile(dir.path() / "usage.xml", utf16(usage, big));
+        DocFixture f;
+        ASSERT_TRUE(f.doc.OpenReportFolder(dir.str("usage.xml")));
+        f.select("UNVT_lamp");
+        f.type("new \xe9");
+        f.select("Lamps");
+        ASSERT_TRUE(f.doc.OnSaveDocument(f.doc.GetPathName())) << f.ui.boxes.back().text;
+
+        const fs::path path = dir.path() / "usage.xml";
+        const std::string bytes = readFile(path);
+        ASSERT_GE(bytes.size(), 4u);
+        EXPECT_EQ(bytes.substr(0, 2), big ? "\xFE\xFF" : "\xFF\xFE");
+        ASSERT_EQ(bytes.size() % 2, 0u);
+        std::string units;  // the low byte of each unit: the ASCII text
+        for (size_t i = 2; i < bytes.size(); i += 2) {
+            units += bytes[big ? i + 1 : i];
+        }
+        for (size_t at = units.find('\n'); at != std::string::npos; at = units.find('\n', at + 1)) {
+            ASSERT_EQ(units[at - 1], '\r') << "every line ends in CR LF";
+        }
+        EXPECT_TRUE(wellFormed(path));
+        EXPECT_EQ(savedHint(path, "UNVT_lamp"), "new \xc3\xa9");
+        EXPECT_EQ(savedHint(path, "UCPTfadeTime"), "By Quenvar.");
+        EXPECT_NE(units.find("<!DOCTYPE usage [<!ENTITY co \"Quenvar\">]>"), std::string::npos);
+    }
+}
+
+TEST(Save, AUtf8FileKeepsItsMark) {
+    TempDir dir;
+    copyLamps(dir);
+    std::string usage = usageWith("\t\t<hint id=\"UNVT_lamp\">old</hint>\r\n");
+    usage.replace(usage.find("iso-8859-1"), 10, "UTF-8");
+    writeFile(dir.path() / "usage.xml", "\xEF\xBB\xBF" + usage);
+    DocFixture f;
+    ASSERT_TRUE(f.doc.OpenReportFolder(dir.str("usage.xml")));
+    f.select("UNVT_lamp");
+    f.type("new \xe9 &#937;");
+    f.select("Lamps");
+    ASSERT_TRUE(f.doc.OnSaveDocument(f.doc.GetPathName()));
+    const std::string bytes = readFile(dir.path() / "usage.xml");
+    EXPECT_EQ(bytes.substr(0, 3), "\xEF\xBB\xBF");
+    EXPECT_NE(bytes.find("new \xc3\xa9 \xce\xa9"), std::string::npos) << "UTF-8 holds it all";
+}
+
+}  // namespace
+}  // namespace pemlin

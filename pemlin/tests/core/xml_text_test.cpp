@@ -1,0 +1,104 @@
+// XML as text: its runs, its Latin-1 form with references, its wide encodings.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "pemlin/xml_text.h"
+
+namespace pemlin::xmltext {
+namespace {
+
+TEST(XmlText, RunsCoverTheTextByWhatTheyArePartOf) {
+    using Runs = std::vector<std::pair<Part, std::string>>;
+    struct Case {
+        const char* xml;
+        Runs runs;
+    } cases[] = {
+        {"a<b c='v'>t</b>",
+         {{Part::Text, "a"},
+          {Part::Markup, "<b c='"},
+          {Part::Value, "v"},
+          {Part::Markup, "'>"},
+          {Part::Text, "t"},
+          {Part::Markup, "</b>"}}},
+        {"<!--c--><![CDATA[<x>]]><?p q?>",
+         {{Part::Comment, "<!--c-->"},
+          {Part::Cdata, "<![CDATA[<x>]]>"},
+          {Part::Processing, "<?p q?>"}}},
+        {"<!DOCTYPE u [<!ENTITY e \"a>b\">]><u/>",
+         {{Part::Doctype, "<!DOCTYPE u [<!ENTITY e \"a>b\">]>"}, {Part::Markup, "<u/>"}}},
+        {"<a href=\"x", {{Part::Markup, "<a href=\""}, {Part::Value, "x"}}},
+        {"t <!-- open", {{Part::Text, "t "}, {Part::Comment, "<!-- open"}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.xml);
+        Runs runs;
+        scan(c.xml, [&](Part part, std::string_view run) { runs.emplace_back(part, run); });
+        EXPECT_EQ(runs, c.runs);
+    }
+}
+
+TEST(XmlText, Latin1WithReferences) {
+    struct Case {
+        const char* utf8;
+        const char* refuse;     // nullptr: Outside::Refuse fails with this reason below
+        const char* reference;  // the result with Outside::Reference
+        const char* reason;
+    } cases[] = {
+        {"caf\xc3\xa9 5\xe2\x82\xac", "caf\xe9 5&#8364;", "caf\xe9 5&#8364;", ""},
+        {"<a t='\xce\xa9'/>", "<a t='&#937;'/>", "<a t='&#937;'/>", ""},
+        {"<![CDATA[\xce\xa9]]>", "<![CDATA[]]>&#937;<![CDATA[]]>", "<![CDATA[]]>&#937;<![CDATA[]]>",
+         ""},
+        {"\xf0\x9f\x98\x80", "&#128512;", "&#128512;", ""},
+        {"no UTF-8 \xe9", "no UTF-8 \xe9", "no UTF-8 \xe9", ""},
+        {"<!-- \xce\xa9 -->", nullptr, "<!-- &#937; -->",
+         "the character U+03A9 in a comment cannot be written in ISO-8859-1"},
+        {"<\xce\xa9/>", nullptr, "<&#937;/>",
+         "the character U+03A9 in a name cannot be written in ISO-8859-1"},
+        {"<?p \xe2\x82\xac?>", nullptr, "<?p &#8364;?>",
+         "the character U+20AC in a processing instruction cannot be written in ISO-8859-1"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.utf8);
+        std::string out = "before";
+        std::string err;
+        EXPECT_EQ(toLatin1(c.utf8, Outside::Refuse, &out, &err), c.refuse != nullptr);
+        EXPECT_EQ(out, c.refuse ? c.refuse : "before");
+        EXPECT_EQ(err, c.reason);
+        ASSERT_TRUE(toLatin1(c.utf8, Outside::Reference, &out, nullptr));
+        EXPECT_EQ(out, c.reference);
+    }
+}
+
+TEST(XmlText, WideEncodingsRoundTrip) {
+    const std::string utf8 = "<a>caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x98\x80</a>";
+    const pugi::xml_encoding encodings[] = {pugi::encoding_utf16_le, pugi::encoding_utf16_be,
+                                            pugi::encoding_utf32_le, pugi::encoding_utf32_be};
+    for (const pugi::xml_encoding encoding : encodings) {
+        SCOPED_TRACE(static_cast<int>(encoding));
+        for (const bool bom : {true, false}) {
+            std::string bytes;
+            std::string err;
+            ASSERT_TRUE(encode(utf8, encoding, bom, &bytes, &err)) << err;
+            bool found = !bom;
+            EXPECT_EQ(wideEncoding(bytes, &found), encoding);
+            EXPECT_EQ(found, bom);
+            std::string back;
+            ASSERT_TRUE(decodeWide(bytes, encoding, &back));
+            EXPECT_EQ(back, utf8);
+        }
+    }
+    std::string back;
+    EXPECT_FALSE(decodeWide(std::string("<\0\x00\xD8", 4), pugi::encoding_utf16_le, &back))
+        << "a lone surrogate";
+    EXPECT_FALSE(decodeWide(std::string("<\0x", 3), pugi::encoding_utf16_le, &back))
+        << "a cut unit";
+    bool bom = true;
+    EXPECT_EQ(wideEncoding("<?xml?>", &bom), pugi::encoding_auto);
+    EXPECT_FALSE(bom);
+}
+
+}  // namespace
+}  // namespace pemlin::xmltext

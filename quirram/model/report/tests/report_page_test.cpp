@@ -1,0 +1,167 @@
+// Rendering a report file to its page: what goes in, what stays out, and pages that say why
+// they could not be rendered.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "quirram/model/report/report_page.h"
+#include "quirram/model/sets/file_url.h"
+#include "report_support.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string Report(const std::string& stylesheet, const std::string& base,
+                   const std::string& items = "<items><nvt id=\"UNVT_a\" idx=\"1\"/></items>") {
+    return "<?xml version=\"1.0\" encoding=\"iso-8859-1\"?>\r\n"
+           "<?xml-stylesheet href=\"" +
+           stylesheet +
+           "\" type=\"text/xsl\"?>\r\n"
+           "<vesk><control><base>" +
+           base +
+           "</base><folder>8001230000000000-3</folder><set>Hollen</set><html>index.html</html>"
+           "<group>Network Variables</group></control>" +
+           items + "</vesk>\r\n";
+}
+
+class ReportPage : public ::testing::Test {
+protected:
+    void SetUp() override {
+        folder = output.path() + "/8001230000000000-3";
+        fs::create_directories(folder);
+        report = folder + "/nvs.xml";
+    }
+
+    std::string Page() { return testsupport::readFile(folder + "/nvs.html"); }
+
+    testsupport::TempDir output;
+    std::string folder;
+    std::string report;
+    const std::string stylesheet = drf::FileUrl(reporttest::kTemplates + "/index.xsl");
+};
+
+TEST_F(ReportPage, PagePaths) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"/r/nvs.xml", "/r/nvs.html"},
+        {"nvs.xml", "nvs.html"},
+        {"/r.xml/nvs", "/r.xml/nvs.html"},
+        {"/r/nvs.XML", "/r/nvs.XML.html"},
+    };
+    for (const auto& [report, page] : cases) {
+        EXPECT_EQ(quirram::ReportPagePath(report), page) << report;
+    }
+}
+
+TEST_F(ReportPage, LinksBackToTheIndexOfItsReport) {
+    struct Case {
+        const char* name;
+        std::string base;
+        std::string back;
+    };
+    const Case cases[] = {
+        {"in the output folder", output.path(), "href=\"../index.html\""},
+        {"prepared for hosting", "http://host/r", "href=\"../index.html\""},
+        // A set reported into a folder of its own elsewhere links the output folder's index.
+        {"elsewhere", "/srv/out put", "href=\"file:///srv/out%20put/index.html\""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testsupport::writeFile(report, Report(stylesheet, c.base));
+        std::string err;
+        ASSERT_EQ(quirram::RenderReportPage(report, &err), quirram::PageResult::Rendered) << err;
+        std::string page = Page();
+        EXPECT_NE(page.find(c.back), std::string::npos) << page;
+        EXPECT_NE(page.find("<tr id=\"UNVT_a\">"), std::string::npos) << page;
+        // Its look is inside: the page needs no other file.
+        EXPECT_NE(page.find("<style type=\"text/css\">/* Look of the report pages. */"),
+                  std::string::npos);
+        EXPECT_EQ(page.find("<link"), std::string::npos);
+        EXPECT_EQ(page.find("<script"), std::string::npos);
+    }
+}
+
+TEST_F(ReportPage, RemoteTemplatesRenderNothingAndLeaveNoOldPage) {
+    testsupport::writeFile(folder + "/nvs.html", "old");
+    for (const char* href : {"http://templates.example.invalid/index.xsl",
+                             "https://templates.example.invalid/index.xsl"}) {
+        SCOPED_TRACE(href);
+        testsupport::writeFile(report, Report(href, output.path()));
+        std::string err;
+        EXPECT_EQ(quirram::RenderReportPage(report, &err), quirram::PageResult::NotRendered);
+        EXPECT_FALSE(fs::exists(folder + "/nvs.html"));
+    }
+}
+
+TEST_F(ReportPage, APageThatCannotBeRenderedSaysWhy) {
+    struct Case {
+        const char* name;
+        std::string content;
+        std::string reason;
+    };
+    const Case cases[] = {
+        {"no stylesheet", Report(drf::FileUrl(output.path() + "/none.xsl"), output.path()),
+         "cannot read the stylesheet " + output.path() + "/none.xsl"},
+        {"not a stylesheet", Report(drf::FileUrl(report), output.path()), "is not valid XSLT"},
+        {"no instruction", "<vesk/>", "it names no stylesheet"},
+        {"not XML", "<vesk><items>", "Premature end of data"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testsupport::writeFile(report, c.content);
+        std::string err;
+        EXPECT_EQ(quirram::RenderReportPage(report, &err), quirram::PageResult::Failed);
+        EXPECT_EQ(err.rfind(report + " could not be rendered: ", 0), 0u) << err;
+        EXPECT_NE(err.find(c.reason), std::string::npos) << err;
+        std::string page = Page();
+        EXPECT_NE(page.find("<title>Report not rendered</title>"), std::string::npos) << page;
+        EXPECT_NE(page.find("<code>nvs.xml</code> could not be rendered"), std::string::npos)
+            << page;
+        EXPECT_NE(page.find("Back to the index"), std::string::npos) << page;
+        EXPECT_EQ(reporttest::ReplaceAll(page, "\r\n", "\n").find('\r'), std::string::npos);
+    }
+}
+
+TEST_F(ReportPage, HintsShowTheirMarkupOnlyAndReadNoOtherFiles) {
+    const std::string secret = output.path() + "/secret.txt";
+    testsupport::writeFile(secret, "SECRET-TEXT");
+    testsupport::writeFile(report, Report(stylesheet, output.path()));
+    testsupport::writeFile(
+        folder + "/usage.xml",
+        "<?xml version=\"1.0\"?>\r\n<!DOCTYPE usage [<!ENTITY leak SYSTEM \"" + secret +
+            "\">]>\r\n<usage><hints><hint id=\"UNVT_a\">Use <b>this</b>&leak;<script>alert(1)"
+            "</script><img src=\"javascript:alert(2)\"/>.</hint></hints></usage>\r\n");
+    std::string err;
+    ASSERT_EQ(quirram::RenderReportPage(report, &err), quirram::PageResult::Rendered) << err;
+    std::string page = Page();
+    EXPECT_NE(page.find("<div class=\"hint\">Use <b>this</b>"), std::string::npos) << page;
+    EXPECT_EQ(page.find("SECRET-TEXT"), std::string::npos) << page;
+    EXPECT_EQ(page.find("alert("), std::string::npos) << page;
+    EXPECT_EQ(page.find("<script"), std::string::npos) << page;
+}
+
+TEST_F(ReportPage, ReferencesLeadToTheRenderedPages) {
+    const std::string items =
+        "<items><nvt id=\"UNVT_a\" idx=\"1\"><refs>"
+        "<ref href=\"8001230000000000-3/fps.xml\">UFPT_x</ref>"
+        "<ref href=\"8004560000000000-4/cps.xml#there\">UCPT_y</ref>"
+        "<ref href=\"http://types.example.invalid/std/nvs.xml\">SNVT_z</ref>"
+        "<ref>UNVT_unreported</ref>"
+        "</refs></nvt></items>";
+    testsupport::writeFile(report, Report(stylesheet, output.path(), items));
+    std::string err;
+    ASSERT_EQ(quirram::RenderReportPage(report, &err), quirram::PageResult::Rendered) << err;
+    std::string page = Page();
+    const char* const shown[] = {
+        "<a class=\"ref\" href=\"../8001230000000000-3/fps.html#UFPT_x\">UFPT_x</a>",
+        "<a class=\"ref\" href=\"../8004560000000000-4/cps.html#there\">UCPT_y</a>",
+        // A report elsewhere keeps its address: no page was rendered there by this report.
+        "<a class=\"ref\" href=\"http://types.example.invalid/std/nvs.xml#SNVT_z\">SNVT_z</a>",
+        "<span class=\"ref\">UNVT_unreported</span>",
+    };
+    for (const char* text : shown) {
+        EXPECT_NE(page.find(text), std::string::npos) << text << "\n" << page;
+    }
+}
+
+}  // namespace
