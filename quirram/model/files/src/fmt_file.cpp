@@ -120,6 +120,17 @@ std::string withoutLineEnd(const std::string& raw) {
     return raw.substr(0, raw.size() - detail::LineEndOf(raw).size());
 }
 
+// What stands behind the ";" of a statement's raw bytes on its line: blanks and a comment.
+std::string afterSemicolonOf(const std::string& raw) {
+    std::vector<detail::FmtPiece> pieces = detail::SplitStatements(raw);
+    for (const detail::FmtPiece& piece : pieces) {
+        if (piece.kind == detail::FmtPiece::Kind::Statement) {
+            return piece.afterSemicolon;
+        }
+    }
+    return {};
+}
+
 }  // namespace
 
 /// What the cache keeps of a file: its content, without the resource file and its handle.
@@ -421,6 +432,8 @@ void CFmtFile::EnsureHeaderStatements() {
         return std::any_of(layout_.begin(), layout_.end(),
                            [&](const Piece& p) { return p.kind == kind; });
     };
+    // A statement put behind a piece that ends its line without a line feed (the end of input,
+    // or a comment behind a bare CR) would become part of that line: its text or its comment.
     auto endLine = [&](size_t before) {
         if (before > 0 && detail::LineEndOf(layout_[before - 1].raw).empty()) {
             layout_[before - 1].raw += lineEnd_;
@@ -442,6 +455,7 @@ void CFmtFile::EnsureHeaderStatements() {
             ++at;
         }
         ++at;
+        endLine(at);
         layout_.insert(layout_.begin() + static_cast<std::ptrdiff_t>(at),
                        Piece{Piece::Kind::Selector, "set selector;" + lineEnd_, {}, {}});
         selectorChanged_ = true;
@@ -459,12 +473,14 @@ std::string CFmtFile::Render() {
         EnsureHeaderStatements();
     }
     std::string out;
-    for (const Piece& piece : layout_) {
+    for (size_t n = 0; n < layout_.size(); ++n) {
+        const Piece& piece = layout_[n];
         std::string_view lineEnd = detail::LineEndOf(piece.raw);
         switch (piece.kind) {
             case Piece::Kind::ProgramId:
                 if (programIdChanged_) {
                     out += "set program_id " + GetProgramIdText() + ";";
+                    out += afterSemicolonOf(piece.raw);
                     out += lineEnd;
                     continue;
                 }
@@ -472,6 +488,7 @@ std::string CFmtFile::Render() {
             case Piece::Kind::Selector:
                 if (selectorChanged_) {
                     out += "set selector " + GetSelectorText(selector_) + ";";
+                    out += afterSemicolonOf(piece.raw);
                     out += lineEnd;
                     continue;
                 }
@@ -480,6 +497,11 @@ std::string CFmtFile::Render() {
                 auto it = records_.find(piece.fullName);
                 if (it != records_.end() && !(it->second == piece.loaded)) {
                     out += it->second.GetRecordText(true, false);
+                    // A comment would swallow a statement that shared the record's line.
+                    if (lineEnd.empty() && !it->second.GetComment().empty() &&
+                        n + 1 < layout_.size()) {
+                        lineEnd = lineEnd_;
+                    }
                     out += lineEnd;
                     continue;
                 }

@@ -313,6 +313,46 @@ TEST(FmtFile, MissingHeaderStatementsAreAddedOnceBeforeTheEndOfInput) {
     }
 }
 
+TEST(FmtFile, AwkwardLineEndsSaveOnceAndReadBackToTheSameBytes) {
+    // A bare CR is no line end: a comment behind it runs on to the next line feed.
+    testsupport::TempDir dir;
+    const std::string id = "set program_id 80:00:00:00:00:00:00:00;";
+    const std::string added = "set selector STANDARD;\r\n\r\n";
+    struct Case {
+        const char* what;
+        std::string text;
+        std::string saved;
+    };
+    const Case cases[] = {
+        {"a comment behind a bare CR at the end of input",
+         "! a\r\n! b\r\n" + id + "\r! DisUNVT_pumpState#al",
+         "! a\r\n! b\r\n" + id + "\r! DisUNVT_pumpState#al\r\n" + added},
+        {"a comment behind the statement at the end of input", id + " ! c",
+         id + " ! c\r\n" + added},
+        {"the statement at the end of input", id, id + "\r\n" + added},
+        {"line feeds only", "! a\n" + id + "\r! c",
+         "! a\n" + id + "\r! c\nset selector STANDARD;\n\n"},
+        {"a record behind a bare CR", id + "\rA: int;\r\n", id + "\r\n" + added + "\rA: int;\r\n"},
+        {"bare CRs only: one comment line", "! a\r" + id + "\rA: int;\r",
+         "! a\r" + id + "\rA: int;\r\r\nset program_id 00:00:00:00:00:00:00:00;\r\n" + added},
+        {"the selector behind a bare CR", "set selector STANDARD;\r! c",
+         "set program_id 00:00:00:00:00:00:00:00;\r\nset selector STANDARD;\r! c"},
+        {"a statement not ended at the end of input", id + "\r! c\r\nA: int",
+         id + "\r! c\r\nA: int"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        drf::CFmtFile file = loadText(dir, c.text);
+        ASSERT_TRUE(file.Save(dir / "out.fmt"));
+        EXPECT_EQ(readFile(dir / "out.fmt"), c.saved);
+        drf::CFmtFile again;
+        again.Load(dir / "out.fmt");
+        EXPECT_EQ(again.GetRecords(), file.GetRecords());
+        ASSERT_TRUE(again.Save(dir / "out.fmt"));
+        EXPECT_EQ(readFile(dir / "out.fmt"), c.saved);
+    }
+}
+
 TEST(FmtFile, EditsAreWrittenInPlaceAndTheFileStillCompiles) {
     filestest::SampleTypes types;
     const std::string path = types / "standard/stdtypes.fmt";
@@ -355,6 +395,40 @@ TEST(FmtFile, EditsAreWrittenInPlaceAndTheFileStillCompiles) {
     std::string text;
     ASSERT_TRUE(formatter.Format("SNVT_amp#kA", 0, 2, raw, text, &err)) << err;
     EXPECT_NE(text.find("kA"), std::string::npos) << text;
+}
+
+TEST(FmtFile, AnEditedStatementKeepsWhatSharedItsLine) {
+    testsupport::TempDir dir;
+    const std::string sel = "set selector STANDARD;\r\n";
+    struct Case {
+        const char* what;
+        std::string text;
+        void (*edit)(drf::CFmtFile&);
+        std::string saved;
+    };
+    const Case cases[] = {
+        {"the comment behind a program id",
+         "set program_id 80:00:00:00:00:00:00:00; ! ours\r\n" + sel,
+         [](drf::CFmtFile& f) { ASSERT_TRUE(f.SetProgramIdText("81:00:00:00:00:00:00:00")); },
+         "set program_id 81:00:00:00:00:00:00:00; ! ours\r\n" + sel},
+        {"the comment behind a selector at the end of input",
+         "set program_id 80:00:00:00:00:00:00:00;\r\nset selector STANDARD;\r! ours",
+         [](drf::CFmtFile& f) { f.SetSelector(3); },
+         "set program_id 80:00:00:00:00:00:00:00;\r\nset selector MANUFACTURER;\r! ours"},
+        {"a record behind one that gets a comment", kHead + "A: int; B: real;\r\n",
+         [](drf::CFmtFile& f) { f.SetRecord(drf::CFormat("A", nullptr, "long", "! c")); },
+         kHead + "A: \tlong; \t! c\r\n B: real;\r\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        drf::CFmtFile file = loadText(dir, c.text);
+        c.edit(file);
+        ASSERT_TRUE(file.Save(dir / "out.fmt"));
+        EXPECT_EQ(readFile(dir / "out.fmt"), c.saved);
+        drf::CFmtFile again;
+        ASSERT_TRUE(again.Load(dir / "out.fmt"));
+        EXPECT_EQ(again.GetRecords(), file.GetRecords());
+    }
 }
 
 TEST(FmtFile, ANewFileGetsItsHeaderStatementsAndRecordsInKeyOrder) {
