@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -14,6 +15,7 @@
 #include <unordered_map>
 
 #include "reader.h"
+#include "texts.h"
 #include "util.h"
 
 namespace dorvan {
@@ -242,7 +244,7 @@ VeskErrorCode openCatalog(const std::string& given, uint8_t mode, Catalog& cat) 
     if (::stat(folder.c_str(), &st) != 0)
         return readErrorCode(errno);
     if (!S_ISDIR(st.st_mode))
-        return VESK_ERR_SYSTEM;
+        return systemError(ENOTDIR);
     bool canonical = false;
     folder = absoluteFolder(folder, ".", &canonical);
     cat.mode = mode;

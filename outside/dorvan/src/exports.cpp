@@ -18,6 +18,7 @@ namespace {
 template <typename F>
 VeskErrorCode guarded(F&& body) noexcept {
     try {
+        lastSystemReason() = 0;
         std::lock_guard<std::mutex> lock(library().mutex);
         return body(library());
     } catch (const std::bad_alloc&) {
@@ -1327,12 +1328,16 @@ DORVAN_API VeskErrorCode VeskStringServiceRequest(VeskStringService service,
 
 DORVAN_API VeskErrorCode VeskGetDRFAPIErrorString(VeskErrorCode code, char* text,
                                                   uint32_t* length) {
-    return guarded([&](Library&) -> VeskErrorCode {
-        const char* msg = errorMessage(code);
-        if (!msg || (text && !length))
+    // A system error says the system's reason for the call just made, taken before the
+    // guard forgets it.
+    const int reason = lastSystemReason();
+    VeskErrorCode rc = guarded([&](Library&) -> VeskErrorCode {
+        if (!errorMessage(code) || (text && !length))
             return VESK_ERR_BAD_PARAMETER;
-        return putText(msg, text, length);
+        return putText(errorText(code, reason), text, length);
     });
+    lastSystemReason() = reason;
+    return rc;
 }
 
 }  // extern "C"

@@ -1,6 +1,7 @@
 // Fixed texts of the library: result-code messages, the language table, Windows-1252 output.
 #include "texts.h"
 
+#include "platform/base/error_text.h"
 #include "util.h"
 
 namespace dorvan {
@@ -83,6 +84,23 @@ const char* errorMessage(int32_t code) {
     if (code < 0 || code > 28)
         return nullptr;
     return kMessages[code];
+}
+
+int& lastSystemReason() {
+    thread_local int reason = 0;
+    return reason;
+}
+
+int32_t systemError(int reason) {
+    lastSystemReason() = reason;
+    return VESK_ERR_SYSTEM;
+}
+
+std::string errorText(int32_t code, int reason) {
+    if (code == VESK_ERR_SYSTEM && reason != 0)
+        return platform::base::systemErrorText(reason) + ".";
+    const char* msg = errorMessage(code);
+    return msg != nullptr ? msg : "";
 }
 
 const Language* languages(uint32_t& count) {

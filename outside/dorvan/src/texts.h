@@ -10,6 +10,18 @@ namespace dorvan {
 /// The message of a result code 0..28, or null.
 const char* errorMessage(int32_t code);
 
+/// The system's reason (an errno value, 0 for none known) for the calling thread's last call
+/// that failed with VESK_ERR_SYSTEM; every call of the library but the error-text one starts
+/// by forgetting it, so the reason belongs to the call just made.
+int& lastSystemReason();
+
+/// Keeps `reason` for the error text and answers VESK_ERR_SYSTEM.
+int32_t systemError(int reason);
+
+/// The text of a result code: for VESK_ERR_SYSTEM with a known reason, the system's message
+/// for it; else the fixed message (null for codes outside 0..28).
+std::string errorText(int32_t code, int reason);
+
 struct Language {
     const char* code;
     const char* name;

@@ -5,6 +5,7 @@
 #include "platform/base/bounded_file.h"
 #include "platform/base/file_system.h"
 #include "platform/base/program_id_text.h"
+#include "texts.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -296,7 +297,7 @@ std::string baseName(const std::string& path) {
 }
 
 VeskErrorCode readErrorCode(int err) {
-    return (err == EACCES || err == EPERM) ? VESK_ERR_ACCESS_DENIED : VESK_ERR_SYSTEM;
+    return (err == EACCES || err == EPERM) ? VESK_ERR_ACCESS_DENIED : systemError(err);
 }
 
 VeskErrorCode writeErrorCode(int err) {

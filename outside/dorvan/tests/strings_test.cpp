@@ -1,6 +1,7 @@
 // The language table, string services over a catalog's language files, and error texts.
 #include <cstdlib>
 #include <cstring>
+#include <thread>
 
 #include "support.h"
 
@@ -195,6 +196,54 @@ TEST(ErrorString, EveryCodeHasItsText) {
     EXPECT_EQ(VeskGetDRFAPIErrorString(29, text, &len), VESK_ERR_BAD_PARAMETER);
     EXPECT_EQ(VeskGetDRFAPIErrorString(-1, text, &len), VESK_ERR_BAD_PARAMETER);
     EXPECT_STREQ(text, "unchanged");
+}
+
+namespace {
+
+std::string ErrorText(VeskErrorCode code) {
+    char text[253] = {};
+    uint32_t len = sizeof text;
+    EXPECT_EQ(VeskGetDRFAPIErrorString(code, text, &len), VESK_OK);
+    return text;
+}
+
+}  // namespace
+
+TEST(ErrorString, ASystemErrorSaysTheSystemsReasonForTheCallJustMade) {
+    Scratch s;
+    s.write("plain.txt", "x");
+    struct Row {
+        const char* name;
+        std::string folder;
+        const char* text;
+    };
+    const Row rows[] = {
+        {"missing folder", s / "missing", "No such file or directory."},
+        {"below a missing folder", s / "missing/below", "No such file or directory."},
+        {"a file, not a folder", s / "plain.txt", "Not a directory."},
+        {"below a file", s / "plain.txt/below", "Not a directory."},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        VeskCatalogHandle h = 0;
+        ASSERT_EQ(VeskOpenCatalog(r.folder.c_str(), 1, &h), VESK_ERR_SYSTEM);
+        EXPECT_EQ(ErrorText(VESK_ERR_SYSTEM), r.text);
+        // Asking again says it again; other codes keep their own texts meanwhile.
+        EXPECT_EQ(ErrorText(VESK_ERR_NOT_FOUND), "Item not found.");
+        EXPECT_EQ(ErrorText(VESK_ERR_SYSTEM), r.text);
+    }
+    // Another thread made no failing call: it has no reason to give.
+    std::string other;
+    std::thread([&] { other = ErrorText(VESK_ERR_SYSTEM); }).join();
+    EXPECT_EQ(other, "System error.");
+    // The next call forgets the reason, whatever it answers.
+    uint8_t low = 0, high = 0;
+    EXPECT_EQ(VeskSupportedFormats(VESK_FILE_TYPE, &low, &high), VESK_OK);
+    EXPECT_EQ(ErrorText(VESK_ERR_SYSTEM), "System error.");
+    // A file opened by a missing path says why as well.
+    VeskFileHandle f = 0;
+    EXPECT_EQ(VeskOpenFile((s / "missing.typ").c_str(), VESK_FILE_TYPE, 0, 1, &f), VESK_ERR_SYSTEM);
+    EXPECT_EQ(ErrorText(VESK_ERR_SYSTEM), "No such file or directory.");
 }
 
 TEST(TextOutput, CapacityIncludesTheTerminator) {

@@ -586,7 +586,17 @@ void ControlWindow::onMenu(wxTreeEvent& event) {
     menu.Append(kCopyCommand, "&Copy");
     menu.Enable(kReportCommand, model_->open && model_->selected);
     menu.Enable(kCopyCommand, copyable(model_->selected));
-    PopupMenu(&menu);
+    // The chosen command runs once the menu has closed: while a popup menu is open the toolkit
+    // answers its invoking window as holding the keyboard, which misleads every window the
+    // command opens (the report wizard among them).
+    int chosen = GetPopupMenuSelectionFromUser(menu);
+    if (chosen != wxID_NONE) {
+        CallAfter([this, chosen] {
+            wxCommandEvent command(wxEVT_MENU, chosen);
+            command.SetEventObject(this);
+            ProcessWindowEvent(command);
+        });
+    }
 }
 
 void ControlWindow::runReport() {

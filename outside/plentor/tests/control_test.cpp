@@ -6,11 +6,13 @@
 #include <sys/stat.h>
 
 #include <array>
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 
 #include <wx/frame.h>
+#include <wx/menu.h>
 #include <wx/testing.h>
 #include <wx/textdlg.h>
 #include <wx/treectrl.h>
@@ -23,6 +25,7 @@
 #include "recording_dispatch.h"
 #include "snap_in.h"
 #include "test_snapin_setup.h"
+#include "user_hand.h"
 
 MIRABUS_GUI_TEST_ENVIRONMENT();
 
@@ -416,6 +419,49 @@ TEST_F(ControlTest, ReportsOfASetAndOfAnItemNameTheSetByFolderAndBaseName) {
         std::getline(in, line);
         EXPECT_EQ(line.substr(0, line.rfind('|')), c.line.substr(0, c.line.rfind('|'))) << c.label;
     }
+}
+
+// The tree's menu, chosen from as a user does: its command runs once the menu has closed, when
+// the toolkit answers the window that really holds the keyboard (a popup menu still open
+// answers the window that opened it instead, which misleads the windows a report opens).
+TEST_F(ControlTest, TheTreeMenusReportRunsOnceTheMenuHasClosed) {
+    ASSERT_EQ(testing::registerTestSnapIn(dir_ + "/report"), "");
+    testing::OpenerRecorder opener(dir_ + "/bin");
+    ASSERT_TRUE(open());
+    frame_->Show();
+    std::atomic<bool> menuShown{false};
+    window_->Bind(wxEVT_MENU_OPEN, [&](wxMenuEvent& e) {
+        menuShown = true;
+        e.Skip();
+    });
+    wxWindow* focusAtReport = nullptr;
+    int reports = 0;
+    window_->Bind(
+        wxEVT_MENU,
+        [&](wxCommandEvent& e) {
+            ++reports;
+            focusAtReport = wxWindow::FindFocus();
+            e.Skip();
+        },
+        kReportCommand);
+    auto* tree = dynamic_cast<wxTreeCtrl*>(window_->FindWindow(kTreeId));
+    ASSERT_NE(tree, nullptr);
+    usertest::PlayUser([&] {
+        wxPoint row = usertest::OnWindowThread([tree] {
+            wxTreeItemIdValue cookie;
+            wxTreeItemId top = tree->GetFirstChild(tree->GetRootItem(), cookie);
+            wxRect r;
+            tree->GetBoundingRect(top, r, true);
+            return tree->ClientToScreen(wxPoint(r.x + r.width / 2, r.y + r.height / 2));
+        });
+        usertest::ClickAt(row, 3);
+        ASSERT_TRUE(usertest::WaitForFlag(menuShown)) << "no menu came";
+        usertest::Xdo({"key", "--delay", "100", "Down", "Return"});
+        ASSERT_TRUE(usertest::WaitFor([&] { return reports > 0; }));
+    });
+    EXPECT_EQ(reports, 1);
+    EXPECT_EQ(focusAtReport, tree);
+    EXPECT_TRUE(fs::exists(dir_ + "/report/report-call.txt"));
 }
 
 TEST(ReportTypes, ByItemType) {

@@ -392,4 +392,26 @@ TEST_F(Inproc, ToolsShowTheRegistrysRefusal) {
     }
 }
 
+TEST_F(Inproc, ComregSaysWhichWayItFailed) {
+    registerLibrary();
+    const std::string hive = root_ + "/registry/HKLM.reg";
+    std::filesystem::rename(hive, root_ + "/kept.reg");
+    ASSERT_EQ(::mkfifo(hive.c_str(), 0600), 0);
+    struct Row {
+        std::vector<std::string> args;
+        const char* said;
+        const char* notSaid;
+    } rows[] = {
+        {{COM_TOOL_COMREG, COM_TEST_INPROC}, "could not be registered", "unregistered"},
+        {{COM_TOOL_COMREG, "-u", COM_TEST_INPROC}, "could not be unregistered", " registered"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.said);
+        ToolResult r = runTool(row.args);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_NE(r.err.find(row.said), std::string::npos) << r.err;
+        EXPECT_EQ(r.err.find(row.notSaid), std::string::npos) << r.err;
+    }
+}
+
 }  // namespace

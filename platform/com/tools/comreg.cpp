@@ -56,7 +56,10 @@ int main(int argc, char** argv) {
     }
     HRESULT hr = fn();
     if (FAILED(hr)) {
-        std::string meaning = hresultMeaning(hr);
+        // One code answers a failed registration and a failed removal alike.
+        std::string meaning = unregister && hr == SELFREG_E_CLASS
+                                  ? "the classes could not be unregistered"
+                                  : hresultMeaning(hr);
         std::fprintf(stderr, "comreg: %s of %s failed: %s%s%s%s\n", entry, library,
                      hresultName(hr).c_str(), meaning.empty() ? "" : " (", meaning.c_str(),
                      meaning.empty() ? "" : ")");

@@ -7,16 +7,10 @@
 
 #include <sys/stat.h>
 
+#include "platform/base/error_text.h"
+
 std::string GetSystemErrorText(int code) {
-    char buf[256];
-    // The GNU form may answer a static text instead of filling the buffer.
-    std::string text = strerror_r(code, buf, sizeof buf);
-    for (char& c : text) {
-        if (c == '\r' || c == '\n') {
-            c = ' ';
-        }
-    }
-    return text;
+    return platform::base::systemErrorText(code);
 }
 
 void TerminateSentence(std::string& text) {

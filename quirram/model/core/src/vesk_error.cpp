@@ -21,6 +21,14 @@ const uint32_t kUnknownMessageId = 130;
 }  // namespace
 
 std::string CVeskError::GetText(int32_t code) {
+    if (code == VESK_ERR_SYSTEM) {
+        // The access library knows the system's reason for the call that just failed.
+        char text[256] = {};
+        uint32_t length = sizeof text;
+        if (VeskGetDRFAPIErrorString(code, text, &length) == VESK_OK && text[0] != '\0') {
+            return text;
+        }
+    }
     if (code >= 0 && code <= kLastKnownCode) {
         return quirram::LoadString(kFirstMessageId + static_cast<uint32_t>(code));
     }

@@ -8,6 +8,16 @@
 
 #include "quirram/model/core/version.h"
 
+TEST(VeskError, ASystemErrorSaysTheReasonTheLibraryGivesForTheCallJustMade) {
+    VeskCatalogHandle handle = 0;
+    ASSERT_EQ(VeskOpenCatalog("/nonexistent/catalog", 1, &handle), VESK_ERR_SYSTEM);
+    EXPECT_EQ(drf::CVeskError(VESK_ERR_SYSTEM).GetText(), "No such file or directory.");
+    // Once another call has run, there is no reason left to give.
+    uint8_t low = 0, high = 0;
+    ASSERT_EQ(VeskSupportedFormats(3, &low, &high), VESK_OK);
+    EXPECT_EQ(drf::CVeskError(VESK_ERR_SYSTEM).GetText(), "System error.");
+}
+
 TEST(VeskError, MessagesOfEveryCode) {
     const char* messages[] = {
         "No error.",

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <filesystem>
 #include <future>
 #include <memory>
 
@@ -311,15 +312,37 @@ std::optional<std::string> CWxFileDialog::ChooseFile(const FileDialogRequest& re
     }
     long style = request.save ? (wxFD_SAVE | wxFD_OVERWRITE_PROMPT)
                               : (wxFD_OPEN | (request.mustExist ? wxFD_FILE_MUST_EXIST : 0));
-    wxFileDialog dialog(*owner_, wxFileSelectorPromptStr, pathToWx(request.initialFolder),
+    // A folder that does not exist yet cannot be shown: the dialog starts in the nearest one
+    // that does. Saving there as it stands then means the folder that was asked for, not
+    // that parent (a report folder typed but not made yet would else move one level up).
+    std::string asked = request.initialFolder;
+    while (asked.size() > 1 && asked.back() == '/') {
+        asked.pop_back();
+    }
+    std::string start = asked;
+    std::error_code ec;
+    while (!start.empty() && !std::filesystem::is_directory(start, ec)) {
+        size_t slash = start.find_last_of('/');
+        start = slash == std::string::npos ? std::string()
+                : slash == 0               ? "/"
+                                           : start.substr(0, slash);
+    }
+    wxFileDialog dialog(*owner_, wxFileSelectorPromptStr, pathToWx(start),
                         pathToWx(request.initialName), toWx(filter), style);
     if (dialog.ShowModal() != wxID_OK) {
         return std::nullopt;
     }
     std::string path = pathFromWx(dialog.GetPath());
+    if (request.save && start != asked) {
+        size_t slash = path.find_last_of('/');
+        std::string folder = slash == 0 ? "/" : path.substr(0, slash);
+        if (slash != std::string::npos && std::filesystem::equivalent(folder, start, ec)) {
+            path = asked + "/" + path.substr(slash + 1);
+        }
+    }
     // The toolkit adds no default extension of its own.
-    std::string name = path.substr(path.find_last_of('/') + 1);
-    if (!request.defaultExtension.empty() && name.find('.') == std::string::npos) {
+    std::string chosen = path.substr(path.find_last_of('/') + 1);
+    if (!request.defaultExtension.empty() && chosen.find('.') == std::string::npos) {
         path += "." + request.defaultExtension;
     }
     return path;
@@ -346,6 +369,7 @@ CWizardDialog::CWizardDialog(CSheet& sheet, CWxReportUi& ui, wxWindow* parent)
     buttons->AddStretchSpacer();
     for (wxButton* b : {back_, next_, finish_, cancel_}) {
         buttons->Add(b, 0, wxLEFT, 5);
+        b->Bind(wxEVT_SET_FOCUS, &CWizardDialog::OnFocus, this);
     }
     top->Add(buttons, 0, wxEXPAND | wxALL, 5);
     SetSizerAndFit(top);
@@ -376,6 +400,8 @@ void CWizardDialog::BuildPage(int dialogId) {
     }
     auto* column = new wxBoxSizer(wxVERTICAL);
     wxStaticBoxSizer* group = nullptr;
+    // A browse button stands at the end of the edit before it, as the dialog templates have it.
+    wxBoxSizer* editRow = nullptr;
     for (const WidgetSpec& spec : PageWidgets().at(dialogId)) {
         wxWindow* w = nullptr;
         // The radio buttons and the edit after a group box stand inside it (so the radio
@@ -388,9 +414,14 @@ void CWizardDialog::BuildPage(int dialogId) {
                 wxSize size = panel->ConvertDialogToPixels(
                     dialogId == dialog::kProgress ? wxSize(320, 35) : wxSize(180, 60));
                 auto* text = new wxTextCtrl(panel, spec.id, "", wxDefaultPosition, size,
-                                            wxTE_MULTILINE | wxTE_READONLY);
-                text->SetBackgroundColour(wxSystemSettings::GetColour(wxSYS_COLOUR_INFOBK));
-                text->SetForegroundColour(wxSystemSettings::GetColour(wxSYS_COLOUR_INFOTEXT));
+                                            wxTE_MULTILINE | wxTE_READONLY | wxBORDER_NONE);
+                // It reads as the page's own text: the theme's tool-tip colours may be light
+                // on dark, which in a page looks like a field gone wrong.
+                text->SetBackgroundColour(panel->GetBackgroundColour());
+                text->SetForegroundColour(
+                    wxStaticText::GetClassDefaultAttributes().colFg.IsOk()
+                        ? wxStaticText::GetClassDefaultAttributes().colFg
+                        : wxSystemSettings::GetColour(wxSYS_COLOUR_WINDOWTEXT));
                 w = text;
                 break;
             }
@@ -437,11 +468,20 @@ void CWizardDialog::BuildPage(int dialogId) {
                 column->Add(group, 0, wxEXPAND | wxALL, 3);
                 continue;
         }
+        w->Bind(wxEVT_SET_FOCUS, &CWizardDialog::OnFocus, this);
         if (inGroup) {
             group->Add(w, 0, wxEXPAND | wxALL, 2);
+        } else if (spec.kind == Kind::Button && editRow != nullptr) {
+            editRow->Add(w, 0, wxALIGN_CENTER_VERTICAL | wxLEFT, 3);
+        } else if (spec.kind == Kind::Edit) {
+            editRow = new wxBoxSizer(wxHORIZONTAL);
+            editRow->Add(w, 1, wxALIGN_CENTER_VERTICAL);
+            column->Add(editRow, 0, wxEXPAND | wxALL, 3);
+            continue;
         } else {
             column->Add(w, spec.kind == Kind::Log ? 1 : 0, wxEXPAND | wxALL, 3);
         }
+        editRow = nullptr;
     }
     row->Add(column, 1, wxEXPAND | wxALL, 5);
     panel->SetSizer(row);
@@ -551,8 +591,19 @@ void CWizardDialog::KeepFocus() {
     wxButton* forward = next_->IsShown() && next_->IsEnabled()       ? next_
                         : finish_->IsShown() && finish_->IsEnabled() ? finish_
                                                                      : nullptr;
-    SetDefaultItem(forward);
+    // The toolkit's own default button is what Enter in an edit presses.
+    if (forward != nullptr) {
+        forward->SetDefault();
+    } else {
+        SetDefaultItem(nullptr);
+    }
+    // The toolkit's answer is taken only when it names a window of the wizard: while a host's
+    // popup menu is still current it names the menu's window, and the keyboard is then still
+    // where the user put it in the wizard.
     wxWindow* focus = wxWindow::FindFocus();
+    if (focus == nullptr || !IsDescendant(focus)) {
+        focus = focused_;
+    }
     // Focus is kept on a usable button of the wizard or on a control of the page shown.
     bool inPage = false;
     for (wxWindow* w = focus; w != nullptr && !inPage; w = w->GetParent()) {
@@ -708,6 +759,11 @@ void CWizardDialog::OnClose(wxCloseEvent& event) {
         return;
     }
     EndWizard(wxID_CANCEL);
+}
+
+void CWizardDialog::OnFocus(wxFocusEvent& event) {
+    focused_ = dynamic_cast<wxWindow*>(event.GetEventObject());
+    event.Skip();
 }
 
 void CWizardDialog::OnCharHook(wxKeyEvent& event) {

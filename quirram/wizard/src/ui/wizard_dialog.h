@@ -99,6 +99,7 @@ private:
     void OnButton(wxCommandEvent& event);
     void OnClose(wxCloseEvent& event);
     void OnCharHook(wxKeyEvent& event);
+    void OnFocus(wxFocusEvent& event);
     void ShowActive();
     /// Keeps the keyboard on a control that can take it and Enter on the button that goes on.
     void KeepFocus();
@@ -114,6 +115,7 @@ private:
     wxButton* finish_ = nullptr;
     wxButton* cancel_ = nullptr;
     bool updating_ = false;
+    wxWindow* focused_ = nullptr;       // the wizard's window that last took the keyboard
     CProgressLog::ViewState logShown_;  // what the log edit shows of the sheet's log
 };
 

@@ -146,6 +146,28 @@ TEST_F(EndToEnd, AFolderThatCannotBeMadeSaysWhy) {
     EXPECT_EQ(ListFiles(dir.path()), std::vector<std::string>{"file"});
 }
 
+TEST_F(EndToEnd, ACatalogThatDoesNotOpenSaysTheSystemsReason) {
+    testsupport::TempDir dir;
+    testsupport::writeFile(dir.path() + "/file", "x");
+    fs::create_directories(dir.path() + "/out");
+    const struct {
+        std::string folder;
+        const char* reason;
+    } cases[] = {
+        {dir.path() + "/nonexistent", "No such file or directory."},
+        {dir.path() + "/file", "Not a directory."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.folder);
+        StorePreferences(dir.path() + "/out");
+        std::string said = StandardErrorOf([&] { Report(0, c.folder, ""); });
+        std::string line = "Cannot open the catalog " + c.folder + ": " + c.reason;
+        EXPECT_NE(said.find("! " + line + "\n"), std::string::npos) << said;
+        EXPECT_NE(testsupport::readFile(dir.path() + "/out/QuirramErrors.log").find(line + "\r\n"),
+                  std::string::npos);
+    }
+}
+
 TEST_F(EndToEnd, AnUnwritableFolderSaysWhyAndLeavesEarlierFilesWhole) {
     if (geteuid() == 0) {
         GTEST_SKIP() << "permission bits do not hold for root";

@@ -147,6 +147,18 @@ TEST_F(WizardWithLongTitle, ALongExplanationGrowsRatherThanHideItsEnd) {
     EXPECT_LE(text->GetRect().GetBottom(), label->GetRect().GetTop());
 }
 
+TEST_F(Wizard, TheExplanationReadsAsThePagesOwnText) {
+    auto* text = Control<wxTextCtrl>(control::kExplanation);
+    auto* label = Control<wxStaticText>(CPageWelcome::kLocationLabel);
+    EXPECT_EQ(text->GetBackgroundColour(), dialog->GetActivePanel()->GetBackgroundColour());
+    EXPECT_EQ(text->GetForegroundColour(), label->GetForegroundColour());
+    // Dark text on a light page, or light on a dark one: never the page's colour for both.
+    auto brightness = [](const wxColour& c) { return (c.Red() + c.Green() + c.Blue()) / 3; };
+    EXPECT_GT(
+        std::abs(brightness(text->GetForegroundColour()) - brightness(text->GetBackgroundColour())),
+        100);
+}
+
 TEST_F(Wizard, EveryPageCarriesItsControlIds) {
     const std::map<int, std::vector<int>> ids = {
         {dialog::kWelcome, {202, 204, 205, 206, 241, 242, 245}},
