@@ -18,6 +18,7 @@
 #include "pemlin/strings.h"
 #include "pemlin/usage_file.h"
 #include "platform/gui/gui.h"
+#include "platform/gui/tool_bar_pane.h"
 #include "platform/gui/tool_prompts.h"
 #include "pml_edit.h"
 #include "pml_tree_view.h"
@@ -97,15 +98,7 @@ CMainFrame::CMainFrame(CProfile profile)
     editPane_ = new CPmlEditPane(splitter_, kIdEditorPane);
     splitter_->SetMinimumPaneSize(40);
     docking_.AddPane(splitter_, wxAuiPaneInfo().Name("panes").CenterPane());
-    docking_.AddPane(toolBar_, wxAuiPaneInfo()
-                                   .Name("toolbar")
-                                   .Caption("Toolbar")
-                                   .ToolbarPane()
-                                   .Top()
-                                   .LeftDockable()
-                                   .RightDockable()
-                                   .TopDockable()
-                                   .BottomDockable());
+    docking_.AddPane(toolBar_, platform::gui::toolBarPane());
     docking_.Update();
     int treeWidth = treeWidthFor(*treeView_);
     // Wide enough that every tool shows, none behind an overflow arrow.

@@ -15,6 +15,7 @@
 #include "command_ids.h"
 #include "obudyn/obudyn.h"
 #include "platform/gui/gui.h"
+#include "platform/gui/tool_bar_pane.h"
 #include "platform/gui/tool_prompts.h"
 #include "settings.h"
 #include "tamvel_strings.h"
@@ -89,15 +90,7 @@ CMainFrame::CMainFrame()
         }
     });
     docking_.AddPane(view_, wxAuiPaneInfo().Name("view").CenterPane());
-    docking_.AddPane(toolBar_, wxAuiPaneInfo()
-                                   .Name("toolbar")
-                                   .Caption("Toolbar")
-                                   .ToolbarPane()
-                                   .Top()
-                                   .LeftDockable()
-                                   .RightDockable()
-                                   .TopDockable()
-                                   .BottomDockable());
+    docking_.AddPane(toolBar_, platform::gui::toolBarPane());
     docking_.Update();
 
     FramePlacement p = readFramePlacement();
