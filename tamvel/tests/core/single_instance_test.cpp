@@ -26,9 +26,9 @@ protected:
 };
 
 TEST_F(SingleInstanceTest, SecondHolderRaisesTheFirst) {
+    std::atomic<int> raised{0};  // outlives the owner's listener
     SingleInstance first(dir_, "tamvel-test");
     ASSERT_TRUE(first.owner());
-    std::atomic<int> raised{0};
     ASSERT_TRUE(first.listen([&] { ++raised; }));
 
     SingleInstance second(dir_, "tamvel-test");
@@ -54,6 +54,8 @@ TEST_F(SingleInstanceTest, LockIsFreeAgainAfterTheOwnerEnds) {
 }
 
 TEST_F(SingleInstanceTest, AnOwnerThatListensLateIsStillReached) {
+    // Outlives the owner, whose listener may raise after the asking thread is done.
+    std::atomic<int> raised{0};
     SingleInstance first(dir_, "late");
     ASSERT_TRUE(first.owner());
     SingleInstance second(dir_, "late");
@@ -61,10 +63,13 @@ TEST_F(SingleInstanceTest, AnOwnerThatListensLateIsStillReached) {
     std::thread asking([&] { answered = second.signalOwner(); });
     // Longer than a start used to be waited for; a loaded machine takes longer still.
     std::this_thread::sleep_for(std::chrono::milliseconds(3500));
-    std::atomic<int> raised{0};
     ASSERT_TRUE(first.listen([&] { ++raised; }));
     asking.join();
     EXPECT_TRUE(answered);
+    for (int waited = 0; raised == 0 && waited < 60000; waited += 10) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_EQ(raised, 1);
 }
 
 TEST_F(SingleInstanceTest, AnOwnerThatEndsWithoutListeningIsNotWaitedFor) {
