@@ -636,7 +636,9 @@ bool CFpt::WriteScript(IItemSet& set, serpa::CFile& module, std::string* err) {
     s.imports->Print(0, "import %s", kBase);
     s.imports->Print(0, "from %s.%s import %s", p, w, w);
     std::string base = "talvo.resources.base.Profile";
-    if (inheriting_ && inheritedProfile_ != nullptr) {
+    // An inherited profile that gets no module stands in as an unknown one does: the base
+    // class rather than an import of a module that is not there.
+    if (inheriting_ && inheritedProfile_ != nullptr && inheritedProfile_->HasScriptClass()) {
         // The inherited class is imported from where its profile's module is written.
         const std::string& inherited = inheritedProfile_->GetName();
         std::string ic = detail::scriptClassName(inherited);

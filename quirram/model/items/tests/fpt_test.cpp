@@ -382,3 +382,38 @@ TEST(FunctionalProfiles, MembersWhoseTypeGetsNoModuleTakeThePlaceholder) {
               std::string::npos)
         << m.text;
 }
+
+TEST(FunctionalProfiles, AnInheritedProfileWithoutAModuleGivesTheBaseClass) {
+    quirram::CRecordingReport report;
+    serpa::CGeneratorRun run;
+    OddSamples s("", "faults", "faults-std");
+    struct Case {
+        uint32_t key;
+        const char* classLine;
+        const char* import;  // the inherited class's module, or null
+    };
+    const Case cases[] = {
+        // The standard profile of key 9 is hidden: it gets no module to import.
+        {9, "class _inheritsHidden(talvo.resources.base.Profile):", nullptr},
+        {10, "class _inheritsShown(talvo.resources.profiles._shown._shown):",
+         "import talvo.resources.profiles._shown\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.key);
+        const drf::CFpt& profile = s.odd.fpts.at(c.key);
+        ASSERT_NE(profile.GetInheritedProfile(), nullptr);
+        Module m = moduleText(s.odd.fpts.at(c.key), s.odd);
+        ASSERT_TRUE(m.ok) << m.err;
+        EXPECT_NE(m.text.find(c.classLine), std::string::npos) << m.text;
+        EXPECT_EQ(m.text.find("import talvo.resources.profiles."),
+                  c.import != nullptr ? m.text.find(c.import) : std::string::npos)
+            << m.text;
+        // Still written as an inheriting profile.
+        EXPECT_NE(m.text.find("        super().__init__()\n"
+                              "        self._override_scope(3)\n"),
+                  std::string::npos)
+            << m.text;
+    }
+    EXPECT_FALSE(s.standard.fpts.at(9).HasScriptClass());
+    EXPECT_TRUE(s.standard.fpts.at(10).HasScriptClass());
+}
