@@ -2,6 +2,7 @@
 // resolution and script class.
 #include "quirram/model/items/fpt.h"
 
+#include <set>
 #include <string_view>
 
 #include "dorvan/dorvan.h"
@@ -263,10 +264,13 @@ bool CFpt::CNvMember::WriteScript(serpa::CGeneratorContext& context,
     bool ok = true;
     if (!applying.empty()) {
         body.Print(0, "properties={");
+        // Names that mend alike must not share a key of the dictionary.
+        std::set<std::string> keys;
         for (size_t i = 0; i < applying.size(); ++i) {
             const CCpMember& property = *applying[i];
             // Made once: an unnamed member takes the next "item_N" at each call.
-            const std::string propertyName = serpa::identifierForm(property.GetName());
+            const std::string propertyName =
+                serpa::uniqueName(serpa::identifierForm(property.GetName()), keys);
             body.Print(+1, "'%s':", serpa::escapeStringLiteral(propertyName));
             body.Print(0, "talvo.resources.base.Profile.PropertyMember(");
             body.Indent(+1);
@@ -676,8 +680,12 @@ bool CFpt::WriteScript(IItemSet& set, serpa::CFile& module, std::string* err) {
     context.Push(n);
 
     bool ok = true;
+    // Names that mend alike must not share a key of their dictionary.
+    std::set<std::string> datapointKeys;
+    std::set<std::string> propertyKeys;
     for (const auto& [i, member] : nvMembers_) {
-        std::string name = serpa::identifierForm(member.GetName());
+        std::string name =
+            serpa::uniqueName(serpa::identifierForm(member.GetName()), datapointKeys);
         s.body->Print(0, "self.datapoints['%s'] = %s(", serpa::escapeStringLiteral(name),
                       "talvo.resources.base.Profile.DatapointMember");
         s.body->Indent(+1);
@@ -693,7 +701,7 @@ bool CFpt::WriteScript(IItemSet& set, serpa::CFile& module, std::string* err) {
         if (to != 0 && nvMembers_.count(to) != 0) {
             continue;
         }
-        std::string name = serpa::identifierForm(member.GetName());
+        std::string name = serpa::uniqueName(serpa::identifierForm(member.GetName()), propertyKeys);
         s.body->Print(0, "self.properties['%s'] = %s(", serpa::escapeStringLiteral(name),
                       "talvo.resources.base.Profile.PropertyMember");
         s.body->Indent(+1);

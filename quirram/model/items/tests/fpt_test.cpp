@@ -417,3 +417,32 @@ TEST(FunctionalProfiles, AnInheritedProfileWithoutAModuleGivesTheBaseClass) {
     EXPECT_FALSE(s.standard.fpts.at(9).HasScriptClass());
     EXPECT_TRUE(s.standard.fpts.at(10).HasScriptClass());
 }
+
+TEST(FunctionalProfiles, MembersWhoseNamesMendAlikeKeepAnEntryEach) {
+    quirram::CRecordingReport report;
+    serpa::CGeneratorRun run;
+    OddSamples s("", "faults");
+    Module m = moduleText(s.odd.fpts.at(20003), s.odd);
+    ASSERT_TRUE(m.ok) << m.err;
+    // Each entry's key and the member's name, in the order of the members.
+    const std::vector<std::pair<std::string, std::string>> entries = {
+        {"self.datapoints['nvo_A'] = ", "nvo_A"},          // nvo-A
+        {"'cpY_1':", "cpY_1"},                             // cpY-1, on nvo-A
+        {"'cpY_1_2':", "cpY_1_2"},                         // cpY_1, on nvo-A
+        {"self.datapoints['nvo_A_2'] = ", "nvo_A_2"},      // nvo_A
+        {"self.datapoints['nvoB'] = ", "nvoB"},            // nvoB[1]
+        {"self.datapoints['nvoB_2'] = ", "nvoB_2"},        // nvoB[2]
+        {"self.datapoints['nvo_A_2_2'] = ", "nvo_A_2_2"},  // nvo_A_2
+        {"self.datapoints['nvoCaf_'] = ", "nvoCaf_"},
+        {"self.properties['cp_X'] = ", "cp_X"},      // cp-X
+        {"self.properties['cp_X_2'] = ", "cp_X_2"},  // cp_X
+    };
+    size_t at = 0;
+    for (const auto& [entry, name] : entries) {
+        SCOPED_TRACE(entry);
+        at = m.text.find(entry, at);
+        ASSERT_NE(at, std::string::npos) << m.text;
+        size_t named = m.text.find("name='", at);
+        EXPECT_EQ(m.text.substr(named, m.text.find('\n', named) - named), "name='" + name + "',");
+    }
+}
