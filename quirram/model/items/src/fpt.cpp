@@ -651,8 +651,9 @@ bool CFpt::WriteScript(IItemSet& set, serpa::CFile& module, std::string* err) {
         base = platform::base::format("%s.%s.%s.%s", package, sub, ic, ic);
         s.imports->Print(0, "import %s.%s.%s", package, sub, ic);
     }
-    std::string t = platform::base::format(
-        "%s %s profile, originally defined in resource file set %s.", c, w, id.GetName());
+    std::string t =
+        platform::base::format("%s %s profile, originally defined in resource file set %s.", c, w,
+                               detail::scriptSetName(id));
     detail::writeClassLine(s, c, base, platform::base::format("%s %s profile.", c, w),
                            nameString_.GetText() + " " + commentString_.GetText(), true);
     detail::openInit(module, s);
