@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include "platform/base/atomic_file.h"
+#include "platform/base/error_text.h"
 #include "platform_value.h"
 #include "string_table.h"
 
@@ -36,15 +37,7 @@ bool makeFolder(const std::string& path, int* error) {
 }  // namespace
 
 std::string CUtil::SystemErrorText(int code) {
-    char buffer[256];
-    const char* text = strerror_r(code, buffer, sizeof buffer);
-    std::string result;
-    for (const char* p = text; *p != '\0'; ++p) {
-        if (*p != '\n' && *p != '\r') {
-            result += *p;
-        }
-    }
-    return result;
+    return platform::base::systemErrorText(code);
 }
 
 std::string CUtil::GetPlatformValue(const std::string& name) {

@@ -218,6 +218,8 @@ void CAbaxenDlg::setUpMasks() {
     }
 }
 
+// The fields are numbers and names to look up, none of them stored: a character that Latin-1
+// cannot hold may stand as '?' here, which is no digit.
 void CAbaxenDlg::readControls() {
     CAbaxenDlgData& d = model_.Data();
     d.manufacturerName = selectedText(manufacturerList_);

@@ -551,9 +551,12 @@ void ControlWindow::fireSelection() {
 }
 
 bool ControlWindow::selectByLabel(const std::string& label) {
+    return selectShown(platform::gui::textWithPathToWx(label));
+}
+
+bool ControlWindow::selectShown(const wxString& shown) {
     std::function<wxTreeItemId(wxTreeItemId)> find = [&](wxTreeItemId item) -> wxTreeItemId {
-        if (item != tree_->GetRootItem() &&
-            tree_->GetItemText(item) == platform::gui::textWithPathToWx(label)) {
+        if (item != tree_->GetRootItem() && tree_->GetItemText(item) == shown) {
             return item;
         }
         wxTreeItemIdValue cookie;
@@ -669,7 +672,8 @@ bool ControlWindow::searchItem() {
     if (name.empty()) {
         return true;
     }
-    return selectByLabel(platform::gui::fromWx(name));
+    // Compared as typed: through Latin-1 a character it cannot hold would turn into '?'.
+    return selectShown(name);
 }
 
 void ControlWindow::showOptions() {

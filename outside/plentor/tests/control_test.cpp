@@ -13,6 +13,8 @@
 
 #include <wx/frame.h>
 #include <wx/menu.h>
+#include <wx/testing.h>
+#include <wx/textdlg.h>
 #include <wx/treectrl.h>
 
 #include "catalog_tree.h"
@@ -167,6 +169,53 @@ TEST_F(ControlTest, TreeCopyOnlyForCopyableItems) {
     wxCommandEvent copy(wxEVT_MENU, kCopyCommand);
     window_->ProcessWindowEvent(copy);
     EXPECT_TRUE(sink_->events().empty());
+}
+
+// Answers the search's question with a text, as a user types it.
+class TypeText : public wxExpectModalBase<wxTextEntryDialog, TypeText> {
+public:
+    explicit TypeText(wxString text) : text_(std::move(text)) {}
+
+protected:
+    int OnInvoked(wxTextEntryDialog* dialog) const override {
+        dialog->SetValue(text_);
+        return wxID_OK;
+    }
+    wxString GetDefaultDescription() const override { return "the search's text entry"; }
+
+private:
+    wxString text_;
+};
+
+TEST_F(ControlTest, SearchFindsARowByTheTextTypedWhole) {
+    // The catalog's row names its folder as the folder is named, in characters Latin-1 may
+    // not hold.
+    const struct {
+        const char* folder;  // UTF-8
+        const char* typed;   // UTF-8
+        bool found;
+    } cases[] = {
+        {"Typ\xe2\x82\xac", "Typ\xe2\x82\xac", true},
+        {"Typ?", "Typ?", true},
+        {"Typ?", "Typ\xce\xa9", false},
+        {"Typ\xe2\x82\xac", "Typ\xce\xa9", false},
+    };
+    std::string folder = dir_ + "/Types";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.folder) + " searched as " + c.typed);
+        const std::string next = dir_ + "/" + c.folder;
+        fs::rename(folder, next);
+        folder = next;
+        ASSERT_TRUE(call(11, {Variant(std::string_view(folder))}));
+        bool found = false;
+        wxTEST_DIALOG(found = window_->searchItem(),
+                      TypeText(wxString::FromUTF8("Catalog " + dir_ + "/" + c.typed)));
+        EXPECT_EQ(found, c.found);
+        if (c.found) {
+            ASSERT_NE(window_->selectedNode(), nullptr);
+            EXPECT_EQ(window_->selectedNode()->label, "Catalog " + folder);
+        }
+    }
 }
 
 TEST_F(ControlTest, RefusesCatalogsThatDoNotOpen) {

@@ -10,7 +10,8 @@
 
 namespace {
 
-// pugixml hands out UTF-8; the suite's strings are Latin-1.
+// pugixml hands out UTF-8; the suite's strings are Latin-1. The names are only shown and
+// looked up, never written back: a character Latin-1 cannot hold shows as '?'.
 std::string toLatin1(const char* utf8) {
     return platform::base::utf8ToLatin1(utf8);
 }

@@ -11,6 +11,7 @@
 #include "pemlin/xml_text.h"
 #include "platform/base/atomic_file.h"
 #include "platform/base/bounded_file.h"
+#include "platform/base/error_text.h"
 #include "platform/base/file_system.h"
 #include "platform/base/format.h"
 
@@ -60,7 +61,7 @@ bool LoadXmlFile(const std::string& path, pugi::xml_document& dom, std::string* 
             *error = platform::base::format(
                 loadString(kIdsFailedLoadingSystem), path,
                 read.error == ENOENT ? "File was not found" : "File could not be read",
-                std::strerror(read.error));
+                platform::base::systemErrorText(read.error));
         }
         return false;
     }
@@ -111,7 +112,7 @@ bool SaveXmlFile(const pugi::xml_document& dom, const std::string& path, const X
     if (::stat(path.c_str(), &st) == 0 &&
         ((st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0 || ::access(path.c_str(), W_OK) != 0)) {
         if (error) {
-            *error = std::strerror(EACCES);
+            *error = platform::base::systemErrorText(EACCES);
         }
         return false;
     }

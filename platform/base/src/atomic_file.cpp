@@ -15,6 +15,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/base/error_text.h"
 #include "platform/base/file_system.h"
 
 namespace platform::base {
@@ -45,7 +46,7 @@ bool fail(std::string* err, const std::string& path, const char* what, int e) {
     if (err) {
         // Appended piece by piece: g++ 12 warns falsely on a chain of operator+ here.
         err->assign("cannot write ").append(path).append(": ").append(what).append(": ");
-        err->append(std::strerror(e));
+        err->append(systemErrorText(e));
     }
     errno = e;
     return false;

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/base/error_text.h"
 #include "platform/base/file_system.h"
 
 namespace platform::base {
@@ -26,7 +27,7 @@ BoundedRead refuse(ReadRefusal refusal, std::string why) {
 BoundedRead failed(int e) {
     BoundedRead r;
     r.error = e;
-    r.why = std::strerror(e);
+    r.why = systemErrorText(e);
     errno = e;
     return r;
 }

@@ -85,6 +85,19 @@ std::string utf8ToLatin1(std::string_view utf8, bool* lossless) {
     return out;
 }
 
+std::optional<char32_t> firstBeyondLatin1(std::string_view utf8) {
+    char32_t cp = 0;
+    for (std::size_t i = 0; i < utf8.size();) {
+        if (!nextUtf8(utf8, &i, &cp)) {
+            return U'\uFFFD';
+        }
+        if (cp > 0xFF) {
+            return cp;
+        }
+    }
+    return std::nullopt;
+}
+
 bool isUtf8(std::string_view text) {
     char32_t cp = 0;
     for (std::size_t i = 0; i < text.size();) {

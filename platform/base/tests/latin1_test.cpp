@@ -45,6 +45,27 @@ TEST(Latin1, Utf8ThatLatin1CannotHold) {
     }
 }
 
+TEST(Latin1, FirstCharacterBeyondLatin1) {
+    struct Row {
+        const char* name;
+        std::string utf8;
+        std::optional<char32_t> first;
+    } rows[] = {
+        {"empty", "", std::nullopt},
+        {"latin-1 letters", "h\xC3\xB4te \xC3\xBF", std::nullopt},
+        {"euro sign after latin-1", "caf\xC3\xA9 5\xE2\x82\xAC \xCE\xA9", U'\u20AC'},
+        {"emoji", "a\xF0\x9F\x98\x80", U'\U0001F600'},
+        {"malformed", "a\xC3", U'\uFFFD'},
+    };
+    for (auto& r : rows) {
+        SCOPED_TRACE(r.name);
+        EXPECT_EQ(firstBeyondLatin1(r.utf8), r.first);
+        bool lossless = false;
+        utf8ToLatin1(r.utf8, &lossless);
+        EXPECT_EQ(lossless, !r.first.has_value());
+    }
+}
+
 TEST(Latin1, FileNamesAsText) {
     struct Row {
         const char* name;

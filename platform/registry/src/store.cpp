@@ -23,6 +23,7 @@
 #include "platform/base/atomic_file.h"
 #include "platform/base/bounded_file.h"
 #include "platform/base/case.h"
+#include "platform/base/error_text.h"
 #include "platform/base/file_system.h"
 
 namespace platform::registry::detail {
@@ -261,7 +262,7 @@ Result refresh(Hive hive, HiveState& s, bool force) {
         return damagedHive(s, s.file, 0, "the file may be written by other users");
     }
     if (e != 0 && e != ENOENT) {
-        setLastMessage("cannot read " + s.file + ": " + std::strerror(e));
+        setLastMessage("cannot read " + s.file + ": " + platform::base::systemErrorText(e));
         return fromErrno(e);
     }
     if (e == ENOENT)
@@ -302,7 +303,7 @@ Result refresh(Hive hive, HiveState& s, bool force) {
         remember();
         return damagedHive(s, s.volatileFile, 0, "the file may be written by other users");
     } else if (e != 0 && e != ENOENT) {
-        setLastMessage("cannot read " + s.volatileFile + ": " + std::strerror(e));
+        setLastMessage("cannot read " + s.volatileFile + ": " + platform::base::systemErrorText(e));
         return fromErrno(e);
     }
     s.root = std::move(root);
@@ -367,7 +368,7 @@ Result commit(Hive hive, HiveState& s) {
             if (!base::makeFolders(fs(), s.volatileFolder, 0700)) {
                 int e = errno;
                 setLastMessage("cannot create the folder for volatile keys " + s.volatileFolder +
-                               ": " + std::strerror(e));
+                               ": " + platform::base::systemErrorText(e));
                 return fromErrno(e);
             }
             if (!safeVolatileFolder(s.volatileFolder)) {
@@ -466,7 +467,7 @@ public:
     Result acquire(const HiveState& s) {
         if (!base::makeFolders(fs(), s.folder, 0700)) {
             int e = errno;
-            setLastMessage("cannot create " + s.folder + ": " + std::strerror(e));
+            setLastMessage("cannot create " + s.folder + ": " + platform::base::systemErrorText(e));
             return fromErrno(e);
         }
         fd_ = fs().open(s.lockFile, O_RDWR | O_CREAT, 0600);

@@ -1,9 +1,11 @@
-// The program as a user starts it: once, and a second time in the same desktop session.
+// The program as a user starts it: once, a second time in the same desktop session, and on a
+// catalog that cannot be read.
 #include <gtest/gtest.h>
 
 #include <signal.h>
 #include <spawn.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -14,6 +16,7 @@
 #include <vector>
 
 #include "platform/registry.h"
+#include "x_windows.h"
 
 extern char** environ;
 
@@ -107,6 +110,38 @@ TEST_F(ProgramTest, SecondStartRaisesTheFirstAndEnds) {
               reg::kSuccess);
     ASSERT_EQ(key.readText("Mirabus Path", &path), reg::kSuccess);
     EXPECT_EQ(path, dir_ + "/data/mirabus");
+}
+
+TEST_F(ProgramTest, ACatalogThatIsAFifoStopsNoStart) {
+    // The platform folder's catalog is a FIFO that no one writes: reading it would wait for ever.
+    const std::string platform = dir_ + "/platform";
+    fs::create_directories(platform + "/Types");
+    ASSERT_EQ(::mkfifo((platform + "/Types/vesk.cat").c_str(), 0600), 0);
+    reg::Key key;
+    ASSERT_EQ(
+        reg::Key::root(reg::Hive::LocalMachine).create("Software\\Mirabus", reg::kAllAccess, key),
+        reg::kSuccess);
+    ASSERT_EQ(key.setText("Mirabus Path", platform), reg::kSuccess);
+
+    tamvel::testing::XWindows x;
+    ASSERT_TRUE(x.connected());
+    pid_t pid = spawn({TAMVEL_PROGRAM});
+    ASSERT_GT(pid, 0);
+    running_.push_back(pid);
+    // The frame is shown once the control has read the catalog.
+    unsigned long window = 0;
+    for (int i = 0; i < 600 && window == 0; ++i) {
+        window = x.shownWindowOf(pid);
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    ASSERT_NE(window, 0u) << "no window within 30 seconds: the start waits on the catalog";
+    // And it still answers: closing the window ends the program.
+    ASSERT_TRUE(x.requestClose(window));
+    const int rc = waitFor(pid, 30);
+    if (rc >= 0) {
+        running_.pop_back();
+    }
+    EXPECT_EQ(rc, 0);
 }
 
 TEST_F(ProgramTest, AnotherDisplayIsAnotherSession) {

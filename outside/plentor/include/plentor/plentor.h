@@ -98,6 +98,8 @@ public:
 
 private:
     ControlWindow(wxWindow* parent, int id, const wxRect& rect, long style, const wxString& name);
+    /// Selects the first tree item that shows `shown`; false when there is none.
+    bool selectShown(const wxString& shown);
 
     /// Builds the rows of the model; `keep` names the labels from the top row down to the item
     /// to select again (empty: none).

@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "platform/base/atomic_file.h"
+#include "platform/base/error_text.h"
 #include "platform/base/file_system.h"
 #include "platform/base/format.h"
 
@@ -161,7 +162,7 @@ public:
         Stamp main;
         if (!StampOf(path, &main)) {
             *err = platform::base::format("cannot read the stylesheet %s: %s", path,
-                                          std::strerror(errno));
+                                          platform::base::systemErrorText(errno));
             return nullptr;
         }
         DocPtr doc(xmlReadFile(path.c_str(), nullptr, kParseOptions));

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "platform/base/atomic_file.h"
+#include "platform/base/error_text.h"
 #include "platform/base/format.h"
 #include "quirram/wizard/report_ui.h"
 
@@ -75,7 +76,8 @@ bool CProgressLog::WriteErrorLog(const std::string& folder, std::string* err) co
     if (kept.empty()) {
         if (std::remove(path.c_str()) != 0 && errno != ENOENT) {
             if (err != nullptr) {
-                *err = platform::base::format("Cannot delete %s: %s", path, std::strerror(errno));
+                *err = platform::base::format("Cannot delete %s: %s", path,
+                                              platform::base::systemErrorText(errno));
             }
             return false;
         }

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <future>
 #include <memory>
+#include <optional>
 
 #include <wx/button.h>
 #include <wx/checkbox.h>
@@ -23,6 +24,8 @@
 #include <wx/utils.h>
 
 #include "obudyn/obudyn.h"
+#include "platform/base/format.h"
+#include "platform/base/latin1.h"
 #include "platform/gui/gui.h"
 #include "platform/gui/message_dialog.h"
 
@@ -32,6 +35,7 @@ using platform::gui::fromWx;
 using platform::gui::pathFromWx;
 using platform::gui::pathToWx;
 using platform::gui::toWx;
+using platform::gui::utf8Of;
 
 namespace {
 
@@ -132,6 +136,33 @@ bool IsPathEdit(int dialogId, int id) {
 std::string EditText(int dialogId, const wxTextCtrl& edit) {
     return IsPathEdit(dialogId, edit.GetId()) ? pathFromWx(edit.GetValue())
                                               : fromWx(edit.GetValue());
+}
+
+// The edits whose text the preferences keep as Latin-1 text, by the name a message gives them;
+// null for the others (path edits keep the file system's bytes).
+const char* StoredTextName(int dialogId, int id) {
+    if (dialogId == dialog::kWelcome && id == CPageWelcome::kHost) {
+        return "host";
+    }
+    if (dialogId == dialog::kUser && id == CPageUser::kHref) {
+        return "remote report location";
+    }
+    return nullptr;
+}
+
+// Why a stored text edit cannot take `text`: it holds a character that Latin-1 cannot; empty
+// when it can.
+std::string RefusalOfText(const char* name, const wxString& text) {
+    const std::optional<char32_t> c = platform::base::firstBeyondLatin1(utf8Of(text));
+    if (!c) {
+        return {};
+    }
+    std::string shown;
+    platform::base::appendUtf8(shown, *c);
+    return platform::base::format(
+        "The %s cannot hold the character \"%s\" (U+%04X): the preferences keep Latin-1 text "
+        "only.",
+        name, shown.c_str(), static_cast<unsigned>(*c));
 }
 
 // "\r\n" and a lone "\r" as the toolkit's line ends.
@@ -679,10 +710,21 @@ void CWizardDialog::OnWidget(wxCommandEvent& event) {
     ControlState& state = page.Control(id);
     ControlEvent what = ControlEvent::Clicked;
     switch (KindOf(page.GetDialogId(), id)) {
-        case Kind::Edit:
-            state.text = EditText(page.GetDialogId(), *static_cast<wxTextCtrl*>(w));
+        case Kind::Edit: {
+            auto* edit = static_cast<wxTextCtrl*>(w);
+            if (const char* name = StoredTextName(page.GetDialogId(), id)) {
+                // Refused rather than stored with '?': the edit keeps what it held.
+                if (std::string why = RefusalOfText(name, edit->GetValue()); !why.empty()) {
+                    edit->ChangeValue(DisplayText(state.text));
+                    edit->SetInsertionPointEnd();
+                    platform::gui::messageBox(why, wxOK | wxICON_EXCLAMATION, this);
+                    return;
+                }
+            }
+            state.text = EditText(page.GetDialogId(), *edit);
             what = ControlEvent::Changed;
             break;
+        }
         case Kind::Check:
             state.checked = static_cast<wxCheckBox*>(w)->GetValue();
             break;

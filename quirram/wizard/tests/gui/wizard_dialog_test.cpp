@@ -281,6 +281,51 @@ TEST_F(Wizard, TheLogShowsEveryLineNewestFirstWhileTheyCome) {
     EXPECT_EQ(platform::gui::fromWx(log->GetValue()), "08:31:05 again\n");
 }
 
+TEST_F(Wizard, ATextThePreferencesCannotHoldIsRefusedByNameAndCharacter) {
+    MessageBoxRecorder boxes;
+    Control<wxTextCtrl>(CPageWelcome::kOutputFolder)->SetValue("/tmp/x");
+    Check(CPageWelcome::kHosting, true);
+    auto* host = Control<wxTextCtrl>(CPageWelcome::kHost);
+    host->SetValue(wxString::FromUTF8("h\xc3\xb4te"));
+    processPendingEvents();
+    EXPECT_TRUE(boxes.boxes.empty());
+    // Pasted: refused whole, and the edit keeps what it held.
+    host->SetValue(
+        wxString::FromUTF8("price 5\xe2\x82\xac \xe2\x80\x9cquoted\xe2\x80\x9d \xce\xa9"));
+    processPendingEvents();
+    ASSERT_EQ(boxes.boxes.size(), 1u);
+    EXPECT_EQ(boxes.boxes[0].text,
+              "The host cannot hold the character \"\xe2\x82\xac\" (U+20AC): the preferences "
+              "keep Latin-1 text only.");
+    EXPECT_EQ(host->GetValue(), wxString::FromUTF8("h\xc3\xb4te"));
+    Press(CWizardDialog::kNextButton);
+    EXPECT_EQ(sheet->GetPreferences().GetHost(), "h\xf4te");
+
+    ASSERT_EQ(Active(), dialog::kUser);
+    auto* remote = Control<wxRadioButton>(CPageUser::kRemote);
+    remote->SetValue(true);
+    wxCommandEvent choose(wxEVT_RADIOBUTTON, CPageUser::kRemote);
+    choose.SetEventObject(remote);
+    choose.SetInt(1);
+    remote->GetEventHandler()->ProcessEvent(choose);
+    auto* href = Control<wxTextCtrl>(CPageUser::kHref);
+    ASSERT_TRUE(href->IsEnabled());
+    href->SetValue(wxString::FromUTF8("http://x/\xce\xa9"));
+    processPendingEvents();
+    ASSERT_EQ(boxes.boxes.size(), 2u);
+    EXPECT_EQ(boxes.boxes[1].text,
+              "The remote report location cannot hold the character \"\xce\xa9\" (U+03A9): the "
+              "preferences keep Latin-1 text only.");
+    EXPECT_EQ(href->GetValue(), "");
+    EXPECT_EQ(sheet->GetPreferences().GetHref(kSet), "");
+    EXPECT_FALSE(Enabled(CWizardDialog::kNextButton));
+    href->SetValue(wxString::FromUTF8("http://x/caf\xc3\xa9"));
+    processPendingEvents();
+    EXPECT_EQ(boxes.boxes.size(), 2u);
+    EXPECT_EQ(sheet->GetPreferences().GetHref(kSet), "http://x/caf\xe9");
+    EXPECT_TRUE(Enabled(CWizardDialog::kNextButton));
+}
+
 TEST_F(Wizard, BackReturnsThroughTheHistory) {
     Control<wxTextCtrl>(CPageWelcome::kOutputFolder)->SetValue("/tmp/x");
     processPendingEvents();

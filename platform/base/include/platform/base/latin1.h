@@ -1,6 +1,7 @@
 // Conversion between the suite's 8-bit Latin-1 strings and the UTF-8 that the toolkit shows.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -20,6 +21,10 @@ void appendUtf8(std::string& out, char32_t cp);
 /// UTF-8 text as Latin-1 bytes. A character above U+00FF, and each byte of a malformed
 /// sequence, becomes '?'. When lossless is given it is set to false if that happened.
 std::string utf8ToLatin1(std::string_view utf8, bool* lossless = nullptr);
+
+/// The first character of UTF-8 text that Latin-1 cannot hold, which utf8ToLatin1 would turn
+/// into '?' (U+FFFD for a malformed sequence); none when the whole text converts.
+std::optional<char32_t> firstBeyondLatin1(std::string_view utf8);
 
 /// Whether the bytes are well-formed UTF-8 (ASCII is).
 bool isUtf8(std::string_view text);

@@ -1,0 +1,86 @@
+// Finds a program's windows by the process id they carry and closes them as a desktop does.
+#include "x_windows.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+
+namespace tamvel::testing {
+
+namespace {
+
+Display* display(void* d) {
+    return static_cast<Display*>(d);
+}
+
+// The process id a toolkit window carries in _NET_WM_PID, or 0.
+long pidOf(Display* d, Window w, Atom netWmPid) {
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    long pid = 0;
+    if (XGetWindowProperty(d, w, netWmPid, 0, 1, False, XA_CARDINAL, &type, &format, &count, &after,
+                           &data) == Success &&
+        data) {
+        if (format == 32 && count == 1) {
+            pid = *reinterpret_cast<long*>(data);
+        }
+        XFree(data);
+    }
+    return pid;
+}
+
+}  // namespace
+
+XWindows::XWindows() : display_(XOpenDisplay(nullptr)) {}
+
+XWindows::~XWindows() {
+    if (display_) {
+        XCloseDisplay(display(display_));
+    }
+}
+
+unsigned long XWindows::shownWindowOf(pid_t pid) const {
+    Display* d = display(display_);
+    if (!d) {
+        return 0;
+    }
+    const Atom netWmPid = XInternAtom(d, "_NET_WM_PID", False);
+    Window root = 0, parent = 0;
+    Window* children = nullptr;
+    unsigned count = 0;
+    unsigned long found = 0;
+    if (XQueryTree(d, DefaultRootWindow(d), &root, &parent, &children, &count) == 0) {
+        return 0;
+    }
+    for (unsigned i = 0; i < count && found == 0; ++i) {
+        XWindowAttributes a;
+        if (pidOf(d, children[i], netWmPid) == pid &&
+            XGetWindowAttributes(d, children[i], &a) != 0 && a.map_state == IsViewable) {
+            found = children[i];
+        }
+    }
+    if (children) {
+        XFree(children);
+    }
+    return found;
+}
+
+bool XWindows::requestClose(unsigned long window) const {
+    Display* d = display(display_);
+    if (!d || window == 0) {
+        return false;
+    }
+    XEvent e{};
+    e.xclient.type = ClientMessage;
+    e.xclient.window = window;
+    e.xclient.message_type = XInternAtom(d, "WM_PROTOCOLS", False);
+    e.xclient.format = 32;
+    e.xclient.data.l[0] = static_cast<long>(XInternAtom(d, "WM_DELETE_WINDOW", False));
+    e.xclient.data.l[1] = CurrentTime;
+    const bool sent = XSendEvent(d, window, False, NoEventMask, &e) != 0;
+    XFlush(d);
+    return sent;
+}
+
+}  // namespace tamvel::testing

@@ -1,0 +1,27 @@
+// The program's windows as the X server sees them, for tests that drive a program from outside.
+#pragma once
+
+#include <sys/types.h>
+
+namespace tamvel::testing {
+
+/// A connection to the X server of $DISPLAY; closed at the end.
+class XWindows {
+public:
+    XWindows();
+    ~XWindows();
+    XWindows(const XWindows&) = delete;
+    XWindows& operator=(const XWindows&) = delete;
+
+    bool connected() const { return display_ != nullptr; }
+    /// The first top-level window of the process that is shown (mapped and viewable), or 0.
+    unsigned long shownWindowOf(pid_t pid) const;
+    /// Sends the window the close request of a desktop's close button; false when it could not
+    /// be sent.
+    bool requestClose(unsigned long window) const;
+
+private:
+    void* display_ = nullptr;
+};
+
+}  // namespace tamvel::testing
