@@ -183,7 +183,10 @@ public:
 
     /// The names that a module or class body of a .py file under the root binds twice, as
     /// "path: Class.name": a class, function or assignment that rebinds a name the same body
-    /// already bound hides the first definition (imports of one package may repeat).
+    /// already bound hides the first definition (imports of one package may repeat). Also the
+    /// keys entered twice into one dictionary, whose first entry is lost: a key a dict display
+    /// holds twice, as "path: {'key'}", and a key one function body assigns twice to the same
+    /// subscripted target, as "path: Class.function: self.target['key']".
     std::vector<std::string> duplicateBindings() const {
         return failures(
             "import ast, os, sys\n"
@@ -197,19 +200,41 @@ public:
             "        elif isinstance(st, ast.Assign):\n"
             "            names += [(t.id, 'set') for t in st.targets if isinstance(t, ast.Name)]\n"
             "        elif isinstance(st, (ast.Import, ast.ImportFrom)):\n"
-            "            names += [((a.asname or a.name).split('.')[0], 'import') for a in st.names]\n"
+            "            names += [((a.asname or a.name).split('.')[0], 'import') for a in "
+            "st.names]\n"
             "        for name, how in names:\n"
             "            if name in seen and (how, seen[name]) != ('import', 'import'):\n"
             "                bad.append(path + ': ' + where + name)\n"
             "            seen.setdefault(name, how)\n"
             "        if isinstance(st, ast.ClassDef):\n"
             "            scan(st.body, where + st.name + '.', path)\n"
+            "        if isinstance(st, ast.FunctionDef):\n"
+            "            entries(st.body, where + st.name + ': ', path)\n"
+            "def entries(body, where, path):\n"
+            "    seen = set()\n"
+            "    for st in body:\n"
+            "        if not isinstance(st, ast.Assign):\n"
+            "            continue\n"
+            "        for t in st.targets:\n"
+            "            if isinstance(t, ast.Subscript) and isinstance(t.slice, ast.Constant):\n"
+            "                key = (ast.dump(t.value), t.slice.value)\n"
+            "                if key in seen:\n"
+            "                    bad.append(path + ': ' + where + ast.unparse(t))\n"
+            "                seen.add(key)\n"
+            "def displays(tree, path):\n"
+            "    for node in ast.walk(tree):\n"
+            "        if isinstance(node, ast.Dict):\n"
+            "            keys = [k.value for k in node.keys if isinstance(k, ast.Constant)]\n"
+            "            for k in sorted({k for k in keys if keys.count(k) > 1}, key=repr):\n"
+            "                bad.append(path + ': {' + repr(k) + '}')\n"
             "for folder, _, files in os.walk(sys.argv[1]):\n"
             "    for f in sorted(files):\n"
             "        if f.endswith('.py'):\n"
             "            path = os.path.join(folder, f)\n"
             "            with open(path, 'rb') as source:\n"
-            "                scan(ast.parse(source.read()).body, '', path)\n"
+            "                tree = ast.parse(source.read())\n"
+            "            scan(tree.body, '', path)\n"
+            "            displays(tree, path)\n"
             "open(sys.argv[2], 'w').write(''.join(p + '\\n' for p in bad))\n",
             {});
     }
@@ -239,6 +264,36 @@ public:
             "        runpy.run_module(name, run_name='__main__')\n"
             "    except BaseException:\n"
             "        traceback.print_exc()\n"
+            "        bad.append(name)\n"
+            "open(sys.argv[2], 'w').write(''.join(n + '\\n' for n in bad))\n",
+            args);
+    }
+
+    /// The dotted modules (or packages) whose docstring, once imported, does not hold `text`
+    /// (UTF-8) as the characters it names; each failure's docstring goes to standard error.
+    std::vector<std::string> docstringsWithout(const std::vector<std::string>& modules,
+                                               const std::string& text) const {
+        std::string hex;
+        for (unsigned char c : text) {
+            static const char kDigits[] = "0123456789abcdef";
+            hex += kDigits[c >> 4];
+            hex += kDigits[c & 0xF];
+        }
+        std::vector<std::string> args = {hex};
+        args.insert(args.end(), modules.begin(), modules.end());
+        return failures(
+            "import importlib, sys, traceback\n"
+            "sys.path.insert(0, sys.argv[1])\n"
+            "want = bytes.fromhex(sys.argv[3]).decode('utf-8')\n"
+            "bad = []\n"
+            "for name in sys.argv[4:]:\n"
+            "    try:\n"
+            "        doc = importlib.import_module(name).__doc__ or ''\n"
+            "    except BaseException:\n"
+            "        traceback.print_exc()\n"
+            "        doc = ''\n"
+            "    if want not in doc:\n"
+            "        print(name + ': ' + ascii(doc), file=sys.stderr)\n"
             "        bad.append(name)\n"
             "open(sys.argv[2], 'w').write(''.join(n + '\\n' for n in bad))\n",
             args);

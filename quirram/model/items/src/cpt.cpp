@@ -111,8 +111,9 @@ bool CCpt::WriteScript(IItemSet& set, serpa::CFile& module, std::string* err) {
     } else {
         base = type_.GetScriptClass(*s.imports, false);
     }
-    std::string t = platform::base::format(
-        "%s %s property type, originally defined in resource file set %s.", c, w, id.GetName());
+    std::string t =
+        platform::base::format("%s %s property type, originally defined in resource file set %s.",
+                               c, w, detail::scriptSetName(id));
     s.imports->Print(0, "from %s.%s import %s", p, w, w);
     detail::writeClassLine(s, c, base, platform::base::format("%s %s property type.", c, w),
                            type_.GetDescription(), false);

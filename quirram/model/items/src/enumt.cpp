@@ -177,7 +177,7 @@ bool CEnumt::WriteScript(IItemSet& set, serpa::CFile& module, std::string* err) 
     detail::writeModuleDocstring(
         s, platform::base::format("%s %s enumeration type, originally defined in resource file "
                                   "set %s.",
-                                  n, w, id.GetName()));
+                                  n, w, detail::scriptSetName(id)));
     s.imports->Print(0, "import talvo.resources.base");
     s.imports->Print(0, "from %s.%s import %s", p, w, w);
     s.cls->Print(0, "class %s(talvo.resources.base.Enumeration):", c);

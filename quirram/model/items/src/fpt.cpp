@@ -2,6 +2,7 @@
 // resolution and script class.
 #include "quirram/model/items/fpt.h"
 
+#include <set>
 #include <string_view>
 
 #include "dorvan/dorvan.h"
@@ -263,10 +264,13 @@ bool CFpt::CNvMember::WriteScript(serpa::CGeneratorContext& context,
     bool ok = true;
     if (!applying.empty()) {
         body.Print(0, "properties={");
+        // Names that mend alike must not share a key of the dictionary.
+        std::set<std::string> keys;
         for (size_t i = 0; i < applying.size(); ++i) {
             const CCpMember& property = *applying[i];
             // Made once: an unnamed member takes the next "item_N" at each call.
-            const std::string propertyName = serpa::identifierForm(property.GetName());
+            const std::string propertyName =
+                serpa::uniqueName(serpa::identifierForm(property.GetName()), keys);
             body.Print(+1, "'%s':", serpa::escapeStringLiteral(propertyName));
             body.Print(0, "talvo.resources.base.Profile.PropertyMember(");
             body.Indent(+1);
@@ -636,7 +640,9 @@ bool CFpt::WriteScript(IItemSet& set, serpa::CFile& module, std::string* err) {
     s.imports->Print(0, "import %s", kBase);
     s.imports->Print(0, "from %s.%s import %s", p, w, w);
     std::string base = "talvo.resources.base.Profile";
-    if (inheriting_ && inheritedProfile_ != nullptr) {
+    // An inherited profile that gets no module stands in as an unknown one does: the base
+    // class rather than an import of a module that is not there.
+    if (inheriting_ && inheritedProfile_ != nullptr && inheritedProfile_->HasScriptClass()) {
         // The inherited class is imported from where its profile's module is written.
         const std::string& inherited = inheritedProfile_->GetName();
         std::string ic = detail::scriptClassName(inherited);
@@ -645,8 +651,9 @@ bool CFpt::WriteScript(IItemSet& set, serpa::CFile& module, std::string* err) {
         base = platform::base::format("%s.%s.%s.%s", package, sub, ic, ic);
         s.imports->Print(0, "import %s.%s.%s", package, sub, ic);
     }
-    std::string t = platform::base::format(
-        "%s %s profile, originally defined in resource file set %s.", c, w, id.GetName());
+    std::string t =
+        platform::base::format("%s %s profile, originally defined in resource file set %s.", c, w,
+                               detail::scriptSetName(id));
     detail::writeClassLine(s, c, base, platform::base::format("%s %s profile.", c, w),
                            nameString_.GetText() + " " + commentString_.GetText(), true);
     detail::openInit(module, s);
@@ -674,8 +681,12 @@ bool CFpt::WriteScript(IItemSet& set, serpa::CFile& module, std::string* err) {
     context.Push(n);
 
     bool ok = true;
+    // Names that mend alike must not share a key of their dictionary.
+    std::set<std::string> datapointKeys;
+    std::set<std::string> propertyKeys;
     for (const auto& [i, member] : nvMembers_) {
-        std::string name = serpa::identifierForm(member.GetName());
+        std::string name =
+            serpa::uniqueName(serpa::identifierForm(member.GetName()), datapointKeys);
         s.body->Print(0, "self.datapoints['%s'] = %s(", serpa::escapeStringLiteral(name),
                       "talvo.resources.base.Profile.DatapointMember");
         s.body->Indent(+1);
@@ -691,7 +702,7 @@ bool CFpt::WriteScript(IItemSet& set, serpa::CFile& module, std::string* err) {
         if (to != 0 && nvMembers_.count(to) != 0) {
             continue;
         }
-        std::string name = serpa::identifierForm(member.GetName());
+        std::string name = serpa::uniqueName(serpa::identifierForm(member.GetName()), propertyKeys);
         s.body->Print(0, "self.properties['%s'] = %s(", serpa::escapeStringLiteral(name),
                       "talvo.resources.base.Profile.PropertyMember");
         s.body->Indent(+1);

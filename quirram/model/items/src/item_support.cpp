@@ -2,6 +2,7 @@
 #include "item_support.h"
 
 #include "platform/base/format.h"
+#include "platform/base/latin1.h"
 #include "quirram/model/core/id.h"
 #include "quirram/model/core/running_report.h"
 #include "quirram/model/core/vesk_error.h"
@@ -124,6 +125,10 @@ void writeModuleDocstring(ClassSegments& s, const std::string& text) {
 
 std::string scriptClassName(const std::string& itemName) {
     return serpa::classNameForm(itemName);
+}
+
+std::string scriptSetName(const CId& set) {
+    return platform::base::fileNameToText(set.GetName());
 }
 
 ScriptNames scriptNames(const CId& set, const std::string& itemName) {

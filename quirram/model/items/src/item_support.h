@@ -109,6 +109,9 @@ void writeModuleDocstring(ClassSegments& s, const std::string& text);
 /// The class name an item's module defines and importers use: the class-name form of its name.
 std::string scriptClassName(const std::string& itemName);
 
+/// The set's name, its path as the catalog lists it, as the text a module holds.
+std::string scriptSetName(const CId& set);
+
 /// The names an item's module is written with: the identifier form of the item's name, its
 /// class name, the set's scope word and the set's package.
 struct ScriptNames {

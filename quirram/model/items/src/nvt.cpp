@@ -62,8 +62,9 @@ bool CNvt::WriteScript(IItemSet& set, serpa::CFile& module, std::string* err) {
     const auto [n, c, w, p] = detail::scriptNames(id, name_);
 
     detail::ClassSegments s = detail::beginClass(module);
-    std::string t = platform::base::format(
-        "%s %s datapoint type, originally defined in resource file set %s. ", c, w, id.GetName());
+    std::string t =
+        platform::base::format("%s %s datapoint type, originally defined in resource file set %s. ",
+                               c, w, detail::scriptSetName(id));
     std::string base = type_.GetScriptClass(*s.imports, false);
     s.imports->Print(0, "from %s.%s import %s", p, w, w);
     detail::writeClassLine(s, c, base, platform::base::format("%s %s datapoint type.", c, w),

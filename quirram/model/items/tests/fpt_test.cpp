@@ -382,3 +382,67 @@ TEST(FunctionalProfiles, MembersWhoseTypeGetsNoModuleTakeThePlaceholder) {
               std::string::npos)
         << m.text;
 }
+
+TEST(FunctionalProfiles, AnInheritedProfileWithoutAModuleGivesTheBaseClass) {
+    quirram::CRecordingReport report;
+    serpa::CGeneratorRun run;
+    OddSamples s("", "faults", "faults-std");
+    struct Case {
+        uint32_t key;
+        const char* classLine;
+        const char* import;  // the inherited class's module, or null
+    };
+    const Case cases[] = {
+        // The standard profile of key 9 is hidden: it gets no module to import.
+        {9, "class _inheritsHidden(talvo.resources.base.Profile):", nullptr},
+        {10, "class _inheritsShown(talvo.resources.profiles._shown._shown):",
+         "import talvo.resources.profiles._shown\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.key);
+        const drf::CFpt& profile = s.odd.fpts.at(c.key);
+        ASSERT_NE(profile.GetInheritedProfile(), nullptr);
+        Module m = moduleText(s.odd.fpts.at(c.key), s.odd);
+        ASSERT_TRUE(m.ok) << m.err;
+        EXPECT_NE(m.text.find(c.classLine), std::string::npos) << m.text;
+        EXPECT_EQ(m.text.find("import talvo.resources.profiles."),
+                  c.import != nullptr ? m.text.find(c.import) : std::string::npos)
+            << m.text;
+        // Still written as an inheriting profile.
+        EXPECT_NE(m.text.find("        super().__init__()\n"
+                              "        self._override_scope(3)\n"),
+                  std::string::npos)
+            << m.text;
+    }
+    EXPECT_FALSE(s.standard.fpts.at(9).HasScriptClass());
+    EXPECT_TRUE(s.standard.fpts.at(10).HasScriptClass());
+}
+
+TEST(FunctionalProfiles, MembersWhoseNamesMendAlikeKeepAnEntryEach) {
+    quirram::CRecordingReport report;
+    serpa::CGeneratorRun run;
+    OddSamples s("", "faults");
+    Module m = moduleText(s.odd.fpts.at(20003), s.odd);
+    ASSERT_TRUE(m.ok) << m.err;
+    // Each entry's key and the member's name, in the order of the members.
+    const std::vector<std::pair<std::string, std::string>> entries = {
+        {"self.datapoints['nvo_A'] = ", "nvo_A"},          // nvo-A
+        {"'cpY_1':", "cpY_1"},                             // cpY-1, on nvo-A
+        {"'cpY_1_2':", "cpY_1_2"},                         // cpY_1, on nvo-A
+        {"self.datapoints['nvo_A_2'] = ", "nvo_A_2"},      // nvo_A
+        {"self.datapoints['nvoB'] = ", "nvoB"},            // nvoB[1]
+        {"self.datapoints['nvoB_2'] = ", "nvoB_2"},        // nvoB[2]
+        {"self.datapoints['nvo_A_2_2'] = ", "nvo_A_2_2"},  // nvo_A_2
+        {"self.datapoints['nvoCaf_'] = ", "nvoCaf_"},
+        {"self.properties['cp_X'] = ", "cp_X"},      // cp-X
+        {"self.properties['cp_X_2'] = ", "cp_X_2"},  // cp_X
+    };
+    size_t at = 0;
+    for (const auto& [entry, name] : entries) {
+        SCOPED_TRACE(entry);
+        at = m.text.find(entry, at);
+        ASSERT_NE(at, std::string::npos) << m.text;
+        size_t named = m.text.find("name='", at);
+        EXPECT_EQ(m.text.substr(named, m.text.find('\n', named) - named), "name='" + name + "',");
+    }
+}

@@ -24,12 +24,12 @@ ServiceOn::~ServiceOn() {
 }
 
 SampleSet::SampleSet(const std::string& programId, uint32_t scope, const std::string& files,
-                     drf::CLink location, std::string name)
+                     drf::CLink location, std::string name, const std::string& profileFiles)
     : id_(programId, name.empty() ? files + ".typ" : name, scope),
       location_(std::move(location)),
       formatter_(copies_ / "set.fmt", copies_ / "set.typ"),
       types_(files + ".typ"),
-      profiles_(files + ".fpt") {
+      profiles_((profileFiles.empty() ? files : profileFiles) + ".fpt") {
     std::error_code ec;
     std::filesystem::copy_file(files + ".typ", copies_ / "set.typ", ec);
     std::filesystem::copy_file(files + ".fmt", copies_ / "set.fmt", ec);
@@ -163,10 +163,13 @@ Samples::Samples()
     catalog.ResolveAll();
 }
 
-OddSamples::OddSamples(const std::string& name, const std::string& fixture)
+OddSamples::OddSamples(const std::string& name, const std::string& fixture,
+                       const std::string& standardProfiles)
     : standard("80:00:00:00:00:00:00:00", 0, samplePath("standard/stdtypes"),
-               drf::CLink("http://std.example", drf::CLink::kStandardFolder)),
-      odd("80:0A:BC:00:00:00:00:00", 3, fixturePath(fixture),
+               drf::CLink("http://std.example", drf::CLink::kStandardFolder), "",
+               standardProfiles.empty() ? "" : fixturePath(standardProfiles)),
+      odd("80:0A:BC:00:00:00:00:00", 3,
+          !fixture.empty() && fixture[0] == '/' ? fixture : fixturePath(fixture),
           drf::CLink("http://reports.example", "800abc0000000000-3"), name) {
     standard.LoadAll();
     drf::CRscString::SetServiceFolder(fixturePath(""));

@@ -45,10 +45,11 @@ public:
 class SampleSet : public drf::IItemSet {
 public:
     /// `files` is the path without extension; `name` the identity's name (the set's path as
-    /// the catalog reports it, unless a test wants another). The value formatter works on
-    /// copies of the type and format files.
+    /// the catalog reports it, unless a test wants another); `profileFiles` the profile file's
+    /// path without extension when it is not `files`. The value formatter works on copies of
+    /// the type and format files.
     SampleSet(const std::string& programId, uint32_t scope, const std::string& files,
-              drf::CLink location, std::string name = "");
+              drf::CLink location, std::string name = "", const std::string& profileFiles = "");
 
     /// Loads every item of both files by index.
     void LoadAll();
@@ -121,9 +122,12 @@ struct Samples {
 
 /// The standard sample set and the set of the fixtures "odd" (scope 3, whose language texts hold
 /// quotes, backslashes and markup), loaded and resolved. `name` replaces the odd set's path;
-/// `fixture` names other fixture files of scope 3 to load in place of "odd".
+/// `fixture` names other fixture files of scope 3 to load in place of "odd" (an absolute path
+/// without extension: files outside the fixtures); `standardProfiles` names a fixture profile
+/// file that the standard set loads in place of the samples' profiles.
 struct OddSamples {
-    explicit OddSamples(const std::string& name = "", const std::string& fixture = "odd");
+    explicit OddSamples(const std::string& name = "", const std::string& fixture = "odd",
+                        const std::string& standardProfiles = "");
     ServiceOn service;
     SampleSet standard;
     SampleSet odd;

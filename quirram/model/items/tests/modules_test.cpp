@@ -1,4 +1,6 @@
 // Every item of every kind written as a script module, byte-compiled, imported and instantiated.
+#include <filesystem>
+
 #include <gtest/gtest.h>
 
 #include "item_fixture.h"
@@ -89,19 +91,42 @@ TEST(ScriptModules, OddNamesTextsAndSetPathsStillCompile) {
 }
 
 // Types and profiles whose modules compiled and imported but were wrong: nested arrays and
-// classes, fields of one name, referees without a module, names that the module itself uses.
+// classes, fields of one name, referees without a module, names that the module itself uses,
+// profiles inheriting from one without a module, members whose names mend alike, and the set's
+// path in a folder named with a letter that UTF-8 writes in two bytes.
 TEST(ScriptModules, FaultFixturesCompileImportAndInstantiate) {
     if (!testsupport::PythonHarness::available()) {
         GTEST_SKIP() << "no python3";
     }
     quirram::CRecordingReport report;
-    OddSamples s("", "faults");
+    testsupport::TempDir copies;
+    const std::string folder = copies / "caf\xc3\xa9";
+    std::filesystem::create_directory(folder);
+    for (const char* extension : {".typ", ".fpt"}) {
+        std::filesystem::copy_file(fixturePath("faults") + extension,
+                                   folder + "/faults" + extension);
+    }
+    OddSamples s("", folder + "/faults", "faults-std");
     testsupport::TempDir root;
     serpa::CGeneratorRun run;
     Modules modules;
+    Modules own;
     std::vector<std::string> refused;
     writeSet(s.standard, root.path(), modules, refused);
-    writeSet(s.odd, root.path(), modules, refused);
+    writeSet(s.odd, root.path(), own, refused);
     EXPECT_EQ(refused, (std::vector<std::string>{"SNVT_str_asc", "SCPT_location"}));
+    modules.insert(modules.end(), own.begin(), own.end());
     checkAll(root.path(), modules);
+
+    // The set's modules and packages name its path as the characters it names.
+    const std::string package = s.odd.GetScriptIdentity().GetPackageName();
+    std::vector<std::string> named = {package};
+    for (const char* word : {"datapoints", "properties", "enumerations", "profiles"}) {
+        named.push_back(package + "." + word);
+    }
+    for (const auto& module : own) {
+        named.push_back(module.name);
+    }
+    testsupport::PythonHarness python(root.path());
+    EXPECT_EQ(python.docstringsWithout(named, folder + "/faults.typ"), std::vector<std::string>{});
 }

@@ -75,26 +75,3 @@ TEST(Escape, PythonReadsTheTextBack) {
     }
     EXPECT_EQ(rc, 0);
 }
-
-TEST(Escape, WellFormedUtf8) {
-    struct Case {
-        const char* name;
-        std::string text;
-        bool utf8;
-    };
-    const Case cases[] = {
-        {"ASCII", "plain", true},
-        {"two bytes", "caf\xc3\xa9", true},
-        {"four bytes", "\xf0\x9f\x98\x80", true},
-        {"Latin-1", "caf\xe9", false},
-        {"cut short", "caf\xc3", false},
-        {"overlong", "\xc0\x80", false},
-        {"surrogate", "\xed\xa0\x80", false},
-        {"above U+10FFFF", "\xf4\x90\x80\x80", false},
-        {"lone continuation", "\x80", false},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        EXPECT_EQ(serpa::isWellFormedUtf8(c.text), c.utf8);
-    }
-}

@@ -1,6 +1,7 @@
 // Tests of module writing: package support modules, the header, write conditions and failures.
 #include "quirram/model/serpa/file.h"
 
+#include <algorithm>
 #include <chrono>
 #include <ctime>
 #include <filesystem>
@@ -323,47 +324,76 @@ TEST_F(FileWrite, FolderInPlaceOfTheModuleIsAFailure) {
     EXPECT_NE(err.find(root / "P9f12340000000000_3/datapoints/temp.py"), std::string::npos);
 }
 
-TEST_F(FileWrite, TheCodingLineSaysHowTheTextIsEncoded) {
-    // Language texts are Latin-1; names from Linux paths are UTF-8.
+TEST_F(FileWrite, TextsAndPathsReadAsTheCharactersTheyName) {
+    // The model's texts are 8-bit (Latin-1); a path is the file system's name, read as UTF-8
+    // when it is well-formed UTF-8, as 8-bit text otherwise.
     struct Case {
         const char* name;
-        const char* creator;
-        const char* coding;
+        const char* path;     // the set's name
+        const char* creator;  // a text of the model
+        const char* base;     // what python reads as the definition's name, in UTF-8
+        const char* folder;   // what the package's docstring holds of the path, in UTF-8
+        const char* doc;      // what the definition's doc ends with, in UTF-8
     };
     const Case cases[] = {
-        {"latin-1", "Temp\xe9rature", "latin-1"},
-        {"utf-8", "Temp\xc3\xa9rature", "utf-8"},
-        {"both: Latin-1 reads every byte", "Temp\xc3\xa9rature \xe9", "latin-1"},
+        {"ASCII", "/types/acme/acme.typ", "Made by hand", "acme", "/types/acme/", "Made by hand"},
+        {"Latin-1 text", "/types/acme/acme.typ", "Temp\xe9rature", "acme", "/types/acme/",
+         "Temp\xc3\xa9rature"},
+        {"8-bit text that is well-formed UTF-8", "/types/acme/acme.typ", "Temp\xc3\xa9rature",
+         "acme", "/types/acme/", "Temp\xc3\x83\xc2\xa9rature"},
+        {"UTF-8 path", "/types/caf\xc3\xa9/t\xc3\xabssaro.typ", "Made by hand", "t\xc3\xabssaro",
+         "/types/caf\xc3\xa9/", "Made by hand"},
+        {"UTF-8 path and Latin-1 text", "/types/caf\xc3\xa9/t\xc3\xabssaro.typ", "Temp\xe9rature",
+         "t\xc3\xabssaro", "/types/caf\xc3\xa9/", "Temp\xc3\xa9rature"},
+        {"8-bit path", "/types/caf\xe9/t\xebssaro.typ", "Made by hand", "t\xc3\xabssaro",
+         "/types/caf\xc3\xa9/", "Made by hand"},
+        {"path beyond Latin-1", "/types/\xe6\x97\xa5/x\xe6\x97\xa5.typ", "Made by hand", "x?",
+         "/types/?/", "Made by hand"},
+    };
+    auto hex = [](const std::string& text) {
+        std::string out;
+        for (unsigned char c : text) {
+            out += "0123456789abcdef"[c >> 4];
+            out += "0123456789abcdef"[c & 0xF];
+        }
+        return out;
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        FakeSet set = userSet();
+        FakeSet set("9F12345678000000", c.path, 3);
         set.creator = c.creator;
         std::string err;
         ASSERT_TRUE(write(set, "UNVT_temp", serpa::kWriteAlways, &err)) << err;
-        const std::string module = root / "P9f12340000000000_3/userdefined.py";
-        std::string definition = testsupport::readFile(module);
-        EXPECT_EQ(definition.rfind(std::string("\n# -*- coding: ") + c.coding + " -*-\n# ", 0), 0u)
-            << definition;
-        // python3 reads the creator back as the characters that were meant.
-        testsupport::writeFile(root / "expected.txt", c.creator);
-        EXPECT_EQ(testsupport::run({"python3", "-I", "-B", "-c",
-                                    "import ast, sys\n"
-                                    "tree = ast.parse(open(sys.argv[1], 'rb').read())\n"
-                                    "doc = [k.value.value for n in ast.walk(tree) "
-                                    "if isinstance(n, ast.Call) for k in n.keywords "
-                                    "if k.arg == 'doc'][0]\n"
-                                    "raw = open(sys.argv[2], 'rb').read()\n"
-                                    "want = raw.decode(sys.argv[3])\n"
-                                    "sys.exit(0 if doc.endswith(want) else 1)\n",
-                                    module, root / "expected.txt", c.coding}),
-                  0);
-        fs::remove(module);
+        const std::string definition = root / "P9f12340000000000_3/userdefined.py";
+        const std::string init = root / "P9f12340000000000_3/__init__.py";
+        // A module with bytes beyond ASCII says that they are Latin-1.
+        for (const std::string& module : {definition, init}) {
+            std::string text = testsupport::readFile(module);
+            bool high = std::any_of(text.begin(), text.end(),
+                                    [](char b) { return static_cast<unsigned char>(b) >= 0x80; });
+            EXPECT_EQ(text.rfind(high ? "\n# -*- coding: latin-1 -*-\n# " : "\n# Talvo ", 0), 0u)
+                << module;
+        }
+        // python3 reads the name, the path and the text as the characters they name.
+        EXPECT_EQ(
+            testsupport::run({"python3", "-I", "-B", "-c",
+                              "import ast, sys\n"
+                              "want = [bytes.fromhex(a).decode('utf-8') for a in sys.argv[3:]]\n"
+                              "tree = ast.parse(open(sys.argv[1], 'rb').read())\n"
+                              "kw = {k.arg: k.value.value for n in ast.walk(tree) "
+                              "if isinstance(n, ast.Call) for k in n.keywords "
+                              "if isinstance(k.value, ast.Constant)}\n"
+                              "doc = ast.get_docstring(ast.parse(open(sys.argv[2], 'rb').read()))\n"
+                              "print(ascii([kw['name'], doc, kw['doc']]), file=sys.stderr)\n"
+                              "sys.exit(0 if kw['name'] == want[0] and want[1] in doc and "
+                              "kw['doc'].endswith(want[2]) else 1)\n",
+                              definition, init, hex(c.base), hex(c.folder), hex(c.doc)}),
+            0);
+        fs::remove(definition);
+        fs::remove(init);
     }
     // Plain ASCII modules keep the header as it is.
     EXPECT_EQ(testsupport::readFile(path).substr(0, 3), "\n# ");
-    EXPECT_EQ(testsupport::readFile(root / "P9f12340000000000_3/__init__.py").find("coding"),
-              std::string::npos);
 }
 
 TEST(TestBlock, LevelsAreIndentChanges) {

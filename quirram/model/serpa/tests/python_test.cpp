@@ -172,3 +172,43 @@ TEST(GeneratedPython, HarnessReportsBrokenModules) {
     EXPECT_EQ(python.checkModules({{"good", "K"}, {"missing", "X"}, {"good", "Nothing"}}),
               (std::vector<std::string>{"missing", "good"}));
 }
+
+TEST(GeneratedPython, HarnessFindsNamesAndEntriesMadeTwice) {
+    if (!testsupport::PythonHarness::available()) {
+        GTEST_SKIP() << "python3 is not available";
+    }
+    struct Case {
+        const char* name;
+        const char* source;
+        std::vector<std::string> found;  // after "<path>: "
+    };
+    const Case cases[] = {
+        {"distinct", "import a\nimport a.b\nx = {'a': 1, 'b': 2}\n", {}},
+        {"class bound twice", "class K:\n    pass\nclass K:\n    pass\n", {"K"}},
+        {"field bound twice", "class K:\n    x = 1\n    x = property()\n", {"K.x"}},
+        {"display key twice", "x = {'a': 1, 'b': 2, 'a': 3}\n", {"{'a'}"}},
+        {"nested display", "x = [dict(p={'k': 1, 'k': 2})]\n", {"{'k'}"}},
+        {"entry twice",
+         "class K:\n    def __init__(self):\n        self.d['a'] = 1\n        self.d['b'] = 2\n"
+         "        self.d['a'] = 3\n",
+         {"K.__init__: self.d['a']"}},
+        {"one key, two dictionaries",
+         "class K:\n    def __init__(self):\n        self.d['a'] = 1\n        self.e['a'] = 2\n",
+         {}},
+        {"one key, two bodies",
+         "class K:\n    def __init__(self):\n        self.d['a'] = 1\n"
+         "    def again(self):\n        self.d['a'] = 2\n",
+         {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testsupport::TempDir root;
+        testsupport::PythonHarness python(root.path());
+        testsupport::writeFile(root / "m.py", c.source);
+        std::vector<std::string> expected;
+        for (const std::string& f : c.found) {
+            expected.push_back(root / "m.py" + ": " + f);
+        }
+        EXPECT_EQ(python.duplicateBindings(), expected);
+    }
+}

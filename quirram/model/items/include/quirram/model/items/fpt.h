@@ -219,6 +219,9 @@ public:
     bool IsInheriting() const { return inheriting_; }
     bool IsObsolete() const { return obsolete_; }
     bool IsHidden() const { return hidden_; }
+    /// Whether the profile gets a module with its class, which inheriting profiles can import:
+    /// false for a hidden one.
+    bool HasScriptClass() const { return !hidden_; }
     uint32_t GetPrincipal() const { return principal_; }
     const std::string& GetPrincipalName() const { return principalName_; }
     const CRscString& GetNameString() const { return nameString_; }

@@ -17,8 +17,4 @@ std::string escapeDocstring(std::string_view text);
 /// characters other than tab \xNN.
 std::string escapeStringLiteral(std::string_view text);
 
-/// True when the bytes are well-formed UTF-8 (no overlong form, surrogate or value above
-/// U+10FFFF); plain ASCII is.
-bool isWellFormedUtf8(std::string_view text);
-
 }  // namespace serpa
