@@ -6,6 +6,7 @@
 #include <limits>
 #include <memory>
 #include <new>
+#include <typeinfo>
 
 #include "c_number_text.h"
 #include "engine_locale.h"
@@ -789,16 +790,37 @@ iFmtCode fmtSpecFloatText::UnFormat(fmtDataCtrl& request) {
 // fmtSpecText
 
 fmtSpecText::fmtSpecText(const char* name, fmtTextList elements)
-    : fmtSpec(name), elements_(std::move(elements)) {}
+    : fmtSpec(name), elements_(std::move(elements)) {
+    PlanUnFormat();
+}
 
 fmtSpecText::fmtSpecText(const char* name, int32_t typeIndex, uint16_t, eNVTType,
                          fmtTextList elements)
     : fmtSpec(name), elements_(std::move(elements)) {
     SetTypeIndex(typeIndex);
+    PlanUnFormat();
 }
 
 fmtSpecText::fmtSpecText(const fmtSpecText& other)
-    : fmtSpec(other), elements_(CloneList(other.elements_)) {}
+    : fmtSpec(other), elements_(CloneList(other.elements_)) {
+    PlanUnFormat();
+}
+
+void fmtSpecText::PlanUnFormat() {
+    number_ = nullptr;
+    unit_ = nullptr;
+    const std::size_t n = elements_.size();
+    // Exactly these classes: a derived element may read otherwise.
+    auto is = [this](std::size_t i, const std::type_info& type) {
+        return elements_[i] != nullptr && typeid(*elements_[i]) == type;
+    };
+    if (n == 0 || n > 2 || !is(0, typeid(fmtTextFloat)) ||
+        (n == 2 && !is(1, typeid(fmtTextConst)))) {
+        return;
+    }
+    number_ = static_cast<fmtTextFloat*>(elements_[0].get());
+    unit_ = n == 2 ? static_cast<const fmtTextConst*>(elements_[1].get()) : nullptr;
+}
 
 std::unique_ptr<fmtSpec> fmtSpecText::Clone() const {
     return std::unique_ptr<fmtSpec>(new fmtSpecText(*this));
@@ -810,6 +832,17 @@ iFmtCode fmtSpecText::Format(fmtDataCtrl& request) {
 }
 
 iFmtCode fmtSpecText::UnFormat(fmtDataCtrl& request) {
+    if (number_ != nullptr) {
+        // Its failures come before it writes: no copy of the raw data to put back.
+        iFmtCode rc = number_->UnFormatWithUnit(request, unit_);
+        request.SetLookaheadSpecP(nullptr);
+        return rc;
+    }
+    return UnFormatKept(request);
+}
+
+// Apart, so that the usual list's path saves no registers for it.
+[[gnu::noinline]] iFmtCode fmtSpecText::UnFormatKept(fmtDataCtrl& request) {
     unsigned char* raw = request.GetRawDataP();
     int32_t len = request.GetRawDataLength();
     // The raw value as it was, on the stack for the sizes values have.

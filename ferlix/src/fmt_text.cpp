@@ -258,8 +258,8 @@ inline double ReadBefore(const char* input, std::string_view literal, char point
 // The number at the start of the input as ReadDouble reads it from TakeToLiteral's text. Read
 // from the whole input first: only a literal that begins inside what that read can end the
 // number sooner (a longer text never reads less), so the input is searched no further.
-double ReadToLiteral(const fmtDataCtrl& request, const char* text, std::size_t* used,
-                     bool* overflow) {
+[[gnu::always_inline]] inline double ReadToLiteral(const fmtDataCtrl& request, const char* text,
+                                                  std::size_t* used, bool* overflow) {
     const char point = ferlix::EngineLocaleSettings().DecimalPoint();
     double v = ferlix::ReadDoubleAt(text, point, used, overflow);
     const fmtText* next = request.GetLookaheadSpecP();
@@ -548,7 +548,8 @@ iFmtCode fmtTextFloat::Format(fmtDataCtrl& request, const fmtSpec* spec) {
     return FMT_OK;
 }
 
-iFmtCode fmtTextFloat::UnFormat(fmtDataCtrl& request) {
+// Inline in both callers: the list's usual element costs no call of its own.
+[[gnu::always_inline]] inline iFmtCode fmtTextFloat::UnFormatValue(fmtDataCtrl& request) {
     const char* input = Input(request);
     auto fail = [&](iFmtCode code) {
         TraceFailure(code, input);
@@ -612,6 +613,29 @@ iFmtCode fmtTextFloat::UnFormat(fmtDataCtrl& request) {
         return fail(rc);
     }
     Advance(request, used);
+    return FMT_OK;
+}
+
+iFmtCode fmtTextFloat::UnFormat(fmtDataCtrl& request) {
+    return UnFormatValue(request);
+}
+
+iFmtCode fmtTextFloat::UnFormatWithUnit(fmtDataCtrl& request, const fmtTextConst* unit) {
+    request.SetLookaheadSpecP(const_cast<fmtTextConst*>(unit));
+    if (iFmtCode rc = UnFormatValue(request); rc != FMT_OK) {
+        return rc;
+    }
+    if (unit != nullptr) {
+        request.SetLookaheadSpecP(nullptr);
+        // As fmtTextConst::UnFormat, without its call.
+        const char* input = Input(request);
+        const std::string& text = unit->Text();
+        std::size_t n = 0;
+        while (n < text.size() && input[n] != '\0' && input[n] == text[n]) {
+            ++n;
+        }
+        Advance(request, n);
+    }
     return FMT_OK;
 }
 

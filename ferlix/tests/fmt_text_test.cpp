@@ -3,6 +3,8 @@
 
 #include <cstring>
 #include <map>
+#include <random>
+#include <string>
 #include <vector>
 
 #include "comma_decimal_point.h"
@@ -293,6 +295,85 @@ TEST_F(TextTest, FloatEndsAtTheLiteralThatFollows) {
         double v = 0;
         ASSERT_EQ(ferlix::ReadRawReal(*f, raw.data(), 8, &v), FMT_OK);
         EXPECT_EQ(v, c.value);
+    }
+}
+
+// A spec of a number and at most a unit reads without its list walk: over many random texts it
+// reads what the walk of the same elements reads, and leaves the raw data whole on failure.
+TEST_F(TextTest, NumberAndUnitReadAsTheirList) {
+    struct Kind {
+        eNVTType base;
+        int16_t exponent;
+        double multiplier, adder;
+        bool range;
+    };
+    const Kind kinds[] = {
+        {NVT_FLOAT, 0, 0, 0, false},  {NVT_DOUBLE, 0, 0, 0, false}, {NVT_QUAD, -1, 0, 0, false},
+        {NVT_UQUAD, 0, 0, 0, true},   {NVT_LONG, -2, 0, 0, true},   {NVT_FLOAT, 0, 1.8, 32, true},
+        {NVT_CHAR, 0, 0, 0, false},   {NVT_ULONG, 1, 1.8, 32, false},
+    };
+    const char* units[] = {nullptr, " W", " C", "W", "e", "5", ".", " ", "\tC", "0x"};
+    const char* numbers[] = {"",      "0",     "-0",    "+12.5", "1e3",  "1E-3", "  7.25", "\t-3",
+                             "0x1A",  "-0x10", "inf",   "nan",   "1e400", "-1e-400", "65535",
+                             "1e10",  "4294967295",     "-2147483649", "abc",  ".5",  "5.",
+                             "- 1",   "1e",    "1e+",   "12,5",  "3.4e38", "3.5e38", "1.18e-38"};
+    const char* tails[] = {"", " W", " C", "W", "e2", "5", " ", "x", " Wx", "\tC"};
+    std::mt19937_64 random(31);
+    auto pick = [&random](const auto& list) {
+        return list[random() % (sizeof list / sizeof list[0])];
+    };
+    for (int i = 0; i < 20000; ++i) {
+        const Kind& k = pick(kinds);
+        const char* unit = pick(units);
+        std::string text = pick(numbers);
+        if (random() % 4 == 0) {
+            text += std::to_string(static_cast<int64_t>(random() % 2000001) - 1000000);
+        }
+        text += pick(tails);
+        const bool validate = random() % 3 != 0;
+        SCOPED_TRACE(text + " unit " + (unit != nullptr ? unit : "(none)") + " base " +
+                     std::to_string(k.base));
+
+        fmtTextList list;
+        list.push_back(Element<fmtTextFloat>(k.base, 1));
+        list.back()->SetScaleFactorExponent(k.exponent);
+        list.back()->SetMultiplier(k.multiplier);
+        list.back()->SetAdder(k.adder);
+        if (k.range) {
+            list.back()->SetMin(-1000);
+            list.back()->SetMax(60000);
+            list.back()->SetFlMin(-100);
+            list.back()->SetFlMax(100);
+        }
+        if (unit != nullptr) {
+            list.push_back(Const(unit));
+        }
+        fmtSpecText spec("usual", std::move(list));
+        spec.SetTypeSize(9);
+
+        const Bytes before = {0xA5, 1, 2, 3, 4, 5, 6, 7, 8};
+        Bytes fast = before;
+        fmtDataCtrl r(&spec, validate);
+        r.SetRawDataP(fast.data());
+        r.SetUnFormatStringP(text.c_str());
+        iFmtCode fastRc = spec.UnFormat(r);
+        std::size_t fastUsed = static_cast<std::size_t>(r.UnFormatStringP() - text.c_str());
+        EXPECT_EQ(r.GetLookaheadSpecP(), nullptr);
+
+        Bytes walked = before;
+        fmtDataCtrl w(&spec, validate);
+        w.SetRawDataP(walked.data());
+        w.SetUnFormatStringP(text.c_str());
+        iFmtCode walkRc = UnFormatList(spec.GetElements(), w);
+        std::size_t walkUsed = static_cast<std::size_t>(w.UnFormatStringP() - text.c_str());
+
+        ASSERT_EQ(fastRc, walkRc);
+        EXPECT_EQ(fastUsed, walkUsed);
+        EXPECT_EQ(fast, walked);
+        if (fastRc != FMT_OK) {
+            EXPECT_EQ(fast, before);
+            EXPECT_EQ(fastUsed, 0u);
+        }
     }
 }
 

@@ -251,5 +251,13 @@ public:
     void SetByteSwapFlag(bool swap) override;
 
 private:
+    /// Finds the usual list, a number and at most a unit, read without the list walk.
+    void PlanUnFormat();
+    /// UnFormat of any list: the raw data kept and put back on failure.
+    iFmtCode UnFormatKept(fmtDataCtrl& request);
+
     fmtTextList elements_;
+    // The list's elements when it is the usual list, else null: the list never changes.
+    fmtTextFloat* number_ = nullptr;
+    const fmtTextConst* unit_ = nullptr;
 };

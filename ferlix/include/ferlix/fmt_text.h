@@ -16,6 +16,7 @@
 
 class fmtSpec;
 class fmtText;
+class fmtTextConst;
 
 /// An owned list of elements, in order.
 using fmtTextList = std::vector<std::unique_ptr<fmtText>>;
@@ -118,6 +119,12 @@ public:
     iFmtCode UnFormat(fmtDataCtrl& request) override;
     iFmtCode ParseAsXML(fmtDataCtrl& request) override;
     iFmtCode BindTypeTree(fmtBindContext& context, uint32_t tree, int32_t typeIndex) override;
+    /// UnFormatList of the list {this, unit} (unit null: {this}) in one call. On failure the raw
+    /// data is untouched: nothing is written before the last check.
+    iFmtCode UnFormatWithUnit(fmtDataCtrl& request, const fmtTextConst* unit);
+
+private:
+    iFmtCode UnFormatValue(fmtDataCtrl& request);
 };
 
 /// "%c".
