@@ -812,7 +812,8 @@ void fmtSpecText::PlanUnFormat() {
     const std::size_t n = elements_.size();
     // Exactly these classes: a derived element may read otherwise.
     auto is = [this](std::size_t i, const std::type_info& type) {
-        return elements_[i] != nullptr && typeid(*elements_[i]) == type;
+        const fmtText* element = elements_[i].get();
+        return element != nullptr && typeid(*element) == type;
     };
     if (n == 0 || n > 2 || !is(0, typeid(fmtTextFloat)) ||
         (n == 2 && !is(1, typeid(fmtTextConst)))) {
