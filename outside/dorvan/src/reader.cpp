@@ -892,15 +892,12 @@ int64_t wallClockNs() {
     return static_cast<int64_t>(now.tv_sec) * 1000000000 + now.tv_nsec;
 }
 
-// Whether a stamp taken at an open that began at `openedNs` can stand for the bytes read then.
-// File times come from a clock that runs up to a tick behind the wall clock (whole seconds on
-// some file systems), so a write just before or during the read may leave the same stamp as a
-// later one; only a change clearly older than the open rules that out. Later writes, truncations
-// and replacements all move the change time.
+// Whether a stamp taken at an open that began at `openedNs` can stand for the bytes read then: a
+// write just before or during the read may leave the same stamp as a later one, so only a change
+// clearly older than the open rules that out. Later writes, truncations and replacements all move
+// the change time.
 bool settledStamp(const FileStamp& stamp, int64_t openedNs) {
-    const int64_t second = 1000000000;
-    const int64_t margin = stamp.ctimeNs % second == 0 ? 2 * second : second / 20;
-    return stamp.ctimeNs < openedNs - margin;
+    return platform::base::settledBefore(stamp.ctimeNs, openedNs);
 }
 
 }  // namespace
