@@ -5,6 +5,7 @@
 #include <libxml/parser.h>
 #include <libxml/tree.h>
 #include <libxml/uri.h>
+#include <libxml/xmlreader.h>
 #include <libxslt/documents.h>
 #include <libxslt/security.h>
 #include <libxslt/transform.h>
@@ -253,6 +254,34 @@ std::string StylesheetHref(xmlDoc* doc) {
     return "";
 }
 
+// The stylesheet address of the report file's "xml-stylesheet" instruction, read from its
+// prolog alone: a report for remote templates needs no page, and parsing the whole file only to
+// learn that would cost as much as writing it. Empty when the prolog cannot be read or names no
+// stylesheet; the whole parse then says why.
+std::string PrologStylesheetHref(const std::string& reportPath) {
+    struct ReaderFree {
+        void operator()(xmlTextReader* reader) const { xmlFreeTextReader(reader); }
+    };
+    std::unique_ptr<xmlTextReader, ReaderFree> reader(
+        xmlReaderForFile(reportPath.c_str(), nullptr, kParseOptions));
+    if (!reader) {
+        return "";
+    }
+    while (xmlTextReaderRead(reader.get()) == 1) {
+        const int type = xmlTextReaderNodeType(reader.get());
+        if (type == XML_READER_TYPE_ELEMENT) {
+            break;
+        }
+        const xmlChar* name = xmlTextReaderConstName(reader.get());
+        const xmlChar* value = xmlTextReaderConstValue(reader.get());
+        if (type == XML_READER_TYPE_PROCESSING_INSTRUCTION && name != nullptr &&
+            xmlStrcmp(name, X("xml-stylesheet")) == 0 && value != nullptr) {
+            return PseudoAttribute(C(value), "href");
+        }
+    }
+    return "";
+}
+
 // The local path of a stylesheet address, or empty for a remote one. Entities in the
 // instruction's text are not expanded by the parser: the report writer writes none.
 std::string LocalStylesheet(const std::string& href, const std::string& reportFolder) {
@@ -447,6 +476,12 @@ PageResult RenderReportPage(const std::string& reportPath, std::string* err) {
     std::lock_guard<std::mutex> lock(renderer.Mutex());
     Messages messages;
     const std::string folder = FolderOf(reportPath);
+    const std::string prologHref = PrologStylesheetHref(reportPath);
+    if (!prologHref.empty() && LocalStylesheet(prologHref, folder).empty()) {
+        // The browser takes remote templates itself; an old page would show an old report.
+        ::unlink(ReportPagePath(reportPath).c_str());
+        return PageResult::NotRendered;
+    }
 
     DocPtr doc(xmlReadFile(reportPath.c_str(), nullptr, kParseOptions));
     if (!doc || xmlDocGetRootElement(doc.get()) == nullptr) {

@@ -25,6 +25,11 @@ std::string Report(const std::string& stylesheet, const std::string& base,
            items + "</vesk>\r\n";
 }
 
+// A report file cut short inside its root element.
+std::string Cut(const std::string& report) {
+    return report.substr(0, report.find("<items>") + 3);
+}
+
 class ReportPage : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -86,10 +91,15 @@ TEST_F(ReportPage, RemoteTemplatesRenderNothingAndLeaveNoOldPage) {
     for (const char* href : {"http://templates.example.invalid/index.xsl",
                              "https://templates.example.invalid/index.xsl"}) {
         SCOPED_TRACE(href);
-        testsupport::writeFile(report, Report(href, output.path()));
-        std::string err;
-        EXPECT_EQ(quirram::RenderReportPage(report, &err), quirram::PageResult::NotRendered);
-        EXPECT_FALSE(fs::exists(folder + "/nvs.html"));
+        // Only the prolog tells: a body the browser would stumble over is the browser's.
+        for (const std::string& body :
+             {Report(href, output.path()), Cut(Report(href, output.path()))}) {
+            testsupport::writeFile(folder + "/nvs.html", "old");
+            testsupport::writeFile(report, body);
+            std::string err;
+            EXPECT_EQ(quirram::RenderReportPage(report, &err), quirram::PageResult::NotRendered);
+            EXPECT_FALSE(fs::exists(folder + "/nvs.html"));
+        }
     }
 }
 
@@ -105,6 +115,8 @@ TEST_F(ReportPage, APageThatCannotBeRenderedSaysWhy) {
         {"not a stylesheet", Report(drf::FileUrl(report), output.path()), "is not valid XSLT"},
         {"no instruction", "<vesk/>", "it names no stylesheet"},
         {"not XML", "<vesk><items>", "Premature end of data"},
+        {"cut after a local stylesheet's instruction", Cut(Report(stylesheet, output.path())),
+         "it cannot be read"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
