@@ -289,7 +289,7 @@ std::string LocalStylesheet(const std::string& href, const std::string& reportFo
         XmlPtr<char> path(xmlURIUnescapeString(href.c_str() + 7, 0, nullptr));
         return path ? path.get() : "";
     }
-    if (href.find("://") != std::string::npos) {
+    if (!HasReportPage(href)) {
         return "";
     }
     if (!href.empty() && href[0] == '/') {
@@ -461,6 +461,10 @@ private:
 
 }  // namespace
 
+bool HasReportPage(const std::string& href) {
+    return href.rfind("file://", 0) == 0 || href.find("://") == std::string::npos;
+}
+
 std::string ReportPagePath(const std::string& reportPath) {
     size_t slash = reportPath.rfind('/');
     size_t dot = reportPath.rfind('.');
@@ -477,7 +481,7 @@ PageResult RenderReportPage(const std::string& reportPath, std::string* err) {
     Messages messages;
     const std::string folder = FolderOf(reportPath);
     const std::string prologHref = PrologStylesheetHref(reportPath);
-    if (!prologHref.empty() && LocalStylesheet(prologHref, folder).empty()) {
+    if (!prologHref.empty() && !HasReportPage(prologHref)) {
         // The browser takes remote templates itself; an old page would show an old report.
         ::unlink(ReportPagePath(reportPath).c_str());
         return PageResult::NotRendered;

@@ -1,6 +1,7 @@
 // The report files of a resource file set: the four XML files, usage hints, script modules and
 // the set's section of the root index page.
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <utility>
 
@@ -34,8 +35,13 @@ bool FileExists(const std::string& path) {
 }
 
 // The report file's page beside it, for a browser that opens it from disk. A page that cannot
-// be rendered says why in itself; the report file stands all the same.
-void RenderPage(const std::string& path) {
+// be rendered says why in itself; the report file stands all the same. A report for remote
+// templates gets none, and an old page would show an old report.
+void RenderPage(const std::string& path, const std::string& stylesheet) {
+    if (!quirram::HasReportPage(stylesheet)) {
+        ::unlink(quirram::ReportPagePath(path).c_str());
+        return;
+    }
     std::string err;
     if (quirram::RenderReportPage(path, &err) == quirram::PageResult::Failed) {
         quirram::Log(1, "Warning: %s", err);
@@ -78,11 +84,15 @@ bool CSet::ReportKind(uint32_t kind, int mode, std::string* err) {
     return true;
 }
 
+std::string CSet::StylesheetHref() const {
+    return templates_ + "/" + rootTransformation_;
+}
+
 bool CSet::WriteControlHeader(xml::CXml& document, const std::string& fileName,
                               const std::string& title, const CRscFile& header,
                               xml::CElement& strings) {
     xml::CProcessing stylesheet("xml-stylesheet");
-    stylesheet.AddAttribute(xml::CAttribute("href", templates_ + "/" + rootTransformation_));
+    stylesheet.AddAttribute(xml::CAttribute("href", StylesheetHref()));
     stylesheet.AddAttribute(xml::CAttribute("type", "text/xsl"));
     document.AddProcessing(std::move(stylesheet));
     document.SetBaseline(-1);
@@ -137,7 +147,7 @@ bool CSet::ReportXml(const ItemKindInfo& info, std::string* err) {
     }
     // The hints file first: the page shows its hints.
     bool ok = CreateUsageHints(err);
-    RenderPage(folder + "/" + info.fileName);
+    RenderPage(folder + "/" + info.fileName, StylesheetHref());
     return ok;
 }
 

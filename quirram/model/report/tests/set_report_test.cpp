@@ -150,6 +150,22 @@ TEST_F(SetReport, APageThatCannotBeRenderedIsAWarning) {
         std::string::npos);
 }
 
+TEST_F(SetReport, RemoteTemplatesLeaveNoPageOfAnEarlierReport) {
+    std::string err;
+    ASSERT_TRUE(RunCatalog(&err)) << err;
+    drf::CSet* set = catalog.FindSet("a&b 80:01:23:00:00:00:00:00-3");
+    ASSERT_NE(set, nullptr);
+    const std::string page = set->GetReportFolder() + "/nvs.html";
+    ASSERT_TRUE(std::filesystem::exists(page));
+    prefs.SetUseLocalTemplates(false);
+    prefs.SetRemoteTemplatesHref("http://templates.example.invalid/zmp");
+    ASSERT_TRUE(RunCatalog(&err)) << err;
+    EXPECT_FALSE(std::filesystem::exists(page));
+    EXPECT_NE(testsupport::readFile(set->GetReportFolder() + "/nvs.xml")
+                  .find("href=\"http://templates.example.invalid/zmp/"),
+              std::string::npos);
+}
+
 TEST_F(SetReport, ScriptModeSkipsItemsTheActionsLeaveOut) {
     drf::CSet* set = catalog.FindSet("a&b 80:01:23:00:00:00:00:00-3");
     ASSERT_NE(set, nullptr);

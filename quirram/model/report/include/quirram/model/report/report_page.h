@@ -15,6 +15,10 @@ enum class PageResult {
 /// The page of a report file: the same path with ".html" for its ".xml" ending (or added).
 std::string ReportPagePath(const std::string& reportPath);
 
+/// Whether a report file whose "xml-stylesheet" instruction names `href` gets a page: one
+/// with a remote address gets none, since the browser takes remote templates itself.
+bool HasReportPage(const std::string& href);
+
 /// Renders the report file at `reportPath` to its page through the stylesheet that its
 /// "xml-stylesheet" instruction names, with the set's "usage.xml" beside it put in as
 /// /vesk/usage. References to other report files point at their pages, and the page links back

@@ -165,6 +165,8 @@ public:
     bool ReportFpts(int mode, std::string* err);
     /// The report of one kind, as the four above.
     bool ReportKind(uint32_t kind, int mode, std::string* err);
+    /// The address of the stylesheet that the report files name.
+    std::string StylesheetHref() const;
     /// The stylesheet instruction and the "control" element of a report file; the header's
     /// strings go to `strings`. Answers what the header file's write answers.
     bool WriteControlHeader(xml::CXml& document, const std::string& fileName,
