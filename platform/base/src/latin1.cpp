@@ -109,6 +109,14 @@ bool isUtf8(std::string_view text) {
 }
 
 std::string fileNameToText(std::string_view name) {
+    // Most names are ASCII, which either reading leaves as it is.
+    bool ascii = true;
+    for (char c : name) {
+        ascii = ascii && static_cast<unsigned char>(c) < 0x80;
+    }
+    if (ascii) {
+        return std::string(name);
+    }
     return isUtf8(name) ? utf8ToLatin1(name) : std::string(name);
 }
 
