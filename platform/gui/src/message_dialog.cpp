@@ -1,7 +1,11 @@
 // The message box that shows its caption whole.
 #include "platform/gui/message_dialog.h"
 
+#include <algorithm>
+
+#include <wx/display.h>
 #include <wx/sizer.h>
+#include <wx/stattext.h>
 
 #include "platform/gui/gui.h"
 
@@ -15,9 +19,28 @@ int MessageDialog::ShowModal() {
     if (!created_) {
         created_ = true;
         DoCreateMsgdialog();
+        wrapLongLines();
     }
     // The dialog's own show: the generic box would lay itself out again.
     return wxDialog::ShowModal();
+}
+
+void MessageDialog::wrapLongLines() {
+    // The generic box puts each line of its text on one row however long: a path with the
+    // reason it failed ran off the screen. Lines wrap to half the screen's width.
+    const int width = std::max(wxDisplay(this).GetClientArea().GetWidth() / 2, FromDIP(300));
+    bool wrapped = false;
+    for (wxWindow* child : GetChildren()) {
+        auto* line = dynamic_cast<wxStaticText*>(child);
+        if (line != nullptr && line->GetBestSize().x > width) {
+            line->Wrap(width);
+            wrapped = true;
+        }
+    }
+    if (wrapped && GetSizer() != nullptr) {
+        GetSizer()->SetSizeHints(this);
+        Centre(wxBOTH | wxCENTER_FRAME);
+    }
 }
 
 void MessageDialog::AddMessageDialogDetails(wxSizer* sizer) {

@@ -1,4 +1,6 @@
 // Tests of message boxes, placement, help requests and control lookup on a display.
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 #include <wx/button.h>
@@ -40,8 +42,14 @@ TEST(MessageBoxes, ReachTheHandlerWithIdTextAndCaption) {
 // Reads what the toolkit's message box shows, then answers it.
 class ReadBox : public wxExpectModalBase<wxDialog, ReadBox> {
 public:
-    ReadBox(int answer, int* width, int* titleWidth, wxString* title, wxString* text)
-        : answer_(answer), width_(width), titleWidth_(titleWidth), title_(title), text_(text) {}
+    ReadBox(int answer, int* width, int* titleWidth, wxString* title, wxString* text,
+            int* widestLine = nullptr)
+        : answer_(answer),
+          width_(width),
+          titleWidth_(titleWidth),
+          title_(title),
+          text_(text),
+          widestLine_(widestLine) {}
 
 protected:
     int OnInvoked(wxDialog* dlg) const override {
@@ -52,6 +60,9 @@ protected:
         for (wxWindow* child : children) {
             if (auto* label = dynamic_cast<wxStaticText*>(child)) {
                 *text_ += label->GetLabelText();
+                if (widestLine_ != nullptr) {
+                    *widestLine_ = std::max(*widestLine_, label->GetBestSize().x);
+                }
             }
         }
         return answer_;
@@ -63,6 +74,7 @@ private:
     int* titleWidth_;
     wxString* title_;
     wxString* text_;
+    int* widestLine_;
 };
 
 TEST(MessageBoxes, AShortTextKeepsTheCaptionWhole) {
@@ -95,6 +107,41 @@ TEST(MessageBoxes, AShortTextKeepsTheCaptionWhole) {
         EXPECT_NE(text.Find(wxString::FromUTF8(c.shown)), wxNOT_FOUND) << text;
     }
     setMessageBoxCaption("");
+}
+
+TEST(MessageBoxes, ALongTextWrapsToFitTheScreen) {
+    const std::string reason =
+        "Failure converting file stdtypes.fpt to version 1: Access denied. [BDO]\nThe key that "
+        "opens standard resources for writing could not be created: the folder for volatile "
+        "keys /tmp/walk/volatile is refused: it is not private to this user (it must be a folder "
+        "of this user with mode 0700, and under /tmp so must the folder above it); set "
+        "MIRABUS_REGISTRY_VOLATILE to such a folder";
+    struct Case {
+        const char* name;
+        std::string text;
+    } cases[] = {
+        {"a reason with blanks", reason},
+        {"a path without a blank", "Cannot open /" + std::string(300, 'a') + "/usage.xml"},
+    };
+    const int screen = wxDisplay(0u).GetClientArea().GetWidth();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        int width = 0, titleWidth = 0, widestLine = 0;
+        wxString title, text;
+        wxTEST_DIALOG(messageBox(c.text, wxOK | wxICON_WARNING),
+                      ReadBox(wxID_OK, &width, &titleWidth, &title, &text, &widestLine));
+        // The toolkit keeps the box on the screen and cut the lines that did not fit.
+        EXPECT_LE(width, screen);
+        EXPECT_LE(widestLine, screen / 2);
+        // Every character is there, in order (the box's lines are read without what stood
+        // between them).
+        auto words = [](wxString s) {
+            s.Replace("\n", "");
+            s.Replace(" ", "");
+            return s;
+        };
+        EXPECT_EQ(words(text), words(toWx(c.text)));
+    }
 }
 
 TEST(MessageBoxes, RecorderRestoresThePreviousHandler) {

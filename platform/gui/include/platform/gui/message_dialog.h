@@ -8,8 +8,9 @@
 
 namespace platform::gui {
 
-/// A message box as wxMessageDialog takes it, at least as wide as its caption needs: the
-/// toolkit sizes a box to its text alone, and a short text cut the caption.
+/// A message box as wxMessageDialog takes it, at least as wide as its caption needs (the
+/// toolkit sizes a box to its text alone, and a short text cut the caption) and with its long
+/// lines wrapped to half the screen's width, so that it fits on the screen.
 class MessageDialog : public wxGenericMessageDialog {
 public:
     MessageDialog(wxWindow* parent, const wxString& message, const wxString& caption,
@@ -22,6 +23,8 @@ protected:
     void AddMessageDialogDetails(wxSizer* sizer) override;
 
 private:
+    void wrapLongLines();
+
     bool created_ = false;
 };
 
