@@ -317,9 +317,15 @@ bool CResourceConverter::ConvertToFolder(const CResourceFile& file, bool purge,
             return false;
         }
     }
+    // The format file that goes with a type file; removed again when the conversion fails and
+    // the output folder had none.
+    std::string newFormatTarget;
     if (file.Kind() == kKindType) {
         const std::string format = file.Folder() + "/" + file.BaseName() + ".fmt";
         const std::string formatTarget = outputFolder + "/" + file.BaseName() + ".fmt";
+        if (!fileExists(formatTarget)) {
+            newFormatTarget = formatTarget;
+        }
         if (!CUtil::CopyFile(format, formatTarget, &code)) {
             *error = CUtil::FormatId(154, format.c_str(), formatTarget.c_str(),
                                      CUtil::SystemErrorText(code).c_str());
@@ -343,6 +349,9 @@ bool CResourceConverter::ConvertToFolder(const CResourceFile& file, bool purge,
         // A file the user agreed to overwrite stays as it was when the conversion failed.
         if (!existed) {
             ::unlink(target.c_str());
+        }
+        if (!newFormatTarget.empty()) {
+            ::unlink(newFormatTarget.c_str());
         }
         ok = false;
     }

@@ -395,6 +395,34 @@ TEST_F(ConverterTest, FailedOutputConversionRemovesNewTargetKeepsOldOne) {
     EXPECT_EQ(readFile(out / "abc.eng"), "v2\nenglish");
 }
 
+TEST_F(ConverterTest, FailedTypeConversionToAFolderLeavesNoNewFormatFile) {
+    const fs::path out = registry_.MirabusPath() / "out";
+    struct Case {
+        const char* name;
+        bool formatsBefore;  // the output folder held abc.fmt already
+    } cases[] = {
+        {"new format file", false},
+        {"format file that was there", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(out);
+        fs::create_directories(out);
+        if (c.formatsBefore) {
+            writeFile(out / "abc.fmt", "old formats");
+        }
+        api_.failAt["ConvertFile"] = {1, 12};
+        api_.calls.clear();
+        CResourceConverter converter = Scanned();
+        converter.BeginRun();
+        std::string error;
+        EXPECT_FALSE(converter.ConvertKind(kKindType, false, false, out.string(),
+                                           converter.Sets()[0], 2, &error));
+        EXPECT_FALSE(fs::exists(out / "abc.typ"));
+        EXPECT_EQ(fs::exists(out / "abc.fmt"), c.formatsBefore);
+    }
+}
+
 TEST(UtilTest, CreateFolderPath) {
     const fs::path root = fs::temp_directory_path() / ("brindo-util-" + std::to_string(::getpid()));
     fs::remove_all(root);
