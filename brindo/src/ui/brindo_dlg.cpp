@@ -8,6 +8,7 @@
 #include <wx/checkbox.h>
 #include <wx/choice.h>
 #include <wx/iconbndl.h>
+#include <wx/settings.h>
 #include <wx/sizer.h>
 #include <wx/statbox.h>
 #include <wx/stattext.h>
@@ -25,9 +26,16 @@ wxString label(unsigned id) {
     return platform::gui::toWx(CUtil::LoadString(id));
 }
 
+// A field the user cannot type into wears the window's face, not an edit's white: GTK draws an
+// enabled read-only edit as if it took input.
+wxTextCtrl* showReadOnly(wxTextCtrl* edit) {
+    edit->SetBackgroundColour(wxSystemSettings::GetColour(wxSYS_COLOUR_BTNFACE));
+    return edit;
+}
+
 wxTextCtrl* readOnlyEdit(wxWindow* parent, int id) {
-    auto* edit =
-        new wxTextCtrl(parent, id, wxEmptyString, wxDefaultPosition, wxDefaultSize, wxTE_READONLY);
+    auto* edit = showReadOnly(
+        new wxTextCtrl(parent, id, wxEmptyString, wxDefaultPosition, wxDefaultSize, wxTE_READONLY));
     edit->Disable();
     return edit;
 }
@@ -90,8 +98,8 @@ CBrindoDlg::CBrindoDlg(wxWindow* parent, CBrindoDlgModel& model)
         view.version = new wxChoice(area, s.version);
         grid->Add(view.version, 1, wxEXPAND);
         auto* latestLabel = new wxStaticText(area, s.latestLabel, label(149));
-        view.latest = new wxTextCtrl(area, s.latest, wxEmptyString, wxDefaultPosition,
-                                     wxDefaultSize, wxTE_READONLY);
+        view.latest = showReadOnly(new wxTextCtrl(area, s.latest, wxEmptyString, wxDefaultPosition,
+                                                  wxDefaultSize, wxTE_READONLY));
         latestLabel->Hide();
         view.latest->Hide();
         if (i == 2) {
@@ -127,8 +135,9 @@ CBrindoDlg::CBrindoDlg(wxWindow* parent, CBrindoDlgModel& model)
     buttons->Add(new wxButton(this, IDC_EXIT, label(148)));
     top->Add(buttons, 0, wxALIGN_RIGHT | wxLEFT | wxRIGHT | wxBOTTOM, 8);
     // Two wrapping lines: a failure that names a file and its reason is shown whole too.
-    status_ = new wxTextCtrl(this, IDC_STATUS, wxEmptyString, wxDefaultPosition, wxDefaultSize,
-                             wxTE_READONLY | wxTE_MULTILINE | wxTE_WORDWRAP | wxTE_NO_VSCROLL);
+    status_ = showReadOnly(
+        new wxTextCtrl(this, IDC_STATUS, wxEmptyString, wxDefaultPosition, wxDefaultSize,
+                       wxTE_READONLY | wxTE_MULTILINE | wxTE_WORDWRAP | wxTE_NO_VSCROLL));
     status_->SetMinSize(wxSize(-1, 2 * status_->GetCharHeight() + 12));
     top->Add(status_, 0, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 8);
     SizeForTexts();

@@ -4,6 +4,7 @@
 #include <wx/button.h>
 #include <wx/checkbox.h>
 #include <wx/choice.h>
+#include <wx/settings.h>
 #include <wx/testing.h>
 #include <wx/textctrl.h>
 
@@ -84,6 +85,21 @@ TEST_F(DialogTest, ControlsCarryTheirIdsAndFollowTheModel) {
     EXPECT_FALSE(control<wxTextCtrl>(&dialog, IDC_OUTPUT)->IsEnabled());
     EXPECT_FALSE(control<wxButton>(&dialog, IDC_BROWSE)->IsEnabled());
     EXPECT_EQ(control<wxTextCtrl>(&dialog, IDC_STATUS)->GetValue(), "Ok.");
+}
+
+TEST_F(DialogTest, FieldsThatTakeNoInputDoNotLookLikeEdits) {
+    ASSERT_TRUE(model_.Reload());
+    CBrindoDlg dialog(nullptr, model_);
+    toggle(&dialog, IDC_TYPE_CONVERT, true);
+    const wxColour edit = control<wxTextCtrl>(&dialog, IDC_OUTPUT)->GetBackgroundColour();
+    for (int id : {IDC_TYPE_CURRENT, IDC_FPT_CURRENT, IDC_LANG_CURRENT, IDC_STATUS}) {
+        auto* field = control<wxTextCtrl>(&dialog, id);
+        EXPECT_FALSE(field->IsEditable()) << id;
+        EXPECT_NE(field->GetBackgroundColour(), edit) << id;
+        EXPECT_EQ(field->GetBackgroundColour(), wxSystemSettings::GetColour(wxSYS_COLOUR_BTNFACE))
+            << id;
+    }
+    EXPECT_TRUE(control<wxTextCtrl>(&dialog, IDC_TYPE_CURRENT)->IsEnabled());
 }
 
 TEST_F(DialogTest, LabelsComeFromTheStringTableUnderTheirIds) {
