@@ -193,9 +193,14 @@ bool isDerivedPath(uint32_t kind, const std::string& path, const std::string& na
     }
     std::string_view stem = std::string_view(path).substr(0, extensionStart(path));
     std::string_view given(name);
-    return given.size() == stem.size() + extension.size() &&
-           platform::base::equalsNoCase(given.substr(0, stem.size()), stem) &&
-           platform::base::equalsNoCase(given.substr(stem.size()), extension);
+    if (given.size() != stem.size() + extension.size()) {
+        return false;
+    }
+    std::string_view givenStem = given.substr(0, stem.size());
+    std::string_view givenExtension = given.substr(stem.size());
+    // Most asks spell the path as the file was opened; only the others fold case.
+    return (givenStem == stem || platform::base::equalsNoCase(givenStem, stem)) &&
+           (givenExtension == extension || platform::base::equalsNoCase(givenExtension, extension));
 }
 
 }  // namespace
