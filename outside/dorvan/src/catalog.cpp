@@ -10,6 +10,9 @@
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <list>
+#include <memory>
+#include <mutex>
 #include <pugixml.hpp>
 #include <string_view>
 #include <unordered_map>
@@ -160,8 +163,15 @@ void Catalog::indexKinds() {
 
 namespace {
 
-VeskErrorCode readCatalogList(const std::string& content, const std::string& folder, bool canonical,
-                              Catalog& cat) {
+// What a catalog's text lists, checked, before its folders are resolved on the disk: the
+// files carry their names and folder numbers, not yet their paths.
+struct CatalogList {
+    std::vector<std::string> folderTexts;
+    bool implicitFolder = false;  // no folder listed: the catalog's own folder stands for it
+    std::vector<CatalogFile> files;
+};
+
+VeskErrorCode readList(const std::string& content, CatalogList& list) {
     pugi::xml_document xml;
     if (VeskErrorCode rc = parseXml(content, xml))
         return rc;
@@ -172,23 +182,17 @@ VeskErrorCode readCatalogList(const std::string& content, const std::string& fol
     if (!parseVersion(root.attribute("version").value(), 255, 255, major, minor) ||
         major < kCatalogFormatMin || major > kCatalogFormatMax)
         return VESK_ERR_WRONG_VERSION;
-    cat.folder = folder;
-    cat.folderTexts.clear();
-    cat.folders.clear();
-    cat.files.clear();
-    FolderResolver folders(folder, canonical);
     for (pugi::xml_node f : root.children("folder")) {
         std::string text = f.attribute("path").value();
         if (text.empty())
             return VESK_ERR_BAD_CHECKSUM;
-        cat.folderTexts.push_back(text);
-        cat.folders.push_back(folders.resolve(text));
-        if (cat.folders.size() > 65535)
+        list.folderTexts.push_back(std::move(text));
+        if (list.folderTexts.size() > 65535)
             return VESK_ERR_BAD_CHECKSUM;
     }
-    if (cat.folders.empty()) {
-        cat.folderTexts.push_back(".");
-        cat.folders.push_back(folder);
+    if (list.folderTexts.empty()) {
+        list.folderTexts.push_back(".");
+        list.implicitFolder = true;
     }
     for (pugi::xml_node f : root.children("file")) {
         CatalogFile e;
@@ -197,7 +201,8 @@ VeskErrorCode readCatalogList(const std::string& content, const std::string& fol
         auto pid = parseProgramId(f.attribute("pid").value());
         auto scope = parseUnsigned(f.attribute("scope").value(), 6);
         uint32_t ma = 0, mi = 0;
-        if (!kind || *kind < 2 || !dir || *dir < 1 || *dir > cat.folders.size() || !pid || !scope)
+        if (!kind || *kind < 2 || !dir || *dir < 1 || *dir > list.folderTexts.size() || !pid ||
+            !scope)
             return VESK_ERR_BAD_CHECKSUM;
         if (f.attribute("data") && !parseVersion(f.attribute("data").value(), 65535, 255, ma, mi))
             return VESK_ERR_BAD_CHECKSUM;
@@ -209,16 +214,104 @@ VeskErrorCode readCatalogList(const std::string& content, const std::string& fol
         e.name = f.attribute("name").value();
         if (e.name.empty() || e.name.find('/') != std::string::npos)
             return VESK_ERR_BAD_CHECKSUM;
-        e.path = cat.folders[e.folder - 1] + "/" + e.name;
         e.pid = *pid;
         e.scope = static_cast<uint8_t>(*scope);
         e.dataMajor = static_cast<uint16_t>(ma);
         e.dataMinor = static_cast<uint8_t>(mi);
         e.mtime = static_cast<uint32_t>(*mtime);
-        cat.files.push_back(std::move(e));
-        if (cat.files.size() > kMaxCatalogFiles)
+        list.files.push_back(std::move(e));
+        if (list.files.size() > kMaxCatalogFiles)
             return VESK_ERR_BAD_CHECKSUM;
     }
+    return VESK_OK;
+}
+
+// The catalog of `folder` from a checked list: its folders resolved on the disk as they stand
+// now, and the paths of its files made from them.
+void resolveList(const CatalogList& list, const std::string& folder, bool canonical, Catalog& cat) {
+    cat.folder = folder;
+    cat.folderTexts = list.folderTexts;
+    cat.folders.clear();
+    if (list.implicitFolder) {
+        cat.folders.push_back(folder);
+    } else {
+        FolderResolver folders(folder, canonical);
+        for (const std::string& text : list.folderTexts)
+            cat.folders.push_back(folders.resolve(text));
+    }
+    cat.files = list.files;
+    for (CatalogFile& e : cat.files) {
+        const std::string& in = cat.folders[e.folder - 1];
+        e.path.reserve(in.size() + 1 + e.name.size());
+        e.path.append(in).append(1, '/').append(e.name);
+    }
+}
+
+// A catalog whose text did not read: its folder and nothing listed.
+VeskErrorCode unread(VeskErrorCode rc, const std::string& folder, Catalog& cat) {
+    cat.folder = folder;
+    cat.folderTexts.clear();
+    cat.folders.clear();
+    cat.files.clear();
+    return rc;
+}
+
+VeskErrorCode readCatalogList(const std::string& content, const std::string& folder, bool canonical,
+                              Catalog& cat) {
+    CatalogList list;
+    if (VeskErrorCode rc = readList(content, list))
+        return unread(rc, folder, cat);
+    resolveList(list, folder, canonical, cat);
+    return VESK_OK;
+}
+
+// The lists of the catalogs read lately, by the very bytes they were read from: the catalog
+// of a folder is opened by several parts of one run, and each open reads the file again, so
+// only an unchanged text is taken from here. Failures are not kept.
+class SharedLists {
+public:
+    std::shared_ptr<const CatalogList> find(const std::string& content) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        for (auto it = entries_.begin(); it != entries_.end(); ++it) {
+            if (it->first == content) {
+                entries_.splice(entries_.begin(), entries_, it);
+                return entries_.front().second;
+            }
+        }
+        return nullptr;
+    }
+    void keep(const std::string& content, std::shared_ptr<const CatalogList> list) {
+        if (content.size() > kKeptBytesMax)
+            return;
+        std::lock_guard<std::mutex> lock(mutex_);
+        entries_.emplace_front(content, std::move(list));
+        if (entries_.size() > kKeptMax)
+            entries_.pop_back();
+    }
+
+private:
+    static constexpr size_t kKeptMax = 4;
+    static constexpr size_t kKeptBytesMax = size_t{4} << 20;
+    std::mutex mutex_;
+    std::list<std::pair<std::string, std::shared_ptr<const CatalogList>>> entries_;
+};
+
+SharedLists& sharedLists() {
+    static SharedLists* lists = new SharedLists;  // outlives every static user
+    return *lists;
+}
+
+VeskErrorCode readSharedCatalogList(const std::string& content, const std::string& folder,
+                                    bool canonical, Catalog& cat) {
+    std::shared_ptr<const CatalogList> list = sharedLists().find(content);
+    if (!list) {
+        auto made = std::make_shared<CatalogList>();
+        if (VeskErrorCode rc = readList(content, *made))
+            return unread(rc, folder, cat);
+        sharedLists().keep(content, made);
+        list = std::move(made);
+    }
+    resolveList(*list, folder, canonical, cat);
     return VESK_OK;
 }
 
@@ -262,7 +355,9 @@ VeskErrorCode openCatalog(const std::string& given, uint8_t mode, Catalog& cat) 
     std::string content;
     if (VeskErrorCode rc = readFile(folder + "/" + name, content))
         return rc;
-    return parseCatalog(content, folder, canonical, cat);
+    VeskErrorCode rc = readSharedCatalogList(content, folder, canonical, cat);
+    cat.indexKinds();
+    return rc;
 }
 
 VeskErrorCode refreshCatalog(Catalog& cat) {

@@ -430,6 +430,40 @@ VeskErrorCode TreeReader::read(const pugi::xml_node& el, Node& node, int depth) 
     return VESK_OK;
 }
 
+// A head's stamp as the library writes it, "YYYY-MM-DD hh:mm:ss": read without the scanner,
+// which costs more than the rest of the head.
+bool exactStamp(const char* text, unsigned& y, unsigned& mo, unsigned& d, unsigned& hh,
+                unsigned& mm, unsigned& ss) {
+    static constexpr char kShape[] = "0000-00-00 00:00:00";
+    for (size_t i = 0; i < sizeof kShape - 1; ++i) {
+        const bool digit = text[i] >= '0' && text[i] <= '9';
+        if (kShape[i] == '0' ? !digit : text[i] != kShape[i])
+            return false;
+    }
+    if (text[sizeof kShape - 1] != '\0')
+        return false;
+    auto number = [&](size_t at, size_t width) {
+        unsigned v = 0;
+        for (size_t i = at; i < at + width; ++i)
+            v = v * 10 + static_cast<unsigned>(text[i] - '0');
+        return v;
+    };
+    y = number(0, 4);
+    mo = number(5, 2);
+    d = number(8, 2);
+    hh = number(11, 2);
+    mm = number(14, 2);
+    ss = number(17, 2);
+    return true;
+}
+
+// Any other spelling of a stamp that the scanner takes.
+bool looseStamp(const char* text, unsigned& y, unsigned& mo, unsigned& d, unsigned& hh,
+                unsigned& mm, unsigned& ss) {
+    char tail;
+    return std::sscanf(text, "%4u-%2u-%2u %2u:%2u:%2u%c", &y, &mo, &d, &hh, &mm, &ss, &tail) == 6;
+}
+
 VeskErrorCode readHead(const pugi::xml_node& root, const std::string& path, Head& head) {
     pugi::xml_node h = root.child("head");
     if (!h)
@@ -449,9 +483,8 @@ VeskErrorCode readHead(const pugi::xml_node& root, const std::string& path, Head
     }
     if (pugi::xml_attribute s = h.attribute("stamp")) {
         unsigned y, mo, d, hh, mm, ss;
-        char tail;
-        if (std::sscanf(s.value(), "%4u-%2u-%2u %2u:%2u:%2u%c", &y, &mo, &d, &hh, &mm, &ss,
-                        &tail) != 6 ||
+        if ((!exactStamp(s.value(), y, mo, d, hh, mm, ss) &&
+             !looseStamp(s.value(), y, mo, d, hh, mm, ss)) ||
             mo < 1 || mo > 12 || d < 1 || d > 31 || hh > 23 || mm > 59 || ss > 60)
             return VESK_ERR_FILE_INFO;
         head.year = static_cast<uint16_t>(y);

@@ -116,9 +116,15 @@ bool knownLanguage(uint32_t key) {
 }
 
 std::string toWindows1252(std::string_view s) {
-    std::string out;
-    out.reserve(s.size());
+    // Most texts are plain ASCII, which needs no decoding: they go out as they are, and the
+    // first byte beyond ASCII starts the decoding from there.
     size_t i = 0;
+    while (i < s.size() && static_cast<uint8_t>(s[i]) < 0x80)
+        ++i;
+    std::string out(s.substr(0, i));
+    if (i == s.size())
+        return out;
+    out.reserve(s.size());
     while (i < s.size()) {
         auto b = static_cast<uint8_t>(s[i]);
         uint32_t cp;

@@ -1,5 +1,6 @@
 // Catalog opening, listing, search by program ID and scope, refresh and bad catalogs.
 #include <cstring>
+#include <functional>
 #include <vector>
 
 #include "support.h"
@@ -130,6 +131,53 @@ TEST(Catalog, FolderTextsBecomeCanonicalFolders) {
     uint32_t len = sizeof path;
     ASSERT_EQ(VeskCatalogGetDir(cat.h(), ++index, path, &len), VESK_OK);
     EXPECT_EQ(std::string(path), real + "/Sub/dir");
+}
+
+TEST(Catalog, ReopeningSeesTheCatalogAndItsFoldersAsTheyAreNow) {
+    // Each step changes the catalog's text (to one of the same length where it can) or only the
+    // folders on disk, and opens the catalog again: an open never answers from an older reading.
+    Scratch s;
+    fs::create_directories(s / "Sub");
+    const std::string real = fs::canonical(s.path()).string();
+    auto text = [](const char* name) {
+        return std::string(
+                   "<catalog version=\"1.0\"><folder path=\"sub\"/><file kind=\"3\" "
+                   "folder=\"1\" name=\"") +
+               name + "\" pid=\"80:00:00:00:00:00:00:00\" scope=\"0\"/></catalog>";
+    };
+    struct Step {
+        const char* name;
+        std::function<void()> change;
+        VeskErrorCode rc;
+        std::string folder;
+        std::string file;
+    };
+    const Step steps[] = {
+        {"first", [&] { s.write("vesk.cat", text("a.typ")); }, VESK_OK, real + "/Sub",
+         real + "/Sub/a.typ"},
+        {"unchanged", [] {}, VESK_OK, real + "/Sub", real + "/Sub/a.typ"},
+        {"folder renamed", [&] { fs::rename(s / "Sub", s / "SUB"); }, VESK_OK, real + "/SUB",
+         real + "/SUB/a.typ"},
+        {"file renamed", [&] { s.write("vesk.cat", text("b.typ")); }, VESK_OK, real + "/SUB",
+         real + "/SUB/b.typ"},
+        {"broken", [&] { s.write("vesk.cat", "<catalog"); }, VESK_ERR_BAD_CHECKSUM, "", ""},
+        {"mended", [&] { s.write("vesk.cat", text("a.typ")); }, VESK_OK, real + "/SUB",
+         real + "/SUB/a.typ"},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        step.change();
+        Cat cat(s.path(), 1);
+        ASSERT_EQ(cat.rc(), step.rc);
+        if (step.rc != VESK_OK) {
+            continue;
+        }
+        char path[512] = {};
+        uint32_t len = sizeof path;
+        ASSERT_EQ(VeskCatalogGetDir(cat.h(), 1, path, &len), VESK_OK);
+        EXPECT_EQ(std::string(path), step.folder);
+        EXPECT_EQ(fileAt(cat.h(), VESK_FILE_TYPE, 1), step.file);
+    }
 }
 
 TEST(Catalog, FileEntryCarriesSetIdentityAndDataVersion) {

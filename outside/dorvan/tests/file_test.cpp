@@ -352,6 +352,59 @@ TEST(File, TextsComeOutAsCodePageBytes) {
     VeskFreeTypeTree(t);
 }
 
+TEST(File, HeadStampSpellings) {
+    // The written form and every other spelling the scanner takes read alike; anything left
+    // over or out of range refuses the head.
+    struct Row {
+        const char* stamp;
+        VeskErrorCode rc;
+        unsigned year, month, day, hour, minute, second;
+    };
+    const Row rows[] = {
+        {"2024-03-05 07:08:09", VESK_OK, 2024, 3, 5, 7, 8, 9},
+        {"0001-12-31 23:59:60", VESK_OK, 1, 12, 31, 23, 59, 60},
+        {"2024-3-5 7:8:9", VESK_OK, 2024, 3, 5, 7, 8, 9},
+        {" 2024-03-05  07:08:09", VESK_OK, 2024, 3, 5, 7, 8, 9},
+        {"2024-03-0507:08:09", VESK_OK, 2024, 3, 5, 7, 8, 9},
+        {"2024-03-05 07:08:09 ", VESK_ERR_FILE_INFO, 0, 0, 0, 0, 0, 0},
+        {"2024-03-05 07:08:09x", VESK_ERR_FILE_INFO, 0, 0, 0, 0, 0, 0},
+        {"2024-03-05T07:08:09", VESK_ERR_FILE_INFO, 0, 0, 0, 0, 0, 0},
+        {"2024-03-05 07:08", VESK_ERR_FILE_INFO, 0, 0, 0, 0, 0, 0},
+        {"2024-00-05 07:08:09", VESK_ERR_FILE_INFO, 0, 0, 0, 0, 0, 0},
+        {"2024-03-32 07:08:09", VESK_ERR_FILE_INFO, 0, 0, 0, 0, 0, 0},
+        {"2024-03-05 24:08:09", VESK_ERR_FILE_INFO, 0, 0, 0, 0, 0, 0},
+        {"2024-03-05 07:60:09", VESK_ERR_FILE_INFO, 0, 0, 0, 0, 0, 0},
+        {"2024-03-05 07:08:61", VESK_ERR_FILE_INFO, 0, 0, 0, 0, 0, 0},
+        {"20240-03-05 07:08:09", VESK_ERR_FILE_INFO, 0, 0, 0, 0, 0, 0},
+        {"", VESK_ERR_FILE_INFO, 0, 0, 0, 0, 0, 0},
+    };
+    Scratch s;
+    for (const Row& r : rows) {
+        SCOPED_TRACE(std::string("stamp \"") + r.stamp + "\"");
+        const std::string path = s.write(
+            "t.typ", typesDoc("", "2.0",
+                              std::string("<head pid=\"80:00:00:00:00:00:00:00\" scope=\"0\" "
+                                          "stamp=\"") +
+                                  r.stamp + "\"/>"));
+        File f(path, VESK_FILE_TYPE);
+        ASSERT_EQ(f.rc(), r.rc);
+        if (r.rc != VESK_OK) {
+            continue;
+        }
+        uint8_t month = 0, day = 0, hour = 0, minute = 0, second = 0;
+        uint16_t year = 0;
+        ASSERT_EQ(VeskGetFileVersion(f.h(), nullptr, nullptr, nullptr, nullptr, &year, &month, &day,
+                                     &hour, &minute, &second, nullptr, nullptr),
+                  VESK_OK);
+        EXPECT_EQ(year, r.year);
+        EXPECT_EQ(month, r.month);
+        EXPECT_EQ(day, r.day);
+        EXPECT_EQ(hour, r.hour);
+        EXPECT_EQ(minute, r.minute);
+        EXPECT_EQ(second, r.second);
+    }
+}
+
 TEST(File, ReopeningSeesTheBytesOnDiskNow) {
     // Each step rewrites the one file (the first two with bodies of the same length) and opens it
     // again; an open must never answer from an older reading of the same path.

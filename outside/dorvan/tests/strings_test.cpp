@@ -3,6 +3,7 @@
 #include <cstring>
 #include <thread>
 
+#include "../src/texts.h"
 #include "support.h"
 
 using namespace dorvan_test;
@@ -65,6 +66,41 @@ TEST(Language, TableAndKeys) {
         if (r.rc == VESK_OK) {
             EXPECT_EQ(key, r.key);
         }
+    }
+}
+
+TEST(Texts, Windows1252FromUtf8) {
+    // Plain ASCII goes through as it is, wherever the first other byte stands.
+    struct Row {
+        const char* name;
+        std::string utf8;
+        std::string expected;
+    };
+    const Row rows[] = {
+        {"empty", "", ""},
+        {"ASCII", "Temperature 12 C", "Temperature 12 C"},
+        {"Latin-1 letter last", "Temperaturf\xC3\xBC", "Temperaturf\xFC"},
+        {"Latin-1 letter first",
+         "\xC3\xBC"
+         "ber",
+         "\xFC"
+         "ber"},
+        {"euro sign", "\xE2\x82\xAC 5", "\x80 5"},
+        {"no Windows-1252 place",
+         "a\xE4\xB8\x80"
+         "b",
+         "a?b"},
+        {"stray continuation byte",
+         "ab\x80"
+         "c",
+         "ab?c"},
+        {"invalid lead byte", "ab\xFF", "ab?"},
+        {"truncated sequence", "ab\xC3", "ab?"},
+        {"broken sequence", "ab\xC3z", "ab?z"},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        EXPECT_EQ(dorvan::toWindows1252(r.utf8), r.expected);
     }
 }
 

@@ -161,26 +161,53 @@ bool CRscFile::Open(const std::string& path) {
 
 namespace {
 
-std::string derivedPath(uint32_t kind, const std::string& path) {
-    if (kind == kFileType) {
-        return CRscFile::ReplaceExtension(path, ".typ");
+// Where the extension of a path starts: the last dot after the last separator, or its end.
+size_t extensionStart(std::string_view path) {
+    size_t separator = path.find_last_of("/\\");
+    size_t dot = path.find_last_of('.');
+    if (dot != std::string_view::npos && (separator == std::string_view::npos || dot > separator)) {
+        return dot;
     }
-    if (kind == kFileProfiles) {
-        return CRscFile::ReplaceExtension(path, ".fpt");
-    }
-    return path;
+    return path.size();
 }
 
-// Paths compare ignoring case; the items of a set ask again and again with the same spelling.
-bool samePath(const std::string& a, const std::string& b) {
-    return a == b || platform::base::equalsNoCase(a, b);
+std::string_view derivedExtension(uint32_t kind) {
+    return kind == kFileType ? ".typ" : (kind == kFileProfiles ? ".fpt" : "");
+}
+
+std::string derivedPath(uint32_t kind, const std::string& path) {
+    std::string_view extension = derivedExtension(kind);
+    if (extension.empty()) {
+        return path;
+    }
+    return CRscFile::ReplaceExtension(path, std::string(extension));
+}
+
+// Whether `name` is the path that a file of `kind` opened for `path` goes by, ignoring case as
+// paths compare here; the items of a set ask again and again with the same spelling, so this
+// is answered without building the derived path.
+bool isDerivedPath(uint32_t kind, const std::string& path, const std::string& name) {
+    std::string_view extension = derivedExtension(kind);
+    if (extension.empty()) {
+        return path == name || platform::base::equalsNoCase(path, name);
+    }
+    std::string_view stem = std::string_view(path).substr(0, extensionStart(path));
+    std::string_view given(name);
+    if (given.size() != stem.size() + extension.size()) {
+        return false;
+    }
+    std::string_view givenStem = given.substr(0, stem.size());
+    std::string_view givenExtension = given.substr(stem.size());
+    // Most asks spell the path as the file was opened; only the others fold case.
+    return (givenStem == stem || platform::base::equalsNoCase(givenStem, stem)) &&
+           (givenExtension == extension || platform::base::equalsNoCase(givenExtension, extension));
 }
 
 }  // namespace
 
 bool CRscFile::OpenForInfo(uint32_t kind, const std::string& path, bool& infoLoaded) {
     // The open file itself: what OpenAs answers for it, asked once.
-    if (open_ && kind == kind_ && samePath(derivedPath(kind, path), GetName())) {
+    if (open_ && kind == kind_ && isDerivedPath(kind, path, GetName())) {
         return true;
     }
     // Information read from another file does not hold for this one.
@@ -189,10 +216,10 @@ bool CRscFile::OpenForInfo(uint32_t kind, const std::string& path, bool& infoLoa
 }
 
 bool CRscFile::OpenAs(uint32_t kind, const std::string& path) {
-    std::string derived = derivedPath(kind, path);
-    if (kind == kind_ && open_ && samePath(derived, GetName())) {
+    if (kind == kind_ && open_ && isDerivedPath(kind, path, GetName())) {
         return true;
     }
+    std::string derived = derivedPath(kind, path);
     kind_ = kind;
     SetName(derived);
     CloseHandle();
@@ -218,12 +245,7 @@ std::string CRscFile::GetPathWithExtension(const std::string& extension) const {
 }
 
 std::string CRscFile::ReplaceExtension(const std::string& path, const std::string& extension) {
-    size_t separator = path.find_last_of("/\\");
-    size_t dot = path.find_last_of('.');
-    size_t keep = path.size();
-    if (dot != std::string::npos && (separator == std::string::npos || dot > separator)) {
-        keep = dot;
-    }
+    size_t keep = extensionStart(path);
     std::string replaced;
     replaced.reserve(keep + extension.size());
     replaced.append(path, 0, keep).append(extension);

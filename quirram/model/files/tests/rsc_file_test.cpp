@@ -297,6 +297,37 @@ TEST(RscFile, OpenAsDerivesThePathAndReopensOnlyWhenNeeded) {
     EXPECT_EQ(drf::CRscFile::ReplaceExtension("/a.b/c", ".typ"), "/a.b/c.typ");
 }
 
+TEST(RscFile, InfoForTheOpenFileIsReadOnceWhateverItsExtensionOrCase) {
+    // A type file open at the standard set's path: a path naming the same file (after its
+    // extension is made ".typ", ignoring case) keeps the handle; any other opens anew.
+    filestest::SampleTypes types;
+    struct Case {
+        const char* path;
+        bool same;
+        bool opens;
+    };
+    const Case cases[] = {
+        {"standard/stdtypes.typ", true, true},  {"standard/stdtypes.fmt", true, true},
+        {"STANDARD/STDTYPES.FPT", true, true},  {"standard/stdtypes", true, true},
+        {"standard/stdtypes.", true, true},     {"standard/stdtypes.typ.fmt", false, false},
+        {"standard/stdtype.typ", false, false}, {"standard/stdtypess.typ", false, false},
+        {"standard.typ", false, false},         {"tessaro/tessaro.typ", false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        drf::CTypeFile typ(types / "standard/stdtypes.typ");
+        ASSERT_TRUE(typ.IsInfoLoaded());
+        uint32_t handle = typ.GetHandle();
+        EXPECT_EQ(typ.LoadInfo(types / c.path), c.opens);
+        EXPECT_EQ(typ.GetHandle() == handle, c.same);
+        EXPECT_EQ(handleIsOpen(handle), c.same);
+        if (c.same) {
+            EXPECT_EQ(typ.GetName(), types / "standard/stdtypes.typ");
+            EXPECT_EQ(typ.GetNvtCount(), 25u);
+        }
+    }
+}
+
 TEST(RscFile, EveryHandleIsClosedOnce) {
     filestest::SampleTypes types;
     uint32_t original = 0, copied = 0, assigned = 0;
