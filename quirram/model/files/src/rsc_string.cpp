@@ -220,11 +220,11 @@ void CRscString::WriteElement(const std::string& name, xml::CElement& parent,
         return;
     }
     std::string key = GetKey();
-    xml::CElement* element = parent.AddChild(xml::CElement(name));
-    element->SetAttribute(xml::CAttribute("id", key));
+    xml::CElement* element = parent.AddChild(name);
+    element->SetAttribute("id", key);
     if (!strings.HasKey(key)) {
-        xml::CElement* entry = strings.AddChild(xml::CElement("string", text));
-        entry->SetAttribute(xml::CAttribute("id", key));
+        xml::CElement* entry = strings.AddChild("string", text);
+        entry->SetAttribute("id", key);
         strings.MarkKey(key);
     }
 }
