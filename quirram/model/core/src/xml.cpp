@@ -261,11 +261,30 @@ char* putBytes(char* p, std::string_view text) {
     return p + text.size();
 }
 
+// Room for an indentation is always kMaxIndent + 2 bytes: all of them are written at once.
+constexpr size_t kTabRoom = 32;
+static_assert(kMaxIndent + 1 < static_cast<int>(kTabRoom));
+
 char* putTabs(char* p, int n) {
-    for (int i = 0; i < n; ++i) {
-        *p++ = '\t';
-    }
-    return p;
+    static const char tabs[kTabRoom + 1] =
+        "\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t";
+    std::memcpy(p, tabs, kTabRoom);
+    return p + n;
+}
+
+// Tests eight bytes at once: each is nonzero when some byte of `x` is equal to, below or
+// above the given byte. A borrow or carry between bytes only follows a byte that matched.
+constexpr uint64_t kOnes = 0x0101010101010101ULL;
+constexpr uint64_t kHighs = 0x8080808080808080ULL;
+constexpr uint64_t anyEqual(uint64_t x, unsigned char c) {
+    const uint64_t y = x ^ (kOnes * c);
+    return (y - kOnes) & ~y & kHighs;
+}
+constexpr uint64_t anyBelow(uint64_t x, unsigned char c) {
+    return (x - kOnes * c) & ~x & kHighs;
+}
+constexpr uint64_t anyAbove(uint64_t x, unsigned char c) {
+    return ((x + kOnes * (127 - c)) | x) & kHighs;
 }
 
 char* putEol(char* p, bool crlf) {
@@ -282,11 +301,17 @@ char* putLines(char* p, std::string_view text, bool crlf) {
     if (!crlf) {
         return putBytes(p, text);
     }
-    for (char c : text) {
-        if (c == '\n') {
+    const char* s = text.data();
+    const char* const end = s + text.size();
+    for (uint64_t x; end - s >= 8 && (std::memcpy(&x, s, 8), anyEqual(x, '\n') == 0); s += 8) {
+        std::memcpy(p, &x, 8);
+        p += 8;
+    }
+    for (; s < end; ++s) {
+        if (*s == '\n') {
             *p++ = '\r';
         }
-        *p++ = c;
+        *p++ = *s;
     }
     return p;
 }
@@ -320,30 +345,52 @@ char* putEntity(char* p, unsigned char c) {
 char* putEscaped(char* p, std::string_view text, bool attribute, bool crlf) {
     static const char digits[] = "0123456789ABCDEF";
     const Escape* table = attribute ? kEscapes.attribute : kEscapes.text;
-    for (char ch : text) {
-        const auto c = static_cast<unsigned char>(ch);
-        switch (table[c]) {
-            case kPlain:
-                *p++ = ch;
-                break;
-            case kEntity:
-                p = putEntity(p, c);
-                break;
-            case kReference:
-                p[0] = '&';
-                p[1] = '#';
-                p[2] = 'x';
-                p[3] = digits[c >> 4];
-                p[4] = digits[c & 0xF];
-                p[5] = ';';
-                p += 6;
-                break;
-            case kQuestion:
-                *p++ = '?';
-                break;
-            case kLineFeed:
-                p = putEol(p, crlf);
-                break;
+    const char* s = text.data();
+    const char* const end = s + text.size();
+    // Runs of eight plain bytes go at once.
+    const auto plain = [attribute](uint64_t x) {
+        uint64_t hit = anyBelow(x, 0x20) | anyEqual(x, '&') | anyEqual(x, '<') | anyEqual(x, '>') |
+                       anyEqual(x, '"');
+        if (!attribute) {
+            hit |= anyAbove(x, 0x7E) | anyEqual(x, '\'');
+        }
+        return hit == 0;
+    };
+    while (s < end) {
+        uint64_t x = 0;
+        if (end - s >= 8 && (std::memcpy(&x, s, 8), plain(x))) {
+            std::memcpy(p, &x, 8);
+            p += 8;
+            s += 8;
+            continue;
+        }
+        const char* const stop = end - s >= 8 ? s + 8 : end;
+        for (; s < stop; ++s) {
+            const char ch = *s;
+            const auto c = static_cast<unsigned char>(ch);
+            switch (table[c]) {
+                case kPlain:
+                    *p++ = ch;
+                    break;
+                case kEntity:
+                    p = putEntity(p, c);
+                    break;
+                case kReference:
+                    p[0] = '&';
+                    p[1] = '#';
+                    p[2] = 'x';
+                    p[3] = digits[c >> 4];
+                    p[4] = digits[c & 0xF];
+                    p[5] = ';';
+                    p += 6;
+                    break;
+                case kQuestion:
+                    *p++ = '?';
+                    break;
+                case kLineFeed:
+                    p = putEol(p, crlf);
+                    break;
+            }
         }
     }
     return p;
@@ -623,7 +670,7 @@ void CElement::WriteTo(TextSink& out, bool crlf) const {
     // The element's own lines go into room made once for the most they can take: names and
     // the comment at most double, escaped texts grow at most kMaxEscapeGrowth times.
     const size_t tag = 2 * (prefix.size() + 1 + name.size());
-    size_t bound = 3 * static_cast<size_t>(indent_) + 2 * tag + 2 * comment.size() + 32 +
+    size_t bound = 3 * static_cast<size_t>(indent_) + 2 * tag + 2 * comment.size() + 32 + kTabRoom +
                    kMaxEscapeGrowth * value.size();
     for (const CAttribute& attribute : attributes_) {
         bound += attributeBound(attribute);
@@ -684,14 +731,13 @@ void CElement::WriteTo(TextSink& out, bool crlf) const {
     for (const CElement& child : children_) {
         child.WriteTo(out, crlf);
     }
-    p = out.room(static_cast<size_t>(indent_) + nameLength + 8);
+    p = out.room(kTabRoom + nameLength + 8);
     if (!inlineForm) {
         p = putTabs(p, indent_);
     }
     *p++ = '<';
     *p++ = '/';
-    std::memcpy(p, out.data() + nameAt, nameLength);
-    p += nameLength;
+    p = putBytes(p, std::string_view(out.data() + nameAt, nameLength));
     *p++ = '>';
     out.commit(putEol(p, crlf));
 }
