@@ -38,6 +38,14 @@ public:
     ~TextSink() { out_.resize(size_); }
 
     size_t size() const { return size_; }
+    const char* data() const { return data_; }
+    /// Room for at least n more bytes, written through the pointer and then committed.
+    char* room(size_t n) {
+        make(n);
+        return data_ + size_;
+    }
+    /// Takes what was written up to `end` into the room last made.
+    void commit(const char* end) { size_ = static_cast<size_t>(end - data_); }
     void append(const char* text, size_t n) {
         make(n);
         std::memcpy(data_ + size_, text, n);
@@ -200,14 +208,6 @@ constexpr bool forbidden(unsigned char c) {
     return c < 0x20 && c != '\t' && c != '\n' && c != '\r';
 }
 
-void appendReference(TextSink& out, unsigned char c) {
-    static const char digits[] = "0123456789ABCDEF";
-    out += "&#x";
-    out += digits[c >> 4];
-    out += digits[c & 0xF];
-    out += ';';
-}
-
 // How a byte is written: as itself, or replaced.
 enum Escape : unsigned char { kPlain, kEntity, kReference, kQuestion, kLineFeed };
 
@@ -243,110 +243,204 @@ constexpr EscapeTable makeEscapeTable() {
 
 constexpr EscapeTable kEscapes = makeEscapeTable();
 
-const char* entity(unsigned char c) {
+// The most bytes that one byte of text becomes: "&quot;", "&apos;" and "&#xE9;" take six.
+constexpr size_t kMaxEscapeGrowth = 6;
+
+// The writers below put bytes through a pointer into room that their caller made for the
+// most their text can become, and return the pointer past what they wrote.
+
+char* putBytes(char* p, std::string_view text) {
+    // Most pieces are a few bytes: a loop costs less than a call.
+    if (text.size() <= 16) {
+        for (char c : text) {
+            *p++ = c;
+        }
+        return p;
+    }
+    std::memcpy(p, text.data(), text.size());
+    return p + text.size();
+}
+
+// Room for an indentation is always kMaxIndent + 2 bytes: all of them are written at once.
+constexpr size_t kTabRoom = 32;
+static_assert(kMaxIndent + 1 < static_cast<int>(kTabRoom));
+
+char* putTabs(char* p, int n) {
+    static const char tabs[kTabRoom + 1] =
+        "\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t";
+    std::memcpy(p, tabs, kTabRoom);
+    return p + n;
+}
+
+// Tests eight bytes at once: each is nonzero when some byte of `x` is equal to, below or
+// above the given byte. A borrow or carry between bytes only follows a byte that matched.
+constexpr uint64_t kOnes = 0x0101010101010101ULL;
+constexpr uint64_t kHighs = 0x8080808080808080ULL;
+constexpr uint64_t anyEqual(uint64_t x, unsigned char c) {
+    const uint64_t y = x ^ (kOnes * c);
+    return (y - kOnes) & ~y & kHighs;
+}
+constexpr uint64_t anyBelow(uint64_t x, unsigned char c) {
+    return (x - kOnes * c) & ~x & kHighs;
+}
+constexpr uint64_t anyAbove(uint64_t x, unsigned char c) {
+    return ((x + kOnes * (127 - c)) | x) & kHighs;
+}
+
+char* putEol(char* p, bool crlf) {
+    if (crlf) {
+        *p++ = '\r';
+    }
+    *p++ = '\n';
+    return p;
+}
+
+// At most twice its size: a text as it is, but for its line feeds, which become CR LF with
+// `crlf`.
+char* putLines(char* p, std::string_view text, bool crlf) {
+    if (!crlf) {
+        return putBytes(p, text);
+    }
+    const char* s = text.data();
+    const char* const end = s + text.size();
+    for (uint64_t x; end - s >= 8 && (std::memcpy(&x, s, 8), anyEqual(x, '\n') == 0); s += 8) {
+        std::memcpy(p, &x, 8);
+        p += 8;
+    }
+    for (; s < end; ++s) {
+        if (*s == '\n') {
+            *p++ = '\r';
+        }
+        *p++ = *s;
+    }
+    return p;
+}
+
+char* putEntity(char* p, unsigned char c) {
+    const char* text = "&quot;";
     switch (c) {
         case '&':
-            return "&amp;";
+            text = "&amp;";
+            break;
         case '<':
-            return "&lt;";
+            text = "&lt;";
+            break;
         case '>':
-            return "&gt;";
+            text = "&gt;";
+            break;
         case '\'':
-            return "&apos;";
+            text = "&apos;";
+            break;
         default:
-            return "&quot;";
+            break;
     }
+    while (*text != '\0') {
+        *p++ = *text++;
+    }
+    return p;
 }
 
-// Appends the text escaped for element content or an attribute value; with `crlf` every line
-// feed of element content is written as CR LF. Runs of plain bytes go in one piece.
-void appendEscaped(TextSink& out, std::string_view text, bool attribute, bool crlf = false) {
+// At most kMaxEscapeGrowth times its size: the text escaped for element content or an
+// attribute value; with `crlf` every line feed of element content is written as CR LF.
+char* putEscaped(char* p, std::string_view text, bool attribute, bool crlf) {
+    static const char digits[] = "0123456789ABCDEF";
     const Escape* table = attribute ? kEscapes.attribute : kEscapes.text;
-    const char* p = text.data();
-    const char* const end = p + text.size();
-    while (p < end) {
-        const char* run = p;
-        while (p < end && table[static_cast<unsigned char>(*p)] == kPlain) {
-            ++p;
+    const char* s = text.data();
+    const char* const end = s + text.size();
+    // Runs of eight plain bytes go at once.
+    const auto plain = [attribute](uint64_t x) {
+        uint64_t hit = anyBelow(x, 0x20) | anyEqual(x, '&') | anyEqual(x, '<') | anyEqual(x, '>') |
+                       anyEqual(x, '"');
+        if (!attribute) {
+            hit |= anyAbove(x, 0x7E) | anyEqual(x, '\'');
         }
-        out.append(run, static_cast<size_t>(p - run));
-        if (p == end) {
-            break;
+        return hit == 0;
+    };
+    while (s < end) {
+        uint64_t x = 0;
+        if (end - s >= 8 && (std::memcpy(&x, s, 8), plain(x))) {
+            std::memcpy(p, &x, 8);
+            p += 8;
+            s += 8;
+            continue;
         }
-        const auto c = static_cast<unsigned char>(*p++);
-        switch (table[c]) {
-            case kEntity:
-                out += entity(c);
-                break;
-            case kReference:
-                appendReference(out, c);
-                break;
-            case kQuestion:
-                out += '?';
-                break;
-            case kLineFeed:
-                out += crlf ? "\r\n" : "\n";
-                break;
-            case kPlain:
-                break;
+        const char* const stop = end - s >= 8 ? s + 8 : end;
+        for (; s < stop; ++s) {
+            const char ch = *s;
+            const auto c = static_cast<unsigned char>(ch);
+            switch (table[c]) {
+                case kPlain:
+                    *p++ = ch;
+                    break;
+                case kEntity:
+                    p = putEntity(p, c);
+                    break;
+                case kReference:
+                    p[0] = '&';
+                    p[1] = '#';
+                    p[2] = 'x';
+                    p[3] = digits[c >> 4];
+                    p[4] = digits[c & 0xF];
+                    p[5] = ';';
+                    p += 6;
+                    break;
+                case kQuestion:
+                    *p++ = '?';
+                    break;
+                case kLineFeed:
+                    p = putEol(p, crlf);
+                    break;
+            }
         }
     }
+    return p;
 }
 
-std::string escape(std::string_view text, bool attribute) {
-    std::string out;
-    {
-        TextSink sink(out, text.size());
-        appendEscaped(sink, text, attribute);
-    }
-    return out;
-}
-
-// Appends a text as it is, but for its line feeds, which become CR LF with `crlf`.
-void appendLines(TextSink& out, std::string_view text, bool crlf) {
-    if (!crlf || text.find('\n') == std::string_view::npos) {
-        out += text;
-        return;
-    }
-    for (size_t start = 0; start < text.size();) {
-        size_t end = text.find('\n', start);
-        if (end == std::string_view::npos) {
-            out += text.substr(start);
-            break;
-        }
-        out += text.substr(start, end - start);
-        out += "\r\n";
-        start = end + 1;
-    }
-}
-
-// A comment may not hold "--" nor end in "-", nor any forbidden control character.
-void appendComment(TextSink& out, const std::string& text, bool crlf) {
+// At most twice its size and one: a comment may not hold "--" nor end in "-", nor any
+// forbidden control character.
+char* putComment(char* p, std::string_view text, bool crlf) {
     char last = '\0';
     for (char ch : text) {
         if (forbidden(static_cast<unsigned char>(ch))) {
             ch = '?';
         }
         if (ch == '-' && last == '-') {
-            out += ' ';
+            *p++ = ' ';
         }
         if (ch == '\n' && crlf) {
-            out += '\r';
+            *p++ = '\r';
         }
-        out += ch;
+        *p++ = ch;
         last = ch;
     }
     if (last == '-') {
-        out += ' ';
+        *p++ = ' ';
     }
+    return p;
 }
 
-void writeAttribute(TextSink& out, const CAttribute& a, bool crlf) {
-    out += ' ';
-    appendLines(out, a.GetNameString(), crlf);
-    out += "=\"";
-    appendEscaped(out, a.GetValueString(), true);
-    out += '"';
+// The most bytes that writeAttribute writes.
+size_t attributeBound(const CAttribute& a) {
+    return 4 + 2 * a.GetNameString().size() + kMaxEscapeGrowth * a.GetValueString().size();
+}
+
+char* putAttribute(char* p, const CAttribute& a, bool crlf) {
+    *p++ = ' ';
+    p = putLines(p, a.GetNameString(), crlf);
+    *p++ = '=';
+    *p++ = '"';
+    p = putEscaped(p, a.GetValueString(), true, false);
+    *p++ = '"';
+    return p;
+}
+
+std::string escape(std::string_view text, bool attribute) {
+    std::string out;
+    {
+        TextSink sink(out, 0);
+        sink.commit(putEscaped(sink.room(kMaxEscapeGrowth * text.size()), text, attribute, false));
+    }
+    return out;
 }
 
 std::time_t systemClock() {
@@ -496,6 +590,15 @@ CElement* CElement::AddChild(CElement child) {
     return &children_.back();
 }
 
+CElement* CElement::AddChild(Text name, Text value) {
+    CElement& child = children_.emplace_back(std::move(name), std::move(value));
+    if (extras_ != nullptr && !extras_->namespacePrefix.empty()) {
+        child.SetNamespace(extras_->namespacePrefix);
+    }
+    empty_ = false;
+    return &child;
+}
+
 namespace {
 
 bool nameBefore(const CAttribute& a, const std::string& name) {
@@ -518,6 +621,26 @@ void CElement::SetAttribute(CAttribute attribute) {
     empty_ = false;
 }
 
+void CElement::SetAttribute(Text name, Text value) {
+    if (attributes_.empty()) {
+        attributes_.reserve(4);
+    }
+    const std::string_view key = name.view();
+    // Attributes are mostly set in name order: look at the last one first.
+    auto it = attributes_.end();
+    if (!attributes_.empty() && !(attributes_.back().GetNameString() < key)) {
+        it = std::lower_bound(
+            attributes_.begin(), attributes_.end(), key,
+            [](const CAttribute& a, std::string_view n) { return a.GetNameString() < n; });
+    }
+    if (it != attributes_.end() && it->GetNameString() == key) {
+        it->SetValue(std::move(value));
+    } else {
+        attributes_.emplace(it, std::move(name), std::move(value));
+    }
+    empty_ = false;
+}
+
 const CAttribute* CElement::FindAttribute(const std::string& name) const {
     auto it = std::lower_bound(attributes_.begin(), attributes_.end(), name, nameBefore);
     return it != attributes_.end() && it->GetNameString() == name ? &*it : nullptr;
@@ -536,73 +659,87 @@ void CElement::Write(std::string& text, bool crlf) const {
 }
 
 void CElement::WriteTo(TextSink& out, bool crlf) const {
-    const std::string_view eol = crlf ? std::string_view("\r\n") : std::string_view("\n");
-    const auto indent = [&out, this] { out.append(static_cast<size_t>(indent_), '\t'); };
-    // The closing tag copies the name as the opening tag wrote it.
-    size_t nameAt = 0;
-    size_t nameLength = 0;
     const std::string& prefix = GetNamespace();
-    const auto name = [&] {
-        nameAt = out.size();
-        if (!prefix.empty()) {
-            appendLines(out, prefix, crlf);
-            out += ':';
-        }
-        appendLines(out, GetNameString(), crlf);
-        nameLength = out.size() - nameAt;
-    };
-    if (const std::string& comment = GetComment(); !comment.empty()) {
-        indent();
-        out += "<!-- ";
-        appendComment(out, comment, crlf);
-        out += " -->";
-        out += eol;
-    }
-    if (prefix.empty() && GetNameString().empty()) {
+    const std::string& name = GetNameString();
+    const std::string& comment = GetComment();
+    const std::string& value = GetValueString();
+    const bool hasValue = GetValue() != nullptr;
+    if (comment.empty() && prefix.empty() && name.empty()) {
         return;
     }
-    indent();
-    out += '<';
-    name();
-    if (empty_ && GetValue() == nullptr) {
-        out += "/>";
-        out += eol;
+    // The element's own lines go into room made once for the most they can take: names and
+    // the comment at most double, escaped texts grow at most kMaxEscapeGrowth times.
+    const size_t tag = 2 * (prefix.size() + 1 + name.size());
+    size_t bound = 3 * static_cast<size_t>(indent_) + 2 * tag + 2 * comment.size() + 32 + kTabRoom +
+                   kMaxEscapeGrowth * value.size();
+    for (const CAttribute& attribute : attributes_) {
+        bound += attributeBound(attribute);
+    }
+    char* p = out.room(bound);
+    if (!comment.empty()) {
+        p = putTabs(p, indent_);
+        p = putBytes(p, "<!-- ");
+        p = putComment(p, comment, crlf);
+        p = putBytes(p, " -->");
+        p = putEol(p, crlf);
+    }
+    if (prefix.empty() && name.empty()) {
+        out.commit(p);
+        return;
+    }
+    p = putTabs(p, indent_);
+    *p++ = '<';
+    // The closing tag copies the name as the opening tag wrote it.
+    const size_t nameAt = static_cast<size_t>(p - out.data());
+    if (!prefix.empty()) {
+        p = putLines(p, prefix, crlf);
+        *p++ = ':';
+    }
+    p = putLines(p, name, crlf);
+    const size_t nameLength = static_cast<size_t>(p - out.data()) - nameAt;
+    if (empty_ && !hasValue) {
+        *p++ = '/';
+        *p++ = '>';
+        out.commit(putEol(p, crlf));
         return;
     }
     for (const CAttribute& attribute : attributes_) {
-        writeAttribute(out, attribute, crlf);
+        p = putAttribute(p, attribute, crlf);
     }
     bool inlineForm = false;
-    if (GetValue() == nullptr) {
+    if (!hasValue) {
         if (children_.empty()) {
-            out += "/>";
-            out += eol;
+            *p++ = '/';
+            *p++ = '>';
+            out.commit(putEol(p, crlf));
             return;
         }
-        out += '>';
-        out += eol;
-    } else if (children_.empty() && GetValueString().size() <= kInlineLimit) {
+        *p++ = '>';
+        p = putEol(p, crlf);
+    } else if (children_.empty() && value.size() <= kInlineLimit) {
         inlineForm = true;
-        out += '>';
-        appendEscaped(out, GetValueString(), false, crlf);
+        *p++ = '>';
+        p = putEscaped(p, value, false, crlf);
     } else {
-        out += '>';
-        out += eol;
-        indent();
-        out += '\t';
-        appendEscaped(out, GetValueString(), false, crlf);
-        out += eol;
+        *p++ = '>';
+        p = putEol(p, crlf);
+        p = putTabs(p, indent_ + 1);
+        p = putEscaped(p, value, false, crlf);
+        p = putEol(p, crlf);
     }
+    out.commit(p);
     for (const CElement& child : children_) {
         child.WriteTo(out, crlf);
     }
+    p = out.room(kTabRoom + nameLength + 8);
     if (!inlineForm) {
-        indent();
+        p = putTabs(p, indent_);
     }
-    out += "</";
-    out.repeat(nameAt, nameLength);
-    out += '>';
-    out += eol;
+    *p++ = '<';
+    *p++ = '/';
+    p = putBytes(p, std::string_view(out.data() + nameAt, nameLength));
+    *p++ = '>';
+    out.commit(putEol(p, crlf));
 }
 
 void CProcessing::AddAttribute(CAttribute attribute) {
@@ -616,12 +753,20 @@ void CProcessing::Write(std::string& text, bool crlf) const {
 }
 
 void CProcessing::WriteTo(TextSink& out, bool crlf) const {
-    out += "<?";
-    appendLines(out, GetNameString(), crlf);
+    size_t bound = 8 + 2 * GetNameString().size();
     for (const CAttribute& a : attributes_) {
-        writeAttribute(out, a, crlf);
+        bound += attributeBound(a);
     }
-    out += crlf ? "?>\r\n" : "?>\n";
+    char* p = out.room(bound);
+    *p++ = '<';
+    *p++ = '?';
+    p = putLines(p, GetNameString(), crlf);
+    for (const CAttribute& a : attributes_) {
+        p = putAttribute(p, a, crlf);
+    }
+    *p++ = '?';
+    *p++ = '>';
+    out.commit(putEol(p, crlf));
 }
 
 void SetClock(Clock clock) {

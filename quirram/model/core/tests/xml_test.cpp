@@ -79,6 +79,83 @@ TEST(XmlEscape, TextAndAttributes) {
     EXPECT_EQ(xml::CData("n", nullptr).GetEscapedValue(), "");
 }
 
+// Long texts are escaped eight bytes at a time: every byte at every place of a run escapes as it
+// does alone.
+TEST(XmlEscape, EachByteWithinLongRuns) {
+    for (int b = 0; b < 256; ++b) {
+        const std::string one(1, static_cast<char>(b));
+        for (size_t at = 0; at < 20; ++at) {
+            SCOPED_TRACE(testing::Message() << "byte " << b << " at " << at);
+            const std::string before(at, 'a');
+            const std::string after(23 - at, 'z');
+            const std::string raw = before + one + after;
+            ASSERT_EQ(xml::EscapeText(raw), before + xml::EscapeText(one) + after);
+            ASSERT_EQ(xml::EscapeAttribute(raw), before + xml::EscapeAttribute(one) + after);
+        }
+    }
+    // Written as in text mode, a line feed of a long value becomes CR LF wherever it stands.
+    for (size_t at = 0; at < 20; ++at) {
+        SCOPED_TRACE(at);
+        const std::string value = std::string(at, 'v') + "\n" + std::string(19 - at, 'w');
+        std::string crlf;
+        xml::CElement("e", value).Write(crlf, true);
+        EXPECT_EQ(crlf,
+                  "<e>" + std::string(at, 'v') + "\r\n" + std::string(19 - at, 'w') + "</e>\r\n");
+    }
+}
+
+TEST(XmlElement, ChildrenAndAttributesMadeInPlaceAsAdded) {
+    xml::CElement added("r");
+    added.SetNamespace("p");
+    added.AddChild(xml::CElement("text", "a&b"));
+    added.AddChild(xml::CElement("number", -7));
+    added.AddChild(xml::CElement("floating", 0.25));
+    added.AddChild(xml::CElement("absent", nullptr));
+    added.AddChild(xml::CElement("empty", ""));
+    added.SetAttribute(xml::CAttribute("z", 3u));
+    added.SetAttribute(xml::CAttribute("a", "1"));
+    added.SetAttribute(xml::CAttribute("m", "x"));
+    added.SetAttribute(xml::CAttribute("a", "replaced"));
+
+    xml::CElement made("r");
+    made.SetNamespace("p");
+    made.AddChild("text", "a&b");
+    made.AddChild("number", -7);
+    made.AddChild("floating", 0.25);
+    made.AddChild("absent");
+    made.AddChild("empty", "");
+    made.SetAttribute("z", 3u);
+    made.SetAttribute("a", "1");
+    made.SetAttribute("m", "x");
+    made.SetAttribute("a", "replaced");
+
+    added.SetIndent(0);
+    made.SetIndent(0);
+    EXPECT_EQ(written(made), written(added));
+    EXPECT_EQ(written(made),
+              "<p:r a=\"replaced\" m=\"x\" z=\"3\">\n\t<p:text>a&amp;b</p:text>\n"
+              "\t<p:number>-7</p:number>\n\t<p:floating>0.25</p:floating>\n\t<p:absent/>\n"
+              "\t<p:empty></p:empty>\n</p:r>\n");
+    EXPECT_FALSE(made.IsEmpty());
+    EXPECT_EQ(made.GetChildren().front().GetNamespace(), "p");
+}
+
+// A temporary string is taken over; a named one is copied and stays as it was.
+TEST(XmlElement, TextsTakeTemporariesAndCopyTheRest) {
+    const std::string longText(40, 'y');
+    std::string named = longText;
+    xml::CElement e("e");
+    xml::CElement* fromNamed = e.AddChild("c", named);
+    xml::CElement* fromTemporary = e.AddChild("c", std::string(40, 'x'));
+    xml::CElement* fromView = e.AddChild("c", std::string_view(named).substr(0, 3));
+    e.SetAttribute(std::string("id"), named);
+    EXPECT_EQ(named, longText);
+    EXPECT_EQ(fromNamed->GetValueString(), longText);
+    EXPECT_EQ(fromTemporary->GetValueString(), std::string(40, 'x'));
+    EXPECT_EQ(fromView->GetValueString(), "yyy");
+    EXPECT_EQ(e.FindAttribute("id")->GetValueString(), longText);
+}
+
 TEST(XmlData, NamesValuesAndNumbers) {
     const xml::CData none;
     EXPECT_EQ(none.GetName(), nullptr);
@@ -207,6 +284,9 @@ TEST(XmlElement, LineFeedsOfNamesAreWrittenAsCrLf) {
         {"a\nb", "", "id", "<a\r\nb id=\"1\"/>\r\n"},
         {"\nab\n", "p\n", "\nid\n", "<p\r\n:\r\nab\r\n \r\nid\r\n=\"1\"/>\r\n"},
         {"a\n\n", "", "i\nd", "<a\r\n\r\n i\r\nd=\"1\"/>\r\n"},
+        // Names of eight bytes and more are copied eight at a time.
+        {"abcdefgh\nij", "", "id", "<abcdefgh\r\nij id=\"1\"/>\r\n"},
+        {"abcdefghijklmnop\n", "", "id", "<abcdefghijklmnop\r\n id=\"1\"/>\r\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.expected);

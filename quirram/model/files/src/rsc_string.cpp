@@ -215,16 +215,16 @@ std::string CRscString::GetKey() const {
 
 void CRscString::WriteElement(const std::string& name, xml::CElement& parent,
                               xml::CElement& strings) const {
-    std::string text = GetText();
-    if (index_ == 0 || text.empty()) {
+    // GetText without its copy: the text goes straight into the table.
+    if (index_ == 0 || text_.empty()) {
         return;
     }
-    std::string key = GetKey();
-    xml::CElement* element = parent.AddChild(xml::CElement(name));
-    element->SetAttribute(xml::CAttribute("id", key));
+    const std::string key = GetKey();
+    xml::CElement* element = parent.AddChild(name);
+    element->SetAttribute("id", key);
     if (!strings.HasKey(key)) {
-        xml::CElement* entry = strings.AddChild(xml::CElement("string", text));
-        entry->SetAttribute(xml::CAttribute("id", key));
+        xml::CElement* entry = strings.AddChild("string", text_);
+        entry->SetAttribute("id", key);
         strings.MarkKey(key);
     }
 }

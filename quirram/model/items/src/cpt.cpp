@@ -81,7 +81,7 @@ bool CCpt::WriteXml(IItemSet& set, xml::CElement& items, xml::CElement& strings,
         {{minimum_, "min"}, {maximum_, "max"}, {invalid_, "invalid"}, {default_, "default"}},
         *element, inheriting_ ? nullptr : name_.c_str(), &values, nullptr);
     if (inheriting_) {
-        element->AddChild(xml::CElement("inheriting", "yes"));
+        element->AddChild("inheriting", "yes");
     } else {
         type_.WriteXml(set, *element, strings, err, nullptr, &values);
     }

@@ -92,9 +92,9 @@ bool CEnumt::CMember::WriteXml(const IItemSet&, xml::CElement& parent, xml::CEle
     if (detail::skipHidden(hidden_, parent, out)) {
         return true;
     }
-    xml::CElement* member = parent.AddChild(xml::CElement("e-member"));
-    member->SetAttribute(xml::CAttribute("id", name_));
-    member->AddChild(xml::CElement("value", value_));
+    xml::CElement* member = parent.AddChild("e-member");
+    member->SetAttribute("id", name_);
+    member->AddChild("value", value_);
     comment_.WriteElement("comment", *member, strings);
     if (out != nullptr) {
         *out = member;
@@ -160,8 +160,8 @@ bool CEnumt::WriteXml(IItemSet& set, xml::CElement& items, xml::CElement& string
     }
     xml::CElement* element =
         detail::addItemElement(items, "enumt", name_, static_cast<uint32_t>(GetIndex()), false);
-    element->AddChild(xml::CElement("h-file", headerFile_));
-    xml::CElement* members = element->AddChild(xml::CElement("members"));
+    element->AddChild("h-file", headerFile_);
+    xml::CElement* members = element->AddChild("members");
     for (const auto& [value, member] : members_) {
         member.WriteXml(set, *members, strings, err, nullptr, formatter);
     }

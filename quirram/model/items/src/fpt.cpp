@@ -92,15 +92,15 @@ void CFpt::CFpMember::Keep(uint32_t index, const Common& common, const CFptFile&
 bool CFpt::CFpMember::WriteXmlCommon(const IItemSet& set, xml::CElement& element,
                                      xml::CElement& strings, std::string*, xml::CElement** out,
                                      CFormatter*) const {
-    element.SetAttribute(xml::CAttribute("id", name_));
-    element.SetAttribute(xml::CAttribute("idx", index_));
-    element.AddChild(xml::CElement("member", memberNumber_));
-    element.AddChild(xml::CElement("mandatory", detail::yesNo(mandatory_)));
+    element.SetAttribute("id", name_);
+    element.SetAttribute("idx", index_);
+    element.AddChild("member", memberNumber_);
+    element.AddChild("mandatory", detail::yesNo(mandatory_));
     nameString_.WriteElement("name", element, strings);
     commentString_.WriteElement("comment", element, strings);
     if (typeIndex_ == 0 || typeLink_.GetItem().empty()) {
         // No type, or one that resolution did not find: the placeholder, without address.
-        element.AddChild(xml::CElement("ref", placeholder_));
+        element.AddChild("ref", placeholder_);
     } else {
         typeLink_.WriteRef(set, element);
     }
@@ -209,19 +209,19 @@ CFpt::CNvMember::CNvMember(const CCatalog*, const CFptFile& file, uint32_t profi
 bool CFpt::CNvMember::WriteXml(IItemSet& set, xml::CElement& parent, xml::CElement& strings,
                                const std::string& profileName, std::string* err,
                                xml::CElement** out, CFormatter* formatter) const {
-    xml::CElement* element = parent.AddChild(xml::CElement("f-nv"));
+    xml::CElement* element = parent.AddChild("f-nv");
     bool ok = WriteXmlCommon(set, *element, strings, err, nullptr, formatter);
     CFormatter* values = &detail::formatterOf(set, formatter);
     const char* format = ValueFormat(set, values, false);
     std::string display = profileName + "::" + name_;
     detail::writeValues({{minimum_, "min"}, {maximum_, "max"}, {invalid_, "invalid"}}, *element,
                         format, values, display.c_str());
-    element->AddChild(xml::CElement("dir", input_ ? "input" : "output"));
+    element->AddChild("dir", input_ ? "input" : "output");
     const char* service = service_ == kUnacknowledged ? "unacknowledged"
                           : service_ == kRepeated     ? "unacknowledged, repeated"
                           : service_ == kAcknowledged ? "acknowledged"
                                                       : "any";
-    element->AddChild(xml::CElement("service", service));
+    element->AddChild("service", service);
     if (out != nullptr) {
         *out = element;
     }
@@ -368,7 +368,7 @@ std::string CFpt::CCpMember::GetArrayText() const {
 bool CFpt::CCpMember::WriteXml(IItemSet& set, xml::CElement& parent, xml::CElement& strings,
                                const std::string& profileName, std::string* err,
                                xml::CElement** out, CFormatter* formatter) const {
-    xml::CElement* element = parent.AddChild(xml::CElement("f-cp"));
+    xml::CElement* element = parent.AddChild("f-cp");
     bool ok = WriteXmlCommon(set, *element, strings, err, nullptr, formatter);
     CFormatter* values = &detail::formatterOf(set, formatter);
     const char* format = ValueFormat(set, values, true);
@@ -376,12 +376,12 @@ bool CFpt::CCpMember::WriteXml(IItemSet& set, xml::CElement& parent, xml::CEleme
     detail::writeValues(
         {{minimum_, "min"}, {maximum_, "max"}, {invalid_, "invalid"}, {default_, "default"}},
         *element, format, values, display.c_str());
-    element->AddChild(xml::CElement("applies", appliesToName_));
+    element->AddChild("applies", appliesToName_);
     std::string restrictions = GetRestrictionsText();
     if (!restrictions.empty()) {
-        element->AddChild(xml::CElement("restrictions", restrictions));
+        element->AddChild("restrictions", restrictions);
     }
-    element->AddChild(xml::CElement("array", GetArrayText()));
+    element->AddChild("array", GetArrayText());
     if (out != nullptr) {
         *out = element;
     }
@@ -577,28 +577,27 @@ bool CFpt::WriteXml(IItemSet& set, xml::CElement& items, xml::CElement& strings,
     CheckKeyRules();
     xml::CElement* element =
         detail::addItemElement(items, "fpt", name_, static_cast<uint32_t>(GetIndex()), true);
-    element->SetAttribute(xml::CAttribute("key", key_));
-    element->AddChild(xml::CElement("obsolete", detail::yesNo(obsolete_)));
-    xml::CElement* inheriting =
-        element->AddChild(xml::CElement("inheriting", detail::yesNo(inheriting_)));
+    element->SetAttribute("key", key_);
+    element->AddChild("obsolete", detail::yesNo(obsolete_));
+    xml::CElement* inheriting = element->AddChild("inheriting", detail::yesNo(inheriting_));
     if (inheriting_) {
         inheritedLink_.WriteRef(set, *inheriting);
     } else {
-        inheriting->AddChild(xml::CElement("literal", "no"));
+        inheriting->AddChild("literal", "no");
     }
     if (!principalName_.empty()) {
-        element->AddChild(xml::CElement("principal", principalName_));
+        element->AddChild("principal", principalName_);
     }
     nameString_.WriteElement("name", *element, strings);
     commentString_.WriteElement("comment", *element, strings);
     if (!nvMembers_.empty()) {
-        xml::CElement* nvs = element->AddChild(xml::CElement("f-nvs"));
+        xml::CElement* nvs = element->AddChild("f-nvs");
         for (const auto& [i, member] : nvMembers_) {
             member.WriteXml(set, *nvs, strings, name_, err, nullptr, formatter);
         }
     }
     if (!cpMembers_.empty()) {
-        xml::CElement* cps = element->AddChild(xml::CElement("f-cps"));
+        xml::CElement* cps = element->AddChild("f-cps");
         for (const auto& [i, member] : cpMembers_) {
             member.WriteXml(set, *cps, strings, name_, err, nullptr, formatter);
         }

@@ -38,12 +38,12 @@ bool skipHidden(bool hidden, xml::CElement& items, xml::CElement** out) {
 
 xml::CElement* addItemElement(xml::CElement& items, const char* tag, const std::string& name,
                               uint32_t index, bool marked) {
-    xml::CElement* element = items.AddChild(xml::CElement(tag));
-    element->SetAttribute(xml::CAttribute("id", name));
+    xml::CElement* element = items.AddChild(tag);
+    element->SetAttribute("id", name);
     if (marked) {
-        element->SetAttribute(xml::CAttribute("stlp_std", standardMark(name)));
+        element->SetAttribute("stlp_std", standardMark(name));
     }
-    element->SetAttribute(xml::CAttribute("idx", index));
+    element->SetAttribute("idx", index);
     return element;
 }
 

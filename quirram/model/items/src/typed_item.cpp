@@ -53,7 +53,7 @@ bool CTypedItem::ReadType(const CCatalog* catalog, const CTypeFile& file, VeskTy
 xml::CElement* CTypedItem::AddElement(xml::CElement& items, const char* tag) const {
     xml::CElement* element =
         detail::addItemElement(items, tag, name_, static_cast<uint32_t>(GetIndex()), true);
-    element->AddChild(xml::CElement("obsolete", detail::yesNo(obsolete_)));
+    element->AddChild("obsolete", detail::yesNo(obsolete_));
     return element;
 }
 

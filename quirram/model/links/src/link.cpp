@@ -99,7 +99,7 @@ void CLink::WriteRef(const IReportSet& set, xml::CElement& parent) const {
     if (item_.empty()) {
         return;
     }
-    xml::CElement* ref = parent.AddChild(xml::CElement("ref", item_));
+    xml::CElement* ref = parent.AddChild("ref", item_);
     if (set.IsExcluded() || !enabled_) {
         return;
     }
@@ -113,7 +113,7 @@ void CLink::WriteRef(const IReportSet& set, xml::CElement& parent) const {
         address =
             platform::base::fileNameToText(forwardSlashes(folder_) + "/" + forwardSlashes(file_));
     }
-    ref->SetAttribute(xml::CAttribute("href", address));
+    ref->SetAttribute("href", address);
 }
 
 std::string CLink::GetPackageName() const {

@@ -47,7 +47,7 @@ void CReportable::WriteRefs(const IReportSet& set, xml::CElement& parent) const 
     if (links_.empty()) {
         return;
     }
-    xml::CElement* refs = parent.AddChild(xml::CElement("refs"));
+    xml::CElement* refs = parent.AddChild("refs");
     for (const CLink& link : links_) {
         link.WriteRef(set, *refs);
     }
@@ -60,10 +60,10 @@ bool CReportable::WriteFormats(const std::string& typeName, IReportSet& set, xml
     if (records.empty()) {
         return true;
     }
-    xml::CElement* formats = parent.AddChild(xml::CElement("formats"));
+    xml::CElement* formats = parent.AddChild("formats");
     for (const auto& [fullName, record] : records) {
         xml::CElement format("format", spacedSpecification(record.GetSpec()));
-        format.SetAttribute(xml::CAttribute("id", fullName));
+        format.SetAttribute("id", fullName);
         formats->AddChild(std::move(format));
         ++count;
     }

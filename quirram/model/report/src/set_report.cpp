@@ -98,18 +98,18 @@ bool CSet::WriteControlHeader(xml::CXml& document, const std::string& fileName,
     document.SetBaseline(-1);
 
     xml::CElement control("control");
-    control.AddChild(xml::CElement("xsl", rootTransformation_));
-    control.AddChild(xml::CElement("self", fileName));
+    control.AddChild("xsl", rootTransformation_);
+    control.AddChild("self", fileName);
     control.AddChild(
         xml::CElement("base", platform::base::fileNameToText(hosting_ ? host_ : outputFolder_)));
-    control.AddChild(xml::CElement("folder", GetKey()));
-    control.AddChild(xml::CElement("standard", quirram::GetStdWebHref()));
-    control.AddChild(xml::CElement("tools", templates_));
-    control.AddChild(xml::CElement("set", platform::base::fileNameToText(GetTitle())));
-    control.AddChild(xml::CElement("html", platform::base::fileNameToText(rootIndex_)));
-    control.AddChild(xml::CElement("generator", kGenerator));
-    control.AddChild(xml::CElement("group", title));
-    control.AddChild(xml::CElement("selector", GetScope()));
+    control.AddChild("folder", GetKey());
+    control.AddChild("standard", quirram::GetStdWebHref());
+    control.AddChild("tools", templates_);
+    control.AddChild("set", platform::base::fileNameToText(GetTitle()));
+    control.AddChild("html", platform::base::fileNameToText(rootIndex_));
+    control.AddChild("generator", kGenerator);
+    control.AddChild("group", title);
+    control.AddChild("selector", GetScope());
     header.WriteHeader(control, strings);
     document.AddChild(std::move(control));
     document.SetBaseline(-1);
@@ -135,8 +135,7 @@ bool CSet::ReportXml(const ItemKindInfo& info, std::string* err) {
     WriteControlHeader(document, info.fileName, info.title, HeaderFile(info.kind), strings);
     // The string table stands whenever something points into it: the items or the header.
     if (!items.empty() || !strings.GetChildren().empty()) {
-        xml::CElement* itemsElement =
-            items.empty() ? nullptr : document.AddChild(xml::CElement("items"));
+        xml::CElement* itemsElement = items.empty() ? nullptr : document.AddChild("items");
         xml::CElement* table = document.AddChild(std::move(strings));
         for (const auto& entry : items) {
             entry.second->WriteItemXml(*this, *itemsElement, *table, nullptr);
@@ -192,18 +191,18 @@ bool CSet::CreateUsageHints(std::string* err) {
     control.SetComment(
         "{{Zmp-Generated}}\n    Make sure to edit the control node data as "
         "appropriate\n    ");
-    control.AddChild(xml::CElement("title", platform::base::fileNameToText(GetTitle())));
-    control.AddChild(xml::CElement("version", "1.0"));
+    control.AddChild("title", platform::base::fileNameToText(GetTitle()));
+    control.AddChild("version", "1.0");
     document.AddChild(std::move(control));
     xml::CElement hints("hints");
     xml::CElement set("hint");
-    set.SetAttribute(xml::CAttribute("id", "set"));
+    set.SetAttribute("id", "set");
     set.SetComment(
         "{{Zmp-Generated}}\n        This is an example entry that provides additional "
         "guidance and information\n        about the entire set.\n        ");
     hints.AddChild(std::move(set));
     xml::CElement example("hint");
-    example.SetAttribute(xml::CAttribute("id", "replace_this"));
+    example.SetAttribute("id", "replace_this");
     example.SetComment(
         "{{Zmp-Generated}}\n        This is an example entry that provides additional "
         "guideance and information\n        about an individual NVT, CPT, enumeration, FPT, FPT "

@@ -42,12 +42,12 @@ CVeskError CAggregate::LoadDetails(const CCatalog* catalog, const CId& file, Ves
 bool CAggregate::WriteXml(const IReportSet& set, xml::CElement& parent, xml::CElement& strings,
                           std::string* err, xml::CElement** out, CFormatter* formatter) {
     xml::CElement element("aggregate");
-    element.SetAttribute(xml::CAttribute("cat", IsUnion() ? "union" : "struct"));
+    element.SetAttribute("cat", IsUnion() ? "union" : "struct");
     // The members go into the element after the labels have followed it into the parent.
     xml::CElement* aggregate = AddOwnElement(std::move(element), parent, strings, out);
-    xml::CElement* members = aggregate->AddChild(xml::CElement("members"));
+    xml::CElement* members = aggregate->AddChild("members");
     for (const NodePtr& member : members_) {
-        xml::CElement* element = members->AddChild(xml::CElement("member"));
+        xml::CElement* element = members->AddChild("member");
         member->WriteXml(set, *element, strings, err, nullptr, formatter);
     }
     return true;

@@ -33,7 +33,7 @@ bool CArray::WriteXml(const IReportSet& set, xml::CElement& parent, xml::CElemen
     if (element_ != nullptr) {
         ok = element_->WriteXml(set, parent, strings, err, &element, formatter);
         if (element != nullptr) {
-            element->AddChild(xml::CElement("array-size", uint32_t{count_}));
+            element->AddChild("array-size", uint32_t{count_});
         }
     }
     WriteLabels(parent, strings);

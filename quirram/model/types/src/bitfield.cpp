@@ -43,11 +43,11 @@ uint8_t CBitfield::GetBits() const {
 bool CBitfield::WriteXml(const IReportSet&, xml::CElement& parent, xml::CElement& strings,
                          std::string*, xml::CElement** out, CFormatter*) {
     xml::CElement element("bitfield");
-    element.AddChild(xml::CElement("signed", signed_ ? "yes" : "no"));
-    element.AddChild(xml::CElement("width", uint32_t{width_}));
-    element.AddChild(xml::CElement("offset", uint32_t{offset_}));
-    element.AddChild(xml::CElement("min", minimum_));
-    element.AddChild(xml::CElement("max", maximum_));
+    element.AddChild("signed", signed_ ? "yes" : "no");
+    element.AddChild("width", uint32_t{width_});
+    element.AddChild("offset", uint32_t{offset_});
+    element.AddChild("min", minimum_);
+    element.AddChild("max", maximum_);
     element.AddChild(detail::scalingElement(a_, b_, c_));
     AddOwnElement(std::move(element), parent, strings, out);
     return true;

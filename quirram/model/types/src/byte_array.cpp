@@ -107,7 +107,7 @@ void CByteArray::WriteXmlValue(const char* formatName, const std::string& elemen
     if (value.empty()) {
         value = GetCompactText();
     }
-    parent.AddChild(xml::CElement(elementName, value));
+    parent.AddChild(elementName, value);
 }
 
 }  // namespace drf

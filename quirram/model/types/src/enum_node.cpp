@@ -37,10 +37,10 @@ CVeskError CEnum::LoadDetails(const CCatalog*, const CId&, VeskTypeTree tree) {
 bool CEnum::WriteXml(const IReportSet& set, xml::CElement& parent, xml::CElement& strings,
                      std::string*, xml::CElement** out, CFormatter*) {
     xml::CElement element("enum");
-    element.AddChild(xml::CElement("min", minimum_));
-    element.AddChild(xml::CElement("max", maximum_));
-    element.AddChild(xml::CElement("idx", uint32_t{index_}));
-    element.AddChild(xml::CElement("selector", uint32_t{scope_}));
+    element.AddChild("min", minimum_);
+    element.AddChild("max", maximum_);
+    element.AddChild("idx", uint32_t{index_});
+    element.AddChild("selector", uint32_t{scope_});
     link_.WriteRef(set, element);
     AddOwnElement(std::move(element), parent, strings, out);
     return true;

@@ -17,10 +17,10 @@ constexpr uint32_t kFloatLimitsReversed = 233;
 xml::CElement floatElement(const std::string& kindText, double minimum, double maximum) {
     xml::CElement element("float");
     if (!kindText.empty()) {
-        element.AddChild(xml::CElement("nc-type", kindText));
+        element.AddChild("nc-type", kindText);
     }
-    element.AddChild(xml::CElement("min", minimum));
-    element.AddChild(xml::CElement("max", maximum));
+    element.AddChild("min", minimum);
+    element.AddChild("max", maximum);
     return element;
 }
 

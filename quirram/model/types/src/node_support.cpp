@@ -24,10 +24,10 @@ double scaleValue(double raw, int32_t a, int32_t b, int32_t c) {
 
 xml::CElement scalingElement(int32_t a, int32_t b, int32_t c) {
     xml::CElement scaling("scaling");
-    scaling.AddChild(xml::CElement("a", a));
-    scaling.AddChild(xml::CElement("b", b));
-    scaling.AddChild(xml::CElement("c", c));
-    scaling.AddChild(xml::CElement("s", scaleFactor(a, b)));
+    scaling.AddChild("a", a);
+    scaling.AddChild("b", b);
+    scaling.AddChild("c", c);
+    scaling.AddChild("s", scaleFactor(a, b));
     return scaling;
 }
 

@@ -51,11 +51,11 @@ template <typename T>
 xml::CElement scalarElement(uint32_t kind, T minimum, T maximum, bool hasInvalid, T invalid,
                             int32_t a, int32_t b, int32_t c) {
     xml::CElement scalar("scalar");
-    scalar.AddChild(xml::CElement("nc-type", GetKindName(kind)));
-    scalar.AddChild(xml::CElement("min", minimum));
-    scalar.AddChild(xml::CElement("max", maximum));
+    scalar.AddChild("nc-type", GetKindName(kind));
+    scalar.AddChild("min", minimum);
+    scalar.AddChild("max", maximum);
     if (hasInvalid) {
-        scalar.AddChild(xml::CElement("invalid", invalid));
+        scalar.AddChild("invalid", invalid);
     }
     scalar.AddChild(detail::scalingElement(a, b, c));
     return scalar;

@@ -88,7 +88,7 @@ std::string CType::GetDescription() const {
 
 bool CType::WriteXml(const IReportSet& set, xml::CElement& parent, xml::CElement& strings,
                      std::string* err, xml::CElement** out, CFormatter* formatter) {
-    parent.AddChild(xml::CElement("size", size_));
+    parent.AddChild("size", size_);
     if (out != nullptr) {
         *out = &parent;
     }

@@ -135,7 +135,7 @@ void CTypeNode::WriteLabels(xml::CElement& parent, xml::CElement& strings) const
     name_.WriteElement("name", parent, strings);
     comment_.WriteElement("comment", parent, strings);
     unit_.WriteElement("unit", parent, strings);
-    parent.AddChild(xml::CElement("p-name", pName_));
+    parent.AddChild("p-name", pName_);
 }
 
 xml::CElement* CTypeNode::AddOwnElement(xml::CElement element, xml::CElement& parent,

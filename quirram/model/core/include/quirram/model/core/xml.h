@@ -54,33 +54,37 @@ struct BlockAllocator {
 
 }  // namespace detail
 
-/// A text that may be absent: built from a C string (null is absent) or a string.
+/// A text that may be absent: built from a C string (null is absent), a view or a string. It
+/// only borrows what it was made from, and a temporary string is taken over rather than copied,
+/// so a Text lives no longer than the call it is passed to.
 class Text {
 public:
     Text(std::nullptr_t) {}
-    Text(const char* s) : present_(s != nullptr) {
-        if (s != nullptr) {
-            value_ = s;
-        }
-    }
-    Text(const std::string& s) : present_(true), value_(s) {}
-    Text(std::string&& s) : present_(true), value_(std::move(s)) {}
-    Text(std::string_view s) : present_(true), value_(s) {}
+    Text(const char* s) : present_(s != nullptr), view_(s != nullptr ? s : "") {}
+    Text(const std::string& s) : present_(true), view_(s) {}
+    Text(std::string&& s) : present_(true), view_(s), temporary_(&s) {}
+    Text(std::string_view s) : present_(true), view_(s) {}
+    Text(const Text&) = delete;
+    Text& operator=(const Text&) = delete;
+    Text(Text&&) = default;
+    Text& operator=(Text&&) = delete;
 
     bool present() const { return present_; }
-    const std::string& value() const { return value_; }
-    /// Hands the text over to its keeper.
-    std::string take() && { return std::move(value_); }
+    std::string_view view() const { return view_; }
+    /// The text as a string for its keeper: the temporary it was made from, or a copy.
+    std::string take() && {
+        return temporary_ != nullptr ? std::move(*temporary_) : std::string(view_);
+    }
 
 private:
     bool present_ = false;
-    std::string value_;
+    std::string_view view_;
+    std::string* temporary_ = nullptr;
 };
 
 /// A text that may be absent, as an object keeps it.
 struct OptionalText {
     OptionalText() = default;
-    OptionalText(const Text& t) : present(t.present()), text(t.value()) {}
     OptionalText(Text&& t) : present(t.present()), text(std::move(t).take()) {}
     OptionalText(std::string s) : present(true), text(std::move(s)) {}
     const char* get() const { return present ? text.c_str() : nullptr; }
@@ -171,16 +175,28 @@ public:
 
     /// Gives the child this element's namespace prefix, stores a copy and returns it.
     virtual CElement* AddChild(CElement child);
+    /// The same for a child of that name and value, made in place.
+    CElement* AddChild(Text name, Text value = nullptr);
+    template <Number T>
+    CElement* AddChild(Text name, T number) {
+        return AddChild(std::move(name), Text(numberText(number)));
+    }
     /// Stores a copy under the attribute's name, replacing one of that name.
     virtual void SetAttribute(CAttribute attribute);
+    /// The same for an attribute of that name and value, made in place.
+    void SetAttribute(Text name, Text value);
+    template <Number T>
+    void SetAttribute(Text name, T number) {
+        SetAttribute(std::move(name), Text(numberText(number)));
+    }
 
     /// Sets an attribute formatted like printf; a null or empty format gives no value.
     template <typename... Args>
     void SetAttributeFormatted(Text name, const char* format, const Args&... args) {
         if (format == nullptr || *format == '\0') {
-            SetAttribute(CAttribute(name, nullptr));
+            SetAttribute(std::move(name), nullptr);
         } else {
-            SetAttribute(CAttribute(name, platform::base::format(format, args...)));
+            SetAttribute(std::move(name), Text(platform::base::format(format, args...)));
         }
     }
 
