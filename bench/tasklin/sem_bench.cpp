@@ -3,6 +3,7 @@
 // ping-pong on a condition variable.
 #include <benchmark/benchmark.h>
 #include <pthread.h>
+#include <sched.h>
 
 #include <atomic>
 #include <condition_variable>
@@ -72,7 +73,8 @@ void BM_SemTakeGiveBinary(benchmark::State& state) {
 }
 BENCHMARK(BM_SemTakeGiveBinary);
 
-// Four threads take turns at one lock around a one-line critical section.
+// Four threads take turns at one lock around a one-line critical section, two on each of two
+// processors.
 constexpr int kContenders = 4;
 
 // Each lock answers 0 on success, as the calls under it do.
@@ -94,32 +96,103 @@ struct MutexSemLock {
     int unlock() { return semGive(sem); }
 };
 
+/// Pins the calling benchmark thread to one of the first two processors the process may run
+/// on, even threads to the first and odd ones to the second, and restores the thread's own set
+/// when it goes: every lock then meets four threads on two processors placed alike, however many
+/// processors the process was given, instead of whatever placement the scheduler drifts to.
+class PinToPair {
+public:
+    explicit PinToPair(int threadIndex) {
+        if (pthread_getaffinity_np(pthread_self(), sizeof own_, &own_) != 0) {
+            return;
+        }
+        int found = 0;
+        for (int cpu = 0; cpu < CPU_SETSIZE && found < 2; ++cpu) {
+            if (CPU_ISSET(cpu, &own_)) {
+                pair_[found++] = cpu;
+            }
+        }
+        if (found < 2) {
+            return;  // one processor: nothing to place
+        }
+        cpu_set_t one;
+        CPU_ZERO(&one);
+        CPU_SET(pair_[threadIndex % 2], &one);
+        pinned_ = pthread_setaffinity_np(pthread_self(), sizeof one, &one) == 0;
+    }
+    ~PinToPair() {
+        if (pinned_) {
+            pthread_setaffinity_np(pthread_self(), sizeof own_, &own_);
+        }
+    }
+    PinToPair(const PinToPair&) = delete;
+    PinToPair& operator=(const PinToPair&) = delete;
+
+private:
+    cpu_set_t own_{};
+    int pair_[2] = {0, 0};
+    bool pinned_ = false;
+};
+
 template <typename Lock>
 void contend(benchmark::State& state) {
     static Lock lock;  // one for all the threads of the benchmark, for the whole run
     static uint64_t counter = 0;
+    static int lastHolder = -1;
+    PinToPair pin(state.thread_index());
+    const int me = state.thread_index();
+    int64_t handoffs = 0;
     for (auto _ : state) {
         CHECKED(lock.lock(), "taking the lock");
         ++counter;
+        if (lastHolder != me) {
+            lastHolder = me;
+            ++handoffs;
+        }
         benchmark::DoNotOptimize(counter);
         CHECKED(lock.unlock(), "giving the lock");
     }
+    // The share of takes that found the lock last held by another thread: near 0 where one
+    // thread keeps it for whole time slices while the others sleep, tenths where it really
+    // passes between the processors.
+    state.counters["handoffs"] =
+        benchmark::Counter(static_cast<double>(handoffs), benchmark::Counter::kAvgIterations);
 }
+
+// The time per take swings fourfold between regimes that last about a second each, whatever
+// the lock (one thread holding it for whole time slices while the other processor idles, or
+// the lock passing between processors on nearly every take): many short repetitions, taken
+// in random order with those of the peer (bench_main turns that on), and their mean, compare
+// the locks under the same mix of regimes.
+constexpr int kContendedRepetitions = 30;
+constexpr double kContendedSeconds = 0.05;
 
 void BM_PthreadMutexContended(benchmark::State& state) {
     contend<PthreadLock>(state);
 }
-BENCHMARK(BM_PthreadMutexContended)->Threads(kContenders)->UseRealTime();
+BENCHMARK(BM_PthreadMutexContended)
+    ->Threads(kContenders)
+    ->UseRealTime()
+    ->Repetitions(kContendedRepetitions)
+    ->MinTime(kContendedSeconds);
 
 void BM_BinarySemContended(benchmark::State& state) {
     contend<BinarySemLock>(state);
 }
-BENCHMARK(BM_BinarySemContended)->Threads(kContenders)->UseRealTime();
+BENCHMARK(BM_BinarySemContended)
+    ->Threads(kContenders)
+    ->UseRealTime()
+    ->Repetitions(kContendedRepetitions)
+    ->MinTime(kContendedSeconds);
 
 void BM_MutexSemContended(benchmark::State& state) {
     contend<MutexSemLock>(state);
 }
-BENCHMARK(BM_MutexSemContended)->Threads(kContenders)->UseRealTime();
+BENCHMARK(BM_MutexSemContended)
+    ->Threads(kContenders)
+    ->UseRealTime()
+    ->Repetitions(kContendedRepetitions)
+    ->MinTime(kContendedSeconds);
 
 // Both ping-pongs run their peer as a task of the same priority, so only the primitive differs.
 constexpr int32_t kPeerPriority = 150;

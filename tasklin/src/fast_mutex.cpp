@@ -1,4 +1,4 @@
-// A recursive mutex on one futex word (the three-state lock: free, held, held and awaited).
+// A recursive mutex on one futex word holding its owner's thread id and a sleepers mark.
 #include "fast_mutex.h"
 
 #include <time.h>
@@ -9,7 +9,7 @@
 
 namespace tasklin {
 
-bool FastMutex::lockSlow(int32_t c, int32_t timeout) {
+bool FastMutex::lockSlow(int32_t me, int32_t timeout) {
     if (timeout == 0) {
         return false;
     }
@@ -18,29 +18,42 @@ bool FastMutex::lockSlow(int32_t c, int32_t timeout) {
     if (timeout > 0) {
         deadline = deadlineAfter(CLOCK_MONOTONIC, timeout);
     }
-    if (c != 2) {
-        c = state_.exchange(2, std::memory_order_acquire);
-    }
-    while (c != 0) {
-        if (futexWait(state_, 2, timeout > 0 ? &deadline : nullptr) == FutexSleep::TimedOut) {
-            return false;  // the state may stay 2: a later unlock then wakes nobody, harmlessly
+    int32_t seen = word_.load(std::memory_order_relaxed);
+    for (;;) {
+        if (seen == 0) {
+            // Taken after a wait it stays marked: other threads may still sleep on it.
+            if (word_.compare_exchange_weak(seen, me | kSleepers, std::memory_order_acquire,
+                                            std::memory_order_relaxed)) {
+                return true;
+            }
+            continue;
         }
-        c = state_.exchange(2, std::memory_order_acquire);
+        if ((seen & kSleepers) == 0 &&
+            !word_.compare_exchange_weak(seen, seen | kSleepers, std::memory_order_relaxed,
+                                         std::memory_order_relaxed)) {
+            continue;
+        }
+        if (futexWait(word_, seen | kSleepers, timeout > 0 ? &deadline : nullptr) ==
+            FutexSleep::TimedOut) {
+            return false;  // the mark may stay: a later give then wakes nobody, harmlessly
+        }
+        seen = word_.load(std::memory_order_relaxed);
     }
-    return true;
 }
 
 void FastMutex::wakeOne() {
-    futexWake(state_, 1);
+    futexWake(word_, 1);
 }
 
 bool FastMutex::heldByOther() const {
-    const int32_t owner = owner_.load(std::memory_order_relaxed);
-    return state_.load(std::memory_order_acquire) != 0 && owner != currentThreadId();
+    const int32_t seen = word_.load(std::memory_order_acquire);
+    return seen != 0 && (seen & kOwnerMask) != currentThreadId();
 }
 
 int32_t FastMutex::holdsOfCaller() const {
-    return owner_.load(std::memory_order_relaxed) == currentThreadId() ? holds_ : 0;
+    return (word_.load(std::memory_order_relaxed) & kOwnerMask) == currentThreadId()
+               ? extraHolds_.load(std::memory_order_relaxed) + 1
+               : 0;
 }
 
 }  // namespace tasklin

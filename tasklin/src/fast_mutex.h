@@ -1,4 +1,4 @@
-// A recursive mutex on one futex word: the lock under a mutex SEM_ID.
+// A recursive mutex on one futex word that holds its owner: the lock under a mutex SEM_ID.
 #pragma once
 
 #include <atomic>
@@ -16,33 +16,43 @@ public:
     /// takes it again at once.
     Result lock(int32_t timeout) {
         const int32_t me = currentThreadId();
-        if (owner_.load(std::memory_order_relaxed) == me) {
-            ++holds_;
+        // One compare-and-swap takes a free lock, and a failed one shows who holds it.
+        int32_t seen = 0;
+        if (word_.compare_exchange_strong(seen, me, std::memory_order_acquire,
+                                          std::memory_order_relaxed)) {
             return Result::Taken;
         }
-        int32_t c = 0;
-        if (!state_.compare_exchange_strong(c, 1, std::memory_order_acquire,
-                                            std::memory_order_relaxed) &&
-            !lockSlow(c, timeout)) {
-            return Result::Busy;
+        if ((seen & kOwnerMask) == me) {
+            extraHolds_.store(extraHolds_.load(std::memory_order_relaxed) + 1,
+                              std::memory_order_relaxed);
+            return Result::Taken;
         }
-        owner_.store(me, std::memory_order_relaxed);
-        holds_ = 1;
-        return Result::Taken;
+        return lockSlow(me, timeout) ? Result::Taken : Result::Busy;
     }
     /// Gives up one hold; false when the caller does not hold it.
     bool unlock() {
-        if (owner_.load(std::memory_order_relaxed) != currentThreadId()) {
-            return false;
-        }
-        if (--holds_ > 0) {
+        const int32_t me = currentThreadId();
+        const int32_t extra = extraHolds_.load(std::memory_order_relaxed);
+        if (extra > 0) {
+            // Only the caller itself can have put its own id in the word.
+            if ((word_.load(std::memory_order_relaxed) & kOwnerMask) != me) {
+                return false;
+            }
+            extraHolds_.store(extra - 1, std::memory_order_relaxed);
             return true;
         }
-        owner_.store(0, std::memory_order_relaxed);
-        // One write of the contended word: free at once, and a sleeper woken only when marked.
-        if (state_.exchange(0, std::memory_order_release) == 2) {
-            wakeOne();
+        // The last hold: one write of the contended word checks the owner and frees it, and a
+        // sleeper is woken only when marked.
+        int32_t seen = me;
+        if (word_.compare_exchange_strong(seen, 0, std::memory_order_release,
+                                          std::memory_order_relaxed)) {
+            return true;
         }
+        if ((seen & kOwnerMask) != me) {
+            return false;
+        }
+        word_.store(0, std::memory_order_release);
+        wakeOne();
         return true;
     }
     /// True when a thread other than the caller holds it.
@@ -53,15 +63,21 @@ public:
     int32_t waiters() const { return waiters_.load(std::memory_order_acquire); }
 
 private:
-    /// Waits for the lock after a failed first try that saw state c; false on time-out.
-    bool lockSlow(int32_t c, int32_t timeout);
+    /// Waits for the lock after a failed first try; false on time-out.
+    bool lockSlow(int32_t me, int32_t timeout);
     void wakeOne();
 
-    // 0 free, 1 held, 2 held and perhaps awaited.
-    std::atomic<int32_t> state_{0};
-    std::atomic<int32_t> owner_{0};
-    int32_t holds_ = 0;  // written only by the holder
-    std::atomic<int32_t> waiters_{0};
+    // Thread ids stay below this bit (the kernel's limit is 2^22).
+    static constexpr int32_t kSleepers = 0x40000000;
+    static constexpr int32_t kOwnerMask = kSleepers - 1;
+
+    // The holder's thread id (0: free), with kSleepers set while a thread may sleep on it. On a
+    // cache line of its own, which only takes and gives write: the record's read-mostly fields,
+    // the holder's recursion count and the waiter count each stay off it.
+    alignas(64) std::atomic<int32_t> word_{0};
+    // Holds beyond the first; written only by the holder, read by a give before the word.
+    alignas(64) std::atomic<int32_t> extraHolds_{0};
+    alignas(64) std::atomic<int32_t> waiters_{0};
 };
 
 }  // namespace tasklin

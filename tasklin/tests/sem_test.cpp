@@ -324,6 +324,151 @@ TEST(MutexSem, GuardsACounterAcrossTasks) {
     EXPECT_EQ(semDelete(shared.m), 0);
 }
 
+TEST(MutexSem, RecursionCountsOnlyTheOwnersHolds) {
+    // Takes and gives by the owner and by another thread, with the holds the owner has after.
+    struct Step {
+        enum { OwnerTake, OwnerGive, OtherGive, OtherTryTake } op;
+        STATUS result;
+        int32_t holds;  // the owner's holds afterwards
+    };
+    const Step steps[] = {
+        {Step::OwnerTake, 0, 1},  {Step::OwnerTake, 0, 2},    {Step::OwnerTake, 0, 3},
+        {Step::OtherGive, -1, 3}, {Step::OwnerGive, 0, 2},    {Step::OtherTryTake, -1, 2},
+        {Step::OtherGive, -1, 2}, {Step::OwnerGive, 0, 1},    {Step::OwnerGive, 0, 0},
+        {Step::OwnerGive, -1, 0}, {Step::OtherTryTake, 0, 0},
+    };
+    SEM_ID m = semMCreatez(0);
+    ASSERT_NE(m, nullptr);
+    for (size_t i = 0; i < std::size(steps); ++i) {
+        SCOPED_TRACE(i);
+        const Step& step = steps[i];
+        STATUS rc = -2;
+        switch (step.op) {
+            case Step::OwnerTake:
+                rc = semTake(m, NO_WAIT);
+                break;
+            case Step::OwnerGive:
+                rc = semGive(m);
+                break;
+            case Step::OtherGive:
+                rc = onOtherThread([&] { return semGive(m); });
+                break;
+            case Step::OtherTryTake:
+                rc = onOtherThread([&] {
+                    STATUS r = semTake(m, NO_WAIT);
+                    if (r == 0) {
+                        EXPECT_EQ(semGive(m), 0);
+                    }
+                    return r;
+                });
+                break;
+        }
+        EXPECT_EQ(rc, step.result);
+        EXPECT_EQ(m->criticalSection.holdsOfCaller(), step.holds);
+        EXPECT_EQ(m->criticalSection.heldByOther(), false);
+    }
+    EXPECT_EQ(semDelete(m), 0);
+}
+
+TEST(MutexSem, GiveToASleeperHandsItOverAndTheSleeperMayRecurse) {
+    // The holder gives while another thread sleeps on the mutex: the sleeper gets it, can take it
+    // again on the fast path, and gives it back through the marked word.
+    SEM_ID m = semMCreatez(0);
+    ASSERT_EQ(semTake(m, WAIT_FOREVER), 0);
+    std::atomic<int> stage{0};
+    std::atomic<bool> otherHeldWhileTaken{false};
+    std::thread sleeper([&] {
+        EXPECT_EQ(semTake(m, WAIT_FOREVER), 0);
+        EXPECT_EQ(semTake(m, NO_WAIT), 0);  // recursion while others may be marked asleep
+        EXPECT_EQ(m->criticalSection.holdsOfCaller(), 2);
+        stage = 1;
+        while (stage.load() != 2) {
+            taskDelay(1);
+        }
+        EXPECT_EQ(semGive(m), 0);
+        EXPECT_EQ(m->criticalSection.holdsOfCaller(), 1);
+        EXPECT_EQ(semGive(m), 0);
+        EXPECT_EQ(semGive(m), -1);
+    });
+    ASSERT_TRUE(waitUntil([&] { return m->criticalSection.waiters() == 1; }));
+    EXPECT_EQ(semGive(m), 0);
+    ASSERT_TRUE(waitUntil([&] { return stage.load() == 1; }));
+    otherHeldWhileTaken = m->criticalSection.heldByOther();
+    EXPECT_TRUE(otherHeldWhileTaken.load());
+    EXPECT_EQ(semTake(m, NO_WAIT), -1);
+    EXPECT_EQ(errorWord(), 793);
+    EXPECT_EQ(semGive(m), -1);  // the former holder holds nothing now
+    // A timed wait behind the sleeper ends with the mutex once the sleeper gives it.
+    std::thread release([&] {
+        taskDelay(20);
+        stage = 2;
+    });
+    EXPECT_EQ(semTake(m, 10000), 0);
+    release.join();
+    sleeper.join();
+    EXPECT_EQ(semGive(m), 0);
+    EXPECT_EQ(m->criticalSection.waiters(), 0);
+    EXPECT_EQ(semDelete(m), 0);
+}
+
+TEST(MutexSem, TimedOutWaiterLeavesNoSleeperBehind) {
+    // One waiter times out while a second sleeps without limit: the mark the first left keeps
+    // the holder's give waking the second.
+    SEM_ID m = semMCreatez(0);
+    ASSERT_EQ(semTake(m, WAIT_FOREVER), 0);
+    std::atomic<STATUS> forever{1};
+    Outcome timed{1, 0};
+    std::thread timesOut([&] { timed = Outcome{semTake(m, 30), errorWord()}; });
+    std::thread waits([&] {
+        forever = semTake(m, WAIT_FOREVER);
+        semGive(m);
+    });
+    timesOut.join();
+    EXPECT_EQ(timed.result, -1);
+    EXPECT_EQ(timed.error, 793);
+    ASSERT_TRUE(waitUntil([&] { return m->criticalSection.waiters() == 1; }));
+    EXPECT_EQ(semGive(m), 0);
+    waits.join();
+    EXPECT_EQ(forever.load(), 0);
+    // Free and unmarked in effect: an uncontended take and give work.
+    EXPECT_EQ(semTake(m, NO_WAIT), 0);
+    EXPECT_EQ(semGive(m), 0);
+    EXPECT_EQ(semDelete(m), 0);
+}
+
+TEST(MutexSem, HandsOffUnderContentionWithoutLosingAWaiter) {
+    // Threads that take it recursively, in short time-outs and without limit, hand it between
+    // them many times; every increment is kept and no waiter is left asleep.
+    struct Shared {
+        SEM_ID m = semMCreatez(0);
+        int counter = 0;
+    } shared;
+    constexpr int kRounds = 5000;
+    auto work = [&](int32_t timeout) {
+        for (int i = 0; i < kRounds; ++i) {
+            while (semTake(shared.m, timeout) != 0) {
+                EXPECT_EQ(errorWord(), 793);
+            }
+            ASSERT_EQ(semTake(shared.m, NO_WAIT), 0);
+            ++shared.counter;
+            ASSERT_EQ(semGive(shared.m), 0);
+            ASSERT_EQ(semGive(shared.m), 0);
+        }
+    };
+    std::thread a([&] { work(WAIT_FOREVER); });
+    std::thread b([&] { work(WAIT_FOREVER); });
+    std::thread c([&] { work(1); });
+    std::thread d([&] { work(1); });
+    a.join();
+    b.join();
+    c.join();
+    d.join();
+    EXPECT_EQ(shared.counter, 4 * kRounds);
+    EXPECT_EQ(shared.m->criticalSection.waiters(), 0);
+    EXPECT_FALSE(shared.m->criticalSection.heldByOther());
+    EXPECT_EQ(semDelete(shared.m), 0);
+}
+
 TEST(Semaphores, NullAndCorruptIds) {
     tasklin_test::TraceCapture capture;
     setErrorWord(55);

@@ -2,6 +2,8 @@
 // output follows the colour flag.
 #include <gtest/gtest.h>
 
+#include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -72,6 +74,47 @@ TEST(RatioReporter, AFailedBenchmarkFailsItsRatioAndTheRun) {
         EXPECT_NE(run.output.find("FAILED: the work failed"), std::string::npos) << run.output;
         EXPECT_EQ(run.output.find("holds"), std::string::npos) << run.output;
         EXPECT_NE(run.output.find("Failed benchmarks"), std::string::npos) << run.output;
+    }
+}
+
+TEST(RatioReporter, ComparesTheMedianOrTheMeanOfTheRepetitions) {
+    // Repetitions in two regimes: the median of the subject's is its fast one, the mean lies
+    // between them; the peer's are all alike.
+    using Run = benchmark::BenchmarkReporter::Run;
+    auto repetition = [](const char* name, double ns) {
+        Run run;
+        run.run_name.function_name = name;
+        run.run_type = Run::RT_Iteration;
+        run.iterations = 1;
+        run.time_unit = benchmark::kNanosecond;
+        run.real_accumulated_time = ns * 1e-9;
+        run.cpu_accumulated_time = ns * 1e-9;
+        return run;
+    };
+    const struct {
+        const char* name;
+        bench::Statistic statistic;
+        const char* expected;
+    } cases[] = {
+        {"median", bench::Statistic::kMedian,
+         "\n  BM_Subject +0\\.50x real BM_Peer +goal <= 1\\.50x: holds\n"},
+        {"mean", bench::Statistic::kMean,
+         "\n  BM_Subject +2\\.00x real BM_Peer +\\(means\\) goal <= 1\\.50x: MISSED\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        bench::RatioReporter reporter(
+            {{"BM_Subject", "BM_Peer", 1.5, 1, bench::Measure::kRealTime, c.statistic}});
+        std::ostringstream console;
+        reporter.SetOutputStream(&console);
+        reporter.SetErrorStream(&console);
+        testing::internal::CaptureStdout();
+        reporter.ReportRuns({repetition("BM_Subject", 1), repetition("BM_Subject", 1),
+                             repetition("BM_Subject", 10), repetition("BM_Peer", 2),
+                             repetition("BM_Peer", 2), repetition("BM_Peer", 2)});
+        reporter.Finalize();
+        std::string output = testing::internal::GetCapturedStdout();
+        EXPECT_TRUE(std::regex_search(output, std::regex(c.expected))) << output;
     }
 }
 

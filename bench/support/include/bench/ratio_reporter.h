@@ -23,20 +23,28 @@ namespace bench {
 /// on each other.
 enum class Measure { kCpuTime, kRealTime };
 
+/// Which statistic of the repetitions a ratio compares: the median, or the mean for benchmarks
+/// whose repetitions fall into distinct regimes (there the median is one regime or the other,
+/// as chance has it, and only the mean of interleaved repetitions compares like with like).
+enum class Statistic { kMedian, kMean };
+
 /// A benchmark, the benchmark it is measured against, the ratio it must stay within (0 for
 /// none), how many times the peer's work the subject does (the ratio is per unit of work), and
-/// the time compared. Names are run names as the console shows them ("BM_Format/0") or, for a
-/// benchmark with one run, its function name ("BM_Contended" for "BM_Contended/threads:4").
+/// the time and statistic compared. Names are run names as the console shows them ("BM_Format/0")
+/// or, for a benchmark with one run, its function name ("BM_Contended" for
+/// "BM_Contended/threads:4").
 struct Peer {
     std::string subject;
     std::string peer;
     double goal = 0;
     double work = 1;
     Measure measure = Measure::kCpuTime;
+    Statistic statistic = Statistic::kMedian;
 };
 
-/// Prints as the console reporter does, then the median CPU time of each subject against its
-/// peer's, over the repetitions of the run (or their median when only aggregates are reported).
+/// Prints as the console reporter does, then the median (or mean) time of each subject against
+/// its peer's, over the repetitions of the run (or their aggregate when only aggregates are
+/// reported).
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
     explicit RatioReporter(std::vector<Peer> peers)
@@ -63,7 +71,9 @@ public:
                     if (run.run_type == Run::RT_Iteration) {
                         times_[{name, m}].push_back(t);
                     } else if (run.aggregate_name == "median") {
-                        medians_[{name, m}] = t;  // aggregates only
+                        aggregates_[{{name, m}, Statistic::kMedian}] = t;  // aggregates only
+                    } else if (run.aggregate_name == "mean") {
+                        aggregates_[{{name, m}, Statistic::kMean}] = t;
                     }
                 }
             }
@@ -74,8 +84,8 @@ public:
         benchmark::ConsoleReporter::Finalize();
         std::FILE* out = stdout;
         std::fprintf(out,
-                     "\nRatios (median time per unit of work against the peer's; CPU time "
-                     "unless marked real):\n");
+                     "\nRatios (median time per unit of work against the peer's, or mean where "
+                     "marked; CPU time unless marked real):\n");
         for (const Peer& p : peers_) {
             const std::string* failure = Failure(p.subject);
             if (failure == nullptr) {
@@ -85,8 +95,8 @@ public:
                 std::fprintf(out, "  %-40s FAILED: %s\n", p.subject.c_str(), failure->c_str());
                 continue;
             }
-            double subject = Median(p.subject, p.measure);
-            double peer = Median(p.peer, p.measure);
+            double subject = Typical(p.subject, p.measure, p.statistic);
+            double peer = Typical(p.peer, p.measure, p.statistic);
             if (subject <= 0 || peer <= 0) {
                 std::fprintf(out, "  %-40s not run\n", p.subject.c_str());
                 continue;
@@ -94,6 +104,9 @@ public:
             double ratio = subject / peer / p.work;
             std::fprintf(out, "  %-40s %6.2fx %-4s %-28s", p.subject.c_str(), ratio,
                          p.measure == Measure::kRealTime ? "real" : "", p.peer.c_str());
+            if (p.statistic == Statistic::kMean) {
+                std::fprintf(out, " (means)");
+            }
             if (p.goal > 0) {
                 std::fprintf(out, " goal <= %.2fx: %s", p.goal,
                              ratio <= p.goal ? "holds" : "MISSED");
@@ -116,13 +129,20 @@ private:
         return it != failures_.end() ? &it->second : nullptr;
     }
 
-    double Median(const std::string& name, Measure measure) const {
+    double Typical(const std::string& name, Measure measure, Statistic statistic) const {
         auto it = times_.find({name, measure});
         if (it == times_.end() || it->second.empty()) {
-            auto median = medians_.find({name, measure});
-            return median != medians_.end() ? median->second : 0;
+            auto aggregate = aggregates_.find({{name, measure}, statistic});
+            return aggregate != aggregates_.end() ? aggregate->second : 0;
         }
         std::vector<double> v = it->second;
+        if (statistic == Statistic::kMean) {
+            double sum = 0;
+            for (double t : v) {
+                sum += t;
+            }
+            return sum / static_cast<double>(v.size());
+        }
         std::sort(v.begin(), v.end());
         std::size_t n = v.size();
         return n % 2 == 1 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
@@ -130,7 +150,7 @@ private:
 
     std::vector<Peer> peers_;
     std::map<Key, std::vector<double>> times_;
-    std::map<Key, double> medians_;
+    std::map<std::pair<Key, Statistic>, double> aggregates_;
     std::map<std::string, std::string> failures_;  // run or function name to its message
     std::vector<std::string> failed_;              // failed runs in the order they ran
 };
