@@ -1,9 +1,11 @@
 // The format-file grammar and the LALR(1) parse tables derived from it.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
-#include <vector>
+#include <initializer_list>
+#include <span>
 
 namespace ferlix::compiler {
 
@@ -42,13 +44,24 @@ enum Nonterminal : int {
     kSymbolCount
 };
 
+/// The most symbols a rule has on its right-hand side.
+inline constexpr int kMaxRuleLength = 10;
+
 struct GrammarRule {
+    constexpr GrammarRule(int left, std::initializer_list<int> right)
+        : lhs(left), length(static_cast<int>(right.size())) {
+        int i = 0;
+        for (const int symbol : right) {
+            rhs.at(static_cast<size_t>(i++)) = symbol;
+        }
+    }
     int lhs;
-    std::vector<int> rhs;
+    int length;
+    std::array<int, kMaxRuleLength> rhs{};
 };
 
 /// The grammar's rules by number; rule 0 is start: file END.
-const std::vector<GrammarRule>& grammarRules();
+std::span<const GrammarRule> grammarRules();
 
 /// What a reduction needs of its rule: the left-hand side and the number of symbols it pops.
 struct RuleShape {
@@ -65,10 +78,10 @@ struct ParseAction {
 
 /// The tables: per state an action for each symbol it lists and a default action for every
 /// other symbol (the state's most common reduction, else an error). A state whose only action
-/// is one reduction is not kept: shifting into it is a ShiftReduce.
+/// is one reduction is not kept: shifting into it is a ShiftReduce. They are derived from the
+/// grammar while the compiler builds the library, so a process finds them ready.
 class ParseTables {
 public:
-    /// Built once from the grammar, on first use.
     static const ParseTables& get();
 
     ParseAction action(int state, int symbol) const {
@@ -84,24 +97,29 @@ public:
     /// without reaching the rule's symbols.
     RuleShape shape(int rule) const { return shapes_[static_cast<size_t>(rule)]; }
     /// The pairs of every state's list, its default pair included.
-    int pairCount() const;
+    int pairCount() const { return pairs_; }
     /// Conflicts the construction met (the grammar has none).
     int conflictCount() const { return conflicts_; }
 
-private:
-    ParseTables();
-
-    std::vector<std::vector<ParseAction>> listed_;  // [state][symbol], Error where not listed
-    std::vector<ParseAction> defaults_;
     // An action in two bytes, its kind above its value, so that the whole table stays in the
     // nearest cache: states and rules number far below the value's limit.
     static constexpr int kKindShift = 14;
     static constexpr int kValueMask = (1 << kKindShift) - 1;
 
-    std::vector<uint16_t> actions_;  // [state * kSymbolCount + symbol], defaults filled in
-    std::vector<RuleShape> shapes_;  // by rule
-    int states_ = 0;
-    int conflicts_ = 0;
+private:
+    constexpr ParseTables(const uint16_t* actions, const RuleShape* shapes, int states, int pairs,
+                          int conflicts)
+        : actions_(actions),
+          shapes_(shapes),
+          states_(states),
+          pairs_(pairs),
+          conflicts_(conflicts) {}
+
+    const uint16_t* actions_;  // [state * kSymbolCount + symbol], defaults filled in
+    const RuleShape* shapes_;  // by rule
+    int states_;
+    int pairs_;
+    int conflicts_;
 };
 
 }  // namespace ferlix::compiler
