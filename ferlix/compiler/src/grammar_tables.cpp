@@ -205,6 +205,18 @@ constexpr bool rulesGroupedByLhs() {
 }
 static_assert(rulesGroupedByLhs());
 
+// The construction (FIRST of a rule is FIRST of its first symbol) and the parser (the left-hand
+// side takes the place of the first popped entry) count on it.
+constexpr bool noRuleIsEmpty() {
+    for (const GrammarRule& r : kRules) {
+        if (r.length == 0) {
+            return false;
+        }
+    }
+    return true;
+}
+static_assert(noRuleIsEmpty());
+
 // The LR(0) states of the grammar with LALR(1) look-aheads, found by propagating look-aheads
 // along the gotos until nothing changes; then the actions, the default reductions and the
 // states that only reduce folded into the shifts that reach them.

@@ -2,6 +2,7 @@
 // the formats and whose error recovery drops tokens until one fits.
 #include "ferlix/compiler/parser.h"
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -63,27 +64,15 @@ struct Terminal {
 using Value = std::variant<std::monostate, Terminal, std::string, Elements, Condition, Argument,
                            std::vector<Argument>, double, int32_t, std::unique_ptr<FormatDraft>>;
 
-struct Entry {
-    Entry() = default;
-    // Builds the value in place, so a push moves it no more than once.
-    template <typename V>
-    Entry(int symbolCode, int pushedIn, V&& v)
-        : symbol(symbolCode), state(pushedIn), value(std::forward<V>(v)) {}
-
-    int symbol = 0;
-    int state = 0;  // the state the entry was pushed in
-    Value value;
-};
-
 // The values of the entries a reduction pops, by position in the rule.
 class Values {
 public:
-    Values(Entry* first, size_t count) : first_(first), count_(count) {}
-    Value& operator[](size_t i) { return first_[i].value; }
+    Values(Value* first, size_t count) : first_(first), count_(count) {}
+    Value& operator[](size_t i) { return first_[i]; }
     size_t size() const { return count_; }
 
 private:
-    Entry* first_;
+    Value* first_;
     size_t count_;
 };
 
@@ -98,7 +87,6 @@ public:
 
     void run() {
         scanner_.reset();
-        stack_.reserve(kStackLimit);
         TokenRecord token;  // one record for all tokens keeps its text's room
         while (!accepted_ && diagnostics_.worstSeverity() < kSeverityFatal) {
             scanner_.next(token);
@@ -119,7 +107,7 @@ private:
 
     // A shift that would hold more than the stack's entries ends the parse.
     bool roomToShift() {
-        if (stack_.size() < kStackLimit) {
+        if (depth_ < kStackLimit) {
             return true;
         }
         diagnostics_.report(kSeverityFatal, "Parsing stack overflow");
@@ -136,14 +124,14 @@ private:
                     return;  // the token is dropped, the state stays
                 case ParseAction::Shift:
                     if (roomToShift()) {
-                        stack_.emplace_back(symbol, state_, terminalOf(token));
+                        shift(token);
                         state_ = action.value;
                     }
                     return;
                 case ParseAction::ShiftReduce:
                     reporting_ = true;
                     if (roomToShift()) {
-                        stack_.emplace_back(symbol, state_, terminalOf(token));
+                        shift(token);
                         reduce(action.value);
                     }
                     return;
@@ -158,16 +146,20 @@ private:
         }
     }
 
-    // The rules whose value is their first symbol's, unchanged: the chains and the dropped
-    // trailing commas of the grammar.
+    // The rules whose value is their first symbol's, unchanged: the chains, the dropped
+    // trailing commas of the grammar, and the pieces of a format string, which gather in one
+    // list of their own.
     static bool keepsFirst(int rule) {
         switch (rule) {
             case 19:
             case 28:
             case 30:
             case 31:
+            case 42:
             case 43:
+            case 44:
             case 45:
+            case 52:
             case 53:
             case 57:
             case 60:
@@ -179,38 +171,31 @@ private:
         }
     }
 
-    // Pops the rule's symbols, runs its action and gives its left-hand side to the parser.
+    void shift(const TokenRecord& token) {
+        pushedIn_[depth_] = state_;
+        values_[depth_].emplace<Terminal>(terminalOf(token));
+        ++depth_;
+    }
+
+    // Pops the rule's symbols, runs its action and gives its left-hand side to the parser. No
+    // rule is empty, so the left-hand side takes the place of the first popped entry, which
+    // already holds the state it is pushed in.
     void reduce(int rule) {
         for (;;) {
             const RuleShape r = tables_.shape(rule);
-            const size_t length = static_cast<size_t>(r.length);
-            const size_t base = stack_.size() - length;
-            state_ = stack_[base].state;
-            if (keepsFirst(rule)) {
-                // The first entry becomes the left-hand side where it stands: its value moves
-                // nowhere (after an error nothing reads it).
-                stack_.resize(base + 1);
-                stack_[base].symbol = r.lhs;
-            } else if (length > 0 && rule != 0) {
-                // The value goes where the first popped entry stood, which already holds the
-                // state the left-hand side is pushed in.
-                Value result = act(rule, Values{&stack_[base], length});
-                stack_[base].value = std::move(result);
-                stack_[base].symbol = r.lhs;
-                stack_.resize(base + 1);
-            } else {
-                Value result = act(rule, Values{&stack_[base], length});
-                stack_.resize(base);
-                if (rule == 0) {
-                    stack_.emplace_back(r.lhs, state_, std::move(result));
-                    accepted_ = true;
-                    return;
-                }
-                if (!roomToShift()) {
-                    return;
-                }
-                stack_.emplace_back(r.lhs, state_, std::move(result));
+            const size_t base = depth_ - static_cast<size_t>(r.length);
+            state_ = pushedIn_[base];
+            if (rule == 0) {
+                accepted_ = true;
+                return;
             }
+            // A rule that keeps its first value leaves it where it stands (after an error
+            // nothing reads it).
+            if (!keepsFirst(rule)) {
+                Value result = act(rule, Values{&values_[base], static_cast<size_t>(r.length)});
+                values_[base] = std::move(result);
+            }
+            depth_ = base + 1;
             const ParseAction go = tables_.action(state_, r.lhs);
             if (go.kind == ParseAction::Shift) {
                 state_ = go.value;
@@ -304,11 +289,9 @@ private:
                 return std::move(v[1]);
             case 58:
                 return single(take<Argument>(v[0]));
-            case 29:
-            case 42:
-            case 52: {
+            case 29: {
                 Elements list = take<Elements>(v[0]);
-                append(list, v[rule == 29 ? 2 : 1]);
+                append(list, v[2]);
                 return list;
             }
             case 32:
@@ -330,18 +313,12 @@ private:
                 return out;
             }
             case 39:
-                return std::move(v[1]);
-            case 40: {
-                Elements list = take<Elements>(v[1]);
-                append(list, v[2]);
-                return list;
-            }
-            case 41:
-                return std::move(v[1]);
-            case 44: {
-                Elements list = take<Elements>(v[0]);
-                append(list, v[1]);
-                return list;
+            case 40:
+            case 41: {
+                // The format string's pieces, in order: no other format string began since.
+                Value out(std::in_place_type<Elements>, std::move(pieces_));
+                pieces_.clear();
+                return out;
             }
             case 46:
             case 47:
@@ -352,16 +329,18 @@ private:
                 static constexpr ElementKind kKinds[] = {ElementKind::Decimal, ElementKind::Char,
                                                          ElementKind::String,  ElementKind::Float,
                                                          ElementKind::Enum,    ElementKind::Hex};
-                return oneElement(kKinds[rule - 46]);
+                pieces_.emplace_back().kind = kKinds[rule - 46];
+                return {};
             }
             case 54: {
-                TextElement* e = nullptr;
-                Value out = oneElement(ElementKind::Const, &e);
-                e->text = textOf(take<Terminal>(v[0]));
-                return out;
+                TextElement& e = pieces_.emplace_back();
+                e.kind = ElementKind::Const;
+                e.text = textOf(take<Terminal>(v[0]));
+                return {};
             }
             case 55:
-                return oneElement(ElementKind::LocaleSeparator);
+                pieces_.emplace_back().kind = ElementKind::LocaleSeparator;
+                return {};
             case 56: {
                 std::vector<Argument> list = take<std::vector<Argument>>(v[0]);
                 list.push_back(take<Argument>(v[2]));
@@ -554,8 +533,13 @@ private:
     Diagnostics& diagnostics_;
     FormatBuilder& builder_;
     const ParseTables& tables_;
-    std::vector<Entry> stack_;
+    // The stack: per entry the state it was pushed in and its value. Entries above the top
+    // keep what they held until a push replaces it.
+    size_t depth_ = 0;
+    std::array<int, kStackLimit> pushedIn_{};
+    std::array<Value, kStackLimit> values_;
     int state_ = 0;
+    Elements pieces_;  // of the format string being read
     bool accepted_ = false;
     bool reporting_ = true;
 };
