@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <utility>
@@ -192,8 +193,7 @@ private:
             // A rule that keeps its first value leaves it where it stands (after an error
             // nothing reads it).
             if (!keepsFirst(rule)) {
-                Value result = act(rule, Values{&values_[base], static_cast<size_t>(r.length)});
-                values_[base] = std::move(result);
+                act(rule, Values{&values_[base], static_cast<size_t>(r.length)});
             }
             depth_ = base + 1;
             const ParseAction go = tables_.action(state_, r.lhs);
@@ -237,21 +237,31 @@ private:
         return p != nullptr ? std::move(*p) : T{};
     }
 
-    // The rule's action over the values of its symbols (rules that keep their first value have
-    // none). The scanner's modes change whatever happened before; everything else is built only
-    // while no error has been reported.
-    Value act(int rule, Values v) {
+    // What a value holds, made an empty T first where it holds something else.
+    template <typename T>
+    static T& held(Value& v) {
+        if (T* p = std::get_if<T>(&v)) {
+            return *p;
+        }
+        return v.emplace<T>();
+    }
+
+    // The rule's action over the values of its symbols, leaving the left-hand side's value in
+    // the first (rules that keep their first value have none; a rule without a value leaves
+    // what stood there, which nothing reads). The scanner's modes change whatever happened
+    // before; everything else is built only while no error has been reported.
+    void act(int rule, Values v) {
         if ((rule >= 5 && rule <= 12) || rule == 82) {
             // The set statements end set mode; so does "set" as a field name, which entered it.
             scanner_.leaveSetMode();
         }
         if (!building()) {
-            return {};
+            return;
         }
         switch (rule) {
             case 5:
                 setProgramId(take<Terminal>(v[2]));
-                return {};
+                return;
             case 6:
             case 7:
             case 8:
@@ -261,21 +271,22 @@ private:
             case 12: {
                 static constexpr int32_t kSelectors[] = {1, 0, 2, 3, 4, 5, 6};
                 builder_.setSelector(kSelectors[rule - 6]);
-                return {};
+                return;
             }
             case 13:
                 addFormat(v[1]);
-                return {};
+                return;
             case 14:
                 addFormat(v[0]);
-                return {};
+                return;
             case 17:
             case 18: {
                 auto f = take<std::unique_ptr<FormatDraft>>(v[1]);
                 if (f) {
                     (rule == 17 ? f->isDefault : f->isMeasureDefault) = true;
                 }
-                return f;
+                v[0] = std::move(f);
+                return;
             }
             case 20:
             case 21:
@@ -284,23 +295,27 @@ private:
             case 24:
             case 25:
             case 26:
-                return body(rule, v);
+                v[0] = body(rule, v);
+                return;
             case 27:
-                return std::move(v[1]);
+                v[0] = std::move(v[1]);
+                return;
             case 58:
-                return single(take<Argument>(v[0]));
-            case 29: {
-                Elements list = take<Elements>(v[0]);
-                append(list, v[2]);
-                return list;
-            }
+                v[0] = single(take<Argument>(v[0]));
+                return;
+            case 29:
+                append(held<Elements>(v[0]), v[2]);
+                return;
             case 32:
-                return conditional(take<Condition>(v[1]), take<Elements>(v[3]),
-                                   take<Elements>(v[5]));
+                v[0] =
+                    conditional(take<Condition>(v[1]), take<Elements>(v[3]), take<Elements>(v[5]));
+                return;
             case 33:
-                return bind(take<Elements>(v[1]), take<std::vector<Argument>>(v[3]));
+                v[0] = bind(take<Elements>(v[1]), take<std::vector<Argument>>(v[3]));
+                return;
             case 34:
-                return std::move(v[1]);
+                v[0] = std::move(v[1]);
+                return;
             case 35:
             case 36:
             case 37:
@@ -310,15 +325,18 @@ private:
                 for (size_t i = 2; i < v.size(); i += 2) {
                     e->fields.push_back(take<std::string>(v[i]));
                 }
-                return out;
+                v[0] = std::move(out);
+                return;
             }
             case 39:
             case 40:
             case 41: {
-                // The format string's pieces, in order: no other format string began since.
-                Value out(std::in_place_type<Elements>, std::move(pieces_));
+                // The format string's pieces, in order: no other format string began since. They
+                // go in a list of their own size; the gathering list keeps its room.
+                v[0].emplace<Elements>(std::make_move_iterator(pieces_.begin()),
+                                       std::make_move_iterator(pieces_.end()));
                 pieces_.clear();
-                return out;
+                return;
             }
             case 46:
             case 47:
@@ -330,34 +348,33 @@ private:
                                                          ElementKind::String,  ElementKind::Float,
                                                          ElementKind::Enum,    ElementKind::Hex};
                 pieces_.emplace_back().kind = kKinds[rule - 46];
-                return {};
+                return;
             }
             case 54: {
                 TextElement& e = pieces_.emplace_back();
                 e.kind = ElementKind::Const;
                 e.text = textOf(take<Terminal>(v[0]));
-                return {};
+                return;
             }
             case 55:
                 pieces_.emplace_back().kind = ElementKind::LocaleSeparator;
-                return {};
-            case 56: {
-                std::vector<Argument> list = take<std::vector<Argument>>(v[0]);
-                list.push_back(take<Argument>(v[2]));
-                return list;
-            }
+                return;
+            case 56:
+                held<std::vector<Argument>>(v[0]).push_back(take<Argument>(v[2]));
+                return;
             case 59: {
-                Argument a = take<Argument>(v[0]);
+                Argument& a = held<Argument>(v[0]);
                 a.unitMode = take<int32_t>(v[2]);
                 a.unitIndex = take<int32_t>(v[4]);
-                return a;
+                return;
             }
             default:
-                return actArgumentsAndWords(rule, v);
+                actArgumentsAndWords(rule, v);
+                return;
         }
     }
 
-    Value actArgumentsAndWords(int rule, Values v) {
+    void actArgumentsAndWords(int rule, Values v) {
         switch (rule) {
             case 61:
             case 62:
@@ -371,7 +388,8 @@ private:
                 if (rule == 61 || rule == 63) {
                     a.adder = take<double>(v[rule == 61 ? 2 : 1]);
                 }
-                return a;
+                v[0] = std::move(a);
+                return;
             }
             case 65:
             case 66: {
@@ -380,18 +398,20 @@ private:
                 if (rule == 65) {
                     a.adder = take<double>(v[1]);
                 }
-                return a;
+                v[0] = std::move(a);
+                return;
             }
             case 67: {
                 Argument a;
                 a.adder = take<double>(v[0]);
-                return a;
+                v[0] = std::move(a);
+                return;
             }
             case 68: {
-                std::string path = take<std::string>(v[0]);
+                std::string& path = held<std::string>(v[0]);
                 path += '.';
                 path += take<std::string>(v[2]);
-                return path;
+                return;
             }
             case 70:
             case 71: {
@@ -400,11 +420,13 @@ private:
                 c.field = take<std::string>(v[at]);
                 c.relation = static_cast<Relation>(take<int32_t>(v[at + 1]));
                 c.value = static_cast<int32_t>(take<Terminal>(v[at + 2]).integer);
-                return c;
+                v[0] = std::move(c);
+                return;
             }
             case 72:
             case 73:
-                return static_cast<int32_t>(rule == 72 ? Relation::Equal : Relation::NotEqual);
+                v[0] = static_cast<int32_t>(rule == 72 ? Relation::Equal : Relation::NotEqual);
+                return;
             case 75:
             case 76:
             case 77:
@@ -413,24 +435,31 @@ private:
             case 80:
             case 81:
             case 82:
-                return textOf(take<Terminal>(v[0]));
+                v[0] = textOf(take<Terminal>(v[0]));
+                return;
             case 83:
             case 85:
-                return take<double>(v[1]);
+                v[0] = take<double>(v[1]);
+                return;
             case 84:
             case 87:
-                return -take<double>(v[2]);
+                v[0] = -take<double>(v[2]);
+                return;
             case 86:
-                return -take<double>(v[1]);
+                v[0] = -take<double>(v[1]);
+                return;
             case 88:
             case 89:
-                return static_cast<int32_t>(take<Terminal>(v[0]).integer);
+                v[0] = static_cast<int32_t>(take<Terminal>(v[0]).integer);
+                return;
             case 90:
-                return take<Terminal>(v[0]).real;
+                v[0] = take<Terminal>(v[0]).real;
+                return;
             case 91:
-                return static_cast<double>(take<Terminal>(v[0]).integer);
+                v[0] = static_cast<double>(take<Terminal>(v[0]).integer);
+                return;
             default:
-                return {};  // rules without a value
+                return;  // rules without a value
         }
     }
 
