@@ -84,10 +84,16 @@ class ParseTables {
 public:
     static const ParseTables& get();
 
+    /// The action of a state for a symbol; an error for either out of range.
     ParseAction action(int state, int symbol) const {
         if (state < 0 || state >= states_ || symbol < 0 || symbol >= kSymbolCount) {
             return {};
         }
+        return at(state, symbol);
+    }
+    /// The same for a state these tables gave and a symbol below kSymbolCount, unchecked: the
+    /// parser's lookups.
+    ParseAction at(int state, int symbol) const {
         const uint16_t code =
             actions_[static_cast<size_t>(state) * kSymbolCount + static_cast<size_t>(symbol)];
         return {static_cast<ParseAction::Kind>(code >> kKindShift), code & kValueMask};

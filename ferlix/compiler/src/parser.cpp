@@ -117,8 +117,9 @@ private:
 
     void giveToken(const TokenRecord& token) {
         const int symbol = static_cast<int>(token.code);
+        const bool known = symbol >= 0 && symbol < kSymbolCount;
         for (;;) {
-            const ParseAction action = tables_.action(state_, symbol);
+            const ParseAction action = known ? tables_.at(state_, symbol) : ParseAction{};
             switch (action.kind) {
                 case ParseAction::Error:
                     syntaxError(token);
@@ -196,7 +197,7 @@ private:
                 act(rule, Values{&values_[base], static_cast<size_t>(r.length)});
             }
             depth_ = base + 1;
-            const ParseAction go = tables_.action(state_, r.lhs);
+            const ParseAction go = tables_.at(state_, r.lhs);
             if (go.kind == ParseAction::Shift) {
                 state_ = go.value;
                 return;
