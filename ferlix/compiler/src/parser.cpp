@@ -60,20 +60,25 @@ struct Terminal {
     double real = 0.0;
 };
 
-// What a stack entry carries: a token, or what a reduction built (nothing once an error has
-// stopped the building).
-using Value = std::variant<std::monostate, Terminal, std::string, Elements, Condition, Argument,
+// What a stack entry of a nonterminal carries: what a reduction built (nothing once an error
+// has stopped the building). A token's entry keeps its Terminal beside it, out of the variant,
+// so that a shift only copies it.
+using Value = std::variant<std::monostate, std::string, Elements, Condition, Argument,
                            std::vector<Argument>, double, int32_t, std::unique_ptr<FormatDraft>>;
 
-// The values of the entries a reduction pops, by position in the rule.
+// The entries a reduction pops, by position in the rule: the value of a nonterminal, the
+// Terminal of a token.
 class Values {
 public:
-    Values(Value* first, size_t count) : first_(first), count_(count) {}
-    Value& operator[](size_t i) { return first_[i]; }
+    Values(Value* values, const Terminal* terminals, size_t count)
+        : values_(values), terminals_(terminals), count_(count) {}
+    Value& operator[](size_t i) { return values_[i]; }
+    const Terminal& terminal(size_t i) const { return terminals_[i]; }
     size_t size() const { return count_; }
 
 private:
-    Value* first_;
+    Value* values_;
+    const Terminal* terminals_;
     size_t count_;
 };
 
@@ -175,7 +180,7 @@ private:
 
     void shift(const TokenRecord& token) {
         pushedIn_[depth_] = state_;
-        values_[depth_].emplace<Terminal>(terminalOf(token));
+        terminals_[depth_] = terminalOf(token);
         ++depth_;
     }
 
@@ -194,7 +199,7 @@ private:
             // A rule that keeps its first value leaves it where it stands (after an error
             // nothing reads it).
             if (!keepsFirst(rule)) {
-                act(rule, Values{&values_[base], static_cast<size_t>(r.length)});
+                act(rule, Values{&values_[base], &terminals_[base], static_cast<size_t>(r.length)});
             }
             depth_ = base + 1;
             const ParseAction go = tables_.at(state_, r.lhs);
@@ -261,7 +266,7 @@ private:
         }
         switch (rule) {
             case 5:
-                setProgramId(take<Terminal>(v[2]));
+                setProgramId(v.terminal(2));
                 return;
             case 6:
             case 7:
@@ -354,7 +359,7 @@ private:
             case 54: {
                 TextElement& e = pieces_.emplace_back();
                 e.kind = ElementKind::Const;
-                e.text = textOf(take<Terminal>(v[0]));
+                e.text = textOf(v.terminal(0));
                 return;
             }
             case 55:
@@ -420,7 +425,7 @@ private:
                 Condition c;
                 c.field = take<std::string>(v[at]);
                 c.relation = static_cast<Relation>(take<int32_t>(v[at + 1]));
-                c.value = static_cast<int32_t>(take<Terminal>(v[at + 2]).integer);
+                c.value = static_cast<int32_t>(v.terminal(at + 2).integer);
                 v[0] = std::move(c);
                 return;
             }
@@ -436,7 +441,7 @@ private:
             case 80:
             case 81:
             case 82:
-                v[0] = textOf(take<Terminal>(v[0]));
+                v[0] = textOf(v.terminal(0));
                 return;
             case 83:
             case 85:
@@ -451,13 +456,13 @@ private:
                 return;
             case 88:
             case 89:
-                v[0] = static_cast<int32_t>(take<Terminal>(v[0]).integer);
+                v[0] = static_cast<int32_t>(v.terminal(0).integer);
                 return;
             case 90:
-                v[0] = take<Terminal>(v[0]).real;
+                v[0] = v.terminal(0).real;
                 return;
             case 91:
-                v[0] = static_cast<double>(take<Terminal>(v[0]).integer);
+                v[0] = static_cast<double>(v.terminal(0).integer);
                 return;
             default:
                 return;  // rules without a value
@@ -491,7 +496,7 @@ private:
     }
 
     Value body(int rule, Values v) {
-        const Terminal name = take<Terminal>(v[0]);
+        const Terminal name = v.terminal(0);
         auto format = std::make_unique<FormatDraft>();
         format->name = textOf(name);
         format->line = name.line;
@@ -563,11 +568,12 @@ private:
     Diagnostics& diagnostics_;
     FormatBuilder& builder_;
     const ParseTables& tables_;
-    // The stack: per entry the state it was pushed in and its value. Entries above the top
-    // keep what they held until a push replaces it.
+    // The stack: per entry the state it was pushed in, and its value or its token. What an
+    // entry does not use, and entries above the top, keep what they held, which nothing reads.
     size_t depth_ = 0;
     std::array<int, kStackLimit> pushedIn_{};
     std::array<Value, kStackLimit> values_;
+    std::array<Terminal, kStackLimit> terminals_{};
     int state_ = 0;
     Elements pieces_;  // of the format string being read
     bool accepted_ = false;
