@@ -1,9 +1,11 @@
 // The format-file grammar and the LALR(1) parse tables derived from it.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
-#include <vector>
+#include <initializer_list>
+#include <span>
 
 namespace ferlix::compiler {
 
@@ -42,13 +44,24 @@ enum Nonterminal : int {
     kSymbolCount
 };
 
+/// The most symbols a rule has on its right-hand side.
+inline constexpr int kMaxRuleLength = 10;
+
 struct GrammarRule {
+    constexpr GrammarRule(int left, std::initializer_list<int> right)
+        : lhs(left), length(static_cast<int>(right.size())) {
+        int i = 0;
+        for (const int symbol : right) {
+            rhs.at(static_cast<size_t>(i++)) = symbol;
+        }
+    }
     int lhs;
-    std::vector<int> rhs;
+    int length;
+    std::array<int, kMaxRuleLength> rhs{};
 };
 
 /// The grammar's rules by number; rule 0 is start: file END.
-const std::vector<GrammarRule>& grammarRules();
+std::span<const GrammarRule> grammarRules();
 
 /// What a reduction needs of its rule: the left-hand side and the number of symbols it pops.
 struct RuleShape {
@@ -65,16 +78,22 @@ struct ParseAction {
 
 /// The tables: per state an action for each symbol it lists and a default action for every
 /// other symbol (the state's most common reduction, else an error). A state whose only action
-/// is one reduction is not kept: shifting into it is a ShiftReduce.
+/// is one reduction is not kept: shifting into it is a ShiftReduce. They are derived from the
+/// grammar while the compiler builds the library, so a process finds them ready.
 class ParseTables {
 public:
-    /// Built once from the grammar, on first use.
     static const ParseTables& get();
 
+    /// The action of a state for a symbol; an error for either out of range.
     ParseAction action(int state, int symbol) const {
         if (state < 0 || state >= states_ || symbol < 0 || symbol >= kSymbolCount) {
             return {};
         }
+        return at(state, symbol);
+    }
+    /// The same for a state these tables gave and a symbol below kSymbolCount, unchecked: the
+    /// parser's lookups.
+    ParseAction at(int state, int symbol) const {
         const uint16_t code =
             actions_[static_cast<size_t>(state) * kSymbolCount + static_cast<size_t>(symbol)];
         return {static_cast<ParseAction::Kind>(code >> kKindShift), code & kValueMask};
@@ -84,24 +103,29 @@ public:
     /// without reaching the rule's symbols.
     RuleShape shape(int rule) const { return shapes_[static_cast<size_t>(rule)]; }
     /// The pairs of every state's list, its default pair included.
-    int pairCount() const;
+    int pairCount() const { return pairs_; }
     /// Conflicts the construction met (the grammar has none).
     int conflictCount() const { return conflicts_; }
 
-private:
-    ParseTables();
-
-    std::vector<std::vector<ParseAction>> listed_;  // [state][symbol], Error where not listed
-    std::vector<ParseAction> defaults_;
     // An action in two bytes, its kind above its value, so that the whole table stays in the
     // nearest cache: states and rules number far below the value's limit.
     static constexpr int kKindShift = 14;
     static constexpr int kValueMask = (1 << kKindShift) - 1;
 
-    std::vector<uint16_t> actions_;  // [state * kSymbolCount + symbol], defaults filled in
-    std::vector<RuleShape> shapes_;  // by rule
-    int states_ = 0;
-    int conflicts_ = 0;
+private:
+    constexpr ParseTables(const uint16_t* actions, const RuleShape* shapes, int states, int pairs,
+                          int conflicts)
+        : actions_(actions),
+          shapes_(shapes),
+          states_(states),
+          pairs_(pairs),
+          conflicts_(conflicts) {}
+
+    const uint16_t* actions_;  // [state * kSymbolCount + symbol], defaults filled in
+    const RuleShape* shapes_;  // by rule
+    int states_;
+    int pairs_;
+    int conflicts_;
 };
 
 }  // namespace ferlix::compiler

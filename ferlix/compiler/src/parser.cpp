@@ -2,7 +2,9 @@
 // the formats and whose error recovery drops tokens until one fits.
 #include "ferlix/compiler/parser.h"
 
+#include <array>
 #include <cstdint>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <utility>
@@ -58,32 +60,25 @@ struct Terminal {
     double real = 0.0;
 };
 
-// What a stack entry carries: a token, or what a reduction built (nothing once an error has
-// stopped the building).
-using Value = std::variant<std::monostate, Terminal, std::string, Elements, Condition, Argument,
+// What a stack entry of a nonterminal carries: what a reduction built (nothing once an error
+// has stopped the building). A token's entry keeps its Terminal beside it, out of the variant,
+// so that a shift only copies it.
+using Value = std::variant<std::monostate, std::string, Elements, Condition, Argument,
                            std::vector<Argument>, double, int32_t, std::unique_ptr<FormatDraft>>;
 
-struct Entry {
-    Entry() = default;
-    // Builds the value in place, so a push moves it no more than once.
-    template <typename V>
-    Entry(int symbolCode, int pushedIn, V&& v)
-        : symbol(symbolCode), state(pushedIn), value(std::forward<V>(v)) {}
-
-    int symbol = 0;
-    int state = 0;  // the state the entry was pushed in
-    Value value;
-};
-
-// The values of the entries a reduction pops, by position in the rule.
+// The entries a reduction pops, by position in the rule: the value of a nonterminal, the
+// Terminal of a token.
 class Values {
 public:
-    Values(Entry* first, size_t count) : first_(first), count_(count) {}
-    Value& operator[](size_t i) { return first_[i].value; }
+    Values(Value* values, const Terminal* terminals, size_t count)
+        : values_(values), terminals_(terminals), count_(count) {}
+    Value& operator[](size_t i) { return values_[i]; }
+    const Terminal& terminal(size_t i) const { return terminals_[i]; }
     size_t size() const { return count_; }
 
 private:
-    Entry* first_;
+    Value* values_;
+    const Terminal* terminals_;
     size_t count_;
 };
 
@@ -98,7 +93,6 @@ public:
 
     void run() {
         scanner_.reset();
-        stack_.reserve(kStackLimit);
         TokenRecord token;  // one record for all tokens keeps its text's room
         while (!accepted_ && diagnostics_.worstSeverity() < kSeverityFatal) {
             scanner_.next(token);
@@ -119,7 +113,7 @@ private:
 
     // A shift that would hold more than the stack's entries ends the parse.
     bool roomToShift() {
-        if (stack_.size() < kStackLimit) {
+        if (depth_ < kStackLimit) {
             return true;
         }
         diagnostics_.report(kSeverityFatal, "Parsing stack overflow");
@@ -128,22 +122,23 @@ private:
 
     void giveToken(const TokenRecord& token) {
         const int symbol = static_cast<int>(token.code);
+        const bool known = symbol >= 0 && symbol < kSymbolCount;
         for (;;) {
-            const ParseAction action = tables_.action(state_, symbol);
+            const ParseAction action = known ? tables_.at(state_, symbol) : ParseAction{};
             switch (action.kind) {
                 case ParseAction::Error:
                     syntaxError(token);
                     return;  // the token is dropped, the state stays
                 case ParseAction::Shift:
                     if (roomToShift()) {
-                        stack_.emplace_back(symbol, state_, terminalOf(token));
+                        shift(token);
                         state_ = action.value;
                     }
                     return;
                 case ParseAction::ShiftReduce:
                     reporting_ = true;
                     if (roomToShift()) {
-                        stack_.emplace_back(symbol, state_, terminalOf(token));
+                        shift(token);
                         reduce(action.value);
                     }
                     return;
@@ -158,16 +153,20 @@ private:
         }
     }
 
-    // The rules whose value is their first symbol's, unchanged: the chains and the dropped
-    // trailing commas of the grammar.
+    // The rules whose value is their first symbol's, unchanged: the chains, the dropped
+    // trailing commas of the grammar, and the pieces of a format string, which gather in one
+    // list of their own.
     static bool keepsFirst(int rule) {
         switch (rule) {
             case 19:
             case 28:
             case 30:
             case 31:
+            case 42:
             case 43:
+            case 44:
             case 45:
+            case 52:
             case 53:
             case 57:
             case 60:
@@ -179,39 +178,31 @@ private:
         }
     }
 
-    // Pops the rule's symbols, runs its action and gives its left-hand side to the parser.
+    void shift(const TokenRecord& token) {
+        pushedIn_[depth_] = state_;
+        terminals_[depth_] = terminalOf(token);
+        ++depth_;
+    }
+
+    // Pops the rule's symbols, runs its action and gives its left-hand side to the parser. No
+    // rule is empty, so the left-hand side takes the place of the first popped entry, which
+    // already holds the state it is pushed in.
     void reduce(int rule) {
         for (;;) {
             const RuleShape r = tables_.shape(rule);
-            const size_t length = static_cast<size_t>(r.length);
-            const size_t base = stack_.size() - length;
-            state_ = stack_[base].state;
-            if (keepsFirst(rule)) {
-                // The first entry becomes the left-hand side where it stands: its value moves
-                // nowhere (after an error nothing reads it).
-                stack_.resize(base + 1);
-                stack_[base].symbol = r.lhs;
-            } else if (length > 0 && rule != 0) {
-                // The value goes where the first popped entry stood, which already holds the
-                // state the left-hand side is pushed in.
-                Value result = act(rule, Values{&stack_[base], length});
-                stack_[base].value = std::move(result);
-                stack_[base].symbol = r.lhs;
-                stack_.resize(base + 1);
-            } else {
-                Value result = act(rule, Values{&stack_[base], length});
-                stack_.resize(base);
-                if (rule == 0) {
-                    stack_.emplace_back(r.lhs, state_, std::move(result));
-                    accepted_ = true;
-                    return;
-                }
-                if (!roomToShift()) {
-                    return;
-                }
-                stack_.emplace_back(r.lhs, state_, std::move(result));
+            const size_t base = depth_ - static_cast<size_t>(r.length);
+            state_ = pushedIn_[base];
+            if (rule == 0) {
+                accepted_ = true;
+                return;
             }
-            const ParseAction go = tables_.action(state_, r.lhs);
+            // A rule that keeps its first value leaves it where it stands (after an error
+            // nothing reads it).
+            if (!keepsFirst(rule)) {
+                act(rule, Values{&values_[base], &terminals_[base], static_cast<size_t>(r.length)});
+            }
+            depth_ = base + 1;
+            const ParseAction go = tables_.at(state_, r.lhs);
             if (go.kind == ParseAction::Shift) {
                 state_ = go.value;
                 return;
@@ -252,21 +243,31 @@ private:
         return p != nullptr ? std::move(*p) : T{};
     }
 
-    // The rule's action over the values of its symbols (rules that keep their first value have
-    // none). The scanner's modes change whatever happened before; everything else is built only
-    // while no error has been reported.
-    Value act(int rule, Values v) {
+    // What a value holds, made an empty T first where it holds something else.
+    template <typename T>
+    static T& held(Value& v) {
+        if (T* p = std::get_if<T>(&v)) {
+            return *p;
+        }
+        return v.emplace<T>();
+    }
+
+    // The rule's action over the values of its symbols, leaving the left-hand side's value in
+    // the first (rules that keep their first value have none; a rule without a value leaves
+    // what stood there, which nothing reads). The scanner's modes change whatever happened
+    // before; everything else is built only while no error has been reported.
+    void act(int rule, Values v) {
         if ((rule >= 5 && rule <= 12) || rule == 82) {
             // The set statements end set mode; so does "set" as a field name, which entered it.
             scanner_.leaveSetMode();
         }
         if (!building()) {
-            return {};
+            return;
         }
         switch (rule) {
             case 5:
-                setProgramId(take<Terminal>(v[2]));
-                return {};
+                setProgramId(v.terminal(2));
+                return;
             case 6:
             case 7:
             case 8:
@@ -276,21 +277,22 @@ private:
             case 12: {
                 static constexpr int32_t kSelectors[] = {1, 0, 2, 3, 4, 5, 6};
                 builder_.setSelector(kSelectors[rule - 6]);
-                return {};
+                return;
             }
             case 13:
                 addFormat(v[1]);
-                return {};
+                return;
             case 14:
                 addFormat(v[0]);
-                return {};
+                return;
             case 17:
             case 18: {
                 auto f = take<std::unique_ptr<FormatDraft>>(v[1]);
                 if (f) {
                     (rule == 17 ? f->isDefault : f->isMeasureDefault) = true;
                 }
-                return f;
+                v[0] = std::move(f);
+                return;
             }
             case 20:
             case 21:
@@ -299,25 +301,27 @@ private:
             case 24:
             case 25:
             case 26:
-                return body(rule, v);
+                v[0] = body(rule, v);
+                return;
             case 27:
-                return std::move(v[1]);
+                v[0] = std::move(v[1]);
+                return;
             case 58:
-                return single(take<Argument>(v[0]));
+                v[0] = single(take<Argument>(v[0]));
+                return;
             case 29:
-            case 42:
-            case 52: {
-                Elements list = take<Elements>(v[0]);
-                append(list, v[rule == 29 ? 2 : 1]);
-                return list;
-            }
+                append(held<Elements>(v[0]), v[2]);
+                return;
             case 32:
-                return conditional(take<Condition>(v[1]), take<Elements>(v[3]),
-                                   take<Elements>(v[5]));
+                v[0] =
+                    conditional(take<Condition>(v[1]), take<Elements>(v[3]), take<Elements>(v[5]));
+                return;
             case 33:
-                return bind(take<Elements>(v[1]), take<std::vector<Argument>>(v[3]));
+                v[0] = bind(take<Elements>(v[1]), take<std::vector<Argument>>(v[3]));
+                return;
             case 34:
-                return std::move(v[1]);
+                v[0] = std::move(v[1]);
+                return;
             case 35:
             case 36:
             case 37:
@@ -327,21 +331,18 @@ private:
                 for (size_t i = 2; i < v.size(); i += 2) {
                     e->fields.push_back(take<std::string>(v[i]));
                 }
-                return out;
+                v[0] = std::move(out);
+                return;
             }
             case 39:
-                return std::move(v[1]);
-            case 40: {
-                Elements list = take<Elements>(v[1]);
-                append(list, v[2]);
-                return list;
-            }
-            case 41:
-                return std::move(v[1]);
-            case 44: {
-                Elements list = take<Elements>(v[0]);
-                append(list, v[1]);
-                return list;
+            case 40:
+            case 41: {
+                // The format string's pieces, in order: no other format string began since. They
+                // go in a list of their own size; the gathering list keeps its room.
+                v[0].emplace<Elements>(std::make_move_iterator(pieces_.begin()),
+                                       std::make_move_iterator(pieces_.end()));
+                pieces_.clear();
+                return;
             }
             case 46:
             case 47:
@@ -352,33 +353,34 @@ private:
                 static constexpr ElementKind kKinds[] = {ElementKind::Decimal, ElementKind::Char,
                                                          ElementKind::String,  ElementKind::Float,
                                                          ElementKind::Enum,    ElementKind::Hex};
-                return oneElement(kKinds[rule - 46]);
+                pieces_.emplace_back().kind = kKinds[rule - 46];
+                return;
             }
             case 54: {
-                TextElement* e = nullptr;
-                Value out = oneElement(ElementKind::Const, &e);
-                e->text = textOf(take<Terminal>(v[0]));
-                return out;
+                TextElement& e = pieces_.emplace_back();
+                e.kind = ElementKind::Const;
+                e.text = textOf(v.terminal(0));
+                return;
             }
             case 55:
-                return oneElement(ElementKind::LocaleSeparator);
-            case 56: {
-                std::vector<Argument> list = take<std::vector<Argument>>(v[0]);
-                list.push_back(take<Argument>(v[2]));
-                return list;
-            }
+                pieces_.emplace_back().kind = ElementKind::LocaleSeparator;
+                return;
+            case 56:
+                held<std::vector<Argument>>(v[0]).push_back(take<Argument>(v[2]));
+                return;
             case 59: {
-                Argument a = take<Argument>(v[0]);
+                Argument& a = held<Argument>(v[0]);
                 a.unitMode = take<int32_t>(v[2]);
                 a.unitIndex = take<int32_t>(v[4]);
-                return a;
+                return;
             }
             default:
-                return actArgumentsAndWords(rule, v);
+                actArgumentsAndWords(rule, v);
+                return;
         }
     }
 
-    Value actArgumentsAndWords(int rule, Values v) {
+    void actArgumentsAndWords(int rule, Values v) {
         switch (rule) {
             case 61:
             case 62:
@@ -392,7 +394,8 @@ private:
                 if (rule == 61 || rule == 63) {
                     a.adder = take<double>(v[rule == 61 ? 2 : 1]);
                 }
-                return a;
+                v[0] = std::move(a);
+                return;
             }
             case 65:
             case 66: {
@@ -401,18 +404,20 @@ private:
                 if (rule == 65) {
                     a.adder = take<double>(v[1]);
                 }
-                return a;
+                v[0] = std::move(a);
+                return;
             }
             case 67: {
                 Argument a;
                 a.adder = take<double>(v[0]);
-                return a;
+                v[0] = std::move(a);
+                return;
             }
             case 68: {
-                std::string path = take<std::string>(v[0]);
+                std::string& path = held<std::string>(v[0]);
                 path += '.';
                 path += take<std::string>(v[2]);
-                return path;
+                return;
             }
             case 70:
             case 71: {
@@ -420,12 +425,14 @@ private:
                 Condition c;
                 c.field = take<std::string>(v[at]);
                 c.relation = static_cast<Relation>(take<int32_t>(v[at + 1]));
-                c.value = static_cast<int32_t>(take<Terminal>(v[at + 2]).integer);
-                return c;
+                c.value = static_cast<int32_t>(v.terminal(at + 2).integer);
+                v[0] = std::move(c);
+                return;
             }
             case 72:
             case 73:
-                return static_cast<int32_t>(rule == 72 ? Relation::Equal : Relation::NotEqual);
+                v[0] = static_cast<int32_t>(rule == 72 ? Relation::Equal : Relation::NotEqual);
+                return;
             case 75:
             case 76:
             case 77:
@@ -434,24 +441,31 @@ private:
             case 80:
             case 81:
             case 82:
-                return textOf(take<Terminal>(v[0]));
+                v[0] = textOf(v.terminal(0));
+                return;
             case 83:
             case 85:
-                return take<double>(v[1]);
+                v[0] = take<double>(v[1]);
+                return;
             case 84:
             case 87:
-                return -take<double>(v[2]);
+                v[0] = -take<double>(v[2]);
+                return;
             case 86:
-                return -take<double>(v[1]);
+                v[0] = -take<double>(v[1]);
+                return;
             case 88:
             case 89:
-                return static_cast<int32_t>(take<Terminal>(v[0]).integer);
+                v[0] = static_cast<int32_t>(v.terminal(0).integer);
+                return;
             case 90:
-                return take<Terminal>(v[0]).real;
+                v[0] = v.terminal(0).real;
+                return;
             case 91:
-                return static_cast<double>(take<Terminal>(v[0]).integer);
+                v[0] = static_cast<double>(v.terminal(0).integer);
+                return;
             default:
-                return {};  // rules without a value
+                return;  // rules without a value
         }
     }
 
@@ -482,7 +496,7 @@ private:
     }
 
     Value body(int rule, Values v) {
-        const Terminal name = take<Terminal>(v[0]);
+        const Terminal name = v.terminal(0);
         auto format = std::make_unique<FormatDraft>();
         format->name = textOf(name);
         format->line = name.line;
@@ -554,8 +568,14 @@ private:
     Diagnostics& diagnostics_;
     FormatBuilder& builder_;
     const ParseTables& tables_;
-    std::vector<Entry> stack_;
+    // The stack: per entry the state it was pushed in, and its value or its token. What an
+    // entry does not use, and entries above the top, keep what they held, which nothing reads.
+    size_t depth_ = 0;
+    std::array<int, kStackLimit> pushedIn_{};
+    std::array<Value, kStackLimit> values_;
+    std::array<Terminal, kStackLimit> terminals_{};
     int state_ = 0;
+    Elements pieces_;  // of the format string being read
     bool accepted_ = false;
     bool reporting_ = true;
 };
