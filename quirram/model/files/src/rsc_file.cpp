@@ -127,9 +127,7 @@ bool CRscFile::Open(const std::string& path) {
     formatVersion_.Set(formatMajor, formatMinor);
     dataVersion_.Set(dataMajor, dataMinor);
     timeStamp_ = TimeStampText(month, day, year, hour, minute, second);
-    SetName(path);
-    SetScope(scope);
-    SetProgramId(programId, true);
+    Assign(path, scope, programId, true);
 
     uint8_t flag = 0, descScope = 0, creatorScope = 0;
     uint32_t descIndex = 0, creatorIndex = 0;
