@@ -1291,7 +1291,10 @@ DORVAN_API VeskErrorCode VeskStringServiceRequest(VeskStringService service,
             return VESK_ERR_NOT_FOUND;
         ProgramId pid;
         std::memcpy(pid.data(), programId, pid.size());
-        auto match = s->matching.find({pid, scope});
+        // Strings come in runs of one program ID and scope: the last pair asked needs no search.
+        auto match = s->lastMatch;
+        if (!s->hasLastMatch || match->first.first != pid || match->first.second != scope)
+            match = s->matching.find({pid, scope});
         if (match == s->matching.end()) {
             std::vector<const Document*> found;
             for (const CatalogFile& f : s->languageFiles) {
@@ -1312,6 +1315,8 @@ DORVAN_API VeskErrorCode VeskStringServiceRequest(VeskStringService service,
             made.files = std::move(found);
             match = s->matching.emplace(std::pair{pid, scope}, std::move(made)).first;
         }
+        s->lastMatch = match;
+        s->hasLastMatch = true;
         ServiceObj::Match& m = match->second;
         if (auto known = m.answers.find(index); known != m.answers.end()) {
             if (known->second)

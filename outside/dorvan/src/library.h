@@ -48,6 +48,9 @@ struct ServiceObj {
         std::unordered_map<uint32_t, const std::string*> answers;
     };
     std::map<std::pair<ProgramId, uint8_t>, Match> matching;
+    // The entry of `matching` asked last (entries stay where they are while the service runs).
+    std::map<std::pair<ProgramId, uint8_t>, Match>::iterator lastMatch;
+    bool hasLastMatch = false;
 };
 
 using Object = std::variant<FileObj, CatalogObj, TreeObj, ServiceObj>;
