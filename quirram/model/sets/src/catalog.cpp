@@ -243,7 +243,7 @@ bool CCatalog::Open(const std::string& path, uint8_t mode, std::string* err) {
 }
 
 bool CCatalog::ReadFiles(std::string* err) {
-    setsByStem_.clear();
+    ForgetLookups();
     struct Kind {
         uint32_t kind;
         uint32_t count;
@@ -327,7 +327,7 @@ bool CCatalog::ReadFiles(std::string* err) {
 bool CCatalog::Close(std::string* err) {
     CVeskError result(VeskCloseCatalog(handle_));
     if (result.IsOk()) {
-        setsByStem_.clear();
+        ForgetLookups();
         sets_.clear();
         handle_ = 0;
     }
@@ -361,6 +361,12 @@ CSet* CCatalog::FindSetBySimpleName(const std::string& text) {
     return nullptr;
 }
 
+void CCatalog::ForgetLookups() {
+    setsByStem_.clear();
+    lastPath_.clear();
+    lastPathSet_ = nullptr;
+}
+
 bool CCatalog::HasStem(const CSet& set, std::string_view stem) {
     // A set's type and profile paths, and its name (what a missing path stands in for).
     if (EqualsAsciiNoCase(Stem(set.GetName()), stem)) {
@@ -377,6 +383,20 @@ bool CCatalog::HasStem(const CSet& set, std::string_view stem) {
 
 CSet* CCatalog::FindSetByPath(const std::string& path) {
     std::string_view stem = Stem(path);
+    // References of a set mostly lead to one other set after another: the same path finds what
+    // it found last, checked as the table's finds are.
+    if (lastPathSet_ != nullptr && path == lastPath_ && HasStem(*lastPathSet_, stem)) {
+        return lastPathSet_;
+    }
+    CSet* found = FindSetByStem(stem);
+    if (found != nullptr) {
+        lastPath_ = path;
+        lastPathSet_ = found;
+    }
+    return found;
+}
+
+CSet* CCatalog::FindSetByStem(std::string_view stem) {
     if (setsByStem_.empty()) {
         for (auto& entry : sets_) {
             const CSet& set = entry.second;
