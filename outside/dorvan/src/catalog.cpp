@@ -194,7 +194,8 @@ VeskErrorCode readList(const std::string& content, CatalogList& list) {
         list.folderTexts.push_back(".");
         list.implicitFolder = true;
     }
-    for (pugi::xml_node f : root.children("file")) {
+    for (pugi::xml_node node : root.children("file")) {
+        const Attrs f(node);
         CatalogFile e;
         auto kind = parseUnsigned(f.attribute("kind").value(), 5);
         auto dir = parseUnsigned(f.attribute("folder").value(), 65535);

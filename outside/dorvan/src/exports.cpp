@@ -1260,6 +1260,9 @@ DORVAN_API VeskErrorCode VeskAddStringServiceLocale(VeskStringService service, u
             if (k == key)
                 return VESK_OK;
         s->keys.push_back(key);
+        // A new language may answer what the others had only elsewhere.
+        for (auto& [pair, m] : s->matching)
+            m.answers.clear();
         return VESK_OK;
     });
 }
@@ -1288,7 +1291,10 @@ DORVAN_API VeskErrorCode VeskStringServiceRequest(VeskStringService service,
             return VESK_ERR_NOT_FOUND;
         ProgramId pid;
         std::memcpy(pid.data(), programId, pid.size());
-        auto match = s->matching.find({pid, scope});
+        // Strings come in runs of one program ID and scope: the last pair asked needs no search.
+        auto match = s->lastMatch;
+        if (!s->hasLastMatch || match->first.first != pid || match->first.second != scope)
+            match = s->matching.find({pid, scope});
         if (match == s->matching.end()) {
             std::vector<const Document*> found;
             for (const CatalogFile& f : s->languageFiles) {
@@ -1305,23 +1311,37 @@ DORVAN_API VeskErrorCode VeskStringServiceRequest(VeskStringService service,
                 if (it->second)
                     found.push_back(it->second.get());
             }
-            match = s->matching.emplace(std::pair{pid, scope}, std::move(found)).first;
+            ServiceObj::Match made;
+            made.files = std::move(found);
+            match = s->matching.emplace(std::pair{pid, scope}, std::move(made)).first;
         }
-        const std::vector<const Document*>& files = match->second;
+        s->lastMatch = match;
+        s->hasLastMatch = true;
+        ServiceObj::Match& m = match->second;
+        if (auto known = m.answers.find(index); known != m.answers.end()) {
+            if (known->second)
+                return putText(*known->second, text, length);
+            return putText("Message string is unavailable", text, length);
+        }
         for (uint32_t key : s->keys) {
-            for (const Document* d : files) {
+            for (const Document* d : m.files) {
                 auto lang = d->strings.find(key);
                 if (lang == d->strings.end())
                     continue;
                 auto str = lang->second.find(index);
-                if (str != lang->second.end())
+                if (str != lang->second.end()) {
+                    m.answers.emplace(index, &str->second);
                     return putText(str->second, text, length);
+                }
             }
         }
-        for (const Document* d : files)
+        for (const Document* d : m.files)
             for (const auto& [key, table] : d->strings)
-                if (table.count(index))
+                if (table.count(index)) {
+                    m.answers.emplace(index, nullptr);
                     return putText("Message string is unavailable", text, length);
+                }
+        // An index no file has is looked for again: it is the rare case, and keeps no memory.
         return VESK_ERR_NOT_FOUND;
     });
 }

@@ -38,9 +38,19 @@ struct ServiceObj {
     std::vector<uint32_t> keys;
     std::vector<CatalogFile> languageFiles;  // in catalog order
     std::map<std::string, std::shared_ptr<const Document>> loaded;
-    // The readable language files for each program ID and scope asked so far, in catalog order
-    // (documents held by `loaded`): every string of a set asks with the same pair.
-    std::map<std::pair<ProgramId, uint8_t>, std::vector<const Document*>> matching;
+    // What one program ID and scope find: the readable language files, in catalog order
+    // (documents held by `loaded`), and the answer for each index asked so far under the
+    // present keys. Every string of a set asks with the same pair, and sets of one program ID
+    // ask for the same indexes.
+    struct Match {
+        std::vector<const Document*> files;
+        // The text found, or null for an index that only other languages have.
+        std::unordered_map<uint32_t, const std::string*> answers;
+    };
+    std::map<std::pair<ProgramId, uint8_t>, Match> matching;
+    // The entry of `matching` asked last (entries stay where they are while the service runs).
+    std::map<std::pair<ProgramId, uint8_t>, Match>::iterator lastMatch;
+    bool hasLastMatch = false;
 };
 
 using Object = std::variant<FileObj, CatalogObj, TreeObj, ServiceObj>;

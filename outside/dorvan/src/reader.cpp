@@ -19,6 +19,29 @@
 
 namespace dorvan {
 
+Attrs::Attrs(const pugi::xml_node& el) {
+    for (pugi::xml_attribute a = el.first_attribute(); a; a = a.next_attribute()) {
+        if (count_ < kInline) {
+            inline_[count_++] = Entry{a.name(), a};
+        } else {
+            more_.push_back(Entry{a.name(), a});
+        }
+    }
+}
+
+pugi::xml_attribute Attrs::attribute(const char* name) const {
+    auto same = [name](const Entry& e) {
+        return e.name[0] == name[0] && std::strcmp(e.name, name) == 0;
+    };
+    for (size_t i = 0; i < count_; ++i)
+        if (same(inline_[i]))
+            return inline_[i].attr;
+    for (const Entry& e : more_)
+        if (same(e))
+            return e.attr;
+    return pugi::xml_attribute();
+}
+
 bool isKnownKind(uint32_t kind) {
     return kind >= 1 && kind <= 18;
 }
@@ -103,7 +126,7 @@ Range kindRange(uint32_t kind) {
 }
 
 // Attribute readers: each answers false when the attribute is present but does not parse.
-bool attrInt(const pugi::xml_node& n, const char* name, int64_t lo, int64_t hi, int64_t& out) {
+bool attrInt(const Attrs& n, const char* name, int64_t lo, int64_t hi, int64_t& out) {
     pugi::xml_attribute a = n.attribute(name);
     if (!a)
         return true;
@@ -115,7 +138,7 @@ bool attrInt(const pugi::xml_node& n, const char* name, int64_t lo, int64_t hi, 
 }
 
 template <typename T>
-bool attrNum(const pugi::xml_node& n, const char* name, int64_t lo, int64_t hi, T& out) {
+bool attrNum(const Attrs& n, const char* name, int64_t lo, int64_t hi, T& out) {
     int64_t v = static_cast<int64_t>(out);
     if (!attrInt(n, name, lo, hi, v))
         return false;
@@ -123,7 +146,7 @@ bool attrNum(const pugi::xml_node& n, const char* name, int64_t lo, int64_t hi, 
     return true;
 }
 
-bool attrFlag(const pugi::xml_node& n, const char* name, bool& out) {
+bool attrFlag(const Attrs& n, const char* name, bool& out) {
     int64_t v = out ? 1 : 0;
     if (!attrInt(n, name, 0, 1, v))
         return false;
@@ -133,7 +156,7 @@ bool attrFlag(const pugi::xml_node& n, const char* name, bool& out) {
 
 // An optional attribute read through parse: absent leaves the target alone, unparsable fails.
 template <typename Parse, typename Store>
-bool attrParsed(const pugi::xml_node& n, const char* name, Parse parse, Store store) {
+bool attrParsed(const Attrs& n, const char* name, Parse parse, Store store) {
     pugi::xml_attribute a = n.attribute(name);
     if (!a)
         return true;
@@ -144,18 +167,18 @@ bool attrParsed(const pugi::xml_node& n, const char* name, Parse parse, Store st
     return true;
 }
 
-bool attrRef(const pugi::xml_node& n, const char* name, StrRef& out) {
+bool attrRef(const Attrs& n, const char* name, StrRef& out) {
     return attrParsed(n, name, parseStrRef, [&](StrRef& r) { out = r; });
 }
 
-bool attrValue(const pugi::xml_node& n, const char* name, Value& out) {
+bool attrValue(const Attrs& n, const char* name, Value& out) {
     return attrParsed(n, name, parseHex, [&](Bytes& b) {
         out.present = true;
         out.bytes = std::move(b);
     });
 }
 
-bool attrDouble(const pugi::xml_node& n, const char* name, double& out) {
+bool attrDouble(const Attrs& n, const char* name, double& out) {
     return attrParsed(n, name, parseDouble, [&](double v) { out = v; });
 }
 
@@ -204,19 +227,22 @@ bool equalLengths(std::initializer_list<const Value*> values) {
 
 class TreeReader {
 public:
-    VeskErrorCode read(const pugi::xml_node& el, Node& node, int depth);
+    /// Reads the node of `el`; `at` (when given) gets its "at" attribute, which its parent reads.
+    VeskErrorCode read(const pugi::xml_node& el, Node& node, int depth,
+                       pugi::xml_attribute* at = nullptr);
 
 private:
-    VeskErrorCode readScalar(const pugi::xml_node& el, Node& node);
-    VeskErrorCode layoutMembers(const pugi::xml_node& el, Node& node, int depth, bool isUnion);
+    VeskErrorCode readScalar(const Attrs& attrs, Node& node);
+    VeskErrorCode layoutMembers(const pugi::xml_node& el, const Attrs& attrs, Node& node, int depth,
+                                bool isUnion);
 };
 
-VeskErrorCode TreeReader::readScalar(const pugi::xml_node& el, Node& node) {
+VeskErrorCode TreeReader::readScalar(const Attrs& attrs, Node& node) {
     if (node.kind == 18) {
         node.min = 0;
         node.max = -1;  // the unsigned pattern of 2^64-1
         for (auto [attr, dest] : {std::pair{"min", &node.min}, std::pair{"max", &node.max}}) {
-            pugi::xml_attribute a = el.attribute(attr);
+            pugi::xml_attribute a = attrs.attribute(attr);
             if (!a)
                 continue;
             auto v = parseUnsigned(a.value(), UINT64_MAX);
@@ -224,7 +250,7 @@ VeskErrorCode TreeReader::readScalar(const pugi::xml_node& el, Node& node) {
                 return VESK_ERR_BAD_CHECKSUM;
             *dest = static_cast<int64_t>(*v);
         }
-        if (pugi::xml_attribute a = el.attribute("inv")) {
+        if (pugi::xml_attribute a = attrs.attribute("inv")) {
             auto v = parseUnsigned(a.value(), UINT64_MAX);
             if (!v)
                 return VESK_ERR_BAD_CHECKSUM;
@@ -235,19 +261,20 @@ VeskErrorCode TreeReader::readScalar(const pugi::xml_node& el, Node& node) {
         Range r = kindRange(node.kind);
         node.min = r.lo;
         node.max = r.hi;
-        if (!attrInt(el, "min", r.lo, r.hi, node.min) || !attrInt(el, "max", r.lo, r.hi, node.max))
+        if (!attrInt(attrs, "min", r.lo, r.hi, node.min) ||
+            !attrInt(attrs, "max", r.lo, r.hi, node.max))
             return VESK_ERR_BAD_CHECKSUM;
-        if (el.attribute("inv")) {
+        if (attrs.attribute("inv")) {
             node.hasInvalid = true;
-            if (!attrInt(el, "inv", r.lo, r.hi, node.invalid))
+            if (!attrInt(attrs, "inv", r.lo, r.hi, node.invalid))
                 return VESK_ERR_BAD_CHECKSUM;
         }
     }
     return VESK_OK;
 }
 
-VeskErrorCode TreeReader::layoutMembers(const pugi::xml_node& el, Node& node, int depth,
-                                        bool isUnion) {
+VeskErrorCode TreeReader::layoutMembers(const pugi::xml_node& el, const Attrs& attrs, Node& node,
+                                        int depth, bool isUnion) {
     uint32_t end = 0;      // the struct's size so far
     uint32_t next = 0;     // where a member without "at" goes
     int bitByte = -1;      // the byte the previous bitfield members use, or -1
@@ -256,14 +283,19 @@ VeskErrorCode TreeReader::layoutMembers(const pugi::xml_node& el, Node& node, in
         if (child.type() != pugi::node_element)
             continue;
         Node member;
-        if (VeskErrorCode rc = read(child, member, depth + 1))
+        pugi::xml_attribute atAttr;
+        if (VeskErrorCode rc = read(child, member, depth + 1, &atAttr))
             return rc;
         uint32_t at = 0;
         if (!isUnion) {
-            bool hasAt = child.attribute("at");
+            bool hasAt = atAttr;
             int64_t explicitAt = 0;
-            if (!attrInt(child, "at", 0, 65535, explicitAt))
-                return VESK_ERR_BAD_CHECKSUM;
+            if (hasAt) {
+                auto v = parseInt(atAttr.value(), 0, 65535);
+                if (!v)
+                    return VESK_ERR_BAD_CHECKSUM;
+                explicitAt = *v;
+            }
             if (member.kind == 11 && !member.generic) {
                 uint8_t mask = static_cast<uint8_t>(((1u << member.width) - 1)
                                                     << (8 - member.bit - member.width));
@@ -294,7 +326,7 @@ VeskErrorCode TreeReader::layoutMembers(const pugi::xml_node& el, Node& node, in
         node.children.push_back(std::move(member));
     }
     int64_t padded = -1;
-    if (!attrInt(el, "size", 0, 65535, padded))
+    if (!attrInt(attrs, "size", 0, 65535, padded))
         return VESK_ERR_BAD_CHECKSUM;
     if (padded >= 0) {
         if (static_cast<uint32_t>(padded) < end)
@@ -305,9 +337,13 @@ VeskErrorCode TreeReader::layoutMembers(const pugi::xml_node& el, Node& node, in
     return VESK_OK;
 }
 
-VeskErrorCode TreeReader::read(const pugi::xml_node& el, Node& node, int depth) {
+VeskErrorCode TreeReader::read(const pugi::xml_node& el, Node& node, int depth,
+                               pugi::xml_attribute* at) {
     if (depth > kMaxDepth)
         return VESK_ERR_TYPE_TREE;
+    const Attrs attrs(el);
+    if (at)
+        *at = attrs.attribute("at");
     const char* tag = el.name();
     node.kind = 0;
     for (const KindName& k : kKindNames)
@@ -316,8 +352,8 @@ VeskErrorCode TreeReader::read(const pugi::xml_node& el, Node& node, int depth) 
     if (node.kind == 0) {
         if (std::strcmp(tag, "node") != 0)
             return VESK_ERR_TYPE_TREE;
-        auto k = parseUnsigned(el.attribute("k").value(), UINT32_MAX);
-        auto size = parseUnsigned(el.attribute("size").value(), 65535);
+        auto k = parseUnsigned(attrs.attribute("k").value(), UINT32_MAX);
+        auto size = parseUnsigned(attrs.attribute("size").value(), 65535);
         if (!k || !size)
             return VESK_ERR_BAD_CHECKSUM;
         if (isKnownKind(static_cast<uint32_t>(*k)))
@@ -326,39 +362,40 @@ VeskErrorCode TreeReader::read(const pugi::xml_node& el, Node& node, int depth) 
         node.generic = true;
         node.size = static_cast<uint16_t>(*size);
     }
-    node.name = codePage(el.attribute("name").value());
-    if (!attrRef(el, "ns", node.ns) || !attrRef(el, "cs", node.cs) || !attrRef(el, "us", node.us))
+    node.name = codePage(attrs.attribute("name").value());
+    if (!attrRef(attrs, "ns", node.ns) || !attrRef(attrs, "cs", node.cs) ||
+        !attrRef(attrs, "us", node.us))
         return VESK_ERR_BAD_CHECKSUM;
     if (node.generic)
         return VESK_OK;
 
     node.size = fixedSize(node.kind);
     if (isScalarKind(node.kind)) {
-        if (VeskErrorCode rc = readScalar(el, node))
+        if (VeskErrorCode rc = readScalar(attrs, node))
             return rc;
     }
     if (isScalarKind(node.kind) || node.kind == 11) {
-        if (!attrNum(el, "a", INT16_MIN, INT16_MAX, node.a) ||
-            !attrNum(el, "b", INT16_MIN, INT16_MAX, node.b) ||
-            !attrNum(el, "c", INT16_MIN, INT16_MAX, node.c))
+        if (!attrNum(attrs, "a", INT16_MIN, INT16_MAX, node.a) ||
+            !attrNum(attrs, "b", INT16_MIN, INT16_MAX, node.b) ||
+            !attrNum(attrs, "c", INT16_MIN, INT16_MAX, node.c))
             return VESK_ERR_BAD_CHECKSUM;
     }
     switch (node.kind) {
         case 7: {
-            auto set = parseStrRef(el.attribute("set").value());
+            auto set = parseStrRef(attrs.attribute("set").value());
             if (!set || set->index > 65535)
                 return VESK_ERR_BAD_CHECKSUM;
             node.refScope = set->scope;
             node.refIndex = static_cast<uint16_t>(set->index);
             node.min = -128;
             node.max = 127;
-            if (!attrInt(el, "min", -128, 127, node.min) ||
-                !attrInt(el, "max", -128, 127, node.max))
+            if (!attrInt(attrs, "min", -128, 127, node.min) ||
+                !attrInt(attrs, "max", -128, 127, node.max))
                 return VESK_ERR_BAD_CHECKSUM;
             break;
         }
         case 8: {
-            auto n = parseUnsigned(el.attribute("n").value(), 65535);
+            auto n = parseUnsigned(attrs.attribute("n").value(), 65535);
             if (!n)
                 return VESK_ERR_BAD_CHECKSUM;
             if (*n < 1)
@@ -380,14 +417,14 @@ VeskErrorCode TreeReader::read(const pugi::xml_node& el, Node& node, int depth) 
         }
         case 9:
         case 10:
-            if (VeskErrorCode rc = layoutMembers(el, node, depth, node.kind == 10))
+            if (VeskErrorCode rc = layoutMembers(el, attrs, node, depth, node.kind == 10))
                 return rc;
             break;
         case 11: {
-            auto width = parseUnsigned(el.attribute("width").value(), 255);
+            auto width = parseUnsigned(attrs.attribute("width").value(), 255);
             int64_t bit = 0;
-            if (!width || !attrInt(el, "bit", 0, 255, bit) ||
-                !attrFlag(el, "signed", node.isSigned))
+            if (!width || !attrInt(attrs, "bit", 0, 255, bit) ||
+                !attrFlag(attrs, "signed", node.isSigned))
                 return VESK_ERR_BAD_CHECKSUM;
             if (*width < 1 || *width > 8 || bit + static_cast<int64_t>(*width) > 8)
                 return VESK_ERR_TYPE_TREE;
@@ -400,8 +437,8 @@ VeskErrorCode TreeReader::read(const pugi::xml_node& el, Node& node, int depth) 
                 node.min = 0;
                 node.max = (1 << node.width) - 1;
             }
-            if (!attrInt(el, "min", INT32_MIN, INT32_MAX, node.min) ||
-                !attrInt(el, "max", INT32_MIN, INT32_MAX, node.max))
+            if (!attrInt(attrs, "min", INT32_MIN, INT32_MAX, node.min) ||
+                !attrInt(attrs, "max", INT32_MIN, INT32_MAX, node.max))
                 return VESK_ERR_BAD_CHECKSUM;
             break;
         }
@@ -409,12 +446,12 @@ VeskErrorCode TreeReader::read(const pugi::xml_node& el, Node& node, int depth) 
         case 16:
             node.fmax = node.kind == 12 ? FLT_MAX : DBL_MAX;
             node.fmin = -node.fmax;
-            if (!attrDouble(el, "min", node.fmin) || !attrDouble(el, "max", node.fmax))
+            if (!attrDouble(attrs, "min", node.fmin) || !attrDouble(attrs, "max", node.fmax))
                 return VESK_ERR_BAD_CHECKSUM;
             break;
         case 14: {
-            auto to = parseStrRef(el.attribute("to").value());
-            auto size = parseUnsigned(el.attribute("size").value(), 65535);
+            auto to = parseStrRef(attrs.attribute("to").value());
+            auto size = parseUnsigned(attrs.attribute("size").value(), 65535);
             if (!to || to->index > 65535 || !size)
                 return VESK_ERR_BAD_CHECKSUM;
             if (to->index == 0 || *size == 0)
@@ -465,9 +502,10 @@ bool looseStamp(const char* text, unsigned& y, unsigned& mo, unsigned& d, unsign
 }
 
 VeskErrorCode readHead(const pugi::xml_node& root, const std::string& path, Head& head) {
-    pugi::xml_node h = root.child("head");
-    if (!h)
+    pugi::xml_node head_ = root.child("head");
+    if (!head_)
         return VESK_ERR_FILE_INFO;
+    const Attrs h(head_);
     auto pid = parseProgramId(h.attribute("pid").value());
     auto scope = parseUnsigned(h.attribute("scope").value(), 6);
     if (!pid || !scope)
@@ -507,8 +545,7 @@ VeskErrorCode readHead(const pugi::xml_node& root, const std::string& path, Head
 }
 
 // The common attributes of a record: index and name.
-VeskErrorCode recordHead(const pugi::xml_node& el, uint16_t& index, std::string& name,
-                         bool& deleted) {
+VeskErrorCode recordHead(const Attrs& el, uint16_t& index, std::string& name, bool& deleted) {
     auto idx = parseUnsigned(el.attribute("idx").value(), 65535);
     if (!idx || *idx == 0)
         return VESK_ERR_BAD_CHECKSUM;
@@ -537,11 +574,12 @@ VeskErrorCode readTypes(const pugi::xml_node& root, Document& doc) {
         if (el.type() != pugi::node_element)
             continue;
         std::string_view tag = el.name();
+        const Attrs a(el);
         if (tag == "nvt") {
             Nvt t;
-            if (VeskErrorCode rc = recordHead(el, t.index, t.name, t.deleted))
+            if (VeskErrorCode rc = recordHead(a, t.index, t.name, t.deleted))
                 return rc;
-            if (!attrFlag(el, "obsolete", t.obsolete))
+            if (!attrFlag(a, "obsolete", t.obsolete))
                 return VESK_ERR_BAD_CHECKSUM;
             if (VeskErrorCode rc = recordRoot(el, t.name, t.root))
                 return rc;
@@ -549,11 +587,11 @@ VeskErrorCode readTypes(const pugi::xml_node& root, Document& doc) {
                 return VESK_ERR_DUPLICATE;
         } else if (tag == "cpt") {
             Cpt t;
-            if (VeskErrorCode rc = recordHead(el, t.index, t.name, t.deleted))
+            if (VeskErrorCode rc = recordHead(a, t.index, t.name, t.deleted))
                 return rc;
-            if (!attrFlag(el, "obsolete", t.obsolete) || !attrFlag(el, "inherit", t.inherit) ||
-                !attrValue(el, "min", t.min) || !attrValue(el, "max", t.max) ||
-                !attrValue(el, "def", t.def) || !attrValue(el, "inv", t.inv))
+            if (!attrFlag(a, "obsolete", t.obsolete) || !attrFlag(a, "inherit", t.inherit) ||
+                !attrValue(a, "min", t.min) || !attrValue(a, "max", t.max) ||
+                !attrValue(a, "def", t.def) || !attrValue(a, "inv", t.inv))
                 return VESK_ERR_BAD_CHECKSUM;
             if (!equalLengths({&t.min, &t.max, &t.def, &t.inv}))
                 return VESK_ERR_TYPE_TREE;
@@ -563,10 +601,11 @@ VeskErrorCode readTypes(const pugi::xml_node& root, Document& doc) {
                 return VESK_ERR_DUPLICATE;
         } else if (tag == "enumset") {
             EnumSet e;
-            if (VeskErrorCode rc = recordHead(el, e.index, e.name, e.deleted))
+            if (VeskErrorCode rc = recordHead(a, e.index, e.name, e.deleted))
                 return rc;
-            e.headerFile = codePage(el.attribute("hfile").value());
-            for (pugi::xml_node m : el.children("m")) {
+            e.headerFile = codePage(a.attribute("hfile").value());
+            for (pugi::xml_node node : el.children("m")) {
+                const Attrs m(node);
                 EnumMember member;
                 auto v = parseInt(m.attribute("v").value(), -128, 127);
                 if (!v || !attrRef(m, "cs", member.cs))
@@ -646,18 +685,26 @@ VeskErrorCode readProfiles(const pugi::xml_node& root, Document& doc) {
     std::map<uint16_t, uint16_t> keys;
     for (pugi::xml_node el : root.children("fpt")) {
         Profile p;
-        if (VeskErrorCode rc = recordHead(el, p.index, p.name, p.deleted))
+        const Attrs a(el);
+        if (VeskErrorCode rc = recordHead(a, p.index, p.name, p.deleted))
             return rc;
-        auto key = parseUnsigned(el.attribute("key").value(), 65535);
-        if (!key || !attrRef(el, "ns", p.ns) || !attrRef(el, "cs", p.cs) ||
-            !attrFlag(el, "inherit", p.inherit) || !attrFlag(el, "obsolete", p.obsolete) ||
-            !attrNum(el, "principal", 0, 255, p.principal))
+        auto key = parseUnsigned(a.attribute("key").value(), 65535);
+        if (!key || !attrRef(a, "ns", p.ns) || !attrRef(a, "cs", p.cs) ||
+            !attrFlag(a, "inherit", p.inherit) || !attrFlag(a, "obsolete", p.obsolete) ||
+            !attrNum(a, "principal", 0, 255, p.principal))
             return VESK_ERR_BAD_CHECKSUM;
         p.key = static_cast<uint16_t>(*key);
-        for (pugi::xml_node m : el.children()) {
-            if (m.type() != pugi::node_element)
+        for (pugi::xml_node member : el.children()) {
+            if (member.type() != pugi::node_element)
                 continue;
-            std::string_view tag = m.name();
+            std::string_view tag = member.name();
+            if (tag != "nv" && tag != "cp") {
+                // The counts are checked after any element, as after a member.
+                if (p.nvs.size() > 255 || p.cps.size() > 255)
+                    return VESK_ERR_TYPE_TREE;
+                continue;
+            }
+            const Attrs m(member);
             if (tag == "nv") {
                 NvMember nv;
                 nv.number = static_cast<uint16_t>(p.nvs.size() + 1);

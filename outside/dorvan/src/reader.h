@@ -7,11 +7,30 @@
 
 #include "model.h"
 
-namespace pugi {
-class xml_document;
-}
+#include <pugixml.hpp>
+#include <vector>
 
 namespace dorvan {
+
+/// The attributes of one element, taken from the tree in one pass and then looked up by name in
+/// a flat table: readers ask an element for a dozen names, each of which the tree answers with a
+/// walk of the element's attribute list. As in the tree, the first of several with one name
+/// answers, and an absent name gives an empty attribute. The element must outlive the table.
+class Attrs {
+public:
+    explicit Attrs(const pugi::xml_node& el);
+    pugi::xml_attribute attribute(const char* name) const;
+
+private:
+    struct Entry {
+        const char* name;
+        pugi::xml_attribute attr;
+    };
+    static constexpr size_t kInline = 16;
+    Entry inline_[kInline];
+    size_t count_ = 0;
+    std::vector<Entry> more_;
+};
 
 constexpr uint32_t kResourceFormatMin = 1;
 constexpr uint32_t kResourceFormatMax = 3;

@@ -147,6 +147,27 @@ TEST(StringService, LanguagesInOrderWithFallback) {
     EXPECT_EQ(s, 0u);
 }
 
+// Answers are kept for each program ID and scope; a language added later is heard for what
+// only other languages had, and what the first languages had stays theirs.
+TEST(StringService, ALanguageAddedLaterAnswersWhatWasUnavailable) {
+    VeskStringService s = 0;
+    ASSERT_EQ(VeskStartStringService(kEnu, samples().c_str(), &s), VESK_OK);
+    VeskErrorCode rc;
+    for (int pass = 1; pass <= 2; ++pass) {
+        SCOPED_TRACE(pass);
+        EXPECT_EQ(request(s, kStdPid, 0, 200, &rc), "Message string is unavailable");
+        EXPECT_EQ(rc, VESK_OK);
+        EXPECT_EQ(request(s, kStdPid, 0, 9999, &rc), "");
+        EXPECT_EQ(rc, VESK_ERR_NOT_FOUND);
+    }
+    EXPECT_EQ(request(s, kStdPid, 0, 22, &rc), "Temperature");
+    ASSERT_EQ(VeskAddStringServiceLocale(s, kDeu), VESK_OK);
+    EXPECT_EQ(request(s, kStdPid, 0, 200, &rc), "Nur auf Deutsch");
+    EXPECT_EQ(rc, VESK_OK);
+    EXPECT_EQ(request(s, kStdPid, 0, 22, &rc), "Temperature");
+    EXPECT_EQ(VeskStopStringService(&s), VESK_OK);
+}
+
 TEST(StringService, StringsOnlyInOtherLanguagesAreUnavailable) {
     VeskStringService s = 0;
     ASSERT_EQ(VeskStartStringService(kEnu, samples().c_str(), &s), VESK_OK);

@@ -562,3 +562,47 @@ TEST(Tree, OverrideDecodesBitfieldsFloatsAndStructMembers) {
     });
     VeskFreeTypeTree(t);
 }
+
+// The reader takes an element's attributes in one pass: the ones it knows are found behind any
+// number of others, and of two with one name the first counts, as the tree itself answers.
+TEST(TreeAttributes, FoundBehindOthersAndTheFirstOfTwoCounts) {
+    std::string filler;
+    for (int i = 0; i < 20; ++i)
+        filler += " x" + std::to_string(i) + "=\"" + std::to_string(i) + "\"";
+    struct Case {
+        const char* name;
+        std::string body;
+        int32_t min;
+        int32_t max;
+        uint16_t offset;  // of the struct's second member
+    };
+    const Case cases[] = {
+        {"few", "<long min=\"-5\" max=\"7\"/>", -5, 7, 1},
+        {"behind twenty others", "<long" + filler + " min=\"-5\" max=\"7\"/>", -5, 7, 1},
+        {"first of two", "<long min=\"-3\" max=\"4\" min=\"-9\" max=\"8\"/>", -3, 4, 1},
+        {"placed behind others", "<long min=\"-5\" max=\"7\"" + filler + " at=\"3\"/>", -5, 7, 3},
+        {"first of two places", "<long min=\"-5\" max=\"7\" at=\"2\" at=\"4\"/>", -5, 7, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Scratch scratch;
+        std::string body = "<nvt idx=\"1\" name=\"UNVT_a\"><struct><uchar name=\"u\"/>" + c.body +
+                           "</struct></nvt>";
+        File file(scratch.write("a.typ", typesDoc(body)), VESK_FILE_TYPE);
+        ASSERT_EQ(file.rc(), VESK_OK);
+        VeskTypeTree tree = 0;
+        ASSERT_EQ(VeskGetNVT(file.h(), 1, &tree), VESK_OK);
+        std::vector<Step> steps = walk(tree, [&](const Step& s) {
+            if (s.kind != VESK_NODE_LONG)
+                return;
+            int32_t min = 0, max = 0;
+            EXPECT_EQ(VeskGetScalarDetails(tree, &min, &max, nullptr, nullptr, nullptr),
+                      VESK_ERR_WALK_INCOMPLETE);
+            EXPECT_EQ(min, c.min);
+            EXPECT_EQ(max, c.max);
+        });
+        ASSERT_EQ(steps.size(), 3u);
+        EXPECT_EQ(steps[2].offset, c.offset);
+        VeskFreeTypeTree(tree);
+    }
+}

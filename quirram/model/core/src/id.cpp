@@ -1,6 +1,7 @@
 // The identity of a resource file set: program ID template, name and scope, and its texts.
 #include "quirram/model/core/id.h"
 
+#include <charconv>
 #include <cstring>
 
 #include <dorvan/dorvan.h>
@@ -35,6 +36,12 @@ bool readColonForm(const std::string& text, CId::ProgramId& bytes) {
     }
     bytes = *read;
     return true;
+}
+
+void AppendNumber(std::string& out, uint32_t value) {
+    char digits[10];
+    auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+    out.append(digits, end);
 }
 
 }  // namespace
@@ -109,12 +116,15 @@ CId& CId::operator=(const CId& other) {
 
 void CId::Rebuild() {
     ApplyScopeMask(false);
-    // "%s %s-%u", built directly: identities are made by the thousand in a report.
-    text_ = name_;
+    // "%s %s-%u", built in place: identities are made and renamed by the thousand in a report,
+    // and the text keeps its buffer from one rebuild to the next.
+    text_.clear();
+    text_.reserve(name_.size() + platform::base::kProgramIdColonLength + 4);
+    text_ += name_;
     text_ += ' ';
-    text_ += GetProgramIdText();
+    AppendProgramIdText(text_, programId_.data());
     text_ += '-';
-    text_ += std::to_string(scope_);
+    AppendNumber(text_, scope_);
 }
 
 bool CId::SetScope(uint32_t scope) {
@@ -128,6 +138,25 @@ bool CId::SetScope(uint32_t scope) {
 
 void CId::SetName(const std::string& name) {
     name_ = name;
+    Rebuild();
+}
+
+void CId::Assign(const std::string& name, uint32_t scope, const uint8_t* programId, bool release) {
+    // Without new bytes the old ones stay, masked by the old scope as well, as the three
+    // setters in turn would leave them.
+    if (programId == nullptr) {
+        ApplyScopeMask(false);
+    }
+    name_ = name;
+    if (IsValidScope(scope)) {
+        scope_ = scope;
+    }
+    if (programId != nullptr) {
+        std::memcpy(programId_.data(), programId, programId_.size());
+        if (release) {
+            VeskFreeByteArray(const_cast<uint8_t*>(programId));
+        }
+    }
     Rebuild();
 }
 
@@ -172,6 +201,19 @@ bool CId::ParseProgramId(const std::string& text, bool rebuild) {
         Rebuild();
     }
     return whole;
+}
+
+void CId::AppendProgramIdText(std::string& out, const uint8_t* programId) {
+    static constexpr char kDigits[] = "0123456789ABCDEF";
+    char text[platform::base::kProgramIdColonLength];
+    for (size_t i = 0; i < 8; ++i) {
+        text[3 * i] = kDigits[programId[i] >> 4];
+        text[3 * i + 1] = kDigits[programId[i] & 15];
+        if (i < 7) {
+            text[3 * i + 2] = ':';
+        }
+    }
+    out.append(text, sizeof text);
 }
 
 std::string CId::GetProgramIdText() const {
@@ -232,6 +274,16 @@ void CId::ApplyScopeMask(bool rebuild) {
     if (rebuild) {
         Rebuild();
     }
+}
+
+std::string_view CId::GetBaseName() const {
+    std::string_view file(name_);
+    size_t slash = file.find_last_of("/\\");
+    if (slash != std::string_view::npos) {
+        file.remove_prefix(slash + 1);
+    }
+    size_t dot = file.rfind('.');
+    return dot == std::string_view::npos ? file : file.substr(0, dot);
 }
 
 std::string CId::GetFileName(bool folder, bool base, bool extension) const {

@@ -313,7 +313,53 @@ TEST(Id, FileNameParts) {
                      std::to_string(c.extension));
         EXPECT_EQ(CId(nullptr, c.name, 0, false).GetFileName(c.folder, c.base, c.extension),
                   c.expected);
+        const CId id(nullptr, c.name, 0, false);
+        EXPECT_EQ(id.GetBaseName(), id.GetFileName(false, true, false));
     }
+}
+
+TEST(Id, ProgramIdTextAppends) {
+    const uint8_t bytes[8] = {0x9F, 0xAB, 0x0C, 1, 2, 3, 4, 0xF0};
+    std::string text = "x ";
+    CId::AppendProgramIdText(text, bytes);
+    EXPECT_EQ(text, "x 9F:AB:0C:01:02:03:04:F0");
+}
+
+// One assignment of name, scope and bytes leaves what the three setters in turn leave, text
+// included; a shorter text after a longer one keeps nothing of it.
+TEST(Id, AssignIsTheSettersInTurn) {
+    const uint8_t full[8] = {0x9F, 0xFF, 0xFF, 1, 2, 3, 4, 5};
+    const uint8_t other[8] = {0x91, 0x22, 0x33, 0x44, 0x55, 0x66, 0x77, 0x88};
+    struct Case {
+        const char* name;
+        uint32_t scope;
+        const uint8_t* bytes;
+    };
+    const Case cases[] = {
+        {"/types/a-much-longer-name-than-before.typ", 6, other},
+        {"s", 3, full},
+        {"keeps the scope", 9, other},
+        {"no bytes: the old ones masked by both scopes", 1, nullptr},
+        {"no bytes, same scope", 6, nullptr},
+        {"", 0, full},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CId assigned(full, "/types/start.typ", 6, false);
+        CId stepped(assigned);
+        assigned.Assign(c.name, c.scope, c.bytes, false);
+        stepped.SetName(c.name);
+        stepped.SetScope(c.scope);
+        stepped.SetProgramId(c.bytes, false);
+        EXPECT_EQ(assigned.GetText(), stepped.GetText());
+        EXPECT_EQ(assigned.GetScope(), stepped.GetScope());
+        EXPECT_EQ(assigned.GetProgramIdHex(), stepped.GetProgramIdHex());
+        EXPECT_EQ(assigned.GetName(), c.name);
+    }
+    CId id(full, "start", 6, false);
+    id.Assign("s", 1, nullptr, false);
+    // 9F:FF:FF:01:02:03:04:05 under the scope 6 row, then the scope 1 row.
+    EXPECT_EQ(id.GetText(), "s 90:00:00:01:02:00:00:00-1");
 }
 
 namespace {
@@ -354,6 +400,15 @@ TEST_F(LibraryArray, KeptWithoutTheReleaseFlag) {
     CId id(array_, path_, scope_, false);
     id.SetProgramId(array_, false);
     EXPECT_EQ(VeskFreeByteArray(array_), VESK_OK);
+}
+
+TEST_F(LibraryArray, AssignReleases) {
+    uint8_t expected[8];
+    std::memcpy(expected, array_, 8);
+    CId id;
+    id.Assign(path_, scope_, array_, true);
+    EXPECT_EQ(std::memcmp(id.GetProgramId(), expected, 8), 0);
+    EXPECT_EQ(VeskFreeByteArray(array_), VESK_ERR_BAD_PARAMETER);
 }
 
 TEST_F(LibraryArray, SetterReleases) {

@@ -127,13 +127,16 @@ bool CRscFile::Open(const std::string& path) {
     formatVersion_.Set(formatMajor, formatMinor);
     dataVersion_.Set(dataMajor, dataMinor);
     timeStamp_ = TimeStampText(month, day, year, hour, minute, second);
-    SetName(path);
-    SetScope(scope);
-    SetProgramId(programId, true);
+    Assign(path, scope, programId, true);
 
     uint8_t flag = 0, descScope = 0, creatorScope = 0;
     uint32_t descIndex = 0, creatorIndex = 0;
-    char texts[3][kHeaderTextCapacity] = {};
+    // The library ends each text it writes with a NUL; the last bytes bound the reads anyway.
+    char texts[3][kHeaderTextCapacity];
+    for (auto& text : texts) {
+        text[0] = '\0';
+        text[kHeaderTextCapacity - 1] = '\0';
+    }
     uint32_t lengths[3] = {kHeaderTextCapacity - 1, kHeaderTextCapacity - 1,
                            kHeaderTextCapacity - 1};
     if (!Check(VeskGetFileHdrInfo(handle_, &flag, texts[0], &lengths[0], texts[1], &lengths[1],

@@ -176,7 +176,10 @@ void CRscString::Fetch(const CId& identity) {
         text_.clear();
         return;
     }
-    char buffer[kTextCapacity] = {};
+    // The library ends what it writes with a NUL; the last byte bounds the read all the same.
+    char buffer[kTextCapacity];
+    buffer[0] = '\0';
+    buffer[kTextCapacity - 1] = '\0';
     uint32_t length = kTextCapacity - 1;
     int32_t rc;
     {
@@ -195,8 +198,12 @@ void CRscString::Fetch(const CId& identity) {
         text_.clear();
         return;
     }
-    std::string text(buffer, strnlen(buffer, sizeof buffer));
-    text_ = text == kUnavailable ? std::string() : Spell(text);
+    std::string_view text(buffer, strnlen(buffer, sizeof buffer));
+    if (text == kUnavailable) {
+        text_.clear();
+    } else {
+        SpellInto(text, text_);
+    }
 }
 
 void CRscString::Set(uint32_t scope, uint32_t index, const CId& identity) {
@@ -270,8 +277,14 @@ bool CRscString::IsServiceRunning() {
 }
 
 std::string CRscString::Spell(const std::string& text) {
+    std::string spelled;
+    SpellInto(text, spelled);
+    return spelled;
+}
+
+void CRscString::SpellInto(std::string_view text, std::string& spelled) {
     // Every spelling is plain ASCII, so one pass over the text spells each byte once; a byte
-    // above 0x7F without a spelling is dropped.
+    // above 0x7F without a spelling is dropped. Runs of ASCII go over whole.
     static const auto kTable = [] {
         std::array<const char*, 256> table{};
         for (const Spelling& s : kSpellings) {
@@ -279,22 +292,26 @@ std::string CRscString::Spell(const std::string& text) {
         }
         return table;
     }();
-    std::string spelled;
-    spelled.reserve(text.size());
-    for (char c : text) {
-        const auto byte = static_cast<unsigned char>(c);
+    spelled.clear();
+    spelled.reserve(text.size() + 1);
+    size_t run = 0;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const auto byte = static_cast<unsigned char>(text[i]);
         if (byte < 0x80) {
-            spelled += c;
-        } else if (const char* spelling = kTable[byte]) {
+            continue;
+        }
+        spelled.append(text.data() + run, i - run);
+        run = i + 1;
+        if (const char* spelling = kTable[byte]) {
             spelled += spelling;
         }
     }
+    spelled.append(text.data() + run, text.size() - run);
     size_t blank = spelled.find(' ');
     if (blank != std::string::npos && blank > 0 &&
         std::strchr(".,);:?!-", spelled.back()) == nullptr) {
         spelled += '.';
     }
-    return spelled;
 }
 
 }  // namespace drf

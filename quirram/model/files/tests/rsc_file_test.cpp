@@ -205,6 +205,9 @@ TEST(RscString, LibraryTextsAreSpelledInPlainCharacters) {
         {" leading", " leading"},
         {"", ""},
         {"\xBD", " 1/2"},
+        {"\xB0\xB0\xE9\xB0", "degdegdeg"},
+        {"ab\xE9", "ab"},
+        {"x \xB0", "x deg."},
     };
     for (const auto& [text, spelled] : cases) {
         EXPECT_EQ(drf::CRscString::Spell(text), spelled) << text;

@@ -525,11 +525,11 @@ void CFpt::Load(const CCatalog* catalog, const CFptFile& file, int32_t rc, uint3
         if (i == principal_) {
             principalName_ = member.GetName();
         }
-        nvMembers_[i] = member;
+        nvMembers_.insert_or_assign(i, std::move(member));
     }
     const uint32_t cpCount = uint32_t{cpCountA_} + cpCountB_;
     for (uint32_t i = 1; i <= cpCount; ++i) {
-        cpMembers_[i] = CCpMember(catalog, file, index, i);
+        cpMembers_.insert_or_assign(i, CCpMember(catalog, file, index, i));
     }
     for (auto& [i, property] : cpMembers_) {
         if (property.GetAppliesTo() == 0) {

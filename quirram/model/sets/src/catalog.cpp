@@ -28,6 +28,13 @@ constexpr uint32_t kPathCapacity = 4096;
 
 constexpr uint32_t kProgramIdTextLength = 23;
 
+// A path buffer as empty text: the library ends what it writes with a NUL, and the last byte
+// bounds a read all the same, so the rest need not be cleared (a lookup is made per reference).
+void ClearText(char (&buffer)[kPathCapacity]) {
+    buffer[0] = '\0';
+    buffer[kPathCapacity - 1] = '\0';
+}
+
 struct KeyParts {
     uint32_t scope = 0;
     std::string_view name;
@@ -87,6 +94,9 @@ bool ScopeNests(uint32_t inner, uint32_t outer) {
 int CompareAsciiNoCase(std::string_view a, std::string_view b) {
     size_t n = std::min(a.size(), b.size());
     for (size_t i = 0; i < n; ++i) {
+        if (a[i] == b[i]) {
+            continue;
+        }
         unsigned char x = static_cast<unsigned char>(AsciiLower(a[i]));
         unsigned char y = static_cast<unsigned char>(AsciiLower(b[i]));
         if (x != y) {
@@ -233,7 +243,7 @@ bool CCatalog::Open(const std::string& path, uint8_t mode, std::string* err) {
 }
 
 bool CCatalog::ReadFiles(std::string* err) {
-    setsByStem_.clear();
+    ForgetLookups();
     struct Kind {
         uint32_t kind;
         uint32_t count;
@@ -247,11 +257,14 @@ bool CCatalog::ReadFiles(std::string* err) {
     std::string failure;
     // Sets made by this walk, which hold nothing yet but their identity and their files.
     std::unordered_set<const CSet*> made;
+    CSet* lastSet = nullptr;
+    std::string lastLabel;
     for (const Kind& k : kinds) {
         for (uint32_t i = 1; i <= k.count; ++i) {
             uint8_t scope = 0;
             VeskByteArray programId = nullptr;
-            char buffer[kPathCapacity] = {};
+            char buffer[kPathCapacity];
+            ClearText(buffer);
             uint32_t length = kPathCapacity - 1;
             CVeskError result(VeskCatalogGetFile(
                 handle_, static_cast<VeskFileType>(k.kind), static_cast<uint16_t>(i), &scope,
@@ -277,9 +290,17 @@ bool CCatalog::ReadFiles(std::string* err) {
             // The set of this file's identity takes that identity, keeping the files listed for
             // it so far; a set from before the walk starts over as a new one would.
             CId identity(programId, path, scope, true);
-            auto [at, added] = sets_.try_emplace(CSet::LabelOf(identity), identity.GetProgramId(),
-                                                 path, scope, false);
-            CSet& entry = at->second;
+            std::string label = CSet::LabelOf(identity);
+            // The files of a set mostly stand together in the list: the same label finds the
+            // same set without a search.
+            bool added = false;
+            if (lastSet == nullptr || label != lastLabel) {
+                auto at = sets_.try_emplace(label, identity.GetProgramId(), path, scope, false);
+                added = at.second;
+                lastSet = &at.first->second;
+                lastLabel = std::move(label);
+            }
+            CSet& entry = *lastSet;
             if (!added && made.count(&entry) != 0) {
                 static_cast<CId&>(entry) = identity;
             } else if (!added) {
@@ -306,7 +327,7 @@ bool CCatalog::ReadFiles(std::string* err) {
 bool CCatalog::Close(std::string* err) {
     CVeskError result(VeskCloseCatalog(handle_));
     if (result.IsOk()) {
-        setsByStem_.clear();
+        ForgetLookups();
         sets_.clear();
         handle_ = 0;
     }
@@ -340,6 +361,12 @@ CSet* CCatalog::FindSetBySimpleName(const std::string& text) {
     return nullptr;
 }
 
+void CCatalog::ForgetLookups() {
+    setsByStem_.clear();
+    lastPath_.clear();
+    lastPathSet_ = nullptr;
+}
+
 bool CCatalog::HasStem(const CSet& set, std::string_view stem) {
     // A set's type and profile paths, and its name (what a missing path stands in for).
     if (EqualsAsciiNoCase(Stem(set.GetName()), stem)) {
@@ -356,6 +383,20 @@ bool CCatalog::HasStem(const CSet& set, std::string_view stem) {
 
 CSet* CCatalog::FindSetByPath(const std::string& path) {
     std::string_view stem = Stem(path);
+    // References of a set mostly lead to one other set after another: the same path finds what
+    // it found last, checked as the table's finds are.
+    if (lastPathSet_ != nullptr && path == lastPath_ && HasStem(*lastPathSet_, stem)) {
+        return lastPathSet_;
+    }
+    CSet* found = FindSetByStem(stem);
+    if (found != nullptr) {
+        lastPath_ = path;
+        lastPathSet_ = found;
+    }
+    return found;
+}
+
+CSet* CCatalog::FindSetByStem(std::string_view stem) {
     if (setsByStem_.empty()) {
         for (auto& entry : sets_) {
             const CSet& set = entry.second;
@@ -394,7 +435,8 @@ bool CCatalog::SearchScope(const CSet& set, uint32_t fileKind, uint32_t scope, s
     for (size_t i = 0; i < id.size(); ++i) {
         id[i] = set.GetProgramId()[i] & mask[i];
     }
-    char buffer[kPathCapacity] = {};
+    char buffer[kPathCapacity];
+    ClearText(buffer);
     uint32_t length = kPathCapacity - 1;
     code = VeskSearchCatalog(handle_, id.data(), static_cast<uint8_t>(scope),
                              static_cast<VeskFileType>(fileKind), 0, buffer, &length, nullptr,

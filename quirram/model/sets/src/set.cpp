@@ -2,6 +2,7 @@
 #include "quirram/model/sets/set.h"
 
 #include <cerrno>
+#include <charconv>
 #include <cstdio>
 #include <vector>
 
@@ -116,14 +117,34 @@ void CSet::CopyFrom(const CSet& other) {
     CSet::Rebuild();
 }
 
+namespace {
+
+// "base XX:..:XX-scope" into `out`, in place: sets are relabelled with every identity change.
+void WriteLabel(std::string& out, const CId& identity) {
+    // The program ID was masked when the identity was built; the label does not mask again.
+    std::string_view base = identity.GetBaseName();
+    out.clear();
+    out.reserve(base.size() + 28);
+    for (char c : base) {
+        out += AsciiLower(c);
+    }
+    out += ' ';
+    CId::AppendProgramIdText(out, identity.GetProgramId());
+    out += '-';
+    char digits[10];
+    out.append(digits, std::to_chars(digits, digits + sizeof digits, identity.GetScope()).ptr);
+}
+
+}  // namespace
+
 void CSet::Rebuild() {
-    SetText(LabelOf(*this));
+    WriteLabel(TextBuffer(), *this);
 }
 
 std::string CSet::LabelOf(const CId& identity) {
-    // The program ID was masked when the identity was built; the label does not mask again.
-    return AsciiLower(identity.GetFileName(false, true, false)) + " " +
-           identity.GetProgramIdText() + "-" + std::to_string(identity.GetScope());
+    std::string label;
+    WriteLabel(label, identity);
+    return label;
 }
 
 std::string CSet::GetTitle() const {

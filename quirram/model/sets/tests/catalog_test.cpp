@@ -328,6 +328,13 @@ TEST(Catalog, FindSetByReference) {
     EXPECT_EQ(found, catalog.FindSet("hollen 80:01:23:00:00:00:00:00-3"));
     EXPECT_TRUE(catalog.FindSetByReference(*vx200, 4, 0, &found));
     EXPECT_EQ(found, catalog.FindSet("stdtypes 80:00:00:00:00:00:00:00-0"));
+    // Asked in turn, each path keeps finding its own set.
+    for (int ask = 0; ask < 2; ++ask) {
+        EXPECT_TRUE(catalog.FindSetByReference(*vx200, 3, 3, &found));
+        EXPECT_EQ(found, catalog.FindSet("hollen 80:01:23:00:00:00:00:00-3"));
+        EXPECT_TRUE(catalog.FindSetByReference(*vx200, 4, 0, &found));
+        EXPECT_EQ(found, catalog.FindSet("stdtypes 80:00:00:00:00:00:00:00-0"));
+    }
     EXPECT_FALSE(catalog.FindSetByReference(*found, 3, 3, &found));
 }
 

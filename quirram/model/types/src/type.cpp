@@ -36,9 +36,9 @@ CVeskError ReadTypeNode(const CCatalog* catalog, const CId& file, VeskTypeTree t
     }
     NodeLabels labels;
     labels.pName.assign(name, strnlen(name, sizeof name));
-    labels.name = CRscString(nameScope, nameIndex, file);
-    labels.comment = CRscString(commentScope, commentIndex, file);
-    labels.unit = CRscString(unitScope, unitIndex, file);
+    labels.name.Set(nameScope, nameIndex, file);
+    labels.comment.Set(commentScope, commentIndex, file);
+    labels.unit.Set(unitScope, unitIndex, file);
     NodePtr node = CTypeFactory::Instance().Create(kind, std::move(labels));
     rc = node->LoadDetails(catalog, file, tree);
     // A partly read node is attached too; the code tells the caller.

@@ -27,7 +27,7 @@ NodePtr CTypeFactory::make(Args&&... args) {
     });
 }
 
-NodePtr CTypeFactory::Create(uint32_t kind, NodeLabels labels) {
+NodePtr CTypeFactory::Create(uint32_t kind, NodeLabels&& labels) {
     switch (kind) {
         case kSignedChar:
         case kUnsignedChar:

@@ -83,7 +83,7 @@ std::string GetKindName(uint32_t kind) {
     return ">>unknown type<<";
 }
 
-CTypeNode::CTypeNode(NodeLabels labels)
+CTypeNode::CTypeNode(NodeLabels&& labels)
     : name_(std::move(labels.name)),
       comment_(std::move(labels.comment)),
       unit_(std::move(labels.unit)),

@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 /// Names a resource file set and everything that belongs to one. Its display text
 /// "name XX:XX:XX:XX:XX:XX:XX:XX-scope" is kept current: every setter ends in Rebuild, which
@@ -63,6 +64,8 @@ public:
 
     /// "9F:FF:FF:01:02:03:04:05"; the second form also copies the bytes when `copy` is given.
     std::string GetProgramIdText() const;
+    /// Appends the colon form of 8 program-ID bytes to `out`.
+    static void AppendProgramIdText(std::string& out, const uint8_t* programId);
     std::string GetProgramIdText(uint8_t* copy) const;
     /// "9FFFFF0102030405".
     std::string GetProgramIdHex() const;
@@ -87,10 +90,19 @@ public:
     /// Parts of the name taken as a path: folder + "/", base name, "." + extension, each when
     /// its flag is set. An extension is cut at a blank after its first character.
     std::string GetFileName(bool folder, bool base, bool extension) const;
+    /// The base name alone, as GetFileName(false, true, false), borrowed from the name.
+    std::string_view GetBaseName() const;
+
+    /// Takes name, scope (a scope above 6 is refused and the old one kept) and 8 program-ID
+    /// bytes (none when null; the array is handed back to the access library when `release` is
+    /// set), then rebuilds once.
+    void Assign(const std::string& name, uint32_t scope, const uint8_t* programId, bool release);
 
 protected:
     /// For Rebuild overrides.
     void SetText(std::string text) { text_ = std::move(text); }
+    /// The display text to rebuild in place, keeping its buffer.
+    std::string& TextBuffer() { return text_; }
 
 private:
     std::string text_;

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 class CId;
@@ -78,6 +79,8 @@ public:
     static std::string Spell(const std::string& text);
 
 private:
+    /// Spell into `out`, which keeps its buffer.
+    static void SpellInto(std::string_view text, std::string& out);
     /// Makes this object a user of the service when it is not one.
     void Use();
 

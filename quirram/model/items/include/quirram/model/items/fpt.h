@@ -43,6 +43,8 @@ public:
         CFpMember() = default;
         CFpMember(const CFpMember&) = default;
         CFpMember& operator=(const CFpMember&) = default;
+        CFpMember(CFpMember&&) = default;
+        CFpMember& operator=(CFpMember&&) = default;
         virtual ~CFpMember() = default;
 
         /// Adds name and index, "member", "mandatory", the name and comment strings and the

@@ -99,6 +99,9 @@ private:
     bool ReadFiles(std::string* err);
     /// The set whose listed files were found at `path` (cut at its extension).
     CSet* FindSetByPath(const std::string& path);
+    CSet* FindSetByStem(std::string_view stem);
+    /// Drops what the lookups keep about the sets; every change of the sets starts with it.
+    void ForgetLookups();
     /// Whether the set's name or its listed type or profile path has that stem.
     static bool HasStem(const CSet& set, std::string_view stem);
     bool SearchScope(const CSet& set, uint32_t fileKind, uint32_t scope, std::string& path,
@@ -119,6 +122,9 @@ private:
     // The first set in map order for each lower-case stem HasStem knows, made by the first
     // lookup after the sets were read: references ask for sets by path all through a run.
     std::unordered_map<std::string, CSet*> setsByStem_;
+    // The path FindSetByPath was asked last and the set it found there.
+    std::string lastPath_;
+    CSet* lastPathSet_ = nullptr;
 };
 
 }  // namespace drf

@@ -12,7 +12,7 @@ namespace drf {
 class CAggregate : public CTypeNode {
 public:
     CAggregate() { members_.reserve(10); }
-    CAggregate(uint32_t kind, NodeLabels labels) : CTypeNode(std::move(labels)), kind_(kind) {
+    CAggregate(uint32_t kind, NodeLabels&& labels) : CTypeNode(std::move(labels)), kind_(kind) {
         members_.reserve(10);
     }
 

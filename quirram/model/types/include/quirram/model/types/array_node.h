@@ -10,7 +10,7 @@ namespace drf {
 class CArray : public CTypeNode {
 public:
     CArray() = default;
-    explicit CArray(NodeLabels labels) : CTypeNode(std::move(labels)) {}
+    explicit CArray(NodeLabels&& labels) : CTypeNode(std::move(labels)) {}
 
     CVeskError LoadDetails(const CCatalog* catalog, const CId& file, VeskTypeTree tree) override;
     /// The element writes its element (without labels) into the parent, "array-size" is

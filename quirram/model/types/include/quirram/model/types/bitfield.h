@@ -10,7 +10,7 @@ namespace drf {
 class CBitfield : public CTypeNode {
 public:
     CBitfield() = default;
-    explicit CBitfield(NodeLabels labels) : CTypeNode(std::move(labels)) {}
+    explicit CBitfield(NodeLabels&& labels) : CTypeNode(std::move(labels)) {}
 
     CVeskError LoadDetails(const CCatalog* catalog, const CId& file, VeskTypeTree tree) override;
     bool WriteXml(const IReportSet& set, xml::CElement& parent, xml::CElement& strings,

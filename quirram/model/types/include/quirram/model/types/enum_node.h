@@ -11,7 +11,7 @@ namespace drf {
 class CEnum : public CTypeNode {
 public:
     CEnum() = default;
-    explicit CEnum(NodeLabels labels) : CTypeNode(std::move(labels)) {}
+    explicit CEnum(NodeLabels&& labels) : CTypeNode(std::move(labels)) {}
 
     CVeskError LoadDetails(const CCatalog* catalog, const CId& file, VeskTypeTree tree) override;
     bool WriteXml(const IReportSet& set, xml::CElement& parent, xml::CElement& strings,

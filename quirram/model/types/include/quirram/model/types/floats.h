@@ -9,7 +9,7 @@ namespace drf {
 class CFloat : public CTypeNode {
 public:
     CFloat() = default;
-    explicit CFloat(NodeLabels labels) : CTypeNode(std::move(labels)) {}
+    explicit CFloat(NodeLabels&& labels) : CTypeNode(std::move(labels)) {}
 
     CVeskError LoadDetails(const CCatalog* catalog, const CId& file, VeskTypeTree tree) override;
     /// Also warns when the maximum is below the minimum.
@@ -32,7 +32,7 @@ private:
 class CDoubleFloat : public CTypeNode {
 public:
     CDoubleFloat() = default;
-    explicit CDoubleFloat(NodeLabels labels) : CTypeNode(std::move(labels)) {}
+    explicit CDoubleFloat(NodeLabels&& labels) : CTypeNode(std::move(labels)) {}
 
     CVeskError LoadDetails(const CCatalog* catalog, const CId& file, VeskTypeTree tree) override;
     /// Also warns when the maximum is below the minimum.

@@ -14,7 +14,7 @@ class CType;
 class CReference : public CTypeNode {
 public:
     CReference() = default;
-    explicit CReference(NodeLabels labels) : CTypeNode(std::move(labels)) {}
+    explicit CReference(NodeLabels&& labels) : CTypeNode(std::move(labels)) {}
 
     CVeskError LoadDetails(const CCatalog* catalog, const CId& file, VeskTypeTree tree) override;
     /// Writes the link's "ref" into the parent; the out element is the parent.

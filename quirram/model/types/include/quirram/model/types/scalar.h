@@ -13,7 +13,7 @@ namespace drf {
 class CScalar : public CTypeNode {
 public:
     CScalar() = default;
-    CScalar(uint32_t kind, NodeLabels labels) : CTypeNode(std::move(labels)), kind_(kind) {}
+    CScalar(uint32_t kind, NodeLabels&& labels) : CTypeNode(std::move(labels)), kind_(kind) {}
 
     CVeskError LoadDetails(const CCatalog* catalog, const CId& file, VeskTypeTree tree) override;
     bool WriteXml(const IReportSet& set, xml::CElement& parent, xml::CElement& strings,
@@ -51,7 +51,7 @@ private:
 class CUnsignedInt64 : public CTypeNode {
 public:
     CUnsignedInt64() = default;
-    explicit CUnsignedInt64(NodeLabels labels) : CTypeNode(std::move(labels)) {}
+    explicit CUnsignedInt64(NodeLabels&& labels) : CTypeNode(std::move(labels)) {}
 
     CVeskError LoadDetails(const CCatalog* catalog, const CId& file, VeskTypeTree tree) override;
     bool WriteXml(const IReportSet& set, xml::CElement& parent, xml::CElement& strings,

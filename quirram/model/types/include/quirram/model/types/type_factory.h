@@ -21,8 +21,9 @@ public:
     CTypeFactory& operator=(const CTypeFactory&) = delete;
     virtual ~CTypeFactory() = default;
 
-    /// A new node of the class of `kind` with the labels; null for a kind outside 1..18.
-    NodePtr Create(uint32_t kind, NodeLabels labels);
+    /// A new node of the class of `kind` with the labels, which it takes; null for a kind outside
+    /// 1..18.
+    NodePtr Create(uint32_t kind, NodeLabels&& labels);
 
     /// Nodes made by this factory that are still held.
     size_t GetLiveCount() const { return live_->load(); }

@@ -63,7 +63,7 @@ struct NodeLabels {
 class CTypeNode {
 public:
     CTypeNode() = default;
-    explicit CTypeNode(NodeLabels labels);
+    explicit CTypeNode(NodeLabels&& labels);
     CTypeNode(const CTypeNode&) = default;
     CTypeNode& operator=(const CTypeNode&) = default;
     virtual ~CTypeNode() = default;
