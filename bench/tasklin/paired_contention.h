@@ -127,6 +127,7 @@ private:
         void operator()() noexcept {
             Current& c = self->current_;
             c.index = self->next_++;
+            c.abandon = self->failed_.load();
             c.takes = 0;
             c.handoffs = 0;
             c.lastHolder = -1;
@@ -150,8 +151,9 @@ private:
         PinToPair pin(me);
         for (std::size_t i = 0; i < blocks_.size(); ++i) {
             barrier_.arrive_and_wait();
-            // Every thread sees the same flag here, so all leave at the same block.
-            if (failed_.load()) {
+            // The barrier's copy of the flag, not the flag, which a thread already past the
+            // barrier may set: all threads leave at the same block, and none waits for the rest.
+            if (current_.abandon) {
                 return;
             }
             bool ok = isSubject(i) ? takeTurns(subject_, me, "subject", error)
@@ -213,6 +215,7 @@ private:
         uint64_t handoffs = 0;
         int lastHolder = -1;
         bool stop = false;
+        bool abandon = false;  // a call failed before this block: every thread leaves
         Clock::time_point start;
         Clock::time_point deadline;
     } current_;
