@@ -1,12 +1,11 @@
 // Runs the Tasklin benchmarks with a second thread alive (the C library takes shortcuts in a
-// process with one thread, which would flatter the bare POSIX baselines), their repetitions in
-// random order, then prints each benchmark's ratio against its peer.
+// process with one thread, which would flatter the bare POSIX baselines), then prints each
+// benchmark's ratio against its peer.
 #include <benchmark/benchmark.h>
 
 #include <condition_variable>
 #include <mutex>
 #include <thread>
-#include <vector>
 
 #include "bench/ratio_reporter.h"
 
@@ -42,22 +41,16 @@ private:
 
 int main(int argc, char** argv) {
     IdleThread second;
-    // Repetitions run in random order across benchmarks unless the command line says otherwise
-    // (a later flag wins): the contended locks are compared under the same passing regimes.
-    std::vector<char*> args(argv, argv + argc);
-    static char interleave[] = "--benchmark_enable_random_interleaving=true";
-    args.insert(args.begin() + 1, interleave);
     using bench::Measure;
-    using bench::Statistic;
+    // The contended semaphores run a pthread mutex themselves, in blocks paired with their own,
+    // and give the ratio of the two.
     return bench::RunWithRatios(
-        static_cast<int>(args.size()), args.data(),
+        argc, argv,
         {
             {"BM_SemTakeGiveMutex", "BM_PthreadRecursiveMutexLockUnlock", 0, 1, Measure::kRealTime},
             {"BM_SemTakeGiveBinary", "BM_PthreadMutexLockUnlock", 0, 1, Measure::kRealTime},
-            {"BM_BinarySemContended", "BM_PthreadMutexContended", 1.5, 1, Measure::kRealTime,
-             Statistic::kMean},
-            {"BM_MutexSemContended", "BM_PthreadMutexContended", 1.5, 1, Measure::kRealTime,
-             Statistic::kMean},
+            bench::OwnRatio("BM_BinarySemContended", "pthread mutex, paired blocks", "ratio", 1.5),
+            bench::OwnRatio("BM_MutexSemContended", "pthread mutex, paired blocks", "ratio", 1.5),
             {"BM_BinarySemPingPong", "BM_CondVarPingPong", 0, 1, Measure::kRealTime},
             {"BM_MsgQueueThroughput", "BM_PlainQueueThroughput", 0, 1, Measure::kRealTime},
         });

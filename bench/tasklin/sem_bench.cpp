@@ -1,14 +1,16 @@
 // Semaphore costs: an uncontended take and give against a bare mutex, four threads contending
-// for one lock, and a ping-pong between two tasks on binary semaphores against the same
-// ping-pong on a condition variable.
+// for one lock against the same threads at a bare mutex, and a ping-pong between two tasks on
+// binary semaphores against the same ping-pong on a condition variable.
 #include <benchmark/benchmark.h>
 #include <pthread.h>
-#include <sched.h>
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <string>
 
+#include "paired_contention.h"
 #include "tasklin/tasklin.h"
 
 namespace {
@@ -80,119 +82,78 @@ constexpr int kContenders = 4;
 // Each lock answers 0 on success, as the calls under it do.
 struct PthreadLock {
     pthread_mutex_t m = PTHREAD_MUTEX_INITIALIZER;
+    PthreadLock() = default;
+    PthreadLock(const PthreadLock&) = delete;
+    PthreadLock& operator=(const PthreadLock&) = delete;
+    ~PthreadLock() { pthread_mutex_destroy(&m); }
     int lock() { return pthread_mutex_lock(&m); }
     int unlock() { return pthread_mutex_unlock(&m); }
 };
 
-struct BinarySemLock {
-    SEM_ID sem = semBCreatez(0, 1);
-    int lock() { return sem == nullptr ? -1 : semTake(sem, WAIT_FOREVER); }
+/// A Tasklin semaphore as a lock, deleted with the object.
+struct SemLock {
+    SEM_ID sem;
+    explicit SemLock(SEM_ID s) : sem(s) {}
+    SemLock(const SemLock&) = delete;
+    SemLock& operator=(const SemLock&) = delete;
+    ~SemLock() {
+        if (sem != nullptr) {
+            semDelete(sem);
+        }
+    }
+    int lock() { return semTake(sem, WAIT_FOREVER); }
     int unlock() { return semGive(sem); }
 };
 
-struct MutexSemLock {
-    SEM_ID sem = semMCreatez(9);
-    int lock() { return sem == nullptr ? -1 : semTake(sem, WAIT_FOREVER); }
-    int unlock() { return semGive(sem); }
-};
+// The time per take swings fourfold between regimes that last from half a second to seconds,
+// and the regime belongs to the threads, whatever lock they take (one thread holding it for
+// whole time slices while the other processor idles, or the lock passing between processors
+// about every third take). So the same threads alternate between the semaphore and a pthread
+// mutex in blocks far shorter than a regime, and the ratio is the median over the pairs of
+// blocks: it compares both locks under the same regime, whichever that is.
+constexpr int kContendedPairs = 40;
+constexpr std::chrono::milliseconds kContendedBlock{20};
 
-/// Pins the calling benchmark thread to one of the first two processors the process may run
-/// on, even threads to the first and odd ones to the second, and restores the thread's own set
-/// when it goes: every lock then meets four threads on two processors placed alike, however many
-/// processors the process was given, instead of whatever placement the scheduler drifts to.
-class PinToPair {
-public:
-    explicit PinToPair(int threadIndex) {
-        if (pthread_getaffinity_np(pthread_self(), sizeof own_, &own_) != 0) {
-            return;
-        }
-        int found = 0;
-        for (int cpu = 0; cpu < CPU_SETSIZE && found < 2; ++cpu) {
-            if (CPU_ISSET(cpu, &own_)) {
-                pair_[found++] = cpu;
-            }
-        }
-        if (found < 2) {
-            return;  // one processor: nothing to place
-        }
-        cpu_set_t one;
-        CPU_ZERO(&one);
-        CPU_SET(pair_[threadIndex % 2], &one);
-        pinned_ = pthread_setaffinity_np(pthread_self(), sizeof one, &one) == 0;
+/// The semaphore against a pthread mutex; the counters are the ratio, each side's time per take
+/// and each side's share of takes that found the lock last held by another thread (near 0 where
+/// one thread keeps it for whole time slices, tenths where it passes between the processors).
+void contendPaired(benchmark::State& state, SEM_ID sem, const char* creator) {
+    SemLock subject(sem);
+    if (subject.sem == nullptr) {
+        state.SkipWithError((std::string(creator) + " failed").c_str());
+        return;
     }
-    ~PinToPair() {
-        if (pinned_) {
-            pthread_setaffinity_np(pthread_self(), sizeof own_, &own_);
-        }
-    }
-    PinToPair(const PinToPair&) = delete;
-    PinToPair& operator=(const PinToPair&) = delete;
-
-private:
-    cpu_set_t own_{};
-    int pair_[2] = {0, 0};
-    bool pinned_ = false;
-};
-
-template <typename Lock>
-void contend(benchmark::State& state) {
-    static Lock lock;  // one for all the threads of the benchmark, for the whole run
-    static uint64_t counter = 0;
-    static int lastHolder = -1;
-    PinToPair pin(state.thread_index());
-    const int me = state.thread_index();
-    int64_t handoffs = 0;
+    PthreadLock peer;
+    tasklin_bench::PairedResult result;
     for (auto _ : state) {
-        CHECKED(lock.lock(), "taking the lock");
-        ++counter;
-        if (lastHolder != me) {
-            lastHolder = me;
-            ++handoffs;
+        tasklin_bench::PairedContention<SemLock, PthreadLock> paired(
+            subject, peer, kContenders, kContendedPairs, kContendedBlock);
+        result = paired.run();
+        if (!result.error.empty()) {
+            state.SkipWithError(result.error.c_str());
+            break;
         }
-        benchmark::DoNotOptimize(counter);
-        CHECKED(lock.unlock(), "giving the lock");
     }
-    // The share of takes that found the lock last held by another thread: near 0 where one
-    // thread keeps it for whole time slices while the others sleep, tenths where it really
-    // passes between the processors.
-    state.counters["handoffs"] =
-        benchmark::Counter(static_cast<double>(handoffs), benchmark::Counter::kAvgIterations);
+    if (!result.error.empty()) {
+        return;
+    }
+    state.counters["ratio"] = result.ratio;
+    state.counters["pairs"] = result.pairs;
+    state.counters["sem_ns"] = result.subject.nanosecondsPerTake();
+    state.counters["pthread_ns"] = result.peer.nanosecondsPerTake();
+    state.counters["sem_handoffs"] = result.subject.handoffShare();
+    state.counters["pthread_handoffs"] = result.peer.handoffShare();
 }
-
-// The time per take swings fourfold between regimes that last about a second each, whatever
-// the lock (one thread holding it for whole time slices while the other processor idles, or
-// the lock passing between processors on nearly every take): many short repetitions, taken
-// in random order with those of the peer (bench_main turns that on), and their mean, compare
-// the locks under the same mix of regimes.
-constexpr int kContendedRepetitions = 30;
-constexpr double kContendedSeconds = 0.05;
-
-void BM_PthreadMutexContended(benchmark::State& state) {
-    contend<PthreadLock>(state);
-}
-BENCHMARK(BM_PthreadMutexContended)
-    ->Threads(kContenders)
-    ->UseRealTime()
-    ->Repetitions(kContendedRepetitions)
-    ->MinTime(kContendedSeconds);
 
 void BM_BinarySemContended(benchmark::State& state) {
-    contend<BinarySemLock>(state);
+    contendPaired(state, semBCreatez(0, 1), "semBCreatez");
 }
-BENCHMARK(BM_BinarySemContended)
-    ->Threads(kContenders)
-    ->UseRealTime()
-    ->Repetitions(kContendedRepetitions)
-    ->MinTime(kContendedSeconds);
+BENCHMARK(BM_BinarySemContended)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 void BM_MutexSemContended(benchmark::State& state) {
-    contend<MutexSemLock>(state);
+    contendPaired(state, semMCreatez(9), "semMCreatez");
 }
-BENCHMARK(BM_MutexSemContended)
-    ->Threads(kContenders)
-    ->UseRealTime()
-    ->Repetitions(kContendedRepetitions)
-    ->MinTime(kContendedSeconds);
+BENCHMARK(BM_MutexSemContended)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 // Both ping-pongs run their peer as a task of the same priority, so only the primitive differs.
 constexpr int32_t kPeerPriority = 150;

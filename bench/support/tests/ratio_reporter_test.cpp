@@ -1,5 +1,5 @@
-// Tests of the ratio reporter: a failed benchmark fails the run and its ratio, and the console
-// output follows the colour flag.
+// Tests of the ratio reporter: a failed benchmark fails the run and its ratio, a benchmark's own
+// ratio is reported as it measured it, and the console output follows the colour flag.
 #include <gtest/gtest.h>
 
 #include <regex>
@@ -24,6 +24,14 @@ void Fails(benchmark::State& state) {
     }
 }
 
+// A benchmark that measured itself at 0.8 times its peer.
+void MeasuresItself(benchmark::State& state) {
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(state.iterations());
+    }
+    state.counters["ratio"] = 0.8;
+}
+
 // Runs the benchmarks the filter names with the ratios given; the output and the exit code.
 struct Outcome {
     std::string output;
@@ -36,6 +44,7 @@ Outcome RunWith(const std::string& filter, std::vector<bench::Peer> peers,
         benchmark::RegisterBenchmark("BM_Works", Works);
         benchmark::RegisterBenchmark("BM_Peer", Works);
         benchmark::RegisterBenchmark("BM_Fails", Fails);
+        benchmark::RegisterBenchmark("BM_MeasuresItself", MeasuresItself);
         return true;
     }();
     (void)registered;
@@ -77,20 +86,36 @@ TEST(RatioReporter, AFailedBenchmarkFailsItsRatioAndTheRun) {
     }
 }
 
+using Result = benchmark::BenchmarkReporter::Run;
+
+// A repetition of one iteration that took the time given.
+Result Repetition(const char* name, double ns) {
+    Result run;
+    run.run_name.function_name = name;
+    run.run_type = Result::RT_Iteration;
+    run.iterations = 1;
+    run.time_unit = benchmark::kNanosecond;
+    run.real_accumulated_time = ns * 1e-9;
+    run.cpu_accumulated_time = ns * 1e-9;
+    return run;
+}
+
+// The ratio lines of a reporter given the runs.
+std::string RatiosOf(std::vector<bench::Peer> peers, const std::vector<Result>& runs) {
+    bench::RatioReporter reporter(std::move(peers));
+    std::ostringstream console;
+    reporter.SetOutputStream(&console);
+    reporter.SetErrorStream(&console);
+    testing::internal::CaptureStdout();
+    reporter.ReportRuns(runs);
+    reporter.Finalize();
+    return testing::internal::GetCapturedStdout();
+}
+
 TEST(RatioReporter, ComparesTheMedianOrTheMeanOfTheRepetitions) {
     // Repetitions in two regimes: the median of the subject's is its fast one, the mean lies
     // between them; the peer's are all alike.
-    using Run = benchmark::BenchmarkReporter::Run;
-    auto repetition = [](const char* name, double ns) {
-        Run run;
-        run.run_name.function_name = name;
-        run.run_type = Run::RT_Iteration;
-        run.iterations = 1;
-        run.time_unit = benchmark::kNanosecond;
-        run.real_accumulated_time = ns * 1e-9;
-        run.cpu_accumulated_time = ns * 1e-9;
-        return run;
-    };
+    auto repetition = Repetition;
     const struct {
         const char* name;
         bench::Statistic statistic;
@@ -103,19 +128,88 @@ TEST(RatioReporter, ComparesTheMedianOrTheMeanOfTheRepetitions) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        bench::RatioReporter reporter(
-            {{"BM_Subject", "BM_Peer", 1.5, 1, bench::Measure::kRealTime, c.statistic}});
-        std::ostringstream console;
-        reporter.SetOutputStream(&console);
-        reporter.SetErrorStream(&console);
-        testing::internal::CaptureStdout();
-        reporter.ReportRuns({repetition("BM_Subject", 1), repetition("BM_Subject", 1),
-                             repetition("BM_Subject", 10), repetition("BM_Peer", 2),
-                             repetition("BM_Peer", 2), repetition("BM_Peer", 2)});
-        reporter.Finalize();
-        std::string output = testing::internal::GetCapturedStdout();
+        std::string output = RatiosOf(
+            {{"BM_Subject", "BM_Peer", 1.5, 1, bench::Measure::kRealTime, c.statistic}},
+            {repetition("BM_Subject", 1), repetition("BM_Subject", 1), repetition("BM_Subject", 10),
+             repetition("BM_Peer", 2), repetition("BM_Peer", 2), repetition("BM_Peer", 2)});
         EXPECT_TRUE(std::regex_search(output, std::regex(c.expected))) << output;
     }
+}
+
+// A repetition of a benchmark that measured itself, whose times say nothing of the ratio.
+Result OwnRatio(double ratio) {
+    Result run = Repetition("BM_Paired", 1000);
+    run.counters["ratio"] = benchmark::Counter(ratio);
+    run.counters["handoffs"] = benchmark::Counter(0.25);
+    return run;
+}
+
+// The aggregate of such repetitions, as --benchmark_report_aggregates_only reports it.
+Result OwnRatioAggregate(const char* aggregate, double ratio) {
+    Result run = OwnRatio(ratio);
+    run.run_type = Result::RT_Aggregate;
+    run.aggregate_name = aggregate;
+    return run;
+}
+
+TEST(RatioReporter, TakesTheRatioABenchmarkMeasuredItself) {
+    Result failed = Repetition("BM_Paired", 1000);
+    failed.error_occurred = true;
+    failed.error_message = "semTake failed";
+    const bench::Peer paired = bench::OwnRatio("BM_Paired", "pthread mutex", "ratio", 1.5);
+    const struct {
+        const char* name;
+        bench::Peer peer;
+        std::vector<Result> runs;
+        const char* expected;
+    } cases[] = {
+        {"one run",
+         paired,
+         {OwnRatio(1.2), Repetition("pthread mutex", 1)},
+         "\n  BM_Paired +1\\.20x real pthread mutex +\\(its own ratio\\) goal <= 1\\.50x: holds\n"},
+        {"over the goal",
+         paired,
+         {OwnRatio(1.7)},
+         "\n  BM_Paired +1\\.70x real pthread mutex +\\(its own ratio\\) goal <= 1\\.50x: "
+         "MISSED\n"},
+        {"median of the repetitions",
+         paired,
+         {OwnRatio(1.1), OwnRatio(3), OwnRatio(1.3)},
+         "\n  BM_Paired +1\\.30x real .* goal <= 1\\.50x: holds\n"},
+        {"median aggregate",
+         paired,
+         {OwnRatioAggregate("mean", 1.6), OwnRatioAggregate("median", 1.4)},
+         "\n  BM_Paired +1\\.40x real .* goal <= 1\\.50x: holds\n"},
+        {"no goal",
+         bench::OwnRatio("BM_Paired", "pthread mutex", "ratio", 0),
+         {OwnRatio(9)},
+         "\n  BM_Paired +9\\.00x real pthread mutex +\\(its own ratio\\)\n"},
+        {"another counter",
+         bench::OwnRatio("BM_Paired", "pthread mutex", "handoffs", 1.5),
+         {OwnRatio(9)},
+         "\n  BM_Paired +0\\.25x real pthread mutex +\\(its own handoffs\\) goal"},
+        {"counter missing",
+         bench::OwnRatio("BM_Paired", "pthread mutex", "pairs", 1.5),
+         {OwnRatio(1.2)},
+         "\n  BM_Paired +not run\n"},
+        {"subject not run", paired, {Repetition("pthread mutex", 1)}, "\n  BM_Paired +not run\n"},
+        {"subject failed", paired, {failed}, "\n  BM_Paired +FAILED: semTake failed\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string output = RatiosOf({c.peer}, c.runs);
+        EXPECT_TRUE(std::regex_search(output, std::regex(c.expected))) << output;
+    }
+}
+
+TEST(RatioReporter, ReadsTheOwnRatioOfARealRun) {
+    Outcome run = RunWith("BM_MeasuresItself",
+                          {bench::OwnRatio("BM_MeasuresItself", "itself", "ratio", 1.5)});
+    EXPECT_EQ(run.code, 0);
+    EXPECT_TRUE(std::regex_search(
+        run.output, std::regex("\n  BM_MeasuresItself +0\\.80x real itself +\\(its own ratio\\) "
+                               "goal <= 1\\.50x: holds\n")))
+        << run.output;
 }
 
 TEST(RatioReporter, NoColourWhenAskedForNone) {

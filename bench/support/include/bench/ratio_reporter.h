@@ -33,6 +33,10 @@ enum class Statistic { kMedian, kMean };
 /// the time and statistic compared. Names are run names as the console shows them ("BM_Format/0")
 /// or, for a benchmark with one run, its function name ("BM_Contended" for
 /// "BM_Contended/threads:4").
+///
+/// With a counter named, the subject measured itself against its peer: the ratio is the median
+/// (or mean) of that counter over the subject's repetitions, no time is compared, and the peer
+/// only names what the subject was measured against (see OwnRatio).
 struct Peer {
     std::string subject;
     std::string peer;
@@ -40,11 +44,20 @@ struct Peer {
     double work = 1;
     Measure measure = Measure::kCpuTime;
     Statistic statistic = Statistic::kMedian;
+    std::string counter = {};
 };
 
+/// An entry for a benchmark that runs its peer itself, in blocks paired with its own, and leaves
+/// the ratio of the two in its counter: one run then compares both under the same conditions.
+inline Peer OwnRatio(std::string subject, std::string peer, std::string counter, double goal,
+                     Measure measure = Measure::kRealTime) {
+    return {std::move(subject), std::move(peer),   goal, 1, measure,
+            Statistic::kMedian, std::move(counter)};
+}
+
 /// Prints as the console reporter does, then the median (or mean) time of each subject against
-/// its peer's, over the repetitions of the run (or their aggregate when only aggregates are
-/// reported).
+/// its peer's, or the ratio the subject measured itself, over the repetitions of the run (or
+/// their aggregate when only aggregates are reported).
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
     explicit RatioReporter(std::vector<Peer> peers)
@@ -65,16 +78,13 @@ public:
                 continue;
             }
             for (const std::string& name : {run.run_name.str(), run.run_name.function_name}) {
+                for (const auto& [counter, value] : run.counters) {
+                    Add(run, {name, counter}, value.value, counters_, counterAggregates_);
+                }
                 for (Measure m : {Measure::kCpuTime, Measure::kRealTime}) {
                     double t = m == Measure::kCpuTime ? run.GetAdjustedCPUTime()
                                                       : run.GetAdjustedRealTime();
-                    if (run.run_type == Run::RT_Iteration) {
-                        times_[{name, m}].push_back(t);
-                    } else if (run.aggregate_name == "median") {
-                        aggregates_[{{name, m}, Statistic::kMedian}] = t;  // aggregates only
-                    } else if (run.aggregate_name == "mean") {
-                        aggregates_[{{name, m}, Statistic::kMean}] = t;
-                    }
+                    Add(run, {name, m}, t, times_, aggregates_);
                 }
             }
         }
@@ -95,16 +105,24 @@ public:
                 std::fprintf(out, "  %-40s FAILED: %s\n", p.subject.c_str(), failure->c_str());
                 continue;
             }
-            double subject = Typical(p.subject, p.measure, p.statistic);
-            double peer = Typical(p.peer, p.measure, p.statistic);
-            if (subject <= 0 || peer <= 0) {
+            double ratio = 0;
+            if (!p.counter.empty()) {
+                ratio = Typical(counters_, counterAggregates_, {p.subject, p.counter}, p.statistic);
+            } else {
+                double subject = Typical(times_, aggregates_, {p.subject, p.measure}, p.statistic);
+                double peer = Typical(times_, aggregates_, {p.peer, p.measure}, p.statistic);
+                ratio = subject > 0 && peer > 0 ? subject / peer : 0;
+            }
+            if (ratio <= 0) {
                 std::fprintf(out, "  %-40s not run\n", p.subject.c_str());
                 continue;
             }
-            double ratio = subject / peer / p.work;
+            ratio /= p.work;
             std::fprintf(out, "  %-40s %6.2fx %-4s %-28s", p.subject.c_str(), ratio,
                          p.measure == Measure::kRealTime ? "real" : "", p.peer.c_str());
-            if (p.statistic == Statistic::kMean) {
+            if (!p.counter.empty()) {
+                std::fprintf(out, " (its own %s)", p.counter.c_str());
+            } else if (p.statistic == Statistic::kMean) {
                 std::fprintf(out, " (means)");
             }
             if (p.goal > 0) {
@@ -123,17 +141,36 @@ public:
 
 private:
     using Key = std::pair<std::string, Measure>;
+    using CounterKey = std::pair<std::string, std::string>;  // run or function name, counter
 
     const std::string* Failure(const std::string& name) const {
         auto it = failures_.find(name);
         return it != failures_.end() ? &it->second : nullptr;
     }
 
-    double Typical(const std::string& name, Measure measure, Statistic statistic) const {
-        auto it = times_.find({name, measure});
-        if (it == times_.end() || it->second.empty()) {
-            auto aggregate = aggregates_.find({{name, measure}, statistic});
-            return aggregate != aggregates_.end() ? aggregate->second : 0;
+    /// Keeps a repetition's value, or an aggregate's when only aggregates are reported.
+    template <typename K>
+    static void Add(const Run& run, const K& key, double value,
+                    std::map<K, std::vector<double>>& values,
+                    std::map<std::pair<K, Statistic>, double>& aggregates) {
+        if (run.run_type == Run::RT_Iteration) {
+            values[key].push_back(value);
+        } else if (run.aggregate_name == "median") {
+            aggregates[{key, Statistic::kMedian}] = value;
+        } else if (run.aggregate_name == "mean") {
+            aggregates[{key, Statistic::kMean}] = value;
+        }
+    }
+
+    /// The median or mean of the repetitions' values, else the aggregate; 0 when there is none.
+    template <typename K>
+    static double Typical(const std::map<K, std::vector<double>>& values,
+                          const std::map<std::pair<K, Statistic>, double>& aggregates, const K& key,
+                          Statistic statistic) {
+        auto it = values.find(key);
+        if (it == values.end() || it->second.empty()) {
+            auto aggregate = aggregates.find({key, statistic});
+            return aggregate != aggregates.end() ? aggregate->second : 0;
         }
         std::vector<double> v = it->second;
         if (statistic == Statistic::kMean) {
@@ -151,6 +188,8 @@ private:
     std::vector<Peer> peers_;
     std::map<Key, std::vector<double>> times_;
     std::map<std::pair<Key, Statistic>, double> aggregates_;
+    std::map<CounterKey, std::vector<double>> counters_;
+    std::map<std::pair<CounterKey, Statistic>, double> counterAggregates_;
     std::map<std::string, std::string> failures_;  // run or function name to its message
     std::vector<std::string> failed_;              // failed runs in the order they ran
 };
