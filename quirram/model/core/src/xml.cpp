@@ -105,93 +105,40 @@ constexpr bool kKeepBlocks = false;
 constexpr bool kKeepBlocks = true;
 #endif
 
-// Enough for the largest report document; more would only hold memory.
-constexpr size_t kMaxKeptBlocks = 4096;
-// Element nodes and attribute arrays; larger blocks are rare.
-constexpr size_t kMaxKeptSize = 512;
-constexpr size_t kKeptSizes = 4;
-
-class KeptBlocks {
+// Frees the thread's kept blocks when it ends.
+class KeptBlocksCloser {
 public:
-    KeptBlocks() = default;
-    KeptBlocks(const KeptBlocks&) = delete;
-    KeptBlocks& operator=(const KeptBlocks&) = delete;
-    ~KeptBlocks() {
+    KeptBlocksCloser() = default;
+    KeptBlocksCloser(const KeptBlocksCloser&) = delete;
+    KeptBlocksCloser& operator=(const KeptBlocksCloser&) = delete;
+    ~KeptBlocksCloser() {
+        KeptBlocks& kept = tKeptBlocks;
         // Elements that outlive the thread's own objects free their blocks themselves.
-        closed_ = true;
-        while (head_ != nullptr) {
-            Block* block = head_;
-            head_ = block->next;
-            ::operator delete(block);
+        kept.closed = true;
+        kept.open = false;
+        for (std::size_t list = 0; list < KeptBlocks::kLists; ++list) {
+            while (KeptBlocks::Block* block = kept.head[list]) {
+                kept.head[list] = block->next;
+                ::operator delete(block);
+            }
+            kept.count[list] = 0;
         }
-        count_ = 0;
     }
-
-    size_t size() const { return size_; }
-
-    void* take(size_t size) {
-        if (head_ == nullptr || size != size_) {
-            return nullptr;
-        }
-        Block* block = head_;
-        head_ = block->next;
-        --count_;
-        return block;
-    }
-
-    bool keep(void* p, size_t size) {
-        if (closed_ || size < sizeof(Block) || count_ == kMaxKeptBlocks) {
-            return false;
-        }
-        if (size_ == 0) {
-            size_ = size;
-        } else if (size != size_) {
-            return false;
-        }
-        auto* block = static_cast<Block*>(p);
-        block->next = head_;
-        head_ = block;
-        ++count_;
-        return true;
-    }
-
-private:
-    struct Block {
-        Block* next;
-    };
-    Block* head_ = nullptr;
-    size_t count_ = 0;
-    size_t size_ = 0;
-    bool closed_ = false;
 };
-
-// One list of blocks for each size, a size to a list as they are first freed.
-thread_local KeptBlocks tKeptBlocks[kKeptSizes];
 
 }  // namespace
 
-void* TakeBlock(std::size_t size) noexcept {
-    if (!kKeepBlocks) {
-        return nullptr;
-    }
-    for (KeptBlocks& kept : tKeptBlocks) {
-        if (kept.size() == size) {
-            return kept.take(size);
-        }
-    }
-    return nullptr;
-}
+constinit thread_local KeptBlocks tKeptBlocks{};
 
-bool KeepBlock(void* block, std::size_t size) noexcept {
-    if (!kKeepBlocks || size > kMaxKeptSize) {
+bool OpenKeptBlocks() noexcept {
+    KeptBlocks& kept = tKeptBlocks;
+    if (!kKeepBlocks || kept.closed) {
         return false;
     }
-    for (KeptBlocks& kept : tKeptBlocks) {
-        if (kept.size() == size || kept.size() == 0) {
-            return kept.keep(block, size);
-        }
-    }
-    return false;
+    static thread_local KeptBlocksCloser closer;
+    static_cast<void>(closer);
+    kept.open = true;
+    return true;
 }
 
 }  // namespace detail
@@ -506,6 +453,22 @@ private:
     int error_ = 0;
 };
 
+// Notes a file of the run as Log("<head>%s<tail>", path) would, without the formatter's cost:
+// each written file takes two.
+void logPath(std::string_view head, const std::string& path, std::string_view tail) {
+    if (quirram::GetRunningReport() == nullptr) {
+        return;
+    }
+    // "%s" stops at a null byte.
+    const std::string_view shown(path.c_str());
+    std::string text;
+    text.reserve(head.size() + shown.size() + tail.size());
+    text += head;
+    text += shown;
+    text += tail;
+    quirram::LogText(0, text);
+}
+
 std::string localTimeText() {
     Clock clock = gClock.load();
     std::time_t now = clock != nullptr ? clock() : systemClock();
@@ -655,10 +618,11 @@ void CElement::SetIndent(int tabs) {
 
 void CElement::Write(std::string& text, bool crlf) const {
     TextSink out(text);
-    WriteTo(out, crlf);
+    WriteTo(out, crlf, -1);
 }
 
-void CElement::WriteTo(TextSink& out, bool crlf) const {
+void CElement::WriteTo(TextSink& out, bool crlf, int depth) const {
+    const int indent = depth < 0 ? indent_ : std::min(depth, kMaxIndent);
     const std::string& prefix = GetNamespace();
     const std::string& name = GetNameString();
     const std::string& comment = GetComment();
@@ -670,14 +634,14 @@ void CElement::WriteTo(TextSink& out, bool crlf) const {
     // The element's own lines go into room made once for the most they can take: names and
     // the comment at most double, escaped texts grow at most kMaxEscapeGrowth times.
     const size_t tag = 2 * (prefix.size() + 1 + name.size());
-    size_t bound = 3 * static_cast<size_t>(indent_) + 2 * tag + 2 * comment.size() + 32 + kTabRoom +
+    size_t bound = 3 * static_cast<size_t>(indent) + 2 * tag + 2 * comment.size() + 32 + kTabRoom +
                    kMaxEscapeGrowth * value.size();
     for (const CAttribute& attribute : attributes_) {
         bound += attributeBound(attribute);
     }
     char* p = out.room(bound);
     if (!comment.empty()) {
-        p = putTabs(p, indent_);
+        p = putTabs(p, indent);
         p = putBytes(p, "<!-- ");
         p = putComment(p, comment, crlf);
         p = putBytes(p, " -->");
@@ -687,7 +651,7 @@ void CElement::WriteTo(TextSink& out, bool crlf) const {
         out.commit(p);
         return;
     }
-    p = putTabs(p, indent_);
+    p = putTabs(p, indent);
     *p++ = '<';
     // The closing tag copies the name as the opening tag wrote it.
     const size_t nameAt = static_cast<size_t>(p - out.data());
@@ -723,17 +687,17 @@ void CElement::WriteTo(TextSink& out, bool crlf) const {
     } else {
         *p++ = '>';
         p = putEol(p, crlf);
-        p = putTabs(p, indent_ + 1);
+        p = putTabs(p, indent + 1);
         p = putEscaped(p, value, false, crlf);
         p = putEol(p, crlf);
     }
     out.commit(p);
     for (const CElement& child : children_) {
-        child.WriteTo(out, crlf);
+        child.WriteTo(out, crlf, depth < 0 ? -1 : indent + 1);
     }
     p = out.room(kTabRoom + nameLength + 8);
     if (!inlineForm) {
-        p = putTabs(p, indent_);
+        p = putTabs(p, indent);
     }
     *p++ = '<';
     *p++ = '/';
@@ -821,7 +785,7 @@ bool CXml::HasContent() const {
 }
 
 std::string CXml::ToText() {
-    SetIndent(0);
+    // Written as SetIndent(0) would place it, without a walk of the tree to set it first.
     // Written as in text mode: every line feed becomes CR LF.
     std::string text;
     {
@@ -832,7 +796,7 @@ std::string CXml::ToText() {
                 p.WriteTo(out, true);
             }
         }
-        WriteTo(out, true);
+        WriteTo(out, true, 0);
     }
     return text;
 }
@@ -846,7 +810,7 @@ bool CXml::Save(const std::string& path, std::string* err, bool force, bool over
         return true;
     }
     const std::string text = ToText();
-    quirram::Log(0, "Start generating %s", path);
+    logPath("Start generating ", path, "");
     platform::base::FileSystem* fs = gFileSystem.load();
     FirstErrorFileSystem recorder(fs != nullptr ? *fs : platform::base::realFileSystem());
     // Report files can be written again; a flush to disk per file would cost more than the report.
@@ -864,7 +828,7 @@ bool CXml::Save(const std::string& path, std::string* err, bool force, bool over
         }
         return false;
     }
-    quirram::Log(0, "Completed generating %s without error", path);
+    logPath("Completed generating ", path, " without error");
     return true;
 }
 

@@ -460,6 +460,30 @@ TEST_F(XmlTest, NewDocumentIsThreeLines) {
     EXPECT_EQ(unnamed.ToText(), std::string(kDeclaration) + kGenerator);
 }
 
+// A document is written as SetIndent(0) places it, whatever its elements' own indentation
+// is, up to the deepest that is written, and the elements keep their own for Write.
+TEST_F(XmlTest, DocumentIsIndentedByDepthAndLeavesTheElementsOwn) {
+    xml::CXml doc("r", nullptr);
+    xml::CElement* at = &doc;
+    for (int depth = 1; depth <= 32; ++depth) {
+        at = at->AddChild("d" + std::to_string(depth), depth == 32 ? "v" : nullptr);
+    }
+    doc.GetChildren().front().SetIndent(7);
+    xml::CXml copy = doc;
+    copy.SetIndent(0);
+    std::string byDepth = copy.ToText();
+    EXPECT_EQ(doc.ToText(), byDepth);
+    EXPECT_NE(byDepth.find(std::string(30, '\t') + "<d32>v</d32>\r\n"), std::string::npos);
+    EXPECT_NE(byDepth.find("\r\n\t<d1>\r\n\t\t<d2>\r\n"), std::string::npos);
+    EXPECT_EQ(byDepth.find(std::string(31, '\t')), std::string::npos);
+    EXPECT_EQ(doc.GetIndent(), 0);
+    EXPECT_EQ(doc.GetChildren().front().GetIndent(), 7);
+    EXPECT_EQ(doc.GetChildren().front().GetChildren().front().GetIndent(), 8);
+    EXPECT_EQ(written(doc.GetChildren().front())
+                  .rfind(std::string(7, '\t') + "<d1>\n" + std::string(8, '\t') + "<d2>\n", 0),
+              0u);
+}
+
 TEST_F(XmlTest, ContentAgainstTheBaseline) {
     xml::CXml doc("usage", nullptr);
     doc.SetFragment(true);
