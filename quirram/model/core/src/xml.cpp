@@ -192,20 +192,45 @@ constexpr EscapeTable kEscapes = makeEscapeTable();
 
 // The most bytes that one byte of text becomes: "&quot;", "&apos;" and "&#xE9;" take six.
 constexpr size_t kMaxEscapeGrowth = 6;
+// The room past its most that putEscaped may write to and leave uncommitted.
+constexpr size_t kEscapeSlack = 8;
 
 // The writers below put bytes through a pointer into room that their caller made for the
 // most their text can become, and return the pointer past what they wrote.
 
-char* putBytes(char* p, std::string_view text) {
-    // Most pieces are a few bytes: a loop costs less than a call.
-    if (text.size() <= 16) {
-        for (char c : text) {
-            *p++ = c;
+// Most pieces are a few bytes: up to sixteen go in two loads and two stores, which may overlap,
+// rather than a call or a loop.
+char* putBytes(char* p, const char* s, size_t n) {
+    if (n >= 8) {
+        if (n > 16) {
+            std::memcpy(p, s, n);
+            return p + n;
         }
-        return p;
+        uint64_t head;
+        uint64_t tail;
+        std::memcpy(&head, s, 8);
+        std::memcpy(&tail, s + n - 8, 8);
+        std::memcpy(p, &head, 8);
+        std::memcpy(p + n - 8, &tail, 8);
+        return p + n;
     }
-    std::memcpy(p, text.data(), text.size());
-    return p + text.size();
+    if (n >= 4) {
+        uint32_t head;
+        uint32_t tail;
+        std::memcpy(&head, s, 4);
+        std::memcpy(&tail, s + n - 4, 4);
+        std::memcpy(p, &head, 4);
+        std::memcpy(p + n - 4, &tail, 4);
+        return p + n;
+    }
+    for (size_t i = 0; i < n; ++i) {
+        p[i] = s[i];
+    }
+    return p + n;
+}
+
+char* putBytes(char* p, std::string_view text) {
+    return putBytes(p, text.data(), text.size());
 }
 
 // Room for an indentation is always kMaxIndent + 2 bytes: all of them are written at once.
@@ -234,6 +259,26 @@ constexpr uint64_t anyAbove(uint64_t x, unsigned char c) {
     return ((x + kOnes * (127 - c)) | x) & kHighs;
 }
 
+// Whether sixteen bytes go into element content (or, with `attribute`, into an attribute value)
+// as they are, as the escape table says.
+bool plain16(const char* s, bool attribute) {
+    using Bytes = unsigned char __attribute__((vector_size(16)));
+    Bytes v;
+    std::memcpy(&v, s, 16);
+    auto hit = (v == '&') | (v == '<') | (v == '>') | (v == '"');
+    if (attribute) {
+        hit |= v < 0x20;
+    } else {
+        // Below 0x20 or above 0x7E: one compare of the distance from 0x20.
+        hit |= (static_cast<Bytes>(v - 0x20) > 0x5E) | (v == '\'');
+    }
+    uint64_t low;
+    uint64_t high;
+    std::memcpy(&low, &hit, 8);
+    std::memcpy(&high, reinterpret_cast<const char*>(&hit) + 8, 8);
+    return (low | high) == 0;
+}
+
 char* putEol(char* p, bool crlf) {
     if (crlf) {
         *p++ = '\r';
@@ -250,6 +295,25 @@ char* putLines(char* p, std::string_view text, bool crlf) {
     }
     const char* s = text.data();
     const char* const end = s + text.size();
+    // Names are short and hold no line feed: two words tell, as in putBytes.
+    if (text.size() >= 8 && text.size() <= 16) {
+        uint64_t head;
+        uint64_t tail;
+        std::memcpy(&head, s, 8);
+        std::memcpy(&tail, end - 8, 8);
+        if ((anyEqual(head, '\n') | anyEqual(tail, '\n')) == 0) {
+            return putBytes(p, text);
+        }
+    } else if (text.size() >= 4 && text.size() < 8) {
+        uint32_t head;
+        uint32_t tail;
+        std::memcpy(&head, s, 4);
+        std::memcpy(&tail, end - 4, 4);
+        // The zero bytes above each half are no line feed.
+        if ((anyEqual(head, '\n') | anyEqual(tail, '\n')) == 0) {
+            return putBytes(p, text);
+        }
+    }
     for (uint64_t x; end - s >= 8 && (std::memcpy(&x, s, 8), anyEqual(x, '\n') == 0); s += 8) {
         std::memcpy(p, &x, 8);
         p += 8;
@@ -287,8 +351,9 @@ char* putEntity(char* p, unsigned char c) {
     return p;
 }
 
-// At most kMaxEscapeGrowth times its size: the text escaped for element content or an
-// attribute value; with `crlf` every line feed of element content is written as CR LF.
+// At most kMaxEscapeGrowth times its size, in room of kEscapeSlack more: the text escaped for
+// element content or an attribute value; with `crlf` every line feed of element content is written
+// as CR LF.
 char* putEscaped(char* p, std::string_view text, bool attribute, bool crlf) {
     static const char digits[] = "0123456789ABCDEF";
     const Escape* table = attribute ? kEscapes.attribute : kEscapes.text;
@@ -303,15 +368,45 @@ char* putEscaped(char* p, std::string_view text, bool attribute, bool crlf) {
         }
         return hit == 0;
     };
+    // Most texts are plain: sixteen bytes are tested at once with the machine's vector
+    // compares, the rest eight at a time.
+    for (; end - s >= 16 && plain16(s, attribute); s += 16) {
+        std::memcpy(p, s, 16);
+        p += 16;
+    }
+    // Bytes past the end of a text are taken as a plain letter.
+    constexpr uint64_t kFill = kOnes * 'a';
     while (s < end) {
+        const auto left = static_cast<size_t>(end - s);
         uint64_t x = 0;
-        if (end - s >= 8 && (std::memcpy(&x, s, 8), plain(x))) {
-            std::memcpy(p, &x, 8);
-            p += 8;
-            s += 8;
-            continue;
+        if (left >= 8) {
+            std::memcpy(&x, s, 8);
+            if (plain(x)) {
+                std::memcpy(p, &x, 8);
+                p += 8;
+                s += 8;
+                continue;
+            }
+        } else if (text.size() >= 8 || left >= 4) {
+            // The last few bytes as one word, loaded from within the text; a plain word is
+            // stored whole, which writes up to seven bytes past the text's own (see kEscapeSlack).
+            if (text.size() >= 8) {
+                std::memcpy(&x, end - 8, 8);
+                x >>= 8 * (8 - left);
+            } else {
+                uint32_t head;
+                uint32_t tail;
+                std::memcpy(&head, s, 4);
+                std::memcpy(&tail, end - 4, 4);
+                x = head | (uint64_t{tail} << (8 * (left - 4)));
+            }
+            x |= kFill << (8 * left);
+            if (plain(x)) {
+                std::memcpy(p, &x, 8);
+                return p + left;
+            }
         }
-        const char* const stop = end - s >= 8 ? s + 8 : end;
+        const char* const stop = left >= 8 ? s + 8 : end;
         for (; s < stop; ++s) {
             const char ch = *s;
             const auto c = static_cast<unsigned char>(ch);
@@ -347,7 +442,17 @@ char* putEscaped(char* p, std::string_view text, bool attribute, bool crlf) {
 // forbidden control character.
 char* putComment(char* p, std::string_view text, bool crlf) {
     char last = '\0';
-    for (char ch : text) {
+    // Runs of eight bytes without a dash or a control character go at once.
+    const char* s = text.data();
+    const char* const end = s + text.size();
+    for (uint64_t x;
+         end - s >= 8 && (std::memcpy(&x, s, 8), (anyEqual(x, '-') | anyBelow(x, 0x20)) == 0);
+         s += 8) {
+        std::memcpy(p, &x, 8);
+        p += 8;
+        last = s[7];
+    }
+    for (char ch : std::string_view(s, static_cast<size_t>(end - s))) {
         if (forbidden(static_cast<unsigned char>(ch))) {
             ch = '?';
         }
@@ -368,7 +473,8 @@ char* putComment(char* p, std::string_view text, bool crlf) {
 
 // The most bytes that writeAttribute writes.
 size_t attributeBound(const CAttribute& a) {
-    return 4 + 2 * a.GetNameString().size() + kMaxEscapeGrowth * a.GetValueString().size();
+    return 4 + 2 * a.GetNameString().size() + kMaxEscapeGrowth * a.GetValueString().size() +
+           kEscapeSlack;
 }
 
 char* putAttribute(char* p, const CAttribute& a, bool crlf) {
@@ -385,7 +491,8 @@ std::string escape(std::string_view text, bool attribute) {
     std::string out;
     {
         TextSink sink(out, 0);
-        sink.commit(putEscaped(sink.room(kMaxEscapeGrowth * text.size()), text, attribute, false));
+        sink.commit(putEscaped(sink.room(kMaxEscapeGrowth * text.size() + kEscapeSlack), text,
+                               attribute, false));
     }
     return out;
 }
@@ -635,7 +742,7 @@ void CElement::WriteTo(TextSink& out, bool crlf, int depth) const {
     // the comment at most double, escaped texts grow at most kMaxEscapeGrowth times.
     const size_t tag = 2 * (prefix.size() + 1 + name.size());
     size_t bound = 3 * static_cast<size_t>(indent) + 2 * tag + 2 * comment.size() + 32 + kTabRoom +
-                   kMaxEscapeGrowth * value.size();
+                   kMaxEscapeGrowth * value.size() + kEscapeSlack;
     for (const CAttribute& attribute : attributes_) {
         bound += attributeBound(attribute);
     }

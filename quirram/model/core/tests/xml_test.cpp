@@ -93,6 +93,21 @@ TEST(XmlEscape, EachByteWithinLongRuns) {
             ASSERT_EQ(xml::EscapeAttribute(raw), before + xml::EscapeAttribute(one) + after);
         }
     }
+    // Texts of every length up to past two runs of sixteen, whose last bytes are tested as one
+    // word: every byte at every place, and nothing past the text's end comes out.
+    for (int b = 0; b < 256; ++b) {
+        const std::string one(1, static_cast<char>(b));
+        for (size_t size = 1; size <= 40; ++size) {
+            for (size_t at = 0; at < size; ++at) {
+                SCOPED_TRACE(testing::Message() << "byte " << b << " at " << at << " of " << size);
+                const std::string before(at, 'a');
+                const std::string after(size - 1 - at, 'z');
+                const std::string raw = before + one + after;
+                ASSERT_EQ(xml::EscapeText(raw), before + xml::EscapeText(one) + after);
+                ASSERT_EQ(xml::EscapeAttribute(raw), before + xml::EscapeAttribute(one) + after);
+            }
+        }
+    }
     // Written as in text mode, a line feed of a long value becomes CR LF wherever it stands.
     for (size_t at = 0; at < 20; ++at) {
         SCOPED_TRACE(at);
@@ -287,6 +302,11 @@ TEST(XmlElement, LineFeedsOfNamesAreWrittenAsCrLf) {
         // Names of eight bytes and more are copied eight at a time.
         {"abcdefgh\nij", "", "id", "<abcdefgh\r\nij id=\"1\"/>\r\n"},
         {"abcdefghijklmnop\n", "", "id", "<abcdefghijklmnop\r\n id=\"1\"/>\r\n"},
+        // Short names are tested as two words that overlap: a line feed in either, or in both.
+        {"abc\nd", "", "id", "<abc\r\nd id=\"1\"/>\r\n"},
+        {"\nbcdefg", "", "id", "<\r\nbcdefg id=\"1\"/>\r\n"},
+        {"abcdefghijklmno\n", "", "id", "<abcdefghijklmno\r\n id=\"1\"/>\r\n"},
+        {"abcdefg\nijklmnop", "", "id", "<abcdefg\r\nijklmnop id=\"1\"/>\r\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.expected);
@@ -303,6 +323,52 @@ TEST(XmlElement, LineFeedsOfNamesAreWrittenAsCrLf) {
             asLf.erase(at, 1);
         }
         EXPECT_EQ(lf, asLf);
+    }
+}
+
+// Names of every length, written with and without CR LF, with a line feed at every place, and
+// the closing tag the same as the opening one.
+TEST(XmlElement, NamesOfEveryLengthAsTheyAre) {
+    for (size_t size = 1; size <= 20; ++size) {
+        for (size_t at = 0; at <= size; ++at) {
+            SCOPED_TRACE(testing::Message() << "line feed at " << at << " of " << size);
+            std::string name;
+            for (size_t i = 0; i < size; ++i) {
+                name += i == at ? '\n' : static_cast<char>('a' + i);
+            }
+            std::string shown = name;
+            if (at < size) {
+                shown.replace(at, 1, "\r\n");
+            }
+            std::string crlf;
+            xml::CElement(name, "v").Write(crlf, true);
+            EXPECT_EQ(crlf, "<" + shown + ">v</" + shown + ">\r\n");
+            std::string lf;
+            xml::CElement(name, "v").Write(lf, false);
+            EXPECT_EQ(lf, "<" + name + ">v</" + name + ">\n");
+        }
+    }
+}
+
+// Comments are copied eight bytes at a time where no dash or control character stands: a
+// double dash is parted and a final dash set off wherever they fall.
+TEST(XmlElement, CommentsOfEveryLengthPartTheirDashes) {
+    for (size_t size = 2; size <= 26; ++size) {
+        for (size_t at = 0; at + 1 < size; ++at) {
+            SCOPED_TRACE(testing::Message() << "dashes at " << at << " of " << size);
+            std::string comment(size, 'c');
+            comment[at] = '-';
+            comment[at + 1] = '-';
+            std::string expected = comment.substr(0, at + 1) + " " + comment.substr(at + 1);
+            if (expected.back() == '-') {
+                expected += ' ';
+            }
+            xml::CElement e("e");
+            e.SetComment(comment);
+            std::string out;
+            e.Write(out, false);
+            EXPECT_EQ(out, "<!-- " + expected + " -->\n<e/>\n");
+        }
     }
 }
 
