@@ -472,10 +472,12 @@ TEST(XmlElement, TreesOutliveTheirThreadAndAreFreedElsewhere) {
 TEST(XmlElement, AddedCopiesAreIndependent) {
     xml::CElement root("r");
     xml::CElement child("c", "before");
-    child.MarkKey("0-1");
+    EXPECT_TRUE(child.MarkKey("0-1"));
+    EXPECT_FALSE(child.MarkKey("0-1"));
     xml::CElement* stored = root.AddChild(child);
     child.SetValue("after");
-    child.MarkKey("0-2");
+    EXPECT_TRUE(child.MarkKey("0-2"));
+    EXPECT_FALSE(stored->MarkKey("0-1"));
     EXPECT_STREQ(stored->GetValue(), "before");
     // The written keys go with the copy, so a shared string is written once.
     EXPECT_TRUE(stored->HasKey("0-1"));

@@ -263,8 +263,9 @@ public:
     void SetNamespace(std::string prefix);
     const std::string& GetNamespace() const { return extras_ ? extras_->namespacePrefix : kNoText; }
 
-    /// Keys that a builder has marked as written (each shared string entry once).
-    void MarkKey(const std::string& key) { extras().keys.insert(key); }
+    /// Keys that a builder has marked as written (each shared string entry once). True when
+    /// the key was not marked before.
+    bool MarkKey(const std::string& key) { return extras().keys.insert(key).second; }
     bool HasKey(const std::string& key) const {
         return extras_ != nullptr && extras_->keys.count(key) != 0;
     }
@@ -300,7 +301,8 @@ private:
     struct Extras {
         std::string comment;
         std::string namespacePrefix;
-        std::set<std::string> keys;
+        // A string table marks a key for each entry: their nodes come from the kept blocks.
+        std::set<std::string, std::less<>, detail::BlockAllocator<std::string>> keys;
     };
     Extras& extras();
     static inline const std::string kNoText;
