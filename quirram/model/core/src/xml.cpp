@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cerrno>
 #include <charconv>
+#include <cstdlib>
 #include <cstring>
 
 #include <fcntl.h>
@@ -29,7 +30,8 @@ namespace detail {
 class TextSink {
 public:
     explicit TextSink(std::string& out, size_t room = 256) : out_(out), size_(out.size()) {
-        out_.resize(std::max(out_.capacity(), size_ + room));
+        // Room beyond what is asked for is made as it is needed: every byte made is cleared first.
+        out_.resize(size_ + room);
         data_ = out_.data();
         room_ = out_.size();
     }
@@ -579,6 +581,21 @@ void logPath(std::string_view head, const std::string& path, std::string_view ta
 std::string localTimeText() {
     Clock clock = gClock.load();
     std::time_t now = clock != nullptr ? clock() : systemClock();
+    // A report makes many documents a second: the text of the last second is kept with the
+    // zone it was read in.
+    struct Kept {
+        bool valid = false;
+        std::time_t at = 0;
+        bool zoned = false;
+        std::string zone;
+        std::string text;
+    };
+    thread_local Kept kept;
+    const char* zone = std::getenv("TZ");
+    if (kept.valid && kept.at == now && kept.zoned == (zone != nullptr) &&
+        (zone == nullptr || kept.zone == zone)) {
+        return kept.text;
+    }
     std::tm tm{};
     localtime_r(&now, &tm);
     char buf[64];
@@ -586,7 +603,12 @@ std::string localTimeText() {
     static const locale_t c = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
     size_t n = c != nullptr ? strftime_l(buf, sizeof buf, "%a %b %d %H:%M:%S %Y", &tm, c)
                             : std::strftime(buf, sizeof buf, "%a %b %d %H:%M:%S %Y", &tm);
-    return std::string(buf, n);
+    kept.valid = true;
+    kept.at = now;
+    kept.zoned = zone != nullptr;
+    kept.zone = zone != nullptr ? zone : "";
+    kept.text.assign(buf, n);
+    return kept.text;
 }
 
 }  // namespace
@@ -891,22 +913,33 @@ bool CXml::HasContent() const {
     return n > baseline_ || !processing_.empty();
 }
 
-std::string CXml::ToText() {
+void CXml::writeText(std::string& text) const {
     // Written as SetIndent(0) would place it, without a walk of the tree to set it first.
     // Written as in text mode: every line feed becomes CR LF.
-    std::string text;
-    {
-        // Report files run to a few kilobytes.
-        TextSink out(text, 4096);
-        if (!fragment_) {
-            for (const CProcessing& p : processing_) {
-                p.WriteTo(out, true);
-            }
+    // Report files run to a few kilobytes.
+    TextSink out(text, 4096);
+    if (!fragment_) {
+        for (const CProcessing& p : processing_) {
+            p.WriteTo(out, true);
         }
-        WriteTo(out, true, 0);
     }
+    WriteTo(out, true, 0);
+}
+
+std::string CXml::ToText() {
+    std::string text;
+    writeText(text);
     return text;
 }
+
+namespace {
+
+// The text of each saved document is made in room that the thread keeps for the next, up to
+// this much.
+constexpr size_t kKeptTextRoom = size_t{4} << 20;
+thread_local std::string tSaveText;
+
+}  // namespace
 
 bool CXml::Save(const std::string& path, std::string* err, bool force, bool overwrite) {
     if (!force && !HasContent()) {
@@ -916,7 +949,18 @@ bool CXml::Save(const std::string& path, std::string* err, bool force, bool over
     if (!overwrite && ::stat(path.c_str(), &st) == 0) {
         return true;
     }
-    const std::string text = ToText();
+    // Taken out while in use, so that a save within this one makes its own.
+    std::string text = std::move(tSaveText);
+    text.clear();
+    writeText(text);
+    struct KeepRoom {
+        std::string& text;
+        ~KeepRoom() {
+            if (text.capacity() <= kKeptTextRoom) {
+                tSaveText = std::move(text);
+            }
+        }
+    } keepRoom{text};
     logPath("Start generating ", path, "");
     platform::base::FileSystem* fs = gFileSystem.load();
     FirstErrorFileSystem recorder(fs != nullptr ? *fs : platform::base::realFileSystem());

@@ -394,6 +394,7 @@ public:
 
 private:
     void declare();
+    void writeText(std::string& text) const;
 
     std::list<CProcessing> processing_;
     int baseline_ = 0;
