@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include "platform/base/fault_file_system.h"
+#include "platform/base/scoped_env.h"
 #include "quirram/model/core/recording_report.h"
 #include "quirram/model/core/utilities.h"
 #include "test_support.h"
@@ -550,6 +551,32 @@ TEST_F(XmlTest, DocumentIsIndentedByDepthAndLeavesTheElementsOwn) {
     EXPECT_EQ(written(doc.GetChildren().front())
                   .rfind(std::string(7, '\t') + "<d1>\n" + std::string(8, '\t') + "<d2>\n", 0),
               0u);
+}
+
+std::time_t gNow = 0;
+std::time_t settableClock() {
+    return gNow;
+}
+
+// Documents of one second may share the text of their time, but a new second or a change of
+// zone shows in the next document.
+TEST_F(XmlTest, GeneratorTimeFollowsTheClockAndTheZone) {
+    xml::SetClock(&settableClock);
+    const auto made = [] { return xml::CXml("a", nullptr).GetComment(); };
+    const std::string prefix = "created by Report Generator 4.40.08 at ";
+    gNow = 0;
+    EXPECT_EQ(made(), prefix + "Thu Jan 01 00:00:00 1970");
+    EXPECT_EQ(made(), prefix + "Thu Jan 01 00:00:00 1970");
+    gNow = 1;
+    EXPECT_EQ(made(), prefix + "Thu Jan 01 00:00:01 1970");
+    {
+        // The C library reads a new zone at tzset.
+        platform::base::ScopedEnv zone("TZ", "EST5");
+        tzset();
+        EXPECT_EQ(made(), prefix + "Wed Dec 31 19:00:01 1969");
+    }
+    tzset();
+    EXPECT_EQ(made(), prefix + "Thu Jan 01 00:00:01 1970");
 }
 
 TEST_F(XmlTest, ContentAgainstTheBaseline) {
