@@ -202,7 +202,7 @@ constexpr size_t kEscapeSlack = 8;
 
 // Most pieces are a few bytes: up to sixteen go in two loads and two stores, which may overlap,
 // rather than a call or a loop.
-char* putBytes(char* p, const char* s, size_t n) {
+[[gnu::always_inline]] inline char* putBytes(char* p, const char* s, size_t n) {
     if (n >= 8) {
         if (n > 16) {
             std::memcpy(p, s, n);
@@ -231,7 +231,7 @@ char* putBytes(char* p, const char* s, size_t n) {
     return p + n;
 }
 
-char* putBytes(char* p, std::string_view text) {
+[[gnu::always_inline]] inline char* putBytes(char* p, std::string_view text) {
     return putBytes(p, text.data(), text.size());
 }
 
@@ -289,33 +289,10 @@ char* putEol(char* p, bool crlf) {
     return p;
 }
 
-// At most twice its size: a text as it is, but for its line feeds, which become CR LF with
-// `crlf`.
-char* putLines(char* p, std::string_view text, bool crlf) {
-    if (!crlf) {
-        return putBytes(p, text);
-    }
+// The line feeds of a text as CR LF, eight bytes at a time where there are none.
+[[gnu::noinline]] char* putLinesAsCrLf(char* p, std::string_view text) {
     const char* s = text.data();
     const char* const end = s + text.size();
-    // Names are short and hold no line feed: two words tell, as in putBytes.
-    if (text.size() >= 8 && text.size() <= 16) {
-        uint64_t head;
-        uint64_t tail;
-        std::memcpy(&head, s, 8);
-        std::memcpy(&tail, end - 8, 8);
-        if ((anyEqual(head, '\n') | anyEqual(tail, '\n')) == 0) {
-            return putBytes(p, text);
-        }
-    } else if (text.size() >= 4 && text.size() < 8) {
-        uint32_t head;
-        uint32_t tail;
-        std::memcpy(&head, s, 4);
-        std::memcpy(&tail, end - 4, 4);
-        // The zero bytes above each half are no line feed.
-        if ((anyEqual(head, '\n') | anyEqual(tail, '\n')) == 0) {
-            return putBytes(p, text);
-        }
-    }
     for (uint64_t x; end - s >= 8 && (std::memcpy(&x, s, 8), anyEqual(x, '\n') == 0); s += 8) {
         std::memcpy(p, &x, 8);
         p += 8;
@@ -327,6 +304,45 @@ char* putLines(char* p, std::string_view text, bool crlf) {
         *p++ = *s;
     }
     return p;
+}
+
+// At most twice its size: a text as it is, but for its line feeds, which become CR LF with
+// `crlf`. Names are short and hold no line feed: up to sixteen bytes are told by two words,
+// as putBytes copies them, without a call.
+[[gnu::always_inline]] inline char* putLines(char* p, std::string_view text, bool crlf) {
+    if (!crlf) {
+        return putBytes(p, text);
+    }
+    const char* s = text.data();
+    const size_t n = text.size();
+    if (n >= 8 && n <= 16) {
+        uint64_t head;
+        uint64_t tail;
+        std::memcpy(&head, s, 8);
+        std::memcpy(&tail, s + n - 8, 8);
+        if ((anyEqual(head, '\n') | anyEqual(tail, '\n')) == 0) {
+            return putBytes(p, text);
+        }
+    } else if (n >= 4 && n < 8) {
+        uint32_t head;
+        uint32_t tail;
+        std::memcpy(&head, s, 4);
+        std::memcpy(&tail, s + n - 4, 4);
+        // The zero bytes above each half are no line feed.
+        if ((anyEqual(head, '\n') | anyEqual(tail, '\n')) == 0) {
+            return putBytes(p, text);
+        }
+    } else if (n < 4) {
+        bool lineFeed = false;
+        for (size_t i = 0; i < n; ++i) {
+            lineFeed = lineFeed || s[i] == '\n';
+            p[i] = s[i];
+        }
+        if (!lineFeed) {
+            return p + n;
+        }
+    }
+    return putLinesAsCrLf(p, text);
 }
 
 char* putEntity(char* p, unsigned char c) {
@@ -353,6 +369,17 @@ char* putEntity(char* p, unsigned char c) {
     return p;
 }
 
+// Whether eight bytes go into element content (or, with `attribute`, into an attribute value)
+// as they are: each test is nonzero for some that need more, and may be for some that do not.
+[[gnu::always_inline]] constexpr bool plainWord(uint64_t x, bool attribute) {
+    uint64_t hit = anyBelow(x, 0x20) | anyEqual(x, '&') | anyEqual(x, '<') | anyEqual(x, '>') |
+                   anyEqual(x, '"');
+    if (!attribute) {
+        hit |= anyAbove(x, 0x7E) | anyEqual(x, '\'');
+    }
+    return hit == 0;
+}
+
 // At most kMaxEscapeGrowth times its size, in room of kEscapeSlack more: the text escaped for
 // element content or an attribute value; with `crlf` every line feed of element content is written
 // as CR LF.
@@ -362,14 +389,7 @@ char* putEscaped(char* p, std::string_view text, bool attribute, bool crlf) {
     const char* s = text.data();
     const char* const end = s + text.size();
     // Runs of eight plain bytes go at once.
-    const auto plain = [attribute](uint64_t x) {
-        uint64_t hit = anyBelow(x, 0x20) | anyEqual(x, '&') | anyEqual(x, '<') | anyEqual(x, '>') |
-                       anyEqual(x, '"');
-        if (!attribute) {
-            hit |= anyAbove(x, 0x7E) | anyEqual(x, '\'');
-        }
-        return hit == 0;
-    };
+    const auto plain = [attribute](uint64_t x) { return plainWord(x, attribute); };
     // Most texts are plain: sixteen bytes are tested at once with the machine's vector
     // compares, the rest eight at a time.
     for (; end - s >= 16 && plain16(s, attribute); s += 16) {
@@ -440,6 +460,43 @@ char* putEscaped(char* p, std::string_view text, bool attribute, bool crlf) {
     return p;
 }
 
+// As putEscaped. Most texts of a report are a few plain bytes: up to sixteen are told by two
+// words, as putBytes copies them, without a call.
+[[gnu::always_inline]] inline char* putText(char* p, std::string_view text, bool attribute, bool crlf) {
+    const char* s = text.data();
+    const size_t n = text.size();
+    if (n >= 8 && n <= 16) {
+        uint64_t head;
+        uint64_t tail;
+        std::memcpy(&head, s, 8);
+        std::memcpy(&tail, s + n - 8, 8);
+        if (plainWord(head, attribute) && plainWord(tail, attribute)) {
+            return putBytes(p, text);
+        }
+    } else if (n >= 4 && n < 8) {
+        // The bytes above each half are taken as a plain letter.
+        constexpr uint64_t kFill = (kOnes * 'a') << 32;
+        uint32_t head;
+        uint32_t tail;
+        std::memcpy(&head, s, 4);
+        std::memcpy(&tail, s + n - 4, 4);
+        if (plainWord(head | kFill, attribute) && plainWord(tail | kFill, attribute)) {
+            return putBytes(p, text);
+        }
+    } else if (n < 4) {
+        const Escape* table = attribute ? kEscapes.attribute : kEscapes.text;
+        bool plain = true;
+        for (size_t i = 0; i < n; ++i) {
+            plain = plain && table[static_cast<unsigned char>(s[i])] == kPlain;
+            p[i] = s[i];
+        }
+        if (plain) {
+            return p + n;
+        }
+    }
+    return putEscaped(p, text, attribute, crlf);
+}
+
 // At most twice its size and one: a comment may not hold "--" nor end in "-", nor any
 // forbidden control character.
 char* putComment(char* p, std::string_view text, bool crlf) {
@@ -484,7 +541,7 @@ char* putAttribute(char* p, const CAttribute& a, bool crlf) {
     p = putLines(p, a.GetNameString(), crlf);
     *p++ = '=';
     *p++ = '"';
-    p = putEscaped(p, a.GetValueString(), true, false);
+    p = putText(p, a.GetValueString(), true, false);
     *p++ = '"';
     return p;
 }
@@ -812,7 +869,7 @@ void CElement::WriteTo(TextSink& out, bool crlf, int depth) const {
     } else if (children_.empty() && value.size() <= kInlineLimit) {
         inlineForm = true;
         *p++ = '>';
-        p = putEscaped(p, value, false, crlf);
+        p = putText(p, value, false, crlf);
     } else {
         *p++ = '>';
         p = putEol(p, crlf);
