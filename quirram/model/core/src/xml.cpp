@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <bit>
 #include <cerrno>
 #include <charconv>
 #include <cstdlib>
@@ -261,24 +262,34 @@ constexpr uint64_t anyAbove(uint64_t x, unsigned char c) {
     return ((x + kOnes * (127 - c)) | x) & kHighs;
 }
 
+// Sixteen bytes for the machine's vector compares.
+using Bytes16 = unsigned char __attribute__((vector_size(16)));
+using Words16 = uint64_t __attribute__((vector_size(16)));
+
 // Whether sixteen bytes go into element content (or, with `attribute`, into an attribute value)
-// as they are, as the escape table says.
-bool plain16(const char* s, bool attribute) {
-    using Bytes = unsigned char __attribute__((vector_size(16)));
-    Bytes v;
-    std::memcpy(&v, s, 16);
+// as they are, as the escape table says; a few that do (tab and carriage return in content) are
+// sent the long way.
+[[gnu::always_inline]] inline bool plainBytes(Bytes16 v, bool attribute) {
     auto hit = (v == '&') | (v == '<') | (v == '>') | (v == '"');
     if (attribute) {
         hit |= v < 0x20;
     } else {
         // Below 0x20 or above 0x7E: one compare of the distance from 0x20.
-        hit |= (static_cast<Bytes>(v - 0x20) > 0x5E) | (v == '\'');
+        hit |= (static_cast<Bytes16>(v - 0x20) > 0x5E) | (v == '\'');
     }
-    uint64_t low;
-    uint64_t high;
-    std::memcpy(&low, &hit, 8);
-    std::memcpy(&high, reinterpret_cast<const char*>(&hit) + 8, 8);
-    return (low | high) == 0;
+    const auto words = std::bit_cast<Words16>(hit);
+    return (words[0] | words[1]) == 0;
+}
+
+bool plain16(const char* s, bool attribute) {
+    Bytes16 v;
+    std::memcpy(&v, s, 16);
+    return plainBytes(v, attribute);
+}
+
+// The same for two words at once.
+[[gnu::always_inline]] inline bool plainWords(uint64_t head, uint64_t tail, bool attribute) {
+    return plainBytes(std::bit_cast<Bytes16>(Words16{head, tail}), attribute);
 }
 
 char* putEol(char* p, bool crlf) {
@@ -462,7 +473,8 @@ char* putEscaped(char* p, std::string_view text, bool attribute, bool crlf) {
 
 // As putEscaped. Most texts of a report are a few plain bytes: up to sixteen are told by two
 // words, as putBytes copies them, without a call.
-[[gnu::always_inline]] inline char* putText(char* p, std::string_view text, bool attribute, bool crlf) {
+[[gnu::always_inline]] inline char* putText(char* p, std::string_view text, bool attribute,
+                                            bool crlf) {
     const char* s = text.data();
     const size_t n = text.size();
     if (n >= 8 && n <= 16) {
@@ -470,7 +482,7 @@ char* putEscaped(char* p, std::string_view text, bool attribute, bool crlf) {
         uint64_t tail;
         std::memcpy(&head, s, 8);
         std::memcpy(&tail, s + n - 8, 8);
-        if (plainWord(head, attribute) && plainWord(tail, attribute)) {
+        if (plainWords(head, tail, attribute)) {
             return putBytes(p, text);
         }
     } else if (n >= 4 && n < 8) {
@@ -480,7 +492,7 @@ char* putEscaped(char* p, std::string_view text, bool attribute, bool crlf) {
         uint32_t tail;
         std::memcpy(&head, s, 4);
         std::memcpy(&tail, s + n - 4, 4);
-        if (plainWord(head | kFill, attribute) && plainWord(tail | kFill, attribute)) {
+        if (plainWords(head | kFill, tail | kFill, attribute)) {
             return putBytes(p, text);
         }
     } else if (n < 4) {
@@ -501,17 +513,20 @@ char* putEscaped(char* p, std::string_view text, bool attribute, bool crlf) {
 // forbidden control character.
 char* putComment(char* p, std::string_view text, bool crlf) {
     char last = '\0';
-    // Runs of eight bytes without a dash or a control character go at once.
+    // Runs of eight bytes without a dash or a control character go at once, the rest byte by
+    // byte.
     const char* s = text.data();
     const char* const end = s + text.size();
-    for (uint64_t x;
-         end - s >= 8 && (std::memcpy(&x, s, 8), (anyEqual(x, '-') | anyBelow(x, 0x20)) == 0);
-         s += 8) {
-        std::memcpy(p, &x, 8);
-        p += 8;
-        last = s[7];
-    }
-    for (char ch : std::string_view(s, static_cast<size_t>(end - s))) {
+    while (s < end) {
+        uint64_t x;
+        if (end - s >= 8 && (std::memcpy(&x, s, 8), (anyEqual(x, '-') | anyBelow(x, 0x20)) == 0)) {
+            std::memcpy(p, &x, 8);
+            p += 8;
+            last = s[7];
+            s += 8;
+            continue;
+        }
+        char ch = *s++;
         if (forbidden(static_cast<unsigned char>(ch))) {
             ch = '?';
         }

@@ -373,6 +373,27 @@ TEST(XmlElement, CommentsOfEveryLengthPartTheirDashes) {
     }
 }
 
+// Short element texts and attribute values are tested as words and written without a call:
+// every byte at every place of every short length comes out as the escapes give it.
+TEST(XmlElement, ShortTextsAndValuesOfEveryByte) {
+    for (int b = 0; b < 256; ++b) {
+        const std::string one(1, static_cast<char>(b));
+        for (size_t size = 1; size <= 20; ++size) {
+            for (size_t at = 0; at < size; ++at) {
+                SCOPED_TRACE(testing::Message() << "byte " << b << " at " << at << " of " << size);
+                const std::string raw =
+                    std::string(at, 'a') + one + std::string(size - 1 - at, 'z');
+                xml::CElement e("e", raw);
+                e.SetAttribute("v", raw);
+                std::string out;
+                e.Write(out);
+                ASSERT_EQ(out, "<e v=\"" + xml::EscapeAttribute(raw) + "\">" +
+                                   xml::EscapeText(raw) + "</e>\n");
+            }
+        }
+    }
+}
+
 TEST(XmlElement, AttributesInNameOrderReplacedInPlace) {
     xml::CElement e("e");
     e.SetAttribute(xml::CAttribute("b", "2"));
