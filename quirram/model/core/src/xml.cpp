@@ -650,7 +650,8 @@ void logPath(std::string_view head, const std::string& path, std::string_view ta
     quirram::LogText(0, text);
 }
 
-std::string localTimeText() {
+// The text stays until the thread's next call.
+const std::string& localTimeText() {
     Clock clock = gClock.load();
     std::time_t now = clock != nullptr ? clock() : systemClock();
     // A report makes many documents a second: the text of the last second is kept with the
@@ -908,6 +909,10 @@ void CElement::WriteTo(TextSink& out, bool crlf, int depth) const {
 }
 
 void CProcessing::AddAttribute(CAttribute attribute) {
+    // The instructions of a report hold two.
+    if (attributes_.empty()) {
+        attributes_.reserve(2);
+    }
     attributes_.push_back(std::move(attribute));
     empty_ = false;
 }
@@ -952,12 +957,19 @@ CXml::CXml(Text rootName, Text rootValue) : CElement(std::move(rootName), std::m
 
 void CXml::declare() {
     baseline_ = 0;
-    CProcessing declaration("xml");
+    // Made in place: every report file starts with it.
+    CProcessing& declaration = processing_.emplace_back("xml");
     declaration.AddAttribute(CAttribute("version", "1.0"));
     declaration.AddAttribute(CAttribute("encoding", "iso-8859-1"));
-    AddProcessing(std::move(declaration));
+    MarkNotEmpty();
     // "created by %s %s at %s" of the generator, its version and the local time.
-    SetComment("created by Report Generator 4.40.08 at " + localTimeText());
+    constexpr std::string_view kCreated = "created by Report Generator 4.40.08 at ";
+    const std::string& time = localTimeText();
+    std::string comment;
+    comment.reserve(kCreated.size() + time.size());
+    comment += kCreated;
+    comment += time;
+    SetComment(std::move(comment));
     SetBaseline(-1);
     fragment_ = false;
 }
