@@ -2,6 +2,7 @@
 #include "platform/base/latin1.h"
 
 #include <cstdint>
+#include <cstring>
 
 namespace platform::base {
 
@@ -108,16 +109,38 @@ bool isUtf8(std::string_view text) {
     return true;
 }
 
+namespace {
+
+// Whether every byte is below 0x80, tested eight bytes at a time.
+bool isAscii(std::string_view text) {
+    const char* s = text.data();
+    const char* const end = s + text.size();
+    uint64_t high = 0;
+    for (; end - s >= 8; s += 8) {
+        uint64_t x;
+        std::memcpy(&x, s, 8);
+        high |= x;
+    }
+    for (; s < end; ++s) {
+        high |= static_cast<unsigned char>(*s);
+    }
+    return (high & 0x8080808080808080ULL) == 0;
+}
+
+}  // namespace
+
 std::string fileNameToText(std::string_view name) {
     // Most names are ASCII, which either reading leaves as it is.
-    bool ascii = true;
-    for (char c : name) {
-        ascii = ascii && static_cast<unsigned char>(c) < 0x80;
-    }
-    if (ascii) {
+    if (isAscii(name) || !isUtf8(name)) {
         return std::string(name);
     }
-    return isUtf8(name) ? utf8ToLatin1(name) : std::string(name);
+    return utf8ToLatin1(name);
+}
+
+void fileNameToTextInPlace(std::string& name) {
+    if (!isAscii(name) && isUtf8(name)) {
+        name = utf8ToLatin1(name);
+    }
 }
 
 }  // namespace platform::base

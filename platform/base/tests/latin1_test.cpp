@@ -80,10 +80,21 @@ TEST(Latin1, FileNamesAsText) {
         {"latin-1 bytes", "/tmp/r\xE9sum\xE9", false, "/tmp/r\xE9sum\xE9"},
         {"truncated sequence", "a\xC3", false, "a\xC3"},
         {"empty", "", true, ""},
+        // Long enough that the bytes are tested eight at a time, with the one that decides
+        // in the words and in the tail.
+        {"long ascii", "/tmp/reports/9000000500000000-1/nvs.xml", true,
+         "/tmp/reports/9000000500000000-1/nvs.xml"},
+        {"long utf-8 in a word", "/tmp/r\xC3\xA9sum\xC3\xA9/reports/nvs.xml", true,
+         "/tmp/r\xE9sum\xE9/reports/nvs.xml"},
+        {"long utf-8 in the tail", "/tmp/reports/nvs/r\xC3\xA9", true, "/tmp/reports/nvs/r\xE9"},
+        {"long latin-1 in the tail", "/tmp/reports/nvs/r\xE9", false, "/tmp/reports/nvs/r\xE9"},
     };
     for (auto& r : rows) {
         SCOPED_TRACE(r.name);
         EXPECT_EQ(isUtf8(r.fileName), r.utf8);
         EXPECT_EQ(fileNameToText(r.fileName), r.text);
+        std::string inPlace = r.fileName;
+        fileNameToTextInPlace(inPlace);
+        EXPECT_EQ(inPlace, r.text);
     }
 }

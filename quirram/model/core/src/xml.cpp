@@ -4,8 +4,10 @@
 
 #include <algorithm>
 #include <atomic>
+#include <bit>
 #include <cerrno>
 #include <charconv>
+#include <cstdlib>
 #include <cstring>
 
 #include <fcntl.h>
@@ -29,7 +31,8 @@ namespace detail {
 class TextSink {
 public:
     explicit TextSink(std::string& out, size_t room = 256) : out_(out), size_(out.size()) {
-        out_.resize(std::max(out_.capacity(), size_ + room));
+        // Room beyond what is asked for is made as it is needed: every byte made is cleared first.
+        out_.resize(size_ + room);
         data_ = out_.data();
         room_ = out_.size();
     }
@@ -105,93 +108,40 @@ constexpr bool kKeepBlocks = false;
 constexpr bool kKeepBlocks = true;
 #endif
 
-// Enough for the largest report document; more would only hold memory.
-constexpr size_t kMaxKeptBlocks = 4096;
-// Element nodes and attribute arrays; larger blocks are rare.
-constexpr size_t kMaxKeptSize = 512;
-constexpr size_t kKeptSizes = 4;
-
-class KeptBlocks {
+// Frees the thread's kept blocks when it ends.
+class KeptBlocksCloser {
 public:
-    KeptBlocks() = default;
-    KeptBlocks(const KeptBlocks&) = delete;
-    KeptBlocks& operator=(const KeptBlocks&) = delete;
-    ~KeptBlocks() {
+    KeptBlocksCloser() = default;
+    KeptBlocksCloser(const KeptBlocksCloser&) = delete;
+    KeptBlocksCloser& operator=(const KeptBlocksCloser&) = delete;
+    ~KeptBlocksCloser() {
+        KeptBlocks& kept = tKeptBlocks;
         // Elements that outlive the thread's own objects free their blocks themselves.
-        closed_ = true;
-        while (head_ != nullptr) {
-            Block* block = head_;
-            head_ = block->next;
-            ::operator delete(block);
+        kept.closed = true;
+        kept.open = false;
+        for (std::size_t list = 0; list < KeptBlocks::kLists; ++list) {
+            while (KeptBlocks::Block* block = kept.head[list]) {
+                kept.head[list] = block->next;
+                ::operator delete(block);
+            }
+            kept.count[list] = 0;
         }
-        count_ = 0;
     }
-
-    size_t size() const { return size_; }
-
-    void* take(size_t size) {
-        if (head_ == nullptr || size != size_) {
-            return nullptr;
-        }
-        Block* block = head_;
-        head_ = block->next;
-        --count_;
-        return block;
-    }
-
-    bool keep(void* p, size_t size) {
-        if (closed_ || size < sizeof(Block) || count_ == kMaxKeptBlocks) {
-            return false;
-        }
-        if (size_ == 0) {
-            size_ = size;
-        } else if (size != size_) {
-            return false;
-        }
-        auto* block = static_cast<Block*>(p);
-        block->next = head_;
-        head_ = block;
-        ++count_;
-        return true;
-    }
-
-private:
-    struct Block {
-        Block* next;
-    };
-    Block* head_ = nullptr;
-    size_t count_ = 0;
-    size_t size_ = 0;
-    bool closed_ = false;
 };
-
-// One list of blocks for each size, a size to a list as they are first freed.
-thread_local KeptBlocks tKeptBlocks[kKeptSizes];
 
 }  // namespace
 
-void* TakeBlock(std::size_t size) noexcept {
-    if (!kKeepBlocks) {
-        return nullptr;
-    }
-    for (KeptBlocks& kept : tKeptBlocks) {
-        if (kept.size() == size) {
-            return kept.take(size);
-        }
-    }
-    return nullptr;
-}
+constinit thread_local KeptBlocks tKeptBlocks{};
 
-bool KeepBlock(void* block, std::size_t size) noexcept {
-    if (!kKeepBlocks || size > kMaxKeptSize) {
+bool OpenKeptBlocks() noexcept {
+    KeptBlocks& kept = tKeptBlocks;
+    if (!kKeepBlocks || kept.closed) {
         return false;
     }
-    for (KeptBlocks& kept : tKeptBlocks) {
-        if (kept.size() == size || kept.size() == 0) {
-            return kept.keep(block, size);
-        }
-    }
-    return false;
+    static thread_local KeptBlocksCloser closer;
+    static_cast<void>(closer);
+    kept.open = true;
+    return true;
 }
 
 }  // namespace detail
@@ -245,20 +195,45 @@ constexpr EscapeTable kEscapes = makeEscapeTable();
 
 // The most bytes that one byte of text becomes: "&quot;", "&apos;" and "&#xE9;" take six.
 constexpr size_t kMaxEscapeGrowth = 6;
+// The room past its most that putEscaped may write to and leave uncommitted.
+constexpr size_t kEscapeSlack = 8;
 
 // The writers below put bytes through a pointer into room that their caller made for the
 // most their text can become, and return the pointer past what they wrote.
 
-char* putBytes(char* p, std::string_view text) {
-    // Most pieces are a few bytes: a loop costs less than a call.
-    if (text.size() <= 16) {
-        for (char c : text) {
-            *p++ = c;
+// Most pieces are a few bytes: up to sixteen go in two loads and two stores, which may overlap,
+// rather than a call or a loop.
+[[gnu::always_inline]] inline char* putBytes(char* p, const char* s, size_t n) {
+    if (n >= 8) {
+        if (n > 16) {
+            std::memcpy(p, s, n);
+            return p + n;
         }
-        return p;
+        uint64_t head;
+        uint64_t tail;
+        std::memcpy(&head, s, 8);
+        std::memcpy(&tail, s + n - 8, 8);
+        std::memcpy(p, &head, 8);
+        std::memcpy(p + n - 8, &tail, 8);
+        return p + n;
     }
-    std::memcpy(p, text.data(), text.size());
-    return p + text.size();
+    if (n >= 4) {
+        uint32_t head;
+        uint32_t tail;
+        std::memcpy(&head, s, 4);
+        std::memcpy(&tail, s + n - 4, 4);
+        std::memcpy(p, &head, 4);
+        std::memcpy(p + n - 4, &tail, 4);
+        return p + n;
+    }
+    for (size_t i = 0; i < n; ++i) {
+        p[i] = s[i];
+    }
+    return p + n;
+}
+
+[[gnu::always_inline]] inline char* putBytes(char* p, std::string_view text) {
+    return putBytes(p, text.data(), text.size());
 }
 
 // Room for an indentation is always kMaxIndent + 2 bytes: all of them are written at once.
@@ -287,6 +262,36 @@ constexpr uint64_t anyAbove(uint64_t x, unsigned char c) {
     return ((x + kOnes * (127 - c)) | x) & kHighs;
 }
 
+// Sixteen bytes for the machine's vector compares.
+using Bytes16 = unsigned char __attribute__((vector_size(16)));
+using Words16 = uint64_t __attribute__((vector_size(16)));
+
+// Whether sixteen bytes go into element content (or, with `attribute`, into an attribute value)
+// as they are, as the escape table says; a few that do (tab and carriage return in content) are
+// sent the long way.
+[[gnu::always_inline]] inline bool plainBytes(Bytes16 v, bool attribute) {
+    auto hit = (v == '&') | (v == '<') | (v == '>') | (v == '"');
+    if (attribute) {
+        hit |= v < 0x20;
+    } else {
+        // Below 0x20 or above 0x7E: one compare of the distance from 0x20.
+        hit |= (static_cast<Bytes16>(v - 0x20) > 0x5E) | (v == '\'');
+    }
+    const auto words = std::bit_cast<Words16>(hit);
+    return (words[0] | words[1]) == 0;
+}
+
+bool plain16(const char* s, bool attribute) {
+    Bytes16 v;
+    std::memcpy(&v, s, 16);
+    return plainBytes(v, attribute);
+}
+
+// The same for two words at once.
+[[gnu::always_inline]] inline bool plainWords(uint64_t head, uint64_t tail, bool attribute) {
+    return plainBytes(std::bit_cast<Bytes16>(Words16{head, tail}), attribute);
+}
+
 char* putEol(char* p, bool crlf) {
     if (crlf) {
         *p++ = '\r';
@@ -295,12 +300,8 @@ char* putEol(char* p, bool crlf) {
     return p;
 }
 
-// At most twice its size: a text as it is, but for its line feeds, which become CR LF with
-// `crlf`.
-char* putLines(char* p, std::string_view text, bool crlf) {
-    if (!crlf) {
-        return putBytes(p, text);
-    }
+// The line feeds of a text as CR LF, eight bytes at a time where there are none.
+[[gnu::noinline]] char* putLinesAsCrLf(char* p, std::string_view text) {
     const char* s = text.data();
     const char* const end = s + text.size();
     for (uint64_t x; end - s >= 8 && (std::memcpy(&x, s, 8), anyEqual(x, '\n') == 0); s += 8) {
@@ -314,6 +315,45 @@ char* putLines(char* p, std::string_view text, bool crlf) {
         *p++ = *s;
     }
     return p;
+}
+
+// At most twice its size: a text as it is, but for its line feeds, which become CR LF with
+// `crlf`. Names are short and hold no line feed: up to sixteen bytes are told by two words,
+// as putBytes copies them, without a call.
+[[gnu::always_inline]] inline char* putLines(char* p, std::string_view text, bool crlf) {
+    if (!crlf) {
+        return putBytes(p, text);
+    }
+    const char* s = text.data();
+    const size_t n = text.size();
+    if (n >= 8 && n <= 16) {
+        uint64_t head;
+        uint64_t tail;
+        std::memcpy(&head, s, 8);
+        std::memcpy(&tail, s + n - 8, 8);
+        if ((anyEqual(head, '\n') | anyEqual(tail, '\n')) == 0) {
+            return putBytes(p, text);
+        }
+    } else if (n >= 4 && n < 8) {
+        uint32_t head;
+        uint32_t tail;
+        std::memcpy(&head, s, 4);
+        std::memcpy(&tail, s + n - 4, 4);
+        // The zero bytes above each half are no line feed.
+        if ((anyEqual(head, '\n') | anyEqual(tail, '\n')) == 0) {
+            return putBytes(p, text);
+        }
+    } else if (n < 4) {
+        bool lineFeed = false;
+        for (size_t i = 0; i < n; ++i) {
+            lineFeed = lineFeed || s[i] == '\n';
+            p[i] = s[i];
+        }
+        if (!lineFeed) {
+            return p + n;
+        }
+    }
+    return putLinesAsCrLf(p, text);
 }
 
 char* putEntity(char* p, unsigned char c) {
@@ -340,31 +380,66 @@ char* putEntity(char* p, unsigned char c) {
     return p;
 }
 
-// At most kMaxEscapeGrowth times its size: the text escaped for element content or an
-// attribute value; with `crlf` every line feed of element content is written as CR LF.
+// Whether eight bytes go into element content (or, with `attribute`, into an attribute value)
+// as they are: each test is nonzero for some that need more, and may be for some that do not.
+[[gnu::always_inline]] constexpr bool plainWord(uint64_t x, bool attribute) {
+    uint64_t hit = anyBelow(x, 0x20) | anyEqual(x, '&') | anyEqual(x, '<') | anyEqual(x, '>') |
+                   anyEqual(x, '"');
+    if (!attribute) {
+        hit |= anyAbove(x, 0x7E) | anyEqual(x, '\'');
+    }
+    return hit == 0;
+}
+
+// At most kMaxEscapeGrowth times its size, in room of kEscapeSlack more: the text escaped for
+// element content or an attribute value; with `crlf` every line feed of element content is written
+// as CR LF.
 char* putEscaped(char* p, std::string_view text, bool attribute, bool crlf) {
     static const char digits[] = "0123456789ABCDEF";
     const Escape* table = attribute ? kEscapes.attribute : kEscapes.text;
     const char* s = text.data();
     const char* const end = s + text.size();
     // Runs of eight plain bytes go at once.
-    const auto plain = [attribute](uint64_t x) {
-        uint64_t hit = anyBelow(x, 0x20) | anyEqual(x, '&') | anyEqual(x, '<') | anyEqual(x, '>') |
-                       anyEqual(x, '"');
-        if (!attribute) {
-            hit |= anyAbove(x, 0x7E) | anyEqual(x, '\'');
-        }
-        return hit == 0;
-    };
+    const auto plain = [attribute](uint64_t x) { return plainWord(x, attribute); };
+    // Most texts are plain: sixteen bytes are tested at once with the machine's vector
+    // compares, the rest eight at a time.
+    for (; end - s >= 16 && plain16(s, attribute); s += 16) {
+        std::memcpy(p, s, 16);
+        p += 16;
+    }
+    // Bytes past the end of a text are taken as a plain letter.
+    constexpr uint64_t kFill = kOnes * 'a';
     while (s < end) {
+        const auto left = static_cast<size_t>(end - s);
         uint64_t x = 0;
-        if (end - s >= 8 && (std::memcpy(&x, s, 8), plain(x))) {
-            std::memcpy(p, &x, 8);
-            p += 8;
-            s += 8;
-            continue;
+        if (left >= 8) {
+            std::memcpy(&x, s, 8);
+            if (plain(x)) {
+                std::memcpy(p, &x, 8);
+                p += 8;
+                s += 8;
+                continue;
+            }
+        } else if (text.size() >= 8 || left >= 4) {
+            // The last few bytes as one word, loaded from within the text; a plain word is
+            // stored whole, which writes up to seven bytes past the text's own (see kEscapeSlack).
+            if (text.size() >= 8) {
+                std::memcpy(&x, end - 8, 8);
+                x >>= 8 * (8 - left);
+            } else {
+                uint32_t head;
+                uint32_t tail;
+                std::memcpy(&head, s, 4);
+                std::memcpy(&tail, end - 4, 4);
+                x = head | (uint64_t{tail} << (8 * (left - 4)));
+            }
+            x |= kFill << (8 * left);
+            if (plain(x)) {
+                std::memcpy(p, &x, 8);
+                return p + left;
+            }
         }
-        const char* const stop = end - s >= 8 ? s + 8 : end;
+        const char* const stop = left >= 8 ? s + 8 : end;
         for (; s < stop; ++s) {
             const char ch = *s;
             const auto c = static_cast<unsigned char>(ch);
@@ -396,11 +471,62 @@ char* putEscaped(char* p, std::string_view text, bool attribute, bool crlf) {
     return p;
 }
 
+// As putEscaped. Most texts of a report are a few plain bytes: up to sixteen are told by two
+// words, as putBytes copies them, without a call.
+[[gnu::always_inline]] inline char* putText(char* p, std::string_view text, bool attribute,
+                                            bool crlf) {
+    const char* s = text.data();
+    const size_t n = text.size();
+    if (n >= 8 && n <= 16) {
+        uint64_t head;
+        uint64_t tail;
+        std::memcpy(&head, s, 8);
+        std::memcpy(&tail, s + n - 8, 8);
+        if (plainWords(head, tail, attribute)) {
+            return putBytes(p, text);
+        }
+    } else if (n >= 4 && n < 8) {
+        // The bytes above each half are taken as a plain letter.
+        constexpr uint64_t kFill = (kOnes * 'a') << 32;
+        uint32_t head;
+        uint32_t tail;
+        std::memcpy(&head, s, 4);
+        std::memcpy(&tail, s + n - 4, 4);
+        if (plainWords(head | kFill, tail | kFill, attribute)) {
+            return putBytes(p, text);
+        }
+    } else if (n < 4) {
+        const Escape* table = attribute ? kEscapes.attribute : kEscapes.text;
+        bool plain = true;
+        for (size_t i = 0; i < n; ++i) {
+            plain = plain && table[static_cast<unsigned char>(s[i])] == kPlain;
+            p[i] = s[i];
+        }
+        if (plain) {
+            return p + n;
+        }
+    }
+    return putEscaped(p, text, attribute, crlf);
+}
+
 // At most twice its size and one: a comment may not hold "--" nor end in "-", nor any
 // forbidden control character.
 char* putComment(char* p, std::string_view text, bool crlf) {
     char last = '\0';
-    for (char ch : text) {
+    // Runs of eight bytes without a dash or a control character go at once, the rest byte by
+    // byte.
+    const char* s = text.data();
+    const char* const end = s + text.size();
+    while (s < end) {
+        uint64_t x;
+        if (end - s >= 8 && (std::memcpy(&x, s, 8), (anyEqual(x, '-') | anyBelow(x, 0x20)) == 0)) {
+            std::memcpy(p, &x, 8);
+            p += 8;
+            last = s[7];
+            s += 8;
+            continue;
+        }
+        char ch = *s++;
         if (forbidden(static_cast<unsigned char>(ch))) {
             ch = '?';
         }
@@ -421,7 +547,8 @@ char* putComment(char* p, std::string_view text, bool crlf) {
 
 // The most bytes that writeAttribute writes.
 size_t attributeBound(const CAttribute& a) {
-    return 4 + 2 * a.GetNameString().size() + kMaxEscapeGrowth * a.GetValueString().size();
+    return 4 + 2 * a.GetNameString().size() + kMaxEscapeGrowth * a.GetValueString().size() +
+           kEscapeSlack;
 }
 
 char* putAttribute(char* p, const CAttribute& a, bool crlf) {
@@ -429,7 +556,7 @@ char* putAttribute(char* p, const CAttribute& a, bool crlf) {
     p = putLines(p, a.GetNameString(), crlf);
     *p++ = '=';
     *p++ = '"';
-    p = putEscaped(p, a.GetValueString(), true, false);
+    p = putText(p, a.GetValueString(), true, false);
     *p++ = '"';
     return p;
 }
@@ -438,7 +565,8 @@ std::string escape(std::string_view text, bool attribute) {
     std::string out;
     {
         TextSink sink(out, 0);
-        sink.commit(putEscaped(sink.room(kMaxEscapeGrowth * text.size()), text, attribute, false));
+        sink.commit(putEscaped(sink.room(kMaxEscapeGrowth * text.size() + kEscapeSlack), text,
+                               attribute, false));
     }
     return out;
 }
@@ -506,9 +634,41 @@ private:
     int error_ = 0;
 };
 
-std::string localTimeText() {
+// Notes a file of the run as Log("<head>%s<tail>", path) would, without the formatter's cost:
+// each written file takes two.
+void logPath(std::string_view head, const std::string& path, std::string_view tail) {
+    if (quirram::GetRunningReport() == nullptr) {
+        return;
+    }
+    // "%s" stops at a null byte.
+    const std::string_view shown(path.c_str());
+    std::string text;
+    text.reserve(head.size() + shown.size() + tail.size());
+    text += head;
+    text += shown;
+    text += tail;
+    quirram::LogText(0, text);
+}
+
+// The text stays until the thread's next call.
+const std::string& localTimeText() {
     Clock clock = gClock.load();
     std::time_t now = clock != nullptr ? clock() : systemClock();
+    // A report makes many documents a second: the text of the last second is kept with the
+    // zone it was read in.
+    struct Kept {
+        bool valid = false;
+        std::time_t at = 0;
+        bool zoned = false;
+        std::string zone;
+        std::string text;
+    };
+    thread_local Kept kept;
+    const char* zone = std::getenv("TZ");
+    if (kept.valid && kept.at == now && kept.zoned == (zone != nullptr) &&
+        (zone == nullptr || kept.zone == zone)) {
+        return kept.text;
+    }
     std::tm tm{};
     localtime_r(&now, &tm);
     char buf[64];
@@ -516,7 +676,12 @@ std::string localTimeText() {
     static const locale_t c = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
     size_t n = c != nullptr ? strftime_l(buf, sizeof buf, "%a %b %d %H:%M:%S %Y", &tm, c)
                             : std::strftime(buf, sizeof buf, "%a %b %d %H:%M:%S %Y", &tm);
-    return std::string(buf, n);
+    kept.valid = true;
+    kept.at = now;
+    kept.zoned = zone != nullptr;
+    kept.zone = zone != nullptr ? zone : "";
+    kept.text.assign(buf, n);
+    return kept.text;
 }
 
 }  // namespace
@@ -655,10 +820,11 @@ void CElement::SetIndent(int tabs) {
 
 void CElement::Write(std::string& text, bool crlf) const {
     TextSink out(text);
-    WriteTo(out, crlf);
+    WriteTo(out, crlf, -1);
 }
 
-void CElement::WriteTo(TextSink& out, bool crlf) const {
+void CElement::WriteTo(TextSink& out, bool crlf, int depth) const {
+    const int indent = depth < 0 ? indent_ : std::min(depth, kMaxIndent);
     const std::string& prefix = GetNamespace();
     const std::string& name = GetNameString();
     const std::string& comment = GetComment();
@@ -670,14 +836,14 @@ void CElement::WriteTo(TextSink& out, bool crlf) const {
     // The element's own lines go into room made once for the most they can take: names and
     // the comment at most double, escaped texts grow at most kMaxEscapeGrowth times.
     const size_t tag = 2 * (prefix.size() + 1 + name.size());
-    size_t bound = 3 * static_cast<size_t>(indent_) + 2 * tag + 2 * comment.size() + 32 + kTabRoom +
-                   kMaxEscapeGrowth * value.size();
+    size_t bound = 3 * static_cast<size_t>(indent) + 2 * tag + 2 * comment.size() + 32 + kTabRoom +
+                   kMaxEscapeGrowth * value.size() + kEscapeSlack;
     for (const CAttribute& attribute : attributes_) {
         bound += attributeBound(attribute);
     }
     char* p = out.room(bound);
     if (!comment.empty()) {
-        p = putTabs(p, indent_);
+        p = putTabs(p, indent);
         p = putBytes(p, "<!-- ");
         p = putComment(p, comment, crlf);
         p = putBytes(p, " -->");
@@ -687,7 +853,7 @@ void CElement::WriteTo(TextSink& out, bool crlf) const {
         out.commit(p);
         return;
     }
-    p = putTabs(p, indent_);
+    p = putTabs(p, indent);
     *p++ = '<';
     // The closing tag copies the name as the opening tag wrote it.
     const size_t nameAt = static_cast<size_t>(p - out.data());
@@ -719,21 +885,21 @@ void CElement::WriteTo(TextSink& out, bool crlf) const {
     } else if (children_.empty() && value.size() <= kInlineLimit) {
         inlineForm = true;
         *p++ = '>';
-        p = putEscaped(p, value, false, crlf);
+        p = putText(p, value, false, crlf);
     } else {
         *p++ = '>';
         p = putEol(p, crlf);
-        p = putTabs(p, indent_ + 1);
+        p = putTabs(p, indent + 1);
         p = putEscaped(p, value, false, crlf);
         p = putEol(p, crlf);
     }
     out.commit(p);
     for (const CElement& child : children_) {
-        child.WriteTo(out, crlf);
+        child.WriteTo(out, crlf, depth < 0 ? -1 : indent + 1);
     }
     p = out.room(kTabRoom + nameLength + 8);
     if (!inlineForm) {
-        p = putTabs(p, indent_);
+        p = putTabs(p, indent);
     }
     *p++ = '<';
     *p++ = '/';
@@ -743,6 +909,10 @@ void CElement::WriteTo(TextSink& out, bool crlf) const {
 }
 
 void CProcessing::AddAttribute(CAttribute attribute) {
+    // The instructions of a report hold two.
+    if (attributes_.empty()) {
+        attributes_.reserve(2);
+    }
     attributes_.push_back(std::move(attribute));
     empty_ = false;
 }
@@ -787,12 +957,19 @@ CXml::CXml(Text rootName, Text rootValue) : CElement(std::move(rootName), std::m
 
 void CXml::declare() {
     baseline_ = 0;
-    CProcessing declaration("xml");
+    // Made in place: every report file starts with it.
+    CProcessing& declaration = processing_.emplace_back("xml");
     declaration.AddAttribute(CAttribute("version", "1.0"));
     declaration.AddAttribute(CAttribute("encoding", "iso-8859-1"));
-    AddProcessing(std::move(declaration));
+    MarkNotEmpty();
     // "created by %s %s at %s" of the generator, its version and the local time.
-    SetComment("created by Report Generator 4.40.08 at " + localTimeText());
+    constexpr std::string_view kCreated = "created by Report Generator 4.40.08 at ";
+    const std::string& time = localTimeText();
+    std::string comment;
+    comment.reserve(kCreated.size() + time.size());
+    comment += kCreated;
+    comment += time;
+    SetComment(std::move(comment));
     SetBaseline(-1);
     fragment_ = false;
 }
@@ -820,22 +997,33 @@ bool CXml::HasContent() const {
     return n > baseline_ || !processing_.empty();
 }
 
-std::string CXml::ToText() {
-    SetIndent(0);
+void CXml::writeText(std::string& text) const {
+    // Written as SetIndent(0) would place it, without a walk of the tree to set it first.
     // Written as in text mode: every line feed becomes CR LF.
-    std::string text;
-    {
-        // Report files run to a few kilobytes.
-        TextSink out(text, 4096);
-        if (!fragment_) {
-            for (const CProcessing& p : processing_) {
-                p.WriteTo(out, true);
-            }
+    // Report files run to a few kilobytes.
+    TextSink out(text, 4096);
+    if (!fragment_) {
+        for (const CProcessing& p : processing_) {
+            p.WriteTo(out, true);
         }
-        WriteTo(out, true);
     }
+    WriteTo(out, true, 0);
+}
+
+std::string CXml::ToText() {
+    std::string text;
+    writeText(text);
     return text;
 }
+
+namespace {
+
+// The text of each saved document is made in room that the thread keeps for the next, up to
+// this much.
+constexpr size_t kKeptTextRoom = size_t{4} << 20;
+thread_local std::string tSaveText;
+
+}  // namespace
 
 bool CXml::Save(const std::string& path, std::string* err, bool force, bool overwrite) {
     if (!force && !HasContent()) {
@@ -845,8 +1033,19 @@ bool CXml::Save(const std::string& path, std::string* err, bool force, bool over
     if (!overwrite && ::stat(path.c_str(), &st) == 0) {
         return true;
     }
-    const std::string text = ToText();
-    quirram::Log(0, "Start generating %s", path);
+    // Taken out while in use, so that a save within this one makes its own.
+    std::string text = std::move(tSaveText);
+    text.clear();
+    writeText(text);
+    struct KeepRoom {
+        std::string& text;
+        ~KeepRoom() {
+            if (text.capacity() <= kKeptTextRoom) {
+                tSaveText = std::move(text);
+            }
+        }
+    } keepRoom{text};
+    logPath("Start generating ", path, "");
     platform::base::FileSystem* fs = gFileSystem.load();
     FirstErrorFileSystem recorder(fs != nullptr ? *fs : platform::base::realFileSystem());
     // Report files can be written again; a flush to disk per file would cost more than the report.
@@ -864,7 +1063,7 @@ bool CXml::Save(const std::string& path, std::string* err, bool force, bool over
         }
         return false;
     }
-    quirram::Log(0, "Completed generating %s without error", path);
+    logPath("Completed generating ", path, " without error");
     return true;
 }
 

@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include "platform/base/fault_file_system.h"
+#include "platform/base/scoped_env.h"
 #include "quirram/model/core/recording_report.h"
 #include "quirram/model/core/utilities.h"
 #include "test_support.h"
@@ -91,6 +92,21 @@ TEST(XmlEscape, EachByteWithinLongRuns) {
             const std::string raw = before + one + after;
             ASSERT_EQ(xml::EscapeText(raw), before + xml::EscapeText(one) + after);
             ASSERT_EQ(xml::EscapeAttribute(raw), before + xml::EscapeAttribute(one) + after);
+        }
+    }
+    // Texts of every length up to past two runs of sixteen, whose last bytes are tested as one
+    // word: every byte at every place, and nothing past the text's end comes out.
+    for (int b = 0; b < 256; ++b) {
+        const std::string one(1, static_cast<char>(b));
+        for (size_t size = 1; size <= 40; ++size) {
+            for (size_t at = 0; at < size; ++at) {
+                SCOPED_TRACE(testing::Message() << "byte " << b << " at " << at << " of " << size);
+                const std::string before(at, 'a');
+                const std::string after(size - 1 - at, 'z');
+                const std::string raw = before + one + after;
+                ASSERT_EQ(xml::EscapeText(raw), before + xml::EscapeText(one) + after);
+                ASSERT_EQ(xml::EscapeAttribute(raw), before + xml::EscapeAttribute(one) + after);
+            }
         }
     }
     // Written as in text mode, a line feed of a long value becomes CR LF wherever it stands.
@@ -287,6 +303,11 @@ TEST(XmlElement, LineFeedsOfNamesAreWrittenAsCrLf) {
         // Names of eight bytes and more are copied eight at a time.
         {"abcdefgh\nij", "", "id", "<abcdefgh\r\nij id=\"1\"/>\r\n"},
         {"abcdefghijklmnop\n", "", "id", "<abcdefghijklmnop\r\n id=\"1\"/>\r\n"},
+        // Short names are tested as two words that overlap: a line feed in either, or in both.
+        {"abc\nd", "", "id", "<abc\r\nd id=\"1\"/>\r\n"},
+        {"\nbcdefg", "", "id", "<\r\nbcdefg id=\"1\"/>\r\n"},
+        {"abcdefghijklmno\n", "", "id", "<abcdefghijklmno\r\n id=\"1\"/>\r\n"},
+        {"abcdefg\nijklmnop", "", "id", "<abcdefg\r\nijklmnop id=\"1\"/>\r\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.expected);
@@ -303,6 +324,73 @@ TEST(XmlElement, LineFeedsOfNamesAreWrittenAsCrLf) {
             asLf.erase(at, 1);
         }
         EXPECT_EQ(lf, asLf);
+    }
+}
+
+// Names of every length, written with and without CR LF, with a line feed at every place, and
+// the closing tag the same as the opening one.
+TEST(XmlElement, NamesOfEveryLengthAsTheyAre) {
+    for (size_t size = 1; size <= 20; ++size) {
+        for (size_t at = 0; at <= size; ++at) {
+            SCOPED_TRACE(testing::Message() << "line feed at " << at << " of " << size);
+            std::string name;
+            for (size_t i = 0; i < size; ++i) {
+                name += i == at ? '\n' : static_cast<char>('a' + i);
+            }
+            std::string shown = name;
+            if (at < size) {
+                shown.replace(at, 1, "\r\n");
+            }
+            std::string crlf;
+            xml::CElement(name, "v").Write(crlf, true);
+            EXPECT_EQ(crlf, "<" + shown + ">v</" + shown + ">\r\n");
+            std::string lf;
+            xml::CElement(name, "v").Write(lf, false);
+            EXPECT_EQ(lf, "<" + name + ">v</" + name + ">\n");
+        }
+    }
+}
+
+// Comments are copied eight bytes at a time where no dash or control character stands: a
+// double dash is parted and a final dash set off wherever they fall.
+TEST(XmlElement, CommentsOfEveryLengthPartTheirDashes) {
+    for (size_t size = 2; size <= 26; ++size) {
+        for (size_t at = 0; at + 1 < size; ++at) {
+            SCOPED_TRACE(testing::Message() << "dashes at " << at << " of " << size);
+            std::string comment(size, 'c');
+            comment[at] = '-';
+            comment[at + 1] = '-';
+            std::string expected = comment.substr(0, at + 1) + " " + comment.substr(at + 1);
+            if (expected.back() == '-') {
+                expected += ' ';
+            }
+            xml::CElement e("e");
+            e.SetComment(comment);
+            std::string out;
+            e.Write(out, false);
+            EXPECT_EQ(out, "<!-- " + expected + " -->\n<e/>\n");
+        }
+    }
+}
+
+// Short element texts and attribute values are tested as words and written without a call:
+// every byte at every place of every short length comes out as the escapes give it.
+TEST(XmlElement, ShortTextsAndValuesOfEveryByte) {
+    for (int b = 0; b < 256; ++b) {
+        const std::string one(1, static_cast<char>(b));
+        for (size_t size = 1; size <= 20; ++size) {
+            for (size_t at = 0; at < size; ++at) {
+                SCOPED_TRACE(testing::Message() << "byte " << b << " at " << at << " of " << size);
+                const std::string raw =
+                    std::string(at, 'a') + one + std::string(size - 1 - at, 'z');
+                xml::CElement e("e", raw);
+                e.SetAttribute("v", raw);
+                std::string out;
+                e.Write(out);
+                ASSERT_EQ(out, "<e v=\"" + xml::EscapeAttribute(raw) + "\">" +
+                                   xml::EscapeText(raw) + "</e>\n");
+            }
+        }
     }
 }
 
@@ -406,10 +494,12 @@ TEST(XmlElement, TreesOutliveTheirThreadAndAreFreedElsewhere) {
 TEST(XmlElement, AddedCopiesAreIndependent) {
     xml::CElement root("r");
     xml::CElement child("c", "before");
-    child.MarkKey("0-1");
+    EXPECT_TRUE(child.MarkKey("0-1"));
+    EXPECT_FALSE(child.MarkKey("0-1"));
     xml::CElement* stored = root.AddChild(child);
     child.SetValue("after");
-    child.MarkKey("0-2");
+    EXPECT_TRUE(child.MarkKey("0-2"));
+    EXPECT_FALSE(stored->MarkKey("0-1"));
     EXPECT_STREQ(stored->GetValue(), "before");
     // The written keys go with the copy, so a shared string is written once.
     EXPECT_TRUE(stored->HasKey("0-1"));
@@ -458,6 +548,56 @@ TEST_F(XmlTest, NewDocumentIsThreeLines) {
     EXPECT_TRUE(doc.HasContent());
     xml::CXml unnamed;
     EXPECT_EQ(unnamed.ToText(), std::string(kDeclaration) + kGenerator);
+}
+
+// A document is written as SetIndent(0) places it, whatever its elements' own indentation
+// is, up to the deepest that is written, and the elements keep their own for Write.
+TEST_F(XmlTest, DocumentIsIndentedByDepthAndLeavesTheElementsOwn) {
+    xml::CXml doc("r", nullptr);
+    xml::CElement* at = &doc;
+    for (int depth = 1; depth <= 32; ++depth) {
+        at = at->AddChild("d" + std::to_string(depth), depth == 32 ? "v" : nullptr);
+    }
+    doc.GetChildren().front().SetIndent(7);
+    xml::CXml copy = doc;
+    copy.SetIndent(0);
+    std::string byDepth = copy.ToText();
+    EXPECT_EQ(doc.ToText(), byDepth);
+    EXPECT_NE(byDepth.find(std::string(30, '\t') + "<d32>v</d32>\r\n"), std::string::npos);
+    EXPECT_NE(byDepth.find("\r\n\t<d1>\r\n\t\t<d2>\r\n"), std::string::npos);
+    EXPECT_EQ(byDepth.find(std::string(31, '\t')), std::string::npos);
+    EXPECT_EQ(doc.GetIndent(), 0);
+    EXPECT_EQ(doc.GetChildren().front().GetIndent(), 7);
+    EXPECT_EQ(doc.GetChildren().front().GetChildren().front().GetIndent(), 8);
+    EXPECT_EQ(written(doc.GetChildren().front())
+                  .rfind(std::string(7, '\t') + "<d1>\n" + std::string(8, '\t') + "<d2>\n", 0),
+              0u);
+}
+
+std::time_t gNow = 0;
+std::time_t settableClock() {
+    return gNow;
+}
+
+// Documents of one second may share the text of their time, but a new second or a change of
+// zone shows in the next document.
+TEST_F(XmlTest, GeneratorTimeFollowsTheClockAndTheZone) {
+    xml::SetClock(&settableClock);
+    const auto made = [] { return xml::CXml("a", nullptr).GetComment(); };
+    const std::string prefix = "created by Report Generator 4.40.08 at ";
+    gNow = 0;
+    EXPECT_EQ(made(), prefix + "Thu Jan 01 00:00:00 1970");
+    EXPECT_EQ(made(), prefix + "Thu Jan 01 00:00:00 1970");
+    gNow = 1;
+    EXPECT_EQ(made(), prefix + "Thu Jan 01 00:00:01 1970");
+    {
+        // The C library reads a new zone at tzset.
+        platform::base::ScopedEnv zone("TZ", "EST5");
+        tzset();
+        EXPECT_EQ(made(), prefix + "Wed Dec 31 19:00:01 1969");
+    }
+    tzset();
+    EXPECT_EQ(made(), prefix + "Thu Jan 01 00:00:01 1970");
 }
 
 TEST_F(XmlTest, ContentAgainstTheBaseline) {

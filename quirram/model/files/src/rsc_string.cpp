@@ -4,7 +4,9 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <charconv>
 #include <cstring>
+#include <limits>
 #include <mutex>
 #include <utility>
 
@@ -217,7 +219,13 @@ std::string CRscString::GetText() const {
 }
 
 std::string CRscString::GetKey() const {
-    return std::to_string(scope_) + '-' + std::to_string(index_);
+    // Made in place: every string of a report asks for its key.
+    constexpr int kDigits = std::numeric_limits<uint32_t>::digits10 + 1;
+    char buffer[2 * kDigits + 1];
+    char* end = std::to_chars(buffer, buffer + kDigits, scope_).ptr;
+    *end++ = '-';
+    end = std::to_chars(end, end + kDigits, index_).ptr;
+    return std::string(buffer, end);
 }
 
 void CRscString::WriteElement(const std::string& name, xml::CElement& parent,
@@ -229,10 +237,9 @@ void CRscString::WriteElement(const std::string& name, xml::CElement& parent,
     const std::string key = GetKey();
     xml::CElement* element = parent.AddChild(name);
     element->SetAttribute("id", key);
-    if (!strings.HasKey(key)) {
+    if (strings.MarkKey(key)) {
         xml::CElement* entry = strings.AddChild("string", text_);
         entry->SetAttribute("id", key);
-        strings.MarkKey(key);
     }
 }
 

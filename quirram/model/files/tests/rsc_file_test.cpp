@@ -182,6 +182,7 @@ TEST(RscString, AStringThatCannotBeFoundIsEmptyAndWarned) {
     drf::CRscString unfetched(3, 7);
     EXPECT_EQ(unfetched.GetText(), "^3:7");
     EXPECT_EQ(unfetched.GetKey(), "3-7");
+    EXPECT_EQ(drf::CRscString(4294967295u, 4294967295u).GetKey(), "4294967295-4294967295");
 }
 
 TEST(RscString, LibraryTextsAreSpelledInPlainCharacters) {

@@ -2,6 +2,7 @@
 #include "quirram/model/links/link.h"
 
 #include <algorithm>
+#include <cstring>
 #include <string_view>
 #include <tuple>
 
@@ -20,6 +21,25 @@ constexpr std::string_view kStandardSetKey = "9000000500000000-1";
 std::string forwardSlashes(std::string text) {
     std::replace(text.begin(), text.end(), '\\', '/');
     return text;
+}
+
+void appendForwardSlashes(std::string& out, std::string_view text) {
+    const size_t at = out.size();
+    out += text;
+    // Backslashes are rare: a search passes over the rest faster than a loop that tests each byte.
+    char* const end = out.data() + out.size();
+    for (char* p = out.data() + at;
+         (p = static_cast<char*>(std::memchr(p, '\\', static_cast<size_t>(end - p)))) != nullptr;) {
+        *p++ = '/';
+    }
+}
+
+// As CLink::Normalize gives it.
+void appendNormalized(std::string& out, std::string_view text) {
+    const size_t at = out.size();
+    appendForwardSlashes(out, text);
+    std::transform(out.begin() + static_cast<std::ptrdiff_t>(at), out.end(),
+                   out.begin() + static_cast<std::ptrdiff_t>(at), platform::base::toLowerLatin1);
 }
 
 // "C:/..." or "C:\..." (a drive path) or "/..." (an absolute path here): the address of a
@@ -103,17 +123,28 @@ void CLink::WriteRef(const IReportSet& set, xml::CElement& parent) const {
     if (set.IsExcluded() || !enabled_) {
         return;
     }
+    // Every reference writes one: the address is made in one string that the attribute takes.
     std::string address;
     if (!local_) {
-        address = Normalize(href_) + "/" + Normalize(folder_) + "/" + Normalize(file_);
-    } else if (isAbsoluteLocalPath(folder_)) {
-        address = platform::base::fileNameToText("file://" + forwardSlashes(folder_) + "/" +
-                                                 forwardSlashes(file_));
+        address.reserve(href_.size() + folder_.size() + file_.size() + 2);
+        appendNormalized(address, href_);
+        address += '/';
+        appendNormalized(address, folder_);
+        address += '/';
+        appendNormalized(address, file_);
     } else {
-        address =
-            platform::base::fileNameToText(forwardSlashes(folder_) + "/" + forwardSlashes(file_));
+        constexpr std::string_view kFileScheme = "file://";
+        const bool absolute = isAbsoluteLocalPath(folder_);
+        address.reserve((absolute ? kFileScheme.size() : 0) + folder_.size() + file_.size() + 1);
+        if (absolute) {
+            address += kFileScheme;
+        }
+        appendForwardSlashes(address, folder_);
+        address += '/';
+        appendForwardSlashes(address, file_);
+        platform::base::fileNameToTextInPlace(address);
     }
-    ref->SetAttribute("href", address);
+    ref->SetAttribute("href", std::move(address));
 }
 
 std::string CLink::GetPackageName() const {

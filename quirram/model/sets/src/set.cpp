@@ -243,7 +243,14 @@ bool CSet::ApplyReportOptions(CCatalog& /*catalog*/, CPersist& preferences, std:
 
 std::string CSet::GetReportFolder(const std::string& base) const {
     if (local_) {
-        return (base.empty() ? outputFolder_ : base) + "/" + GetKey();
+        const std::string& folder = base.empty() ? outputFolder_ : base;
+        const std::string key = GetKey();
+        std::string path;
+        path.reserve(folder.size() + 1 + key.size());
+        path += folder;
+        path += '/';
+        path += key;
+        return path;
     }
     return location_.GetLocation();
 }

@@ -41,10 +41,9 @@ CVeskError CAggregate::LoadDetails(const CCatalog* catalog, const CId& file, Ves
 
 bool CAggregate::WriteXml(const IReportSet& set, xml::CElement& parent, xml::CElement& strings,
                           std::string* err, xml::CElement** out, CFormatter* formatter) {
-    xml::CElement element("aggregate");
-    element.SetAttribute("cat", IsUnion() ? "union" : "struct");
     // The members go into the element after the labels have followed it into the parent.
-    xml::CElement* aggregate = AddOwnElement(std::move(element), parent, strings, out);
+    xml::CElement* aggregate = AddOwnElement("aggregate", parent, strings, out);
+    aggregate->SetAttribute("cat", IsUnion() ? "union" : "struct");
     xml::CElement* members = aggregate->AddChild("members");
     for (const NodePtr& member : members_) {
         xml::CElement* element = members->AddChild("member");

@@ -42,14 +42,13 @@ uint8_t CBitfield::GetBits() const {
 
 bool CBitfield::WriteXml(const IReportSet&, xml::CElement& parent, xml::CElement& strings,
                          std::string*, xml::CElement** out, CFormatter*) {
-    xml::CElement element("bitfield");
-    element.AddChild("signed", signed_ ? "yes" : "no");
-    element.AddChild("width", uint32_t{width_});
-    element.AddChild("offset", uint32_t{offset_});
-    element.AddChild("min", minimum_);
-    element.AddChild("max", maximum_);
-    element.AddChild(detail::scalingElement(a_, b_, c_));
-    AddOwnElement(std::move(element), parent, strings, out);
+    xml::CElement* element = AddOwnElement("bitfield", parent, strings, out);
+    element->AddChild("signed", signed_ ? "yes" : "no");
+    element->AddChild("width", uint32_t{width_});
+    element->AddChild("offset", uint32_t{offset_});
+    element->AddChild("min", minimum_);
+    element->AddChild("max", maximum_);
+    detail::addScalingElement(*element, a_, b_, c_);
     return true;
 }
 

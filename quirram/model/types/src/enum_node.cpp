@@ -36,13 +36,12 @@ CVeskError CEnum::LoadDetails(const CCatalog*, const CId&, VeskTypeTree tree) {
 
 bool CEnum::WriteXml(const IReportSet& set, xml::CElement& parent, xml::CElement& strings,
                      std::string*, xml::CElement** out, CFormatter*) {
-    xml::CElement element("enum");
-    element.AddChild("min", minimum_);
-    element.AddChild("max", maximum_);
-    element.AddChild("idx", uint32_t{index_});
-    element.AddChild("selector", uint32_t{scope_});
-    link_.WriteRef(set, element);
-    AddOwnElement(std::move(element), parent, strings, out);
+    xml::CElement* element = AddOwnElement("enum", parent, strings, out);
+    element->AddChild("min", minimum_);
+    element->AddChild("max", maximum_);
+    element->AddChild("idx", uint32_t{index_});
+    element->AddChild("selector", uint32_t{scope_});
+    link_.WriteRef(set, *element);
     return true;
 }
 

@@ -12,18 +12,17 @@ namespace {
 
 constexpr uint32_t kFloatLimitsReversed = 233;
 
-// Writes the "float" element and the labels, then warns about reversed limits (none when
-// either limit is not a number).
-xml::CElement floatElement(const std::string& kindText, double minimum, double maximum) {
-    xml::CElement element("float");
+// Fills the "float" element.
+void fillFloatElement(xml::CElement& element, const std::string& kindText, double minimum,
+                      double maximum) {
     if (!kindText.empty()) {
         element.AddChild("nc-type", kindText);
     }
     element.AddChild("min", minimum);
     element.AddChild("max", maximum);
-    return element;
 }
 
+// Warns about reversed limits (none when either limit is not a number).
 void checkLimits(const std::string& name, double minimum, double maximum) {
     if (maximum < minimum) {
         quirram::LogId(1, kFloatLimitsReversed, name, minimum, maximum);
@@ -38,7 +37,7 @@ CVeskError CFloat::LoadDetails(const CCatalog*, const CId&, VeskTypeTree tree) {
 
 bool CFloat::WriteXml(const IReportSet&, xml::CElement& parent, xml::CElement& strings,
                       std::string*, xml::CElement** out, CFormatter*) {
-    AddOwnElement(floatElement("", minimum_, maximum_), parent, strings, out);
+    fillFloatElement(*AddOwnElement("float", parent, strings, out), "", minimum_, maximum_);
     checkLimits(GetName(), minimum_, maximum_);
     return true;
 }
@@ -49,8 +48,8 @@ CVeskError CDoubleFloat::LoadDetails(const CCatalog*, const CId&, VeskTypeTree t
 
 bool CDoubleFloat::WriteXml(const IReportSet&, xml::CElement& parent, xml::CElement& strings,
                             std::string*, xml::CElement** out, CFormatter*) {
-    AddOwnElement(floatElement(GetKindName(kDoubleFloatKind), minimum_, maximum_), parent, strings,
-                  out);
+    fillFloatElement(*AddOwnElement("float", parent, strings, out), GetKindName(kDoubleFloatKind),
+                     minimum_, maximum_);
     checkLimits(GetName(), minimum_, maximum_);
     return true;
 }

@@ -22,13 +22,12 @@ double scaleValue(double raw, int32_t a, int32_t b, int32_t c) {
     return (b >= 0 ? product * powerOfTen(b) : product / powerOfTen(-b)) + c;
 }
 
-xml::CElement scalingElement(int32_t a, int32_t b, int32_t c) {
-    xml::CElement scaling("scaling");
-    scaling.AddChild("a", a);
-    scaling.AddChild("b", b);
-    scaling.AddChild("c", c);
-    scaling.AddChild("s", scaleFactor(a, b));
-    return scaling;
+void addScalingElement(xml::CElement& parent, int32_t a, int32_t b, int32_t c) {
+    xml::CElement* scaling = parent.AddChild("scaling");
+    scaling->AddChild("a", a);
+    scaling->AddChild("b", b);
+    scaling->AddChild("c", c);
+    scaling->AddChild("s", scaleFactor(a, b));
 }
 
 }  // namespace drf::detail

@@ -22,6 +22,7 @@ double scaleFactor(int32_t a, int32_t b);
 double scaleValue(double raw, int32_t a, int32_t b, int32_t c);
 
 /// The "scaling" element: "a", "b", "c" and "s" (a x 10^b).
-xml::CElement scalingElement(int32_t a, int32_t b, int32_t c);
+/// Adds the "scaling" element of a, b and c to `parent`.
+void addScalingElement(xml::CElement& parent, int32_t a, int32_t b, int32_t c);
 
 }  // namespace drf::detail

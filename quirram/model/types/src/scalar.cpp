@@ -46,19 +46,17 @@ CVeskError read64(VeskTypeTree tree, Details64& d) {
         calls.scalar64Details(tree, &d.minimum, &d.maximum, &d.scale.a, &d.scale.b, &d.scale.c));
 }
 
-// The "scalar" element of a signed or unsigned scalar.
+// Fills the "scalar" element of a signed or unsigned scalar.
 template <typename T>
-xml::CElement scalarElement(uint32_t kind, T minimum, T maximum, bool hasInvalid, T invalid,
-                            int32_t a, int32_t b, int32_t c) {
-    xml::CElement scalar("scalar");
+void fillScalarElement(xml::CElement& scalar, uint32_t kind, T minimum, T maximum, bool hasInvalid,
+                       T invalid, int32_t a, int32_t b, int32_t c) {
     scalar.AddChild("nc-type", GetKindName(kind));
     scalar.AddChild("min", minimum);
     scalar.AddChild("max", maximum);
     if (hasInvalid) {
         scalar.AddChild("invalid", invalid);
     }
-    scalar.AddChild(detail::scalingElement(a, b, c));
-    return scalar;
+    detail::addScalingElement(scalar, a, b, c);
 }
 
 }  // namespace
@@ -141,8 +139,8 @@ CVeskError CScalar::LoadDetails(const CCatalog*, const CId&, VeskTypeTree tree) 
 
 bool CScalar::WriteXml(const IReportSet&, xml::CElement& parent, xml::CElement& strings,
                        std::string*, xml::CElement** out, CFormatter*) {
-    AddOwnElement(scalarElement(kind_, minimum_, maximum_, hasInvalid_, invalid_, a_, b_, c_),
-                  parent, strings, out);
+    fillScalarElement(*AddOwnElement("scalar", parent, strings, out), kind_, minimum_, maximum_,
+                      hasInvalid_, invalid_, a_, b_, c_);
     return true;
 }
 
@@ -176,9 +174,8 @@ CVeskError CUnsignedInt64::LoadDetails(const CCatalog*, const CId&, VeskTypeTree
 
 bool CUnsignedInt64::WriteXml(const IReportSet&, xml::CElement& parent, xml::CElement& strings,
                               std::string*, xml::CElement** out, CFormatter*) {
-    AddOwnElement(
-        scalarElement(kUnsignedInt64, minimum_, maximum_, hasInvalid_, invalid_, a_, b_, c_),
-        parent, strings, out);
+    fillScalarElement(*AddOwnElement("scalar", parent, strings, out), kUnsignedInt64, minimum_,
+                      maximum_, hasInvalid_, invalid_, a_, b_, c_);
     return true;
 }
 

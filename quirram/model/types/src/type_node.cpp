@@ -138,9 +138,9 @@ void CTypeNode::WriteLabels(xml::CElement& parent, xml::CElement& strings) const
     parent.AddChild("p-name", pName_);
 }
 
-xml::CElement* CTypeNode::AddOwnElement(xml::CElement element, xml::CElement& parent,
+xml::CElement* CTypeNode::AddOwnElement(const char* name, xml::CElement& parent,
                                         xml::CElement& strings, xml::CElement** out) const {
-    xml::CElement* added = parent.AddChild(std::move(element));
+    xml::CElement* added = parent.AddChild(name);
     WriteLabels(parent, strings);
     if (out != nullptr) {
         *out = added;

@@ -33,5 +33,7 @@ bool isUtf8(std::string_view text);
 /// the one rule wherever such a name is written as text: a name that is well-formed UTF-8 is
 /// read as UTF-8 (a character above U+00FF becomes '?'); any other is 8-bit text already.
 std::string fileNameToText(std::string_view name);
+/// The same rule applied to the name where it stands, which saves a copy of the many that stay.
+void fileNameToTextInPlace(std::string& name);
 
 }  // namespace platform::base

@@ -23,12 +23,70 @@ namespace xml {
 namespace detail {
 class TextSink;
 
-/// A small block that this thread freed, kept for its next allocation of that size: element
+/// Small blocks that this thread freed, kept for its next allocations of the same size: element
 /// trees are built and freed whole, many blocks at a time, and the general allocator is slow
-/// at that. Null when none is kept.
-void* TakeBlock(std::size_t size) noexcept;
+/// at that. One list for each size in steps of eight bytes, reached without a call or a
+/// search, since every node of a tree passes through here.
+struct KeptBlocks {
+    struct Block {
+        Block* next;
+    };
+    static constexpr std::size_t kStep = sizeof(Block);
+    // Element nodes and attribute arrays; larger blocks are rare.
+    static constexpr std::size_t kMaxSize = 512;
+    static constexpr std::size_t kLists = kMaxSize / kStep + 1;
+    // Enough for the largest report document; more would only hold memory.
+    static constexpr std::uint16_t kMaxKept = 4096;
+
+    Block* head[kLists];
+    std::uint16_t count[kLists];
+    bool open;    // this thread frees its blocks when it ends
+    bool closed;  // it has ended: blocks go back to the general allocator
+
+    static constexpr bool kept(std::size_t size) {
+        return size != 0 && size % kStep == 0 && size <= kMaxSize;
+    }
+};
+extern constinit thread_local KeptBlocks tKeptBlocks;
+
+/// Makes this thread free its kept blocks when it ends; false when blocks are not to be kept
+/// (the thread is ending, or a sanitizer must see every block freed).
+bool OpenKeptBlocks() noexcept;
+
+/// A kept block of that size, or null when none is kept.
+inline void* TakeBlock(std::size_t size) noexcept {
+    if (!KeptBlocks::kept(size)) {
+        return nullptr;
+    }
+    KeptBlocks& kept = tKeptBlocks;
+    const std::size_t list = size / KeptBlocks::kStep;
+    KeptBlocks::Block* block = kept.head[list];
+    if (block != nullptr) {
+        kept.head[list] = block->next;
+        --kept.count[list];
+    }
+    return block;
+}
+
 /// Keeps the block for reuse; false when the caller must free it.
-bool KeepBlock(void* block, std::size_t size) noexcept;
+inline bool KeepBlock(void* block, std::size_t size) noexcept {
+    if (!KeptBlocks::kept(size)) {
+        return false;
+    }
+    KeptBlocks& kept = tKeptBlocks;
+    if (!kept.open && !OpenKeptBlocks()) {
+        return false;
+    }
+    const std::size_t list = size / KeptBlocks::kStep;
+    if (kept.count[list] == KeptBlocks::kMaxKept) {
+        return false;
+    }
+    auto* b = static_cast<KeptBlocks::Block*>(block);
+    b->next = kept.head[list];
+    kept.head[list] = b;
+    ++kept.count[list];
+    return true;
+}
 
 /// Allocates through the kept blocks first.
 template <typename T>
@@ -205,8 +263,9 @@ public:
     void SetNamespace(std::string prefix);
     const std::string& GetNamespace() const { return extras_ ? extras_->namespacePrefix : kNoText; }
 
-    /// Keys that a builder has marked as written (each shared string entry once).
-    void MarkKey(const std::string& key) { extras().keys.insert(key); }
+    /// Keys that a builder has marked as written (each shared string entry once). True when
+    /// the key was not marked before.
+    bool MarkKey(const std::string& key) { return extras().keys.insert(key).second; }
     bool HasKey(const std::string& key) const {
         return extras_ != nullptr && extras_->keys.count(key) != 0;
     }
@@ -233,14 +292,17 @@ public:
 
 protected:
     void MarkNotEmpty() { empty_ = false; }
-    void WriteTo(detail::TextSink& out, bool crlf) const;
+    /// Writes at the indentation that SetIndent(depth) would give, without setting it; a
+    /// negative depth takes each element's own.
+    void WriteTo(detail::TextSink& out, bool crlf, int depth) const;
 
 private:
     // What few elements carry, kept apart so that the many others are small to move and free.
     struct Extras {
         std::string comment;
         std::string namespacePrefix;
-        std::set<std::string> keys;
+        // A string table marks a key for each entry: their nodes come from the kept blocks.
+        std::set<std::string, std::less<>, detail::BlockAllocator<std::string>> keys;
     };
     Extras& extras();
     static inline const std::string kNoText;
@@ -317,7 +379,8 @@ public:
     /// Whether the root holds more than the baseline (or, unless a fragment, any instruction).
     bool HasContent() const;
 
-    /// The bytes that Save writes.
+    /// The bytes that Save writes: the tree indented as SetIndent(0) gives, whatever the
+    /// elements' own indentation is (which it leaves as it was).
     std::string ToText();
 
     /// Writes the document to `path`, replacing the file whole. True when written, when
@@ -331,6 +394,7 @@ public:
 
 private:
     void declare();
+    void writeText(std::string& text) const;
 
     std::list<CProcessing> processing_;
     int baseline_ = 0;

@@ -117,10 +117,10 @@ public:
 protected:
     /// The "name", "comment", "unit" and "p-name" elements, unless the node is an array element.
     void WriteLabels(xml::CElement& parent, xml::CElement& strings) const;
-    /// Adds the node's own element to `parent`, then the labels; answers the element added and
-    /// stores it in `out` when given.
-    xml::CElement* AddOwnElement(xml::CElement element, xml::CElement& parent,
-                                 xml::CElement& strings, xml::CElement** out) const;
+    /// Adds the node's own element of that name to `parent`, made in place, then the labels;
+    /// answers the element, for the caller to fill, and stores it in `out` when given.
+    xml::CElement* AddOwnElement(const char* name, xml::CElement& parent, xml::CElement& strings,
+                                 xml::CElement** out) const;
 
 private:
     CRscString name_;
