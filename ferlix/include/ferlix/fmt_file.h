@@ -6,6 +6,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 
 #include "ferlix/export.h"
@@ -48,13 +49,14 @@ public:
     /// empty group. Chosen afresh at every call. Call under the manager's lock.
     Node* Choose();
     /// The node whose full name is exactly name, else null.
-    Node* Find(const std::string& name);
+    Node* Find(std::string_view name);
     bool AllBound() const;
 
 private:
     NodeList formats_;
-    // Every node by its name, equal names in list order: finds the place of a new one.
-    std::multimap<std::string, NodeList::iterator> byName_;
+    // Every node by its name (the spec's own text), equal names in list order: finds the
+    // place of a new one.
+    std::multimap<std::string_view, NodeList::iterator> byName_;
     Node* default_ = nullptr;
     Node* siDefault_ = nullptr;
     Node* usDefault_ = nullptr;
@@ -105,7 +107,9 @@ public:
     void AddSpec(std::unique_ptr<fmtSpec> spec);
 
     /// The groups by type name, for inspection.
-    const std::map<std::string, fmtTypeGroup>& GetTypeGroups() const { return groups_; }
+    const std::map<std::string, fmtTypeGroup, std::less<>>& GetTypeGroups() const {
+        return groups_;
+    }
     std::size_t GetSpecCount() const;
 
 private:
@@ -116,10 +120,13 @@ private:
     iFmtCode BindByIndex(int typeIndex, bool isNvt, fmtTypeGroup** group);
     iFmtCode BindTree(fmtTypeGroup& group, bool isNvt, uint32_t tree, int32_t typeIndex,
                       const fmtTypeGroup::Node* want);
-    /// The format of a name, bound; null and the code when there is none or it fails to bind.
-    iFmtCode FindFormat(const std::string& name, fmtTypeGroup::Node** node);
+    /// The format of a name (no program ID prefix), bound, and whether it is its group's
+    /// choice; the code when there is none or it fails to bind.
+    iFmtCode FindFormat(std::string_view name, fmtTypeGroup::Node** node, bool* chosen);
     /// A copy of a node's spec, default when it is its group's choice.
     static iFmtCode CloneNode(fmtTypeGroup& group, const fmtTypeGroup::Node& node,
+                              std::unique_ptr<fmtSpec>* out);
+    static iFmtCode CloneNode(const fmtTypeGroup::Node& node, bool chosen,
                               std::unique_ptr<fmtSpec>* out);
 
     fmtManager* manager_;
@@ -130,7 +137,7 @@ private:
     ProgramIdMode selector_ = PIDM_STANDARD;
     std::unordered_map<uint16_t, fmtTypeGroup*> nvtIndex_;
     std::unordered_map<uint16_t, fmtTypeGroup*> cptIndex_;
-    std::map<std::string, fmtTypeGroup> groups_;
+    std::map<std::string, fmtTypeGroup, std::less<>> groups_;
 };
 
 /// True for type names of network variable types ("SNVT..." or "UNVT..."); every other name

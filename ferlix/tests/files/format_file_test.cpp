@@ -182,6 +182,45 @@ TEST_F(FormatFileTest, ChoiceFollowsTheMeasurementSystem) {
     EXPECT_EQ(spec->GetFormatName().str(), "SNVT_temp_f#SI");
 }
 
+// The choice by marks and measurement system, asked for by the type name alone and seen first
+// in the type's list.
+TEST_F(FormatFileTest, ChoiceByMarksAndMeasurement) {
+    struct Case {
+        const char* what;
+        const char* text;
+        const char* measure;
+        const char* chosen;
+    };
+    const Case cases[] = {
+        {"only format", "SNVT_temp#b: int;\n", "1", "SNVT_temp#b"},
+        {"default beats SI mark", "SNVT_temp#a: int;\n*SNVT_temp#b: int;\n+SNVT_temp#SI: int;\n",
+         "0", "SNVT_temp#b"},
+        {"US mark", "+SNVT_temp#SI: int;\n+SNVT_temp#US: int;\nSNVT_temp#a: int;\n", "1",
+         "SNVT_temp#US"},
+        {"SI mark", "+SNVT_temp#SI: int;\n+SNVT_temp#US: int;\nSNVT_temp#a: int;\n", "0",
+         "SNVT_temp#SI"},
+        {"SI mark only, US wanted", "+SNVT_temp#SI: int;\nSNVT_temp#US: int;\n", "1",
+         "SNVT_temp#US"},
+        {"US mark only, SI wanted", "SNVT_temp#a: int;\n+SNVT_temp#US: int;\n", "0", "SNVT_temp#a"},
+        {"no marks", "SNVT_temp#b: int;\nSNVT_temp#a: int;\n", "0", "SNVT_temp#a"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        files_test::UseMeasurement(c.measure);
+        auto file = FromText(c.text);
+        std::unique_ptr<fmtSpec> spec;
+        ASSERT_EQ(file->CreateFormatSpec("SNVT_temp", &spec), FMT_OK);
+        EXPECT_EQ(spec->GetFormatName().str(), c.chosen);
+        EXPECT_TRUE(spec->isDefault());
+        ASSERT_EQ(file->CreateFormatSpec(c.chosen, &spec), FMT_OK);
+        EXPECT_TRUE(spec->isDefault());
+        std::unique_ptr<fmtStringVector> list;
+        ASSERT_EQ(file->GetFormatListForType("SNVT_temp", &list), FMT_OK);
+        EXPECT_EQ(Strings(*list).front(), c.chosen);
+    }
+    files_test::UseMeasurement("0");
+}
+
 TEST_F(FormatFileTest, FindsFormatsByTypeIndex) {
     auto file = Standard();
     struct Case {
