@@ -114,12 +114,10 @@ fmtTypeGroup& fmtTypeGroup::operator=(fmtTypeGroup&&) noexcept = default;
 fmtTypeGroup::Node& fmtTypeGroup::Add(std::unique_ptr<fmtSpec> spec) {
     // The key views the name that the spec owns, which stays put with it in its node.
     const std::string_view nodeName = spec->GetFormatName().str();
-    // The first format of a greater name, after every format of this one.
-    auto after = byName_.upper_bound(nodeName);
-    auto at = formats_.insert(after == byName_.end() ? formats_.end() : after->second,
-                              Node{std::move(spec), false});
-    byName_.emplace_hint(after, nodeName, at);
-    Node& node = *at;
+    // Before the first format of a greater name: after every format of this one.
+    Node& node =
+        byName_.emplace_hint(byName_.upper_bound(nodeName), nodeName, Node{std::move(spec), false})
+            ->second;
     if (node.spec->isDefault()) {
         default_ = &node;
     }
@@ -134,13 +132,13 @@ fmtTypeGroup::Node& fmtTypeGroup::Add(std::unique_ptr<fmtSpec> spec) {
 }
 
 fmtTypeGroup::Node* fmtTypeGroup::Choose() {
-    if (formats_.empty()) {
+    if (byName_.empty()) {
         return nullptr;
     }
     // The marks decide before any preference does (as ChooseFormat has it): most groups are
     // settled here without a candidate list.
-    if (formats_.size() == 1) {
-        return &formats_.front();
+    if (byName_.size() == 1) {
+        return &byName_.begin()->second;
     }
     if (default_ != nullptr) {
         return default_;
@@ -159,7 +157,7 @@ fmtTypeGroup::Node* fmtTypeGroup::Choose() {
     int defaultIndex = -1;
     int siIndex = -1;
     int usIndex = -1;
-    for (Node& node : formats_) {
+    for (Node& node : Formats()) {
         const int i = static_cast<int>(nodes.size());
         defaultIndex = &node == default_ ? i : defaultIndex;
         siIndex = &node == siDefault_ ? i : siIndex;
@@ -178,11 +176,11 @@ fmtTypeGroup::Node* fmtTypeGroup::Choose() {
 
 fmtTypeGroup::Node* fmtTypeGroup::Find(std::string_view name) {
     auto it = byName_.lower_bound(name);  // the first of equal names
-    return it != byName_.end() && it->first == name ? &*it->second : nullptr;
+    return it != byName_.end() && it->first == name ? &it->second : nullptr;
 }
 
 bool fmtTypeGroup::AllBound() const {
-    for (const Node& node : formats_) {
+    for (const Node& node : Formats()) {
         if (!node.bound) {
             return false;
         }
@@ -230,7 +228,7 @@ void fmtFile::AddSpec(std::unique_ptr<fmtSpec> spec) {
     const std::string_view typeName = TypeNameOf(spec->GetFormatName().str());
     auto it = groups_.find(typeName);
     if (it == groups_.end()) {
-        it = groups_.emplace(std::string(typeName), fmtTypeGroup()).first;
+        it = groups_.try_emplace(std::string(typeName)).first;
     }
     it->second.Add(std::move(spec));
 }

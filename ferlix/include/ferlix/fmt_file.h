@@ -2,7 +2,7 @@
 #pragma once
 
 #include <cstdint>
-#include <list>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <string>
@@ -24,7 +24,60 @@ public:
         std::unique_ptr<fmtSpec> spec;
         bool bound = false;
     };
-    using NodeList = std::list<Node>;
+
+private:
+    // Every node by its name (the spec's own text), equal names in arrival order. The index
+    // holds the nodes themselves, whose places stay put as the group grows or moves.
+    using Index = std::multimap<std::string_view, Node>;
+
+    /// The nodes in name order, as a range of nodes over the index.
+    template <typename IndexIt, typename NodeT>
+    class Range {
+    public:
+        class iterator {
+        public:
+            using iterator_category = std::bidirectional_iterator_tag;
+            using value_type = Node;
+            using difference_type = std::ptrdiff_t;
+            using pointer = NodeT*;
+            using reference = NodeT&;
+            iterator() = default;
+            explicit iterator(IndexIt it) : it_(it) {}
+            reference operator*() const { return it_->second; }
+            pointer operator->() const { return &it_->second; }
+            iterator& operator++() {
+                ++it_;
+                return *this;
+            }
+            iterator operator++(int) { return iterator(it_++); }
+            iterator& operator--() {
+                --it_;
+                return *this;
+            }
+            iterator operator--(int) { return iterator(it_--); }
+            bool operator==(const iterator& other) const { return it_ == other.it_; }
+            bool operator!=(const iterator& other) const { return it_ != other.it_; }
+
+        private:
+            IndexIt it_{};
+        };
+        Range(IndexIt first, IndexIt last, std::size_t size)
+            : first_(first), last_(last), size_(size) {}
+        iterator begin() const { return iterator(first_); }
+        iterator end() const { return iterator(last_); }
+        NodeT& front() const { return first_->second; }
+        std::size_t size() const { return size_; }
+        bool empty() const { return size_ == 0; }
+
+    private:
+        IndexIt first_;
+        IndexIt last_;
+        std::size_t size_;
+    };
+
+public:
+    using NodeList = Range<Index::iterator, Node>;
+    using ConstNodeList = Range<Index::const_iterator, const Node>;
 
     fmtTypeGroup();
     ~fmtTypeGroup();
@@ -39,8 +92,11 @@ public:
     /// number of formats; the name is the format's at this call (a group's formats keep theirs).
     Node& Add(std::unique_ptr<fmtSpec> spec);
 
-    NodeList& Formats() { return formats_; }
-    const NodeList& Formats() const { return formats_; }
+    /// The formats in name order; valid until the next Add.
+    NodeList Formats() { return NodeList(byName_.begin(), byName_.end(), byName_.size()); }
+    ConstNodeList Formats() const {
+        return ConstNodeList(byName_.begin(), byName_.end(), byName_.size());
+    }
     const Node* Default() const { return default_; }
     const Node* SiDefault() const { return siDefault_; }
     const Node* UsDefault() const { return usDefault_; }
@@ -53,10 +109,7 @@ public:
     bool AllBound() const;
 
 private:
-    NodeList formats_;
-    // Every node by its name (the spec's own text), equal names in list order: finds the
-    // place of a new one.
-    std::multimap<std::string_view, NodeList::iterator> byName_;
+    Index byName_;
     Node* default_ = nullptr;
     Node* siDefault_ = nullptr;
     Node* usDefault_ = nullptr;

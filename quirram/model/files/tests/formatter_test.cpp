@@ -261,9 +261,9 @@ TEST(Formatter, TwoFormattersOfOneFileKeepTheirOwnHandles) {
     EXPECT_TRUE(copy.IsOpen());
 }
 
-// Specs are kept by name while the file is open: going back and forth between names, and
-// after a failed name, each name still formats as the library does, also once reopened.
-TEST(Formatter, KeptSpecsServeNamesAskedForInAnyOrder) {
+// Going back and forth between names, and after a failed name, each name formats as the
+// library does, also once the formatter is closed and opened again.
+TEST(Formatter, NamesAskedForInAnyOrderFormatAsTheLibraryDoes) {
     filestest::SampleTypes types;
     const std::string fmt = types / "standard/stdtypes.fmt";
     const std::string typ = types / "standard/stdtypes.typ";
