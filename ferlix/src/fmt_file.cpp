@@ -107,17 +107,24 @@ bool fmtIsNvtTypeName(const std::string& typeName) {
 // fmtTypeGroup
 
 fmtTypeGroup::fmtTypeGroup() = default;
+fmtTypeGroup::fmtTypeGroup(std::pmr::memory_resource* resource) : byName_(resource) {}
 fmtTypeGroup::~fmtTypeGroup() = default;
 fmtTypeGroup::fmtTypeGroup(fmtTypeGroup&&) noexcept = default;
-fmtTypeGroup& fmtTypeGroup::operator=(fmtTypeGroup&&) noexcept = default;
+
+fmtTypeGroup::Key::Key(std::string_view text) : name(text) {
+    for (std::size_t i = 0; i < 16; ++i) {
+        const uint64_t byte = i < text.size() ? static_cast<unsigned char>(text[i]) : 0;
+        (i < 8 ? high : low) |= byte << (8 * (7 - i % 8));
+    }
+}
 
 fmtTypeGroup::Node& fmtTypeGroup::Add(std::unique_ptr<fmtSpec> spec) {
     // The key views the name that the spec owns, which stays put with it in its node.
     const std::string_view nodeName = spec->GetFormatName().str();
+    const Key key(nodeName);
     // Before the first format of a greater name: after every format of this one.
     Node& node =
-        byName_.emplace_hint(byName_.upper_bound(nodeName), nodeName, Node{std::move(spec), false})
-            ->second;
+        byName_.emplace_hint(byName_.upper_bound(key), key, Node{std::move(spec), false})->second;
     if (node.spec->isDefault()) {
         default_ = &node;
     }
@@ -175,8 +182,8 @@ fmtTypeGroup::Node* fmtTypeGroup::Choose() {
 }
 
 fmtTypeGroup::Node* fmtTypeGroup::Find(std::string_view name) {
-    auto it = byName_.lower_bound(name);  // the first of equal names
-    return it != byName_.end() && it->first == name ? &it->second : nullptr;
+    auto it = byName_.lower_bound(Key(name));  // the first of equal names
+    return it != byName_.end() && it->first.name == name ? &it->second : nullptr;
 }
 
 bool fmtTypeGroup::AllBound() const {
@@ -192,7 +199,10 @@ bool fmtTypeGroup::AllBound() const {
 
 fmtFile::fmtFile(int separator) : fmtFile(separator, GlobalFormatManager) {}
 
-fmtFile::fmtFile(int separator, fmtManager& manager) : manager_(&manager), separator_(separator) {}
+fmtFile::fmtFile(int separator, fmtManager& manager)
+    : manager_(&manager),
+      separator_(separator),
+      nodes_(std::make_unique<std::pmr::monotonic_buffer_resource>()) {}
 
 fmtFile::~fmtFile() = default;
 
@@ -226,9 +236,11 @@ void fmtFile::AddSpec(std::unique_ptr<fmtSpec> spec) {
     spec->SetProgramId(programId_);
     spec->SetProgramIdMode(selector_);
     const std::string_view typeName = TypeNameOf(spec->GetFormatName().str());
-    auto it = groups_.find(typeName);
-    if (it == groups_.end()) {
-        it = groups_.try_emplace(std::string(typeName)).first;
+    // One search places a new type as well as it finds a known one.
+    auto it = groups_.lower_bound(typeName);
+    if (it == groups_.end() || it->first != typeName) {
+        it = groups_.emplace_hint(it, std::piecewise_construct, std::forward_as_tuple(typeName),
+                                  std::forward_as_tuple(nodes_.get()));
     }
     it->second.Add(std::move(spec));
 }

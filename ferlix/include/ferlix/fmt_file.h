@@ -5,6 +5,7 @@
 #include <iterator>
 #include <map>
 #include <memory>
+#include <memory_resource>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -26,9 +27,30 @@ public:
     };
 
 private:
-    // Every node by its name (the spec's own text), equal names in arrival order. The index
-    // holds the nodes themselves, whose places stay put as the group grows or moves.
-    using Index = std::multimap<std::string_view, Node>;
+    // A name as the index orders it: its first 16 bytes, zero-padded, kept in the key itself
+    // so that a search mostly compares without reaching the text, then the whole text (the
+    // spec's own, no copy).
+    struct Key {
+        explicit Key(std::string_view text);
+        uint64_t high = 0;  // bytes 0..7, the first the most significant
+        uint64_t low = 0;   // bytes 8..15
+        std::string_view name;
+    };
+    // Byte-wise order of the names, the same as std::string's.
+    struct KeyLess {
+        bool operator()(const Key& a, const Key& b) const {
+            if (a.high != b.high) {
+                return a.high < b.high;
+            }
+            if (a.low != b.low) {
+                return a.low < b.low;
+            }
+            return a.name < b.name;
+        }
+    };
+    // Every node by its name, equal names in arrival order. The index holds the nodes
+    // themselves, whose places stay put as the group grows or moves.
+    using Index = std::pmr::multimap<Key, Node, KeyLess>;
 
     /// The nodes in name order, as a range of nodes over the index.
     template <typename IndexIt, typename NodeT>
@@ -79,12 +101,17 @@ public:
     using NodeList = Range<Index::iterator, Node>;
     using ConstNodeList = Range<Index::const_iterator, const Node>;
 
+    /// An empty group whose nodes come from the default memory resource.
     fmtTypeGroup();
+    /// An empty group whose nodes come from the resource, which must outlive the group.
+    explicit fmtTypeGroup(std::pmr::memory_resource* resource);
     ~fmtTypeGroup();
     fmtTypeGroup(const fmtTypeGroup&) = delete;
     fmtTypeGroup& operator=(const fmtTypeGroup&) = delete;
+    /// The moved group keeps the nodes, in their places, and their resource.
     fmtTypeGroup(fmtTypeGroup&&) noexcept;
-    fmtTypeGroup& operator=(fmtTypeGroup&&) noexcept;
+    // Assigning could move the nodes to another resource, away from the marks that point at them.
+    fmtTypeGroup& operator=(fmtTypeGroup&&) = delete;
 
     /// Inserts the format spec at its place by name (after formats of an equal name) and takes its
     /// marks: "*" makes it the default, "+" the SI default when its name holds "#SI", else the
@@ -190,6 +217,9 @@ private:
     ProgramIdMode selector_ = PIDM_STANDARD;
     std::unordered_map<uint16_t, fmtTypeGroup*> nvtIndex_;
     std::unordered_map<uint16_t, fmtTypeGroup*> cptIndex_;
+    // The groups' nodes, freed at once with the file: a file is built format by format and
+    // never loses one.
+    std::unique_ptr<std::pmr::monotonic_buffer_resource> nodes_;
     std::map<std::string, fmtTypeGroup, std::less<>> groups_;
 };
 

@@ -1,6 +1,7 @@
 // Tests of format files: groups by type, lookups by name and by index, the sample files.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <set>
@@ -434,6 +435,49 @@ TEST(TypeGroupTest, AddKeepsNameOrderAndArrivalOrderOfEqualNames) {
     moved.Add(std::make_unique<fmtSpecInt>("T#bb"));
     EXPECT_EQ(std::next(moved.Formats().begin(), 6)->spec->GetFormatName().str(), "T#bb");
     EXPECT_EQ(moved.Find("T#c")->spec->GetTypeIndex(), 2);
+}
+
+// The order is the names' byte order whatever their length: differing early or only past their
+// first 16 bytes, shorter, Latin-1 letters above ASCII.
+TEST(TypeGroupTest, NameOrderHoldsPastTheFirstBytes) {
+    const std::vector<std::string> arrivals = {"UNVT_longTypeName#b",
+                                               "UNVT_longTypeName#a",
+                                               "UNVT_longTypeName",
+                                               "UNVT_longTypeName#ab",
+                                               "UNVT_longTypeName#\xE9t\xE9",
+                                               "UNVT_longTypeName#a",
+                                               "UNVT_longTypeNam",
+                                               "UNVT_lo",
+                                               "UNVT_longTypeNaz",
+                                               "UNVT_\xE9",
+                                               "UNVT_longTypeN\xE9",
+                                               "UNVT_longTypeName#Z",
+                                               "UNVT_longTypeName#a_b_c_d_e_f"};
+    fmtTypeGroup group;
+    for (std::size_t i = 0; i < arrivals.size(); ++i) {
+        auto spec = std::make_unique<fmtSpecInt>(arrivals[i].c_str());
+        spec->SetTypeIndex(static_cast<int32_t>(i));
+        group.Add(std::move(spec));
+    }
+    std::vector<std::pair<std::string, int32_t>> expected;
+    for (std::size_t i = 0; i < arrivals.size(); ++i) {
+        expected.emplace_back(arrivals[i], static_cast<int32_t>(i));
+    }
+    std::stable_sort(expected.begin(), expected.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::vector<std::pair<std::string, int32_t>> order;
+    for (const fmtTypeGroup::Node& node : group.Formats()) {
+        order.emplace_back(node.spec->GetFormatName().str(), node.spec->GetTypeIndex());
+    }
+    EXPECT_EQ(order, expected);
+    for (const auto& [name, index] : expected) {
+        SCOPED_TRACE(name);
+        ASSERT_NE(group.Find(name), nullptr);
+        EXPECT_EQ(group.Find(name)->spec->GetFormatName().str(), name);
+    }
+    EXPECT_EQ(group.Find("UNVT_longTypeName#a")->spec->GetTypeIndex(), 1);
+    EXPECT_EQ(group.Find("UNVT_longTypeName#"), nullptr);
+    EXPECT_EQ(group.Find("UNVT_longTypeName#a_b_c_d_e"), nullptr);
 }
 
 }  // namespace
