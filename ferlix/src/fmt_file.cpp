@@ -204,7 +204,12 @@ fmtFile::fmtFile(int separator, fmtManager& manager)
       separator_(separator),
       nodes_(std::make_unique<std::pmr::monotonic_buffer_resource>()) {}
 
-fmtFile::~fmtFile() = default;
+fmtFile::~fmtFile() {
+    // The specs go in the order they came, which is the order their memory was taken in.
+    for (fmtTypeGroup::Node* node : arrivals_) {
+        node->spec.reset();
+    }
+}
 
 void fmtFile::SetFormatFileName(const char* path) {
     formatFileName_ = path != nullptr ? path : "";
@@ -242,7 +247,7 @@ void fmtFile::AddSpec(std::unique_ptr<fmtSpec> spec) {
         it = groups_.emplace_hint(it, std::piecewise_construct, std::forward_as_tuple(typeName),
                                   std::forward_as_tuple(nodes_.get()));
     }
-    it->second.Add(std::move(spec));
+    arrivals_.push_back(&it->second.Add(std::move(spec)));
 }
 
 std::size_t fmtFile::GetSpecCount() const {

@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <vector>
 
 #include "ferlix/export.h"
 #include "ferlix/fmt_code.h"
@@ -221,6 +222,8 @@ private:
     // never loses one.
     std::unique_ptr<std::pmr::monotonic_buffer_resource> nodes_;
     std::map<std::string, fmtTypeGroup, std::less<>> groups_;
+    // Every format in the order the file gave them.
+    std::vector<fmtTypeGroup::Node*> arrivals_;
 };
 
 /// True for type names of network variable types ("SNVT..." or "UNVT..."); every other name
