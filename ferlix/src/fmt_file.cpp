@@ -2,6 +2,7 @@
 #include "ferlix/fmt_file.h"
 
 #include <cstring>
+#include <string_view>
 #include <vector>
 
 #include "dorvan/dorvan.h"
@@ -20,8 +21,19 @@ namespace {
 // found by name is also found by index.
 constexpr uint32_t kTypeNameBuffer = 512;
 
-bool Contains(const std::string& text, const char* part) {
-    return text.find(part) != std::string::npos;
+// The type part of a format name, as fmtName::TypeName gives it, without a copy.
+std::string_view TypeNameOf(std::string_view name) {
+    if (!name.empty() && name[0] == '#') {
+        std::size_t dot = name.find('.');
+        if (dot != std::string_view::npos) {
+            name.remove_prefix(dot + 1);
+        }
+    }
+    return name.substr(0, name.find('#'));
+}
+
+bool Contains(std::string_view text, const char* part) {
+    return text.find(part) != std::string_view::npos;
 }
 
 // The locale settings that the choice reads, copied at the call.
@@ -95,18 +107,24 @@ bool fmtIsNvtTypeName(const std::string& typeName) {
 // fmtTypeGroup
 
 fmtTypeGroup::fmtTypeGroup() = default;
+fmtTypeGroup::fmtTypeGroup(std::pmr::memory_resource* resource) : byName_(resource) {}
 fmtTypeGroup::~fmtTypeGroup() = default;
 fmtTypeGroup::fmtTypeGroup(fmtTypeGroup&&) noexcept = default;
-fmtTypeGroup& fmtTypeGroup::operator=(fmtTypeGroup&&) noexcept = default;
+
+fmtTypeGroup::Key::Key(std::string_view text) : name(text) {
+    for (std::size_t i = 0; i < 16; ++i) {
+        const uint64_t byte = i < text.size() ? static_cast<unsigned char>(text[i]) : 0;
+        (i < 8 ? high : low) |= byte << (8 * (7 - i % 8));
+    }
+}
 
 fmtTypeGroup::Node& fmtTypeGroup::Add(std::unique_ptr<fmtSpec> spec) {
-    std::string name = spec->GetFormatName().str();
-    // The first format of a greater name, after every format of this one.
-    auto after = byName_.upper_bound(name);
-    auto at = formats_.insert(after == byName_.end() ? formats_.end() : after->second,
-                              Node{std::move(spec), false});
-    const std::string& nodeName = byName_.emplace_hint(after, std::move(name), at)->first;
-    Node& node = *at;
+    // The key views the name that the spec owns, which stays put with it in its node.
+    const std::string_view nodeName = spec->GetFormatName().str();
+    const Key key(nodeName);
+    // Before the first format of a greater name: after every format of this one.
+    Node& node =
+        byName_.emplace_hint(byName_.upper_bound(key), key, Node{std::move(spec), false})->second;
     if (node.spec->isDefault()) {
         default_ = &node;
     }
@@ -121,15 +139,32 @@ fmtTypeGroup::Node& fmtTypeGroup::Add(std::unique_ptr<fmtSpec> spec) {
 }
 
 fmtTypeGroup::Node* fmtTypeGroup::Choose() {
-    if (formats_.empty()) {
+    if (byName_.empty()) {
         return nullptr;
+    }
+    // The marks decide before any preference does (as ChooseFormat has it): most groups are
+    // settled here without a candidate list.
+    if (byName_.size() == 1) {
+        return &byName_.begin()->second;
+    }
+    if (default_ != nullptr) {
+        return default_;
+    }
+    if (siDefault_ != nullptr || usDefault_ != nullptr) {
+        char measure[2] = {};
+        const bool us = ferlix::EngineLocaleSettings().GetLocaleInfoA(LOCALE_IMEASURE, measure,
+                                                                      sizeof measure) > 0 &&
+                        std::string_view(measure) == "1";
+        if (Node* marked = us ? usDefault_ : siDefault_; marked != nullptr) {
+            return marked;
+        }
     }
     std::vector<ferlix::FormatCandidate> candidates;
     std::vector<Node*> nodes;
     int defaultIndex = -1;
     int siIndex = -1;
     int usIndex = -1;
-    for (Node& node : formats_) {
+    for (Node& node : Formats()) {
         const int i = static_cast<int>(nodes.size());
         defaultIndex = &node == default_ ? i : defaultIndex;
         siIndex = &node == siDefault_ ? i : siIndex;
@@ -146,13 +181,13 @@ fmtTypeGroup::Node* fmtTypeGroup::Choose() {
     return nodes[static_cast<std::size_t>(chosen < 0 ? 0 : chosen)];
 }
 
-fmtTypeGroup::Node* fmtTypeGroup::Find(const std::string& name) {
-    auto it = byName_.lower_bound(name);  // the first of equal names
-    return it != byName_.end() && it->first == name ? &*it->second : nullptr;
+fmtTypeGroup::Node* fmtTypeGroup::Find(std::string_view name) {
+    auto it = byName_.lower_bound(Key(name));  // the first of equal names
+    return it != byName_.end() && it->first.name == name ? &it->second : nullptr;
 }
 
 bool fmtTypeGroup::AllBound() const {
-    for (const Node& node : formats_) {
+    for (const Node& node : Formats()) {
         if (!node.bound) {
             return false;
         }
@@ -164,9 +199,17 @@ bool fmtTypeGroup::AllBound() const {
 
 fmtFile::fmtFile(int separator) : fmtFile(separator, GlobalFormatManager) {}
 
-fmtFile::fmtFile(int separator, fmtManager& manager) : manager_(&manager), separator_(separator) {}
+fmtFile::fmtFile(int separator, fmtManager& manager)
+    : manager_(&manager),
+      separator_(separator),
+      nodes_(std::make_unique<std::pmr::monotonic_buffer_resource>()) {}
 
-fmtFile::~fmtFile() = default;
+fmtFile::~fmtFile() {
+    // The specs go in the order they came, which is the order their memory was taken in.
+    for (fmtTypeGroup::Node* node : arrivals_) {
+        node->spec.reset();
+    }
+}
 
 void fmtFile::SetFormatFileName(const char* path) {
     formatFileName_ = path != nullptr ? path : "";
@@ -197,8 +240,14 @@ void fmtFile::AddSpec(std::unique_ptr<fmtSpec> spec) {
     }
     spec->SetProgramId(programId_);
     spec->SetProgramIdMode(selector_);
-    const std::string typeName = spec->GetFormatName().TypeName();
-    groups_[typeName].Add(std::move(spec));
+    const std::string_view typeName = TypeNameOf(spec->GetFormatName().str());
+    // One search places a new type as well as it finds a known one.
+    auto it = groups_.lower_bound(typeName);
+    if (it == groups_.end() || it->first != typeName) {
+        it = groups_.emplace_hint(it, std::piecewise_construct, std::forward_as_tuple(typeName),
+                                  std::forward_as_tuple(nodes_.get()));
+    }
+    arrivals_.push_back(&it->second.Add(std::move(spec)));
 }
 
 std::size_t fmtFile::GetSpecCount() const {
@@ -289,12 +338,12 @@ int32_t ReadTree(ferlix::TypeFileCache& cache, const unsigned char* programId, u
         }
         return status;
     }
+    // Only the range overrides are applied: the default value is not asked for.
     PropertyArrays arrays;
-    status = name != nullptr
-                 ? VeskGetCPTByName(file, name, index, tree, nullptr, &arrays.minimum,
-                                    &arrays.maximum, &arrays.defaultValue, &arrays.length)
-                 : VeskGetCPT(file, *index, tree, nullptr, &arrays.minimum, &arrays.maximum,
-                              &arrays.defaultValue, &arrays.length);
+    status = name != nullptr ? VeskGetCPTByName(file, name, index, tree, nullptr, &arrays.minimum,
+                                                &arrays.maximum, nullptr, nullptr)
+                             : VeskGetCPT(file, *index, tree, nullptr, &arrays.minimum,
+                                          &arrays.maximum, nullptr, nullptr);
     if (status == 0 || status == 22) {
         cache.ResolveReferences(programId, *tree);
         VeskApplyValOverride(*tree, arrays.minimum, arrays.maximum);
@@ -375,12 +424,17 @@ iFmtCode fmtFile::BindByIndex(int typeIndex, bool isNvt, fmtTypeGroup** group) {
 
 iFmtCode fmtFile::CloneNode(fmtTypeGroup& group, const fmtTypeGroup::Node& node,
                             std::unique_ptr<fmtSpec>* out) {
+    return CloneNode(node, group.Choose() == &node, out);
+}
+
+iFmtCode fmtFile::CloneNode(const fmtTypeGroup::Node& node, bool chosen,
+                            std::unique_ptr<fmtSpec>* out) {
     std::unique_ptr<fmtSpec> copy = node.spec->Clone();
     if (!copy) {
         return FMT_NO_RESOURCES;
     }
     // The group's choice is the default of its type in its own right.
-    if (group.Choose() == &node) {
+    if (chosen) {
         copy->SetDefault(true);
     }
     *out = std::move(copy);
@@ -417,30 +471,30 @@ iFmtCode fmtFile::CreateFormatSpec(int typeIndex, bool isNvt, std::unique_ptr<fm
     return CloneNode(*group, *chosen, out);
 }
 
-iFmtCode fmtFile::FindFormat(const std::string& name, fmtTypeGroup::Node** node) {
-    std::string wanted = name;
-    const std::string typeName = fmtName(wanted.c_str()).TypeName();
-    const bool typeOnly = wanted == typeName;
-    if (!wanted.empty() && wanted.back() == '#') {
-        wanted.pop_back();
+iFmtCode fmtFile::FindFormat(std::string_view name, fmtTypeGroup::Node** node, bool* chosen) {
+    const std::string_view typeName = TypeNameOf(name);
+    const bool typeOnly = name.size() == typeName.size();
+    if (!name.empty() && name.back() == '#') {
+        name.remove_suffix(1);
     }
     auto it = groups_.find(typeName);
     if (it == groups_.end()) {
         return FMT_FORMAT_NOT_FOUND;
     }
-    fmtTypeGroup& group = it->second;
-    fmtTypeGroup::Node* found = typeOnly ? group.Choose() : group.Find(wanted);
-    if (found == nullptr) {
+    fmtTypeGroup& found = it->second;
+    fmtTypeGroup::Node* wanted = typeOnly ? found.Choose() : found.Find(name);
+    if (wanted == nullptr) {
         return FMT_FORMAT_NOT_FOUND;
     }
-    if (!found->bound) {
+    if (!wanted->bound) {
         CacheLockBracket bracket(manager_->GetTypeFileCache());
-        iFmtCode code = BindGroup(typeName, group, found);
+        iFmtCode code = BindGroup(it->first, found, wanted);
         if (code != FMT_OK) {
             return code;
         }
     }
-    *node = found;
+    *node = wanted;
+    *chosen = typeOnly || found.Choose() == wanted;
     return FMT_OK;
 }
 
@@ -451,17 +505,17 @@ iFmtCode fmtFile::CreateFormatSpec(const char* name, std::unique_ptr<fmtSpec>* o
     if (name == nullptr || *name == '\0') {
         return FMT_FORMAT_NOT_FOUND;
     }
-    std::string wanted = name;
+    std::string_view wanted = name;
     if (wanted[0] == '#') {
         std::size_t dot = wanted.find('.');
-        wanted = dot == std::string::npos ? std::string() : wanted.substr(dot + 1);
+        wanted = dot == std::string_view::npos ? std::string_view() : wanted.substr(dot + 1);
     }
     ferlix::ScopedManagerLock guard(manager_->GetManagerLock());
     fmtTypeGroup::Node* node = nullptr;
-    iFmtCode code = FindFormat(wanted, &node);
+    bool chosen = false;
+    iFmtCode code = FindFormat(wanted, &node, &chosen);
     if (code != FMT_OK) {
         return code;
     }
-    fmtTypeGroup& group = groups_.find(node->spec->GetFormatName().TypeName())->second;
-    return CloneNode(group, *node, out);
+    return CloneNode(*node, chosen, out);
 }

@@ -2,11 +2,14 @@
 #pragma once
 
 #include <cstdint>
-#include <list>
+#include <iterator>
 #include <map>
 #include <memory>
+#include <memory_resource>
 #include <string>
+#include <string_view>
 #include <unordered_map>
+#include <vector>
 
 #include "ferlix/export.h"
 #include "ferlix/fmt_code.h"
@@ -23,14 +26,93 @@ public:
         std::unique_ptr<fmtSpec> spec;
         bool bound = false;
     };
-    using NodeList = std::list<Node>;
 
+private:
+    // A name as the index orders it: its first 16 bytes, zero-padded, kept in the key itself
+    // so that a search mostly compares without reaching the text, then the whole text (the
+    // spec's own, no copy).
+    struct Key {
+        explicit Key(std::string_view text);
+        uint64_t high = 0;  // bytes 0..7, the first the most significant
+        uint64_t low = 0;   // bytes 8..15
+        std::string_view name;
+    };
+    // Byte-wise order of the names, the same as std::string's.
+    struct KeyLess {
+        bool operator()(const Key& a, const Key& b) const {
+            if (a.high != b.high) {
+                return a.high < b.high;
+            }
+            if (a.low != b.low) {
+                return a.low < b.low;
+            }
+            return a.name < b.name;
+        }
+    };
+    // Every node by its name, equal names in arrival order. The index holds the nodes
+    // themselves, whose places stay put as the group grows or moves.
+    using Index = std::pmr::multimap<Key, Node, KeyLess>;
+
+    /// The nodes in name order, as a range of nodes over the index.
+    template <typename IndexIt, typename NodeT>
+    class Range {
+    public:
+        class iterator {
+        public:
+            using iterator_category = std::bidirectional_iterator_tag;
+            using value_type = Node;
+            using difference_type = std::ptrdiff_t;
+            using pointer = NodeT*;
+            using reference = NodeT&;
+            iterator() = default;
+            explicit iterator(IndexIt it) : it_(it) {}
+            reference operator*() const { return it_->second; }
+            pointer operator->() const { return &it_->second; }
+            iterator& operator++() {
+                ++it_;
+                return *this;
+            }
+            iterator operator++(int) { return iterator(it_++); }
+            iterator& operator--() {
+                --it_;
+                return *this;
+            }
+            iterator operator--(int) { return iterator(it_--); }
+            bool operator==(const iterator& other) const { return it_ == other.it_; }
+            bool operator!=(const iterator& other) const { return it_ != other.it_; }
+
+        private:
+            IndexIt it_{};
+        };
+        Range(IndexIt first, IndexIt last, std::size_t size)
+            : first_(first), last_(last), size_(size) {}
+        iterator begin() const { return iterator(first_); }
+        iterator end() const { return iterator(last_); }
+        NodeT& front() const { return first_->second; }
+        std::size_t size() const { return size_; }
+        bool empty() const { return size_ == 0; }
+
+    private:
+        IndexIt first_;
+        IndexIt last_;
+        std::size_t size_;
+    };
+
+public:
+    using NodeList = Range<Index::iterator, Node>;
+    using ConstNodeList = Range<Index::const_iterator, const Node>;
+
+    /// An empty group whose nodes come from the default memory resource.
     fmtTypeGroup();
+    /// An empty group whose nodes come from the resource, which must outlive the group.
+    explicit fmtTypeGroup(std::pmr::memory_resource* resource);
     ~fmtTypeGroup();
     fmtTypeGroup(const fmtTypeGroup&) = delete;
     fmtTypeGroup& operator=(const fmtTypeGroup&) = delete;
+    /// The moved group keeps the nodes, in their places, and their resource.
     fmtTypeGroup(fmtTypeGroup&&) noexcept;
-    fmtTypeGroup& operator=(fmtTypeGroup&&) noexcept;
+    // Assigning could move the nodes to another resource, away from the marks that point at them.
+    fmtTypeGroup& operator=(fmtTypeGroup&&) = delete;
 
     /// Inserts the format spec at its place by name (after formats of an equal name) and takes its
     /// marks: "*" makes it the default, "+" the SI default when its name holds "#SI", else the
@@ -38,8 +120,11 @@ public:
     /// number of formats; the name is the format's at this call (a group's formats keep theirs).
     Node& Add(std::unique_ptr<fmtSpec> spec);
 
-    NodeList& Formats() { return formats_; }
-    const NodeList& Formats() const { return formats_; }
+    /// The formats in name order; valid until the next Add.
+    NodeList Formats() { return NodeList(byName_.begin(), byName_.end(), byName_.size()); }
+    ConstNodeList Formats() const {
+        return ConstNodeList(byName_.begin(), byName_.end(), byName_.size());
+    }
     const Node* Default() const { return default_; }
     const Node* SiDefault() const { return siDefault_; }
     const Node* UsDefault() const { return usDefault_; }
@@ -48,13 +133,11 @@ public:
     /// empty group. Chosen afresh at every call. Call under the manager's lock.
     Node* Choose();
     /// The node whose full name is exactly name, else null.
-    Node* Find(const std::string& name);
+    Node* Find(std::string_view name);
     bool AllBound() const;
 
 private:
-    NodeList formats_;
-    // Every node by its name, equal names in list order: finds the place of a new one.
-    std::multimap<std::string, NodeList::iterator> byName_;
+    Index byName_;
     Node* default_ = nullptr;
     Node* siDefault_ = nullptr;
     Node* usDefault_ = nullptr;
@@ -105,7 +188,9 @@ public:
     void AddSpec(std::unique_ptr<fmtSpec> spec);
 
     /// The groups by type name, for inspection.
-    const std::map<std::string, fmtTypeGroup>& GetTypeGroups() const { return groups_; }
+    const std::map<std::string, fmtTypeGroup, std::less<>>& GetTypeGroups() const {
+        return groups_;
+    }
     std::size_t GetSpecCount() const;
 
 private:
@@ -116,10 +201,13 @@ private:
     iFmtCode BindByIndex(int typeIndex, bool isNvt, fmtTypeGroup** group);
     iFmtCode BindTree(fmtTypeGroup& group, bool isNvt, uint32_t tree, int32_t typeIndex,
                       const fmtTypeGroup::Node* want);
-    /// The format of a name, bound; null and the code when there is none or it fails to bind.
-    iFmtCode FindFormat(const std::string& name, fmtTypeGroup::Node** node);
+    /// The format of a name (no program ID prefix), bound, and whether it is its group's
+    /// choice; the code when there is none or it fails to bind.
+    iFmtCode FindFormat(std::string_view name, fmtTypeGroup::Node** node, bool* chosen);
     /// A copy of a node's spec, default when it is its group's choice.
     static iFmtCode CloneNode(fmtTypeGroup& group, const fmtTypeGroup::Node& node,
+                              std::unique_ptr<fmtSpec>* out);
+    static iFmtCode CloneNode(const fmtTypeGroup::Node& node, bool chosen,
                               std::unique_ptr<fmtSpec>* out);
 
     fmtManager* manager_;
@@ -130,7 +218,12 @@ private:
     ProgramIdMode selector_ = PIDM_STANDARD;
     std::unordered_map<uint16_t, fmtTypeGroup*> nvtIndex_;
     std::unordered_map<uint16_t, fmtTypeGroup*> cptIndex_;
-    std::map<std::string, fmtTypeGroup> groups_;
+    // The groups' nodes, freed at once with the file: a file is built format by format and
+    // never loses one.
+    std::unique_ptr<std::pmr::monotonic_buffer_resource> nodes_;
+    std::map<std::string, fmtTypeGroup, std::less<>> groups_;
+    // Every format in the order the file gave them.
+    std::vector<fmtTypeGroup::Node*> arrivals_;
 };
 
 /// True for type names of network variable types ("SNVT..." or "UNVT..."); every other name

@@ -41,7 +41,7 @@ public:
     /// the kind's details. Kinds without binding keep the base step only where they say so.
     virtual iFmtCode BindTypeTree(fmtBindContext& context, uint32_t tree, int32_t typeIndex);
 
-    fmtName GetFormatName() const { return formatName_; }
+    const fmtName& GetFormatName() const { return formatName_; }
     bool GetIsNvt() const { return isNvt_; }
     void SetIsNvt(bool isNvt) { isNvt_ = isNvt; }
     int32_t GetTypeIndex() const { return typeIndex_; }

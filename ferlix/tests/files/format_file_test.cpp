@@ -1,6 +1,7 @@
 // Tests of format files: groups by type, lookups by name and by index, the sample files.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <set>
@@ -180,6 +181,45 @@ TEST_F(FormatFileTest, ChoiceFollowsTheMeasurementSystem) {
     files_test::UseMeasurement("0");
     ASSERT_EQ(file->CreateFormatSpec(2, true, &spec), FMT_OK);
     EXPECT_EQ(spec->GetFormatName().str(), "SNVT_temp_f#SI");
+}
+
+// The choice by marks and measurement system, asked for by the type name alone and seen first
+// in the type's list.
+TEST_F(FormatFileTest, ChoiceByMarksAndMeasurement) {
+    struct Case {
+        const char* what;
+        const char* text;
+        const char* measure;
+        const char* chosen;
+    };
+    const Case cases[] = {
+        {"only format", "SNVT_temp#b: int;\n", "1", "SNVT_temp#b"},
+        {"default beats SI mark", "SNVT_temp#a: int;\n*SNVT_temp#b: int;\n+SNVT_temp#SI: int;\n",
+         "0", "SNVT_temp#b"},
+        {"US mark", "+SNVT_temp#SI: int;\n+SNVT_temp#US: int;\nSNVT_temp#a: int;\n", "1",
+         "SNVT_temp#US"},
+        {"SI mark", "+SNVT_temp#SI: int;\n+SNVT_temp#US: int;\nSNVT_temp#a: int;\n", "0",
+         "SNVT_temp#SI"},
+        {"SI mark only, US wanted", "+SNVT_temp#SI: int;\nSNVT_temp#US: int;\n", "1",
+         "SNVT_temp#US"},
+        {"US mark only, SI wanted", "SNVT_temp#a: int;\n+SNVT_temp#US: int;\n", "0", "SNVT_temp#a"},
+        {"no marks", "SNVT_temp#b: int;\nSNVT_temp#a: int;\n", "0", "SNVT_temp#a"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        files_test::UseMeasurement(c.measure);
+        auto file = FromText(c.text);
+        std::unique_ptr<fmtSpec> spec;
+        ASSERT_EQ(file->CreateFormatSpec("SNVT_temp", &spec), FMT_OK);
+        EXPECT_EQ(spec->GetFormatName().str(), c.chosen);
+        EXPECT_TRUE(spec->isDefault());
+        ASSERT_EQ(file->CreateFormatSpec(c.chosen, &spec), FMT_OK);
+        EXPECT_TRUE(spec->isDefault());
+        std::unique_ptr<fmtStringVector> list;
+        ASSERT_EQ(file->GetFormatListForType("SNVT_temp", &list), FMT_OK);
+        EXPECT_EQ(Strings(*list).front(), c.chosen);
+    }
+    files_test::UseMeasurement("0");
 }
 
 TEST_F(FormatFileTest, FindsFormatsByTypeIndex) {
@@ -395,6 +435,49 @@ TEST(TypeGroupTest, AddKeepsNameOrderAndArrivalOrderOfEqualNames) {
     moved.Add(std::make_unique<fmtSpecInt>("T#bb"));
     EXPECT_EQ(std::next(moved.Formats().begin(), 6)->spec->GetFormatName().str(), "T#bb");
     EXPECT_EQ(moved.Find("T#c")->spec->GetTypeIndex(), 2);
+}
+
+// The order is the names' byte order whatever their length: differing early or only past their
+// first 16 bytes, shorter, Latin-1 letters above ASCII.
+TEST(TypeGroupTest, NameOrderHoldsPastTheFirstBytes) {
+    const std::vector<std::string> arrivals = {"UNVT_longTypeName#b",
+                                               "UNVT_longTypeName#a",
+                                               "UNVT_longTypeName",
+                                               "UNVT_longTypeName#ab",
+                                               "UNVT_longTypeName#\xE9t\xE9",
+                                               "UNVT_longTypeName#a",
+                                               "UNVT_longTypeNam",
+                                               "UNVT_lo",
+                                               "UNVT_longTypeNaz",
+                                               "UNVT_\xE9",
+                                               "UNVT_longTypeN\xE9",
+                                               "UNVT_longTypeName#Z",
+                                               "UNVT_longTypeName#a_b_c_d_e_f"};
+    fmtTypeGroup group;
+    for (std::size_t i = 0; i < arrivals.size(); ++i) {
+        auto spec = std::make_unique<fmtSpecInt>(arrivals[i].c_str());
+        spec->SetTypeIndex(static_cast<int32_t>(i));
+        group.Add(std::move(spec));
+    }
+    std::vector<std::pair<std::string, int32_t>> expected;
+    for (std::size_t i = 0; i < arrivals.size(); ++i) {
+        expected.emplace_back(arrivals[i], static_cast<int32_t>(i));
+    }
+    std::stable_sort(expected.begin(), expected.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::vector<std::pair<std::string, int32_t>> order;
+    for (const fmtTypeGroup::Node& node : group.Formats()) {
+        order.emplace_back(node.spec->GetFormatName().str(), node.spec->GetTypeIndex());
+    }
+    EXPECT_EQ(order, expected);
+    for (const auto& [name, index] : expected) {
+        SCOPED_TRACE(name);
+        ASSERT_NE(group.Find(name), nullptr);
+        EXPECT_EQ(group.Find(name)->spec->GetFormatName().str(), name);
+    }
+    EXPECT_EQ(group.Find("UNVT_longTypeName#a")->spec->GetTypeIndex(), 1);
+    EXPECT_EQ(group.Find("UNVT_longTypeName#"), nullptr);
+    EXPECT_EQ(group.Find("UNVT_longTypeName#a_b_c_d_e"), nullptr);
 }
 
 }  // namespace

@@ -261,6 +261,38 @@ TEST(Formatter, TwoFormattersOfOneFileKeepTheirOwnHandles) {
     EXPECT_TRUE(copy.IsOpen());
 }
 
+// Going back and forth between names, and after a failed name, each name formats as the
+// library does, also once the formatter is closed and opened again.
+TEST(Formatter, NamesAskedForInAnyOrderFormatAsTheLibraryDoes) {
+    filestest::SampleTypes types;
+    const std::string fmt = types / "standard/stdtypes.fmt";
+    const std::string typ = types / "standard/stdtypes.typ";
+    struct Step {
+        const char* name;
+        std::vector<uint8_t> raw;
+    };
+    const Step steps[] = {
+        {"SNVT_count", {0x01, 0x02}},         {"SNVT_temp#raw", {0x0B, 0xB8}},
+        {"SNVT_count", {0x00, 0x07}},         {"SNVT_nothing", {0x00, 0x00}},
+        {"SNVT_temp#raw", {0x00, 0x01}},      {"SNVT_temp_f", {0x41, 0xB8, 0x00, 0x00}},
+        {"SNVT_temp_f#", {0x41, 0xB8, 0, 0}}, {"SNVT_temp_f", {0x41, 0xB0, 0x00, 0x00}},
+    };
+    CFormatter formatter(fmt, typ);
+    for (int round = 0; round < 2; ++round) {
+        for (const Step& step : steps) {
+            SCOPED_TRACE(std::to_string(round) + " " + step.name);
+            std::optional<std::string> expected = direct(fmt, typ, step.name, step.raw);
+            std::string text = "unchanged", err;
+            EXPECT_EQ(formatter.Format(step.name, 0, step.raw.size(), step.raw.data(), text, &err),
+                      expected.has_value())
+                << err;
+            EXPECT_EQ(text, expected.value_or("unchanged"));
+        }
+        EXPECT_TRUE(formatter.Close());
+        EXPECT_FALSE(formatter.IsOpen());
+    }
+}
+
 TEST(Formatter, PathsChangeOnlyWhileClosed) {
     filestest::SampleTypes types;
     const std::string fmt = types / "standard/stdtypes.fmt";
