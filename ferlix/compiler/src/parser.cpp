@@ -40,13 +40,13 @@ struct Argument {
 using Elements = std::vector<TextElement>;
 
 // What a stack entry keeps of a token: its text is needed only for a syntax error, which is
-// reported before the token could be pushed.
+// reported before the token could be pushed. Set whole by each shift.
 struct Terminal {
-    int32_t symbol = 0;
-    uint32_t line = 0;
-    uint32_t column = 0;
-    uint32_t integer = 0;
-    double real = 0.0;
+    int32_t symbol;
+    uint32_t line;
+    uint32_t column;
+    uint32_t integer;
+    double real;
 };
 
 // What a stack entry of a nonterminal carries, in the member its symbol's type of value uses:
@@ -164,7 +164,7 @@ public:
                     break;
                 }
             }
-            if (token.code == Token::End) {
+            if (symbol == static_cast<uint32_t>(Token::End)) {
                 return;
             }
         }
@@ -189,27 +189,14 @@ private:
     // The rules whose value is their first symbol's, unchanged: the chains, the dropped
     // trailing commas of the grammar, the pieces of a format string, which gather in one
     // list of their own, and the format, which is read in one place.
-    static bool keepsFirst(int rule) {
-        switch (rule) {
-            case 19:
-            case 28:
-            case 30:
-            case 31:
-            case 42:
-            case 43:
-            case 44:
-            case 45:
-            case 52:
-            case 53:
-            case 57:
-            case 60:
-            case 69:
-            case 74:
-                return true;
-            default:
-                return false;
+    static bool keepsFirst(int rule) { return kKeepsFirst[static_cast<size_t>(rule)]; }
+    static constexpr auto kKeepsFirst = [] {
+        std::array<bool, 128> keeps{};
+        for (const int rule : {19, 28, 30, 31, 42, 43, 44, 45, 52, 53, 57, 60, 69, 74}) {
+            keeps[static_cast<size_t>(rule)] = true;
         }
-    }
+        return keeps;
+    }();
 
     void syntaxError(const TokenRecord& token, bool reporting) {
         diagnostics_.raiseSeverity(kSeverityError);
@@ -229,20 +216,23 @@ private:
 
     std::string_view textOf(const Terminal& token) const { return symbols_.text(token.symbol); }
 
+    // The set statements end set mode; so does "set" as a field name, which entered it.
+    static bool leavesSetMode(int rule) { return (rule >= 5 && rule <= 12) || rule == 82; }
+
     // The rule's action over the entries it pops (v and t by position in the rule, length of
     // them), leaving the left-hand side's value in the first. The scanner's modes change
     // whatever happened before; everything else is built only while no error has been
     // reported.
     void act(int rule, Slot* v, const Terminal* t, uint32_t length) {
-        if ((rule >= 5 && rule <= 12) || rule == 82) {
-            // The set statements end set mode; so does "set" as a field name, which entered it.
-            scanner_.leaveSetMode();
-        }
         if (!building()) {
+            if (leavesSetMode(rule)) {
+                scanner_.leaveSetMode();
+            }
             return;
         }
         switch (rule) {
             case 5:
+                scanner_.leaveSetMode();
                 setProgramId(t[2]);
                 return;
             case 6:
@@ -252,6 +242,7 @@ private:
             case 10:
             case 11:
             case 12: {
+                scanner_.leaveSetMode();
                 static constexpr int32_t kSelectors[] = {1, 0, 2, 3, 4, 5, 6};
                 builder_.setSelector(kSelectors[rule - 6]);
                 return;
@@ -402,7 +393,10 @@ private:
             case 79:
             case 80:
             case 81:
+                v[0].text = textOf(t[0]);
+                return;
             case 82:
+                scanner_.leaveSetMode();
                 v[0].text = textOf(t[0]);
                 return;
             case 83:
