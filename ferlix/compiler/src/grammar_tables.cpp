@@ -182,6 +182,10 @@ struct Flow {
 };
 static_assert(kMaxSets <= INT16_MAX);
 
+// While the tables are built an action is two bytes, its kind above its value.
+constexpr int kKindShift = 14;
+constexpr int kValueMask = (1 << kKindShift) - 1;
+
 struct Built {
     int states = 0;
     int pairs = 0;
@@ -479,11 +483,11 @@ consteval Built buildTables() {
             }
             out.pairs += a.kind != ParseAction::Error ? 1 : 0;
             const ParseAction taken = a.kind != ParseAction::Error ? a : fallback;
-            if (taken.value < 0 || taken.value > ParseTables::kValueMask) {
+            if (taken.value < 0 || taken.value > kValueMask) {
                 ++out.conflicts;  // cannot be kept: the grammar has outgrown the table
             }
-            out.actions[at++] = static_cast<uint16_t>((taken.kind << ParseTables::kKindShift) |
-                                                      (taken.value & ParseTables::kValueMask));
+            out.actions[at++] =
+                static_cast<uint16_t>((taken.kind << kKindShift) | (taken.value & kValueMask));
         }
     }
     out.states = kept;
@@ -492,20 +496,31 @@ consteval Built buildTables() {
 
 constexpr Built kBuilt = buildTables();
 
-constexpr auto kActions = [] {
-    std::array<uint16_t, static_cast<size_t>(kBuilt.states) * kSymbolCount> actions{};
+// The actions packed as the parser reads them: a shift's state as its row, a reduction with its
+// rule's length and left-hand side.
+static_assert(kRuleCount <= 0x80 && kMaxRuleLength <= 0xf);
+
+constexpr PackedAction pack(uint16_t code) {
+    const auto kind = static_cast<uint32_t>(code >> kKindShift);
+    const int value = code & kValueMask;
+    if (kind == ParseAction::Error) {
+        return {};
+    }
+    if (kind == ParseAction::Shift) {
+        return {ParseTables::rowOf(value) << PackedAction::kRuleShift | kind};
+    }
+    const GrammarRule& r = kRules[value];
+    return {static_cast<uint32_t>(r.lhs) << PackedAction::kLhsShift |
+            static_cast<uint32_t>(r.length) << PackedAction::kLengthShift |
+            static_cast<uint32_t>(value) << PackedAction::kRuleShift | kind};
+}
+
+constexpr auto kPacked = [] {
+    std::array<PackedAction, static_cast<size_t>(kBuilt.states) * kSymbolCount> actions{};
     for (size_t i = 0; i < actions.size(); ++i) {
-        actions[i] = kBuilt.actions[i];
+        actions[i] = pack(kBuilt.actions[i]);
     }
     return actions;
-}();
-
-constexpr auto kShapes = [] {
-    std::array<RuleShape, kRuleCount> shapes{};
-    for (size_t r = 0; r < shapes.size(); ++r) {
-        shapes[r] = {static_cast<int16_t>(kRules[r].lhs), static_cast<int16_t>(kRules[r].length)};
-    }
-    return shapes;
 }();
 
 }  // namespace
@@ -515,9 +530,25 @@ std::span<const GrammarRule> grammarRules() {
 }
 
 const ParseTables& ParseTables::get() {
-    static constexpr ParseTables tables(kActions.data(), kShapes.data(), kBuilt.states,
-                                        kBuilt.pairs, kBuilt.conflicts);
+    static constexpr ParseTables tables(kPacked.data(), kBuilt.states, kBuilt.pairs,
+                                        kBuilt.conflicts);
     return tables;
+}
+
+ParseAction ParseTables::action(int state, int symbol) const {
+    if (state < 0 || state >= states_ || symbol < 0 || symbol >= kSymbolCount) {
+        return {};
+    }
+    const PackedAction a = actions_[rowOf(state) + static_cast<uint32_t>(symbol)];
+    switch (a.kind()) {
+        case ParseAction::Shift:
+            return {ParseAction::Shift, static_cast<int>(a.row() / kSymbolCount)};
+        case ParseAction::ShiftReduce:
+        case ParseAction::Reduce:
+            return {a.kind(), a.rule()};
+        default:
+            return {};
+    }
 }
 
 }  // namespace ferlix::compiler

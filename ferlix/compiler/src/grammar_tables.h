@@ -63,17 +63,30 @@ struct GrammarRule {
 /// The grammar's rules by number; rule 0 is start: file END.
 std::span<const GrammarRule> grammarRules();
 
-/// What a reduction needs of its rule: the left-hand side and the number of symbols it pops.
-struct RuleShape {
-    int16_t lhs = 0;
-    int16_t length = 0;
-};
-
 /// One parser action.
 struct ParseAction {
     enum Kind : uint8_t { Error, Shift, ShiftReduce, Reduce };
     Kind kind = Error;
     int value = 0;  ///< Shift: the next state; ShiftReduce, Reduce: the rule
+};
+
+/// An action in one word, as the parser reads it: the kind in the low bits; above them a
+/// shift's next state as its row (see ParseTables::rowOf), or a reduction's rule together with
+/// the rule's length and left-hand side, so that a reduction reads no other table.
+struct PackedAction {
+    uint32_t word = 0;
+
+    static constexpr int kRuleShift = 2;
+    static constexpr int kLengthShift = 9;
+    static constexpr int kLhsShift = 13;
+
+    ParseAction::Kind kind() const { return static_cast<ParseAction::Kind>(word & 3u); }
+    /// Shift: the row of the next state.
+    uint32_t row() const { return word >> kRuleShift; }
+    /// ShiftReduce, Reduce: the rule, the symbols it pops, its left-hand side.
+    int rule() const { return static_cast<int>((word >> kRuleShift) & 0x7fu); }
+    uint32_t length() const { return (word >> kLengthShift) & 0xfu; }
+    uint32_t lhs() const { return word >> kLhsShift; }
 };
 
 /// The tables: per state an action for each symbol it lists and a default action for every
@@ -85,44 +98,25 @@ public:
     static const ParseTables& get();
 
     /// The action of a state for a symbol; an error for either out of range.
-    ParseAction action(int state, int symbol) const {
-        if (state < 0 || state >= states_ || symbol < 0 || symbol >= kSymbolCount) {
-            return {};
-        }
-        return at(state, symbol);
+    ParseAction action(int state, int symbol) const;
+    /// A state's row: where its actions start among packed().
+    static constexpr uint32_t rowOf(int state) {
+        return static_cast<uint32_t>(state) * kSymbolCount;
     }
-    /// The same for a state these tables gave and a symbol below kSymbolCount, unchecked: the
-    /// parser's lookups.
-    ParseAction at(int state, int symbol) const {
-        const uint16_t code =
-            actions_[static_cast<size_t>(state) * kSymbolCount + static_cast<size_t>(symbol)];
-        return {static_cast<ParseAction::Kind>(code >> kKindShift), code & kValueMask};
-    }
+    /// Every state's actions, packed, by row plus symbol: the parser's lookups, unchecked, for
+    /// the rows these tables gave (the first state's is 0) and symbols below kSymbolCount.
+    const PackedAction* packed() const { return actions_; }
     int stateCount() const { return states_; }
-    /// The shape of a rule of grammarRules(), in a table of its own that a reduction reads
-    /// without reaching the rule's symbols.
-    RuleShape shape(int rule) const { return shapes_[static_cast<size_t>(rule)]; }
     /// The pairs of every state's list, its default pair included.
     int pairCount() const { return pairs_; }
     /// Conflicts the construction met (the grammar has none).
     int conflictCount() const { return conflicts_; }
 
-    // An action in two bytes, its kind above its value, so that the whole table stays in the
-    // nearest cache: states and rules number far below the value's limit.
-    static constexpr int kKindShift = 14;
-    static constexpr int kValueMask = (1 << kKindShift) - 1;
-
 private:
-    constexpr ParseTables(const uint16_t* actions, const RuleShape* shapes, int states, int pairs,
-                          int conflicts)
-        : actions_(actions),
-          shapes_(shapes),
-          states_(states),
-          pairs_(pairs),
-          conflicts_(conflicts) {}
+    constexpr ParseTables(const PackedAction* actions, int states, int pairs, int conflicts)
+        : actions_(actions), states_(states), pairs_(pairs), conflicts_(conflicts) {}
 
-    const uint16_t* actions_;  // [state * kSymbolCount + symbol], defaults filled in
-    const RuleShape* shapes_;  // by rule
+    const PackedAction* actions_;  // [rowOf(state) + symbol], defaults filled in
     int states_;
     int pairs_;
     int conflicts_;

@@ -2,13 +2,16 @@
 // the formats and whose error recovery drops tokens until one fits.
 #include "ferlix/compiler/parser.h"
 
+#include <algorithm>
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <iterator>
 #include <memory>
+#include <new>
 #include <string>
+#include <string_view>
 #include <utility>
-#include <variant>
 #include <vector>
 
 #include "ferlix/compiler/diagnostics.h"
@@ -34,75 +37,135 @@ struct Argument {
     int32_t unitIndex = 0;
 };
 
-struct Condition {
-    std::string field;
-    Relation relation = Relation::Equal;
-    int32_t value = 0;
-};
-
 using Elements = std::vector<TextElement>;
 
-// A list of one, moved in: a braced list would copy the element.
-template <typename T>
-std::vector<T> single(T&& item) {
-    std::vector<T> list;
-    list.push_back(std::move(item));
-    return list;
-}
-
 // What a stack entry keeps of a token: its text is needed only for a syntax error, which is
-// reported before the token could be pushed.
+// reported before the token could be pushed. Set whole by each shift.
 struct Terminal {
-    int32_t symbol = 0;
-    uint32_t line = 0;
-    uint32_t column = 0;
-    uint32_t integer = 0;
-    double real = 0.0;
+    int32_t symbol;
+    uint32_t line;
+    uint32_t column;
+    uint32_t integer;
+    double real;
 };
 
-// What a stack entry of a nonterminal carries: what a reduction built (nothing once an error
-// has stopped the building). A token's entry keeps its Terminal beside it, out of the variant,
-// so that a shift only copies it.
-using Value = std::variant<std::monostate, std::string, Elements, Condition, Argument,
-                           std::vector<Argument>, double, int32_t, std::unique_ptr<FormatDraft>>;
+// What a stack entry of a nonterminal carries, in the member its symbol's type of value uses:
+// the grammar fixes which, so no tag is kept. A member keeps what it held until a reduction
+// writes it again (a list or a string keeps its room), and once an error has stopped the
+// building nothing reads it. A token's entry keeps its Terminal beside it, so that a shift
+// only copies that. What is read one at a time (a format, an argument, the list of arguments,
+// a format string's pieces) stands outside the stack.
+struct Slot {
+    std::string text;     // a name, a path; a condition's field
+    Elements elements;    // a text expression, an item, a list of items, a format string
+    double number = 0.0;  // a scale, an offset, a number
+    int32_t integer = 0;  // a relation, a unit mode or index; a condition's relation
+    int32_t value = 0;    // a condition's value
+};
 
-// The entries a reduction pops, by position in the rule: the value of a nonterminal, the
-// Terminal of a token.
-class Values {
+// The stack's slots, in room for the deepest stack, made as the stack first grows so that a
+// shallow file makes few.
+class Slots {
 public:
-    Values(Value* values, const Terminal* terminals, size_t count)
-        : values_(values), terminals_(terminals), count_(count) {}
-    Value& operator[](size_t i) { return values_[i]; }
-    const Terminal& terminal(size_t i) const { return terminals_[i]; }
-    size_t size() const { return count_; }
+    Slots() = default;
+    Slots(const Slots&) = delete;
+    Slots& operator=(const Slots&) = delete;
+    ~Slots() { std::destroy_n(data(), made_); }
+
+    Slot* data() { return std::launder(reinterpret_cast<Slot*>(room_)); }
+    size_t made() const { return made_; }
+    /// Makes slots up to count, at most kStackLimit.
+    void make(size_t count) {
+        for (; made_ < count; ++made_) {
+            new (room_ + made_ * sizeof(Slot)) Slot();
+        }
+    }
 
 private:
-    Value* values_;
-    const Terminal* terminals_;
-    size_t count_;
+    alignas(Slot) std::byte room_[kStackLimit * sizeof(Slot)];
+    size_t made_ = 0;
 };
 
 class Parser {
 public:
     Parser(Scanner& scanner, SymbolTable& symbols, Diagnostics& diagnostics, FormatBuilder& builder)
-        : scanner_(scanner),
-          symbols_(symbols),
-          diagnostics_(diagnostics),
-          builder_(builder),
-          tables_(ParseTables::get()) {}
+        : scanner_(scanner), symbols_(symbols), diagnostics_(diagnostics), builder_(builder) {}
 
+    // One loop over the tokens, the state (as its row of the tables) and the depth kept at
+    // hand. A token that fits nothing is reported and dropped, and the state stays; a
+    // reduction gives the same token again to the state it leaves. The end of the input, the
+    // accepting reduction or a fatal report ends it.
     void run() {
         scanner_.reset();
+        const PackedAction* const actions = ParseTables::get().packed();
+        Slot* const slots = slots_.data();
         TokenRecord token;  // one record for all tokens keeps its text's room
-        while (!accepted_ && diagnostics_.worstSeverity() < kSeverityFatal) {
+        uint32_t row = ParseTables::rowOf(0);
+        size_t depth = 0;
+        size_t room = 0;  // entries with a slot, at most kStackLimit
+        bool reporting = true;
+        while (!stopped()) {
             scanner_.next(token);
-            if (diagnostics_.worstSeverity() >= kSeverityFatal) {
-                break;
+            if (stopped()) {
+                return;
             }
-            const bool end = token.code == Token::End;
-            giveToken(token);
-            if (end) {
-                break;
+            const auto symbol = static_cast<uint32_t>(token.code);
+            const bool known = symbol < static_cast<uint32_t>(kSymbolCount);
+            for (;;) {
+                PackedAction a = known ? actions[row + symbol] : PackedAction{};
+                const ParseAction::Kind kind = a.kind();
+                if (kind == ParseAction::Error) {
+                    syntaxError(token, reporting);
+                    reporting = false;
+                    break;  // the token is dropped, the state stays
+                }
+                if (kind != ParseAction::Reduce) {
+                    if (kind == ParseAction::ShiftReduce) {
+                        reporting = true;
+                    }
+                    if (depth == room && !makeRoom(room)) {
+                        break;
+                    }
+                    pushedIn_[depth] = row;
+                    terminals_[depth] = {token.symbol, token.line, token.column, token.integer,
+                                         token.real};
+                    ++depth;
+                    if (kind == ParseAction::Shift) {
+                        row = a.row();
+                        break;
+                    }
+                } else {
+                    reporting = true;
+                }
+                // Pops the rule's symbols, runs its action and gives its left-hand side to
+                // the parser, as long as that completes a rule at once. No rule is empty, so
+                // the left-hand side takes the place of the first popped entry, which already
+                // holds the state it is pushed in.
+                for (;;) {
+                    const uint32_t length = a.length();
+                    const size_t base = depth - length;
+                    row = pushedIn_[base];
+                    const int rule = a.rule();
+                    if (rule == 0) {
+                        return;  // accepted
+                    }
+                    // A rule that keeps its first value leaves it where it stands.
+                    if (!keepsFirst(rule)) {
+                        act(rule, &slots[base], &terminals_[base], length);
+                    }
+                    depth = base + 1;
+                    a = actions[row + a.lhs()];
+                    if (a.kind() == ParseAction::Shift) {
+                        row = a.row();
+                        break;
+                    }
+                }
+                if (kind != ParseAction::Reduce || stopped()) {
+                    break;
+                }
+            }
+            if (symbol == static_cast<uint32_t>(Token::End)) {
+                return;
             }
         }
     }
@@ -111,121 +174,39 @@ private:
     bool building() const { return diagnostics_.worstSeverity() < 2; }
     bool stopped() const { return diagnostics_.worstSeverity() >= kSeverityFatal; }
 
-    // A shift that would hold more than the stack's entries ends the parse.
-    bool roomToShift() {
-        if (depth_ < kStackLimit) {
-            return true;
+    // Gives the next entries their slots; a shift that would hold more than the stack's
+    // entries ends the parse instead.
+    bool makeRoom(size_t& room) {
+        if (room == kStackLimit) {
+            diagnostics_.report(kSeverityFatal, "Parsing stack overflow");
+            return false;
         }
-        diagnostics_.report(kSeverityFatal, "Parsing stack overflow");
-        return false;
-    }
-
-    void giveToken(const TokenRecord& token) {
-        const int symbol = static_cast<int>(token.code);
-        const bool known = symbol >= 0 && symbol < kSymbolCount;
-        for (;;) {
-            const ParseAction action = known ? tables_.at(state_, symbol) : ParseAction{};
-            switch (action.kind) {
-                case ParseAction::Error:
-                    syntaxError(token);
-                    return;  // the token is dropped, the state stays
-                case ParseAction::Shift:
-                    if (roomToShift()) {
-                        shift(token);
-                        state_ = action.value;
-                    }
-                    return;
-                case ParseAction::ShiftReduce:
-                    reporting_ = true;
-                    if (roomToShift()) {
-                        shift(token);
-                        reduce(action.value);
-                    }
-                    return;
-                case ParseAction::Reduce:
-                    reporting_ = true;
-                    reduce(action.value);
-                    if (stopped() || accepted_) {
-                        return;
-                    }
-                    break;  // the same token again, in the state the reduction left
-            }
-        }
+        slots_.make(std::min(kStackLimit, room + 16));
+        room = slots_.made();
+        return true;
     }
 
     // The rules whose value is their first symbol's, unchanged: the chains, the dropped
-    // trailing commas of the grammar, and the pieces of a format string, which gather in one
-    // list of their own.
-    static bool keepsFirst(int rule) {
-        switch (rule) {
-            case 19:
-            case 28:
-            case 30:
-            case 31:
-            case 42:
-            case 43:
-            case 44:
-            case 45:
-            case 52:
-            case 53:
-            case 57:
-            case 60:
-            case 69:
-            case 74:
-                return true;
-            default:
-                return false;
+    // trailing commas of the grammar, the pieces of a format string, which gather in one
+    // list of their own, and the format, which is read in one place.
+    static bool keepsFirst(int rule) { return kKeepsFirst[static_cast<size_t>(rule)]; }
+    static constexpr auto kKeepsFirst = [] {
+        std::array<bool, 128> keeps{};
+        for (const int rule : {19, 28, 30, 31, 42, 43, 44, 45, 52, 53, 57, 60, 69, 74}) {
+            keeps[static_cast<size_t>(rule)] = true;
         }
-    }
+        return keeps;
+    }();
 
-    void shift(const TokenRecord& token) {
-        pushedIn_[depth_] = state_;
-        terminals_[depth_] = terminalOf(token);
-        ++depth_;
-    }
-
-    // Pops the rule's symbols, runs its action and gives its left-hand side to the parser. No
-    // rule is empty, so the left-hand side takes the place of the first popped entry, which
-    // already holds the state it is pushed in.
-    void reduce(int rule) {
-        for (;;) {
-            const RuleShape r = tables_.shape(rule);
-            const size_t base = depth_ - static_cast<size_t>(r.length);
-            state_ = pushedIn_[base];
-            if (rule == 0) {
-                accepted_ = true;
-                return;
-            }
-            // A rule that keeps its first value leaves it where it stands (after an error
-            // nothing reads it).
-            if (!keepsFirst(rule)) {
-                act(rule, Values{&values_[base], &terminals_[base], static_cast<size_t>(r.length)});
-            }
-            depth_ = base + 1;
-            const ParseAction go = tables_.at(state_, r.lhs);
-            if (go.kind == ParseAction::Shift) {
-                state_ = go.value;
-                return;
-            }
-            reporting_ = true;
-            rule = go.value;  // ShiftReduce: the nonterminal completes a rule at once
-        }
-    }
-
-    static Terminal terminalOf(const TokenRecord& token) {
-        return {token.symbol, token.line, token.column, token.integer, token.real};
-    }
-
-    void syntaxError(const TokenRecord& token) {
+    void syntaxError(const TokenRecord& token, bool reporting) {
         diagnostics_.raiseSeverity(kSeverityError);
         if (token.code == Token::End) {
             writeError("Unexpected END-OF-FILE.");
-        } else if (reporting_) {
+        } else if (reporting) {
             writeError("Syntax error when reading >> " + token.text + " << at col " +
                        std::to_string(token.column) + " on line " + std::to_string(token.line) +
                        ".");
         }
-        reporting_ = false;
     }
 
     void writeError(const std::string& text) {
@@ -233,40 +214,26 @@ private:
         diagnostics_.trace(4, text);
     }
 
-    std::string textOf(const Terminal& token) const {
-        return std::string(symbols_.text(token.symbol));
-    }
+    std::string_view textOf(const Terminal& token) const { return symbols_.text(token.symbol); }
 
-    template <typename T>
-    static T take(Value& v) {
-        T* p = std::get_if<T>(&v);
-        return p != nullptr ? std::move(*p) : T{};
-    }
+    // The set statements end set mode; so does "set" as a field name, which entered it.
+    static bool leavesSetMode(int rule) { return (rule >= 5 && rule <= 12) || rule == 82; }
 
-    // What a value holds, made an empty T first where it holds something else.
-    template <typename T>
-    static T& held(Value& v) {
-        if (T* p = std::get_if<T>(&v)) {
-            return *p;
-        }
-        return v.emplace<T>();
-    }
-
-    // The rule's action over the values of its symbols, leaving the left-hand side's value in
-    // the first (rules that keep their first value have none; a rule without a value leaves
-    // what stood there, which nothing reads). The scanner's modes change whatever happened
-    // before; everything else is built only while no error has been reported.
-    void act(int rule, Values v) {
-        if ((rule >= 5 && rule <= 12) || rule == 82) {
-            // The set statements end set mode; so does "set" as a field name, which entered it.
-            scanner_.leaveSetMode();
-        }
+    // The rule's action over the entries it pops (v and t by position in the rule, length of
+    // them), leaving the left-hand side's value in the first. The scanner's modes change
+    // whatever happened before; everything else is built only while no error has been
+    // reported.
+    void act(int rule, Slot* v, const Terminal* t, uint32_t length) {
         if (!building()) {
+            if (leavesSetMode(rule)) {
+                scanner_.leaveSetMode();
+            }
             return;
         }
         switch (rule) {
             case 5:
-                setProgramId(v.terminal(2));
+                scanner_.leaveSetMode();
+                setProgramId(t[2]);
                 return;
             case 6:
             case 7:
@@ -275,25 +242,21 @@ private:
             case 10:
             case 11:
             case 12: {
+                scanner_.leaveSetMode();
                 static constexpr int32_t kSelectors[] = {1, 0, 2, 3, 4, 5, 6};
                 builder_.setSelector(kSelectors[rule - 6]);
                 return;
             }
             case 13:
-                addFormat(v[1]);
-                return;
             case 14:
-                addFormat(v[0]);
+                builder_.addFormat(std::move(draft_));
                 return;
             case 17:
-            case 18: {
-                auto f = take<std::unique_ptr<FormatDraft>>(v[1]);
-                if (f) {
-                    (rule == 17 ? f->isDefault : f->isMeasureDefault) = true;
-                }
-                v[0] = std::move(f);
+                draft_.isDefault = true;
                 return;
-            }
+            case 18:
+                draft_.isMeasureDefault = true;
+                return;
             case 20:
             case 21:
             case 22:
@@ -301,49 +264,50 @@ private:
             case 24:
             case 25:
             case 26:
-                v[0] = body(rule, v);
+                body(rule, v, t[0]);
                 return;
             case 27:
-                v[0] = std::move(v[1]);
-                return;
-            case 58:
-                v[0] = single(take<Argument>(v[0]));
+            case 34:
+                v[0].elements = std::move(v[1].elements);
                 return;
             case 29:
-                append(held<Elements>(v[0]), v[2]);
+                for (TextElement& e : v[2].elements) {
+                    v[0].elements.push_back(std::move(e));
+                }
                 return;
-            case 32:
-                v[0] =
-                    conditional(take<Condition>(v[1]), take<Elements>(v[3]), take<Elements>(v[5]));
+            case 32: {
+                TextElement& e = oneElement(v[0].elements, ElementKind::Conditional);
+                e.conditionField = std::move(v[1].text);
+                e.relation = static_cast<Relation>(v[1].integer);
+                e.conditionValue = v[1].value;
+                e.whenTrue = std::move(v[3].elements);
+                e.whenFalse = std::move(v[5].elements);
                 return;
+            }
             case 33:
-                v[0] = bind(take<Elements>(v[1]), take<std::vector<Argument>>(v[3]));
-                return;
-            case 34:
-                v[0] = std::move(v[1]);
+                bind(v[1].elements, arguments_);
+                v[0].elements = std::move(v[1].elements);
                 return;
             case 35:
             case 36:
             case 37:
             case 38: {
-                TextElement* e = nullptr;
-                Value out = oneElement(rule == 38 ? ElementKind::Date : ElementKind::Time, &e);
-                for (size_t i = 2; i < v.size(); i += 2) {
-                    e->fields.push_back(take<std::string>(v[i]));
+                TextElement& e =
+                    oneElement(v[0].elements, rule == 38 ? ElementKind::Date : ElementKind::Time);
+                for (size_t i = 2; i < length; i += 2) {
+                    e.fields.push_back(std::move(v[i].text));
                 }
-                v[0] = std::move(out);
                 return;
             }
             case 39:
             case 40:
-            case 41: {
-                // The format string's pieces, in order: no other format string began since. They
-                // go in a list of their own size; the gathering list keeps its room.
-                v[0].emplace<Elements>(std::make_move_iterator(pieces_.begin()),
-                                       std::make_move_iterator(pieces_.end()));
+            case 41:
+                // The format string's pieces, in order: no other format string began since.
+                // The gathering list keeps its room.
+                v[0].elements.assign(std::make_move_iterator(pieces_.begin()),
+                                     std::make_move_iterator(pieces_.end()));
                 pieces_.clear();
                 return;
-            }
             case 46:
             case 47:
             case 48:
@@ -359,79 +323,68 @@ private:
             case 54: {
                 TextElement& e = pieces_.emplace_back();
                 e.kind = ElementKind::Const;
-                e.text = textOf(v.terminal(0));
+                e.text = textOf(t[0]);
                 return;
             }
             case 55:
                 pieces_.emplace_back().kind = ElementKind::LocaleSeparator;
                 return;
             case 56:
-                held<std::vector<Argument>>(v[0]).push_back(take<Argument>(v[2]));
+                arguments_.push_back(std::move(argument_));
                 return;
-            case 59: {
-                Argument& a = held<Argument>(v[0]);
-                a.unitMode = take<int32_t>(v[2]);
-                a.unitIndex = take<int32_t>(v[4]);
+            case 58:
+                arguments_.clear();
+                arguments_.push_back(std::move(argument_));
                 return;
-            }
-            default:
-                actArgumentsAndWords(rule, v);
+            case 59:
+                argument_.unitMode = v[2].integer;
+                argument_.unitIndex = v[4].integer;
                 return;
-        }
-    }
-
-    void actArgumentsAndWords(int rule, Values v) {
-        switch (rule) {
             case 61:
             case 62:
             case 63:
-            case 64: {
-                Argument a;
-                a.field = take<std::string>(v[0]);
-                if (rule == 61 || rule == 62) {
-                    a.multiplier = take<double>(v[1]);
-                }
-                if (rule == 61 || rule == 63) {
-                    a.adder = take<double>(v[rule == 61 ? 2 : 1]);
-                }
-                v[0] = std::move(a);
-                return;
-            }
+            case 64:
             case 65:
-            case 66: {
-                Argument a;
-                a.multiplier = take<double>(v[0]);
-                if (rule == 65) {
-                    a.adder = take<double>(v[1]);
-                }
-                v[0] = std::move(a);
-                return;
-            }
+            case 66:
             case 67: {
-                Argument a;
-                a.adder = take<double>(v[0]);
-                v[0] = std::move(a);
+                // A field, then a scale, then an offset, each where given.
+                static constexpr bool kField[] = {true, true, true, true, false, false, false};
+                static constexpr bool kScale[] = {true, true, false, false, true, true, false};
+                static constexpr bool kOffset[] = {true, false, true, false, true, false, true};
+                const auto k = static_cast<size_t>(rule - 61);
+                Argument& a = argument_;
+                size_t at = 0;
+                if (kField[k]) {
+                    a.field = std::move(v[at++].text);
+                } else {
+                    a.field.clear();
+                }
+                a.multiplier = kScale[k] ? v[at++].number : 1.0;
+                a.adder = kOffset[k] ? v[at].number : 0.0;
+                a.unitMode = 255;
+                a.unitIndex = 0;
                 return;
             }
             case 68: {
-                std::string& path = held<std::string>(v[0]);
+                std::string& path = v[0].text;
                 path += '.';
-                path += take<std::string>(v[2]);
+                path += v[2].text;
                 return;
             }
             case 70:
             case 71: {
                 const size_t at = rule == 71 ? 1 : 0;
-                Condition c;
-                c.field = take<std::string>(v[at]);
-                c.relation = static_cast<Relation>(take<int32_t>(v[at + 1]));
-                c.value = static_cast<int32_t>(v.terminal(at + 2).integer);
-                v[0] = std::move(c);
+                if (at != 0) {
+                    v[0].text = std::move(v[at].text);
+                }
+                v[0].integer = v[at + 1].integer;
+                v[0].value = static_cast<int32_t>(t[at + 2].integer);
                 return;
             }
             case 72:
             case 73:
-                v[0] = static_cast<int32_t>(rule == 72 ? Relation::Equal : Relation::NotEqual);
+                v[0].integer =
+                    static_cast<int32_t>(rule == 72 ? Relation::Equal : Relation::NotEqual);
                 return;
             case 75:
             case 76:
@@ -440,51 +393,40 @@ private:
             case 79:
             case 80:
             case 81:
+                v[0].text = textOf(t[0]);
+                return;
             case 82:
-                v[0] = textOf(v.terminal(0));
+                scanner_.leaveSetMode();
+                v[0].text = textOf(t[0]);
                 return;
             case 83:
             case 85:
-                v[0] = take<double>(v[1]);
+                v[0].number = v[1].number;
                 return;
             case 84:
             case 87:
-                v[0] = -take<double>(v[2]);
+                v[0].number = -v[2].number;
                 return;
             case 86:
-                v[0] = -take<double>(v[1]);
+                v[0].number = -v[1].number;
                 return;
             case 88:
             case 89:
-                v[0] = static_cast<int32_t>(v.terminal(0).integer);
+                v[0].integer = static_cast<int32_t>(t[0].integer);
                 return;
             case 90:
-                v[0] = v.terminal(0).real;
+                v[0].number = t[0].real;
                 return;
             case 91:
-                v[0] = static_cast<double>(v.terminal(0).integer);
+                v[0].number = static_cast<double>(t[0].integer);
                 return;
             default:
                 return;  // rules without a value
         }
     }
 
-    static void append(Elements& list, Value& more) {
-        if (auto* elements = std::get_if<Elements>(&more)) {
-            for (TextElement& e : *elements) {
-                list.push_back(std::move(e));
-            }
-        }
-    }
-
-    void addFormat(Value& format) {
-        if (auto f = take<std::unique_ptr<FormatDraft>>(format)) {
-            builder_.addFormat(std::move(*f));
-        }
-    }
-
     void setProgramId(const Terminal& word) {
-        const std::string text = textOf(word);
+        const std::string text(textOf(word));
         ProgramId id{};
         if (!parseProgramIdText(text, id)) {
             diagnostics_.report(kSeverityError, "Invalid program ID >> " + text + " << at col " +
@@ -495,56 +437,47 @@ private:
         builder_.setProgramId(id);
     }
 
-    Value body(int rule, Values v) {
-        const Terminal name = v.terminal(0);
-        auto format = std::make_unique<FormatDraft>();
-        format->name = textOf(name);
-        format->line = name.line;
+    // The format being read, made anew in every member: what the builder took it from may
+    // have left anything there.
+    void body(int rule, Slot* v, const Terminal& name) {
+        FormatDraft& format = draft_;
+        format.name = textOf(name);
+        format.line = name.line;
+        format.isDefault = false;
+        format.isMeasureDefault = false;
         unsigned traceId = msg::kTraceText;
         if (rule == 20) {
-            format->kind = SpecKind::Text;
-            format->elements = take<Elements>(v[3]);
+            format.kind = SpecKind::Text;
+            format.field.clear();
+            format.elements = std::move(v[3].elements);
         } else {
             static constexpr SpecKind kKinds[] = {SpecKind::Real, SpecKind::Int,
                                                   SpecKind::Discrete};
             static constexpr unsigned kTraces[] = {msg::kTraceReal, msg::kTraceInt,
                                                    msg::kTraceDiscrete};
             const int k = (rule - 21) / 2;
-            format->kind = kKinds[k];
+            format.kind = kKinds[k];
             traceId = kTraces[k];
-            if (v.size() == 4) {
-                format->field = take<std::string>(v[3]);
+            if (rule % 2 == 1) {  // with a field path
+                format.field = std::move(v[3].text);
+            } else {
+                format.field.clear();
             }
+            format.elements.clear();
         }
-        diagnostics_.traceQuoted(1, traceId, format->name);
-        return format;
+        diagnostics_.traceQuoted(1, traceId, format.name);
     }
 
-    // A list of one element of the kind, made where it stays; *made (when given) is that
-    // element.
-    static Value oneElement(ElementKind kind, TextElement** made = nullptr) {
-        Value out(std::in_place_type<Elements>, 1);
-        TextElement& e = std::get<Elements>(out).front();
+    // Makes the list one element of the kind, where it stands, and gives that element.
+    static TextElement& oneElement(Elements& list, ElementKind kind) {
+        list.clear();
+        TextElement& e = list.emplace_back();
         e.kind = kind;
-        if (made != nullptr) {
-            *made = &e;
-        }
-        return out;
-    }
-
-    static Value conditional(Condition condition, Elements whenTrue, Elements whenFalse) {
-        TextElement* e = nullptr;
-        Value out = oneElement(ElementKind::Conditional, &e);
-        e->conditionField = std::move(condition.field);
-        e->relation = condition.relation;
-        e->conditionValue = condition.value;
-        e->whenTrue = std::move(whenTrue);
-        e->whenFalse = std::move(whenFalse);
-        return out;
+        return e;
     }
 
     // Each conversion of the format string takes the next argument, in order.
-    static Elements bind(Elements elements, std::vector<Argument> arguments) {
+    static void bind(Elements& elements, std::vector<Argument>& arguments) {
         auto argument = arguments.begin();
         for (TextElement& element : elements) {
             if (argument == arguments.end()) {
@@ -560,24 +493,22 @@ private:
             element.unitIndex = argument->unitIndex;
             ++argument;
         }
-        return elements;
     }
 
     Scanner& scanner_;
     SymbolTable& symbols_;
     Diagnostics& diagnostics_;
     FormatBuilder& builder_;
-    const ParseTables& tables_;
-    // The stack: per entry the state it was pushed in, and its value or its token. What an
-    // entry does not use, and entries above the top, keep what they held, which nothing reads.
-    size_t depth_ = 0;
-    std::array<int, kStackLimit> pushedIn_{};
-    std::array<Value, kStackLimit> values_;
-    std::array<Terminal, kStackLimit> terminals_{};
-    int state_ = 0;
-    Elements pieces_;  // of the format string being read
-    bool accepted_ = false;
-    bool reporting_ = true;
+    // The stack: per entry the state (its row) it was pushed in, its token and its slot. What
+    // an entry does not use, and entries above the top, keep what they held, which nothing
+    // reads.
+    std::array<uint32_t, kStackLimit> pushedIn_;
+    std::array<Terminal, kStackLimit> terminals_;
+    Slots slots_;
+    FormatDraft draft_;                // the format being read
+    Argument argument_;                // the argument being read
+    std::vector<Argument> arguments_;  // of the format string being read
+    Elements pieces_;                  // of the format string being read
 };
 
 }  // namespace

@@ -186,6 +186,38 @@ TEST(Statements, MarksKindsAndFields) {
     }
 }
 
+// Keeps a copy of each format and leaves the one it was given as it was.
+class CopyingBuilder final : public FormatBuilder {
+public:
+    void setProgramId(const ProgramId&) override {}
+    void setSelector(int32_t) override {}
+    void addFormat(FormatDraft&& format) override { formats.push_back(format); }
+    std::vector<FormatDraft> formats;
+};
+
+TEST(Statements, EachFormatIsWholeWhateverTheBuilderLeftOfTheLast) {
+    // Every member in turn is set in one format and not in the next.
+    const std::string text =
+        "*A: text (\"%d|x\", a.b*2+1(3:4));\n"
+        "+B: real c.d;\n"
+        "C: int;\n"
+        "D: text (e == 1 ? (\"y\") : (\"z\"));\n"
+        "*E: discrete f;\n"
+        "F: text time(h, m);\n"
+        "G: real;\n";
+    const auto taken = compile(text);
+    ASSERT_TRUE(taken.result.ok) << taken.listing;
+    ASSERT_EQ(taken.builder.formats.size(), 7u);
+    CopyingBuilder copying;
+    CompileHost host;
+    ASSERT_TRUE(compileText(text, "test.fmt", copying, host).ok);
+    EXPECT_EQ(copying.formats, taken.builder.formats);
+    EXPECT_TRUE(taken.builder.formats[1].elements.empty());
+    EXPECT_EQ(taken.builder.formats[2].field, "");
+    EXPECT_FALSE(taken.builder.formats[3].isDefault);
+    EXPECT_FALSE(taken.builder.formats[4].isMeasureDefault);
+}
+
 TEST(Statements, SetAsAFieldNameLeavesTheRestOfTheFileReadable) {
     const auto compiled = compile("a: int set;\nb: text (\"%d\", x.set);\nc: int;\n");
     EXPECT_TRUE(compiled.result.ok) << compiled.listing;
@@ -411,6 +443,31 @@ TEST(StackLimit, DeepNestingIsFatal) {
 
     const auto fair = compile(nested(20));
     EXPECT_TRUE(fair.result.ok) << fair.listing;
+}
+
+TEST(StackLimit, TheDeepestNestingThatFitsIsBuiltWhole) {
+    // Levels of conditionals, each in the true branch of the one around it, its own condition
+    // value and its false branch telling it apart.
+    const int levels = 41;
+    std::string x = "(\"x\")";
+    for (int i = levels; i > 0; --i) {
+        const std::string n = std::to_string(i);
+        x = "(c" + n + " != " + n + " ? " + x + " : (\"z" + n + "\"))";
+    }
+    const std::vector<TextElement> outer = elementsOf(x);
+    const std::vector<TextElement>* level = &outer;
+    for (int i = 1; i <= levels; ++i) {
+        SCOPED_TRACE(i);
+        ASSERT_EQ(level->size(), 1u);
+        const TextElement& e = level->front();
+        ASSERT_EQ(e.kind, K::Conditional);
+        EXPECT_EQ(e.conditionField, "c" + std::to_string(i));
+        EXPECT_EQ(e.relation, Relation::NotEqual);
+        EXPECT_EQ(e.conditionValue, i);
+        EXPECT_EQ(e.whenFalse, std::vector<TextElement>{constant("z" + std::to_string(i))});
+        level = &e.whenTrue;
+    }
+    EXPECT_EQ(*level, std::vector<TextElement>{constant("x")});
 }
 
 TEST(StackLimit, LongListsDoNotCount) {
