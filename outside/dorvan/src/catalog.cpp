@@ -298,8 +298,10 @@ private:
 };
 
 SharedLists& sharedLists() {
-    static SharedLists* lists = new SharedLists;  // outlives every static user
-    return *lists;
+    // An object, not a pointer left to leak: a copy of the library loaded and unloaded again
+    // must leave nothing behind. Nothing reads it while statics are destroyed.
+    static SharedLists lists;
+    return lists;
 }
 
 VeskErrorCode readSharedCatalogList(const std::string& content, const std::string& folder,
