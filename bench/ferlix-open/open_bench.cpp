@@ -4,6 +4,7 @@
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -49,10 +50,14 @@ std::string MakeFormatFile(int n, bool oneType) {
         out << "set program_id 90:00:00:00:00:00:00:00;\nset selector standard;\n";
         for (int i = 0; i < n; ++i) {
             int k = static_cast<int>((static_cast<unsigned>(i) * 7919u) % static_cast<unsigned>(n));
+            // Numbers of one width at every size: names that grow with the file would time
+            // their own length (and the string's move out of its inline room), not the open.
+            char number[8];
+            std::snprintf(number, sizeof number, "%05d", k);
             if (oneType) {
-                out << "SNVT_count#v" << k << ": text(\"%d\");\n";
+                out << "SNVT_count#v" << number << ": text(\"%d\");\n";
             } else {
-                out << "UNVT_t" << k << ": text(\"%d\");\n";
+                out << "UNVT_t" << number << ": text(\"%d\");\n";
             }
         }
     }
