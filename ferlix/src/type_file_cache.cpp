@@ -185,11 +185,7 @@ FileHolder TypeFileCache::GetCatalog() {
         return FileHolder::Failed(usedCatalogStatus_);
     }
     uint32_t handle = 0;
-    int32_t status = calls_.OpenCatalog(folder_.c_str(), 1, &handle);
-    if (status != 0) {
-        handle = 0;
-        status = calls_.OpenCatalog(folder_.c_str(), 0, &handle);
-    }
+    int32_t status = calls_.OpenCatalogPreferReadOnly(folder_.c_str(), &handle);
     if (status != 0 || handle == 0) {
         status = status != 0 ? status : kStatusNotFound;
         if (catalogUses_ > 0) {

@@ -8,6 +8,8 @@ namespace ferlix {
 /// One entry per call, with the access library's arguments; every call answers its status.
 struct VeskCalls {
     int32_t (*OpenCatalog)(const char* folder, uint8_t mode, uint32_t* catalog);
+    /// Read-only (mode 1), else read-write (mode 0): the read-write status when both fail.
+    int32_t (*OpenCatalogPreferReadOnly)(const char* folder, uint32_t* catalog);
     int32_t (*CatalogRefresh)(uint32_t catalog);
     int32_t (*CloseCatalog)(uint32_t catalog);
     int32_t (*SearchCatalog)(uint32_t catalog, const uint8_t* programId, uint8_t scope,

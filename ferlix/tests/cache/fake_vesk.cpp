@@ -22,6 +22,11 @@ int32_t OpenCatalog(const char*, uint8_t mode, uint32_t* catalog) {
     return 0;
 }
 
+int32_t OpenCatalogPreferReadOnly(const char* folder, uint32_t* catalog) {
+    int32_t status = OpenCatalog(folder, 1, catalog);
+    return status != 0 ? OpenCatalog(folder, 0, catalog) : status;
+}
+
 int32_t CatalogRefresh(uint32_t catalog) {
     ++gState.refreshes;
     return gState.openFiles.count(catalog) ? 0 : 1;
@@ -139,10 +144,13 @@ int32_t FreeTypeTree(uint32_t tree) {
 }
 
 const ferlix::VeskCalls kCalls = {
-    &OpenCatalog,      &CatalogRefresh,        &CloseCatalog, &SearchCatalog,
-    &OpenFile,         &ExtendedDataTypeAware, &CloseFile,    &ScanTypeTree,
-    &ReadTypeTreeNode, &GetReferenceDetails,   &GetNVT,       &GraftReference,
-    &FreeTypeTree,
+    &OpenCatalog,           &OpenCatalogPreferReadOnly,
+    &CatalogRefresh,        &CloseCatalog,
+    &SearchCatalog,         &OpenFile,
+    &ExtendedDataTypeAware, &CloseFile,
+    &ScanTypeTree,          &ReadTypeTreeNode,
+    &GetReferenceDetails,   &GetNVT,
+    &GraftReference,        &FreeTypeTree,
 };
 
 }  // namespace

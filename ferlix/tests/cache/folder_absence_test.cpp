@@ -145,4 +145,31 @@ TEST_F(FolderAbsenceTest, LibraryOpeningSeesAFolderMadeAfterAFailure) {
     EXPECT_NE(calls.OpenCatalog(folder.c_str(), 0, &catalog), 0);
 }
 
+TEST_F(FolderAbsenceTest, OpeningEitherWayAnswersAsTheTwoTriesAndSeesAFolderMadeLater) {
+    const ferlix::VeskCalls& calls = ferlix::LibraryVeskCalls();
+    const std::string folder = Path("Mirabus/Types");
+    // Past the settle margin of the folder made in SetUp, so its absence is remembered.
+    std::this_thread::sleep_for(std::chrono::milliseconds(120));
+    uint32_t catalog = 0;
+    const int32_t readWrite = calls.OpenCatalog(folder.c_str(), 0, &catalog);
+    ASSERT_NE(readWrite, 0);
+    for (int round = 0; round < 3; ++round) {
+        EXPECT_EQ(calls.OpenCatalogPreferReadOnly(folder.c_str(), &catalog), readWrite);
+    }
+    fs::create_directory(folder);
+    catalog = 0;
+    ASSERT_EQ(calls.OpenCatalogPreferReadOnly(folder.c_str(), &catalog), 0);
+    ASSERT_NE(catalog, 0u);
+    calls.CloseCatalog(catalog);
+    fs::remove_all(folder);
+    std::this_thread::sleep_for(std::chrono::milliseconds(120));
+    EXPECT_NE(calls.OpenCatalogPreferReadOnly(folder.c_str(), &catalog), 0);
+    EXPECT_NE(calls.OpenCatalogPreferReadOnly(folder.c_str(), &catalog), 0);
+    // A name of other case in the folder that lacked it ends what was remembered.
+    fs::create_directory(Path("Mirabus/TYPES"));
+    catalog = 0;
+    ASSERT_EQ(calls.OpenCatalogPreferReadOnly(folder.c_str(), &catalog), 0);
+    calls.CloseCatalog(catalog);
+}
+
 }  // namespace

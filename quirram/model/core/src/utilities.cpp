@@ -30,8 +30,11 @@ void TerminateSentence(std::string& text) {
 namespace {
 
 // Creates one folder; an existing folder counts as created, an existing file does not.
-int makeFolder(const std::string& path) {
+int makeFolder(const std::string& path, bool* made = nullptr) {
     if (::mkdir(path.c_str(), 0777) == 0) {
+        if (made != nullptr) {
+            *made = true;
+        }
         return 0;
     }
     int error = errno;
@@ -49,7 +52,10 @@ std::atomic<MessageBoxHandler> gMessageBox{nullptr};
 
 }  // namespace
 
-bool CreateFolderPath(const std::string& path, std::string* err) {
+bool CreateFolderPath(const std::string& path, std::string* err, bool* made) {
+    if (made != nullptr) {
+        *made = false;
+    }
     // A report saves many files into one folder: a folder that is there needs no walk.
     struct stat st;
     if (!path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
@@ -57,6 +63,9 @@ bool CreateFolderPath(const std::string& path, std::string* err) {
     }
     // Mostly only the last level is missing: one mkdir then, the walk only when that fails.
     if (!path.empty() && ::mkdir(path.c_str(), 0777) == 0) {
+        if (made != nullptr) {
+            *made = true;
+        }
         return true;
     }
     std::string root;
@@ -78,7 +87,7 @@ bool CreateFolderPath(const std::string& path, std::string* err) {
         from = slash + 1;
     }
     if (error == 0 && !rest.empty()) {
-        error = makeFolder(root + rest);
+        error = makeFolder(root + rest, made);
     }
     if (error != 0) {
         if (err != nullptr) {

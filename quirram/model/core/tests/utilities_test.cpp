@@ -3,6 +3,7 @@
 
 #include <cerrno>
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 #include <sys/stat.h>
@@ -55,6 +56,31 @@ TEST(CreateFolderPath, CreatesEveryLevel) {
     EXPECT_TRUE(fs::is_directory(dir / "x/y"));
     EXPECT_TRUE(CreateFolderPath("/", &err));
     EXPECT_TRUE(CreateFolderPath("", &err));
+}
+
+TEST(CreateFolderPath, TellsWhetherItMadeTheLastLevel) {
+    testsupport::TempDir dir;
+    std::ofstream(dir / "file") << "x";
+    const struct {
+        std::string path;
+        bool ok;
+        bool made;
+    } cases[] = {
+        {dir / "one", true, true},             // only the last level missing
+        {dir / "one", true, false},            // there now
+        {dir / "two/three/four", true, true},  // the walk makes it
+        {dir / "two/three", true, false},      // made above as a parent
+        {dir / "five/", true, true},
+        {dir / "file", false, false},
+        {dir / "file/six", false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        bool made = !c.made;
+        std::string err;
+        EXPECT_EQ(CreateFolderPath(c.path, &err, &made), c.ok) << err;
+        EXPECT_EQ(made, c.made);
+    }
 }
 
 TEST(CreateFolderPath, RelativePathsStartInTheCurrentFolder) {

@@ -8,6 +8,7 @@
 #include "platform/base/format.h"
 #include "platform/base/latin1.h"
 #include "quirram/model/core/running_report.h"
+#include "quirram/model/core/utilities.h"
 #include "quirram/model/core/xml.h"
 #include "quirram/model/links/persist.h"
 #include "quirram/model/report/html_text.h"
@@ -141,12 +142,27 @@ bool CSet::ReportXml(const ItemKindInfo& info, std::string* err) {
             entry.second->WriteItemXml(*this, *itemsElement, *table, nullptr);
         }
     }
-    if (!document.SaveIn(folder, info.fileName, err, true, true)) {
+    bool made = false;
+    if (!CreateFolderPath(folder, err, &made) ||
+        !document.Save(
+            folder + (!folder.empty() && folder.back() == '/' ? "" : "/") + info.fileName, err,
+            true, true)) {
         return false;
+    }
+    if (made) {
+        pagelessFolder_ = folder;
     }
     // The hints file first: the page shows its hints.
     bool ok = CreateUsageHints(err);
-    RenderPage(folder + "/" + info.fileName, StylesheetHref());
+    const std::string stylesheet = StylesheetHref();
+    const bool page = quirram::HasReportPage(stylesheet);
+    if (!pagelessFolder_.empty() && folder == pagelessFolder_) {
+        if (!page) {
+            return ok;
+        }
+        pagelessFolder_.clear();
+    }
+    RenderPage(folder + "/" + info.fileName, stylesheet);
     return ok;
 }
 

@@ -2,6 +2,7 @@
 // fixture catalog with stand-in items.
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <set>
 #include <sstream>
 
@@ -164,6 +165,26 @@ TEST_F(SetReport, RemoteTemplatesLeaveNoPageOfAnEarlierReport) {
     EXPECT_NE(testsupport::readFile(set->GetReportFolder() + "/nvs.xml")
                   .find("href=\"http://templates.example.invalid/zmp/"),
               std::string::npos);
+}
+
+// A remote report into a set folder that the run made finds no page there to remove; what the
+// run knew of the folder does not outlast it.
+TEST_F(SetReport, RemoteTemplatesInAFolderMadeByTheRunLeaveNoPageBehind) {
+    prefs.SetUseLocalTemplates(false);
+    prefs.SetRemoteTemplatesHref("http://templates.example.invalid/zmp");
+    std::string err;
+    ASSERT_TRUE(RunCatalog(&err)) << err;
+    drf::CSet* set = catalog.FindSet("a&b 80:01:23:00:00:00:00:00-3");
+    ASSERT_NE(set, nullptr);
+    const std::string folder = set->GetReportFolder();
+    EXPECT_TRUE(std::filesystem::exists(folder + "/nvs.xml"));
+    EXPECT_EQ(
+        reporttest::ListFiles(folder),
+        (std::vector<std::string>{"cps.xml", "enums.xml", "fps.xml", "nvs.xml", "usage.xml"}));
+    // An earlier report's page left there before the next run goes with it.
+    std::ofstream(folder + "/nvs.html") << "old";
+    ASSERT_TRUE(RunCatalog(&err)) << err;
+    EXPECT_FALSE(std::filesystem::exists(folder + "/nvs.html"));
 }
 
 TEST_F(SetReport, ScriptModeSkipsItemsTheActionsLeaveOut) {

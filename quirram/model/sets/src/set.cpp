@@ -216,6 +216,8 @@ bool CSet::ApplyReportOptions(CCatalog& /*catalog*/, CPersist& preferences, std:
     xmlReport_ = platform::base::equalsNoCase(preferences.GetTargetPlatform(), "xml");
     host_ = preferences.GetHost();
     templates_ = GetTemplatesLocation(preferences);
+    // What this set knew of its report folder holds for one run: others may write there between.
+    pagelessFolder_.clear();
 
     // The defaults go into the stored option too; the hosting address does not.
     CLink& stored = preferences.GetSetLink(label);

@@ -13,7 +13,8 @@ void TerminateSentence(std::string& text);
 
 /// Creates every missing folder of `path` ("/" separated; a leading "/" is the root). An
 /// existing folder counts as created. On failure `err`, when given, gets the system's message.
-bool CreateFolderPath(const std::string& path, std::string* err = nullptr);
+/// `made`, when given, tells whether this call made the last level (so it was empty then).
+bool CreateFolderPath(const std::string& path, std::string* err = nullptr, bool* made = nullptr);
 
 /// Shows a message box; answers the button pressed. The wizard installs the real one.
 using MessageBoxHandler = int (*)(unsigned type, const std::string& text);

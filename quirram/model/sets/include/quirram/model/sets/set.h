@@ -224,6 +224,9 @@ private:
     bool xmlReport_ = false;
     std::string host_;
     std::string templates_;
+    // The report folder that this set made in this run and has rendered no page into since: no
+    // page there is left to remove. Cleared by ApplyReportOptions.
+    std::string pagelessFolder_;
     std::map<int32_t, bool> selected_;
     CTypeFile typeFile_;
     CFptFile fptFile_;
