@@ -220,6 +220,8 @@ bool CCatalog::Open(const std::string& path, uint8_t mode, std::string* err) {
     VeskCatalogHandle handle = 0;
     CVeskError result(VeskOpenCatalog(path.c_str(), mode, &handle));
     if (result.IsOk()) {
+        // Searches answered for another handle do not hold for this one.
+        searches_.clear();
         handle_ = handle;
         path_ = path;
         mode_ = mode;
@@ -365,6 +367,7 @@ void CCatalog::ForgetLookups() {
     setsByStem_.clear();
     lastPath_.clear();
     lastPathSet_ = nullptr;
+    searches_.clear();
 }
 
 bool CCatalog::HasStem(const CSet& set, std::string_view stem) {
@@ -435,6 +438,12 @@ bool CCatalog::SearchScope(const CSet& set, uint32_t fileKind, uint32_t scope, s
     for (size_t i = 0; i < id.size(); ++i) {
         id[i] = set.GetProgramId()[i] & mask[i];
     }
+    SearchKey key{id, scope, fileKind};
+    if (auto known = searches_.find(key); known != searches_.end()) {
+        path = known->second;
+        code = 0;
+        return true;
+    }
     char buffer[kPathCapacity];
     ClearText(buffer);
     uint32_t length = kPathCapacity - 1;
@@ -457,6 +466,7 @@ bool CCatalog::SearchScope(const CSet& set, uint32_t fileKind, uint32_t scope, s
         return false;
     }
     path.assign(buffer, ::strnlen(buffer, sizeof buffer));
+    searches_.emplace(key, path);
     return true;
 }
 

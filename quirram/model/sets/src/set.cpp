@@ -451,12 +451,15 @@ bool CSet::LoadOne(CCatalog& catalog, uint32_t kind, const ItemRequest& request)
     if (!item) {
         return false;
     }
-    std::string name = item->GetItemName();
-    indexes_[slot][item->GetItemIndex()] = name;
+    const uint32_t index = item->GetItemIndex();
+    const uint32_t key = kind == kFptItem ? item->GetItemKey() : 0;
+    auto entry = items_[slot].try_emplace(item->GetItemName()).first;
+    entry->second = std::move(item);
+    const std::string& name = entry->first;
+    indexes_[slot][index] = name;
     if (kind == kFptItem) {
-        keys_[item->GetItemKey()] = name;
+        keys_[key] = name;
     }
-    items_[slot][name] = std::move(item);
     MarkLoaded(info->one, name);
     return true;
 }
@@ -540,14 +543,16 @@ bool CSet::ResolveReferences(CCatalog& catalog, uint32_t& counter, std::string* 
         }
     }
     for (uint32_t kind : {kNvtItem, kCptItem, kFptItem}) {
-        // Resolution may load more items into this set: walk the names known now.
-        std::vector<std::string> names;
-        for (const auto& entry : items_[Slot(kind)]) {
-            names.push_back(entry.first);
+        // Resolution may load more items into this set: walk the names known now. A load
+        // only adds entries or replaces an entry's item, so the entries stay where they are.
+        ItemMap& items = items_[Slot(kind)];
+        std::vector<ItemMap::iterator> known;
+        known.reserve(items.size());
+        for (auto it = items.begin(); it != items.end(); ++it) {
+            known.push_back(it);
         }
-        for (const std::string& name : names) {
-            auto it = items_[Slot(kind)].find(name);
-            if (it != items_[Slot(kind)].end()) {
+        for (ItemMap::iterator it : known) {
+            if (it->second) {
                 it->second->ResolveItemReferences(catalog, *this, counter);
             }
         }
@@ -587,16 +592,18 @@ bool CSet::ResolveLink(CCatalog& catalog, uint32_t kind, uint32_t number, uint32
             return cannot();
         }
     }
-    CLink link = location_;
+    // Made in the cross reference's own link, whose strings keep their room from one
+    // reference of the item to the next.
+    CLink& link = crossReference.GetTo();
+    link = location_;
     if (excluded_) {
         link.SetHref("");
         link.SetFolder("");
         link.SetEnabled(false);
     }
-    std::string name = item->GetItemName();
-    link.SetItem(name);
+    link.SetItem(item->GetItemName());
     link.SetFile(info->fileName);
-    crossReference.SetTo(link);
+    const std::string& name = link.GetItem();
     item->GetReportable().AddLink(crossReference.GetFrom());
     if (referee != nullptr) {
         *referee = item;

@@ -319,6 +319,31 @@ TEST(Catalog, ReferencesFindTheSetsOfTheCatalogOpenNow) {
     }
 }
 
+TEST(Catalog, ReferencesFollowACatalogChangedBetweenOpens) {
+    // The same folder reopened after its catalog moved the lower scope to another set: the
+    // searches answered before do not hold for the catalog read now.
+    testsupport::TempDir dir;
+    const FixtureSet device{"d", "d", "80:01:23:4A:01:05:04:02", 6};
+    const FixtureSet first{"a", "a", "80:01:23:00:00:00:00:00", 3};
+    const FixtureSet second{"c", "c", "80:01:23:00:00:00:00:00", 3};
+    drf::CCatalog catalog;
+    for (const FixtureSet& lower : {first, second, first}) {
+        SCOPED_TRACE(lower.base);
+        setstest::writeCatalog(dir.path(), {device, lower});
+        std::string err;
+        ASSERT_TRUE(catalog.Open(dir.path(), 1, &err)) << err;
+        drf::CSet* from = catalog.FindSet("d 80:01:23:4A:01:05:04:02-6");
+        drf::CSet* expected = catalog.FindSet(lower.base + " 80:01:23:00:00:00:00:00-3");
+        ASSERT_NE(from, nullptr);
+        ASSERT_NE(expected, nullptr);
+        for (int ask = 0; ask < 2; ++ask) {
+            drf::CSet* found = nullptr;
+            EXPECT_TRUE(catalog.FindSetByReference(*from, 3, 3, &found));
+            EXPECT_EQ(found, expected);
+        }
+    }
+}
+
 TEST(Catalog, FindSetByReference) {
     drf::CCatalog catalog(kSamples, 1);
     drf::CSet* vx200 = catalog.FindSet("vx200 80:01:23:4A:01:05:04:02-6");

@@ -34,11 +34,10 @@ CVeskError ReadTypeNode(const CCatalog* catalog, const CId& file, VeskTypeTree t
         }
         return CVeskError(VESK_ERR_NOT_TYPE_FILE);
     }
-    NodeLabels labels;
-    labels.pName.assign(name, strnlen(name, sizeof name));
-    labels.name.Set(nameScope, nameIndex, file);
-    labels.comment.Set(commentScope, commentIndex, file);
-    labels.unit.Set(unitScope, unitIndex, file);
+    // Each label is fetched where it is made, with no placeholder text first.
+    NodeLabels labels{
+        std::string(name, strnlen(name, sizeof name)), CRscString(nameScope, nameIndex, file),
+        CRscString(commentScope, commentIndex, file), CRscString(unitScope, unitIndex, file)};
     NodePtr node = CTypeFactory::Instance().Create(kind, std::move(labels));
     rc = node->LoadDetails(catalog, file, tree);
     // A partly read node is attached too; the code tells the caller.

@@ -125,6 +125,15 @@ private:
     // The path FindSetByPath was asked last and the set it found there.
     std::string lastPath_;
     CSet* lastPathSet_ = nullptr;
+    // What the library's catalog search found, by masked program ID, scope and file kind:
+    // every reference into a lower scope asks it, and the answer holds while the sets do.
+    struct SearchKey {
+        CId::ProgramId id;
+        uint32_t scope;
+        uint32_t fileKind;
+        auto operator<=>(const SearchKey&) const = default;
+    };
+    std::map<SearchKey, std::string> searches_;
 };
 
 }  // namespace drf
