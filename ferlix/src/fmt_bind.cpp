@@ -104,11 +104,15 @@ int32_t DoubleDetails(fmtType& t, uint32_t tree) {
     return RealDetails(t, tree, VeskGetDoubleFloatDetails);
 }
 
-// Positions the walk on the field (or the root) and reads its node.
+// Positions the walk on the field (or the root) and reads its node; `size` (may be null) gets
+// the whole type's size.
 int32_t ReadField(const fmtType& t, uint32_t tree, uint32_t* kind, uint16_t* offset, uint16_t* size,
                   uint8_t* unitScope, uint32_t* unitIndex) {
-    int32_t status = VeskScanTypeTree(tree, size, nullptr);
-    if (Ok(status) && !t.GetFieldName().empty()) {
+    const bool field = !t.GetFieldName().empty();
+    // A find positions the walk from the root by itself: a field that needs no size makes no
+    // reset, each of which walks the whole tree in the access library.
+    int32_t status = field && size == nullptr ? 0 : VeskScanTypeTree(tree, size, nullptr);
+    if (Ok(status) && field) {
         status = VeskFindTypeTreeNode(tree, 0, t.GetFieldName().c_str());
     }
     if (Ok(status)) {
@@ -166,10 +170,10 @@ fmtBindContext::~fmtBindContext() = default;
 
 iFmtCode fmtText::BindBase(uint32_t tree) {
     uint32_t kind = 0;
-    uint16_t offset = 0, size = 0;
+    uint16_t offset = 0;
     uint8_t unitScope = 255;
     uint32_t unitIndex = 0;
-    int32_t status = ReadField(*this, tree, &kind, &offset, &size, &unitScope, &unitIndex);
+    int32_t status = ReadField(*this, tree, &kind, &offset, nullptr, &unitScope, &unitIndex);
     SetBaseType(static_cast<eNVTType>(kind));
     if (Ok(status)) {
         SetOffset(offset);
@@ -290,8 +294,8 @@ iFmtCode fmtTextEnum::BindTypeTree(fmtBindContext& context, uint32_t tree, int32
 
 iFmtCode fmtCondition::BindTypeTree(fmtBindContext&, uint32_t tree, int32_t) {
     uint32_t kind = 0;
-    uint16_t offset = 0, size = 0;
-    int32_t status = ReadField(field_, tree, &kind, &offset, &size, nullptr, nullptr);
+    uint16_t offset = 0;
+    int32_t status = ReadField(field_, tree, &kind, &offset, nullptr, nullptr, nullptr);
     auto base = static_cast<eNVTType>(kind);
     field_.SetBaseType(base);
     if (!Ok(status)) {

@@ -4,6 +4,9 @@
 
 #include <cstring>
 #include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
 
 #include "dorvan/dorvan.h"
 #include "engine_locale.h"
@@ -122,6 +125,76 @@ TEST_F(BindTest, TextSpecOverAStructWithAnEnumeration) {
     r.SetUnFormatStringP("75.0 % VM_MOD");
     ASSERT_EQ(spec.UnFormat(r), FMT_OK);
     EXPECT_EQ(back, raw);
+}
+
+// Each element finds its field from the root, wherever an earlier element or read left the
+// walk: the fields in any order bind to the nodes a plain walk of the tree gives.
+TEST_F(BindTest, FieldsBindInAnyOrderAfterTheWalkHasMoved) {
+    struct Case {
+        const char* name;
+        std::vector<const char*> fields;
+        iFmtCode expected;
+    };
+    const Case cases[] = {
+        {"tree order", {"position", "mode"}, FMT_OK},
+        {"reversed", {"mode", "position"}, FMT_OK},
+        {"one field twice", {"mode", "position", "mode"}, FMT_OK},
+        {"a missing field after a found one",
+         {"mode", "nofield"},
+         static_cast<iFmtCode>(FMT_RESOURCE_FILE_ERROR + VESK_ERR_NOT_FOUND)},
+    };
+    uint32_t tree = Tree("UNVT_valvePos");
+    ASSERT_EQ(cache->ResolveReferences(kHollen, tree), FMT_OK);
+    // What a plain walk gives for each member of the root.
+    struct Seen {
+        uint32_t kind;
+        uint16_t offset;
+    };
+    std::map<std::string, Seen> walk;
+    ASSERT_EQ(VeskScanTypeTree(tree, nullptr, nullptr), 0);
+    for (;;) {
+        Seen seen{};
+        char name[64] = {};
+        uint32_t length = sizeof name;
+        int32_t status =
+            VeskReadTypeTreeNode(tree, &seen.kind, &seen.offset, nullptr, name, &length, nullptr,
+                                 nullptr, nullptr, nullptr, nullptr, nullptr);
+        if (status != 0 && status != 22) {
+            break;
+        }
+        walk.emplace(walk.empty() ? std::string() : std::string(name), seen);
+    }
+    ASSERT_EQ(walk.count("position"), 1u);
+    ASSERT_EQ(walk.count("mode"), 1u);
+    ASSERT_NE(walk["position"].offset, walk["mode"].offset);
+
+    CacheContext context(*cache, kHollen);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fmtTextList l;
+        for (const char* field : c.fields) {
+            l.push_back(Element<fmtTextDecimal>(field));
+        }
+        fmtSpecText spec("UNVT_valvePos", std::move(l));
+        // The walk stands on the last member before the binding starts.
+        EXPECT_EQ(VeskFindTypeTreeNode(tree, 0, "mode"), 0);
+        uint32_t kind = 0;
+        VeskReadTypeTreeNode(tree, &kind, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                             nullptr, nullptr, nullptr, nullptr);
+        ASSERT_EQ(spec.BindTypeTree(context, tree, 1), c.expected);
+        if (c.expected != FMT_OK) {
+            continue;
+        }
+        for (const auto& e : spec.GetElements()) {
+            SCOPED_TRACE(e->GetFieldName());
+            const Seen& seen = walk[e->GetFieldName()];
+            EXPECT_EQ(static_cast<uint32_t>(e->GetBaseType()), seen.kind);
+            EXPECT_EQ(e->GetOffset(), seen.offset);
+        }
+        EXPECT_EQ(spec.GetBaseType(), NVT_STRUCT);
+        EXPECT_GE(spec.GetTypeSize(), 7);
+    }
+    VeskFreeTypeTree(tree);
 }
 
 TEST_F(BindTest, ScalarSpecsAndErrors) {
