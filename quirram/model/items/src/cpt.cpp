@@ -85,8 +85,7 @@ bool CCpt::WriteXml(IItemSet& set, xml::CElement& items, xml::CElement& strings,
     } else {
         type_.WriteXml(set, *element, strings, err, nullptr, &values);
     }
-    bool ok =
-        detail::writeFormats(*this, name_, set, *element, values, type_.GetSize(), !inheriting_);
+    bool ok = detail::writeFormats(name_, set, *element, values, type_.GetSize(), !inheriting_);
     detail::finishElement(*this, set, *element, out);
     return ok;
 }

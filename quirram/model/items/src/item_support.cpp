@@ -47,18 +47,20 @@ xml::CElement* addItemElement(xml::CElement& items, const char* tag, const std::
     return element;
 }
 
-bool writeFormats(const CReportable& item, const std::string& name, IReportSet& set,
-                  xml::CElement& element, const CFormatter& values, uint32_t size, bool check) {
+bool writeFormats(const std::string& name, IReportSet& set, xml::CElement& element,
+                  const CFormatter& values, uint32_t size, bool check) {
     constexpr uint32_t kNoFormat = 247;
+    // One collection serves the list and the tries.
+    const CFmtFile::Records records = CReportable::ApplyingRecords(name, set);
     uint32_t count = 0;
-    bool ok = item.WriteFormats(name, set, element, count);
+    bool ok = CReportable::WriteFormats(records, element, count);
     if (!check) {
         return ok;
     }
     if (ok && count == 0) {
         quirram::LogId(1, kNoFormat, values.GetFormatPath(), name);
     } else {
-        item.ValidateFormats(name, set, size);
+        CReportable::ValidateFormats(records, name, set, size);
     }
     return ok;
 }

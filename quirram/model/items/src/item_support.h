@@ -61,8 +61,8 @@ xml::CElement* addItemElement(xml::CElement& items, const char* tag, const std::
                               uint32_t index, bool marked);
 /// The "formats" of a type and, when `check`, warning 247 when none applies or else the check
 /// of each on a zero value of `size` bytes. The answer of the formats part.
-bool writeFormats(const CReportable& item, const std::string& name, IReportSet& set,
-                  xml::CElement& element, const CFormatter& values, uint32_t size, bool check);
+bool writeFormats(const std::string& name, IReportSet& set, xml::CElement& element,
+                  const CFormatter& values, uint32_t size, bool check);
 /// Ends an item's element with its "refs"; `out`, when given, becomes the element.
 void finishElement(const CReportable& item, const IReportSet& set, xml::CElement& element,
                    xml::CElement** out);

@@ -48,7 +48,7 @@ bool CNvt::WriteXml(IItemSet& set, xml::CElement& items, xml::CElement& strings,
     CFormatter& values = detail::formatterOf(set, formatter);
     xml::CElement* element = AddElement(items, "nvt");
     type_.WriteXml(set, *element, strings, err, nullptr, &values);
-    bool ok = detail::writeFormats(*this, name_, set, *element, values, type_.GetSize(), true);
+    bool ok = detail::writeFormats(name_, set, *element, values, type_.GetSize(), true);
     detail::finishElement(*this, set, *element, out);
     return ok;
 }

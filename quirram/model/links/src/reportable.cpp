@@ -33,15 +33,14 @@ std::string spacedSpecification(const std::string& spec) {
     return out;
 }
 
-// The records of the set's format file that apply to the type; the file comes from the
-// format-file cache after its first read.
-CFmtFile::Records applyingRecords(const std::string& typeName, IReportSet& set) {
+}  // namespace
+
+// The format file comes from the format-file cache after its first read.
+CFmtFile::Records CReportable::ApplyingRecords(const std::string& typeName, IReportSet& set) {
     CFmtFile::Records records;
     CFmtFile::CollectForType(set.GetFormatter().GetFormatPath(), typeName, records);
     return records;
 }
-
-}  // namespace
 
 void CReportable::WriteRefs(const IReportSet& set, xml::CElement& parent) const {
     if (links_.empty()) {
@@ -55,8 +54,12 @@ void CReportable::WriteRefs(const IReportSet& set, xml::CElement& parent) const 
 
 bool CReportable::WriteFormats(const std::string& typeName, IReportSet& set, xml::CElement& parent,
                                uint32_t& count) const {
+    return WriteFormats(ApplyingRecords(typeName, set), parent, count);
+}
+
+bool CReportable::WriteFormats(const CFmtFile::Records& records, xml::CElement& parent,
+                               uint32_t& count) {
     count = 0;
-    const CFmtFile::Records records = applyingRecords(typeName, set);
     if (records.empty()) {
         return true;
     }
@@ -72,7 +75,14 @@ bool CReportable::WriteFormats(const std::string& typeName, IReportSet& set, xml
 
 bool CReportable::ValidateFormats(const std::string& typeName, IReportSet& set,
                                   uint32_t size) const {
-    const CFmtFile::Records records = applyingRecords(typeName, set);
+    if (size == 0) {
+        return true;
+    }
+    return ValidateFormats(ApplyingRecords(typeName, set), typeName, set, size);
+}
+
+bool CReportable::ValidateFormats(const CFmtFile::Records& records, const std::string& typeName,
+                                  IReportSet& set, uint32_t size) {
     if (size == 0) {
         return true;
     }

@@ -6,6 +6,7 @@
 #include <set>
 #include <string>
 
+#include "quirram/model/files/fmt_file.h"
 #include "quirram/model/links/link.h"
 
 namespace xml {
@@ -48,6 +49,14 @@ public:
     /// applies to `typeName`, by the name the formatter library knows the record by, and logs
     /// warning 249 for each that fails. Nothing is tried for a size of 0. Always true.
     bool ValidateFormats(const std::string& typeName, IReportSet& set, uint32_t size) const;
+
+    /// The records of the set's format file that apply to `typeName`, keyed by full name: what
+    /// both of the above collect, for a caller that does both with one collection.
+    static CFmtFile::Records ApplyingRecords(const std::string& typeName, IReportSet& set);
+    static bool WriteFormats(const CFmtFile::Records& records, xml::CElement& parent,
+                             uint32_t& count);
+    static bool ValidateFormats(const CFmtFile::Records& records, const std::string& typeName,
+                                IReportSet& set, uint32_t size);
 
 protected:
     void SetIndex(int32_t index) { index_ = index; }
