@@ -746,7 +746,8 @@ DORVAN_API VeskErrorCode VeskScanTypeTree(VeskTypeTree tree, uint16_t* size, uin
             return VESK_ERR_BAD_PARAMETER;
         t->tree->reset();
         put(size, t->tree->size());
-        put(nodes, t->tree->nodeCount());
+        if (nodes)  // counting walks the whole tree: only for a caller that asks
+            *nodes = t->tree->nodeCount();
         return VESK_OK;
     });
 }
