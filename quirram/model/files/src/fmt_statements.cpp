@@ -1,6 +1,8 @@
 // Splitting format-file text into statements by the compiler's token rules.
 #include "fmt_statements.h"
 
+#include <algorithm>
+
 #include "ferlix/compiler/scanner.h"
 #include "platform/base/case.h"
 
@@ -55,6 +57,8 @@ public:
         if (end_ == std::string_view::npos) {
             end_ = in.size();
         }
+        // About a piece a line, and one for the tail: the list seldom moves as it grows.
+        pieces_.reserve(static_cast<size_t>(std::count(in.begin(), in.end(), '\n')) + 2);
     }
 
     std::vector<FmtPiece> run() {
