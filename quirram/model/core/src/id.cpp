@@ -44,6 +44,17 @@ void AppendNumber(std::string& out, uint32_t value) {
     out.append(digits, end);
 }
 
+// The library's bytes, when there are any, copied in and, when asked, handed back.
+void takeBytes(CId::ProgramId& to, const uint8_t* programId, bool release) {
+    if (programId == nullptr) {
+        return;
+    }
+    std::memcpy(to.data(), programId, to.size());
+    if (release) {
+        VeskFreeByteArray(const_cast<uint8_t*>(programId));
+    }
+}
+
 }  // namespace
 
 const uint8_t* CId::GetScopeMask(uint32_t scope) {
@@ -67,12 +78,7 @@ CId::CId(const uint8_t* programId, const std::string& name, uint32_t scope, bool
     if (IsValidScope(scope)) {
         scope_ = scope;
     }
-    if (programId != nullptr) {
-        std::memcpy(programId_.data(), programId, programId_.size());
-        if (release) {
-            VeskFreeByteArray(const_cast<uint8_t*>(programId));
-        }
-    }
+    takeBytes(programId_, programId, release);
     CId::Rebuild();
 }
 
@@ -151,22 +157,12 @@ void CId::Assign(const std::string& name, uint32_t scope, const uint8_t* program
     if (IsValidScope(scope)) {
         scope_ = scope;
     }
-    if (programId != nullptr) {
-        std::memcpy(programId_.data(), programId, programId_.size());
-        if (release) {
-            VeskFreeByteArray(const_cast<uint8_t*>(programId));
-        }
-    }
+    takeBytes(programId_, programId, release);
     Rebuild();
 }
 
 void CId::SetProgramId(const uint8_t* programId, bool release) {
-    if (programId != nullptr) {
-        std::memcpy(programId_.data(), programId, programId_.size());
-        if (release) {
-            VeskFreeByteArray(const_cast<uint8_t*>(programId));
-        }
-    }
+    takeBytes(programId_, programId, release);
     Rebuild();
 }
 
