@@ -201,30 +201,31 @@ constexpr size_t kEscapeSlack = 8;
 // The writers below put bytes through a pointer into room that their caller made for the
 // most their text can become, and return the pointer past what they wrote.
 
-// Most pieces are a few bytes: up to sixteen go in two loads and two stores, which may overlap,
-// rather than a call or a loop.
+// The first and the last word of n bytes, sizeof(Word) <= n <= 2 * sizeof(Word): the two
+// may overlap.
+template <typename Word>
+[[gnu::always_inline]] inline char* putEnds(char* p, const char* s, size_t n) {
+    Word head;
+    Word tail;
+    std::memcpy(&head, s, sizeof head);
+    std::memcpy(&tail, s + n - sizeof tail, sizeof tail);
+    std::memcpy(p, &head, sizeof head);
+    std::memcpy(p + n - sizeof tail, &tail, sizeof tail);
+    return p + n;
+}
+
+// Most pieces are a few bytes: up to sixteen go in two loads and two stores rather than a
+// call or a loop.
 [[gnu::always_inline]] inline char* putBytes(char* p, const char* s, size_t n) {
-    if (n >= 8) {
-        if (n > 16) {
-            std::memcpy(p, s, n);
-            return p + n;
-        }
-        uint64_t head;
-        uint64_t tail;
-        std::memcpy(&head, s, 8);
-        std::memcpy(&tail, s + n - 8, 8);
-        std::memcpy(p, &head, 8);
-        std::memcpy(p + n - 8, &tail, 8);
+    if (n > 16) {
+        std::memcpy(p, s, n);
         return p + n;
     }
+    if (n >= 8) {
+        return putEnds<uint64_t>(p, s, n);
+    }
     if (n >= 4) {
-        uint32_t head;
-        uint32_t tail;
-        std::memcpy(&head, s, 4);
-        std::memcpy(&tail, s + n - 4, 4);
-        std::memcpy(p, &head, 4);
-        std::memcpy(p + n - 4, &tail, 4);
-        return p + n;
+        return putEnds<uint32_t>(p, s, n);
     }
     for (size_t i = 0; i < n; ++i) {
         p[i] = s[i];
