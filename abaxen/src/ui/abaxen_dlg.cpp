@@ -205,6 +205,15 @@ void CAbaxenDlg::createControls() {
     Bind(wxEVT_CLOSE_WINDOW, &CAbaxenDlg::onClose, this);
     Bind(wxEVT_SHOW, &CAbaxenDlg::onShow, this);
     Bind(wxEVT_HELP, &CAbaxenDlg::onHelp, this);
+    // The toolkit turns F1 into no help request of its own here.
+    Bind(wxEVT_CHAR_HOOK, [this](wxKeyEvent& e) {
+        if (e.GetKeyCode() == WXK_F1 && e.GetModifiers() == wxMOD_NONE) {
+            wxHelpEvent help(wxEVT_HELP, GetId());
+            onHelp(help);
+        } else {
+            e.Skip();
+        }
+    });
     // No system menu to extend here: the about item sits in the dialog's context menu.
     Bind(wxEVT_CONTEXT_MENU, &CAbaxenDlg::onContextMenu, this);
     Bind(wxEVT_MENU, &CAbaxenDlg::onAbout, this, kAboutCommand);

@@ -435,25 +435,40 @@ TEST_F(AbaxenDlgTest, AboutItemShowsTheDataFileVersion) {
 
 TEST_F(AbaxenDlgTest, HelpRequestOpensContextOneOrSaysWhyNot) {
     open();
-    for (bool viewer : {true, false}) {
-        SCOPED_TRACE(viewer ? "viewer" : "no viewer");
-        MessageBoxRecorder boxes;
-        std::string file;
-        int context = 0;
-        auto previous = platform::gui::setHelpHandler([&](const std::string& f, int c) {
-            file = f;
-            context = c;
-            return viewer;
-        });
-        wxHelpEvent help(wxEVT_HELP, dlg->GetId());
-        help.SetEventObject(dlg);
-        dlg->GetEventHandler()->ProcessEvent(help);
-        platform::gui::setHelpHandler(std::move(previous));
-        EXPECT_EQ(file, "abaxen.chm");
-        EXPECT_EQ(context, 1);
-        ASSERT_EQ(boxes.boxes.size(), viewer ? 0u : 1u);
-        if (!viewer) {
-            EXPECT_EQ(boxes.boxes[0].text, "No help viewer is available for abaxen.chm.");
+    // The toolkit sends no help request for F1 here: the key itself must ask for help, from
+    // whichever control has the focus.
+    enum class Ask { HelpEvent, F1 };
+    for (Ask ask : {Ask::HelpEvent, Ask::F1}) {
+        for (bool viewer : {true, false}) {
+            SCOPED_TRACE(ask == Ask::F1 ? "F1" : "help event");
+            SCOPED_TRACE(viewer ? "viewer" : "no viewer");
+            MessageBoxRecorder boxes;
+            std::string file;
+            int context = 0;
+            auto previous = platform::gui::setHelpHandler([&](const std::string& f, int c) {
+                file = f;
+                context = c;
+                return viewer;
+            });
+            if (ask == Ask::F1) {
+                wxWindow* field = dlg->FindWindow(kProgramId);
+                ASSERT_NE(field, nullptr);
+                wxKeyEvent f1(wxEVT_CHAR_HOOK);
+                f1.m_keyCode = WXK_F1;
+                f1.SetEventObject(field);
+                field->GetEventHandler()->ProcessEvent(f1);
+            } else {
+                wxHelpEvent help(wxEVT_HELP, dlg->GetId());
+                help.SetEventObject(dlg);
+                dlg->GetEventHandler()->ProcessEvent(help);
+            }
+            platform::gui::setHelpHandler(std::move(previous));
+            EXPECT_EQ(file, "abaxen.chm");
+            EXPECT_EQ(context, 1);
+            ASSERT_EQ(boxes.boxes.size(), viewer ? 0u : 1u);
+            if (!viewer) {
+                EXPECT_EQ(boxes.boxes[0].text, "No help viewer is available for abaxen.chm.");
+            }
         }
     }
 }

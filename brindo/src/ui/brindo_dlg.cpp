@@ -168,6 +168,12 @@ CBrindoDlg::CBrindoDlg(wxWindow* parent, CBrindoDlgModel& model)
             OnAbout(about);
             return;
         }
+        // The toolkit turns F1 into no help request of its own here.
+        if (e.GetKeyCode() == WXK_F1 && e.GetModifiers() == wxMOD_NONE) {
+            wxCommandEvent help;
+            OnHelp(help);
+            return;
+        }
         e.Skip();
     });
     model_.onStatus = [this](const std::string& text) {

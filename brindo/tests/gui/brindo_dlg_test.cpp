@@ -225,11 +225,19 @@ TEST_F(DialogTest, HelpSaysSoWhenNoHelpCanBeShown) {
             return viewer;
         });
         click(&dialog, IDC_HELP_BUTTON);
-        wxHelpEvent f1(wxEVT_HELP, dialog.GetId());
-        dialog.GetEventHandler()->ProcessEvent(f1);
+        wxHelpEvent help(wxEVT_HELP, dialog.GetId());
+        dialog.GetEventHandler()->ProcessEvent(help);
+        // The toolkit sends no help request for F1 here: the key itself asks, from whichever
+        // control has the focus.
+        wxWindow* output = dialog.FindWindow(IDC_OUTPUT);
+        ASSERT_NE(output, nullptr);
+        wxKeyEvent f1(wxEVT_CHAR_HOOK);
+        f1.m_keyCode = WXK_F1;
+        f1.SetEventObject(output);
+        output->GetEventHandler()->ProcessEvent(f1);
         platform::gui::setHelpHandler(previousHelp);
-        EXPECT_EQ(topics, (std::vector<int>{1, 1}));
-        ASSERT_EQ(boxes.boxes.size(), viewer ? 0u : 2u);
+        EXPECT_EQ(topics, (std::vector<int>{1, 1, 1}));
+        ASSERT_EQ(boxes.boxes.size(), viewer ? 0u : 3u);
         for (const auto& box : boxes.boxes) {
             EXPECT_EQ(box.text.rfind("No help viewer is available for ", 0), 0u) << box.text;
         }

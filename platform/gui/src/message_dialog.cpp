@@ -20,6 +20,12 @@ int MessageDialog::ShowModal() {
         created_ = true;
         DoCreateMsgdialog();
         wrapLongLines();
+        // Without a Cancel button the toolkit gives Escape to the affirmative one: Escape on a
+        // question of Yes and No answered Yes. It answers No, the answer that changes nothing.
+        const long style = GetMessageDialogStyle();
+        if ((style & wxYES_NO) == wxYES_NO && (style & wxCANCEL) == 0) {
+            SetEscapeId(wxID_NO);
+        }
     }
     // The dialog's own show: the generic box would lay itself out again.
     return wxDialog::ShowModal();

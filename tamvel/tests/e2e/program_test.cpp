@@ -112,6 +112,35 @@ TEST_F(ProgramTest, SecondStartRaisesTheFirstAndEnds) {
     EXPECT_EQ(path, dir_ + "/data/mirabus");
 }
 
+TEST_F(ProgramTest, DemoKeepsItsRegistryFoldersPrivate) {
+    // The demo's Tamvel is a second start here: it raises this one and ends, so the script ends.
+    pid_t first = spawn({TAMVEL_PROGRAM});
+    ASSERT_GT(first, 0);
+    running_.push_back(first);
+    ASSERT_TRUE(waitForSession());
+    const std::string demo = dir_ + "/demo";
+    setenv("DEMO_DIR", demo.c_str(), 1);
+    setenv("BUILD_DIR", fs::path(TAMVEL_PROGRAM).parent_path().parent_path().c_str(), 1);
+    setenv("JOBS", "1", 1);
+    pid_t script = spawn({"/bin/bash", DEMO_SCRIPT});
+    ASSERT_GT(script, 0);
+    const int status = waitFor(script, 300);
+    unsetenv("DEMO_DIR");
+    unsetenv("BUILD_DIR");
+    unsetenv("JOBS");
+    if (status < 0) {
+        stop(script);
+    }
+    ASSERT_EQ(status, 0);
+    // A folder of volatile keys that others may read is refused (under /tmp, its parent too):
+    // the converter could not open standard sets for writing in the demo.
+    for (const std::string& folder : {demo, demo + "/registry", demo + "/volatile"}) {
+        struct stat st {};
+        ASSERT_EQ(::stat(folder.c_str(), &st), 0) << folder;
+        EXPECT_EQ(st.st_mode & 0777, 0700u) << folder;
+    }
+}
+
 TEST_F(ProgramTest, ACatalogThatIsAFifoStopsNoStart) {
     // The platform folder's catalog is a FIFO that no one writes: reading it would wait for ever.
     const std::string platform = dir_ + "/platform";

@@ -109,6 +109,45 @@ TEST(MessageBoxes, AShortTextKeepsTheCaptionWhole) {
     setMessageBoxCaption("");
 }
 
+// Presses Escape on the modal box that is showing, as the user's key reaches it; a box that
+// stays open after the key is closed with wxID_ABORT, so a failing test ends.
+void pressEscapeOnTheBox() {
+    for (wxWindow* window : wxTopLevelWindows) {
+        auto* box = dynamic_cast<wxDialog*>(window);
+        if (box == nullptr || !box->IsModal()) {
+            continue;
+        }
+        wxKeyEvent escape(wxEVT_CHAR_HOOK);
+        escape.m_keyCode = WXK_ESCAPE;
+        escape.SetEventObject(box);
+        box->GetEventHandler()->ProcessEvent(escape);
+        if (box->IsModal()) {
+            box->EndModal(wxID_ABORT);
+        }
+        return;
+    }
+}
+
+TEST(MessageBoxes, EscapeAnswersCancelOrElseNo) {
+    struct Case {
+        const char* name;
+        long style;
+        int expected;
+    } cases[] = {
+        {"yes and no", wxYES_NO | wxICON_QUESTION, wxNO},
+        {"yes and no, yes the default", wxYES_NO | wxYES_DEFAULT, wxNO},
+        {"yes, no and cancel", wxYES_NO | wxCANCEL, wxCANCEL},
+        {"ok and cancel", wxOK | wxCANCEL, wxCANCEL},
+        {"ok alone", wxOK, wxOK},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // A real modal run: the key comes while the box shows.
+        wxTheApp->CallAfter([] { pressEscapeOnTheBox(); });
+        EXPECT_EQ(messageBox("Specified file does not exist. Create it?", c.style), c.expected);
+    }
+}
+
 TEST(MessageBoxes, ALongTextWrapsToFitTheScreen) {
     const std::string reason =
         "Failure converting file stdtypes.fpt to version 1: Access denied. [BDO]\nThe key that "

@@ -401,8 +401,10 @@ void CPageTools::OnInitDialog(CSheet& sheet) {
     SetTextId(kLocationLabel, 164);
     Control(kBrowse).text = "...";
     // Local templates are the link's folder alone (its href holds the remote location then).
+    // Remote ones leave the edit empty: their web address taken as a local folder made a report
+    // that pointed at "file:///<output>/http://...".
     const drf::CLink& templates = prefs.GetTemplates();
-    Control(kLocation).text = templates.IsLocal() ? templates.GetFolder() : templates.GetLocation();
+    Control(kLocation).text = templates.IsLocal() ? templates.GetFolder() : std::string();
     SetMode(templates.IsLocal() && !prefs.GetPrepareForHosting());
 }
 

@@ -377,6 +377,30 @@ TEST_F(ToolsPage, AStoredLocalLocationSurvivesTheVisit) {
     EXPECT_EQ(sheet->GetPreferences().GetTemplates().GetFolder(), "/opt/Templates");
 }
 
+TEST_F(ToolsPage, SpecifyingAfterRemoteTemplatesAsksForAFolder) {
+    // Stored remote templates, as the last run left them; the user now wants local ones.
+    for (const std::string& href : {quirram::GetStdWebHref(), std::string("http://my.host/r")}) {
+        SCOPED_TRACE(href);
+        Make();
+        sheet->GetPreferences().SetUseLocalTemplates(false);
+        sheet->GetPreferences().SetRemoteTemplatesHref(href);
+        sheet->GetPreferences().SetTemplatesFolder("templates");
+        sheet->Start();
+        Type(W::kOutputFolder, "/out");
+        for (int i = 0; i < 3; ++i) {
+            ASSERT_TRUE(sheet->Next());
+        }
+        EXPECT_TRUE(C(T::kLinkStandard).checked);
+        Click(T::kSpecify, true);
+        EXPECT_EQ(C(T::kLocation).text, "");
+        EXPECT_EQ(sheet->GetButtons(), kBack);
+        Type(T::kLocation, "/opt/Templates");
+        ASSERT_TRUE(sheet->Next());
+        EXPECT_EQ(sheet->GetPreferences().GetTemplates().GetFolder(), "/opt/Templates");
+        sheet.reset();
+    }
+}
+
 TEST_F(ToolsPage, BrowsingKeepsTheFolderCase) {
     AtTools();
     Click(T::kSpecify, true);
