@@ -21,25 +21,35 @@ namespace dorvan {
 
 Attrs::Attrs(const pugi::xml_node& el) {
     for (pugi::xml_attribute a = el.first_attribute(); a; a = a.next_attribute()) {
-        if (count_ < kInline) {
-            inline_[count_++] = Entry{a.name(), a};
-        } else {
-            more_.push_back(Entry{a.name(), a});
-        }
+        const Entry e{a.name(), a.value(), a.internal_object()};
+        if (count_ < kInline)
+            inline_[count_++] = e;
+        else
+            more_.push_back(e);
     }
 }
 
-pugi::xml_attribute Attrs::attribute(const char* name) const {
+const Attrs::Entry* Attrs::find(const char* name) const {
     auto same = [name](const Entry& e) {
         return e.name[0] == name[0] && std::strcmp(e.name, name) == 0;
     };
     for (size_t i = 0; i < count_; ++i)
         if (same(inline_[i]))
-            return inline_[i].attr;
+            return &inline_[i];
     for (const Entry& e : more_)
         if (same(e))
-            return e.attr;
-    return pugi::xml_attribute();
+            return &e;
+    return nullptr;
+}
+
+pugi::xml_attribute Attrs::attribute(const char* name) const {
+    const Entry* e = find(name);
+    return e ? pugi::xml_attribute(e->attr) : pugi::xml_attribute();
+}
+
+Attrs::Text Attrs::text(const char* name) const {
+    const Entry* e = find(name);
+    return Text{e ? e->value : nullptr};
 }
 
 bool isKnownKind(uint32_t kind) {
@@ -127,7 +137,7 @@ Range kindRange(uint32_t kind) {
 
 // Attribute readers: each answers false when the attribute is present but does not parse.
 bool attrInt(const Attrs& n, const char* name, int64_t lo, int64_t hi, int64_t& out) {
-    pugi::xml_attribute a = n.attribute(name);
+    Attrs::Text a = n.text(name);
     if (!a)
         return true;
     auto v = parseInt(a.value(), lo, hi);
@@ -157,7 +167,7 @@ bool attrFlag(const Attrs& n, const char* name, bool& out) {
 // An optional attribute read through parse: absent leaves the target alone, unparsable fails.
 template <typename Parse, typename Store>
 bool attrParsed(const Attrs& n, const char* name, Parse parse, Store store) {
-    pugi::xml_attribute a = n.attribute(name);
+    Attrs::Text a = n.text(name);
     if (!a)
         return true;
     auto v = parse(a.value());
@@ -211,6 +221,15 @@ pugi::xml_node onlyElement(const pugi::xml_node& el) {
     return elements == 1 ? only : pugi::xml_node();
 }
 
+// How many element children el has: what a list of them is sized from before it fills.
+size_t elementCount(const pugi::xml_node& el) {
+    size_t count = 0;
+    for (pugi::xml_node child = el.first_child(); child; child = child.next_sibling())
+        if (child.type() == pugi::node_element)
+            ++count;
+    return count;
+}
+
 // All present values of a record must have one length.
 bool equalLengths(std::initializer_list<const Value*> values) {
     size_t len = SIZE_MAX;
@@ -228,8 +247,7 @@ bool equalLengths(std::initializer_list<const Value*> values) {
 class TreeReader {
 public:
     /// Reads the node of `el`; `at` (when given) gets its "at" attribute, which its parent reads.
-    VeskErrorCode read(const pugi::xml_node& el, Node& node, int depth,
-                       pugi::xml_attribute* at = nullptr);
+    VeskErrorCode read(const pugi::xml_node& el, Node& node, int depth, Attrs::Text* at = nullptr);
 
 private:
     VeskErrorCode readScalar(const Attrs& attrs, Node& node);
@@ -242,7 +260,7 @@ VeskErrorCode TreeReader::readScalar(const Attrs& attrs, Node& node) {
         node.min = 0;
         node.max = -1;  // the unsigned pattern of 2^64-1
         for (auto [attr, dest] : {std::pair{"min", &node.min}, std::pair{"max", &node.max}}) {
-            pugi::xml_attribute a = attrs.attribute(attr);
+            Attrs::Text a = attrs.text(attr);
             if (!a)
                 continue;
             auto v = parseUnsigned(a.value(), UINT64_MAX);
@@ -250,7 +268,7 @@ VeskErrorCode TreeReader::readScalar(const Attrs& attrs, Node& node) {
                 return VESK_ERR_BAD_CHECKSUM;
             *dest = static_cast<int64_t>(*v);
         }
-        if (pugi::xml_attribute a = attrs.attribute("inv")) {
+        if (Attrs::Text a = attrs.text("inv")) {
             auto v = parseUnsigned(a.value(), UINT64_MAX);
             if (!v)
                 return VESK_ERR_BAD_CHECKSUM;
@@ -264,7 +282,7 @@ VeskErrorCode TreeReader::readScalar(const Attrs& attrs, Node& node) {
         if (!attrInt(attrs, "min", r.lo, r.hi, node.min) ||
             !attrInt(attrs, "max", r.lo, r.hi, node.max))
             return VESK_ERR_BAD_CHECKSUM;
-        if (attrs.attribute("inv")) {
+        if (attrs.text("inv")) {
             node.hasInvalid = true;
             if (!attrInt(attrs, "inv", r.lo, r.hi, node.invalid))
                 return VESK_ERR_BAD_CHECKSUM;
@@ -279,16 +297,17 @@ VeskErrorCode TreeReader::layoutMembers(const pugi::xml_node& el, const Attrs& a
     uint32_t next = 0;     // where a member without "at" goes
     int bitByte = -1;      // the byte the previous bitfield members use, or -1
     uint8_t bitsUsed = 0;  // which bits of that byte they use
+    node.children.reserve(elementCount(el));
     for (pugi::xml_node child : el.children()) {
         if (child.type() != pugi::node_element)
             continue;
-        Node member;
-        pugi::xml_attribute atAttr;
+        Node& member = node.children.emplace_back();
+        Attrs::Text atAttr;
         if (VeskErrorCode rc = read(child, member, depth + 1, &atAttr))
             return rc;
         uint32_t at = 0;
         if (!isUnion) {
-            bool hasAt = atAttr;
+            const bool hasAt = static_cast<bool>(atAttr);
             int64_t explicitAt = 0;
             if (hasAt) {
                 auto v = parseInt(atAttr.value(), 0, 65535);
@@ -323,7 +342,6 @@ VeskErrorCode TreeReader::layoutMembers(const pugi::xml_node& el, const Attrs& a
         next = isUnion ? 0 : memberEnd;
         if (memberEnd > end)
             end = memberEnd;
-        node.children.push_back(std::move(member));
     }
     int64_t padded = -1;
     if (!attrInt(attrs, "size", 0, 65535, padded))
@@ -337,23 +355,25 @@ VeskErrorCode TreeReader::layoutMembers(const pugi::xml_node& el, const Attrs& a
     return VESK_OK;
 }
 
-VeskErrorCode TreeReader::read(const pugi::xml_node& el, Node& node, int depth,
-                               pugi::xml_attribute* at) {
+VeskErrorCode TreeReader::read(const pugi::xml_node& el, Node& node, int depth, Attrs::Text* at) {
     if (depth > kMaxDepth)
         return VESK_ERR_TYPE_TREE;
     const Attrs attrs(el);
     if (at)
-        *at = attrs.attribute("at");
+        *at = attrs.text("at");
     const char* tag = el.name();
     node.kind = 0;
-    for (const KindName& k : kKindNames)
-        if (std::strcmp(tag, k.element) == 0)
+    for (const KindName& k : kKindNames) {
+        if (tag[0] == k.element[0] && std::strcmp(tag, k.element) == 0) {
             node.kind = k.kind;
+            break;
+        }
+    }
     if (node.kind == 0) {
         if (std::strcmp(tag, "node") != 0)
             return VESK_ERR_TYPE_TREE;
-        auto k = parseUnsigned(attrs.attribute("k").value(), UINT32_MAX);
-        auto size = parseUnsigned(attrs.attribute("size").value(), 65535);
+        auto k = parseUnsigned(attrs.text("k").value(), UINT32_MAX);
+        auto size = parseUnsigned(attrs.text("size").value(), 65535);
         if (!k || !size)
             return VESK_ERR_BAD_CHECKSUM;
         if (isKnownKind(static_cast<uint32_t>(*k)))
@@ -362,7 +382,7 @@ VeskErrorCode TreeReader::read(const pugi::xml_node& el, Node& node, int depth,
         node.generic = true;
         node.size = static_cast<uint16_t>(*size);
     }
-    node.name = codePage(attrs.attribute("name").value());
+    node.name = codePage(attrs.text("name").value());
     if (!attrRef(attrs, "ns", node.ns) || !attrRef(attrs, "cs", node.cs) ||
         !attrRef(attrs, "us", node.us))
         return VESK_ERR_BAD_CHECKSUM;
@@ -382,7 +402,7 @@ VeskErrorCode TreeReader::read(const pugi::xml_node& el, Node& node, int depth,
     }
     switch (node.kind) {
         case 7: {
-            auto set = parseStrRef(attrs.attribute("set").value());
+            auto set = parseStrRef(attrs.text("set").value());
             if (!set || set->index > 65535)
                 return VESK_ERR_BAD_CHECKSUM;
             node.refScope = set->scope;
@@ -395,7 +415,7 @@ VeskErrorCode TreeReader::read(const pugi::xml_node& el, Node& node, int depth,
             break;
         }
         case 8: {
-            auto n = parseUnsigned(attrs.attribute("n").value(), 65535);
+            auto n = parseUnsigned(attrs.text("n").value(), 65535);
             if (!n)
                 return VESK_ERR_BAD_CHECKSUM;
             if (*n < 1)
@@ -421,7 +441,7 @@ VeskErrorCode TreeReader::read(const pugi::xml_node& el, Node& node, int depth,
                 return rc;
             break;
         case 11: {
-            auto width = parseUnsigned(attrs.attribute("width").value(), 255);
+            auto width = parseUnsigned(attrs.text("width").value(), 255);
             int64_t bit = 0;
             if (!width || !attrInt(attrs, "bit", 0, 255, bit) ||
                 !attrFlag(attrs, "signed", node.isSigned))
@@ -450,8 +470,8 @@ VeskErrorCode TreeReader::read(const pugi::xml_node& el, Node& node, int depth,
                 return VESK_ERR_BAD_CHECKSUM;
             break;
         case 14: {
-            auto to = parseStrRef(attrs.attribute("to").value());
-            auto size = parseUnsigned(attrs.attribute("size").value(), 65535);
+            auto to = parseStrRef(attrs.text("to").value());
+            auto size = parseUnsigned(attrs.text("size").value(), 65535);
             if (!to || to->index > 65535 || !size)
                 return VESK_ERR_BAD_CHECKSUM;
             if (to->index == 0 || *size == 0)
@@ -506,20 +526,20 @@ VeskErrorCode readHead(const pugi::xml_node& root, const std::string& path, Head
     if (!head_)
         return VESK_ERR_FILE_INFO;
     const Attrs h(head_);
-    auto pid = parseProgramId(h.attribute("pid").value());
-    auto scope = parseUnsigned(h.attribute("scope").value(), 6);
+    auto pid = parseProgramId(h.text("pid").value());
+    auto scope = parseUnsigned(h.text("scope").value(), 6);
     if (!pid || !scope)
         return VESK_ERR_FILE_INFO;
     head.pid = *pid;
     head.scope = static_cast<uint8_t>(*scope);
-    if (pugi::xml_attribute d = h.attribute("data")) {
+    if (Attrs::Text d = h.text("data")) {
         uint32_t ma = 0, mi = 0;
         if (!parseVersion(d.value(), 65535, 255, ma, mi))
             return VESK_ERR_FILE_INFO;
         head.dataMajor = static_cast<uint16_t>(ma);
         head.dataMinor = static_cast<uint8_t>(mi);
     }
-    if (pugi::xml_attribute s = h.attribute("stamp")) {
+    if (Attrs::Text s = h.text("stamp")) {
         unsigned y, mo, d, hh, mm, ss;
         if ((!exactStamp(s.value(), y, mo, d, hh, mm, ss) &&
              !looseStamp(s.value(), y, mo, d, hh, mm, ss)) ||
@@ -538,19 +558,19 @@ VeskErrorCode readHead(const pugi::xml_node& root, const std::string& path, Head
     if (!attrNum(h, "flag", 0, 255, head.flag) || !attrRef(h, "desc", head.desc) ||
         !attrRef(h, "creator", head.creator))
         return VESK_ERR_FILE_INFO;
-    head.title = codePage(h.attribute("title").value());
-    head.note = codePage(h.attribute("note").value());
-    head.url = codePage(h.attribute("url").value());
+    head.title = codePage(h.text("title").value());
+    head.note = codePage(h.text("note").value());
+    head.url = codePage(h.text("url").value());
     return VESK_OK;
 }
 
 // The common attributes of a record: index and name.
 VeskErrorCode recordHead(const Attrs& el, uint16_t& index, std::string& name, bool& deleted) {
-    auto idx = parseUnsigned(el.attribute("idx").value(), 65535);
+    auto idx = parseUnsigned(el.text("idx").value(), 65535);
     if (!idx || *idx == 0)
         return VESK_ERR_BAD_CHECKSUM;
     index = static_cast<uint16_t>(*idx);
-    name = codePage(el.attribute("name").value());
+    name = codePage(el.text("name").value());
     if (!attrFlag(el, "deleted", deleted))
         return VESK_ERR_BAD_CHECKSUM;
     return VESK_OK;
@@ -603,15 +623,15 @@ VeskErrorCode readTypes(const pugi::xml_node& root, Document& doc) {
             EnumSet e;
             if (VeskErrorCode rc = recordHead(a, e.index, e.name, e.deleted))
                 return rc;
-            e.headerFile = codePage(a.attribute("hfile").value());
+            e.headerFile = codePage(a.text("hfile").value());
             for (pugi::xml_node node : el.children("m")) {
                 const Attrs m(node);
                 EnumMember member;
-                auto v = parseInt(m.attribute("v").value(), -128, 127);
+                auto v = parseInt(m.text("v").value(), -128, 127);
                 if (!v || !attrRef(m, "cs", member.cs))
                     return VESK_ERR_BAD_CHECKSUM;
                 member.value = static_cast<int8_t>(*v);
-                member.name = codePage(m.attribute("name").value());
+                member.name = codePage(m.text("name").value());
                 e.members.push_back(std::move(member));
                 if (e.members.size() > 65535)
                     return VESK_ERR_TYPE_TREE;
@@ -688,7 +708,7 @@ VeskErrorCode readProfiles(const pugi::xml_node& root, Document& doc) {
         const Attrs a(el);
         if (VeskErrorCode rc = recordHead(a, p.index, p.name, p.deleted))
             return rc;
-        auto key = parseUnsigned(a.attribute("key").value(), 65535);
+        auto key = parseUnsigned(a.text("key").value(), 65535);
         if (!key || !attrRef(a, "ns", p.ns) || !attrRef(a, "cs", p.cs) ||
             !attrFlag(a, "inherit", p.inherit) || !attrFlag(a, "obsolete", p.obsolete) ||
             !attrNum(a, "principal", 0, 255, p.principal))
@@ -709,8 +729,8 @@ VeskErrorCode readProfiles(const pugi::xml_node& root, Document& doc) {
                 NvMember nv;
                 nv.number = static_cast<uint16_t>(p.nvs.size() + 1);
                 bool poll = false;
-                std::string_view dir = m.attribute("dir").value();
-                std::string_view service = m.attribute("service").value();
+                std::string_view dir = m.text("dir").value();
+                std::string_view service = m.text("service").value();
                 if (!attrNum(m, "num", 0, 65535, nv.number) ||
                     !attrFlag(m, "mandatory", nv.mandatory) || !attrRef(m, "ns", nv.ns) ||
                     !attrRef(m, "cs", nv.cs) || !attrFlag(m, "poll", poll) ||
@@ -727,7 +747,7 @@ VeskErrorCode readProfiles(const pugi::xml_node& root, Document& doc) {
                     return VESK_ERR_BAD_CHECKSUM;
                 nv.typeScope = type.scope;
                 nv.typeIndex = static_cast<uint16_t>(type.index);
-                nv.name = codePage(m.attribute("name").value());
+                nv.name = codePage(m.text("name").value());
                 nv.flags = static_cast<uint8_t>((dir == "in" ? 0x80 : 0) | (poll ? 0x40 : 0) |
                                                 serviceFlags(service));
                 if (!equalLengths({&nv.min, &nv.max, &nv.inv}))
@@ -755,8 +775,8 @@ VeskErrorCode readProfiles(const pugi::xml_node& root, Document& doc) {
                         cp.flags = static_cast<uint8_t>(cp.flags | (1u << i));
                 cp.typeScope = type.scope;
                 cp.typeIndex = static_cast<uint16_t>(type.index);
-                cp.name = codePage(m.attribute("name").value());
-                if (pugi::xml_attribute d = m.attribute("dims")) {
+                cp.name = codePage(m.text("name").value());
+                if (Attrs::Text d = m.text("dims")) {
                     std::string_view dims = d.value();
                     auto colon = dims.find(':');
                     if (colon == std::string_view::npos)

@@ -18,15 +18,29 @@ namespace dorvan {
 /// answers, and an absent name gives an empty attribute. The element must outlive the table.
 class Attrs {
 public:
+    /// One attribute's text as a reader asks for it: false when the element has no such
+    /// attribute, whose value is then empty.
+    struct Text {
+        const char* text = nullptr;
+        explicit operator bool() const { return text != nullptr; }
+        const char* value() const { return text ? text : ""; }
+    };
+
     explicit Attrs(const pugi::xml_node& el);
     pugi::xml_attribute attribute(const char* name) const;
+    /// The same lookup without a call into the tree: the value was taken with the name.
+    Text text(const char* name) const;
 
 private:
     struct Entry {
         const char* name;
-        pugi::xml_attribute attr;
+        const char* value;
+        pugi::xml_attribute_struct* attr;
     };
+    const Entry* find(const char* name) const;
+
     static constexpr size_t kInline = 16;
+    // Only the first count_ entries are set: an element has a handful, not sixteen.
     Entry inline_[kInline];
     size_t count_ = 0;
     std::vector<Entry> more_;
