@@ -52,7 +52,7 @@ std::string MakeFormatFile(int n, bool oneType) {
             int k = static_cast<int>((static_cast<unsigned>(i) * 7919u) % static_cast<unsigned>(n));
             // Numbers of one width at every size: names that grow with the file would time
             // their own length (and the string's move out of its inline room), not the open.
-            char number[8];
+            char number[16];
             std::snprintf(number, sizeof number, "%05d", k);
             if (oneType) {
                 out << "SNVT_count#v" << number << ": text(\"%d\");\n";

@@ -141,7 +141,7 @@ TEST_F(BindTest, FieldsBindInAnyOrderAfterTheWalkHasMoved) {
         {"one field twice", {"mode", "position", "mode"}, FMT_OK},
         {"a missing field after a found one",
          {"mode", "nofield"},
-         static_cast<iFmtCode>(FMT_RESOURCE_FILE_ERROR + VESK_ERR_NOT_FOUND)},
+         static_cast<iFmtCode>(int{FMT_RESOURCE_FILE_ERROR} + int{VESK_ERR_NOT_FOUND})},
     };
     uint32_t tree = Tree("UNVT_valvePos");
     ASSERT_EQ(cache->ResolveReferences(kHollen, tree), FMT_OK);
