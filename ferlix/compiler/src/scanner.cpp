@@ -1,6 +1,7 @@
 // The format-file scanner.
 #include "ferlix/compiler/scanner.h"
 
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -16,7 +17,7 @@ namespace {
 constexpr uint64_t kMaxNumber = 0xFFFFFFFFu;  // literals are 32-bit values
 constexpr uint64_t kMaxExponent = 0x7FFFFFFFu;
 
-bool isDigit(int c) {
+constexpr bool isDigit(int c) {
     return c >= '0' && c <= '9';
 }
 
@@ -61,43 +62,73 @@ Token conversionOf(int c) {
     }
 }
 
-struct Keyword {
-    const char* text;
-    Token code;
-    bool setModeOnly;
-};
-
-constexpr Keyword kKeywords[] = {
-    {"text", Token::KwText, false},
-    {"real", Token::KwReal, false},
-    {"float", Token::KwReal, false},
-    {"discrete", Token::KwDiscrete, false},
-    {"int", Token::KwInt, false},
-    {"integer", Token::KwInt, false},
-    {"set", Token::KwSet, false},
-    {"time", Token::KwTime, false},
-    {"date", Token::KwDate, false},
-    {"and", Token::KwAnd, true},
-    {"program_id", Token::KwProgramId, true},
-    {"selector", Token::KwSelector, true},
-    {"device_class", Token::KwDeviceClass, true},
-    {"sub_class", Token::KwSubClass, true},
-    {"manufacturer", Token::KwManufacturer, true},
-    {"model", Token::KwModel, true},
-    {"standard", Token::KwStandard, true},
-};
 constexpr size_t kLongestKeyword = 12;
 
-/// Characters that are a whole token of the main mode by themselves.
-struct Punctuation {
-    char c;
-    Token token;
-};
-constexpr Punctuation kPunctuation[] = {
-    {'(', Token::LeftParen}, {')', Token::RightParen}, {',', Token::Comma},
-    {':', Token::Colon},     {';', Token::Semicolon},  {'?', Token::Question},
-    {'*', Token::Star},      {'+', Token::Plus},       {'-', Token::Minus},
-};
+// Per-byte classes, so the hot loops test one table entry instead of a chain of compares.
+constexpr uint8_t kWordChar = 1;     // continues an identifier: isIdentifierChar or a digit
+constexpr uint8_t kPlainText = 2;    // stored as it is inside a format string
+constexpr uint8_t kPunctuation = 4;  // a whole token of the main mode by itself
+
+constexpr std::array<uint8_t, 256> makeClasses() {
+    std::array<uint8_t, 256> classes{};
+    for (int c = 0; c < 256; ++c) {
+        uint8_t k = 0;
+        if (isIdentifierChar(c) || isDigit(c)) {
+            k |= kWordChar;
+        }
+        // Everything that changes the line or column otherwise than by one, or that the
+        // format-string loop handles itself.
+        if (c != '"' && c != '|' && c != '\\' && c != '\n' && c != 0 && c != '%' && c != '\t' &&
+            c != 4) {
+            k |= kPlainText;
+        }
+        switch (c) {
+            case '(':
+            case ')':
+            case ',':
+            case ':':
+            case ';':
+            case '?':
+            case '*':
+            case '+':
+            case '-':
+                k |= kPunctuation;
+                break;
+            default:
+                break;
+        }
+        classes[static_cast<size_t>(c)] = k;
+    }
+    return classes;
+}
+constexpr std::array<uint8_t, 256> kClasses = makeClasses();
+
+uint8_t classOf(int c) {
+    return kClasses[static_cast<unsigned char>(c)];
+}
+
+Token punctuationToken(int c) {
+    switch (c) {
+        case '(':
+            return Token::LeftParen;
+        case ')':
+            return Token::RightParen;
+        case ',':
+            return Token::Comma;
+        case ':':
+            return Token::Colon;
+        case ';':
+            return Token::Semicolon;
+        case '?':
+            return Token::Question;
+        case '*':
+            return Token::Star;
+        case '+':
+            return Token::Plus;
+        default:
+            return Token::Minus;
+    }
+}
 
 }  // namespace
 
@@ -200,6 +231,28 @@ void Scanner::storeAt(char c, uint32_t line, uint32_t column) {
     text_[length_++] = c;
 }
 
+void Scanner::takeRun(uint8_t kind) {
+    // Bytes of the class move one column each and stay on the line, so a run is copied
+    // straight from the block. It stops short of the length limit, which store() reports.
+    if (overflowed_) {
+        return;
+    }
+    size_t position = blockPosition_;
+    size_t length = length_;
+    const size_t end = blockLength_;
+    while (position < end && length < kMaxTokenLength &&
+           (kClasses[static_cast<unsigned char>(block_[position])] & kind) != 0) {
+        text_[length++] = block_[position++];
+    }
+    if (position == blockPosition_) {
+        return;
+    }
+    column_ += static_cast<uint32_t>(position - blockPosition_);
+    blockPosition_ = position;
+    length_ = length;
+    lastWasEnd_ = true;  // nothing of the run can go back; only the byte after it may
+}
+
 void Scanner::tokenTooLong() {
     diagnostics_.report(kSeverityError, "Maximum token length exceeded");
     std::string beginning = "... Token beginning: ";
@@ -249,11 +302,9 @@ Token Scanner::scanMain() {
         if (isSkipped(c)) {
             continue;
         }
-        for (const Punctuation& p : kPunctuation) {
-            if (c == p.c) {
-                store(p.c);
-                return p.token;
-            }
+        if ((classOf(c) & kPunctuation) != 0) {
+            store(static_cast<char>(c));
+            return punctuationToken(c);
         }
         switch (c) {
             case '"':
@@ -304,8 +355,9 @@ Token Scanner::scanIdentifier(int c) {
                 break;
             }
             store(static_cast<char>(d));
-        } else if (c != kEndChar && (isIdentifierChar(c) || isDigit(c))) {
+        } else if (c != kEndChar && (classOf(c) & kWordChar) != 0) {
             store(static_cast<char>(c));
+            takeRun(kWordChar);
         } else if (isDroppedControl(c)) {
             // dropped; the identifier goes on
         } else {
@@ -473,6 +525,9 @@ Token Scanner::scanFormatString() {
             }
             default:
                 store(static_cast<char>(c));
+                if ((classOf(c) & kPlainText) != 0) {
+                    takeRun(kPlainText);
+                }
                 break;
         }
     }
@@ -518,24 +573,82 @@ Token Scanner::keywordOrIdent() {
     if (length_ > kLongestKeyword || overflowed_) {
         return Token::Ident;
     }
-    char lower[kLongestKeyword + 1];
-    for (size_t i = 0; i < length_; ++i) {
-        const char c = text_[i];
-        lower[i] = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+    // The word ends at an escaped NUL byte, if it has one: "int\<NUL>x" is still "int".
+    char lower[kLongestKeyword];
+    size_t length = 0;
+    while (length < length_ && text_[length] != '\0') {
+        const char c = text_[length];
+        lower[length++] = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
     }
-    lower[length_] = '\0';
-    for (const Keyword& keyword : kKeywords) {
-        if (keyword.setModeOnly && mode_ != ScanMode::Set) {
-            continue;
-        }
-        if (std::strcmp(lower, keyword.text) == 0) {
-            if (keyword.code == Token::KwSet) {
+    const std::string_view word(lower, length);
+    const bool inSet = mode_ == ScanMode::Set;
+    // Only the keywords of the word's length are compared.
+    const auto is = [&](const char* keyword) { return word == keyword; };
+    Token code = Token::Ident;
+    switch (length) {
+        case 3:
+            if (is("int")) {
+                code = Token::KwInt;
+            } else if (is("set")) {
                 mode_ = ScanMode::Set;
+                code = Token::KwSet;
+            } else if (inSet && is("and")) {
+                code = Token::KwAnd;
             }
-            return keyword.code;
-        }
+            break;
+        case 4:
+            if (is("text")) {
+                code = Token::KwText;
+            } else if (is("real")) {
+                code = Token::KwReal;
+            } else if (is("time")) {
+                code = Token::KwTime;
+            } else if (is("date")) {
+                code = Token::KwDate;
+            }
+            break;
+        case 5:
+            if (is("float")) {
+                code = Token::KwReal;
+            } else if (inSet && is("model")) {
+                code = Token::KwModel;
+            }
+            break;
+        case 7:
+            if (is("integer")) {
+                code = Token::KwInt;
+            }
+            break;
+        case 8:
+            if (is("discrete")) {
+                code = Token::KwDiscrete;
+            } else if (inSet && is("selector")) {
+                code = Token::KwSelector;
+            } else if (inSet && is("standard")) {
+                code = Token::KwStandard;
+            }
+            break;
+        case 9:
+            if (inSet && is("sub_class")) {
+                code = Token::KwSubClass;
+            }
+            break;
+        case 10:
+            if (inSet && is("program_id")) {
+                code = Token::KwProgramId;
+            }
+            break;
+        case 12:
+            if (inSet && is("device_class")) {
+                code = Token::KwDeviceClass;
+            } else if (inSet && is("manufacturer")) {
+                code = Token::KwManufacturer;
+            }
+            break;
+        default:
+            break;
     }
-    return Token::Ident;
+    return code;
 }
 
 void Scanner::finish(Token code, TokenRecord& token) {

@@ -1,6 +1,7 @@
 // The symbol table of one compile.
 #include "ferlix/compiler/symbol_table.h"
 
+#include <cstring>
 #include <new>
 
 #include "ferlix/compiler/diagnostics.h"
@@ -13,9 +14,57 @@ void SymbolTable::start() {
 }
 
 void SymbolTable::end() {
-    index_.clear();
+    chunks_.clear();
+    current_ = nullptr;
+    chunkUsed_ = kChunkSize;
     texts_.clear();
+    hashes_.clear();
+    slots_.clear();
     singles_.fill(-1);
+}
+
+uint32_t SymbolTable::hashOf(std::string_view text) {
+    // FNV-1a: the texts are short names, so a byte at a time is cheap enough.
+    uint32_t h = 2166136261u;
+    for (const char c : text) {
+        h = (h ^ static_cast<unsigned char>(c)) * 16777619u;
+    }
+    return h;
+}
+
+std::string_view SymbolTable::copyText(std::string_view text) {
+    if (text.empty()) {
+        return {};
+    }
+    if (text.size() > kChunkSize / 4) {
+        // A long text gets a chunk of its own; the current chunk stays current.
+        chunks_.push_back(std::make_unique<char[]>(text.size()));
+        std::memcpy(chunks_.back().get(), text.data(), text.size());
+        return {chunks_.back().get(), text.size()};
+    }
+    if (text.size() > kChunkSize - chunkUsed_) {
+        chunks_.push_back(std::make_unique<char[]>(kChunkSize));
+        current_ = chunks_.back().get();
+        chunkUsed_ = 0;
+    }
+    char* at = current_ + chunkUsed_;
+    std::memcpy(at, text.data(), text.size());
+    chunkUsed_ += text.size();
+    return {at, text.size()};
+}
+
+void SymbolTable::grow() {
+    const size_t size = slots_.empty() ? 256 : slots_.size() * 2;
+    std::vector<int32_t> slots(size, 0);
+    const size_t mask = size - 1;
+    for (size_t i = 0; i < texts_.size(); ++i) {
+        size_t at = hashes_[i] & mask;
+        while (slots[at] != 0) {
+            at = (at + 1) & mask;
+        }
+        slots[at] = static_cast<int32_t>(i + 1);
+    }
+    slots_.swap(slots);
 }
 
 int32_t SymbolTable::intern(std::string_view text) {
@@ -24,25 +73,45 @@ int32_t SymbolTable::intern(std::string_view text) {
     if (single != nullptr && *single >= 0) {
         return *single;
     }
-    if (auto found = index_.find(text); found != index_.end()) {
-        return found->second;
+    const uint32_t hash = hashOf(text);
+    size_t at = 0;
+    if (!slots_.empty()) {
+        const size_t mask = slots_.size() - 1;
+        at = hash & mask;
+        while (slots_[at] != 0) {
+            const auto index = static_cast<size_t>(slots_[at] - 1);
+            if (hashes_[index] == hash && texts_[index] == text) {
+                return slots_[at] - 1;
+            }
+            at = (at + 1) & mask;
+        }
     }
     if (texts_.size() >= capacity_) {
         diagnostics_.report(kSeverityFatal, "Symbol table is full");
         return -1;
     }
     try {
-        texts_.emplace_back(text);
+        // Everything that may fail comes before the table changes.
+        texts_.reserve(texts_.size() + 1);
+        hashes_.reserve(texts_.size() + 1);
+        if ((texts_.size() + 1) * 2 > slots_.size()) {
+            grow();
+            const size_t mask = slots_.size() - 1;
+            at = hash & mask;
+            while (slots_[at] != 0) {
+                at = (at + 1) & mask;
+            }
+        }
+        const std::string_view stored = copyText(text);
+        texts_.push_back(stored);
+        hashes_.push_back(hash);
         const auto index = static_cast<int32_t>(texts_.size() - 1);
-        index_.emplace(std::string_view(texts_.back()), index);
+        slots_[at] = index + 1;
         if (single != nullptr) {
             *single = index;
         }
         return index;
     } catch (const std::bad_alloc&) {
-        if (texts_.size() > index_.size()) {
-            texts_.pop_back();
-        }
         diagnostics_.report(kSeverityFatal, "Unable to allocate memory for new symbol");
         return -1;
     }

@@ -16,7 +16,7 @@ enum class ScanMode { Main, FormatString, Set };
 
 /// A character of an identifier besides the digits: letters, the bytes from 127 up and
 /// "%_#$&'/<>[]^{|}~@`". Takes a byte value 0..255.
-inline bool isIdentifierChar(int c) {
+constexpr bool isIdentifierChar(int c) {
     if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c >= 127) {
         return true;
     }
@@ -80,6 +80,7 @@ private:
     void beginToken();
     void store(char c);
     void storeAt(char c, uint32_t line, uint32_t column);
+    void takeRun(uint8_t kind);
     bool hasText() const { return length_ > 0 || overflowed_; }
     void tokenTooLong();
 

@@ -4,10 +4,9 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <deque>
-#include <string>
+#include <memory>
 #include <string_view>
-#include <unordered_map>
+#include <vector>
 
 namespace ferlix::compiler {
 
@@ -38,10 +37,22 @@ public:
     size_t size() const { return texts_.size(); }
 
 private:
+    static constexpr size_t kChunkSize = 8192;  // room for many texts of at most 256 bytes
+
+    static uint32_t hashOf(std::string_view text);
+    std::string_view copyText(std::string_view text);
+    void grow();
+
     Diagnostics& diagnostics_;
     size_t capacity_;
-    std::deque<std::string> texts_;  // a deque keeps the texts in place as it grows
-    std::unordered_map<std::string_view, int32_t> index_;
+    // The texts live in chunks that never move, so their views stay valid as the table grows.
+    std::vector<std::unique_ptr<char[]>> chunks_;
+    char* current_ = nullptr;
+    size_t chunkUsed_ = kChunkSize;
+    std::vector<std::string_view> texts_;
+    std::vector<uint32_t> hashes_;  // of each text, by index
+    // Open addressing with linear probing; a slot holds an index + 1, 0 when empty.
+    std::vector<int32_t> slots_;
     std::array<int32_t, 256> singles_ = filledSingles();  // one-character texts, -1 when absent
 
     static std::array<int32_t, 256> filledSingles() {
