@@ -1,6 +1,7 @@
 // The format-file scanner.
 #include "ferlix/compiler/scanner.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstring>
@@ -68,6 +69,7 @@ constexpr size_t kLongestKeyword = 12;
 constexpr uint8_t kWordChar = 1;     // continues an identifier: isIdentifierChar or a digit
 constexpr uint8_t kPlainText = 2;    // stored as it is inside a format string
 constexpr uint8_t kPunctuation = 4;  // a whole token of the main mode by itself
+constexpr uint8_t kSimple = 8;       // read as one column on the same line, not the end
 
 constexpr std::array<uint8_t, 256> makeClasses() {
     std::array<uint8_t, 256> classes{};
@@ -81,6 +83,9 @@ constexpr std::array<uint8_t, 256> makeClasses() {
         if (c != '"' && c != '|' && c != '\\' && c != '\n' && c != 0 && c != '%' && c != '\t' &&
             c != 4) {
             k |= kPlainText;
+        }
+        if (c != 4 && c != '\t' && c != '\n' && c != 0) {
+            k |= kSimple;
         }
         switch (c) {
             case '(':
@@ -105,6 +110,18 @@ constexpr std::array<uint8_t, 256> kClasses = makeClasses();
 
 uint8_t classOf(int c) {
     return kClasses[static_cast<unsigned char>(c)];
+}
+
+// The text against a keyword of the same length, in any case.
+bool equalsFolded(const char* text, const char* keyword, size_t length) {
+    for (size_t i = 0; i < length; ++i) {
+        const char c = text[i];
+        const char lower = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+        if (lower != keyword[i]) {
+            return false;
+        }
+    }
+    return true;
 }
 
 Token punctuationToken(int c) {
@@ -148,7 +165,24 @@ void Scanner::reset() {
     beginToken();
 }
 
-int Scanner::readChar() {
+inline int Scanner::readChar() {
+    // Most bytes move one column on the current line: those take the short way.
+    if (blockPosition_ < blockLength_ && !ended_ && !linePending_) {
+        const auto c = static_cast<unsigned char>(block_[blockPosition_]);
+        if ((kClasses[c] & kSimple) != 0) {
+            savedLine_ = line_;
+            savedColumn_ = column_;
+            savedLinePending_ = false;
+            lastWasEnd_ = false;
+            ++blockPosition_;
+            ++column_;
+            return c;
+        }
+    }
+    return readCharSlowly();
+}
+
+int Scanner::readCharSlowly() {
     savedLine_ = line_;
     savedColumn_ = column_;
     savedLinePending_ = linePending_;
@@ -203,6 +237,10 @@ void Scanner::beginToken() {
     length_ = 0;
     overflowed_ = false;
     positioned_ = false;
+    escapedNul_ = false;
+}
+
+void Scanner::beginNumber() {
     integerPart_ = 0;
     fractionDigits_ = 0;
     fractionCount_ = 0;
@@ -333,6 +371,7 @@ Token Scanner::scanMain() {
                 store('.');
                 const int d = readChar();
                 if (isDigit(d)) {
+                    beginNumber();
                     return scanFraction(d);
                 }
                 unreadChar();
@@ -340,6 +379,7 @@ Token Scanner::scanMain() {
             }
             default:
                 if (isDigit(c)) {
+                    beginNumber();
                     return scanNumber(c);
                 }
                 return scanIdentifier(c);
@@ -354,6 +394,7 @@ Token Scanner::scanIdentifier(int c) {
             if (d == kEndChar) {
                 break;
             }
+            escapedNul_ = escapedNul_ || d == 0;
             store(static_cast<char>(d));
         } else if (c != kEndChar && (classOf(c) & kWordChar) != 0) {
             store(static_cast<char>(c));
@@ -552,6 +593,7 @@ Token Scanner::scanSet() {
                 if (d == kEndChar) {
                     break;
                 }
+                escapedNul_ = escapedNul_ || d == 0;
                 store(static_cast<char>(d));
             } else if (c == ';' || c == kEndChar) {
                 unreadChar();
@@ -574,16 +616,13 @@ Token Scanner::keywordOrIdent() {
         return Token::Ident;
     }
     // The word ends at an escaped NUL byte, if it has one: "int\<NUL>x" is still "int".
-    char lower[kLongestKeyword];
-    size_t length = 0;
-    while (length < length_ && text_[length] != '\0') {
-        const char c = text_[length];
-        lower[length++] = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+    size_t length = length_;
+    if (escapedNul_) {
+        length = static_cast<size_t>(std::find(text_, text_ + length_, '\0') - text_);
     }
-    const std::string_view word(lower, length);
     const bool inSet = mode_ == ScanMode::Set;
     // Only the keywords of the word's length are compared.
-    const auto is = [&](const char* keyword) { return word == keyword; };
+    const auto is = [&](const char* keyword) { return equalsFolded(text_, keyword, length); };
     Token code = Token::Ident;
     switch (length) {
         case 3:
@@ -659,7 +698,8 @@ void Scanner::finish(Token code, TokenRecord& token) {
     token.code = code;
     token.line = tokenLine_;
     token.column = tokenColumn_;
-    token.text.assign(text_, length_);
+    token.text.clear();  // append takes the short way when the room suffices
+    token.text.append(text_, length_);
     token.symbol = 0;
     token.integer = 0;
     token.real = 0.0;

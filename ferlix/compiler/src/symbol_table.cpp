@@ -23,13 +23,38 @@ void SymbolTable::end() {
     singles_.fill(-1);
 }
 
+namespace {
+
+template <typename T>
+uint64_t load(const char* p) {
+    T v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+
+}  // namespace
+
 uint32_t SymbolTable::hashOf(std::string_view text) {
-    // FNV-1a: the texts are short names, so a byte at a time is cheap enough.
-    uint32_t h = 2166136261u;
-    for (const char c : text) {
-        h = (h ^ static_cast<unsigned char>(c)) * 16777619u;
+    // Eight bytes at a time with a multiply to mix; the texts are short names. The last
+    // bytes are read as two loads that may overlap, never past the text.
+    const char* p = text.data();
+    size_t n = text.size();
+    uint64_t h = 0x9E3779B97F4A7C15u ^ n;
+    for (; n > 8; n -= 8, p += 8) {
+        h = (h ^ load<uint64_t>(p)) * 0xFF51AFD7ED558CCDu;
+        h ^= h >> 32;
     }
-    return h;
+    uint64_t tail = 0;
+    if (n >= 4) {
+        tail = load<uint32_t>(p) | load<uint32_t>(p + n - 4) << 32;
+    } else if (n >= 2) {
+        tail = load<uint16_t>(p) | load<uint16_t>(p + n - 2) << 16;
+    } else if (n == 1) {
+        tail = static_cast<unsigned char>(p[0]);
+    }
+    h = (h ^ tail) * 0xC4CEB9FE1A85EC53u;
+    h ^= h >> 29;
+    return static_cast<uint32_t>(h);
 }
 
 std::string_view SymbolTable::copyText(std::string_view text) {
@@ -69,23 +94,40 @@ void SymbolTable::grow() {
 
 int32_t SymbolTable::intern(std::string_view text) {
     // Most tokens are one punctuation character: those skip the hash.
-    int32_t* single = text.size() == 1 ? &singles_[static_cast<unsigned char>(text[0])] : nullptr;
-    if (single != nullptr && *single >= 0) {
-        return *single;
+    if (text.size() == 1) {
+        const int32_t single = singles_[static_cast<unsigned char>(text[0])];
+        if (single >= 0) {
+            return single;
+        }
+        // Absent from singles_ means absent from the table, which keeps both in step.
+        const uint32_t hash = hashOf(text);
+        return insert(text, hash, slots_.empty() ? 0 : findSlot(text, hash));
     }
     const uint32_t hash = hashOf(text);
     size_t at = 0;
     if (!slots_.empty()) {
-        const size_t mask = slots_.size() - 1;
-        at = hash & mask;
-        while (slots_[at] != 0) {
-            const auto index = static_cast<size_t>(slots_[at] - 1);
-            if (hashes_[index] == hash && texts_[index] == text) {
-                return slots_[at] - 1;
-            }
-            at = (at + 1) & mask;
+        at = findSlot(text, hash);
+        if (slots_[at] != 0) {
+            return slots_[at] - 1;
         }
     }
+    return insert(text, hash, at);
+}
+
+size_t SymbolTable::findSlot(std::string_view text, uint32_t hash) const {
+    const size_t mask = slots_.size() - 1;
+    size_t at = hash & mask;
+    while (slots_[at] != 0) {
+        const auto index = static_cast<size_t>(slots_[at] - 1);
+        if (hashes_[index] == hash && texts_[index] == text) {
+            break;
+        }
+        at = (at + 1) & mask;
+    }
+    return at;
+}
+
+int32_t SymbolTable::insert(std::string_view text, uint32_t hash, size_t at) {
     if (texts_.size() >= capacity_) {
         diagnostics_.report(kSeverityFatal, "Symbol table is full");
         return -1;
@@ -96,19 +138,15 @@ int32_t SymbolTable::intern(std::string_view text) {
         hashes_.reserve(texts_.size() + 1);
         if ((texts_.size() + 1) * 2 > slots_.size()) {
             grow();
-            const size_t mask = slots_.size() - 1;
-            at = hash & mask;
-            while (slots_[at] != 0) {
-                at = (at + 1) & mask;
-            }
+            at = findSlot(text, hash);
         }
         const std::string_view stored = copyText(text);
         texts_.push_back(stored);
         hashes_.push_back(hash);
         const auto index = static_cast<int32_t>(texts_.size() - 1);
         slots_[at] = index + 1;
-        if (single != nullptr) {
-            *single = index;
+        if (text.size() == 1) {
+            singles_[static_cast<unsigned char>(text[0])] = index;
         }
         return index;
     } catch (const std::bad_alloc&) {

@@ -75,9 +75,11 @@ private:
     static constexpr int kEndChar = -1;
 
     int readChar();
+    int readCharSlowly();
     void unreadChar();
 
     void beginToken();
+    void beginNumber();
     void store(char c);
     void storeAt(char c, uint32_t line, uint32_t column);
     void takeRun(uint8_t kind);
@@ -122,6 +124,7 @@ private:
     uint32_t tokenLine_ = 0;
     uint32_t tokenColumn_ = 0;
     bool positioned_ = false;
+    bool escapedNul_ = false;  // an escaped NUL byte ends the word for the keyword lookup
 
     // Number accumulators
     uint64_t integerPart_ = 0;

@@ -40,6 +40,9 @@ private:
     static constexpr size_t kChunkSize = 8192;  // room for many texts of at most 256 bytes
 
     static uint32_t hashOf(std::string_view text);
+    // The slot of the text, or the empty slot where it would go.
+    size_t findSlot(std::string_view text, uint32_t hash) const;
+    int32_t insert(std::string_view text, uint32_t hash, size_t at);
     std::string_view copyText(std::string_view text);
     void grow();
 
