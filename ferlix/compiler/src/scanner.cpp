@@ -29,7 +29,7 @@ bool isDroppedControl(int c) {
 }
 
 // Skipped between tokens in main and set mode: every control character and the blank.
-bool isSkipped(int c) {
+constexpr bool isSkipped(int c) {
     return (c >= 0 && c < 32) || c == ' ';
 }
 
@@ -70,6 +70,7 @@ constexpr uint8_t kWordChar = 1;     // continues an identifier: isIdentifierCha
 constexpr uint8_t kPlainText = 2;    // stored as it is inside a format string
 constexpr uint8_t kPunctuation = 4;  // a whole token of the main mode by itself
 constexpr uint8_t kSimple = 8;       // read as one column on the same line, not the end
+constexpr uint8_t kBlank = 16;       // skipped between tokens, and simple
 
 constexpr std::array<uint8_t, 256> makeClasses() {
     std::array<uint8_t, 256> classes{};
@@ -86,6 +87,9 @@ constexpr std::array<uint8_t, 256> makeClasses() {
         }
         if (c != 4 && c != '\t' && c != '\n' && c != 0) {
             k |= kSimple;
+            if (isSkipped(c)) {
+                k |= kBlank;
+            }
         }
         switch (c) {
             case '(':
@@ -152,8 +156,9 @@ Token punctuationToken(int c) {
 void Scanner::reset() {
     blockLength_ = 0;
     blockPosition_ = 0;
+    fastLimit_ = 0;
     ended_ = false;
-    lastWasEnd_ = false;
+    lastRead_ = LastRead::None;
     line_ = 0;
     column_ = 0;
     linePending_ = true;
@@ -167,26 +172,25 @@ void Scanner::reset() {
 
 inline int Scanner::readChar() {
     // Most bytes move one column on the current line: those take the short way.
-    if (blockPosition_ < blockLength_ && !ended_ && !linePending_) {
+    if (blockPosition_ < fastLimit_) {
         const auto c = static_cast<unsigned char>(block_[blockPosition_]);
         if ((kClasses[c] & kSimple) != 0) {
-            savedLine_ = line_;
-            savedColumn_ = column_;
-            savedLinePending_ = false;
-            lastWasEnd_ = false;
             ++blockPosition_;
             ++column_;
+            lastRead_ = LastRead::Simple;
             return c;
         }
     }
-    return readCharSlowly();
+    const int c = readCharSlowly();
+    fastLimit_ = ended_ || linePending_ ? 0 : blockLength_;
+    return c;
 }
 
 int Scanner::readCharSlowly() {
     savedLine_ = line_;
     savedColumn_ = column_;
     savedLinePending_ = linePending_;
-    lastWasEnd_ = true;
+    lastRead_ = LastRead::None;
     if (ended_) {
         return kEndChar;
     }
@@ -205,7 +209,7 @@ int Scanner::readCharSlowly() {
         return kEndChar;
     }
     ++blockPosition_;
-    lastWasEnd_ = false;
+    lastRead_ = LastRead::Saved;
     if (linePending_) {
         ++line_;
         column_ = 0;
@@ -223,14 +227,23 @@ int Scanner::readCharSlowly() {
 }
 
 void Scanner::unreadChar() {
-    if (lastWasEnd_) {
-        return;  // the end of the input stays the end
+    switch (lastRead_) {
+        case LastRead::None:
+            return;  // the end of the input stays the end
+        case LastRead::Simple:
+            // A short-way byte kept the line and moved one column.
+            --blockPosition_;
+            --column_;
+            break;
+        case LastRead::Saved:
+            --blockPosition_;
+            line_ = savedLine_;
+            column_ = savedColumn_;
+            linePending_ = savedLinePending_;
+            fastLimit_ = linePending_ ? 0 : blockLength_;
+            break;
     }
-    --blockPosition_;
-    line_ = savedLine_;
-    column_ = savedColumn_;
-    linePending_ = savedLinePending_;
-    lastWasEnd_ = true;  // at most one character goes back
+    lastRead_ = LastRead::None;  // at most one character goes back
 }
 
 void Scanner::beginToken() {
@@ -288,7 +301,25 @@ void Scanner::takeRun(uint8_t kind) {
     column_ += static_cast<uint32_t>(position - blockPosition_);
     blockPosition_ = position;
     length_ = length;
-    lastWasEnd_ = true;  // nothing of the run can go back; only the byte after it may
+    lastRead_ = LastRead::None;  // nothing of the run can go back; only the byte after it may
+}
+
+void Scanner::skipRun(uint8_t kind) {
+    // As takeRun, for bytes that are passed over; only after a byte that kept the line.
+    if (linePending_) {
+        return;
+    }
+    size_t position = blockPosition_;
+    while (position < blockLength_ &&
+           (kClasses[static_cast<unsigned char>(block_[position])] & kind) != 0) {
+        ++position;
+    }
+    if (position == blockPosition_) {
+        return;
+    }
+    column_ += static_cast<uint32_t>(position - blockPosition_);
+    blockPosition_ = position;
+    lastRead_ = LastRead::None;
 }
 
 void Scanner::tokenTooLong() {
@@ -338,6 +369,7 @@ Token Scanner::scanMain() {
             return Token::End;
         }
         if (isSkipped(c)) {
+            skipRun(kBlank);
             continue;
         }
         if ((classOf(c) & kPunctuation) != 0) {
@@ -359,6 +391,7 @@ Token Scanner::scanMain() {
                 }
                 // A lone "!" or "=" opens a comment to the end of the line.
                 while (d != kEndChar && d != '\n' && d != 0) {
+                    skipRun(kSimple);
                     d = readChar();
                 }
                 if (d == kEndChar) {
@@ -388,6 +421,29 @@ Token Scanner::scanMain() {
 }
 
 Token Scanner::scanIdentifier(int c) {
+    // The usual identifier lies whole in the block and ends at a byte that is not part of
+    // it: it is taken from the block at once, and the byte after it is left unread.
+    if ((classOf(c) & kWordChar) != 0) {
+        const size_t start = blockPosition_ - 1;
+        size_t end = blockPosition_;
+        while (end < blockLength_ &&
+               (kClasses[static_cast<unsigned char>(block_[end])] & kWordChar) != 0) {
+            ++end;
+        }
+        const size_t length = end - start;
+        if (end < blockLength_ && length <= kMaxTokenLength && block_[end] != '\\' &&
+            !isDroppedControl(static_cast<unsigned char>(block_[end]))) {
+            std::memcpy(text_, block_ + start, length);
+            length_ = length;
+            tokenLine_ = line_;
+            tokenColumn_ = column_;
+            positioned_ = true;
+            column_ += static_cast<uint32_t>(length - 1);
+            blockPosition_ = end;
+            lastRead_ = LastRead::None;
+            return keywordOrIdent();
+        }
+    }
     for (;;) {
         if (c == '\\') {
             const int d = readChar();
@@ -585,6 +641,7 @@ Token Scanner::scanSet() {
             return Token::Semicolon;
         }
         if (isSkipped(c)) {
+            skipRun(kBlank);
             continue;
         }
         for (;;) {
@@ -715,7 +772,7 @@ void Scanner::finish(Token code, TokenRecord& token) {
             checkNumber(token);
             break;
         default:
-            token.symbol = symbols_.intern(token.text);
+            token.symbol = symbols_.intern(std::string_view(text_, length_));
             break;
     }
 }

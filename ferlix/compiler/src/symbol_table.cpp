@@ -18,7 +18,6 @@ void SymbolTable::end() {
     current_ = nullptr;
     chunkUsed_ = kChunkSize;
     texts_.clear();
-    hashes_.clear();
     slots_.clear();
     singles_.fill(-1);
 }
@@ -80,14 +79,16 @@ std::string_view SymbolTable::copyText(std::string_view text) {
 
 void SymbolTable::grow() {
     const size_t size = slots_.empty() ? 256 : slots_.size() * 2;
-    std::vector<int32_t> slots(size, 0);
+    std::vector<Slot> slots(size);
     const size_t mask = size - 1;
-    for (size_t i = 0; i < texts_.size(); ++i) {
-        size_t at = hashes_[i] & mask;
-        while (slots[at] != 0) {
-            at = (at + 1) & mask;
+    for (const Slot& slot : slots_) {
+        if (slot.index != 0) {
+            size_t at = slot.hash & mask;
+            while (slots[at].index != 0) {
+                at = (at + 1) & mask;
+            }
+            slots[at] = slot;
         }
-        slots[at] = static_cast<int32_t>(i + 1);
     }
     slots_.swap(slots);
 }
@@ -107,8 +108,8 @@ int32_t SymbolTable::intern(std::string_view text) {
     size_t at = 0;
     if (!slots_.empty()) {
         at = findSlot(text, hash);
-        if (slots_[at] != 0) {
-            return slots_[at] - 1;
+        if (slots_[at].index != 0) {
+            return slots_[at].index - 1;
         }
     }
     return insert(text, hash, at);
@@ -117,9 +118,8 @@ int32_t SymbolTable::intern(std::string_view text) {
 size_t SymbolTable::findSlot(std::string_view text, uint32_t hash) const {
     const size_t mask = slots_.size() - 1;
     size_t at = hash & mask;
-    while (slots_[at] != 0) {
-        const auto index = static_cast<size_t>(slots_[at] - 1);
-        if (hashes_[index] == hash && texts_[index] == text) {
+    while (slots_[at].index != 0) {
+        if (slots_[at].hash == hash && texts_[static_cast<size_t>(slots_[at].index - 1)] == text) {
             break;
         }
         at = (at + 1) & mask;
@@ -135,16 +135,14 @@ int32_t SymbolTable::insert(std::string_view text, uint32_t hash, size_t at) {
     try {
         // Everything that may fail comes before the table changes.
         texts_.reserve(texts_.size() + 1);
-        hashes_.reserve(texts_.size() + 1);
         if ((texts_.size() + 1) * 2 > slots_.size()) {
             grow();
             at = findSlot(text, hash);
         }
         const std::string_view stored = copyText(text);
         texts_.push_back(stored);
-        hashes_.push_back(hash);
         const auto index = static_cast<int32_t>(texts_.size() - 1);
-        slots_[at] = index + 1;
+        slots_[at] = {index + 1, hash};
         if (text.size() == 1) {
             singles_[static_cast<unsigned char>(text[0])] = index;
         }

@@ -83,6 +83,7 @@ private:
     void store(char c);
     void storeAt(char c, uint32_t line, uint32_t column);
     void takeRun(uint8_t kind);
+    void skipRun(uint8_t kind);
     bool hasText() const { return length_ > 0 || overflowed_; }
     void tokenTooLong();
 
@@ -107,7 +108,11 @@ private:
     size_t blockLength_ = 0;
     size_t blockPosition_ = 0;
     bool ended_ = false;
-    bool lastWasEnd_ = false;
+    // Bytes up to here may be read the short way: 0 after the end or before a new line.
+    size_t fastLimit_ = 0;
+    // What the last read did, so that unreadChar can take it back.
+    enum class LastRead : uint8_t { None, Simple, Saved };
+    LastRead lastRead_ = LastRead::None;
     uint32_t line_ = 0;
     uint32_t column_ = 0;
     bool linePending_ = true;

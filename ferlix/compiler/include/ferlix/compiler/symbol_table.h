@@ -53,9 +53,13 @@ private:
     char* current_ = nullptr;
     size_t chunkUsed_ = kChunkSize;
     std::vector<std::string_view> texts_;
-    std::vector<uint32_t> hashes_;  // of each text, by index
-    // Open addressing with linear probing; a slot holds an index + 1, 0 when empty.
-    std::vector<int32_t> slots_;
+    // Open addressing with linear probing; a slot holds an index + 1 (0 when empty) and the
+    // text's hash, which settles most mismatches without a look at the text.
+    struct Slot {
+        int32_t index = 0;
+        uint32_t hash = 0;
+    };
+    std::vector<Slot> slots_;
     std::array<int32_t, 256> singles_ = filledSingles();  // one-character texts, -1 when absent
 
     static std::array<int32_t, 256> filledSingles() {
