@@ -93,13 +93,8 @@ void SymbolTable::grow() {
     slots_.swap(slots);
 }
 
-int32_t SymbolTable::intern(std::string_view text) {
-    // Most tokens are one punctuation character: those skip the hash.
+int32_t SymbolTable::lookUp(std::string_view text) {
     if (text.size() == 1) {
-        const int32_t single = singles_[static_cast<unsigned char>(text[0])];
-        if (single >= 0) {
-            return single;
-        }
         // Absent from singles_ means absent from the table, which keeps both in step.
         const uint32_t hash = hashOf(text);
         return insert(text, hash, slots_.empty() ? 0 : findSlot(text, hash));

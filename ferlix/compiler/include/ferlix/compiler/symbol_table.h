@@ -29,7 +29,16 @@ public:
 
     /// Index of the text, adding it at the next index when new; -1 (after a fatal report
     /// "Symbol table is full" or "Unable to allocate memory for new symbol") on failure.
-    int32_t intern(std::string_view text);
+    int32_t intern(std::string_view text) {
+        // Most tokens are one punctuation character, met before: those skip the hash.
+        if (text.size() == 1) {
+            const int32_t single = singles_[static_cast<unsigned char>(text[0])];
+            if (single >= 0) {
+                return single;
+            }
+        }
+        return lookUp(text);
+    }
 
     /// The text of an index returned by intern(); empty for any other index.
     std::string_view text(int32_t index) const;
@@ -40,6 +49,7 @@ private:
     static constexpr size_t kChunkSize = 8192;  // room for many texts of at most 256 bytes
 
     static uint32_t hashOf(std::string_view text);
+    int32_t lookUp(std::string_view text);
     // The slot of the text, or the empty slot where it would go.
     size_t findSlot(std::string_view text, uint32_t hash) const;
     int32_t insert(std::string_view text, uint32_t hash, size_t at);
