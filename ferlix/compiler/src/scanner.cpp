@@ -1,6 +1,8 @@
 // The format-file scanner.
 #include "ferlix/compiler/scanner.h"
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -16,7 +18,7 @@ namespace {
 constexpr uint64_t kMaxNumber = 0xFFFFFFFFu;  // literals are 32-bit values
 constexpr uint64_t kMaxExponent = 0x7FFFFFFFu;
 
-bool isDigit(int c) {
+constexpr bool isDigit(int c) {
     return c >= '0' && c <= '9';
 }
 
@@ -27,7 +29,7 @@ bool isDroppedControl(int c) {
 }
 
 // Skipped between tokens in main and set mode: every control character and the blank.
-bool isSkipped(int c) {
+constexpr bool isSkipped(int c) {
     return (c >= 0 && c < 32) || c == ' ';
 }
 
@@ -61,51 +63,102 @@ Token conversionOf(int c) {
     }
 }
 
-struct Keyword {
-    const char* text;
-    Token code;
-    bool setModeOnly;
-};
-
-constexpr Keyword kKeywords[] = {
-    {"text", Token::KwText, false},
-    {"real", Token::KwReal, false},
-    {"float", Token::KwReal, false},
-    {"discrete", Token::KwDiscrete, false},
-    {"int", Token::KwInt, false},
-    {"integer", Token::KwInt, false},
-    {"set", Token::KwSet, false},
-    {"time", Token::KwTime, false},
-    {"date", Token::KwDate, false},
-    {"and", Token::KwAnd, true},
-    {"program_id", Token::KwProgramId, true},
-    {"selector", Token::KwSelector, true},
-    {"device_class", Token::KwDeviceClass, true},
-    {"sub_class", Token::KwSubClass, true},
-    {"manufacturer", Token::KwManufacturer, true},
-    {"model", Token::KwModel, true},
-    {"standard", Token::KwStandard, true},
-};
 constexpr size_t kLongestKeyword = 12;
 
-/// Characters that are a whole token of the main mode by themselves.
-struct Punctuation {
-    char c;
-    Token token;
-};
-constexpr Punctuation kPunctuation[] = {
-    {'(', Token::LeftParen}, {')', Token::RightParen}, {',', Token::Comma},
-    {':', Token::Colon},     {';', Token::Semicolon},  {'?', Token::Question},
-    {'*', Token::Star},      {'+', Token::Plus},       {'-', Token::Minus},
-};
+// Per-byte classes, so the hot loops test one table entry instead of a chain of compares.
+constexpr uint8_t kWordChar = 1;     // continues an identifier: isIdentifierChar or a digit
+constexpr uint8_t kPlainText = 2;    // stored as it is inside a format string
+constexpr uint8_t kPunctuation = 4;  // a whole token of the main mode by itself
+constexpr uint8_t kSimple = 8;       // read as one column on the same line, not the end
+constexpr uint8_t kBlank = 16;       // skipped between tokens, and simple
+
+constexpr std::array<uint8_t, 256> makeClasses() {
+    std::array<uint8_t, 256> classes{};
+    for (int c = 0; c < 256; ++c) {
+        uint8_t k = 0;
+        if (isIdentifierChar(c) || isDigit(c)) {
+            k |= kWordChar;
+        }
+        // Everything that changes the line or column otherwise than by one, or that the
+        // format-string loop handles itself.
+        if (c != '"' && c != '|' && c != '\\' && c != '\n' && c != 0 && c != '%' && c != '\t' &&
+            c != 4) {
+            k |= kPlainText;
+        }
+        if (c != 4 && c != '\t' && c != '\n' && c != 0) {
+            k |= kSimple;
+            if (isSkipped(c)) {
+                k |= kBlank;
+            }
+        }
+        switch (c) {
+            case '(':
+            case ')':
+            case ',':
+            case ':':
+            case ';':
+            case '?':
+            case '*':
+            case '+':
+            case '-':
+                k |= kPunctuation;
+                break;
+            default:
+                break;
+        }
+        classes[static_cast<size_t>(c)] = k;
+    }
+    return classes;
+}
+constexpr std::array<uint8_t, 256> kClasses = makeClasses();
+
+uint8_t classOf(int c) {
+    return kClasses[static_cast<unsigned char>(c)];
+}
+
+// The text against a keyword of the same length, in any case.
+bool equalsFolded(const char* text, const char* keyword, size_t length) {
+    for (size_t i = 0; i < length; ++i) {
+        const char c = text[i];
+        const char lower = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+        if (lower != keyword[i]) {
+            return false;
+        }
+    }
+    return true;
+}
+
+Token punctuationToken(int c) {
+    switch (c) {
+        case '(':
+            return Token::LeftParen;
+        case ')':
+            return Token::RightParen;
+        case ',':
+            return Token::Comma;
+        case ':':
+            return Token::Colon;
+        case ';':
+            return Token::Semicolon;
+        case '?':
+            return Token::Question;
+        case '*':
+            return Token::Star;
+        case '+':
+            return Token::Plus;
+        default:
+            return Token::Minus;
+    }
+}
 
 }  // namespace
 
 void Scanner::reset() {
     blockLength_ = 0;
     blockPosition_ = 0;
+    fastLimit_ = 0;
     ended_ = false;
-    lastWasEnd_ = false;
+    lastRead_ = LastRead::None;
     line_ = 0;
     column_ = 0;
     linePending_ = true;
@@ -117,11 +170,27 @@ void Scanner::reset() {
     beginToken();
 }
 
-int Scanner::readChar() {
+inline int Scanner::readChar() {
+    // Most bytes move one column on the current line: those take the short way.
+    if (blockPosition_ < fastLimit_) {
+        const auto c = static_cast<unsigned char>(block_[blockPosition_]);
+        if ((kClasses[c] & kSimple) != 0) {
+            ++blockPosition_;
+            ++column_;
+            lastRead_ = LastRead::Simple;
+            return c;
+        }
+    }
+    const int c = readCharSlowly();
+    fastLimit_ = ended_ || linePending_ ? 0 : blockLength_;
+    return c;
+}
+
+int Scanner::readCharSlowly() {
     savedLine_ = line_;
     savedColumn_ = column_;
     savedLinePending_ = linePending_;
-    lastWasEnd_ = true;
+    lastRead_ = LastRead::None;
     if (ended_) {
         return kEndChar;
     }
@@ -140,7 +209,7 @@ int Scanner::readChar() {
         return kEndChar;
     }
     ++blockPosition_;
-    lastWasEnd_ = false;
+    lastRead_ = LastRead::Saved;
     if (linePending_) {
         ++line_;
         column_ = 0;
@@ -158,20 +227,33 @@ int Scanner::readChar() {
 }
 
 void Scanner::unreadChar() {
-    if (lastWasEnd_) {
-        return;  // the end of the input stays the end
+    switch (lastRead_) {
+        case LastRead::None:
+            return;  // the end of the input stays the end
+        case LastRead::Simple:
+            // A short-way byte kept the line and moved one column.
+            --blockPosition_;
+            --column_;
+            break;
+        case LastRead::Saved:
+            --blockPosition_;
+            line_ = savedLine_;
+            column_ = savedColumn_;
+            linePending_ = savedLinePending_;
+            fastLimit_ = linePending_ ? 0 : blockLength_;
+            break;
     }
-    --blockPosition_;
-    line_ = savedLine_;
-    column_ = savedColumn_;
-    linePending_ = savedLinePending_;
-    lastWasEnd_ = true;  // at most one character goes back
+    lastRead_ = LastRead::None;  // at most one character goes back
 }
 
 void Scanner::beginToken() {
     length_ = 0;
     overflowed_ = false;
     positioned_ = false;
+    escapedNul_ = false;
+}
+
+void Scanner::beginNumber() {
     integerPart_ = 0;
     fractionDigits_ = 0;
     fractionCount_ = 0;
@@ -198,6 +280,46 @@ void Scanner::storeAt(char c, uint32_t line, uint32_t column) {
         return;
     }
     text_[length_++] = c;
+}
+
+void Scanner::takeRun(uint8_t kind) {
+    // Bytes of the class move one column each and stay on the line, so a run is copied
+    // straight from the block. It stops short of the length limit, which store() reports.
+    if (overflowed_) {
+        return;
+    }
+    size_t position = blockPosition_;
+    size_t length = length_;
+    const size_t end = blockLength_;
+    while (position < end && length < kMaxTokenLength &&
+           (kClasses[static_cast<unsigned char>(block_[position])] & kind) != 0) {
+        text_[length++] = block_[position++];
+    }
+    if (position == blockPosition_) {
+        return;
+    }
+    column_ += static_cast<uint32_t>(position - blockPosition_);
+    blockPosition_ = position;
+    length_ = length;
+    lastRead_ = LastRead::None;  // nothing of the run can go back; only the byte after it may
+}
+
+void Scanner::skipRun(uint8_t kind) {
+    // As takeRun, for bytes that are passed over; only after a byte that kept the line.
+    if (linePending_) {
+        return;
+    }
+    size_t position = blockPosition_;
+    while (position < blockLength_ &&
+           (kClasses[static_cast<unsigned char>(block_[position])] & kind) != 0) {
+        ++position;
+    }
+    if (position == blockPosition_) {
+        return;
+    }
+    column_ += static_cast<uint32_t>(position - blockPosition_);
+    blockPosition_ = position;
+    lastRead_ = LastRead::None;
 }
 
 void Scanner::tokenTooLong() {
@@ -247,13 +369,12 @@ Token Scanner::scanMain() {
             return Token::End;
         }
         if (isSkipped(c)) {
+            skipRun(kBlank);
             continue;
         }
-        for (const Punctuation& p : kPunctuation) {
-            if (c == p.c) {
-                store(p.c);
-                return p.token;
-            }
+        if ((classOf(c) & kPunctuation) != 0) {
+            store(static_cast<char>(c));
+            return punctuationToken(c);
         }
         switch (c) {
             case '"':
@@ -270,6 +391,7 @@ Token Scanner::scanMain() {
                 }
                 // A lone "!" or "=" opens a comment to the end of the line.
                 while (d != kEndChar && d != '\n' && d != 0) {
+                    skipRun(kSimple);
                     d = readChar();
                 }
                 if (d == kEndChar) {
@@ -282,6 +404,7 @@ Token Scanner::scanMain() {
                 store('.');
                 const int d = readChar();
                 if (isDigit(d)) {
+                    beginNumber();
                     return scanFraction(d);
                 }
                 unreadChar();
@@ -289,6 +412,7 @@ Token Scanner::scanMain() {
             }
             default:
                 if (isDigit(c)) {
+                    beginNumber();
                     return scanNumber(c);
                 }
                 return scanIdentifier(c);
@@ -297,15 +421,40 @@ Token Scanner::scanMain() {
 }
 
 Token Scanner::scanIdentifier(int c) {
+    // The usual identifier lies whole in the block and ends at a byte that is not part of
+    // it: it is taken from the block at once, and the byte after it is left unread.
+    if ((classOf(c) & kWordChar) != 0) {
+        const size_t start = blockPosition_ - 1;
+        size_t end = blockPosition_;
+        while (end < blockLength_ &&
+               (kClasses[static_cast<unsigned char>(block_[end])] & kWordChar) != 0) {
+            ++end;
+        }
+        const size_t length = end - start;
+        if (end < blockLength_ && length <= kMaxTokenLength && block_[end] != '\\' &&
+            !isDroppedControl(static_cast<unsigned char>(block_[end]))) {
+            std::memcpy(text_, block_ + start, length);
+            length_ = length;
+            tokenLine_ = line_;
+            tokenColumn_ = column_;
+            positioned_ = true;
+            column_ += static_cast<uint32_t>(length - 1);
+            blockPosition_ = end;
+            lastRead_ = LastRead::None;
+            return keywordOrIdent();
+        }
+    }
     for (;;) {
         if (c == '\\') {
             const int d = readChar();
             if (d == kEndChar) {
                 break;
             }
+            escapedNul_ = escapedNul_ || d == 0;
             store(static_cast<char>(d));
-        } else if (c != kEndChar && (isIdentifierChar(c) || isDigit(c))) {
+        } else if (c != kEndChar && (classOf(c) & kWordChar) != 0) {
             store(static_cast<char>(c));
+            takeRun(kWordChar);
         } else if (isDroppedControl(c)) {
             // dropped; the identifier goes on
         } else {
@@ -473,6 +622,9 @@ Token Scanner::scanFormatString() {
             }
             default:
                 store(static_cast<char>(c));
+                if ((classOf(c) & kPlainText) != 0) {
+                    takeRun(kPlainText);
+                }
                 break;
         }
     }
@@ -489,6 +641,7 @@ Token Scanner::scanSet() {
             return Token::Semicolon;
         }
         if (isSkipped(c)) {
+            skipRun(kBlank);
             continue;
         }
         for (;;) {
@@ -497,6 +650,7 @@ Token Scanner::scanSet() {
                 if (d == kEndChar) {
                     break;
                 }
+                escapedNul_ = escapedNul_ || d == 0;
                 store(static_cast<char>(d));
             } else if (c == ';' || c == kEndChar) {
                 unreadChar();
@@ -518,24 +672,79 @@ Token Scanner::keywordOrIdent() {
     if (length_ > kLongestKeyword || overflowed_) {
         return Token::Ident;
     }
-    char lower[kLongestKeyword + 1];
-    for (size_t i = 0; i < length_; ++i) {
-        const char c = text_[i];
-        lower[i] = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+    // The word ends at an escaped NUL byte, if it has one: "int\<NUL>x" is still "int".
+    size_t length = length_;
+    if (escapedNul_) {
+        length = static_cast<size_t>(std::find(text_, text_ + length_, '\0') - text_);
     }
-    lower[length_] = '\0';
-    for (const Keyword& keyword : kKeywords) {
-        if (keyword.setModeOnly && mode_ != ScanMode::Set) {
-            continue;
-        }
-        if (std::strcmp(lower, keyword.text) == 0) {
-            if (keyword.code == Token::KwSet) {
+    const bool inSet = mode_ == ScanMode::Set;
+    // Only the keywords of the word's length are compared.
+    const auto is = [&](const char* keyword) { return equalsFolded(text_, keyword, length); };
+    Token code = Token::Ident;
+    switch (length) {
+        case 3:
+            if (is("int")) {
+                code = Token::KwInt;
+            } else if (is("set")) {
                 mode_ = ScanMode::Set;
+                code = Token::KwSet;
+            } else if (inSet && is("and")) {
+                code = Token::KwAnd;
             }
-            return keyword.code;
-        }
+            break;
+        case 4:
+            if (is("text")) {
+                code = Token::KwText;
+            } else if (is("real")) {
+                code = Token::KwReal;
+            } else if (is("time")) {
+                code = Token::KwTime;
+            } else if (is("date")) {
+                code = Token::KwDate;
+            }
+            break;
+        case 5:
+            if (is("float")) {
+                code = Token::KwReal;
+            } else if (inSet && is("model")) {
+                code = Token::KwModel;
+            }
+            break;
+        case 7:
+            if (is("integer")) {
+                code = Token::KwInt;
+            }
+            break;
+        case 8:
+            if (is("discrete")) {
+                code = Token::KwDiscrete;
+            } else if (inSet && is("selector")) {
+                code = Token::KwSelector;
+            } else if (inSet && is("standard")) {
+                code = Token::KwStandard;
+            }
+            break;
+        case 9:
+            if (inSet && is("sub_class")) {
+                code = Token::KwSubClass;
+            }
+            break;
+        case 10:
+            if (inSet && is("program_id")) {
+                code = Token::KwProgramId;
+            }
+            break;
+        case 12:
+            if (inSet && is("device_class")) {
+                code = Token::KwDeviceClass;
+            } else if (inSet && is("manufacturer")) {
+                code = Token::KwManufacturer;
+            }
+            break;
+        default:
+            break;
     }
-    return Token::Ident;
+    return code;
 }
 
 void Scanner::finish(Token code, TokenRecord& token) {
@@ -546,7 +755,8 @@ void Scanner::finish(Token code, TokenRecord& token) {
     token.code = code;
     token.line = tokenLine_;
     token.column = tokenColumn_;
-    token.text.assign(text_, length_);
+    token.text.clear();  // append takes the short way when the room suffices
+    token.text.append(text_, length_);
     token.symbol = 0;
     token.integer = 0;
     token.real = 0.0;
@@ -562,7 +772,7 @@ void Scanner::finish(Token code, TokenRecord& token) {
             checkNumber(token);
             break;
         default:
-            token.symbol = symbols_.intern(token.text);
+            token.symbol = symbols_.intern(std::string_view(text_, length_));
             break;
     }
 }

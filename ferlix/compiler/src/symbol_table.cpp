@@ -1,6 +1,7 @@
 // The symbol table of one compile.
 #include "ferlix/compiler/symbol_table.h"
 
+#include <cstring>
 #include <new>
 
 #include "ferlix/compiler/diagnostics.h"
@@ -13,36 +14,135 @@ void SymbolTable::start() {
 }
 
 void SymbolTable::end() {
-    index_.clear();
+    chunks_.clear();
+    current_ = nullptr;
+    chunkUsed_ = kChunkSize;
     texts_.clear();
+    slots_.clear();
     singles_.fill(-1);
 }
 
-int32_t SymbolTable::intern(std::string_view text) {
-    // Most tokens are one punctuation character: those skip the hash.
-    int32_t* single = text.size() == 1 ? &singles_[static_cast<unsigned char>(text[0])] : nullptr;
-    if (single != nullptr && *single >= 0) {
-        return *single;
+namespace {
+
+template <typename T>
+uint64_t load(const char* p) {
+    T v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+
+}  // namespace
+
+uint32_t SymbolTable::hashOf(std::string_view text) {
+    // Eight bytes at a time with a multiply to mix; the texts are short names. The last
+    // bytes are read as two loads that may overlap, never past the text.
+    const char* p = text.data();
+    size_t n = text.size();
+    uint64_t h = 0x9E3779B97F4A7C15u ^ n;
+    for (; n > 8; n -= 8, p += 8) {
+        h = (h ^ load<uint64_t>(p)) * 0xFF51AFD7ED558CCDu;
+        h ^= h >> 32;
     }
-    if (auto found = index_.find(text); found != index_.end()) {
-        return found->second;
+    uint64_t tail = 0;
+    if (n >= 4) {
+        tail = load<uint32_t>(p) | load<uint32_t>(p + n - 4) << 32;
+    } else if (n >= 2) {
+        tail = load<uint16_t>(p) | load<uint16_t>(p + n - 2) << 16;
+    } else if (n == 1) {
+        tail = static_cast<unsigned char>(p[0]);
     }
+    h = (h ^ tail) * 0xC4CEB9FE1A85EC53u;
+    h ^= h >> 29;
+    return static_cast<uint32_t>(h);
+}
+
+std::string_view SymbolTable::copyText(std::string_view text) {
+    if (text.empty()) {
+        return {};
+    }
+    if (text.size() > kChunkSize / 4) {
+        // A long text gets a chunk of its own; the current chunk stays current.
+        chunks_.push_back(std::make_unique<char[]>(text.size()));
+        std::memcpy(chunks_.back().get(), text.data(), text.size());
+        return {chunks_.back().get(), text.size()};
+    }
+    if (text.size() > kChunkSize - chunkUsed_) {
+        chunks_.push_back(std::make_unique<char[]>(kChunkSize));
+        current_ = chunks_.back().get();
+        chunkUsed_ = 0;
+    }
+    char* at = current_ + chunkUsed_;
+    std::memcpy(at, text.data(), text.size());
+    chunkUsed_ += text.size();
+    return {at, text.size()};
+}
+
+void SymbolTable::grow() {
+    const size_t size = slots_.empty() ? 256 : slots_.size() * 2;
+    std::vector<Slot> slots(size);
+    const size_t mask = size - 1;
+    for (const Slot& slot : slots_) {
+        if (slot.index != 0) {
+            size_t at = slot.hash & mask;
+            while (slots[at].index != 0) {
+                at = (at + 1) & mask;
+            }
+            slots[at] = slot;
+        }
+    }
+    slots_.swap(slots);
+}
+
+int32_t SymbolTable::lookUp(std::string_view text) {
+    if (text.size() == 1) {
+        // Absent from singles_ means absent from the table, which keeps both in step.
+        const uint32_t hash = hashOf(text);
+        return insert(text, hash, slots_.empty() ? 0 : findSlot(text, hash));
+    }
+    const uint32_t hash = hashOf(text);
+    size_t at = 0;
+    if (!slots_.empty()) {
+        at = findSlot(text, hash);
+        if (slots_[at].index != 0) {
+            return slots_[at].index - 1;
+        }
+    }
+    return insert(text, hash, at);
+}
+
+size_t SymbolTable::findSlot(std::string_view text, uint32_t hash) const {
+    const size_t mask = slots_.size() - 1;
+    size_t at = hash & mask;
+    while (slots_[at].index != 0) {
+        if (slots_[at].hash == hash && texts_[static_cast<size_t>(slots_[at].index - 1)] == text) {
+            break;
+        }
+        at = (at + 1) & mask;
+    }
+    return at;
+}
+
+int32_t SymbolTable::insert(std::string_view text, uint32_t hash, size_t at) {
     if (texts_.size() >= capacity_) {
         diagnostics_.report(kSeverityFatal, "Symbol table is full");
         return -1;
     }
     try {
-        texts_.emplace_back(text);
+        // Everything that may fail comes before the table changes.
+        texts_.reserve(texts_.size() + 1);
+        if ((texts_.size() + 1) * 2 > slots_.size()) {
+            grow();
+            at = findSlot(text, hash);
+        }
+        const std::string_view stored = copyText(text);
+        texts_.push_back(stored);
         const auto index = static_cast<int32_t>(texts_.size() - 1);
-        index_.emplace(std::string_view(texts_.back()), index);
-        if (single != nullptr) {
-            *single = index;
+        slots_[at] = {index + 1, hash};
+        if (text.size() == 1) {
+            singles_[static_cast<unsigned char>(text[0])] = index;
         }
         return index;
     } catch (const std::bad_alloc&) {
-        if (texts_.size() > index_.size()) {
-            texts_.pop_back();
-        }
         diagnostics_.report(kSeverityFatal, "Unable to allocate memory for new symbol");
         return -1;
     }

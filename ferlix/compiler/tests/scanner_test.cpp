@@ -299,6 +299,77 @@ TEST(Scanner, BlockBoundariesDoNotSplitTokens) {
     }
 }
 
+// Where a word ends, and which byte is taken back, wherever the 256-byte block boundary falls.
+TEST(Scanner, WordEndsAndTakenBackBytesAcrossBlockBoundaries) {
+    struct Case {
+        const char* name;
+        std::string input;
+        std::vector<Scanned> expected;  // columns as without the pad
+    };
+    const std::vector<Case> cases = {
+        {"word then colon", "abcdef:", {{T::Ident, "abcdef", 1, 1}, {T::Colon, ":", 1, 7}}},
+        {"word then tab", "abc\td", {{T::Ident, "abc", 1, 1}, {T::Ident, "d", 1, 9}}},
+        {"word then line", "abc\nd", {{T::Ident, "abc", 1, 1}, {T::Ident, "d", 2, 1}}},
+        {"dropped control inside",
+         std::string("ab\x01"
+                     "cd e"),
+         {{T::Ident, "abcd", 1, 1}, {T::Ident, "e", 1, 7}}},
+        {"escape inside", "ab\\;cd e", {{T::Ident, "ab;cd", 1, 1}, {T::Ident, "e", 1, 8}}},
+        {"word then EOT",
+         std::string("abc\x04"
+                     "def"),
+         {{T::Ident, "abc", 1, 1}}},
+        {"dot taken back",
+         "a.b",
+         {{T::Ident, "a", 1, 1}, {T::Dot, ".", 1, 2}, {T::Ident, "b", 1, 3}}},
+        {"dot then tab taken back",
+         "a.\tb",
+         {{T::Ident, "a", 1, 1}, {T::Dot, ".", 1, 2}, {T::Ident, "b", 1, 9}}},
+        {"integer then line", "12\n3", {{T::Integer, "12", 1, 1}, {T::Integer, "3", 2, 1}}},
+        {"comment with tab", "! a\tb\nx", {{T::Ident, "x", 2, 1}}},
+        {"blanks and CR", "a \r \r\nb", {{T::Ident, "a", 1, 1}, {T::Ident, "b", 2, 1}}},
+        {"text run",
+         "\"ab c%d\tx\"",
+         {{T::Quote, "\"", 1, 1},
+          {T::Text, "ab c", 1, 2},
+          {T::ConvDecimal, "%d", 1, 6},
+          {T::Text, "\tx", 1, 8},
+          {T::Quote, "\"", 1, 10}}},
+    };
+    for (const Case& c : cases) {
+        // A tab moves to the next multiple of eight, so only such pads shift its columns evenly.
+        const bool tab = c.input.find('\t') != std::string::npos;
+        for (size_t pad : {0u, 248u, 250u, 252u, 253u, 254u, 255u, 256u}) {
+            if (tab && pad % 8 != 0) {
+                continue;
+            }
+            SCOPED_TRACE(std::string(c.name) + " after " + std::to_string(pad));
+            const auto result = scanAll(std::string(pad, ' ') + c.input);
+            ASSERT_EQ(result.tokens.size(), c.expected.size() + 1) << result.listing;
+            for (size_t i = 0; i < c.expected.size(); ++i) {
+                Scanned expected = c.expected[i];
+                if (expected.line == 1) {
+                    expected.column += static_cast<uint32_t>(pad);
+                }
+                EXPECT_EQ(result.tokens[i], expected);
+            }
+            EXPECT_EQ(result.tokens.back().code, T::End);
+        }
+    }
+}
+
+// An escaped NUL byte ends the word as far as keywords go; the text keeps all of it. Outside
+// format strings a NUL byte also ends the line.
+TEST(Scanner, EscapedNulEndsTheKeyword) {
+    const char input[] = "int\\\0x Set\\\0 model\\\0;";
+    const auto result = scanAll(std::string(input, sizeof input - 1));
+    ASSERT_EQ(result.tokens.size(), 5u);
+    EXPECT_EQ(result.tokens[0], (Scanned{T::KwInt, std::string("int\0x", 5), 1, 1}));
+    EXPECT_EQ(result.tokens[1], (Scanned{T::KwSet, std::string("Set\0", 4), 2, 3}));
+    EXPECT_EQ(result.tokens[2], (Scanned{T::KwModel, std::string("model\0", 6), 3, 2}));
+    EXPECT_EQ(result.tokens[3], (Scanned{T::Semicolon, ";", 4, 1}));
+}
+
 TEST(Scanner, LinesAreCountedPastSixtyFiveThousand) {
     const std::string input = std::string(70000, '\n') + "x";
     const auto result = scanAll(input);

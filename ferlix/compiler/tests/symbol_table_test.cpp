@@ -3,6 +3,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "test_support.h"
 
@@ -24,6 +25,34 @@ TEST(SymbolTable, SameTextSameIndexAndCaseMatters) {
     symbols.end();
     EXPECT_EQ(symbols.size(), 0u);
     EXPECT_EQ(symbols.text(0), "");
+    EXPECT_EQ(diagnostics.worstSeverity(), 0);
+}
+
+// Many texts, some long, keep their indexes and their texts as the table grows.
+TEST(SymbolTable, TextsStayInPlaceAsTheTableGrows) {
+    CompileHost host;
+    Diagnostics diagnostics(host);
+    SymbolTable symbols(diagnostics);
+    symbols.start();
+    std::vector<std::string> texts;
+    std::vector<std::string_view> views;
+    for (int i = 0; i < 5000; ++i) {
+        std::string text = "name" + std::to_string(i);
+        if (i % 97 == 0) {
+            text += std::string(static_cast<size_t>(i % 3000), 'x');  // some need a chunk alone
+        }
+        ASSERT_EQ(symbols.intern(text), i);
+        views.push_back(symbols.text(i));
+        texts.push_back(std::move(text));
+    }
+    for (int i = 0; i < 5000; ++i) {
+        EXPECT_EQ(symbols.intern(texts[static_cast<size_t>(i)]), i);
+        EXPECT_EQ(symbols.text(i), texts[static_cast<size_t>(i)]);
+        EXPECT_EQ(symbols.text(i).data(), views[static_cast<size_t>(i)].data());
+    }
+    EXPECT_EQ(symbols.size(), 5000u);
+    symbols.start();
+    EXPECT_EQ(symbols.intern("name1"), 0);
     EXPECT_EQ(diagnostics.worstSeverity(), 0);
 }
 

@@ -16,7 +16,7 @@ enum class ScanMode { Main, FormatString, Set };
 
 /// A character of an identifier besides the digits: letters, the bytes from 127 up and
 /// "%_#$&'/<>[]^{|}~@`". Takes a byte value 0..255.
-inline bool isIdentifierChar(int c) {
+constexpr bool isIdentifierChar(int c) {
     if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c >= 127) {
         return true;
     }
@@ -75,11 +75,15 @@ private:
     static constexpr int kEndChar = -1;
 
     int readChar();
+    int readCharSlowly();
     void unreadChar();
 
     void beginToken();
+    void beginNumber();
     void store(char c);
     void storeAt(char c, uint32_t line, uint32_t column);
+    void takeRun(uint8_t kind);
+    void skipRun(uint8_t kind);
     bool hasText() const { return length_ > 0 || overflowed_; }
     void tokenTooLong();
 
@@ -104,7 +108,11 @@ private:
     size_t blockLength_ = 0;
     size_t blockPosition_ = 0;
     bool ended_ = false;
-    bool lastWasEnd_ = false;
+    // Bytes up to here may be read the short way: 0 after the end or before a new line.
+    size_t fastLimit_ = 0;
+    // What the last read did, so that unreadChar can take it back.
+    enum class LastRead : uint8_t { None, Simple, Saved };
+    LastRead lastRead_ = LastRead::None;
     uint32_t line_ = 0;
     uint32_t column_ = 0;
     bool linePending_ = true;
@@ -121,6 +129,7 @@ private:
     uint32_t tokenLine_ = 0;
     uint32_t tokenColumn_ = 0;
     bool positioned_ = false;
+    bool escapedNul_ = false;  // an escaped NUL byte ends the word for the keyword lookup
 
     // Number accumulators
     uint64_t integerPart_ = 0;

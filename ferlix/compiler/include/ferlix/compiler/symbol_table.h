@@ -4,10 +4,9 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <deque>
-#include <string>
+#include <memory>
 #include <string_view>
-#include <unordered_map>
+#include <vector>
 
 namespace ferlix::compiler {
 
@@ -30,7 +29,16 @@ public:
 
     /// Index of the text, adding it at the next index when new; -1 (after a fatal report
     /// "Symbol table is full" or "Unable to allocate memory for new symbol") on failure.
-    int32_t intern(std::string_view text);
+    int32_t intern(std::string_view text) {
+        // Most tokens are one punctuation character, met before: those skip the hash.
+        if (text.size() == 1) {
+            const int32_t single = singles_[static_cast<unsigned char>(text[0])];
+            if (single >= 0) {
+                return single;
+            }
+        }
+        return lookUp(text);
+    }
 
     /// The text of an index returned by intern(); empty for any other index.
     std::string_view text(int32_t index) const;
@@ -38,10 +46,30 @@ public:
     size_t size() const { return texts_.size(); }
 
 private:
+    static constexpr size_t kChunkSize = 8192;  // room for many texts of at most 256 bytes
+
+    static uint32_t hashOf(std::string_view text);
+    int32_t lookUp(std::string_view text);
+    // The slot of the text, or the empty slot where it would go.
+    size_t findSlot(std::string_view text, uint32_t hash) const;
+    int32_t insert(std::string_view text, uint32_t hash, size_t at);
+    std::string_view copyText(std::string_view text);
+    void grow();
+
     Diagnostics& diagnostics_;
     size_t capacity_;
-    std::deque<std::string> texts_;  // a deque keeps the texts in place as it grows
-    std::unordered_map<std::string_view, int32_t> index_;
+    // The texts live in chunks that never move, so their views stay valid as the table grows.
+    std::vector<std::unique_ptr<char[]>> chunks_;
+    char* current_ = nullptr;
+    size_t chunkUsed_ = kChunkSize;
+    std::vector<std::string_view> texts_;
+    // Open addressing with linear probing; a slot holds an index + 1 (0 when empty) and the
+    // text's hash, which settles most mismatches without a look at the text.
+    struct Slot {
+        int32_t index = 0;
+        uint32_t hash = 0;
+    };
+    std::vector<Slot> slots_;
     std::array<int32_t, 256> singles_ = filledSingles();  // one-character texts, -1 when absent
 
     static std::array<int32_t, 256> filledSingles() {
