@@ -1,6 +1,7 @@
 // The symbol table of one compile.
 #include "ferlix/compiler/symbol_table.h"
 
+#include <algorithm>
 #include <cstring>
 #include <new>
 
@@ -45,14 +46,20 @@ uint32_t SymbolTable::hashOf(std::string_view text) {
     }
     uint64_t tail = 0;
     if (n >= 4) {
-        tail = load<uint32_t>(p) | load<uint32_t>(p + n - 4) << 32;
+        tail = load<uint32_t>(p) | uint64_t{load<uint32_t>(p + n - 4)} << 32;
     } else if (n >= 2) {
         tail = load<uint16_t>(p) | load<uint16_t>(p + n - 2) << 16;
     } else if (n == 1) {
         tail = static_cast<unsigned char>(p[0]);
     }
-    h = (h ^ tail) * 0xC4CEB9FE1A85EC53u;
-    h ^= h >> 29;
+    // A full finalizer: the table takes the low bits, and texts that differ only in their
+    // last bytes must spread over all of them.
+    h ^= tail;
+    h ^= h >> 33;
+    h *= 0xFF51AFD7ED558CCDu;
+    h ^= h >> 33;
+    h *= 0xC4CEB9FE1A85EC53u;
+    h ^= h >> 33;
     return static_cast<uint32_t>(h);
 }
 
@@ -129,7 +136,11 @@ int32_t SymbolTable::insert(std::string_view text, uint32_t hash, size_t at) {
     }
     try {
         // Everything that may fail comes before the table changes.
-        texts_.reserve(texts_.size() + 1);
+        // Room grows by doubling: a reserve of one more each time would copy the list anew
+        // at every symbol.
+        if (texts_.size() == texts_.capacity()) {
+            texts_.reserve(std::max<size_t>(64, 2 * texts_.capacity()));
+        }
         if ((texts_.size() + 1) * 2 > slots_.size()) {
             grow();
             at = findSlot(text, hash);
