@@ -318,6 +318,13 @@ char* putEol(char* p, bool crlf) {
     return p;
 }
 
+// The first and the last eight of n bytes, 8 <= n <= 16.
+[[gnu::always_inline]] inline void endWords(const char* s, size_t n, uint64_t& head,
+                                            uint64_t& tail) {
+    std::memcpy(&head, s, 8);
+    std::memcpy(&tail, s + n - 8, 8);
+}
+
 // At most twice its size: a text as it is, but for its line feeds, which become CR LF with
 // `crlf`. Names are short and hold no line feed: up to sixteen bytes are told by two words,
 // as putBytes copies them, without a call.
@@ -330,8 +337,7 @@ char* putEol(char* p, bool crlf) {
     if (n >= 8 && n <= 16) {
         uint64_t head;
         uint64_t tail;
-        std::memcpy(&head, s, 8);
-        std::memcpy(&tail, s + n - 8, 8);
+        endWords(s, n, head, tail);
         if ((anyEqual(head, '\n') | anyEqual(tail, '\n')) == 0) {
             return putBytes(p, text);
         }
@@ -481,8 +487,7 @@ char* putEscaped(char* p, std::string_view text, bool attribute, bool crlf) {
     if (n >= 8 && n <= 16) {
         uint64_t head;
         uint64_t tail;
-        std::memcpy(&head, s, 8);
-        std::memcpy(&tail, s + n - 8, 8);
+        endWords(s, n, head, tail);
         if (plainWords(head, tail, attribute)) {
             return putBytes(p, text);
         }
