@@ -24,6 +24,14 @@ void Fails(benchmark::State& state) {
     }
 }
 
+// Work that takes a set time a run, however loaded the machine: its ratios are exact.
+template <int Microseconds>
+void Timed(benchmark::State& state) {
+    for (auto _ : state) {
+        state.SetIterationTime(Microseconds * 1e-6);
+    }
+}
+
 // A benchmark that measured itself at 0.8 times its peer.
 void MeasuresItself(benchmark::State& state) {
     for (auto _ : state) {
@@ -45,6 +53,8 @@ Outcome RunWith(const std::string& filter, std::vector<bench::Peer> peers,
         benchmark::RegisterBenchmark("BM_Peer", Works);
         benchmark::RegisterBenchmark("BM_Fails", Fails);
         benchmark::RegisterBenchmark("BM_MeasuresItself", MeasuresItself);
+        benchmark::RegisterBenchmark("BM_TakesOne", Timed<1>)->UseManualTime();
+        benchmark::RegisterBenchmark("BM_TakesTwo", Timed<2>)->UseManualTime();
         return true;
     }();
     (void)registered;
@@ -62,9 +72,12 @@ Outcome RunWith(const std::string& filter, std::vector<bench::Peer> peers,
 }
 
 TEST(RatioReporter, ARunWhoseBenchmarksWorkSucceeds) {
-    Outcome run = RunWith("BM_Works|BM_Peer", {{"BM_Works", "BM_Peer", 1000}});
+    // Set times, not measured ones: a loaded machine cannot make the goal miss.
+    Outcome run = RunWith("BM_TakesOne|BM_TakesTwo",
+                          {{"BM_TakesOne", "BM_TakesTwo", 0.6, 1, bench::Measure::kRealTime}});
     EXPECT_EQ(run.code, 0);
-    EXPECT_NE(run.output.find("goal <= 1000.00x: holds"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("0.50x"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("goal <= 0.60x: holds"), std::string::npos) << run.output;
 }
 
 TEST(RatioReporter, AFailedBenchmarkFailsItsRatioAndTheRun) {
