@@ -119,7 +119,7 @@ fmtTypeGroup::Key::Key(std::string_view text) : name(text) {
 }
 
 fmtTypeGroup::Node& fmtTypeGroup::Add(std::unique_ptr<fmtSpec> spec) {
-    // The key views the name that the spec owns, which stays put with it in its node.
+    // The key views the name the format owns, which stays put with it in its node.
     const std::string_view nodeName = spec->GetFormatName().str();
     const Key key(nodeName);
     // Before the first format of a greater name: after every format of this one.

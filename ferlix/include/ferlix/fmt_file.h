@@ -30,7 +30,7 @@ public:
 private:
     // A name as the index orders it: its first 16 bytes, zero-padded, kept in the key itself
     // so that a search mostly compares without reaching the text, then the whole text (the
-    // spec's own, no copy).
+    // format's own, no copy).
     struct Key {
         explicit Key(std::string_view text);
         uint64_t high = 0;  // bytes 0..7, the first the most significant
