@@ -154,6 +154,32 @@ const std::string& ScaledCatalog(int copies) {
     return made.emplace(copies, root).first->second;
 }
 
+// A scaled catalog that is also the one the formatter finds its types and referred sets in,
+// as where the reported catalog is the installed one: the isolated data folder's catalog
+// folder is made a link to it. Without it every format of a type that refers to another set
+// fails to bind, and the report's format work is not a user's.
+const std::string& InstalledCatalog(int copies) {
+    const std::string& folder = ScaledCatalog(copies);
+    const char* data = std::getenv("XDG_DATA_HOME");
+    if (data == nullptr || data[0] != '/') {
+        Fail("no data folder of the benchmark's own");
+    }
+    const fs::path link = fs::path(data) / "mirabus" / "Types";
+    fs::path next = link;
+    next += ".next";
+    std::error_code ec;
+    fs::create_directories(link.parent_path(), ec);
+    fs::remove(next, ec);
+    fs::create_directory_symlink(folder, next, ec);
+    if (!ec) {
+        fs::rename(next, link, ec);
+    }
+    if (ec) {
+        Fail("cannot make " + link.string() + " lead to " + folder + ": " + ec.message());
+    }
+    return folder;
+}
+
 long PeakRssKb() {
     struct rusage usage {};
     ::getrusage(RUSAGE_SELF, &usage);
@@ -171,7 +197,7 @@ size_t ReportedItems(const drf::CCatalog& catalog) {
 }
 
 void ReportCatalog(benchmark::State& state) {
-    const std::string& catalogFolder = ScaledCatalog(static_cast<int>(state.range(0)));
+    const std::string& catalogFolder = InstalledCatalog(static_cast<int>(state.range(0)));
     size_t items = 0;
     for (auto _ : state) {
         state.PauseTiming();
@@ -238,7 +264,7 @@ const std::vector<std::pair<std::string, std::string>>& ReportBytes(int copies) 
     if (it != made.end()) {
         return it->second;
     }
-    const std::string& catalogFolder = ScaledCatalog(copies);
+    const std::string& catalogFolder = InstalledCatalog(copies);
     std::string output = MakeTemp("bench-report-bytes");
     std::vector<std::pair<std::string, std::string>> files;
     {
@@ -316,7 +342,7 @@ void RenderPages(benchmark::State& state) {
     if (files.empty()) {
         // The reported folder goes when the program ends.
         std::string output = MakeKeptTemp("bench-report-pages");
-        drf::CCatalog catalog(ScaledCatalog(copies), 1);
+        drf::CCatalog catalog(InstalledCatalog(copies), 1);
         CPersist prefs;
         prefs.SetOutputFolder(output);
         prefs.SetUseLocalTemplates(true);
