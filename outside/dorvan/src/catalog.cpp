@@ -45,50 +45,41 @@ std::string absoluteFolder(const std::string& base, const std::string& text,
     return p;
 }
 
-// The absolute folders of one catalog's folder texts, as absoluteFolder makes them. A plain
+// The absolute folder of one of a catalog's folder texts, as absoluteFolder makes it. A plain
 // relative text below a canonical catalog folder is walked one component at a time, each a
 // directory that is no link, so it is canonical as it stands; the folders of a catalog share
-// most of their components, and each is looked at once. Any other text takes absoluteFolder.
-class FolderResolver {
-public:
-    FolderResolver(const std::string& base, bool canonical) : base_(base), canonical_(canonical) {}
-
-    std::string resolve(const std::string& text) {
-        if (!canonical_ || text.empty() || text.front() == '/' || text.front() == '\\')
-            return absoluteFolder(base_, text);
-        std::string path = base_ == "/" ? std::string() : base_;
-        size_t pos = 0;
-        while (pos <= text.size()) {
-            size_t end = text.find_first_of("/\\", pos);
-            if (end == std::string::npos)
-                end = text.size();
-            std::string_view comp(text.data() + pos, end - pos);
-            if (comp.empty() || comp == "." || comp == "..")
-                return absoluteFolder(base_, text);
-            path += '/';
-            path += comp;
-            if (!plainDirectory(path))
-                return absoluteFolder(base_, text);
-            pos = end + 1;
-        }
-        return path;
-    }
-
-private:
-    bool plainDirectory(const std::string& path) {
-        auto known = directories_.find(path);
-        if (known != directories_.end())
+// most of their components, and `directories` keeps for each path looked at whether it is a
+// plain directory. Any other text takes absoluteFolder.
+std::string resolveFolder(const std::string& base, bool canonical, const std::string& text,
+                          std::unordered_map<std::string, bool>& directories) {
+    if (!canonical || text.empty() || text.front() == '/' || text.front() == '\\')
+        return absoluteFolder(base, text);
+    auto plainDirectory = [&](const std::string& path) {
+        auto known = directories.find(path);
+        if (known != directories.end())
             return known->second;
         struct stat st;
         bool plain = ::lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-        directories_.emplace(path, plain);
+        directories.emplace(path, plain);
         return plain;
+    };
+    std::string path = base == "/" ? std::string() : base;
+    size_t pos = 0;
+    while (pos <= text.size()) {
+        size_t end = text.find_first_of("/\\", pos);
+        if (end == std::string::npos)
+            end = text.size();
+        std::string_view comp(text.data() + pos, end - pos);
+        if (comp.empty() || comp == "." || comp == "..")
+            return absoluteFolder(base, text);
+        path += '/';
+        path += comp;
+        if (!plainDirectory(path))
+            return absoluteFolder(base, text);
+        pos = end + 1;
     }
-
-    const std::string& base_;
-    bool canonical_;
-    std::unordered_map<std::string, bool> directories_;
-};
+    return path;
+}
 
 // The name of the entry that is "vesk.cat" ignoring case, or empty.
 std::string findCatalogFile(const std::string& folder) {
@@ -123,7 +114,6 @@ CatalogFile entryFor(const Document& doc, VeskFileType kind, uint16_t folder,
     f.kind = kind;
     f.folder = folder;
     f.name = name;
-    f.path = path;
     f.pid = doc.head.pid;
     f.scope = doc.head.scope;
     f.dataMajor = doc.head.dataMajor;
@@ -134,6 +124,47 @@ CatalogFile entryFor(const Document& doc, VeskFileType kind, uint16_t folder,
 
 }  // namespace
 
+const CatalogList& Catalog::list() const {
+    static const CatalogList empty;
+    return list_ ? *list_ : empty;
+}
+
+void Catalog::assign(std::shared_ptr<const CatalogList> list, std::string at, bool canonical) {
+    folder = std::move(at);
+    list_ = std::move(list);
+    canonical_ = canonical;
+    folders_.assign(folderCount(), std::string());
+    resolved_.assign(folderCount(), false);
+    directories_.clear();
+}
+
+void Catalog::assignEmpty(std::string at) {
+    auto list = std::make_shared<CatalogList>();
+    list->folderTexts.push_back(".");
+    list->implicitFolder = true;
+    list->indexKinds();
+    assign(std::move(list), std::move(at), false);
+}
+
+const std::string& Catalog::folderPath(size_t index) const {
+    if (!resolved_[index]) {
+        folders_[index] =
+            list().implicitFolder
+                ? folder
+                : resolveFolder(folder, canonical_, list().folderTexts[index], directories_);
+        resolved_[index] = true;
+    }
+    return folders_[index];
+}
+
+std::string Catalog::pathOf(const CatalogFile& file) const {
+    const std::string& in = folderPath(file.folder - 1u);
+    std::string path;
+    path.reserve(in.size() + 1 + file.name.size());
+    path.append(in).append(1, '/').append(file.name);
+    return path;
+}
+
 std::vector<const CatalogFile*> Catalog::ofKind(VeskFileType kind) const {
     std::vector<const CatalogFile*> out;
     for (size_t i = 0, n = countOfKind(kind); i < n; ++i)
@@ -142,34 +173,26 @@ std::vector<const CatalogFile*> Catalog::ofKind(VeskFileType kind) const {
 }
 
 size_t Catalog::countOfKind(VeskFileType kind) const {
-    return kind < positions_.size() ? positions_[kind].size() : 0;
+    return kind < list().positions.size() ? list().positions[kind].size() : 0;
 }
 
 const CatalogFile* Catalog::fileOfKind(VeskFileType kind, size_t position) const {
     if (position >= countOfKind(kind))
         return nullptr;
-    return &files[positions_[kind][position]];
+    return &list().files[list().positions[kind][position]];
 }
 
-void Catalog::indexKinds() {
-    for (auto& p : positions_)
+void CatalogList::indexKinds() {
+    for (auto& p : positions)
         p.clear();
     for (size_t i = 0; i < files.size(); ++i) {
-        positions_[VESK_FILE_ANY].push_back(static_cast<uint32_t>(i));
-        if (files[i].kind != VESK_FILE_ANY && files[i].kind < positions_.size())
-            positions_[files[i].kind].push_back(static_cast<uint32_t>(i));
+        positions[VESK_FILE_ANY].push_back(static_cast<uint32_t>(i));
+        if (files[i].kind != VESK_FILE_ANY && files[i].kind < positions.size())
+            positions[files[i].kind].push_back(static_cast<uint32_t>(i));
     }
 }
 
 namespace {
-
-// What a catalog's text lists, checked, before its folders are resolved on the disk: the
-// files carry their names and folder numbers, not yet their paths.
-struct CatalogList {
-    std::vector<std::string> folderTexts;
-    bool implicitFolder = false;  // no folder listed: the catalog's own folder stands for it
-    std::vector<CatalogFile> files;
-};
 
 VeskErrorCode readList(const std::string& content, CatalogList& list) {
     pugi::xml_document xml;
@@ -224,45 +247,22 @@ VeskErrorCode readList(const std::string& content, CatalogList& list) {
         if (list.files.size() > kMaxCatalogFiles)
             return VESK_ERR_BAD_CHECKSUM;
     }
+    list.indexKinds();
     return VESK_OK;
-}
-
-// The catalog of `folder` from a checked list: its folders resolved on the disk as they stand
-// now, and the paths of its files made from them.
-void resolveList(const CatalogList& list, const std::string& folder, bool canonical, Catalog& cat) {
-    cat.folder = folder;
-    cat.folderTexts = list.folderTexts;
-    cat.folders.clear();
-    if (list.implicitFolder) {
-        cat.folders.push_back(folder);
-    } else {
-        FolderResolver folders(folder, canonical);
-        for (const std::string& text : list.folderTexts)
-            cat.folders.push_back(folders.resolve(text));
-    }
-    cat.files = list.files;
-    for (CatalogFile& e : cat.files) {
-        const std::string& in = cat.folders[e.folder - 1];
-        e.path.reserve(in.size() + 1 + e.name.size());
-        e.path.append(in).append(1, '/').append(e.name);
-    }
 }
 
 // A catalog whose text did not read: its folder and nothing listed.
 VeskErrorCode unread(VeskErrorCode rc, const std::string& folder, Catalog& cat) {
-    cat.folder = folder;
-    cat.folderTexts.clear();
-    cat.folders.clear();
-    cat.files.clear();
+    cat.assign(nullptr, folder, false);
     return rc;
 }
 
 VeskErrorCode readCatalogList(const std::string& content, const std::string& folder, bool canonical,
                               Catalog& cat) {
-    CatalogList list;
-    if (VeskErrorCode rc = readList(content, list))
+    auto list = std::make_shared<CatalogList>();
+    if (VeskErrorCode rc = readList(content, *list))
         return unread(rc, folder, cat);
-    resolveList(list, folder, canonical, cat);
+    cat.assign(std::move(list), folder, canonical);
     return VESK_OK;
 }
 
@@ -314,22 +314,15 @@ VeskErrorCode readSharedCatalogList(const std::string& content, const std::strin
         sharedLists().keep(content, made);
         list = std::move(made);
     }
-    resolveList(*list, folder, canonical, cat);
+    cat.assign(std::move(list), folder, canonical);
     return VESK_OK;
-}
-
-VeskErrorCode parseCatalog(const std::string& content, const std::string& folder, bool canonical,
-                           Catalog& cat) {
-    VeskErrorCode rc = readCatalogList(content, folder, canonical, cat);
-    cat.indexKinds();
-    return rc;
 }
 
 }  // namespace
 
 VeskErrorCode parseCatalogText(const std::string& content, const std::string& folder,
                                Catalog& cat) {
-    return parseCatalog(content, folder, false, cat);
+    return readCatalogList(content, folder, false, cat);
 }
 
 VeskErrorCode openCatalog(const std::string& given, uint8_t mode, Catalog& cat) {
@@ -348,25 +341,19 @@ VeskErrorCode openCatalog(const std::string& given, uint8_t mode, Catalog& cat) 
     if (name.empty()) {
         if (mode == 1)
             return VESK_ERR_NOT_FOUND;
-        cat.folder = folder;
-        cat.folderTexts = {"."};
-        cat.folders = {folder};
-        cat.files.clear();
-        cat.indexKinds();
+        cat.assignEmpty(folder);
         return VESK_OK;
     }
     std::string content;
     if (VeskErrorCode rc = readFile(folder + "/" + name, content))
         return rc;
-    VeskErrorCode rc = readSharedCatalogList(content, folder, canonical, cat);
-    cat.indexKinds();
-    return rc;
+    return readSharedCatalogList(content, folder, canonical, cat);
 }
 
 VeskErrorCode refreshCatalog(Catalog& cat) {
     std::vector<CatalogFile> files;
-    for (size_t fi = 0; fi < cat.folders.size(); ++fi) {
-        const std::string& folder = cat.folders[fi];
+    for (size_t fi = 0; fi < cat.folderCount(); ++fi) {
+        const std::string& folder = cat.folderPath(fi);
         auto folderNo = static_cast<uint16_t>(fi + 1);
         std::vector<std::string> names;
         if (DIR* dir = ::opendir(folder.c_str())) {
@@ -426,28 +413,37 @@ VeskErrorCode refreshCatalog(Catalog& cat) {
             files.push_back(std::move(f));
         }
     }
-    Catalog next = cat;
-    next.files = std::move(files);
-    next.indexKinds();
+    auto next = std::make_shared<CatalogList>();
+    next->folderTexts = cat.folderTexts();
+    next->implicitFolder = cat.implicitFolder();
+    next->files = std::move(files);
+    next->indexKinds();
     if (VeskErrorCode rc = writeFileAtomic(
             cat.folder + "/" +
                 [&] {
                     std::string existing = findCatalogFile(cat.folder);
                     return existing.empty() ? std::string("vesk.cat") : existing;
                 }(),
-            catalogText(next)))
+            catalogText(next->folderTexts, next->files)))
         return rc;
-    cat = std::move(next);
+    // The folders were resolved for this refresh already; the new list resolves them again
+    // when asked, as they stand then.
+    cat.assign(std::move(next), cat.folder, cat.canonical());
     return VESK_OK;
 }
 
 std::string catalogText(const Catalog& cat) {
+    return catalogText(cat.folderTexts(), cat.files());
+}
+
+std::string catalogText(const std::vector<std::string>& folderTexts,
+                        const std::vector<CatalogFile>& files) {
     pugi::xml_document xml;
     pugi::xml_node root = xml.append_child("catalog");
     root.append_attribute("version") = "1.0";
-    for (const std::string& f : cat.folderTexts)
+    for (const std::string& f : folderTexts)
         root.append_child("folder").append_attribute("path") = f.c_str();
-    for (const CatalogFile& f : cat.files) {
+    for (const CatalogFile& f : files) {
         pugi::xml_node e = root.append_child("file");
         e.append_attribute("kind") = static_cast<unsigned>(f.kind);
         e.append_attribute("folder") = static_cast<unsigned>(f.folder);

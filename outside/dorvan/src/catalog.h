@@ -2,7 +2,9 @@
 #pragma once
 
 #include <array>
+#include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "model.h"
@@ -13,7 +15,6 @@ struct CatalogFile {
     VeskFileType kind = VESK_FILE_ANY;
     uint16_t folder = 1;  // 1-based index into the folder list
     std::string name;     // file name inside its folder
-    std::string path;     // absolute path
     ProgramId pid{};
     uint8_t scope = 0;
     uint16_t dataMajor = 0;
@@ -21,12 +22,42 @@ struct CatalogFile {
     uint32_t mtime = 0;
 };
 
-struct Catalog {
-    std::string folder;                    // absolute folder of vesk.cat
-    uint8_t mode = 1;                      // 1 read-only, 0 read-write
-    std::vector<std::string> folderTexts;  // as written in vesk.cat
-    std::vector<std::string> folders;      // absolute, no trailing '/'
-    std::vector<CatalogFile> files;        // in list order
+/// What a catalog's text lists, as read and checked: its folders as written and its files by
+/// name and folder number. Immutable once made, so that the openings of one unchanged text
+/// share it.
+struct CatalogList {
+    std::vector<std::string> folderTexts;
+    bool implicitFolder = false;  // no folder listed: the catalog's own folder stands for it
+    std::vector<CatalogFile> files;
+    /// Positions in `files` of each kind (0: all), in list order.
+    std::array<std::vector<uint32_t>, VESK_FILE_FORMAT + 1> positions;
+
+    /// Fills `positions` from `files`.
+    void indexKinds();
+};
+
+/// An opened catalog: a list and the folder it was found in. A folder is resolved on the disk
+/// when it is first asked for, as it stands then, and kept for the life of the opening: an
+/// opening that looks at a few files does not pay for every folder of a large catalog.
+class Catalog {
+public:
+    std::string folder;  // absolute folder of vesk.cat
+    uint8_t mode = 1;    // 1 read-only, 0 read-write
+
+    /// Takes `list` for a catalog in `folder`; `canonical` when that folder is free of links.
+    void assign(std::shared_ptr<const CatalogList> list, std::string folder, bool canonical);
+    /// No list: the catalog's folder only, with nothing listed.
+    void assignEmpty(std::string folder);
+
+    const std::vector<std::string>& folderTexts() const { return list().folderTexts; }
+    bool implicitFolder() const { return list().implicitFolder; }
+    bool canonical() const { return canonical_; }
+    const std::vector<CatalogFile>& files() const { return list().files; }
+    size_t folderCount() const { return list().folderTexts.size(); }
+    /// The absolute folder at a 0-based index, without a trailing '/'.
+    const std::string& folderPath(size_t index) const;
+    /// The absolute path of a listed file.
+    std::string pathOf(const CatalogFile& file) const;
 
     /// Files of one kind (0: all) in list order.
     std::vector<const CatalogFile*> ofKind(VeskFileType kind) const;
@@ -34,12 +65,17 @@ struct Catalog {
     /// (null beyond the end or for a kind above 5); as ofKind, without building its list.
     size_t countOfKind(VeskFileType kind) const;
     const CatalogFile* fileOfKind(VeskFileType kind, size_t position) const;
-    /// Brings the positions of each kind up to date with `files`; every change of the list
-    /// ends with it.
-    void indexKinds();
 
 private:
-    std::array<std::vector<uint32_t>, VESK_FILE_FORMAT + 1> positions_;
+    const CatalogList& list() const;
+
+    std::shared_ptr<const CatalogList> list_;
+    bool canonical_ = false;
+    // Filled as folders are asked for: a folder's path once resolved, and whether each path
+    // walked through is a plain directory (the folders of a catalog share most components).
+    mutable std::vector<std::string> folders_;
+    mutable std::vector<bool> resolved_;
+    mutable std::unordered_map<std::string, bool> directories_;
 };
 
 constexpr size_t kMaxCatalogFiles = 65535;
@@ -51,7 +87,9 @@ VeskErrorCode openCatalog(const std::string& folder, uint8_t mode, Catalog& cat)
 VeskErrorCode parseCatalogText(const std::string& content, const std::string& folder, Catalog& cat);
 /// Lists the files of every folder again and rewrites vesk.cat atomically.
 VeskErrorCode refreshCatalog(Catalog& cat);
-/// The vesk.cat text of a catalog.
+/// The vesk.cat text of a catalog, and of a list of folder texts and files.
 std::string catalogText(const Catalog& cat);
+std::string catalogText(const std::vector<std::string>& folderTexts,
+                        const std::vector<CatalogFile>& files);
 
 }  // namespace dorvan

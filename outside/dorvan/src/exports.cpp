@@ -349,10 +349,10 @@ DORVAN_API VeskErrorCode VeskGetCatalogInfo(VeskCatalogHandle catalog, uint16_t*
         if (!c)
             return VESK_ERR_BAD_PARAMETER;
         uint16_t counts[6] = {};
-        for (const CatalogFile& f : c->cat.files)
+        for (const CatalogFile& f : c->cat.files())
             ++counts[f.kind];
-        put(totalFiles, static_cast<uint16_t>(c->cat.files.size()));
-        put(folders, static_cast<uint16_t>(c->cat.folders.size()));
+        put(totalFiles, static_cast<uint16_t>(c->cat.files().size()));
+        put(folders, static_cast<uint16_t>(c->cat.folderCount()));
         put(languageFiles, counts[VESK_FILE_LANGUAGE]);
         put(typeFiles, counts[VESK_FILE_TYPE]);
         put(profileFiles, counts[VESK_FILE_FPT]);
@@ -367,9 +367,9 @@ DORVAN_API VeskErrorCode VeskCatalogGetDir(VeskCatalogHandle catalog, uint16_t i
         CatalogObj* c = lib.get<CatalogObj>(catalog);
         if (!c || (path && !length))
             return VESK_ERR_BAD_PARAMETER;
-        if (index < 1 || index > c->cat.folders.size())
+        if (index < 1 || index > c->cat.folderCount())
             return VESK_ERR_NOT_FOUND;
-        return putText(c->cat.folders[index - 1], path, length);
+        return putText(c->cat.folderPath(index - 1u), path, length);
     });
 }
 
@@ -393,7 +393,7 @@ DORVAN_API VeskErrorCode VeskCatalogGetFile(VeskCatalogHandle catalog, VeskFileT
         put(dataMajor, f.dataMajor);
         put(dataMinor, f.dataMinor);
         put(modified, f.mtime);
-        return putText(f.path, path, length);
+        return putText(c->cat.pathOf(f), path, length);
     });
 }
 
@@ -419,7 +419,7 @@ DORVAN_API VeskErrorCode VeskSearchCatalog(VeskCatalogHandle catalog, const uint
                 }
                 *hasFormat = format ? 1u : 0u;
             }
-            return putText(f.path, path, length);
+            return putText(c->cat.pathOf(f), path, length);
         }
         return VESK_ERR_NOT_FOUND;
     });
@@ -1243,7 +1243,7 @@ DORVAN_API VeskErrorCode VeskStartStringService(uint32_t key, const char* folder
         ServiceObj s;
         s.keys.push_back(key);
         for (const CatalogFile* f : cat.ofKind(VESK_FILE_LANGUAGE))
-            s.languageFiles.push_back(*f);
+            s.languageFiles.push_back({f->pid, f->scope, cat.pathOf(*f)});
         uint32_t h = lib.add(std::move(s));
         if (h == 0)
             return VESK_ERR_STRING_SERVICE;
@@ -1298,7 +1298,7 @@ DORVAN_API VeskErrorCode VeskStringServiceRequest(VeskStringService service,
             match = s->matching.find({pid, scope});
         if (match == s->matching.end()) {
             std::vector<const Document*> found;
-            for (const CatalogFile& f : s->languageFiles) {
+            for (const ServiceObj::LanguageFile& f : s->languageFiles) {
                 if (!programIdMatches(f.pid, f.scope, programId, scope))
                     continue;
                 auto it = s->loaded.find(f.path);

@@ -35,8 +35,13 @@ struct TreeObj {
 };
 
 struct ServiceObj {
+    struct LanguageFile {
+        ProgramId pid{};
+        uint8_t scope = 0;
+        std::string path;
+    };
     std::vector<uint32_t> keys;
-    std::vector<CatalogFile> languageFiles;  // in catalog order
+    std::vector<LanguageFile> languageFiles;  // in catalog order
     std::map<std::string, std::shared_ptr<const Document>> loaded;
     // What one program ID and scope find: the readable language files, in catalog order
     // (documents held by `loaded`), and the answer for each index asked so far under the

@@ -180,6 +180,39 @@ TEST(Catalog, ReopeningSeesTheCatalogAndItsFoldersAsTheyAreNow) {
     }
 }
 
+TEST(Catalog, AFolderIsLookedAtWhenFirstAskedAndKeptForTheOpening) {
+    // An opening does not walk every folder of a large catalog: each folder is resolved when a
+    // path in it is first asked for, as the disk has it then, and that answer holds for the rest
+    // of the opening, its files and the folder alike.
+    Scratch s;
+    const std::string real = fs::canonical(s.path()).string();
+    s.write("vesk.cat",
+            "<catalog version=\"1.0\"><folder path=\"one\"/><folder path=\"two\"/>"
+            "<file kind=\"3\" folder=\"1\" name=\"a.typ\" pid=\"80:00:00:00:00:00:00:00\" "
+            "scope=\"0\"/><file kind=\"3\" folder=\"2\" name=\"b.typ\" "
+            "pid=\"80:00:00:00:00:00:00:01\" scope=\"0\"/></catalog>");
+    fs::create_directories(s / "one");
+    Cat cat(s.path(), 1);
+    ASSERT_EQ(cat.rc(), VESK_OK);
+    auto folder = [&](uint16_t index) {
+        char path[512] = {};
+        uint32_t len = sizeof path;
+        EXPECT_EQ(VeskCatalogGetDir(cat.h(), index, path, &len), VESK_OK);
+        return std::string(path);
+    };
+    // Made after the opening, in another case than the catalog writes it: still found.
+    fs::create_directories(s / "TWO");
+    EXPECT_EQ(fileAt(cat.h(), VESK_FILE_TYPE, 2), real + "/TWO/b.typ");
+    EXPECT_EQ(folder(2), real + "/TWO");
+    EXPECT_EQ(folder(1), real + "/one");
+    // Renamed once asked: this opening keeps what it found, the next one sees the rename.
+    fs::rename(s / "one", s / "ONE");
+    EXPECT_EQ(fileAt(cat.h(), VESK_FILE_TYPE, 1), real + "/one/a.typ");
+    Cat again(s.path(), 1);
+    ASSERT_EQ(again.rc(), VESK_OK);
+    EXPECT_EQ(fileAt(again.h(), VESK_FILE_TYPE, 1), real + "/ONE/a.typ");
+}
+
 TEST(Catalog, FileEntryCarriesSetIdentityAndDataVersion) {
     Cat cat(samples(), 1);
     ASSERT_EQ(cat.rc(), VESK_OK);
