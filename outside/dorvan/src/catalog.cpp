@@ -10,6 +10,7 @@
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <list>
 #include <memory>
 #include <mutex>
@@ -268,33 +269,61 @@ VeskErrorCode readCatalogList(const std::string& content, const std::string& fol
 
 // The lists of the catalogs read lately, by the very bytes they were read from: the catalog
 // of a folder is opened by several parts of one run, and each open reads the file again, so
-// only an unchanged text is taken from here. Failures are not kept.
+// only an unchanged text is taken from here. An entry also keeps the path and the stamp of the
+// file it was last read from; a stamp that had settled before that read vouches for the bytes,
+// and an opening that finds the file with that stamp need not read it at all (the formatter
+// opens the catalog for every binding, and a large catalog's text is read in many pieces).
+// Failures are not kept.
 class SharedLists {
 public:
-    std::shared_ptr<const CatalogList> find(const std::string& content) {
+    struct Reading {
+        std::string path;
+        platform::base::FileStamp stamp;
+        bool settled = false;
+    };
+
+    std::shared_ptr<const CatalogList> findSettled(const std::string& path,
+                                                   const platform::base::FileStamp& stamp) {
         std::lock_guard<std::mutex> lock(mutex_);
         for (auto it = entries_.begin(); it != entries_.end(); ++it) {
-            if (it->first == content) {
+            if (it->reading.settled && it->reading.path == path && it->reading.stamp == stamp) {
                 entries_.splice(entries_.begin(), entries_, it);
-                return entries_.front().second;
+                return entries_.front().list;
             }
         }
         return nullptr;
     }
-    void keep(const std::string& content, std::shared_ptr<const CatalogList> list) {
+    std::shared_ptr<const CatalogList> find(const std::string& content, Reading reading) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        for (auto it = entries_.begin(); it != entries_.end(); ++it) {
+            if (it->content == content) {
+                it->reading = std::move(reading);
+                entries_.splice(entries_.begin(), entries_, it);
+                return entries_.front().list;
+            }
+        }
+        return nullptr;
+    }
+    void keep(const std::string& content, Reading reading,
+              std::shared_ptr<const CatalogList> list) {
         if (content.size() > kKeptBytesMax)
             return;
         std::lock_guard<std::mutex> lock(mutex_);
-        entries_.emplace_front(content, std::move(list));
+        entries_.push_front(Entry{content, std::move(reading), std::move(list)});
         if (entries_.size() > kKeptMax)
             entries_.pop_back();
     }
 
 private:
+    struct Entry {
+        std::string content;
+        Reading reading;
+        std::shared_ptr<const CatalogList> list;
+    };
     static constexpr size_t kKeptMax = 4;
     static constexpr size_t kKeptBytesMax = size_t{4} << 20;
     std::mutex mutex_;
-    std::list<std::pair<std::string, std::shared_ptr<const CatalogList>>> entries_;
+    std::list<Entry> entries_;
 };
 
 SharedLists& sharedLists() {
@@ -304,14 +333,41 @@ SharedLists& sharedLists() {
     return lists;
 }
 
-VeskErrorCode readSharedCatalogList(const std::string& content, const std::string& folder,
+int64_t wallClockNs() {
+    struct timespec now {};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    return static_cast<int64_t>(now.tv_sec) * 1000000000 + now.tv_nsec;
+}
+
+// The catalog of `folder` from its file `path`: from the kept list when the file still has the
+// settled stamp it was read with, else read and taken from the kept lists by its bytes.
+VeskErrorCode readSharedCatalogList(const std::string& path, const std::string& folder,
                                     bool canonical, Catalog& cat) {
-    std::shared_ptr<const CatalogList> list = sharedLists().find(content);
+    SharedLists::Reading reading;
+    reading.path = path;
+    const int64_t openedNs = wallClockNs();
+    struct stat st;
+    const bool stamped = ::stat(path.c_str(), &st) == 0;
+    if (stamped) {
+        reading.stamp = platform::base::stampOf(st);
+        // A change clearly older than this opening: later ones all move the stamp.
+        reading.settled = platform::base::settledBefore(reading.stamp.ctimeNs, openedNs);
+        if (reading.settled) {
+            if (auto list = sharedLists().findSettled(path, reading.stamp)) {
+                cat.assign(std::move(list), folder, canonical);
+                return VESK_OK;
+            }
+        }
+    }
+    std::string content;
+    if (VeskErrorCode rc = readFile(path, content))
+        return rc;
+    std::shared_ptr<const CatalogList> list = sharedLists().find(content, reading);
     if (!list) {
         auto made = std::make_shared<CatalogList>();
         if (VeskErrorCode rc = readList(content, *made))
             return unread(rc, folder, cat);
-        sharedLists().keep(content, made);
+        sharedLists().keep(content, std::move(reading), made);
         list = std::move(made);
     }
     cat.assign(std::move(list), folder, canonical);
@@ -344,10 +400,7 @@ VeskErrorCode openCatalog(const std::string& given, uint8_t mode, Catalog& cat) 
         cat.assignEmpty(folder);
         return VESK_OK;
     }
-    std::string content;
-    if (VeskErrorCode rc = readFile(folder + "/" + name, content))
-        return rc;
-    return readSharedCatalogList(content, folder, canonical, cat);
+    return readSharedCatalogList(folder + "/" + name, folder, canonical, cat);
 }
 
 VeskErrorCode refreshCatalog(Catalog& cat) {

@@ -1,6 +1,8 @@
 // Catalog opening, listing, search by program ID and scope, refresh and bad catalogs.
+#include <chrono>
 #include <cstring>
 #include <functional>
+#include <thread>
 #include <vector>
 
 #include "support.h"
@@ -178,6 +180,38 @@ TEST(Catalog, ReopeningSeesTheCatalogAndItsFoldersAsTheyAreNow) {
         EXPECT_EQ(std::string(path), step.folder);
         EXPECT_EQ(fileAt(cat.h(), VESK_FILE_TYPE, 1), step.file);
     }
+}
+
+TEST(Catalog, AReadingKeptByItsStampNeverHidesALaterChange) {
+    // Once the catalog's file has been read with a stamp older than the reading, openings that
+    // find that stamp again take the kept list without reading; any write or replacement moves
+    // the stamp, so the next opening reads what the disk has.
+    Scratch s;
+    fs::create_directories(s / "Sub");
+    const std::string real = fs::canonical(s.path()).string();
+    auto text = [](const char* name) {
+        return std::string(
+                   "<catalog version=\"1.0\"><folder path=\"Sub\"/><file kind=\"3\" "
+                   "folder=\"1\" name=\"") +
+               name + "\" pid=\"80:00:00:00:00:00:00:00\" scope=\"0\"/></catalog>";
+    };
+    auto opened = [&] {
+        Cat cat(s.path(), 1);
+        EXPECT_EQ(cat.rc(), VESK_OK);
+        return fileAt(cat.h(), VESK_FILE_TYPE, 1);
+    };
+    s.write("vesk.cat", text("a.typ"));
+    // Long enough for the file's change time to count as settled at the next reading.
+    std::this_thread::sleep_for(std::chrono::milliseconds(120));
+    EXPECT_EQ(opened(), real + "/Sub/a.typ");
+    EXPECT_EQ(opened(), real + "/Sub/a.typ");
+    s.write("vesk.cat", text("b.typ"));
+    EXPECT_EQ(opened(), real + "/Sub/b.typ");
+    std::this_thread::sleep_for(std::chrono::milliseconds(120));
+    EXPECT_EQ(opened(), real + "/Sub/b.typ");
+    s.write("next.cat", text("c.typ"));
+    fs::rename(s / "next.cat", s / "vesk.cat");
+    EXPECT_EQ(opened(), real + "/Sub/c.typ");
 }
 
 TEST(Catalog, AFolderIsLookedAtWhenFirstAskedAndKeptForTheOpening) {
