@@ -1035,8 +1035,11 @@ bool CXml::Save(const std::string& path, std::string* err, bool force, bool over
     if (!force && !HasContent()) {
         return true;
     }
+    // A file that is kept when it exists is made exclusively: only a path that holds something
+    // is asked what it is.
+    const bool keepExisting = !overwrite && !path.empty() && path.back() != '/';
     struct stat st;
-    if (!overwrite && ::stat(path.c_str(), &st) == 0) {
+    if (!overwrite && !keepExisting && ::stat(path.c_str(), &st) == 0) {
         return true;
     }
     // Taken out while in use, so that a save within this one makes its own.
@@ -1051,12 +1054,9 @@ bool CXml::Save(const std::string& path, std::string* err, bool force, bool over
             }
         }
     } keepRoom{text};
-    logPath("Start generating ", path, "");
     platform::base::FileSystem* fs = gFileSystem.load();
     FirstErrorFileSystem recorder(fs != nullptr ? *fs : platform::base::realFileSystem());
-    // Report files can be written again; a flush to disk per file would cost more than the report.
-    if (!platform::base::writeFileAtomic(path, text, platform::base::LineEnds::AsIs, nullptr,
-                                         &recorder, 0666, platform::base::Flush::Deferred)) {
+    const auto failed = [&] {
         // A failure that is no file-system call (a link that names no file) leaves its reason
         // in errno.
         const int reason = errno;
@@ -1068,6 +1068,32 @@ bool CXml::Save(const std::string& path, std::string* err, bool force, bool over
             *err = std::move(message);
         }
         return false;
+    };
+    if (keepExisting) {
+        switch (platform::base::createNewFile(path, text, nullptr, &recorder, 0666)) {
+            case platform::base::NewFile::Written:
+                logPath("Start generating ", path, "");
+                logPath("Completed generating ", path, " without error");
+                return true;
+            case platform::base::NewFile::Failed: {
+                const int reason = errno;
+                logPath("Start generating ", path, "");
+                errno = reason;
+                return failed();
+            }
+            case platform::base::NewFile::Exists:
+                // A link that names no file is no file that stands: it is written as before.
+                if (::stat(path.c_str(), &st) == 0) {
+                    return true;
+                }
+                break;
+        }
+    }
+    logPath("Start generating ", path, "");
+    // Report files can be written again; a flush to disk per file would cost more than the report.
+    if (!platform::base::writeFileAtomic(path, text, platform::base::LineEnds::AsIs, nullptr,
+                                         &recorder, 0666, platform::base::Flush::Deferred)) {
+        return failed();
     }
     logPath("Completed generating ", path, " without error");
     return true;

@@ -18,6 +18,7 @@
 #include "quirram/model/serpa/test_block.h"
 #include "quirram/model/sets/file_url.h"
 #include "quirram/model/sets/set.h"
+#include "run_folders.h"
 
 namespace drf {
 
@@ -143,7 +144,7 @@ bool CSet::ReportXml(const ItemKindInfo& info, std::string* err) {
         }
     }
     bool made = false;
-    if (!CreateFolderPath(folder, err, &made) ||
+    if (!quirram::runfolders::EnsureFolder(folder, err, &made) ||
         !document.Save(
             folder + (!folder.empty() && folder.back() == '/' ? "" : "/") + info.fileName, err,
             true, true)) {
@@ -194,8 +195,16 @@ bool CSet::ReportScripts(const ItemKindInfo& info, std::string* err) {
 }
 
 bool CSet::CreateUsageHints(std::string* err) {
-    std::string path = GetReportFolder() + "/usage.xml";
-    if (FileExists(path)) {
+    const std::string folder = GetReportFolder();
+    // Each file of a set asks for the hints: the run keeps what it learned of the folder.
+    if (quirram::runfolders::HasHints(folder)) {
+        return true;
+    }
+    std::string path = folder + "/usage.xml";
+    // A folder that the run made holds no hints file yet; the save below still keeps one
+    // that appeared meanwhile.
+    if (!quirram::runfolders::MadeByRun(folder) && FileExists(path)) {
+        quirram::runfolders::NoteHints(folder);
         return true;
     }
     xml::CXml document("usage", nullptr);
@@ -233,6 +242,7 @@ bool CSet::CreateUsageHints(std::string* err) {
     if (!document.Save(path, err, true, false)) {
         return false;
     }
+    quirram::runfolders::NoteHints(folder);
     quirram::LogId(0, 242, path);
     return true;
 }

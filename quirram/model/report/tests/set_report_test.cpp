@@ -187,6 +187,51 @@ TEST_F(SetReport, RemoteTemplatesInAFolderMadeByTheRunLeaveNoPageBehind) {
     EXPECT_FALSE(std::filesystem::exists(folder + "/nvs.html"));
 }
 
+// What a run learned of its set folders does not outlast it: a hints file or a whole set folder
+// removed since the last run is made again by the next, and a hints file the user edited stays.
+TEST_F(SetReport, NextRunMakesAgainWhatWasRemovedSinceTheLast) {
+    std::string err;
+    ASSERT_TRUE(RunCatalog(&err)) << err;
+    drf::CSet* amp = catalog.FindSet("a&b 80:01:23:00:00:00:00:00-3");
+    drf::CSet* quote = catalog.FindSet("it's \"q\" 80:01:24:00:00:00:00:00-4");
+    drf::CSet* blank = catalog.FindSet("two words 80:01:25:00:00:00:00:00-3");
+    ASSERT_NE(amp, nullptr);
+    ASSERT_NE(quote, nullptr);
+    ASSERT_NE(blank, nullptr);
+    const std::string hints = amp->GetReportFolder() + "/usage.xml";
+    const std::string hintsText = testsupport::readFile(hints);
+    const std::string removed = quote->GetReportFolder();
+    const std::vector<std::string> files = reporttest::ListFiles(removed);
+    ASSERT_EQ(files.size(), 9u);  // four report files, their pages and the hints
+    const std::string nvs = testsupport::readFile(removed + "/nvs.xml");
+    const std::string edited = blank->GetReportFolder() + "/usage.xml";
+    std::filesystem::remove(hints);
+    std::filesystem::remove_all(removed);
+    testsupport::writeFile(edited, "edited by the user");
+
+    ASSERT_TRUE(RunCatalog(&err)) << err;
+    EXPECT_EQ(testsupport::readFile(hints), hintsText);
+    EXPECT_EQ(reporttest::ListFiles(removed), files);
+    EXPECT_EQ(testsupport::readFile(removed + "/nvs.xml"), nvs);
+    EXPECT_EQ(testsupport::readFile(edited), "edited by the user");
+    std::vector<std::string> noted;
+    for (const auto& line : lines) {
+        const std::string mark = "additional notes in ";
+        if (line.text.find("Note an empty file") != std::string::npos) {
+            noted.push_back(line.text.substr(line.text.find(mark) + mark.size()));
+        }
+    }
+    EXPECT_EQ(noted, (std::vector<std::string>{hints, removed + "/usage.xml"}));
+
+    // While no report runs, every call looks again.
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        std::filesystem::remove(hints);
+        EXPECT_TRUE(amp->CreateUsageHints(&err)) << err;
+        EXPECT_EQ(testsupport::readFile(hints), hintsText);
+    }
+}
+
 TEST_F(SetReport, ScriptModeSkipsItemsTheActionsLeaveOut) {
     drf::CSet* set = catalog.FindSet("a&b 80:01:23:00:00:00:00:00-3");
     ASSERT_NE(set, nullptr);
