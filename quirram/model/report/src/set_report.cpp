@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <utility>
 
 #include "platform/base/format.h"
@@ -50,6 +51,60 @@ void RenderPage(const std::string& path, const std::string& stylesheet) {
     }
 }
 
+// The usage hints file of the set in its report folder, unless it stands; a new one is noted
+// in the log.
+bool WriteUsageHints(const CSet& owner, const std::string& folder, std::string* err) {
+    // Each file of a set asks for the hints: the run keeps what it learned of the folder.
+    if (quirram::runfolders::HasHints(folder)) {
+        return true;
+    }
+    std::string path = folder + "/usage.xml";
+    // A folder that the run made holds no hints file yet; the save below still keeps one
+    // that appeared meanwhile.
+    if (!quirram::runfolders::MadeByRun(folder) && FileExists(path)) {
+        quirram::runfolders::NoteHints(folder);
+        return true;
+    }
+    xml::CXml document("usage", nullptr);
+    document.SetComment(
+        "\nDo NOT delete this file.\nThe supplementary usage hints are optional, \nbut the file "
+        "itself must be part of the resource report. \nSee your report generator documentation "
+        "for more details\n");
+    xml::CElement control("control");
+    control.SetComment(
+        "{{Zmp-Generated}}\n    Make sure to edit the control node data as "
+        "appropriate\n    ");
+    control.AddChild("title", platform::base::fileNameToText(owner.GetTitle()));
+    control.AddChild("version", "1.0");
+    document.AddChild(std::move(control));
+    xml::CElement hints("hints");
+    xml::CElement set("hint");
+    set.SetAttribute("id", "set");
+    set.SetComment(
+        "{{Zmp-Generated}}\n        This is an example entry that provides additional "
+        "guidance and information\n        about the entire set.\n        ");
+    hints.AddChild(std::move(set));
+    xml::CElement example("hint");
+    example.SetAttribute("id", "replace_this");
+    example.SetComment(
+        "{{Zmp-Generated}}\n        This is an example entry that provides additional "
+        "guideance and information\n        about an individual NVT, CPT, enumeration, FPT, FPT "
+        "member, \n        or aggregate (structured type) member. \n        Use a double-colon "
+        "as a separator for\n        nested names in 'id' attributes, e.g. "
+        "SFPTopenLoopSensor::nvoValue.\n        Refer to the report generator documentation "
+        "for\n        more details about the syntax used in the 'id' attribute that is used\n  "
+        "      to identify this hint in the related report.\n        ");
+    hints.AddChild(std::move(example));
+    document.AddChild(std::move(hints));
+    // A hints file that could not be written is a failure, not a note.
+    if (!document.Save(path, err, true, false)) {
+        return false;
+    }
+    quirram::runfolders::NoteHints(folder);
+    quirram::LogId(0, 242, path);
+    return true;
+}
+
 }  // namespace
 
 void CSet::SetScriptEnvironment(serpa::WriteEnvironment environment) {
@@ -87,7 +142,12 @@ bool CSet::ReportKind(uint32_t kind, int mode, std::string* err) {
 }
 
 std::string CSet::StylesheetHref() const {
-    return templates_ + "/" + rootTransformation_;
+    std::string href;
+    href.reserve(templates_.size() + 1 + rootTransformation_.size());
+    href += templates_;
+    href += '/';
+    href += rootTransformation_;
+    return href;
 }
 
 bool CSet::WriteControlHeader(xml::CXml& document, const std::string& fileName,
@@ -143,18 +203,23 @@ bool CSet::ReportXml(const ItemKindInfo& info, std::string* err) {
             entry.second->WriteItemXml(*this, *itemsElement, *table, nullptr);
         }
     }
+    std::string path;
+    path.reserve(folder.size() + 1 + std::strlen(info.fileName));
+    path += folder;
+    if (folder.empty() || folder.back() != '/') {
+        path += '/';
+    }
+    path += info.fileName;
     bool made = false;
     if (!quirram::runfolders::EnsureFolder(folder, err, &made) ||
-        !document.Save(
-            folder + (!folder.empty() && folder.back() == '/' ? "" : "/") + info.fileName, err,
-            true, true)) {
+        !document.Save(path, err, true, true)) {
         return false;
     }
     if (made) {
         pagelessFolder_ = folder;
     }
     // The hints file first: the page shows its hints.
-    bool ok = CreateUsageHints(err);
+    bool ok = WriteUsageHints(*this, folder, err);
     const std::string stylesheet = StylesheetHref();
     const bool page = quirram::HasReportPage(stylesheet);
     if (!pagelessFolder_.empty() && folder == pagelessFolder_) {
@@ -163,7 +228,9 @@ bool CSet::ReportXml(const ItemKindInfo& info, std::string* err) {
         }
         pagelessFolder_.clear();
     }
-    RenderPage(folder + "/" + info.fileName, stylesheet);
+    // The page's path joins as it always did, with a slash of its own.
+    RenderPage(!folder.empty() && folder.back() == '/' ? folder + "/" + info.fileName : path,
+               stylesheet);
     return ok;
 }
 
@@ -195,56 +262,7 @@ bool CSet::ReportScripts(const ItemKindInfo& info, std::string* err) {
 }
 
 bool CSet::CreateUsageHints(std::string* err) {
-    const std::string folder = GetReportFolder();
-    // Each file of a set asks for the hints: the run keeps what it learned of the folder.
-    if (quirram::runfolders::HasHints(folder)) {
-        return true;
-    }
-    std::string path = folder + "/usage.xml";
-    // A folder that the run made holds no hints file yet; the save below still keeps one
-    // that appeared meanwhile.
-    if (!quirram::runfolders::MadeByRun(folder) && FileExists(path)) {
-        quirram::runfolders::NoteHints(folder);
-        return true;
-    }
-    xml::CXml document("usage", nullptr);
-    document.SetComment(
-        "\nDo NOT delete this file.\nThe supplementary usage hints are optional, \nbut the file "
-        "itself must be part of the resource report. \nSee your report generator documentation "
-        "for more details\n");
-    xml::CElement control("control");
-    control.SetComment(
-        "{{Zmp-Generated}}\n    Make sure to edit the control node data as "
-        "appropriate\n    ");
-    control.AddChild("title", platform::base::fileNameToText(GetTitle()));
-    control.AddChild("version", "1.0");
-    document.AddChild(std::move(control));
-    xml::CElement hints("hints");
-    xml::CElement set("hint");
-    set.SetAttribute("id", "set");
-    set.SetComment(
-        "{{Zmp-Generated}}\n        This is an example entry that provides additional "
-        "guidance and information\n        about the entire set.\n        ");
-    hints.AddChild(std::move(set));
-    xml::CElement example("hint");
-    example.SetAttribute("id", "replace_this");
-    example.SetComment(
-        "{{Zmp-Generated}}\n        This is an example entry that provides additional "
-        "guideance and information\n        about an individual NVT, CPT, enumeration, FPT, FPT "
-        "member, \n        or aggregate (structured type) member. \n        Use a double-colon "
-        "as a separator for\n        nested names in 'id' attributes, e.g. "
-        "SFPTopenLoopSensor::nvoValue.\n        Refer to the report generator documentation "
-        "for\n        more details about the syntax used in the 'id' attribute that is used\n  "
-        "      to identify this hint in the related report.\n        ");
-    hints.AddChild(std::move(example));
-    document.AddChild(std::move(hints));
-    // A hints file that could not be written is a failure, not a note.
-    if (!document.Save(path, err, true, false)) {
-        return false;
-    }
-    quirram::runfolders::NoteHints(folder);
-    quirram::LogId(0, 242, path);
-    return true;
+    return WriteUsageHints(*this, GetReportFolder(), err);
 }
 
 bool CSet::WriteIndexSection(std::ostream& out, const std::string& prefix,
