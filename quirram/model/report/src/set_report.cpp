@@ -4,6 +4,8 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <initializer_list>
+#include <string_view>
 #include <utility>
 
 #include "platform/base/format.h"
@@ -282,17 +284,29 @@ bool CSet::WriteIndexSection(std::ostream& out, const std::string& prefix,
     std::string transformation = GetTemplatesLocation(preferences) + "/" + rootTransformation_;
     bool hosting = preferences.GetPrepareForHosting();
 
-    out << "\n" << prefix << "<!-- " << quirram::EscapeHtmlComment(label) << " -->\n";
-    auto row = [&](const std::string& content) {
-        out << prefix << "<tr>\n"
-            << prefix << "   <td width=\"100%\" colspan=\"4\">\n"
-            << prefix << "      " << content << "\n"
-            << prefix << "   </td>\n"
-            << prefix << "</tr>\n";
+    // The section is put together first and handed to the stream whole: a stream takes each
+    // piece at a cost of its own.
+    std::string text;
+    text.reserve(2048 + 12 * prefix.size());
+    const auto line = [&](std::initializer_list<std::string_view> pieces) {
+        text += prefix;
+        for (std::string_view piece : pieces) {
+            text += piece;
+        }
+        text += '\n';
+    };
+    text += '\n';
+    line({"<!-- ", quirram::EscapeHtmlComment(label), " -->"});
+    const auto row = [&](const std::string& content) {
+        line({"<tr>"});
+        line({"   <td width=\"100%\" colspan=\"4\">"});
+        line({"      ", content});
+        line({"   </td>"});
+        line({"</tr>"});
     };
     row("<h2>" + quirram::EscapeHtml(label) + "</h2>");
     row("<p>" + quirram::EscapeHtml(description) + quirram::EscapeHtml(creator) + "</p>");
-    out << prefix << "<tr>\n";
+    line({"<tr>"});
     // The same for every cell: worked out once.
     const bool hosted = hosting && local_;
     const std::string folder = hosted ? preferences.GetHost() + "/" + GetKey() : GetReportFolder();
@@ -318,13 +332,15 @@ bool CSet::WriteIndexSection(std::ostream& out, const std::string& prefix,
         } else {
             cell = std::string("<font color=\"gray\"><i>") + info->title + "</i></font>";
         }
-        out << prefix << "   <td width=\"25%\">\n"
-            << prefix << "      " << cell << "\n"
-            << prefix << "   </td>\n";
+        line({"   <td width=\"25%\">"});
+        line({"      ", cell});
+        line({"   </td>"});
     }
-    out << prefix << "</tr>\n";
-    out << prefix << "<!-- spacer: -->\n"
-        << prefix << "<tr><td width=\"100%\" colspan=\"4\">&nbsp;</td></tr>\n\n";
+    line({"</tr>"});
+    line({"<!-- spacer: -->"});
+    line({"<tr><td width=\"100%\" colspan=\"4\">&nbsp;</td></tr>"});
+    text += '\n';
+    out << text;
     return true;
 }
 
