@@ -960,8 +960,13 @@ void CElement::SetAttribute(CAttribute attribute) {
 }
 
 void CElement::SetAttribute(Text name, Text value) {
-    AttributeNode* before = nullptr;
-    if (AttributeNode* found = findAttribute(name.view(), before)) {
+    // Most attributes come in name order: one that goes last is linked without a search.
+    AttributeNode* before = attributes_.last_;
+    AttributeNode* found = nullptr;
+    if (before != nullptr && !(std::string_view(before->attribute.GetNameString()) < name.view())) {
+        found = findAttribute(name.view(), before);
+    }
+    if (found != nullptr) {
         found->attribute.SetValue(std::move(value));
     } else {
         insertAttribute(makeInBlock<AttributeNode>(std::move(name), std::move(value)), before);

@@ -327,7 +327,12 @@ public:
               last_(std::exchange(other.last_, nullptr)),
               size_(std::exchange(other.size_, 0)) {}
         Children& operator=(Children&& other) noexcept;
-        ~Children() { clear(); }
+        ~Children() {
+            // Most elements have none: no call for them.
+            if (first_ != nullptr) {
+                clear();
+            }
+        }
 
         bool empty() const { return first_ == nullptr; }
         std::size_t size() const { return size_; }
@@ -399,7 +404,11 @@ public:
               last_(std::exchange(other.last_, nullptr)),
               size_(std::exchange(other.size_, 0)) {}
         Attributes& operator=(Attributes&& other) noexcept;
-        ~Attributes() { clear(); }
+        ~Attributes() {
+            if (first_ != nullptr) {
+                clear();
+            }
+        }
 
         bool empty() const { return first_ == nullptr; }
         std::size_t size() const { return size_; }
