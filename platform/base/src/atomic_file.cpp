@@ -54,22 +54,16 @@ bool fail(std::string* err, const std::string& path, const char* what, int e) {
 
 }  // namespace
 
-namespace {
-
-// Outcome of writing a file that did not exist yet straight under its own name.
-enum class InPlace { Written, Failed, Exists };
-
-// A new file replaces nothing, so it needs no temporary: it is created exclusively and written
-// where it stands. Any failure removes it again, so a failure leaves no half file behind.
-InPlace writeNewFile(FileSystem& fs, const std::string& path, std::string_view content,
-                     unsigned newFileMode, std::string* err) {
+NewFile createNewFile(const std::string& path, std::string_view content, std::string* err,
+                      FileSystem* fsIn, unsigned newFileMode) {
+    FileSystem& fs = fsIn ? *fsIn : realFileSystem();
     int fd = fs.open(path, O_WRONLY | O_CREAT | O_EXCL, newFileMode & 07777);
     if (fd < 0) {
-        // Something is there (a file made meanwhile, or a link): it is replaced the usual way.
+        // Something is there (a file made meanwhile, or a link).
         if (errno == EEXIST)
-            return InPlace::Exists;
+            return NewFile::Exists;
         fail(err, path, "cannot create the file", errno);
-        return InPlace::Failed;
+        return NewFile::Failed;
     }
     const char* what = nullptr;
     if (!writeAll(fs, fd, content.data(), content.size())) {
@@ -81,14 +75,12 @@ InPlace writeNewFile(FileSystem& fs, const std::string& path, std::string_view c
         what = "close failed";
     }
     if (what == nullptr)
-        return InPlace::Written;
+        return NewFile::Written;
     int e = errno;
     fs.unlink(path);
     fail(err, path, what, e);
-    return InPlace::Failed;
+    return NewFile::Failed;
 }
-
-}  // namespace
 
 bool writeFileAtomic(const std::string& givenPath, std::string_view content, LineEnds lineEnds,
                      std::string* err, FileSystem* fsIn, unsigned newFileMode, Flush flush) {
@@ -99,12 +91,14 @@ bool writeFileAtomic(const std::string& givenPath, std::string_view content, Lin
         content = converted;
     }
     if (flush == Flush::Deferred && !givenPath.empty() && givenPath.back() != '/') {
-        switch (writeNewFile(fs, givenPath, content, newFileMode, err)) {
-            case InPlace::Written:
+        // A new file replaces nothing, so it needs no temporary; one that is there is replaced
+        // the usual way.
+        switch (createNewFile(givenPath, content, err, &fs, newFileMode)) {
+            case NewFile::Written:
                 return true;
-            case InPlace::Failed:
+            case NewFile::Failed:
                 return false;
-            case InPlace::Exists:
+            case NewFile::Exists:
                 break;
         }
     }
@@ -112,7 +106,8 @@ bool writeFileAtomic(const std::string& givenPath, std::string_view content, Lin
     // the target instead.
     std::string path = givenPath;
     FileStatus link;
-    if (fs.lstat(givenPath, &link) == 0 && S_ISLNK(link.mode)) {
+    const bool present = fs.lstat(givenPath, &link) == 0;
+    if (present && S_ISLNK(link.mode)) {
         char resolved[PATH_MAX];
         if (!::realpath(givenPath.c_str(), resolved))
             return fail(err, givenPath, "the symbolic link names no file", ENOENT);
@@ -127,8 +122,9 @@ bool writeFileAtomic(const std::string& givenPath, std::string_view content, Lin
         folder = "/";
 
     // Keep the permissions of the file being replaced; a new file gets newFileMode less the umask.
-    FileStatus old;
-    const bool replacing = fs.stat(path, &old) == 0;
+    // What is there and no link was seen already.
+    FileStatus old = link;
+    const bool replacing = (present && !S_ISLNK(link.mode)) || fs.stat(path, &old) == 0;
 
     std::string temp;
     temp.append(folder).append("/.").append(base).append(".tmp.XXXXXX");

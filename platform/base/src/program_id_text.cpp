@@ -7,16 +7,17 @@ namespace {
 
 std::string hexText(const ProgramIdBytes& bytes, bool colons,
                     const char* digits = "0123456789ABCDEF") {
-    std::string out;
-    out.reserve(kProgramIdColonLength);
+    // Put into a buffer of the longest form first: a key or a name is made for every file.
+    char text[kProgramIdColonLength];
+    char* p = text;
     for (std::size_t i = 0; i < bytes.size(); ++i) {
         if (colons && i > 0) {
-            out.push_back(':');
+            *p++ = ':';
         }
-        out.push_back(digits[bytes[i] >> 4]);
-        out.push_back(digits[bytes[i] & 15]);
+        *p++ = digits[bytes[i] >> 4];
+        *p++ = digits[bytes[i] & 15];
     }
-    return out;
+    return std::string(text, p);
 }
 
 }  // namespace

@@ -63,10 +63,14 @@ TEST(AtomicFile, KeepsThePermissionsOfTheReplacedFile) {
     std::string path = dir.file("hive.reg");
     writeFile(path, "old");
     ASSERT_EQ(::chmod(path.c_str(), 0640), 0);
-    ASSERT_TRUE(writeFileAtomic(path, "new"));
+    FaultFileSystem fs;
+    ASSERT_TRUE(writeFileAtomic(path, "new", LineEnds::AsIs, nullptr, &fs));
     struct stat st {};
     ASSERT_EQ(::stat(path.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0640u);
+    // The look for a link already told what the old file is.
+    EXPECT_EQ(fs.calls(FsCall::Lstat), 1);
+    EXPECT_EQ(fs.calls(FsCall::Stat), 0);
 }
 
 TEST(AtomicFile, FailureLeavesOldFileWholeAndNoTemporary) {
@@ -312,4 +316,60 @@ TEST(AtomicFile, DeferredDanglingSymbolicLinkIsRefused) {
     EXPECT_EQ(errno, ENOENT);
     EXPECT_TRUE(std::filesystem::is_symlink(link));
     EXPECT_FALSE(std::filesystem::exists(dir.file("gone")));
+}
+
+TEST(AtomicFile, NewFileIsMadeOnlyWhereNothingStands) {
+    struct Row {
+        const char* name;
+        const char* there;  // "file", "folder", "link", "dangling" or nothing
+        NewFile result;
+        int error;
+    } rows[] = {
+        {"nothing there", nullptr, NewFile::Written, 0},
+        {"a file", "file", NewFile::Exists, 0},
+        {"a folder", "folder", NewFile::Exists, 0},
+        {"a link to a file", "link", NewFile::Exists, 0},
+        {"a link that names no file", "dangling", NewFile::Exists, 0},
+        {"a missing folder on the way", "missing", NewFile::Failed, ENOENT},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        TempDir dir;
+        std::string path = dir.file("usage.xml");
+        const std::string there = r.there != nullptr ? r.there : "";
+        if (there == "file") {
+            writeFile(path, "user's hints");
+        } else if (there == "folder") {
+            std::filesystem::create_directories(path);
+        } else if (there == "link") {
+            writeFile(dir.file("hints.xml"), "user's hints");
+            ASSERT_EQ(::symlink("hints.xml", path.c_str()), 0);
+        } else if (there == "dangling") {
+            ASSERT_EQ(::symlink("gone/hints.xml", path.c_str()), 0);
+        } else if (there == "missing") {
+            path = dir.file("missing/usage.xml");
+        }
+        FaultFileSystem fs;
+        std::string err;
+        errno = 0;
+        EXPECT_EQ(createNewFile(path, "a\nb", &err, &fs, 0640), r.result);
+        EXPECT_EQ(fs.calls(FsCall::CreateTemp), 0);
+        if (r.result == NewFile::Written) {
+            EXPECT_EQ(readFile(path), "a\nb");
+            struct stat st {};
+            ASSERT_EQ(::stat(path.c_str(), &st), 0);
+            EXPECT_EQ(st.st_mode & 07777, 0640u & ~currentUmask());
+            EXPECT_EQ(err, "");
+        } else if (r.result == NewFile::Exists) {
+            EXPECT_EQ(err, "");
+            if (there == "file" || there == "link") {
+                EXPECT_EQ(readFile(path), "user's hints");
+            }
+            EXPECT_FALSE(std::filesystem::exists(dir.file("gone")));
+        } else {
+            EXPECT_EQ(errno, r.error);
+            EXPECT_NE(err.find(path), std::string::npos) << err;
+            EXPECT_FALSE(std::filesystem::exists(dir.file("missing")));
+        }
+    }
 }

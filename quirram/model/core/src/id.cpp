@@ -228,11 +228,17 @@ std::string CId::GetProgramIdHex() const {
 }
 
 std::string CId::GetKey() const {
-    // Built directly, not formatted: every report file path asks for it.
-    std::string key = platform::base::programIdLowerText(programId_);
-    key += '-';
-    key += std::to_string(scope_);
-    return key;
+    // Built in one buffer, not formatted: every report file path asks for it.
+    static constexpr char kDigits[] = "0123456789abcdef";
+    char key[platform::base::kProgramIdPlainLength + 1 + 10];
+    char* p = key;
+    for (uint8_t byte : programId_) {
+        *p++ = kDigits[byte >> 4];
+        *p++ = kDigits[byte & 15];
+    }
+    *p++ = '-';
+    p = std::to_chars(p, key + sizeof key, scope_).ptr;
+    return std::string(key, p);
 }
 
 bool CId::IsStandardSet() const {

@@ -557,9 +557,10 @@ size_t attributeBound(const CAttribute& a) {
            kEscapeSlack;
 }
 
-char* putAttribute(char* p, const CAttribute& a, bool crlf) {
+template <bool Crlf>
+char* putAttribute(char* p, const CAttribute& a) {
     *p++ = ' ';
-    p = putLines(p, a.GetNameString(), crlf);
+    p = putLines(p, a.GetNameString(), Crlf);
     *p++ = '=';
     *p++ = '"';
     p = putText(p, a.GetValueString(), true, false);
@@ -719,11 +720,143 @@ std::string CData::GetEscapedValue() const {
     return EscapeText(value_.text);
 }
 
+namespace {
+
+// A block for one object of that size: a kept one, else a new one.
+void* takeBlock(size_t size) {
+    if (void* block = detail::TakeBlock(size)) {
+        return block;
+    }
+    return ::operator new(size);
+}
+
+void giveBlock(void* block, size_t size) noexcept {
+    if (!detail::KeepBlock(block, size)) {
+        ::operator delete(block);
+    }
+}
+
+// An object made in a block of its own; the block goes back when making it fails.
+template <typename T, typename... Args>
+T* makeInBlock(Args&&... args) {
+    void* block = takeBlock(sizeof(T));
+    try {
+        return new (block) T(std::forward<Args>(args)...);
+    } catch (...) {
+        giveBlock(block, sizeof(T));
+        throw;
+    }
+}
+
+// Nodes are made only as what they are: no call of the virtual destructor is needed.
+template <typename T>
+void freeInBlock(T* object) noexcept {
+    object->T::~T();
+    giveBlock(object, sizeof(T));
+}
+
+}  // namespace
+
+void CElement::ExtrasDelete::operator()(Extras* extras) const noexcept {
+    freeInBlock(extras);
+}
+
+void CElement::Children::clear() noexcept {
+    CElement* element = std::exchange(first_, nullptr);
+    last_ = nullptr;
+    size_ = 0;
+    while (element != nullptr) {
+        CElement* next = element->next_;
+        freeInBlock(element);
+        element = next;
+    }
+}
+
+CElement::Children::Children(const Children& other) {
+    try {
+        for (const CElement& child : other) {
+            append(makeInBlock<CElement>(child));
+        }
+    } catch (...) {
+        clear();
+        throw;
+    }
+}
+
+CElement::Children& CElement::Children::operator=(const Children& other) {
+    if (this != &other) {
+        Children copy(other);
+        *this = std::move(copy);
+    }
+    return *this;
+}
+
+CElement::Children& CElement::Children::operator=(Children&& other) noexcept {
+    if (this != &other) {
+        clear();
+        first_ = std::exchange(other.first_, nullptr);
+        last_ = std::exchange(other.last_, nullptr);
+        size_ = std::exchange(other.size_, 0);
+    }
+    return *this;
+}
+
+void CElement::Attributes::clear() noexcept {
+    AttributeNode* node = std::exchange(first_, nullptr);
+    last_ = nullptr;
+    size_ = 0;
+    while (node != nullptr) {
+        AttributeNode* next = node->next;
+        freeInBlock(node);
+        node = next;
+    }
+}
+
+CElement::Attributes::Attributes(const Attributes& other) {
+    try {
+        for (const AttributeNode* node = other.first_; node != nullptr; node = node->next) {
+            AttributeNode* copy = makeInBlock<AttributeNode>(node->attribute);
+            (last_ != nullptr ? last_->next : first_) = copy;
+            last_ = copy;
+            ++size_;
+        }
+    } catch (...) {
+        clear();
+        throw;
+    }
+}
+
+CElement::Attributes& CElement::Attributes::operator=(const Attributes& other) {
+    if (this != &other) {
+        Attributes copy(other);
+        *this = std::move(copy);
+    }
+    return *this;
+}
+
+CElement::Attributes& CElement::Attributes::operator=(Attributes&& other) noexcept {
+    if (this != &other) {
+        clear();
+        first_ = std::exchange(other.first_, nullptr);
+        last_ = std::exchange(other.last_, nullptr);
+        size_ = std::exchange(other.size_, 0);
+    }
+    return *this;
+}
+
 CElement::CElement(const CElement& other)
     : CData(other),
-      extras_(other.extras_ ? std::make_unique<Extras>(*other.extras_) : nullptr),
+      extras_(other.extras_ ? makeInBlock<Extras>(*other.extras_) : nullptr),
       attributes_(other.attributes_),
       children_(other.children_),
+      indent_(other.indent_),
+      empty_(other.empty_) {}
+
+CElement::CElement(CElement&& other) noexcept
+    : CData(std::move(other)),
+      extras_(std::move(other.extras_)),
+      attributes_(std::move(other.attributes_)),
+      children_(std::move(other.children_)),
       indent_(other.indent_),
       empty_(other.empty_) {}
 
@@ -735,9 +868,22 @@ CElement& CElement::operator=(const CElement& other) {
     return *this;
 }
 
+// The element keeps its place among its siblings.
+CElement& CElement::operator=(CElement&& other) noexcept {
+    if (this != &other) {
+        CData::operator=(std::move(other));
+        extras_ = std::move(other.extras_);
+        attributes_ = std::move(other.attributes_);
+        children_ = std::move(other.children_);
+        indent_ = other.indent_;
+        empty_ = other.empty_;
+    }
+    return *this;
+}
+
 CElement::Extras& CElement::extras() {
     if (!extras_) {
-        extras_ = std::make_unique<Extras>();
+        extras_.reset(makeInBlock<Extras>());
     }
     return *extras_;
 }
@@ -756,80 +902,102 @@ void CElement::SetNamespace(std::string prefix) {
 
 CElement* CElement::AddChild(CElement child) {
     child.SetNamespace(GetNamespace());
-    children_.push_back(std::move(child));
+    CElement* stored = children_.append(makeInBlock<CElement>(std::move(child)));
     empty_ = false;
-    return &children_.back();
+    return stored;
 }
 
 CElement* CElement::AddChild(Text name, Text value) {
-    CElement& child = children_.emplace_back(std::move(name), std::move(value));
+    CElement* child = children_.append(makeInBlock<CElement>(std::move(name), std::move(value)));
     if (extras_ != nullptr && !extras_->namespacePrefix.empty()) {
-        child.SetNamespace(extras_->namespacePrefix);
+        child->SetNamespace(extras_->namespacePrefix);
     }
     empty_ = false;
-    return &child;
+    return child;
 }
 
-namespace {
-
-bool nameBefore(const CAttribute& a, const std::string& name) {
-    return a.GetNameString() < name;
+CElement::AttributeNode* CElement::findAttribute(std::string_view name,
+                                                 AttributeNode*& before) const {
+    AttributeNode* last = attributes_.last_;
+    // Attributes are mostly set in name order: the last one is looked at first.
+    if (last == nullptr || std::string_view(last->attribute.GetNameString()) < name) {
+        before = last;
+        return nullptr;
+    }
+    before = nullptr;
+    for (AttributeNode* node = attributes_.first_; node != nullptr; node = node->next) {
+        const int order = std::string_view(node->attribute.GetNameString()).compare(name);
+        if (order == 0) {
+            return node;
+        }
+        if (order > 0) {
+            break;
+        }
+        before = node;
+    }
+    return nullptr;
 }
 
-}  // namespace
+void CElement::insertAttribute(AttributeNode* node, AttributeNode* before) {
+    Attributes& list = attributes_;
+    AttributeNode*& link = before != nullptr ? before->next : list.first_;
+    node->next = link;
+    link = node;
+    if (node->next == nullptr) {
+        list.last_ = node;
+    }
+    ++list.size_;
+}
 
 void CElement::SetAttribute(CAttribute attribute) {
-    if (attributes_.empty()) {
-        attributes_.reserve(4);
-    }
-    const std::string& name = attribute.GetNameString();
-    auto it = std::lower_bound(attributes_.begin(), attributes_.end(), name, nameBefore);
-    if (it != attributes_.end() && it->GetNameString() == name) {
-        *it = std::move(attribute);
+    AttributeNode* before = nullptr;
+    if (AttributeNode* found = findAttribute(attribute.GetNameString(), before)) {
+        found->attribute = std::move(attribute);
     } else {
-        attributes_.insert(it, std::move(attribute));
+        insertAttribute(makeInBlock<AttributeNode>(std::move(attribute)), before);
     }
     empty_ = false;
 }
 
 void CElement::SetAttribute(Text name, Text value) {
-    if (attributes_.empty()) {
-        attributes_.reserve(4);
+    // Most attributes come in name order: one that goes last is linked without a search.
+    AttributeNode* before = attributes_.last_;
+    AttributeNode* found = nullptr;
+    if (before != nullptr && !(std::string_view(before->attribute.GetNameString()) < name.view())) {
+        found = findAttribute(name.view(), before);
     }
-    const std::string_view key = name.view();
-    // Attributes are mostly set in name order: look at the last one first.
-    auto it = attributes_.end();
-    if (!attributes_.empty() && !(attributes_.back().GetNameString() < key)) {
-        it = std::lower_bound(
-            attributes_.begin(), attributes_.end(), key,
-            [](const CAttribute& a, std::string_view n) { return a.GetNameString() < n; });
-    }
-    if (it != attributes_.end() && it->GetNameString() == key) {
-        it->SetValue(std::move(value));
+    if (found != nullptr) {
+        found->attribute.SetValue(std::move(value));
     } else {
-        attributes_.emplace(it, std::move(name), std::move(value));
+        insertAttribute(makeInBlock<AttributeNode>(std::move(name), std::move(value)), before);
     }
     empty_ = false;
 }
 
 const CAttribute* CElement::FindAttribute(const std::string& name) const {
-    auto it = std::lower_bound(attributes_.begin(), attributes_.end(), name, nameBefore);
-    return it != attributes_.end() && it->GetNameString() == name ? &*it : nullptr;
+    AttributeNode* before = nullptr;
+    const AttributeNode* found = findAttribute(name, before);
+    return found != nullptr ? &found->attribute : nullptr;
 }
 
 void CElement::SetIndent(int tabs) {
     indent_ = tabs < 0 ? 0 : (tabs > kMaxIndent ? kMaxIndent : tabs);
-    for (CElement& child : children_) {
-        child.SetIndent(indent_ + 1);
+    for (CElement* child = children_.first_; child != nullptr; child = child->next_) {
+        child->SetIndent(indent_ + 1);
     }
 }
 
 void CElement::Write(std::string& text, bool crlf) const {
     TextSink out(text);
-    WriteTo(out, crlf, -1);
+    if (crlf) {
+        WriteTo<true>(out, -1);
+    } else {
+        WriteTo<false>(out, -1);
+    }
 }
 
-void CElement::WriteTo(TextSink& out, bool crlf, int depth) const {
+template <bool Crlf>
+void CElement::WriteTo(TextSink& out, int depth) const {
     const int indent = depth < 0 ? indent_ : std::min(depth, kMaxIndent);
     const std::string& prefix = GetNamespace();
     const std::string& name = GetNameString();
@@ -844,16 +1012,16 @@ void CElement::WriteTo(TextSink& out, bool crlf, int depth) const {
     const size_t tag = 2 * (prefix.size() + 1 + name.size());
     size_t bound = 3 * static_cast<size_t>(indent) + 2 * tag + 2 * comment.size() + 32 + kTabRoom +
                    kMaxEscapeGrowth * value.size() + kEscapeSlack;
-    for (const CAttribute& attribute : attributes_) {
-        bound += attributeBound(attribute);
+    for (const AttributeNode* a = attributes_.first_; a != nullptr; a = a->next) {
+        bound += attributeBound(a->attribute);
     }
     char* p = out.room(bound);
     if (!comment.empty()) {
         p = putTabs(p, indent);
         p = putBytes(p, "<!-- ");
-        p = putComment(p, comment, crlf);
+        p = putComment(p, comment, Crlf);
         p = putBytes(p, " -->");
-        p = putEol(p, crlf);
+        p = putEol(p, Crlf);
     }
     if (prefix.empty() && name.empty()) {
         out.commit(p);
@@ -864,44 +1032,45 @@ void CElement::WriteTo(TextSink& out, bool crlf, int depth) const {
     // The closing tag copies the name as the opening tag wrote it.
     const size_t nameAt = static_cast<size_t>(p - out.data());
     if (!prefix.empty()) {
-        p = putLines(p, prefix, crlf);
+        p = putLines(p, prefix, Crlf);
         *p++ = ':';
     }
-    p = putLines(p, name, crlf);
+    p = putLines(p, name, Crlf);
     const size_t nameLength = static_cast<size_t>(p - out.data()) - nameAt;
     if (empty_ && !hasValue) {
         *p++ = '/';
         *p++ = '>';
-        out.commit(putEol(p, crlf));
+        out.commit(putEol(p, Crlf));
         return;
     }
-    for (const CAttribute& attribute : attributes_) {
-        p = putAttribute(p, attribute, crlf);
+    for (const AttributeNode* a = attributes_.first_; a != nullptr; a = a->next) {
+        p = putAttribute<Crlf>(p, a->attribute);
     }
+    const CElement* child = children_.first_;
     bool inlineForm = false;
     if (!hasValue) {
-        if (children_.empty()) {
+        if (child == nullptr) {
             *p++ = '/';
             *p++ = '>';
-            out.commit(putEol(p, crlf));
+            out.commit(putEol(p, Crlf));
             return;
         }
         *p++ = '>';
-        p = putEol(p, crlf);
-    } else if (children_.empty() && value.size() <= kInlineLimit) {
+        p = putEol(p, Crlf);
+    } else if (child == nullptr && value.size() <= kInlineLimit) {
         inlineForm = true;
         *p++ = '>';
-        p = putText(p, value, false, crlf);
+        p = putText(p, value, false, Crlf);
     } else {
         *p++ = '>';
-        p = putEol(p, crlf);
+        p = putEol(p, Crlf);
         p = putTabs(p, indent + 1);
-        p = putEscaped(p, value, false, crlf);
-        p = putEol(p, crlf);
+        p = putEscaped(p, value, false, Crlf);
+        p = putEol(p, Crlf);
     }
     out.commit(p);
-    for (const CElement& child : children_) {
-        child.WriteTo(out, crlf, depth < 0 ? -1 : indent + 1);
+    for (; child != nullptr; child = child->next_) {
+        child->WriteTo<Crlf>(out, depth < 0 ? -1 : indent + 1);
     }
     p = out.room(kTabRoom + nameLength + 8);
     if (!inlineForm) {
@@ -911,7 +1080,7 @@ void CElement::WriteTo(TextSink& out, bool crlf, int depth) const {
     *p++ = '/';
     p = putBytes(p, std::string_view(out.data() + nameAt, nameLength));
     *p++ = '>';
-    out.commit(putEol(p, crlf));
+    out.commit(putEol(p, Crlf));
 }
 
 void CProcessing::AddAttribute(CAttribute attribute) {
@@ -938,7 +1107,7 @@ void CProcessing::WriteTo(TextSink& out, bool crlf) const {
     *p++ = '?';
     p = putLines(p, GetNameString(), crlf);
     for (const CAttribute& a : attributes_) {
-        p = putAttribute(p, a, crlf);
+        p = crlf ? putAttribute<true>(p, a) : putAttribute<false>(p, a);
     }
     *p++ = '?';
     *p++ = '>';
@@ -1013,7 +1182,7 @@ void CXml::writeText(std::string& text) const {
             p.WriteTo(out, true);
         }
     }
-    WriteTo(out, true, 0);
+    WriteTo<true>(out, 0);
 }
 
 std::string CXml::ToText() {
@@ -1035,8 +1204,11 @@ bool CXml::Save(const std::string& path, std::string* err, bool force, bool over
     if (!force && !HasContent()) {
         return true;
     }
+    // A file that is kept when it exists is made exclusively: only a path that holds something
+    // is asked what it is.
+    const bool keepExisting = !overwrite && !path.empty() && path.back() != '/';
     struct stat st;
-    if (!overwrite && ::stat(path.c_str(), &st) == 0) {
+    if (!overwrite && !keepExisting && ::stat(path.c_str(), &st) == 0) {
         return true;
     }
     // Taken out while in use, so that a save within this one makes its own.
@@ -1051,12 +1223,9 @@ bool CXml::Save(const std::string& path, std::string* err, bool force, bool over
             }
         }
     } keepRoom{text};
-    logPath("Start generating ", path, "");
     platform::base::FileSystem* fs = gFileSystem.load();
     FirstErrorFileSystem recorder(fs != nullptr ? *fs : platform::base::realFileSystem());
-    // Report files can be written again; a flush to disk per file would cost more than the report.
-    if (!platform::base::writeFileAtomic(path, text, platform::base::LineEnds::AsIs, nullptr,
-                                         &recorder, 0666, platform::base::Flush::Deferred)) {
+    const auto failed = [&] {
         // A failure that is no file-system call (a link that names no file) leaves its reason
         // in errno.
         const int reason = errno;
@@ -1068,6 +1237,32 @@ bool CXml::Save(const std::string& path, std::string* err, bool force, bool over
             *err = std::move(message);
         }
         return false;
+    };
+    if (keepExisting) {
+        switch (platform::base::createNewFile(path, text, nullptr, &recorder, 0666)) {
+            case platform::base::NewFile::Written:
+                logPath("Start generating ", path, "");
+                logPath("Completed generating ", path, " without error");
+                return true;
+            case platform::base::NewFile::Failed: {
+                const int reason = errno;
+                logPath("Start generating ", path, "");
+                errno = reason;
+                return failed();
+            }
+            case platform::base::NewFile::Exists:
+                // A link that names no file is no file that stands: it is written as before.
+                if (::stat(path.c_str(), &st) == 0) {
+                    return true;
+                }
+                break;
+        }
+    }
+    logPath("Start generating ", path, "");
+    // Report files can be written again; a flush to disk per file would cost more than the report.
+    if (!platform::base::writeFileAtomic(path, text, platform::base::LineEnds::AsIs, nullptr,
+                                         &recorder, 0666, platform::base::Flush::Deferred)) {
+        return failed();
     }
     logPath("Completed generating ", path, " without error");
     return true;

@@ -737,6 +737,83 @@ TEST_F(XmlTest, SaveSkipsWhatNeedNotBeWritten) {
     EXPECT_EQ(testsupport::readFile(dir / "frag.xml"), std::string(kGenerator) + "<usage/>\r\n");
 }
 
+// Not overwriting, a save writes only where nothing stands, and says so as any save does.
+TEST_F(XmlTest, SaveThatKeepsFilesWritesOnlyWhereNothingStands) {
+    struct Case {
+        const char* name;
+        const char* there;  // "file", "link", "folder", "dangling", "missing" or nothing
+        bool saved;
+        int error;  // of a save that fails
+        bool faultOnCreate;
+    };
+    const Case cases[] = {
+        {"nothing there: written", nullptr, true, 0, false},
+        {"the user's file kept", "file", true, 0, false},
+        {"a link to the user's file kept", "link", true, 0, false},
+        {"a folder there", "folder", true, 0, false},
+        {"a link that names no file fails", "dangling", false, ENOENT, false},
+        {"a missing folder fails", "missing", false, ENOENT, false},
+        {"a refused create fails", nullptr, false, EACCES, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CRecordingReport report;
+        testsupport::TempDir dir;
+        std::string path = dir / "usage.xml";
+        const std::string there = c.there != nullptr ? c.there : "";
+        if (there == "file") {
+            testsupport::writeFile(path, "user's hints");
+        } else if (there == "link") {
+            testsupport::writeFile(dir / "hints.xml", "user's hints");
+            ASSERT_EQ(::symlink("hints.xml", path.c_str()), 0);
+        } else if (there == "folder") {
+            std::filesystem::create_directories(path);
+        } else if (there == "dangling") {
+            ASSERT_EQ(::symlink("gone/hints.xml", path.c_str()), 0);
+        } else if (there == "missing") {
+            path = dir / "missing/usage.xml";
+        }
+        platform::base::FaultFileSystem faults;
+        if (c.faultOnCreate) {
+            faults.failFrom(platform::base::FsCall::Open, 1, c.error);
+        }
+        xml::SetFileSystem(&faults);
+        xml::CXml doc("usage", nullptr);
+        std::string err;
+        const bool saved = doc.Save(path, &err, true, false);
+        xml::SetFileSystem(nullptr);
+        EXPECT_EQ(saved, c.saved);
+        if (c.there == nullptr && c.saved) {
+            EXPECT_EQ(testsupport::readFile(path), doc.ToText());
+            const std::vector<Line> expected = {
+                {0, "Start generating " + path},
+                {0, "Completed generating " + path + " without error"},
+            };
+            EXPECT_EQ(report.lines, expected);
+        } else if (c.saved) {
+            EXPECT_EQ(err, "");
+            EXPECT_TRUE(report.lines.empty());
+            if (there == "file" || there == "link") {
+                EXPECT_EQ(testsupport::readFile(path), "user's hints");
+            }
+        } else {
+            const std::string message =
+                "Failure writing to file " + path + ": " + GetSystemErrorText(c.error);
+            EXPECT_EQ(err, message);
+            const std::vector<Line> expected = {
+                {0, "Start generating " + path},
+                {1, "Error: " + message},
+            };
+            EXPECT_EQ(report.lines, expected);
+            EXPECT_FALSE(std::filesystem::exists(dir / "gone"));
+            EXPECT_FALSE(std::filesystem::exists(dir / "missing"));
+            if (c.faultOnCreate) {
+                EXPECT_FALSE(std::filesystem::exists(path));
+            }
+        }
+    }
+}
+
 TEST_F(XmlTest, SaveFailureKeepsTheOldFileAndSaysWhy) {
     CRecordingReport report;
     testsupport::TempDir dir;

@@ -112,8 +112,19 @@ void AppendHtmlChar(std::string& out, uint32_t c) {
     }
 }
 
+// The bytes that stand in HTML as they are: a table, since every byte of an address asks.
+struct HtmlPlainTable {
+    bool plain[256] = {};
+    constexpr HtmlPlainTable() {
+        for (int c = 0x20; c < 0x7F; ++c) {
+            plain[c] = c != '&' && c != '<' && c != '>' && c != '"' && c != '\'';
+        }
+    }
+};
+constexpr HtmlPlainTable kHtmlPlain;
+
 constexpr bool HtmlPlain(unsigned char c) {
-    return c >= 0x20 && c < 0x7F && c != '&' && c != '<' && c != '>' && c != '"' && c != '\'';
+    return kHtmlPlain.plain[c];
 }
 
 void AppendJsChar(std::string& out, uint32_t c) {
@@ -160,13 +171,18 @@ std::string Escape(std::string_view text, Plain plain, Append append) {
 
 }  // namespace
 
+// The tests and appenders go in as lambdas, not as pointers to functions, so that the test of
+// each character is made in place rather than called.
 std::string EscapeHtml(std::string_view text) {
-    return Escape(text, HtmlPlain, AppendHtmlChar);
+    return Escape(
+        text, [](unsigned char c) { return HtmlPlain(c); },
+        [](std::string& out, uint32_t c) { AppendHtmlChar(out, c); });
 }
 
 std::string EscapeJsString(std::string_view text) {
     return Escape(
-        text, [](unsigned char c) { return kJsPlain.Contains(c); }, AppendJsChar);
+        text, [](unsigned char c) { return kJsPlain.Contains(c); },
+        [](std::string& out, uint32_t c) { AppendJsChar(out, c); });
 }
 
 std::string EscapeHtmlComment(std::string_view text) {

@@ -16,22 +16,39 @@ namespace {
 
 int gJobNumber = 0;
 
-// Whether queued job `a` already covers `b`.
-bool Covers(const CReportRun::Job& a, const CReportRun::Job& b) {
+// Whether queued job `a` already covers a job of that set, type and item.
+bool Covers(const CReportRun::Job& a, const CId& id, int32_t type, const std::string& item) {
     if (a.type == drf::kReportCatalog) {
         return true;
     }
-    if (a.type == drf::kReportSet && a.id == b.id) {
-        return true;
-    }
-    if (!(a.id == b.id)) {
+    if (!(a.id == id)) {
         return false;
     }
-    if (a.type == b.type) {
-        return a.item == b.item;
+    if (a.type == drf::kReportSet) {
+        return true;
+    }
+    if (a.type == type) {
+        return a.item == item;
     }
     const drf::ItemKindInfo* kind = drf::FindItemKindByReportType(a.type);
-    return kind != nullptr && kind->all == a.type && kind->one == b.type;
+    return kind != nullptr && kind->all == a.type && kind->one == type;
+}
+
+// Appends a text as "%s" puts it: up to its first null byte.
+void appendText(std::string& out, const std::string& text) {
+    out.append(text.c_str());
+}
+
+// A log line of a head and a text, as Log(level, "<head>%s", text) makes it.
+void logWith(int level, std::string_view head, const std::string& text) {
+    if (GetRunningReport() == nullptr) {
+        return;
+    }
+    std::string line;
+    line.reserve(head.size() + text.size());
+    line += head;
+    appendText(line, text);
+    LogText(level, line);
 }
 
 // A pass ends after this many rounds of new referees at most, whatever the items do.
@@ -62,44 +79,67 @@ void CReportRun::Fail(const std::string& text) {
 }
 
 std::string CReportRun::Describe(const Job& job) {
-    const std::string& set = job.id.GetText();
+    // Made by appending, not formatted: every job is described for each pass's log line.
+    const char* head = nullptr;
+    bool named = false;  // the item's name comes first
     switch (job.type) {
-        case 0:
-            return platform::base::format("entire VESK catalog of %s", job.item);
+        case 0: {
+            std::string text = "entire VESK catalog of ";
+            appendText(text, job.item);
+            return text;
+        }
         case 1:
-            return platform::base::format("resource file set %s", set);
+            head = "resource file set ";
+            break;
         case 2:
-            return platform::base::format("all network variable types of resource file set %s",
-                                          set);
+            head = "all network variable types of resource file set ";
+            break;
         case 3:
-            return platform::base::format(
-                "all configuration property types of resource file set %s", set);
+            head = "all configuration property types of resource file set ";
+            break;
         case 4:
-            return platform::base::format("all functional profiles of resource file set %s", set);
+            head = "all functional profiles of resource file set ";
+            break;
         case 5:
-            return platform::base::format("all enumeration types of resource file set %s", set);
+            head = "all enumeration types of resource file set ";
+            break;
         case 6:
-            return platform::base::format("network variable type %s of resource file set %s",
-                                          job.item, set);
+            head = "network variable type ";
+            named = true;
+            break;
         case 7:
-            return platform::base::format("configuration property type %s of resource file set %s",
-                                          job.item, set);
+            head = "configuration property type ";
+            named = true;
+            break;
         case 8:
-            return platform::base::format("functional profile %s of resource file set %s", job.item,
-                                          set);
-        case 9:
-            return platform::base::format("device %s", job.item);
+            head = "functional profile ";
+            named = true;
+            break;
+        case 9: {
+            std::string text = "device ";
+            appendText(text, job.item);
+            return text;
+        }
         case 100:
-            return platform::base::format("enumeration type %s of resource file set %s", job.item,
-                                          set);
+            head = "enumeration type ";
+            named = true;
+            break;
         default:
             return "";
     }
+    const std::string& set = job.id.GetText();
+    std::string text = head;
+    if (named) {
+        appendText(text, job.item);
+        text += " of resource file set ";
+    }
+    appendText(text, set);
+    return text;
 }
 
 bool CReportRun::Add(Job job) {
     for (const Job& queued : jobs_) {
-        if (Covers(queued, job)) {
+        if (Covers(queued, job.id, job.type, job.item)) {
             return false;
         }
     }
@@ -108,9 +148,16 @@ bool CReportRun::Add(Job job) {
 }
 
 bool CReportRun::AddJob(drf::CSet& set, int32_t reportType, const std::string& itemName) {
-    Job job{++gJobNumber, set, reportType, itemName, &set};
+    const int number = ++gJobNumber;
     set.SelectKind(reportType, true);
-    return Add(std::move(job));
+    // A covered job is never made: its identity would be copied only to be dropped.
+    for (const Job& queued : jobs_) {
+        if (Covers(queued, set, reportType, itemName)) {
+            return false;
+        }
+    }
+    jobs_.push_back(Job{number, set, reportType, itemName, &set});
+    return true;
 }
 
 void CReportRun::AddSetJobs(drf::CSet& set) {
@@ -127,7 +174,7 @@ bool CReportRun::ReportJob(const Job& job, std::string* err) {
         }
     }
     std::string description = Describe(job);
-    Log(0, "Start reporting %s", description);
+    logWith(0, "Start reporting ", description);
     std::string target = preferences_.GetTargetPlatform();
     int mode = 0;
     bool ok = true;
@@ -161,7 +208,7 @@ bool CReportRun::ReportJob(const Job& job, std::string* err) {
         }
     }
     if (ok) {
-        Log(0, "Completed reporting %s", description);
+        logWith(0, "Completed reporting ", description);
     } else {
         Log(0, "Completed reporting %s with error: %s", description, *err);
     }
@@ -209,12 +256,15 @@ bool CReportRun::Run(int32_t reportType, const std::string& setName, const std::
             Log(1, "Warning: %s", text);
         }
     }
+    // A job queued while one runs may move the others: what a pass needs of one is copied
+    // first.
     for (size_t i = 0; i < jobs_.size(); ++i) {
-        Job job = jobs_[i];
-        Log(0, "Loading %s", Describe(job));
-        if (job.set != nullptr) {
+        logWith(0, "Loading ", Describe(jobs_[i]));
+        if (drf::CSet* set = jobs_[i].set) {
+            const int32_t type = jobs_[i].type;
+            const std::string item = jobs_[i].item;
             text.clear();
-            job.set->Load(catalog_, job.type, job.item, &text);
+            set->Load(catalog_, type, item, &text);
         }
     }
     for (auto& entry : catalog_.GetSets()) {
@@ -223,15 +273,14 @@ bool CReportRun::Run(int32_t reportType, const std::string& setName, const std::
     for (int round = 0; round < kMaxResolveRounds; ++round) {
         uint32_t count = 0;
         for (size_t i = 0; i < jobs_.size(); ++i) {
-            Job job = jobs_[i];
-            Log(0, "Resolve reference %s", Describe(job));
-            if (job.set != nullptr) {
+            logWith(0, "Resolve reference ", Describe(jobs_[i]));
+            if (drf::CSet* set = jobs_[i].set) {
                 text.clear();
-                if (!job.set->ResolveReferences(catalog_, count, &text)) {
+                if (!set->ResolveReferences(catalog_, count, &text)) {
                     Fail(text);
                 }
-            } else if (job.type != drf::kReportCatalog) {
-                Fail(platform::base::format("No set associated with job %d", job.number));
+            } else if (jobs_[i].type != drf::kReportCatalog) {
+                Fail(platform::base::format("No set associated with job %d", jobs_[i].number));
             }
         }
         if (count == 0) {

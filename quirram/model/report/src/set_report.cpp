@@ -3,6 +3,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstring>
+#include <initializer_list>
+#include <string_view>
 #include <utility>
 
 #include "platform/base/format.h"
@@ -18,6 +21,7 @@
 #include "quirram/model/serpa/test_block.h"
 #include "quirram/model/sets/file_url.h"
 #include "quirram/model/sets/set.h"
+#include "run_folders.h"
 
 namespace drf {
 
@@ -47,6 +51,60 @@ void RenderPage(const std::string& path, const std::string& stylesheet) {
     if (quirram::RenderReportPage(path, &err) == quirram::PageResult::Failed) {
         quirram::Log(1, "Warning: %s", err);
     }
+}
+
+// The usage hints file of the set in its report folder, unless it stands; a new one is noted
+// in the log.
+bool WriteUsageHints(const CSet& owner, const std::string& folder, std::string* err) {
+    // Each file of a set asks for the hints: the run keeps what it learned of the folder.
+    if (quirram::runfolders::HasHints(folder)) {
+        return true;
+    }
+    std::string path = folder + "/usage.xml";
+    // A folder that the run made holds no hints file yet; the save below still keeps one
+    // that appeared meanwhile.
+    if (!quirram::runfolders::MadeByRun(folder) && FileExists(path)) {
+        quirram::runfolders::NoteHints(folder);
+        return true;
+    }
+    xml::CXml document("usage", nullptr);
+    document.SetComment(
+        "\nDo NOT delete this file.\nThe supplementary usage hints are optional, \nbut the file "
+        "itself must be part of the resource report. \nSee your report generator documentation "
+        "for more details\n");
+    xml::CElement control("control");
+    control.SetComment(
+        "{{Zmp-Generated}}\n    Make sure to edit the control node data as "
+        "appropriate\n    ");
+    control.AddChild("title", platform::base::fileNameToText(owner.GetTitle()));
+    control.AddChild("version", "1.0");
+    document.AddChild(std::move(control));
+    xml::CElement hints("hints");
+    xml::CElement set("hint");
+    set.SetAttribute("id", "set");
+    set.SetComment(
+        "{{Zmp-Generated}}\n        This is an example entry that provides additional "
+        "guidance and information\n        about the entire set.\n        ");
+    hints.AddChild(std::move(set));
+    xml::CElement example("hint");
+    example.SetAttribute("id", "replace_this");
+    example.SetComment(
+        "{{Zmp-Generated}}\n        This is an example entry that provides additional "
+        "guideance and information\n        about an individual NVT, CPT, enumeration, FPT, FPT "
+        "member, \n        or aggregate (structured type) member. \n        Use a double-colon "
+        "as a separator for\n        nested names in 'id' attributes, e.g. "
+        "SFPTopenLoopSensor::nvoValue.\n        Refer to the report generator documentation "
+        "for\n        more details about the syntax used in the 'id' attribute that is used\n  "
+        "      to identify this hint in the related report.\n        ");
+    hints.AddChild(std::move(example));
+    document.AddChild(std::move(hints));
+    // A hints file that could not be written is a failure, not a note.
+    if (!document.Save(path, err, true, false)) {
+        return false;
+    }
+    quirram::runfolders::NoteHints(folder);
+    quirram::LogId(0, 242, path);
+    return true;
 }
 
 }  // namespace
@@ -86,7 +144,12 @@ bool CSet::ReportKind(uint32_t kind, int mode, std::string* err) {
 }
 
 std::string CSet::StylesheetHref() const {
-    return templates_ + "/" + rootTransformation_;
+    std::string href;
+    href.reserve(templates_.size() + 1 + rootTransformation_.size());
+    href += templates_;
+    href += '/';
+    href += rootTransformation_;
+    return href;
 }
 
 bool CSet::WriteControlHeader(xml::CXml& document, const std::string& fileName,
@@ -142,18 +205,23 @@ bool CSet::ReportXml(const ItemKindInfo& info, std::string* err) {
             entry.second->WriteItemXml(*this, *itemsElement, *table, nullptr);
         }
     }
+    std::string path;
+    path.reserve(folder.size() + 1 + std::strlen(info.fileName));
+    path += folder;
+    if (folder.empty() || folder.back() != '/') {
+        path += '/';
+    }
+    path += info.fileName;
     bool made = false;
-    if (!CreateFolderPath(folder, err, &made) ||
-        !document.Save(
-            folder + (!folder.empty() && folder.back() == '/' ? "" : "/") + info.fileName, err,
-            true, true)) {
+    if (!quirram::runfolders::EnsureFolder(folder, err, &made) ||
+        !document.Save(path, err, true, true)) {
         return false;
     }
     if (made) {
         pagelessFolder_ = folder;
     }
     // The hints file first: the page shows its hints.
-    bool ok = CreateUsageHints(err);
+    bool ok = WriteUsageHints(*this, folder, err);
     const std::string stylesheet = StylesheetHref();
     const bool page = quirram::HasReportPage(stylesheet);
     if (!pagelessFolder_.empty() && folder == pagelessFolder_) {
@@ -162,7 +230,9 @@ bool CSet::ReportXml(const ItemKindInfo& info, std::string* err) {
         }
         pagelessFolder_.clear();
     }
-    RenderPage(folder + "/" + info.fileName, stylesheet);
+    // The page's path joins as it always did, with a slash of its own.
+    RenderPage(!folder.empty() && folder.back() == '/' ? folder + "/" + info.fileName : path,
+               stylesheet);
     return ok;
 }
 
@@ -194,47 +264,7 @@ bool CSet::ReportScripts(const ItemKindInfo& info, std::string* err) {
 }
 
 bool CSet::CreateUsageHints(std::string* err) {
-    std::string path = GetReportFolder() + "/usage.xml";
-    if (FileExists(path)) {
-        return true;
-    }
-    xml::CXml document("usage", nullptr);
-    document.SetComment(
-        "\nDo NOT delete this file.\nThe supplementary usage hints are optional, \nbut the file "
-        "itself must be part of the resource report. \nSee your report generator documentation "
-        "for more details\n");
-    xml::CElement control("control");
-    control.SetComment(
-        "{{Zmp-Generated}}\n    Make sure to edit the control node data as "
-        "appropriate\n    ");
-    control.AddChild("title", platform::base::fileNameToText(GetTitle()));
-    control.AddChild("version", "1.0");
-    document.AddChild(std::move(control));
-    xml::CElement hints("hints");
-    xml::CElement set("hint");
-    set.SetAttribute("id", "set");
-    set.SetComment(
-        "{{Zmp-Generated}}\n        This is an example entry that provides additional "
-        "guidance and information\n        about the entire set.\n        ");
-    hints.AddChild(std::move(set));
-    xml::CElement example("hint");
-    example.SetAttribute("id", "replace_this");
-    example.SetComment(
-        "{{Zmp-Generated}}\n        This is an example entry that provides additional "
-        "guideance and information\n        about an individual NVT, CPT, enumeration, FPT, FPT "
-        "member, \n        or aggregate (structured type) member. \n        Use a double-colon "
-        "as a separator for\n        nested names in 'id' attributes, e.g. "
-        "SFPTopenLoopSensor::nvoValue.\n        Refer to the report generator documentation "
-        "for\n        more details about the syntax used in the 'id' attribute that is used\n  "
-        "      to identify this hint in the related report.\n        ");
-    hints.AddChild(std::move(example));
-    document.AddChild(std::move(hints));
-    // A hints file that could not be written is a failure, not a note.
-    if (!document.Save(path, err, true, false)) {
-        return false;
-    }
-    quirram::LogId(0, 242, path);
-    return true;
+    return WriteUsageHints(*this, GetReportFolder(), err);
 }
 
 bool CSet::WriteIndexSection(std::ostream& out, const std::string& prefix,
@@ -254,17 +284,29 @@ bool CSet::WriteIndexSection(std::ostream& out, const std::string& prefix,
     std::string transformation = GetTemplatesLocation(preferences) + "/" + rootTransformation_;
     bool hosting = preferences.GetPrepareForHosting();
 
-    out << "\n" << prefix << "<!-- " << quirram::EscapeHtmlComment(label) << " -->\n";
-    auto row = [&](const std::string& content) {
-        out << prefix << "<tr>\n"
-            << prefix << "   <td width=\"100%\" colspan=\"4\">\n"
-            << prefix << "      " << content << "\n"
-            << prefix << "   </td>\n"
-            << prefix << "</tr>\n";
+    // The section is put together first and handed to the stream whole: a stream takes each
+    // piece at a cost of its own.
+    std::string text;
+    text.reserve(2048 + 12 * prefix.size());
+    const auto line = [&](std::initializer_list<std::string_view> pieces) {
+        text += prefix;
+        for (std::string_view piece : pieces) {
+            text += piece;
+        }
+        text += '\n';
+    };
+    text += '\n';
+    line({"<!-- ", quirram::EscapeHtmlComment(label), " -->"});
+    const auto row = [&](const std::string& content) {
+        line({"<tr>"});
+        line({"   <td width=\"100%\" colspan=\"4\">"});
+        line({"      ", content});
+        line({"   </td>"});
+        line({"</tr>"});
     };
     row("<h2>" + quirram::EscapeHtml(label) + "</h2>");
     row("<p>" + quirram::EscapeHtml(description) + quirram::EscapeHtml(creator) + "</p>");
-    out << prefix << "<tr>\n";
+    line({"<tr>"});
     // The same for every cell: worked out once.
     const bool hosted = hosting && local_;
     const std::string folder = hosted ? preferences.GetHost() + "/" + GetKey() : GetReportFolder();
@@ -290,13 +332,15 @@ bool CSet::WriteIndexSection(std::ostream& out, const std::string& prefix,
         } else {
             cell = std::string("<font color=\"gray\"><i>") + info->title + "</i></font>";
         }
-        out << prefix << "   <td width=\"25%\">\n"
-            << prefix << "      " << cell << "\n"
-            << prefix << "   </td>\n";
+        line({"   <td width=\"25%\">"});
+        line({"      ", cell});
+        line({"   </td>"});
     }
-    out << prefix << "</tr>\n";
-    out << prefix << "<!-- spacer: -->\n"
-        << prefix << "<tr><td width=\"100%\" colspan=\"4\">&nbsp;</td></tr>\n\n";
+    line({"</tr>"});
+    line({"<!-- spacer: -->"});
+    line({"<tr><td width=\"100%\" colspan=\"4\">&nbsp;</td></tr>"});
+    text += '\n';
+    out << text;
     return true;
 }
 

@@ -187,6 +187,122 @@ TEST_F(SetReport, RemoteTemplatesInAFolderMadeByTheRunLeaveNoPageBehind) {
     EXPECT_FALSE(std::filesystem::exists(folder + "/nvs.html"));
 }
 
+// What a run learned of its set folders does not outlast it: a hints file or a whole set folder
+// removed since the last run is made again by the next, and a hints file the user edited stays.
+TEST_F(SetReport, NextRunMakesAgainWhatWasRemovedSinceTheLast) {
+    std::string err;
+    ASSERT_TRUE(RunCatalog(&err)) << err;
+    drf::CSet* amp = catalog.FindSet("a&b 80:01:23:00:00:00:00:00-3");
+    drf::CSet* quote = catalog.FindSet("it's \"q\" 80:01:24:00:00:00:00:00-4");
+    drf::CSet* blank = catalog.FindSet("two words 80:01:25:00:00:00:00:00-3");
+    ASSERT_NE(amp, nullptr);
+    ASSERT_NE(quote, nullptr);
+    ASSERT_NE(blank, nullptr);
+    const std::string hints = amp->GetReportFolder() + "/usage.xml";
+    const std::string hintsText = testsupport::readFile(hints);
+    const std::string removed = quote->GetReportFolder();
+    const std::vector<std::string> files = reporttest::ListFiles(removed);
+    ASSERT_EQ(files.size(), 9u);  // four report files, their pages and the hints
+    const std::string nvs = testsupport::readFile(removed + "/nvs.xml");
+    const std::string edited = blank->GetReportFolder() + "/usage.xml";
+    std::filesystem::remove(hints);
+    std::filesystem::remove_all(removed);
+    testsupport::writeFile(edited, "edited by the user");
+
+    ASSERT_TRUE(RunCatalog(&err)) << err;
+    EXPECT_EQ(testsupport::readFile(hints), hintsText);
+    EXPECT_EQ(reporttest::ListFiles(removed), files);
+    EXPECT_EQ(testsupport::readFile(removed + "/nvs.xml"), nvs);
+    EXPECT_EQ(testsupport::readFile(edited), "edited by the user");
+    std::vector<std::string> noted;
+    for (const auto& line : lines) {
+        const std::string mark = "additional notes in ";
+        if (line.text.find("Note an empty file") != std::string::npos) {
+            noted.push_back(line.text.substr(line.text.find(mark) + mark.size()));
+        }
+    }
+    EXPECT_EQ(noted, (std::vector<std::string>{hints, removed + "/usage.xml"}));
+
+    // While no report runs, every call looks again.
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        std::filesystem::remove(hints);
+        EXPECT_TRUE(amp->CreateUsageHints(&err)) << err;
+        EXPECT_EQ(testsupport::readFile(hints), hintsText);
+    }
+}
+
+// The texts that log lines and the index page give each kind of job; a name stands as "%s"
+// puts it, up to a null byte.
+TEST(ReportRunDescribe, EveryJobTypeByName) {
+    const CId set("80:01:23:00:00:00:00:00", "a&b", 3);
+    const std::string id = "a&b 80:01:23:00:00:00:00:00-3";
+    const struct {
+        int32_t type;
+        std::string item;
+        std::string text;
+    } cases[] = {
+        {0, "/cat/vesk.cat", "entire VESK catalog of /cat/vesk.cat"},
+        {1, "*", "resource file set " + id},
+        {2, "*", "all network variable types of resource file set " + id},
+        {3, "*", "all configuration property types of resource file set " + id},
+        {4, "*", "all functional profiles of resource file set " + id},
+        {5, "*", "all enumeration types of resource file set " + id},
+        {6, "SNVT_temp", "network variable type SNVT_temp of resource file set " + id},
+        {7, "SCPT_max", "configuration property type SCPT_max of resource file set " + id},
+        {8, "SFPTnode", "functional profile SFPTnode of resource file set " + id},
+        {9, "vx200", "device vx200"},
+        {100, "hvac_t", "enumeration type hvac_t of resource file set " + id},
+        {6, std::string("cut\0off", 7), "network variable type cut of resource file set " + id},
+        {42, "x", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(quirram::CReportRun::Describe({7, set, c.type, c.item, nullptr}), c.text);
+    }
+}
+
+// A whole catalog queues one job a set and the catalog's own; the kinds of a set are covered by
+// its job, yet each asked-for job takes its number. Every pass logs each job.
+TEST_F(SetReport, CatalogRunQueuesOneJobASetAndLogsEachPass) {
+    quirram::CReportRun run(catalog, prefs);
+    run.SetClock(&reporttest::FixedClock);
+    std::string err;
+    ASSERT_TRUE(run.Run(0, "", "", &err)) << err;
+    const auto& jobs = run.GetJobs();
+    ASSERT_EQ(jobs.size(), catalog.GetSets().size() + 1);
+    for (size_t i = 0; i + 1 < jobs.size(); ++i) {
+        EXPECT_EQ(jobs[i].type, drf::kReportSet);
+        EXPECT_EQ(jobs[i].set, &catalog.GetSets().at(jobs[i].id.GetText())) << i;
+        if (i > 0) {
+            EXPECT_EQ(jobs[i].number, jobs[i - 1].number + 5);
+        }
+    }
+    EXPECT_EQ(jobs.back().type, drf::kReportCatalog);
+    EXPECT_EQ(jobs.back().set, nullptr);
+    drf::CSet* amp = catalog.FindSet("a&b 80:01:23:00:00:00:00:00-3");
+    ASSERT_NE(amp, nullptr);
+    EXPECT_FALSE(run.AddJob(*amp, drf::kReportNvts, "*"));
+    EXPECT_EQ(run.GetJobs().size(), catalog.GetSets().size() + 1);
+    const std::string set = "resource file set " + amp->GetText();
+    // The catalog's job names no file; the index page takes the catalog's path instead.
+    const std::string whole = "entire VESK catalog of *";
+    std::vector<std::string> seen;
+    for (const auto& line : run.GetLines()) {
+        if (line.text.find(set) != std::string::npos ||
+            line.text.find(whole) != std::string::npos) {
+            seen.push_back(line.text);
+        }
+    }
+    const std::vector<std::string> expected = {
+        "Loading " + set,           "Loading " + whole,
+        "Resolve reference " + set, "Resolve reference " + whole,
+        "Start reporting " + set,   "Completed reporting " + set,
+        "Start reporting " + whole, "Completed reporting " + whole,
+    };
+    EXPECT_EQ(seen, expected);
+}
+
 TEST_F(SetReport, ScriptModeSkipsItemsTheActionsLeaveOut) {
     drf::CSet* set = catalog.FindSet("a&b 80:01:23:00:00:00:00:00-3");
     ASSERT_NE(set, nullptr);

@@ -35,6 +35,19 @@ bool writeFileAtomic(const std::string& path, std::string_view content,
                      FileSystem* fs = nullptr, unsigned newFileMode = 0666,
                      Flush flush = Flush::ToDisk);
 
+/// Outcome of createNewFile.
+enum class NewFile {
+    Written,  ///< the file was made with the content
+    Exists,   ///< something (a file, a folder, a link of any kind) is at path: nothing was written
+    Failed,   ///< errno and *err tell why; no file is left behind
+};
+
+/// Writes content to a file that does not exist yet: path is created exclusively and written
+/// where it stands, without a temporary, since it replaces nothing; a failure removes it again.
+/// A new file gets newFileMode less the umask. fs defaults to the real file system.
+NewFile createNewFile(const std::string& path, std::string_view content, std::string* err = nullptr,
+                      FileSystem* fs = nullptr, unsigned newFileMode = 0666);
+
 /// Removes from folder the temporary files that writeFileAtomic left when its writer was killed
 /// midway (".<name>.tmp.XXXXXX"): those that no writer holds and that have not changed for
 /// minAgeSeconds. Other files, and temporaries still being written, stay. Never fails.

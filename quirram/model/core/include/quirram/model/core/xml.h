@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <ctime>
+#include <iterator>
 #include <list>
 #include <map>
 #include <memory>
@@ -217,9 +218,17 @@ std::string EscapeText(std::string_view text);
 std::string EscapeAttribute(std::string_view text);
 
 /// An element: name, text, comment, namespace prefix, attributes in name order and children in
-/// the order added. Children live in a list, so the pointer that AddChild returns stays valid
-/// while siblings are added.
+/// the order added. Each child is stored on its own, so the pointer that AddChild returns stays
+/// valid while siblings are added.
 class CElement : public CData {
+    // An attribute as an element keeps it: linked to the next in name order.
+    struct AttributeNode {
+        template <typename... Args>
+        explicit AttributeNode(Args&&... args) : attribute(std::forward<Args>(args)...) {}
+        AttributeNode* next = nullptr;
+        CAttribute attribute;
+    };
+
 public:
     CElement() = default;
     explicit CElement(Text name, Text value = nullptr) : CData(std::move(name), std::move(value)) {}
@@ -227,8 +236,8 @@ public:
     CElement(Text name, T number) : CData(std::move(name), number) {}
     CElement(const CElement& other);
     CElement& operator=(const CElement& other);
-    CElement(CElement&&) = default;
-    CElement& operator=(CElement&&) = default;
+    CElement(CElement&& other) noexcept;
+    CElement& operator=(CElement&& other) noexcept;
     ~CElement() override = default;
 
     /// Gives the child this element's namespace prefix, stores a copy and returns it.
@@ -276,8 +285,145 @@ public:
 
     /// True from construction until the first attribute or child is added.
     bool IsEmpty() const { return empty_; }
-    using Children = std::list<CElement, detail::BlockAllocator<CElement>>;
-    using Attributes = std::vector<CAttribute, detail::BlockAllocator<CAttribute>>;
+
+    /// The children in the order added. They are kept one by one, linked in that order: adding
+    /// one moves none of the others.
+    class Children {
+    public:
+        template <typename E>
+        class Iterator {
+        public:
+            using iterator_category = std::forward_iterator_tag;
+            using value_type = CElement;
+            using difference_type = std::ptrdiff_t;
+            using pointer = E*;
+            using reference = E&;
+            Iterator() = default;
+            explicit Iterator(E* element) : element_(element) {}
+            E& operator*() const { return *element_; }
+            E* operator->() const { return element_; }
+            Iterator& operator++() {
+                element_ = element_->next_;
+                return *this;
+            }
+            Iterator operator++(int) {
+                Iterator was = *this;
+                ++*this;
+                return was;
+            }
+            friend bool operator==(const Iterator&, const Iterator&) = default;
+
+        private:
+            E* element_ = nullptr;
+        };
+        using iterator = Iterator<CElement>;
+        using const_iterator = Iterator<const CElement>;
+
+        Children() = default;
+        Children(const Children& other);
+        Children& operator=(const Children& other);
+        Children(Children&& other) noexcept
+            : first_(std::exchange(other.first_, nullptr)),
+              last_(std::exchange(other.last_, nullptr)),
+              size_(std::exchange(other.size_, 0)) {}
+        Children& operator=(Children&& other) noexcept;
+        ~Children() {
+            // Most elements have none: no call for them.
+            if (first_ != nullptr) {
+                clear();
+            }
+        }
+
+        bool empty() const { return first_ == nullptr; }
+        std::size_t size() const { return size_; }
+        CElement& front() { return *first_; }
+        const CElement& front() const { return *first_; }
+        CElement& back() { return *last_; }
+        const CElement& back() const { return *last_; }
+        iterator begin() { return iterator(first_); }
+        iterator end() { return iterator(); }
+        const_iterator begin() const { return const_iterator(first_); }
+        const_iterator end() const { return const_iterator(); }
+
+    private:
+        friend class CElement;
+        // Takes the element, made in a block of its own, as the last child.
+        CElement* append(CElement* element) {
+            if (last_ != nullptr) {
+                last_->next_ = element;
+            } else {
+                first_ = element;
+            }
+            last_ = element;
+            ++size_;
+            return element;
+        }
+        void clear() noexcept;
+
+        CElement* first_ = nullptr;
+        CElement* last_ = nullptr;
+        std::size_t size_ = 0;
+    };
+
+    /// The attributes in ascending byte order of their names, one per name, linked in that
+    /// order.
+    class Attributes {
+    public:
+        class const_iterator {
+        public:
+            using iterator_category = std::forward_iterator_tag;
+            using value_type = CAttribute;
+            using difference_type = std::ptrdiff_t;
+            using pointer = const CAttribute*;
+            using reference = const CAttribute&;
+            const_iterator() = default;
+            explicit const_iterator(const AttributeNode* node) : node_(node) {}
+            const CAttribute& operator*() const { return node_->attribute; }
+            const CAttribute* operator->() const { return &node_->attribute; }
+            const_iterator& operator++() {
+                node_ = node_->next;
+                return *this;
+            }
+            const_iterator operator++(int) {
+                const_iterator was = *this;
+                ++*this;
+                return was;
+            }
+            friend bool operator==(const const_iterator&, const const_iterator&) = default;
+
+        private:
+            const AttributeNode* node_ = nullptr;
+        };
+        using iterator = const_iterator;
+
+        Attributes() = default;
+        Attributes(const Attributes& other);
+        Attributes& operator=(const Attributes& other);
+        Attributes(Attributes&& other) noexcept
+            : first_(std::exchange(other.first_, nullptr)),
+              last_(std::exchange(other.last_, nullptr)),
+              size_(std::exchange(other.size_, 0)) {}
+        Attributes& operator=(Attributes&& other) noexcept;
+        ~Attributes() {
+            if (first_ != nullptr) {
+                clear();
+            }
+        }
+
+        bool empty() const { return first_ == nullptr; }
+        std::size_t size() const { return size_; }
+        const_iterator begin() const { return const_iterator(first_); }
+        const_iterator end() const { return const_iterator(); }
+
+    private:
+        friend class CElement;
+        void clear() noexcept;
+
+        AttributeNode* first_ = nullptr;
+        AttributeNode* last_ = nullptr;
+        std::size_t size_ = 0;
+    };
+
     const Children& GetChildren() const { return children_; }
     Children& GetChildren() { return children_; }
     /// The attributes in ascending byte order of their names, one per name.
@@ -294,7 +440,8 @@ protected:
     void MarkNotEmpty() { empty_ = false; }
     /// Writes at the indentation that SetIndent(depth) would give, without setting it; a
     /// negative depth takes each element's own.
-    void WriteTo(detail::TextSink& out, bool crlf, int depth) const;
+    template <bool Crlf>
+    void WriteTo(detail::TextSink& out, int depth) const;
 
 private:
     // What few elements carry, kept apart so that the many others are small to move and free.
@@ -304,12 +451,24 @@ private:
         // A string table marks a key for each entry: their nodes come from the kept blocks.
         std::set<std::string, std::less<>, detail::BlockAllocator<std::string>> keys;
     };
+    // Extras come from the kept blocks as well.
+    struct ExtrasDelete {
+        void operator()(Extras* extras) const noexcept;
+    };
     Extras& extras();
     static inline const std::string kNoText;
 
-    std::unique_ptr<Extras> extras_;
-    Attributes attributes_;  // sorted by name: elements hold a few
+    // A child made in a block of its own.
+    static CElement* newChild(CElement&& child);
+    // The attribute named `name`, or where one of that name goes: the node after which it is
+    // linked (null at the front).
+    AttributeNode* findAttribute(std::string_view name, AttributeNode*& before) const;
+    void insertAttribute(AttributeNode* node, AttributeNode* before);
+
+    std::unique_ptr<Extras, ExtrasDelete> extras_;
+    Attributes attributes_;
     Children children_;
+    CElement* next_ = nullptr;  // the next sibling, while this is a child
     int indent_ = 0;
     bool empty_ = true;
 };
@@ -326,7 +485,8 @@ public:
     ~CProcessing() override = default;
 
     virtual void AddAttribute(CAttribute attribute);
-    const std::vector<CAttribute>& GetAttributes() const { return attributes_; }
+    using Attributes = std::vector<CAttribute, detail::BlockAllocator<CAttribute>>;
+    const Attributes& GetAttributes() const { return attributes_; }
     bool IsEmpty() const { return empty_; }
 
     /// Appends the instruction as one line ending in "\n" (CR LF when `crlf`).
@@ -334,7 +494,7 @@ public:
     void WriteTo(detail::TextSink& out, bool crlf) const;
 
 private:
-    std::vector<CAttribute> attributes_;
+    Attributes attributes_;
     bool empty_ = true;
 };
 
@@ -367,7 +527,8 @@ public:
 
     /// Stores a copy of the instruction (written before the root) and returns it.
     virtual CProcessing* AddProcessing(CProcessing instruction);
-    const std::list<CProcessing>& GetProcessing() const { return processing_; }
+    using Instructions = std::list<CProcessing, detail::BlockAllocator<CProcessing>>;
+    const Instructions& GetProcessing() const { return processing_; }
 
     /// A count of 0 or more becomes the baseline; a negative count takes the present number of
     /// instructions, children and attributes.
@@ -396,7 +557,7 @@ private:
     void declare();
     void writeText(std::string& text) const;
 
-    std::list<CProcessing> processing_;
+    Instructions processing_;
     int baseline_ = 0;
     bool fragment_ = false;
 };
