@@ -331,9 +331,13 @@ void useSlashes(std::string& path) {
 
 }  // namespace
 
-bool stampOf(std::string_view given, std::string& path, FileStamp& stamp) {
-    path.assign(given);
+std::string slashedPath(std::string_view given) {
+    std::string path(given);
     useSlashes(path);
+    return path;
+}
+
+bool stampOf(const std::string& path, FileStamp& stamp) {
     struct stat st;
     if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
         return false;
