@@ -380,8 +380,28 @@ VeskErrorCode InputFile::open(std::string_view given) {
 VeskErrorCode InputFile::read(std::string& content) {
     if (fd_ < 0)
         return VESK_ERR_SYSTEM;
-    return inputErrorCode(platform::base::readOpenedFile(platform::base::realFileSystem(), fd_,
-                                                         kMaxFileSize, &content));
+    auto& fs = platform::base::realFileSystem();
+    if (stamp_.size == 0 || stamp_.size >= kMaxFileSize)
+        return inputErrorCode(platform::base::readOpenedFile(fs, fd_, kMaxFileSize, &content));
+    // One call for a byte more than the open counted reads the usual file whole, as a regular
+    // file reads short only at its end; one that changed since is read on to its end.
+    std::string data(stamp_.size + 1, '\0');
+    long n = 0;
+    do {
+        n = fs.read(fd_, data.data(), data.size());
+    } while (n < 0 && errno == EINTR);
+    if (n < 0)
+        return readErrorCode(errno);
+    data.resize(static_cast<size_t>(n));
+    if (static_cast<uint64_t>(n) != stamp_.size) {
+        std::string rest;
+        if (VeskErrorCode rc = inputErrorCode(platform::base::readOpenedFile(
+                fs, fd_, kMaxFileSize - static_cast<uint64_t>(n), &rest)))
+            return rc;
+        data += rest;
+    }
+    content = std::move(data);
+    return VESK_OK;
 }
 
 platform::base::FileSystem*& writerFileSystem() {

@@ -599,3 +599,19 @@ TEST(File, AFirstOpenReadsTheFileWhateverWasOpenedBefore) {
     ASSERT_EQ(fd.rc(), VESK_OK);
     EXPECT_EQ(nvtCount(fd.h()), 1);
 }
+
+TEST(File, ALargeFileReadsWhole) {
+    // Far beyond one read block, and an empty file, which reads nothing.
+    Scratch s;
+    std::string body;
+    for (int i = 1; i <= 3000; ++i)
+        body += "<nvt idx=\"" + std::to_string(i) + "\" name=\"UNVT_n" + std::to_string(i) +
+                "\"><struct/></nvt>\n";
+    const std::string path = s.write("big.typ", typesDoc(body));
+    ASSERT_GT(fs::file_size(path), 100000u);
+    File f(path, VESK_FILE_TYPE);
+    ASSERT_EQ(f.rc(), VESK_OK);
+    EXPECT_EQ(nvtCount(f.h()), 3000);
+    File empty(s.write("empty.typ", ""), VESK_FILE_TYPE);
+    EXPECT_EQ(empty.rc(), VESK_ERR_BAD_CHECKSUM);
+}
