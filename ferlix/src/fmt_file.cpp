@@ -353,9 +353,25 @@ int32_t ReadTree(ferlix::TypeFileCache& cache, const unsigned char* programId, u
 
 }  // namespace
 
+ferlix::KeptFiles& fmtFile::Kept() {
+    if (!kept_) {
+        kept_ = std::make_unique<ferlix::KeptFiles>(manager_->GetTypeFileCache());
+    }
+    return *kept_;
+}
+
+void fmtFile::ReleaseKeptFiles() {
+    if (kept_) {
+        kept_->Release();
+    }
+}
+
 iFmtCode fmtFile::BindGroup(const std::string& typeName, fmtTypeGroup& group,
                             const fmtTypeGroup::Node* want) {
     ferlix::TypeFileCache& cache = manager_->GetTypeFileCache();
+    // One opening of the file reads its type files and the catalog once, at the first binding
+    // that needs them.
+    ferlix::KeepingUse keeping(cache, Kept());
     // The catalog is opened only when a reference needs it, once for the whole binding.
     ferlix::CatalogUse catalogUse(cache);
     ferlix::FileHolder typeFile = cache.GetTypeFileByPath(typeFileName_);
@@ -380,6 +396,7 @@ iFmtCode fmtFile::BindGroup(const std::string& typeName, fmtTypeGroup& group,
 
 iFmtCode fmtFile::BindByIndex(int typeIndex, bool isNvt, fmtTypeGroup** group) {
     ferlix::TypeFileCache& cache = manager_->GetTypeFileCache();
+    ferlix::KeepingUse keeping(cache, Kept());
     // The catalog is opened only when a reference needs it, once for the whole binding.
     ferlix::CatalogUse catalogUse(cache);
     ferlix::FileHolder typeFile = cache.GetTypeFileByPath(typeFileName_);

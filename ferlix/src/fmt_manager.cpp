@@ -272,6 +272,9 @@ iFmtCode fmtManager::OpenByPaths(const std::string& formatPath, const std::strin
         const OpenFile* open = files_[i].get();
         if (open != nullptr && formatPath == open->file->GetFormatFileName() &&
             typePath == open->file->GetTypeFileName()) {
+            // Another opening of the same file: what it binds from now on sees the type files
+            // as they are now.
+            open->file->ReleaseKeptFiles();
             *handle = static_cast<unsigned>(i + 1);
             return FMT_OK;
         }

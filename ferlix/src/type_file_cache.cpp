@@ -90,6 +90,16 @@ void FileHolder::Release() {
     }
 }
 
+// KeptFiles
+
+KeptFiles::~KeptFiles() {
+    Release();
+}
+
+void KeptFiles::Release() {
+    cache_.LetKeptGo(*this);
+}
+
 // Matching
 
 bool ProgramIdsMatch(const uint8_t* a, int32_t scopeA, const uint8_t* b, int32_t scopeB) {
@@ -136,6 +146,7 @@ void TypeFileCache::SetCatalogDirectory(const std::string& folder) {
     ScopedManagerLock guard(lock_);
     folder_ = folder;
     usedCatalogStatus_ = 0;
+    ++catalogEra_;
 }
 
 std::string TypeFileCache::GetCatalogDirectory() const {
@@ -160,13 +171,108 @@ void TypeFileCache::ReleaseEntry(const std::shared_ptr<CacheEntry>& entry) {
         if (catalog_ == entry) {
             catalog_.reset();
         }
-    } else {
-        typeFiles_.remove(entry);
+        if (entry->kept) {
+            unlisted_.push_back(entry);
+            return;
+        }
+    } else if (auto it = std::find(typeFiles_.begin(), typeFiles_.end(), entry);
+               it != typeFiles_.end()) {
+        if (entry->kept) {
+            unlisted_.splice(unlisted_.end(), typeFiles_, it);
+            return;
+        }
+        typeFiles_.erase(it);
     }
+    Close(entry);
+}
+
+void TypeFileCache::Close(const std::shared_ptr<CacheEntry>& entry) {
     entry->owner = nullptr;
     if (entry->handle != 0) {
         calls_.CloseFile(entry->handle);
         entry->handle = 0;
+    }
+}
+
+void TypeFileCache::Relist(const std::shared_ptr<CacheEntry>& entry) {
+    auto it = std::find(unlisted_.begin(), unlisted_.end(), entry);
+    if (entry->isCatalog) {
+        catalog_ = entry;
+        if (it != unlisted_.end()) {
+            unlisted_.erase(it);
+        }
+    } else if (it != unlisted_.end()) {
+        typeFiles_.splice(typeFiles_.end(), unlisted_, it);
+    } else {
+        typeFiles_.push_back(entry);
+    }
+}
+
+std::shared_ptr<CacheEntry> TypeFileCache::KeptTypeFile(const KeptFiles& kept,
+                                                        const std::string& path,
+                                                        const uint8_t* programId,
+                                                        int32_t scope) const {
+    for (const auto& entry : kept.files_) {
+        // Only an unlisted one: a listed one is found as any other.
+        if (entry->owner != this || entry->references > 0 || entry->path != path ||
+            entry->byPath != (programId == nullptr)) {
+            continue;
+        }
+        if (programId == nullptr ||
+            (entry->scope == scope && std::memcmp(entry->programId, programId, 8) == 0)) {
+            return entry;
+        }
+    }
+    return nullptr;
+}
+
+void TypeFileCache::Keep(KeptFiles& kept, const std::shared_ptr<CacheEntry>& entry) {
+    entry->kept = true;
+    if (entry->isCatalog) {
+        kept.catalog_ = entry;
+    } else {
+        kept.files_.push_back(entry);
+    }
+}
+
+void TypeFileCache::LetKeptCatalogGo(KeptFiles& kept) {
+    kept.catalogStatus_ = 0;
+    std::shared_ptr<CacheEntry> catalog = std::move(kept.catalog_);
+    kept.catalog_.reset();
+    if (!catalog) {
+        return;
+    }
+    catalog->kept = false;
+    // A listed one closes with its last holder, as any other.
+    if (catalog->owner == this && catalog->references == 0) {
+        unlisted_.remove(catalog);
+        Close(catalog);
+    }
+}
+
+void TypeFileCache::LetKeptGo(KeptFiles& kept) {
+    ScopedManagerLock guard(lock_);
+    LetKeptCatalogGo(kept);
+    std::vector<std::shared_ptr<CacheEntry>> files = std::move(kept.files_);
+    kept.files_.clear();
+    for (const auto& entry : files) {
+        entry->kept = false;
+        if (entry->owner == this && entry->references == 0) {
+            unlisted_.remove(entry);
+            Close(entry);
+        }
+    }
+}
+
+void TypeFileCache::BeginKeeping(KeptFiles& kept) {
+    ScopedManagerLock guard(lock_);
+    keepers_.push_back(&kept);
+}
+
+void TypeFileCache::EndKeeping() {
+    ScopedManagerLock guard(lock_);
+    if (!keepers_.empty()) {
+        keepers_.pop_back();
     }
 }
 
@@ -184,21 +290,43 @@ FileHolder TypeFileCache::GetCatalog() {
     if (catalogUses_ > 0 && usedCatalogStatus_ != 0) {
         return FileHolder::Failed(usedCatalogStatus_);
     }
-    uint32_t handle = 0;
-    int32_t status = calls_.OpenCatalogPreferReadOnly(folder_.c_str(), &handle);
-    if (status != 0 || handle == 0) {
-        status = status != 0 ? status : kStatusNotFound;
-        if (catalogUses_ > 0) {
-            usedCatalogStatus_ = status;
-        }
-        return FileHolder::Failed(status);
+    KeptFiles* kept = keepers_.empty() ? nullptr : keepers_.back();
+    if (kept != nullptr && kept->catalogEra_ != catalogEra_) {
+        LetKeptCatalogGo(*kept);
     }
-    auto entry = std::make_shared<CacheEntry>();
-    entry->path = kCatalogPath;
-    entry->handle = handle;
-    entry->isCatalog = true;
-    entry->owner = this;
-    catalog_ = entry;
+    std::shared_ptr<CacheEntry> entry;
+    if (kept != nullptr && kept->catalog_ && kept->catalog_->owner == this) {
+        entry = kept->catalog_;
+        Relist(entry);
+    } else {
+        int32_t status = kept != nullptr ? kept->catalogStatus_ : 0;
+        uint32_t handle = 0;
+        if (status == 0) {
+            status = calls_.OpenCatalogPreferReadOnly(folder_.c_str(), &handle);
+            status = status != 0 || handle != 0 ? status : kStatusNotFound;
+        }
+        if (status != 0) {
+            if (catalogUses_ > 0) {
+                usedCatalogStatus_ = status;
+            }
+            if (kept != nullptr) {
+                kept->catalogStatus_ = status;
+                kept->catalogEra_ = catalogEra_;
+            }
+            return FileHolder::Failed(status);
+        }
+        entry = std::make_shared<CacheEntry>();
+        entry->path = kCatalogPath;
+        entry->handle = handle;
+        entry->isCatalog = true;
+        entry->owner = this;
+        catalog_ = entry;
+        if (kept != nullptr) {
+            LetKeptCatalogGo(*kept);
+            Keep(*kept, entry);
+            kept->catalogEra_ = catalogEra_;
+        }
+    }
     if (catalogUses_ > 0) {
         usedCatalog_ = FileHolder(entry);
     }
@@ -230,6 +358,13 @@ FileHolder TypeFileCache::GetTypeFileByPath(const std::string& path) {
             return FileHolder(entry);
         }
     }
+    KeptFiles* kept = keepers_.empty() ? nullptr : keepers_.back();
+    if (kept != nullptr) {
+        if (std::shared_ptr<CacheEntry> entry = KeptTypeFile(*kept, path, nullptr, 0)) {
+            Relist(entry);
+            return Hold(entry);
+        }
+    }
     uint32_t handle = 0;
     int32_t status = calls_.OpenFile(path.c_str(), kKindType, 0, 1, &handle);
     if (status != 0 || handle == 0) {
@@ -240,6 +375,10 @@ FileHolder TypeFileCache::GetTypeFileByPath(const std::string& path) {
     entry->path = path;
     entry->handle = handle;
     entry->owner = this;
+    entry->byPath = true;
+    if (kept != nullptr) {
+        Keep(*kept, entry);
+    }
     typeFiles_.push_back(entry);
     return Hold(entry);
 }
@@ -298,6 +437,13 @@ FileHolder TypeFileCache::GetTypeFileByProgramId(const uint8_t* programId, int32
     if (status != 0) {
         return FileHolder::Failed(status);
     }
+    KeptFiles* kept = keepers_.empty() ? nullptr : keepers_.back();
+    if (kept != nullptr) {
+        if (std::shared_ptr<CacheEntry> entry = KeptTypeFile(*kept, path, programId, scope)) {
+            Relist(entry);
+            return Hold(entry);
+        }
+    }
     uint32_t handle = 0;
     status = calls_.OpenFile(path.c_str(), kKindType, 0, 1, &handle);
     if (status != 0 || handle == 0) {
@@ -311,6 +457,9 @@ FileHolder TypeFileCache::GetTypeFileByProgramId(const uint8_t* programId, int32
     entry->scope = scope;
     entry->handle = handle;
     entry->owner = this;
+    if (kept != nullptr) {
+        Keep(*kept, entry);
+    }
     typeFiles_.push_back(entry);
     return Hold(entry);
 }
@@ -422,6 +571,8 @@ iFmtCode TypeFileCache::RefreshCatalog() {
         status = calls_.CatalogRefresh(handle);
         calls_.CloseCatalog(handle);
     }
+    // What the catalog listed before is no answer for later bindings.
+    ++catalogEra_;
     return static_cast<iFmtCode>(MapVeskStatus(0, status));
 }
 
@@ -493,6 +644,11 @@ void TypeFileCache::Shutdown() {
         forget(e);
     }
     typeFiles_.clear();
+    for (const auto& e : unlisted_) {
+        forget(e);
+    }
+    unlisted_.clear();
+    ++catalogEra_;
 }
 
 std::size_t TypeFileCache::TypeFileCount() const {

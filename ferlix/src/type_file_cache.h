@@ -24,6 +24,10 @@ struct CacheEntry {
     int32_t references = 0;
     bool isCatalog = false;
     TypeFileCache* owner = nullptr;  // null once the cache has let the entry go
+    // Kept by a format file between its bindings: unlisted rather than closed when the last
+    // holder goes.
+    bool kept = false;
+    bool byPath = false;  // opened by its path, not found for a program ID
 };
 
 /// A reference to an open file, or none with the status that explains why. Copying adds a
@@ -51,6 +55,31 @@ private:
 
     std::shared_ptr<CacheEntry> entry_;
     int32_t status_ = 0;
+};
+
+/// What one opening of a format file keeps open between its bindings: the type files and the
+/// catalog they opened, or the failure of the catalog's opening. Between bindings the cache lists
+/// none of them, so every other lookup finds it as if they were closed; a later binding with the
+/// same object takes them back instead of opening them again. The catalog and its failure go
+/// with a new catalog folder or a refresh. The object must not outlive its cache.
+class KeptFiles {
+public:
+    explicit KeptFiles(TypeFileCache& cache) : cache_(cache) {}
+    ~KeptFiles();
+    KeptFiles(const KeptFiles&) = delete;
+    KeptFiles& operator=(const KeptFiles&) = delete;
+
+    /// Lets everything go: the next binding opens what it needs anew.
+    void Release();
+
+private:
+    friend class TypeFileCache;
+
+    TypeFileCache& cache_;
+    std::vector<std::shared_ptr<CacheEntry>> files_;
+    std::shared_ptr<CacheEntry> catalog_;
+    int32_t catalogStatus_ = 0;  // the catalog's failure, 0 when it opened or was not tried
+    uint64_t catalogEra_ = 0;    // the cache's catalog era of catalog_ and catalogStatus_
 };
 
 /// True when both pairs have the same scope (0..6) and agree on the bytes of that scope. The
@@ -96,6 +125,11 @@ public:
     void BeginCatalogUse();
     void EndCatalogUse();
 
+    /// Between these two (they nest), what is opened is kept by `kept`, and what it kept is taken
+    /// back before anything is opened.
+    void BeginKeeping(KeptFiles& kept);
+    void EndKeeping();
+
     /// Keeps the catalog open until UnLockCatalog: 30 when it cannot be opened.
     iFmtCode LockCatalogOpen();
     void UnLockCatalog();
@@ -120,7 +154,18 @@ public:
 
 private:
     friend class FileHolder;
+    friend class KeptFiles;
     void ReleaseEntry(const std::shared_ptr<CacheEntry>& entry);
+    void Close(const std::shared_ptr<CacheEntry>& entry);
+    /// Puts a kept entry back on its list, off the unlisted ones.
+    void Relist(const std::shared_ptr<CacheEntry>& entry);
+    /// The unlisted type file of `kept` opened by that path, or for exactly that program ID and
+    /// scope (programId null: by path); null when there is none.
+    std::shared_ptr<CacheEntry> KeptTypeFile(const KeptFiles& kept, const std::string& path,
+                                             const uint8_t* programId, int32_t scope) const;
+    void Keep(KeptFiles& kept, const std::shared_ptr<CacheEntry>& entry);
+    void LetKeptCatalogGo(KeptFiles& kept);
+    void LetKeptGo(KeptFiles& kept);
     FileHolder Hold(const std::shared_ptr<CacheEntry>& entry);
     int32_t Search(uint32_t catalog, const uint8_t* programId, int32_t scope, uint32_t kind,
                    std::string* path, bool* hasFormat);
@@ -137,7 +182,24 @@ private:
     FileHolder catalogHolder_;
     int32_t catalogUses_ = 0;
     FileHolder usedCatalog_;
-    int32_t usedCatalogStatus_ = 0;  // the failure of the catalog's opening while in use
+    int32_t usedCatalogStatus_ = 0;    // the failure of the catalog's opening while in use
+    std::vector<KeptFiles*> keepers_;  // of the nested BeginKeeping calls, the innermost last
+    // Kept entries that no holder has: open, but found by no lookup.
+    std::list<std::shared_ptr<CacheEntry>> unlisted_;
+    // Moves on with every new catalog folder or refresh: a kept catalog of another era goes.
+    uint64_t catalogEra_ = 1;
+};
+
+/// One BeginKeeping / EndKeeping bracket.
+class KeepingUse {
+public:
+    KeepingUse(TypeFileCache& cache, KeptFiles& kept) : cache_(cache) { cache_.BeginKeeping(kept); }
+    ~KeepingUse() { cache_.EndKeeping(); }
+    KeepingUse(const KeepingUse&) = delete;
+    KeepingUse& operator=(const KeepingUse&) = delete;
+
+private:
+    TypeFileCache& cache_;
 };
 
 /// One BeginCatalogUse / EndCatalogUse bracket.

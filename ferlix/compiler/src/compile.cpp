@@ -3,6 +3,7 @@
 
 #include <sys/stat.h>
 
+#include <array>
 #include <cerrno>
 #include <cstdio>
 #include <memory>
@@ -102,21 +103,28 @@ std::string listingPathFor(std::string_view formatPath) {
 CompileResult compileFile(const std::string& formatPath, const std::string& listingPath,
                           FormatBuilder& builder, CompileHost& host) {
     Diagnostics diagnostics(host);
+    // The input is opened first: its status tells whether the listing would replace it, and the
+    // stream reads through a buffer of ours, so neither looks at the file again.
+    std::array<char, BUFSIZ> buffer;
+    FilePointer file(std::fopen(formatPath.c_str(), "rb"));
+    int error = errno;
+    struct stat status {};
+    const bool opened = file && ::fstat(::fileno(file.get()), &status) == 0;
+    if (opened && S_ISDIR(status.st_mode)) {
+        // A folder opens for reading here but holds no text: it cannot be opened as a file.
+        file.reset();
+        error = EISDIR;
+    } else if (file) {
+        std::setvbuf(file.get(), buffer.data(), _IOFBF, buffer.size());
+    }
+
     ListingFile listing;
-    const bool listingOpen = listing.open(listingPath, formatPath);
+    const bool listingOpen = listing.open(listingPath, formatPath, opened ? &status : nullptr);
     if (!listingOpen) {
         // Unlike a failed input, an unwritable folder does not stop the compile.
         diagnostics.traceQuoted(4, msg::kCannotOpen, listingPath);
     }
 
-    FilePointer file(std::fopen(formatPath.c_str(), "rb"));
-    int error = errno;
-    struct stat status {};
-    if (file && ::fstat(::fileno(file.get()), &status) == 0 && S_ISDIR(status.st_mode)) {
-        // A folder opens for reading here but holds no text: it cannot be opened as a file.
-        file.reset();
-        error = EISDIR;
-    }
     if (!file) {
         const std::string text = diagnostics.message(msg::kCannotOpen) + " " + formatPath;
         diagnostics.trace(4, text);

@@ -15,14 +15,18 @@ namespace {
 
 std::atomic<unsigned> temporaryCounter{0};
 
-bool sameFile(const std::string& a, const std::string& b) {
-    if (a == b) {
-        return true;
+bool sameIdentity(const struct stat& a, const struct stat& b) {
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// Whether a file whose status is `at` is the input file: compared with the input's status when
+// the compile has it, else with the status of the input path.
+bool isInput(const struct stat& at, const std::string& inputPath, const struct stat* input) {
+    if (input != nullptr) {
+        return sameIdentity(at, *input);
     }
-    struct stat sa {};
-    struct stat sb {};
-    return ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
-           sa.st_ino == sb.st_ino;
+    struct stat st {};
+    return ::stat(inputPath.c_str(), &st) == 0 && sameIdentity(at, st);
 }
 
 // A listing longer than this is always rewritten rather than compared.
@@ -36,31 +40,32 @@ std::string parentOf(const std::string& path) {
     return slash == 0 ? "/" : path.substr(0, slash);
 }
 
-// The bytes of the regular file at the path (never through a link); false when there is none.
-bool readRegularFile(const std::string& path, std::string& bytes) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0) {
+// The bytes of a regular file opened at `fd`, whose status is `st`; false when it is no regular
+// file within the compared size or does not read whole.
+bool readRegularFile(int fd, const struct stat& st, std::string& bytes) {
+    if (!S_ISREG(st.st_mode) || st.st_size > kMaxComparedListing) {
         return false;
     }
-    struct stat st {};
-    bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size <= kMaxComparedListing;
-    if (ok) {
-        bytes.resize(static_cast<size_t>(st.st_size));
-        size_t done = 0;
-        while (ok && done < bytes.size()) {
-            const ssize_t n = ::read(fd, bytes.data() + done, bytes.size() - done);
-            if (n < 0 && errno == EINTR) {
-                continue;
-            }
-            ok = n > 0;
-            done += ok ? static_cast<size_t>(n) : 0;
+    // One byte more than the status counts: a file that grew since is not the one compared, and
+    // a regular file reads short only at its end.
+    const auto size = static_cast<size_t>(st.st_size);
+    bytes.resize(size + 1);
+    size_t done = 0;
+    for (;;) {
+        const ssize_t n = ::read(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR) {
+            continue;
         }
-        // A file that grew since fstat is not the one compared.
-        char extra = 0;
-        ok = ok && ::read(fd, &extra, 1) == 0;
+        if (n < 0) {
+            return false;
+        }
+        done += static_cast<size_t>(n);
+        if (n == 0 || done >= size) {
+            break;
+        }
     }
-    ::close(fd);
-    return ok;
+    bytes.resize(size);
+    return done == size;
 }
 
 }  // namespace
@@ -79,7 +84,8 @@ void ListingFile::discard() {
     }
 }
 
-bool ListingFile::open(const std::string& path, const std::string& inputPath) {
+bool ListingFile::open(const std::string& path, const std::string& inputPath,
+                       const struct stat* input) {
     discard();
     path_ = path;
     error_ = 0;
@@ -87,12 +93,27 @@ bool ListingFile::open(const std::string& path, const std::string& inputPath) {
         error_ = EISDIR;
         return false;
     }
-    if (sameFile(path, inputPath)) {
+    // The listing as it stands, never through a link; its status also tells whether it is the
+    // input file. A link is looked at where it leads.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    const bool absent = fd < 0 && errno == ENOENT;
+    struct stat st {};
+    bool known = fd >= 0 && ::fstat(fd, &st) == 0;
+    if (!known && !absent) {
+        known = ::stat(path.c_str(), &st) == 0;
+    }
+    if (path == inputPath || (known && isInput(st, inputPath, input))) {
+        if (fd >= 0) {
+            ::close(fd);
+        }
         error_ = EEXIST;  // the listing would replace the format file
         return false;
     }
-    if (readRegularFile(path, existing_) &&
-        ::faccessat(AT_FDCWD, parentOf(path).c_str(), W_OK | X_OK, AT_EACCESS) == 0) {
+    const bool read = fd >= 0 && known && readRegularFile(fd, st, existing_);
+    if (fd >= 0) {
+        ::close(fd);
+    }
+    if (read && ::faccessat(AT_FDCWD, parentOf(path).c_str(), W_OK | X_OK, AT_EACCESS) == 0) {
         deferred_ = true;
         return true;
     }

@@ -4,6 +4,8 @@
 #include <string>
 #include <string_view>
 
+struct stat;
+
 namespace ferlix::compiler {
 
 /// Opens a temporary file beside the listing when the compile starts, so an unwritable
@@ -18,8 +20,10 @@ public:
     ListingFile& operator=(const ListingFile&) = delete;
 
     /// False (with error() set) when the folder cannot be written or the path names the input
-    /// file itself.
-    bool open(const std::string& path, const std::string& inputPath);
+    /// file itself. `input`, when given, is the status of the opened input file, which then
+    /// needs no look by its path.
+    bool open(const std::string& path, const std::string& inputPath,
+              const struct stat* input = nullptr);
 
     /// Writes the content and renames the file over the listing path; false with error() set
     /// on failure, which leaves an old listing whole.

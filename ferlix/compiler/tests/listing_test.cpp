@@ -132,6 +132,32 @@ TEST_F(CompileFiles, MissingFormatFileLeavesAFatalListing) {
     EXPECT_EQ(host_.lines, trace);
 }
 
+TEST_F(CompileFiles, MissingFormatFileReplacesAnOldListing) {
+    // Nothing to compare the listing's identity with: it is still no format file.
+    const std::string path = (dir_ / "missing.fmt").string();
+    const std::string listing = write("missing.ls", "an old listing\r\n");
+    const CompileResult result = compileFormatFile(path, builder_, host_);
+    EXPECT_TRUE(result.listingWritten);
+    EXPECT_EQ(read(listing), "Fatal Error:Cannot open: " + path + ".\r\nAbnormal termination.\r\n");
+    EXPECT_EQ(filesIn(dir_), 1u);
+}
+
+TEST_F(CompileFiles, FormatFileLongerThanAReadBlockCompilesAsItsText) {
+    std::string text;
+    for (int i = 0; text.size() < 3 * BUFSIZ; ++i) {
+        text += "SNVT_count#f" + std::to_string(i) + ": int; ! a comment to fill the line\n";
+    }
+    text += "SNVT_count#last: int;\n";
+    const std::string path = write("long.fmt", text);
+    const CompileResult fromFile = compileFormatFile(path, builder_, host_);
+    testing::RecordingBuilder fromText;
+    CompileHost host;
+    compileText(text, path, fromText, host);
+    EXPECT_TRUE(fromFile.ok);
+    EXPECT_EQ(builder_.calls, fromText.calls);
+    EXPECT_EQ(builder_.calls.back(), "format SNVT_count#last");
+}
+
 TEST_F(CompileFiles, FolderAsFormatFileCannotBeOpened) {
     fs::create_directories(dir_ / "folder.fmt");
     const std::string path = (dir_ / "folder.fmt").string();
@@ -244,7 +270,9 @@ TEST_F(CompileFiles, FormatFileIsNeverItsOwnListing) {
     EXPECT_EQ(read(path), text);
     // Given explicitly, by the same name or through a link: refused, the compile still runs.
     fs::create_symlink(path, dir_ / "link.ls");
-    for (const std::string& listing : {path, (dir_ / "link.ls").string()}) {
+    fs::create_hard_link(path, dir_ / "hard.ls");
+    for (const std::string& listing :
+         {path, (dir_ / "link.ls").string(), (dir_ / "hard.ls").string()}) {
         SCOPED_TRACE(listing);
         const CompileResult result = compileFile(path, listing, builder_, host_);
         EXPECT_TRUE(result.ok);

@@ -18,6 +18,10 @@
 
 class fmtManager;
 
+namespace ferlix {
+class KeptFiles;
+}
+
 /// The formats of one type: ascending by full name, with the marks the format file gave.
 class FERLIX_API fmtTypeGroup {
 public:
@@ -193,12 +197,19 @@ public:
     }
     std::size_t GetSpecCount() const;
 
+    /// Lets go of the type files and the catalog that the bindings so far opened and kept: the
+    /// next binding reads them as they are on disk then. The manager calls it at each opening of
+    /// the file; closing the file does the same.
+    void ReleaseKeptFiles();
+
 private:
     /// Binds every format of the group to the tree of its type; want is the format whose
     /// failure ends the walk (null: none). Under the manager's lock.
     iFmtCode BindGroup(const std::string& typeName, fmtTypeGroup& group,
                        const fmtTypeGroup::Node* want);
     iFmtCode BindByIndex(int typeIndex, bool isNvt, fmtTypeGroup** group);
+    /// What the bindings keep, made on first use.
+    ferlix::KeptFiles& Kept();
     iFmtCode BindTree(fmtTypeGroup& group, bool isNvt, uint32_t tree, int32_t typeIndex,
                       const fmtTypeGroup::Node* want);
     /// The format of a name (no program ID prefix), bound, and whether it is its group's
@@ -224,6 +235,8 @@ private:
     std::map<std::string, fmtTypeGroup, std::less<>> groups_;
     // Every format in the order the file gave them.
     std::vector<fmtTypeGroup::Node*> arrivals_;
+    // What the bindings of this opening opened, kept for the later ones; made at the first.
+    std::unique_ptr<ferlix::KeptFiles> kept_;
 };
 
 /// True for type names of network variable types ("SNVT..." or "UNVT..."); every other name

@@ -312,6 +312,100 @@ TEST_F(CacheTest, CatalogUseTriesAFailedCatalogOnce) {
     EXPECT_EQ(fake::state().catalogOpens, 6);
 }
 
+// One binding of the manufacturer's file with what a format file keeps, resolving one reference
+// to a type of `scope` and `index`.
+int32_t KeptBinding(TypeFileCache& cache, ferlix::KeptFiles& kept, uint8_t scope = 0,
+                    uint16_t index = 1) {
+    ferlix::KeepingUse keeping(cache, kept);
+    ferlix::CatalogUse use(cache);
+    FileHolder own = cache.GetTypeFileByPath("/t/mfr.typ");
+    cache.RecordIdentity(own, kMfr, 3);
+    uint32_t tree = fake::makeTree({{14, scope, index}});
+    const int32_t code = cache.ResolveReferences(kMfr, tree);
+    fake::state().trees.erase(tree);
+    return code;
+}
+
+TEST_F(CacheTest, KeptFilesComeBackAtTheNextBindingAndAreUnlistedBetween) {
+    ferlix::KeptFiles kept(*cache);
+    ASSERT_EQ(KeptBinding(*cache, kept), FMT_OK);
+    // Between bindings the cache lists nothing and closes nothing.
+    EXPECT_EQ(cache->TypeFileCount(), 0u);
+    EXPECT_FALSE(cache->HasCatalog());
+    EXPECT_EQ(fake::state().openFiles.size(), 3u);  // mfr.typ, the catalog, std.typ
+    ASSERT_EQ(KeptBinding(*cache, kept), FMT_OK);
+    EXPECT_EQ(fake::state().fileOpens, 2);
+    EXPECT_EQ(fake::state().catalogOpens, 1);
+    EXPECT_EQ(fake::state().closes, 0);
+    // Every other lookup finds them closed.
+    {
+        FileHolder other = cache->GetTypeFileByPath("/t/mfr.typ");
+        EXPECT_EQ(other.entry()->scope, 255);
+        FileHolder catalog = cache->GetCatalog();
+        EXPECT_EQ(fake::state().fileOpens, 3);
+        EXPECT_EQ(fake::state().catalogOpens, 2);
+        // A listed file is found before a kept one, as it would be were that one closed.
+        ASSERT_EQ(KeptBinding(*cache, kept), FMT_OK);
+        EXPECT_EQ(fake::state().fileOpens, 3);
+        EXPECT_EQ(fake::state().catalogOpens, 2);
+    }
+    EXPECT_EQ(fake::state().closes, 2);
+    kept.Release();
+    EXPECT_TRUE(fake::state().openFiles.empty());
+    // Released, it opens again.
+    ASSERT_EQ(KeptBinding(*cache, kept), FMT_OK);
+    EXPECT_EQ(fake::state().fileOpens, 5);
+    EXPECT_EQ(fake::state().catalogOpens, 3);
+}
+
+TEST_F(CacheTest, AKeptCatalogGoesWithANewFolderOrARefresh) {
+    ferlix::KeptFiles kept(*cache);
+    ASSERT_EQ(KeptBinding(*cache, kept), FMT_OK);
+    EXPECT_EQ(cache->RefreshCatalog(), FMT_OK);
+    const int opens = fake::state().catalogOpens;
+    const int closes = fake::state().closes;
+    ASSERT_EQ(KeptBinding(*cache, kept), FMT_OK);
+    EXPECT_EQ(fake::state().catalogOpens, opens + 1);
+    EXPECT_EQ(fake::state().closes, closes + 1);  // the catalog listed before the refresh
+    EXPECT_EQ(fake::state().fileOpens, 2);        // the files still found where they were
+    cache->SetCatalogDirectory("/t");
+    ASSERT_EQ(KeptBinding(*cache, kept), FMT_OK);
+    EXPECT_EQ(fake::state().catalogOpens, opens + 2);
+}
+
+TEST_F(CacheTest, AKeptCatalogFailureStandsUntilANewFolder) {
+    fake::state().catalogExists = false;
+    ferlix::KeptFiles kept(*cache);
+    EXPECT_EQ(KeptBinding(*cache, kept), FMT_TYPE_FILE_NOT_OPENED);
+    EXPECT_EQ(fake::state().catalogOpens, 2);  // read-only, then read-write
+    fake::state().catalogExists = true;
+    EXPECT_EQ(KeptBinding(*cache, kept), FMT_TYPE_FILE_NOT_OPENED);
+    EXPECT_EQ(fake::state().catalogOpens, 2);
+    // Without it every binding tries.
+    ferlix::KeptFiles other(*cache);
+    EXPECT_EQ(KeptBinding(*cache, other), FMT_OK);
+    cache->SetCatalogDirectory("/t");
+    EXPECT_EQ(KeptBinding(*cache, kept), FMT_OK);
+    EXPECT_EQ(fake::state().catalogOpens, 4);
+    // A reference within the file's own scope needs no catalog.
+    ferlix::KeptFiles own(*cache);
+    EXPECT_EQ(KeptBinding(*cache, own, 3, 2), FMT_OK);
+    EXPECT_EQ(fake::state().catalogOpens, 4);
+}
+
+TEST_F(CacheTest, ShutdownClosesKeptFiles) {
+    ferlix::KeptFiles kept(*cache);
+    ASSERT_EQ(KeptBinding(*cache, kept), FMT_OK);
+    cache->Shutdown();
+    EXPECT_TRUE(fake::state().openFiles.empty());
+    const int closes = fake::state().closes;
+    kept.Release();  // counts down only
+    EXPECT_EQ(fake::state().closes, closes);
+    cache->SetCatalogDirectory("/t");
+    ASSERT_EQ(KeptBinding(*cache, kept), FMT_OK);
+    EXPECT_EQ(fake::state().fileOpens, 4);
+}
+
 TEST_F(CacheTest, ShutdownClosesFilesStillHeld) {
     FileHolder h = cache->GetTypeFileByPath("/t/std.typ");
     ASSERT_EQ(cache->LockCatalogOpen(), FMT_OK);

@@ -144,6 +144,65 @@ TEST_F(ManagerTest, TheSamePathsShareOneFileUntilTheLastOpenerCloses) {
     EXPECT_EQ(manager->GetOpenFileCount(), 0u);
 }
 
+// A type file, its own or one it refers to, replaced after a binding: the next opening of the
+// format file binds against the new one, also while another opener still has the file.
+TEST_F(ManagerTest, ATypeFileReplacedBetweenTwoOpeningsIsSeen) {
+    struct Row {
+        const char* name;
+        const char* typeFile;
+        const char* from;  // the text replaced in it
+        const char* to;
+        const char* boundFirst;
+        const char* boundAfter;  // fails against the new file
+        bool closeBetween;
+    };
+    const Row rows[] = {
+        {"own, closed between", "hollen/hollen.typ", "\"UNVT_valvePos\"", "\"UNVT_valveGone\"",
+         "UNVT_flowRate", "UNVT_valvePos", true},
+        {"own, still open", "hollen/hollen.typ", "\"UNVT_valvePos\"", "\"UNVT_valveGone\"",
+         "UNVT_flowRate", "UNVT_valvePos", false},
+        {"referred to", "standard/stdtypes.typ", "idx=\"6\"", "idx=\"66\"", "UNVT_valvePos",
+         "UNVT_pumpState", true},
+    };
+    auto readText = [](const std::string& path) {
+        std::ifstream in(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    auto replace = [](const std::string& path, const std::string& text) {
+        std::ofstream(path + ".new", std::ios::binary) << text;
+        fs::rename(path + ".new", path);
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        const std::string path = Path(r.typeFile);
+        const std::string original = readText(path);
+        std::string changed = original;
+        changed.replace(changed.find(r.from), std::strlen(r.from), r.to);
+        unsigned first = Open("hollen/hollen.fmt", "hollen/hollen.typ");
+        fmtFile* file = nullptr;
+        ASSERT_EQ(manager->GetFormatFile(first, &file), FMT_OK);
+        std::unique_ptr<fmtSpec> spec;
+        ASSERT_EQ(file->CreateFormatSpec(r.boundFirst, &spec), FMT_OK);
+        replace(path, changed);
+        if (r.closeBetween) {
+            ASSERT_EQ(manager->CloseFormatFile(first), FMT_OK);
+        }
+        unsigned again = Open("hollen/hollen.fmt", "hollen/hollen.typ");
+        ASSERT_EQ(manager->GetFormatFile(again, &file), FMT_OK);
+        EXPECT_NE(file->CreateFormatSpec(r.boundAfter, &spec), FMT_OK);
+        EXPECT_EQ(manager->CloseFormatFile(again), FMT_OK);
+        if (!r.closeBetween) {
+            EXPECT_EQ(manager->CloseFormatFile(first), FMT_OK);
+        }
+        replace(path, original);
+        // Against the original file again, as before.
+        unsigned last = Open("hollen/hollen.fmt", "hollen/hollen.typ");
+        ASSERT_EQ(manager->GetFormatFile(last, &file), FMT_OK);
+        EXPECT_EQ(file->CreateFormatSpec(r.boundAfter, &spec), FMT_OK);
+        EXPECT_EQ(manager->CloseFormatFile(last), FMT_OK);
+    }
+}
+
 TEST_F(ManagerTest, CompiledSpecsFormatValues) {
     unsigned handle = OpenStandard();
     fmtFile* file = nullptr;

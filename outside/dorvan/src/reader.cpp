@@ -1027,9 +1027,17 @@ VeskErrorCode loadSharedDocument(std::string_view given, VeskFileType kind,
         return true;
     };
     if (shareable) {
-        SharedKey key{std::string(), kind};
+        // Only a settled entry under the path as written can answer from a stamp: without one
+        // (a first open, a path known by another spelling) the look would be wasted.
+        SharedKey key{slashedPath(given), kind};
+        bool settled = false;
+        {
+            std::lock_guard<std::mutex> lock(shared.mutex);
+            auto found = shared.byKey.find(key);
+            settled = found != shared.byKey.end() && found->second->second.settled;
+        }
         FileStamp stamp;
-        if (stampOf(given, key.first, stamp) && settledAt(key, stamp))
+        if (settled && stampOf(key.first, stamp) && settledAt(key, stamp))
             return VESK_OK;
     }
     InputFile file;

@@ -331,9 +331,13 @@ void useSlashes(std::string& path) {
 
 }  // namespace
 
-bool stampOf(std::string_view given, std::string& path, FileStamp& stamp) {
-    path.assign(given);
+std::string slashedPath(std::string_view given) {
+    std::string path(given);
     useSlashes(path);
+    return path;
+}
+
+bool stampOf(const std::string& path, FileStamp& stamp) {
     struct stat st;
     if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
         return false;
@@ -341,9 +345,51 @@ bool stampOf(std::string_view given, std::string& path, FileStamp& stamp) {
     return true;
 }
 
+namespace {
+
+// Reads the rest of what openBoundedFile opened, whose status counted `size` bytes. One call for
+// a byte more reads the usual file whole, as a regular file reads short only at its end; one
+// that changed since is read on to its end.
+VeskErrorCode readOpened(int fd, uint64_t size, std::string& content) {
+    auto& fs = platform::base::realFileSystem();
+    if (size == 0 || size >= kMaxFileSize)
+        return inputErrorCode(platform::base::readOpenedFile(fs, fd, kMaxFileSize, &content));
+    std::string data(size + 1, '\0');
+    long n = 0;
+    do {
+        n = fs.read(fd, data.data(), data.size());
+    } while (n < 0 && errno == EINTR);
+    if (n < 0)
+        return readErrorCode(errno);
+    data.resize(static_cast<size_t>(n));
+    if (static_cast<uint64_t>(n) != size) {
+        std::string rest;
+        if (VeskErrorCode rc = inputErrorCode(platform::base::readOpenedFile(
+                fs, fd, kMaxFileSize - static_cast<uint64_t>(n), &rest)))
+            return rc;
+        data += rest;
+    }
+    content = std::move(data);
+    return VESK_OK;
+}
+
+}  // namespace
+
 VeskErrorCode readFile(const std::string& path, std::string& content) {
-    return inputErrorCode(platform::base::readBoundedFile(platform::base::realFileSystem(), path,
-                                                          kMaxFileSize, &content));
+    auto& fs = platform::base::realFileSystem();
+    platform::base::BoundedRead opened;
+    platform::base::FileStatus st;
+    struct Descriptor {
+        platform::base::FileSystem& fs;
+        int fd;
+        ~Descriptor() {
+            if (fd >= 0)
+                fs.close(fd);
+        }
+    } file{fs, platform::base::openBoundedFile(fs, path, kMaxFileSize, &opened, &st)};
+    if (file.fd < 0)
+        return inputErrorCode(opened);
+    return readOpened(file.fd, st.size, content);
 }
 
 InputFile::~InputFile() {
@@ -376,8 +422,7 @@ VeskErrorCode InputFile::open(std::string_view given) {
 VeskErrorCode InputFile::read(std::string& content) {
     if (fd_ < 0)
         return VESK_ERR_SYSTEM;
-    return inputErrorCode(platform::base::readOpenedFile(platform::base::realFileSystem(), fd_,
-                                                         kMaxFileSize, &content));
+    return readOpened(fd_, stamp_.size, content);
 }
 
 platform::base::FileSystem*& writerFileSystem() {

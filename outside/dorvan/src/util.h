@@ -64,9 +64,12 @@ VeskErrorCode readFile(const std::string& path, std::string& content);
 
 using FileStamp = platform::base::FileStamp;
 
-/// The stamp of the regular file a path names as given (backslashes as '/'), without opening
-/// it: false when it names no regular file as written. `path` gets the path looked at.
-bool stampOf(std::string_view given, std::string& path, FileStamp& stamp);
+/// A path as a caller gave it with backslashes as '/', the form every input path is used in.
+std::string slashedPath(std::string_view given);
+
+/// The stamp of the regular file at a path (already slashed), without opening it: false when it
+/// names no regular file as written.
+bool stampOf(const std::string& path, FileStamp& stamp);
 
 /// An input file opened for reading; closed with the object.
 class InputFile {

@@ -533,3 +533,85 @@ TEST(File, ALongUnchangedFileThatGoesIsNotOpenedFromMemory) {
     File folder(path, VESK_FILE_TYPE);
     EXPECT_EQ(folder.rc(), VESK_ERR_SYSTEM);
 }
+
+TEST(File, ReopeningByAnySpellingSeesEveryLaterChange) {
+    // A settled file opened by a spelling other than its own path, then replaced: the next open
+    // by the same spelling, and the first by its own path, must read the new bytes.
+    const std::string one = typesDoc("<nvt idx=\"1\" name=\"UNVT_aa\"><struct/></nvt>");
+    const std::string two = typesDoc("<nvt idx=\"3\" name=\"UNVT_bb\"><struct/></nvt>");
+    ASSERT_EQ(one.size(), two.size());
+    struct Row {
+        const char* name;
+        std::function<std::string(const Scratch&)> spelling;
+    };
+    const Row rows[] = {
+        {"as written", [](const Scratch& s) { return s / "t.typ"; }},
+        {"with backslashes", [](const Scratch& s) { return s.path() + "\\t.typ"; }},
+        {"in other case", [](const Scratch& s) { return s / "T.TYP"; }},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        Scratch s;
+        const std::string path = s.write("t.typ", one);
+        setModified(path, 2001);
+        std::this_thread::sleep_for(std::chrono::milliseconds(120));
+        const std::string spelled = r.spelling(s);
+        for (int i = 0; i < 2; ++i) {
+            File f(spelled, VESK_FILE_TYPE);
+            ASSERT_EQ(f.rc(), VESK_OK);
+            EXPECT_EQ(nvtCount(f.h()), 1);
+        }
+        std::filesystem::rename(s.write("new.typ", two), path);
+        File again(spelled, VESK_FILE_TYPE);
+        ASSERT_EQ(again.rc(), VESK_OK);
+        EXPECT_EQ(nvtCount(again.h()), 3);
+        File own(path, VESK_FILE_TYPE);
+        ASSERT_EQ(own.rc(), VESK_OK);
+        EXPECT_EQ(nvtCount(own.h()), 3);
+    }
+}
+
+TEST(File, AFirstOpenReadsTheFileWhateverWasOpenedBefore) {
+    // Paths never opened before, beside and in place of ones that were: each first open reads
+    // the disk, and a missing one fails.
+    Scratch s;
+    const std::string a =
+        s.write("a.typ", typesDoc("<nvt idx=\"1\" name=\"UNVT_aa\"><struct/></nvt>"));
+    {
+        File f(a, VESK_FILE_TYPE);
+        ASSERT_EQ(f.rc(), VESK_OK);
+        EXPECT_EQ(nvtCount(f.h()), 1);
+    }
+    const std::string b =
+        s.write("b.typ", typesDoc("<nvt idx=\"2\" name=\"UNVT_bb\"><struct/></nvt>"));
+    File fb(b, VESK_FILE_TYPE);
+    ASSERT_EQ(fb.rc(), VESK_OK);
+    EXPECT_EQ(nvtCount(fb.h()), 2);
+    File missing(s / "c.typ", VESK_FILE_TYPE);
+    EXPECT_NE(missing.rc(), VESK_OK);
+    s.write("c.typ", typesDoc("<nvt idx=\"4\" name=\"UNVT_cc\"><struct/></nvt>"));
+    File fc(s / "c.typ", VESK_FILE_TYPE);
+    ASSERT_EQ(fc.rc(), VESK_OK);
+    EXPECT_EQ(nvtCount(fc.h()), 4);
+    // The same bytes as a file read before, under a new name.
+    std::filesystem::copy_file(a, s / "d.typ");
+    File fd(s / "d.typ", VESK_FILE_TYPE);
+    ASSERT_EQ(fd.rc(), VESK_OK);
+    EXPECT_EQ(nvtCount(fd.h()), 1);
+}
+
+TEST(File, ALargeFileReadsWhole) {
+    // Far beyond one read block, and an empty file, which reads nothing.
+    Scratch s;
+    std::string body;
+    for (int i = 1; i <= 3000; ++i)
+        body += "<nvt idx=\"" + std::to_string(i) + "\" name=\"UNVT_n" + std::to_string(i) +
+                "\"><struct/></nvt>\n";
+    const std::string path = s.write("big.typ", typesDoc(body));
+    ASSERT_GT(fs::file_size(path), 100000u);
+    File f(path, VESK_FILE_TYPE);
+    ASSERT_EQ(f.rc(), VESK_OK);
+    EXPECT_EQ(nvtCount(f.h()), 3000);
+    File empty(s.write("empty.typ", ""), VESK_FILE_TYPE);
+    EXPECT_EQ(empty.rc(), VESK_ERR_BAD_CHECKSUM);
+}
