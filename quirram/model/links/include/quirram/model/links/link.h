@@ -32,14 +32,19 @@ public:
     /// so links that differ only in a flag are one entry of a set of links.
     bool operator<(const CLink& other) const;
 
+    // A text given by reference is copied into the room the link has; a temporary is taken.
     const std::string& GetFolder() const { return folder_; }
-    void SetFolder(std::string folder) { folder_ = std::move(folder); }
+    void SetFolder(const std::string& folder) { folder_ = folder; }
+    void SetFolder(std::string&& folder) { folder_ = std::move(folder); }
     const std::string& GetHref() const { return href_; }
-    void SetHref(std::string href) { href_ = std::move(href); }
+    void SetHref(const std::string& href) { href_ = href; }
+    void SetHref(std::string&& href) { href_ = std::move(href); }
     const std::string& GetItem() const { return item_; }
-    void SetItem(std::string item) { item_ = std::move(item); }
+    void SetItem(const std::string& item) { item_ = item; }
+    void SetItem(std::string&& item) { item_ = std::move(item); }
     const std::string& GetFile() const { return file_; }
-    void SetFile(std::string file) { file_ = std::move(file); }
+    void SetFile(const std::string& file) { file_ = file; }
+    void SetFile(std::string&& file) { file_ = std::move(file); }
     bool IsLocal() const { return local_; }
     void SetLocal(bool local) { local_ = local; }
     bool IsEnabled() const { return enabled_; }
