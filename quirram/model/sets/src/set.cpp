@@ -297,6 +297,8 @@ bool CSet::IsLoaded(int32_t kind, const std::string& name) const {
 void CSet::MarkLoaded(int32_t kind, const std::string& name) {
     if (name == "*") {
         if (!IsLoaded(kind, name)) {
+            // A whole set marks its four kinds and the formatter.
+            loadedWhole_.reserve(8);
             loadedWhole_.push_back(kind);
         }
     } else if (!IsLoaded(kind, name)) {
@@ -438,6 +440,11 @@ bool CSet::LoadAll(CCatalog& catalog, uint32_t kind) {
         default:
             count = fptFile_.GetFptCount();
             break;
+    }
+    // The tables take the kind's items in one go.
+    indexes_[Slot(kind)].reserve(count);
+    if (kind == kFptItem) {
+        keys_.reserve(count);
     }
     bool ok = true;
     for (uint32_t index = 1; index <= count; ++index) {
