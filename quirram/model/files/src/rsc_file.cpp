@@ -165,11 +165,16 @@ bool CRscFile::Open(const std::string& path) {
 namespace {
 
 // Where the extension of a path starts: the last dot after the last separator, or its end.
+// Every item a set loads asks with the set's path: one pass from the end finds it.
 size_t extensionStart(std::string_view path) {
-    size_t separator = path.find_last_of("/\\");
-    size_t dot = path.find_last_of('.');
-    if (dot != std::string_view::npos && (separator == std::string_view::npos || dot > separator)) {
-        return dot;
+    for (size_t i = path.size(); i > 0; --i) {
+        const char c = path[i - 1];
+        if (c == '.') {
+            return i - 1;
+        }
+        if (c == '/' || c == '\\') {
+            break;
+        }
     }
     return path.size();
 }

@@ -301,6 +301,33 @@ TEST(RscFile, OpenAsDerivesThePathAndReopensOnlyWhenNeeded) {
     EXPECT_EQ(drf::CRscFile::ReplaceExtension("/a.b/c", ".typ"), "/a.b/c.typ");
 }
 
+TEST(RscFile, ReplaceExtensionTakesTheLastDotOfTheFileName) {
+    struct Case {
+        const char* path;
+        const char* replaced;
+    };
+    const Case cases[] = {
+        {"/a/b.fpt", "/a/b.typ"},
+        {"/a/b.c.fpt", "/a/b.c.typ"},
+        {"/a.b/c", "/a.b/c.typ"},
+        {"C:\\a.b\\c", "C:\\a.b\\c.typ"},
+        {"C:\\a.b\\c.d", "C:\\a.b\\c.typ"},
+        {"/a.b\\c", "/a.b\\c.typ"},
+        {"/a\\b.c/d", "/a\\b.c/d.typ"},
+        {"/a/b.", "/a/b.typ"},
+        {"/a/.b", "/a/.typ"},
+        {"/a/", "/a/.typ"},
+        {"b.fpt", "b.typ"},
+        {".fpt", ".typ"},
+        {"b", "b.typ"},
+        {"", ".typ"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        EXPECT_EQ(drf::CRscFile::ReplaceExtension(c.path, ".typ"), c.replaced);
+    }
+}
+
 TEST(RscFile, InfoForTheOpenFileIsReadOnceWhateverItsExtensionOrCase) {
     // A type file open at the standard set's path: a path naming the same file (after its
     // extension is made ".typ", ignoring case) keeps the handle; any other opens anew.
