@@ -304,8 +304,13 @@ void CSet::MarkLoaded(int32_t kind, const std::string& name) {
     } else if (!IsLoaded(kind, name)) {
         loaded_[kind].insert(name);
     }
+    BindFormatterFor(kind);
+}
+
+void CSet::BindFormatterFor(int32_t kind) {
     if (BindsFormatter(kind) && !IsLoaded(kFormatterBound, "*")) {
         AttachFormatter();
+        loadedWhole_.reserve(8);
         loadedWhole_.push_back(kFormatterBound);
     }
 }
@@ -514,8 +519,8 @@ bool CSet::LoadOne(CCatalog& catalog, uint32_t kind, const ItemRequest& request)
     if (kind == kFptItem) {
         FileNumber(keys_, key, &*entry);
     }
-    // The entry in the item map is the one-item mark; what else the mark does still happens.
-    MarkLoaded(info->one, entry->first);
+    // The entry in the item map is the one-item mark; what else a mark does still happens.
+    BindFormatterFor(info->one);
     return true;
 }
 

@@ -205,6 +205,8 @@ private:
     bool LoadAll(CCatalog& catalog, uint32_t kind);
     bool LoadOne(CCatalog& catalog, uint32_t kind, const ItemRequest& request);
     bool LoadInfo(uint32_t kind);
+    /// What a mark of the type does besides: the first type-file kind binds the formatter.
+    void BindFormatterFor(int32_t kind);
     /// Whether a report of the kind would replace an existing report file with less: the kind
     /// is not loaded whole and the file there documents an item that is not loaded, or cannot
     /// be read. Only XML reports of a local set write such files.
