@@ -259,8 +259,9 @@ bool CCatalog::ReadFiles(std::string* err) {
     std::string failure;
     // Sets made by this walk, which hold nothing yet but their identity and their files.
     std::unordered_set<const CSet*> made;
-    CSet* lastSet = nullptr;
-    std::string lastLabel;
+    // The labels met so far and their sets: every kind's part of the list names the sets
+    // again, and a label met before finds its set without a search of the sets.
+    std::unordered_map<std::string, CSet*> byLabel;
     for (const Kind& k : kinds) {
         for (uint32_t i = 1; i <= k.count; ++i) {
             uint8_t scope = 0;
@@ -293,16 +294,17 @@ bool CCatalog::ReadFiles(std::string* err) {
             // it so far; a set from before the walk starts over as a new one would.
             CId identity(programId, path, scope, true);
             std::string label = CSet::LabelOf(identity);
-            // The files of a set mostly stand together in the list: the same label finds the
-            // same set without a search.
             bool added = false;
-            if (lastSet == nullptr || label != lastLabel) {
+            CSet* set = nullptr;
+            if (auto seen = byLabel.find(label); seen != byLabel.end()) {
+                set = seen->second;
+            } else {
                 auto at = sets_.try_emplace(label, identity.GetProgramId(), path, scope, false);
                 added = at.second;
-                lastSet = &at.first->second;
-                lastLabel = std::move(label);
+                set = &at.first->second;
+                byLabel.emplace(std::move(label), set);
             }
-            CSet& entry = *lastSet;
+            CSet& entry = *set;
             if (!added && made.count(&entry) != 0) {
                 static_cast<CId&>(entry) = identity;
             } else if (!added) {
