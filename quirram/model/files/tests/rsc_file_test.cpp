@@ -209,6 +209,14 @@ TEST(RscString, LibraryTextsAreSpelledInPlainCharacters) {
         {"\xB0\xB0\xE9\xB0", "degdegdeg"},
         {"ab\xE9", "ab"},
         {"x \xB0", "x deg."},
+        // Longer texts, with the bytes to spell on either side of every eighth.
+        {"abcdefg\xB0", "abcdefgdeg"},
+        {"abcdefgh\xB0", "abcdefghdeg"},
+        {"abcdefghi\xB0", "abcdefghideg"},
+        {"\xB0"
+         "bcdefgh ijklmnop\xE9qrstuvw\xB2",
+         "degbcdefgh ijklmnopqrstuvw^2."},
+        {"a long text of several words", "a long text of several words."},
     };
     for (const auto& [text, spelled] : cases) {
         EXPECT_EQ(drf::CRscString::Spell(text), spelled) << text;
