@@ -472,14 +472,14 @@ bool CSet::LoadAll(CCatalog& catalog, uint32_t kind) {
             // A broken item is logged by its loader and left out; the ones after it still load.
             ItemRequest request;
             request.number = index;
-            ok = LoadOne(catalog, kind, request) && ok;
+            ok = LoadOne(catalog, kind, request, true) && ok;
         }
     }
     MarkLoaded(info->all, "*");
     return ok;
 }
 
-bool CSet::LoadOne(CCatalog& catalog, uint32_t kind, const ItemRequest& request) {
+bool CSet::LoadOne(CCatalog& catalog, uint32_t kind, const ItemRequest& request, bool infoRead) {
     const ItemKindInfo* info = FindItemKind(kind);
     size_t slot = Slot(kind);
     switch (request.by) {
@@ -499,7 +499,7 @@ bool CSet::LoadOne(CCatalog& catalog, uint32_t kind, const ItemRequest& request)
             }
             break;
     }
-    if (!LoadInfo(kind)) {
+    if (!infoRead && !LoadInfo(kind)) {
         return false;
     }
     IItemFactory* factory = GetItemFactory();

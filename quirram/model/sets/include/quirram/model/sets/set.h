@@ -203,7 +203,9 @@ public:
 
 private:
     bool LoadAll(CCatalog& catalog, uint32_t kind);
-    bool LoadOne(CCatalog& catalog, uint32_t kind, const ItemRequest& request);
+    /// `infoRead`: the kind's file information is read already (a whole kind loads).
+    bool LoadOne(CCatalog& catalog, uint32_t kind, const ItemRequest& request,
+                 bool infoRead = false);
     bool LoadInfo(uint32_t kind);
     /// What a mark of the type does besides: the first type-file kind binds the formatter.
     void BindFormatterFor(int32_t kind);
