@@ -25,6 +25,7 @@ class CSetItem {
 public:
     virtual ~CSetItem() = default;
 
+    /// The item's name; the text stays the item's, until it is renamed or goes.
     virtual const std::string& GetItemName() const = 0;
     /// Gives a profile its script name before its module is written.
     virtual void RenameItem(const std::string& name) = 0;
