@@ -1,7 +1,8 @@
 // Splitting format-file text into statements by the compiler's token rules.
 #include "fmt_statements.h"
 
-#include <algorithm>
+#include <array>
+#include <cstring>
 
 #include "ferlix/compiler/scanner.h"
 #include "platform/base/case.h"
@@ -14,17 +15,51 @@ constexpr char kEndOfInput = 4;
 
 // Skipped between tokens: every control character and the blank, except the line feed (which
 // the splitter counts) and the end-of-input byte.
-bool isBlank(char c) {
+constexpr bool isBlank(char c) {
     auto u = static_cast<unsigned char>(c);
     return u <= 32 && c != '\n' && c != kEndOfInput;
 }
 
-bool isDigit(char c) {
+constexpr bool isDigit(char c) {
     return c >= '0' && c <= '9';
 }
 
 bool isIdentifierChar(char c) {
     return ferlix::compiler::isIdentifierChar(static_cast<unsigned char>(c));
+}
+
+// What the runs of a statement that go over whole are made of, or end at, by byte.
+enum CharClass : uint8_t {
+    kBlankRun = 1,          // blanks
+    kNameRun = 2,           // the letters and digits of a word
+    kFormatStringStop = 4,  // an escape, a line feed or a quote ends format-string text
+    kSetStop = 8,           // a blank, a line feed, a ";" or an escape ends set-statement text
+};
+
+constexpr std::array<uint8_t, 256> kCharClasses = [] {
+    std::array<uint8_t, 256> classes{};
+    for (int byte = 0; byte < 256; ++byte) {
+        const char c = static_cast<char>(byte);
+        uint8_t bits = 0;
+        if (isBlank(c)) {
+            bits |= kBlankRun | kSetStop;
+        }
+        if (ferlix::compiler::isIdentifierChar(byte) || isDigit(c)) {
+            bits |= kNameRun;
+        }
+        if (c == '\\' || c == '\n' || c == '"') {
+            bits |= kFormatStringStop;
+        }
+        if (c == '\n' || c == ';' || c == '\\') {
+            bits |= kSetStop;
+        }
+        classes[static_cast<size_t>(byte)] = bits;
+    }
+    return classes;
+}();
+
+bool hasClass(char c, uint8_t bits) {
+    return (kCharClasses[static_cast<unsigned char>(c)] & bits) != 0;
 }
 
 // Characters of a word, beside which a joined line break must stay a blank.
@@ -58,7 +93,7 @@ public:
             end_ = in.size();
         }
         // About a piece a line, and one for the tail: the list seldom moves as it grows.
-        pieces_.reserve(static_cast<size_t>(std::count(in.begin(), in.end(), '\n')) + 2);
+        pieces_.reserve(countLines(in) + 2);
     }
 
     std::vector<FmtPiece> run() {
@@ -97,6 +132,34 @@ public:
 private:
     enum class Mode { Main, FormatString, Set };
 
+    static size_t countLines(std::string_view in) {
+        size_t lines = 0;
+        const char* p = in.data();
+        const char* const end = p + in.size();
+        while ((p = static_cast<const char*>(std::memchr(p, '\n', static_cast<size_t>(end - p)))) !=
+               nullptr) {
+            ++lines;
+            ++p;
+        }
+        return lines;
+    }
+
+    // The end of the run from `i` of characters of the class, within the input.
+    size_t runOf(size_t i, uint8_t bits) const {
+        while (i < end_ && hasClass(in_[i], bits)) {
+            ++i;
+        }
+        return i;
+    }
+
+    // The first character of the class from `i` on, or the end of the input.
+    size_t runUntil(size_t i, uint8_t bits) const {
+        while (i < end_ && !hasClass(in_[i], bits)) {
+            ++i;
+        }
+        return i;
+    }
+
     bool commentAt(size_t p) const {
         return (in_[p] == '!' || in_[p] == '=') && !(p + 1 < end_ && in_[p + 1] == '=');
     }
@@ -129,6 +192,11 @@ private:
         FmtPiece piece;
         piece.kind = FmtPiece::Kind::Statement;
         std::string& text = piece.text;
+        // The text of most statements is no longer than what stands up to the first ";".
+        if (const void* semicolon = std::memchr(in_.data() + first, ';', end_ - first)) {
+            text.reserve(
+                static_cast<size_t>(static_cast<const char*>(semicolon) - (in_.data() + first)));
+        }
         Mode mode = Mode::Main;
         bool sawToken = false;
         bool join = false;
@@ -142,12 +210,15 @@ private:
                     // A format string goes on over a line break; the break itself is no text.
                     ++line_;
                     ++i;
-                } else {
+                } else if (c == '"') {
                     text += c;
                     ++i;
-                    if (c == '"') {
-                        mode = Mode::Main;
-                    }
+                    mode = Mode::Main;
+                } else {
+                    // The text up to the next escape, line break or quote goes over as it is.
+                    size_t run = runUntil(i, kFormatStringStop);
+                    text.append(in_.data() + i, run - i);
+                    i = run;
                 }
                 continue;
             }
@@ -159,10 +230,11 @@ private:
                 continue;
             }
             if (isBlank(c)) {
+                size_t run = runOf(i, kBlankRun);
                 if (!join) {
-                    text += c;
+                    text.append(in_.data() + i, run - i);
                 }
-                ++i;
+                i = run;
                 continue;
             }
             if (join) {
@@ -180,8 +252,10 @@ private:
                 if (c == '\\') {
                     escape(text, i);
                 } else {
-                    text += c;
-                    ++i;
+                    // Up to the next blank, line break, ";" or escape, which the loop sees.
+                    size_t run = runUntil(i, kSetStop);
+                    text.append(in_.data() + i, run - i);
+                    i = run;
                 }
                 continue;
             }
@@ -195,8 +269,7 @@ private:
                     }
                     ++wordLength;
                 };
-                while (i < end_ &&
-                       (isIdentifierChar(in_[i]) || isDigit(in_[i]) || in_[i] == '\\')) {
+                while (i < end_ && (hasClass(in_[i], kNameRun) || in_[i] == '\\')) {
                     if (in_[i] == '\\') {
                         size_t at = text.size();
                         escape(text, i);
@@ -204,8 +277,15 @@ private:
                             keep(text.back());
                         }
                     } else {
-                        keep(in_[i]);
-                        text += in_[i++];
+                        // The letters and digits up to an escape or the word's end at once.
+                        size_t run = runOf(i, kNameRun);
+                        size_t k = i;
+                        for (; k < run && wordLength < sizeof word; ++k) {
+                            keep(in_[k]);
+                        }
+                        wordLength += run - k;
+                        text.append(in_.data() + i, run - i);
+                        i = run;
                     }
                 }
                 if (wordLength == sizeof word &&

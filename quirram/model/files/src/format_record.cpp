@@ -20,14 +20,6 @@ std::string_view trimmedView(std::string_view text) {
     return text.substr(first, text.find_last_not_of(kWhite) - first + 1);
 }
 
-std::string trim(const std::string& text) {
-    size_t first = text.find_first_not_of(kWhite);
-    if (first == std::string::npos) {
-        return std::string();
-    }
-    return text.substr(first, text.find_last_not_of(kWhite) - first + 1);
-}
-
 bool startsWith(const std::string& text, const char* prefix) {
     return text.rfind(prefix, 0) == 0;
 }
@@ -36,14 +28,18 @@ bool startsWith(const std::string& text, const char* prefix) {
 
 bool SplitAtDelimiter(const std::string& text, const std::string& delimiters, std::string& left,
                       bool trimResults, std::string& right) {
-    size_t at = text.find_first_of(delimiters);
-    bool found = at != std::string::npos;
-    left = found ? text.substr(0, at) : text;
-    right = found ? text.substr(at + 1) : std::string();
+    // Both parts are views of the text until they are copied into the room the results have.
+    const std::string_view whole = text;
+    const size_t at = whole.find_first_of(delimiters);
+    const bool found = at != std::string_view::npos;
+    std::string_view before = found ? whole.substr(0, at) : whole;
+    std::string_view after = found ? whole.substr(at + 1) : std::string_view();
     if (trimResults) {
-        left = trim(left);
-        right = trim(right);
+        before = trimmedView(before);
+        after = trimmedView(after);
     }
+    left.assign(before);
+    right.assign(after);
     return found;
 }
 

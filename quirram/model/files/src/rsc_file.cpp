@@ -3,6 +3,7 @@
 
 #include <charconv>
 #include <cstring>
+#include <string_view>
 
 #include <dorvan/dorvan.h>
 
@@ -37,12 +38,13 @@ std::string TimeStampText(unsigned month, unsigned day, unsigned year, unsigned 
     return std::string(text, end);
 }
 
-std::string trimmed(const char* text) {
-    std::string s(text, strnlen(text, kHeaderTextCapacity));
+// The text without its leading and trailing white space, as a view of it.
+std::string_view trimmed(const char* text) {
+    std::string_view s(text, strnlen(text, kHeaderTextCapacity));
     const char* blanks = " \t\r\n\v\f";
     size_t first = s.find_first_not_of(blanks);
-    if (first == std::string::npos) {
-        return std::string();
+    if (first == std::string_view::npos) {
+        return {};
     }
     return s.substr(first, s.find_last_not_of(blanks) - first + 1);
 }
@@ -146,7 +148,7 @@ bool CRscFile::Open(const std::string& path) {
     }
     headerFlag_ = flag == 1;
     for (int i = 0; i < 3; ++i) {
-        headerText_[i] = trimmed(texts[i]);
+        headerText_[i].assign(trimmed(texts[i]));
     }
     creator_.Set(creatorScope, creatorIndex, *this);
     description_.Set(descScope, descIndex, *this);
@@ -165,11 +167,16 @@ bool CRscFile::Open(const std::string& path) {
 namespace {
 
 // Where the extension of a path starts: the last dot after the last separator, or its end.
+// Every item a set loads asks with the set's path: one pass from the end finds it.
 size_t extensionStart(std::string_view path) {
-    size_t separator = path.find_last_of("/\\");
-    size_t dot = path.find_last_of('.');
-    if (dot != std::string_view::npos && (separator == std::string_view::npos || dot > separator)) {
-        return dot;
+    for (size_t i = path.size(); i > 0; --i) {
+        const char c = path[i - 1];
+        if (c == '.') {
+            return i - 1;
+        }
+        if (c == '/' || c == '\\') {
+            break;
+        }
     }
     return path.size();
 }

@@ -107,6 +107,26 @@ constexpr Spelling kSpellings[] = {
     {0xBF, "?"},   {0x92, "'"},
 };
 
+// The first byte of 0x80 or above from `from` on, or the end. Most texts have none: eight
+// bytes are tested at a time.
+size_t firstHighByte(std::string_view text, size_t from) {
+    constexpr uint64_t kHighBits = 0x8080808080808080u;
+    size_t i = from;
+    for (; i + sizeof(uint64_t) <= text.size(); i += sizeof(uint64_t)) {
+        uint64_t bytes = 0;
+        std::memcpy(&bytes, text.data() + i, sizeof bytes);
+        if ((bytes & kHighBits) != 0) {
+            break;
+        }
+    }
+    for (; i < text.size(); ++i) {
+        if (static_cast<unsigned char>(text[i]) >= 0x80) {
+            return i;
+        }
+    }
+    return text.size();
+}
+
 }  // namespace
 
 CRscString::CRscString() : text_(">>unassigned<<") {
@@ -302,14 +322,10 @@ void CRscString::SpellInto(std::string_view text, std::string& spelled) {
     spelled.clear();
     spelled.reserve(text.size() + 1);
     size_t run = 0;
-    for (size_t i = 0; i < text.size(); ++i) {
-        const auto byte = static_cast<unsigned char>(text[i]);
-        if (byte < 0x80) {
-            continue;
-        }
+    for (size_t i = firstHighByte(text, 0); i < text.size(); i = firstHighByte(text, i + 1)) {
         spelled.append(text.data() + run, i - run);
         run = i + 1;
-        if (const char* spelling = kTable[byte]) {
+        if (const char* spelling = kTable[static_cast<unsigned char>(text[i])]) {
             spelled += spelling;
         }
     }

@@ -103,6 +103,38 @@ TEST(FormatRecord, NamesAndRecordTexts) {
     EXPECT_EQ(right, "");
 }
 
+TEST(FormatRecord, SplitAtDelimiterAtTheFirstDelimiter) {
+    struct Case {
+        const char* text;
+        bool trim;
+        bool found;
+        const char* left;
+        const char* right;
+    };
+    const Case cases[] = {
+        {" set\t program_id  x ", true, true, "", "set\t program_id  x"},
+        {"set  program_id x ", true, true, "set", "program_id x"},
+        {"a\t b", false, true, "a", " b"},
+        {" set\t program_id  x ", false, true, "", "set\t program_id  x "},
+        {"set\tx y", false, true, "set", "x y"},
+        {"set", true, false, "set", ""},
+        {"  set  ", true, true, "", "set"},
+        {"  set  ", false, true, "", " set  "},
+        {"x ", true, true, "x", ""},
+        {" \t ", true, true, "", ""},
+        {"", true, false, "", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string("'") + c.text + "'");
+        // The results take the place of what they held before.
+        std::string left = "old left text that is long";
+        std::string right = "old right";
+        EXPECT_EQ(drf::SplitAtDelimiter(c.text, " \t", left, c.trim, right), c.found);
+        EXPECT_EQ(left, c.left);
+        EXPECT_EQ(right, c.right);
+    }
+}
+
 TEST(FmtFile, LoadsStatementsByTheCompilersRules) {
     testsupport::TempDir dir;
     struct Case {

@@ -209,6 +209,14 @@ TEST(RscString, LibraryTextsAreSpelledInPlainCharacters) {
         {"\xB0\xB0\xE9\xB0", "degdegdeg"},
         {"ab\xE9", "ab"},
         {"x \xB0", "x deg."},
+        // Longer texts, with the bytes to spell on either side of every eighth.
+        {"abcdefg\xB0", "abcdefgdeg"},
+        {"abcdefgh\xB0", "abcdefghdeg"},
+        {"abcdefghi\xB0", "abcdefghideg"},
+        {"\xB0"
+         "bcdefgh ijklmnop\xE9qrstuvw\xB2",
+         "degbcdefgh ijklmnopqrstuvw^2."},
+        {"a long text of several words", "a long text of several words."},
     };
     for (const auto& [text, spelled] : cases) {
         EXPECT_EQ(drf::CRscString::Spell(text), spelled) << text;
@@ -299,6 +307,33 @@ TEST(RscFile, OpenAsDerivesThePathAndReopensOnlyWhenNeeded) {
     EXPECT_FALSE(handleIsOpen(handle));
     EXPECT_EQ(file.GetPathWithExtension(".fmt"), types / "standard/stdtypes.fmt");
     EXPECT_EQ(drf::CRscFile::ReplaceExtension("/a.b/c", ".typ"), "/a.b/c.typ");
+}
+
+TEST(RscFile, ReplaceExtensionTakesTheLastDotOfTheFileName) {
+    struct Case {
+        const char* path;
+        const char* replaced;
+    };
+    const Case cases[] = {
+        {"/a/b.fpt", "/a/b.typ"},
+        {"/a/b.c.fpt", "/a/b.c.typ"},
+        {"/a.b/c", "/a.b/c.typ"},
+        {"C:\\a.b\\c", "C:\\a.b\\c.typ"},
+        {"C:\\a.b\\c.d", "C:\\a.b\\c.typ"},
+        {"/a.b\\c", "/a.b\\c.typ"},
+        {"/a\\b.c/d", "/a\\b.c/d.typ"},
+        {"/a/b.", "/a/b.typ"},
+        {"/a/.b", "/a/.typ"},
+        {"/a/", "/a/.typ"},
+        {"b.fpt", "b.typ"},
+        {".fpt", ".typ"},
+        {"b", "b.typ"},
+        {"", ".typ"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        EXPECT_EQ(drf::CRscFile::ReplaceExtension(c.path, ".typ"), c.replaced);
+    }
 }
 
 TEST(RscFile, InfoForTheOpenFileIsReadOnceWhateverItsExtensionOrCase) {

@@ -145,8 +145,10 @@ bool CEnumt::Load(const CTypeFile& file, uint32_t index) {
     uint16_t count = 0;
     VeskGetEnumMemberCount(file.GetHandle(), &count);
     for (uint32_t i = 1; i <= count; ++i) {
+        // A later member of the same value takes the place of the earlier one.
         CMember member(file, i);
-        members_[member.GetValue()] = member;
+        const int32_t value = member.GetValue();
+        members_.insert_or_assign(value, std::move(member));
     }
     hidden_ = detail::isHidden(name_);
     loaded_ = true;

@@ -519,17 +519,18 @@ void CFpt::Load(const CCatalog* catalog, const CFptFile& file, int32_t rc, uint3
     if (hidden_) {
         return;
     }
+    // Each member is read in its place in the map: a profile is loaded once.
     const uint32_t nvCount = uint32_t{nvCountA_} + nvCountB_;
     for (uint32_t i = 1; i <= nvCount; ++i) {
-        CNvMember member(catalog, file, index, i);
+        const CNvMember& member =
+            nvMembers_.try_emplace(nvMembers_.end(), i, catalog, file, index, i)->second;
         if (i == principal_) {
             principalName_ = member.GetName();
         }
-        nvMembers_.insert_or_assign(i, std::move(member));
     }
     const uint32_t cpCount = uint32_t{cpCountA_} + cpCountB_;
     for (uint32_t i = 1; i <= cpCount; ++i) {
-        cpMembers_.insert_or_assign(i, CCpMember(catalog, file, index, i));
+        cpMembers_.try_emplace(cpMembers_.end(), i, catalog, file, index, i);
     }
     for (auto& [i, property] : cpMembers_) {
         if (property.GetAppliesTo() == 0) {

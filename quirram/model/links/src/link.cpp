@@ -83,9 +83,41 @@ bool isNameChar(char c) {
 
 }  // namespace
 
+std::shared_ptr<CLink::Place> CLink::MakePlace(std::string folder, std::string href) {
+    // A link without either has no place, as a new one.
+    if (folder.empty() && href.empty()) {
+        return nullptr;
+    }
+    return std::make_shared<Place>(Place{std::move(folder), std::move(href)});
+}
+
+const std::string& CLink::NoText() {
+    static const std::string kNone;
+    return kNone;
+}
+
+void CLink::SetFolder(std::string folder) {
+    if (place_ && place_.use_count() == 1) {
+        place_->folder = std::move(folder);
+    } else {
+        place_ = MakePlace(std::move(folder), GetHref());
+    }
+}
+
+void CLink::SetHref(std::string href) {
+    if (place_ && place_.use_count() == 1) {
+        place_->href = std::move(href);
+    } else {
+        place_ = MakePlace(GetFolder(), std::move(href));
+    }
+}
+
 bool CLink::operator<(const CLink& other) const {
-    return std::tie(item_, folder_, href_, file_) <
-           std::tie(other.item_, other.folder_, other.href_, other.file_);
+    if (place_ == other.place_) {
+        return std::tie(item_, file_) < std::tie(other.item_, other.file_);
+    }
+    return std::tie(item_, GetFolder(), GetHref(), file_) <
+           std::tie(other.item_, other.GetFolder(), other.GetHref(), other.file_);
 }
 
 std::string CLink::Normalize(const std::string& text) {
@@ -97,18 +129,22 @@ std::string CLink::Prepared(const std::string& text) const {
 }
 
 std::string CLink::GetLocation() const {
-    if (href_.empty()) {
-        return folder_;
+    const std::string& href = GetHref();
+    const std::string& folder = GetFolder();
+    if (href.empty()) {
+        return folder;
     }
-    if (folder_.empty()) {
-        return href_;
+    if (folder.empty()) {
+        return href;
     }
-    return Prepared(href_) + "/" + Prepared(folder_);
+    return Prepared(href) + "/" + Prepared(folder);
 }
 
 std::string CLink::GetUrl() const {
+    const std::string& href = GetHref();
+    const std::string& folder = GetFolder();
     // Without a base the folder stands alone, so an absolute folder stays one.
-    std::string url = href_.empty() ? Prepared(folder_) : Prepared(href_) + "/" + Prepared(folder_);
+    std::string url = href.empty() ? Prepared(folder) : Prepared(href) + "/" + Prepared(folder);
     if (local_ && url.find("://") == std::string::npos) {
         url.insert(0, "file://");
     }
@@ -124,22 +160,24 @@ void CLink::WriteRef(const IReportSet& set, xml::CElement& parent) const {
         return;
     }
     // Every reference writes one: the address is made in one string that the attribute takes.
+    const std::string& href = GetHref();
+    const std::string& folder = GetFolder();
     std::string address;
     if (!local_) {
-        address.reserve(href_.size() + folder_.size() + file_.size() + 2);
-        appendNormalized(address, href_);
+        address.reserve(href.size() + folder.size() + file_.size() + 2);
+        appendNormalized(address, href);
         address += '/';
-        appendNormalized(address, folder_);
+        appendNormalized(address, folder);
         address += '/';
         appendNormalized(address, file_);
     } else {
         constexpr std::string_view kFileScheme = "file://";
-        const bool absolute = isAbsoluteLocalPath(folder_);
-        address.reserve((absolute ? kFileScheme.size() : 0) + folder_.size() + file_.size() + 1);
+        const bool absolute = isAbsoluteLocalPath(folder);
+        address.reserve((absolute ? kFileScheme.size() : 0) + folder.size() + file_.size() + 1);
         if (absolute) {
             address += kFileScheme;
         }
-        appendForwardSlashes(address, folder_);
+        appendForwardSlashes(address, folder);
         address += '/';
         appendForwardSlashes(address, file_);
         platform::base::fileNameToTextInPlace(address);
@@ -148,11 +186,12 @@ void CLink::WriteRef(const IReportSet& set, xml::CElement& parent) const {
 }
 
 std::string CLink::GetPackageName() const {
-    if (folder_ == kStandardFolder) {
+    const std::string& own = GetFolder();
+    if (own == kStandardFolder) {
         return std::string(kStandardPackage);
     }
     // A report folder chosen by path still names its set by its last component.
-    std::string_view folder = folder_;
+    std::string_view folder = own;
     while (!folder.empty() && (folder.back() == '/' || folder.back() == '\\')) {
         folder.remove_suffix(1);
     }
@@ -163,7 +202,7 @@ std::string CLink::GetPackageName() const {
         return keyPackage(last);
     }
     std::string name = "P";
-    for (char c : folder_) {
+    for (char c : own) {
         name += isNameChar(c) ? c : '_';
     }
     return name;

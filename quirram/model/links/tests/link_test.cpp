@@ -187,6 +187,79 @@ TEST(Link, OrderIgnoresTheFlags) {
     EXPECT_LT(makeLink("a", "a", false, true, "a", "A"), makeLink("a", "a", false, true, "b", "A"));
 }
 
+TEST(Link, CopiesAreValuesOfTheirOwn) {
+    // Copies share the folder and href they were made with; each change stays with its link.
+    struct Case {
+        const char* name;
+        void (*change)(CLink&);
+        const char* href;
+        const char* folder;
+    };
+    const Case cases[] = {
+        {"folder", [](CLink& l) { l.SetFolder("g"); }, "http://h", "g"},
+        {"href", [](CLink& l) { l.SetHref("http://i"); }, "http://i", "f"},
+        {"both emptied",
+         [](CLink& l) {
+             l.SetHref("");
+             l.SetFolder("");
+         },
+         "", ""},
+        {"same texts again",
+         [](CLink& l) {
+             l.SetHref(l.GetHref());
+             l.SetFolder(l.GetFolder());
+         },
+         "http://h", "f"},
+        {"item and file",
+         [](CLink& l) {
+             l.SetItem("b");
+             l.SetFile("cps.xml");
+         },
+         "http://h", "f"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const CLink original = makeLink("http://h", "f", false, true, "nvs.xml", "a");
+        for (bool changeCopy : {true, false}) {
+            CLink a = original;
+            CLink b = a;
+            CLink& changed = changeCopy ? b : a;
+            const CLink& kept = changeCopy ? a : b;
+            c.change(changed);
+            EXPECT_EQ(changed.GetHref(), c.href);
+            EXPECT_EQ(changed.GetFolder(), c.folder);
+            EXPECT_EQ(kept.GetHref(), "http://h");
+            EXPECT_EQ(kept.GetFolder(), "f");
+            EXPECT_EQ(kept.GetItem(), "a");
+            EXPECT_EQ(kept.GetFile(), "nvs.xml");
+            // Changed again, now holding its texts alone.
+            c.change(changed);
+            EXPECT_EQ(changed.GetHref(), c.href);
+            EXPECT_EQ(changed.GetFolder(), c.folder);
+            EXPECT_EQ(kept.GetFolder(), "f");
+        }
+        CLink solo = makeLink("http://h", "f", false, true, "nvs.xml", "a");
+        c.change(solo);
+        EXPECT_EQ(solo.GetHref(), c.href);
+        EXPECT_EQ(solo.GetFolder(), c.folder);
+        EXPECT_EQ(original.GetFolder(), "f");
+    }
+    // Links order by their texts, whether they share them or hold equal ones of their own.
+    const CLink shared = makeLink("http://h", "f", false, true, "nvs.xml", "a");
+    CLink other = shared;
+    other.SetFolder("f");
+    EXPECT_FALSE(shared < other);
+    EXPECT_FALSE(other < shared);
+    CLink copy = shared;
+    copy.SetFile("cps.xml");
+    EXPECT_LT(copy, shared);
+    copy = shared;
+    copy.SetHref("http://a");
+    EXPECT_LT(copy, shared);
+    EXPECT_FALSE(CLink() < CLink("", ""));
+    EXPECT_FALSE(CLink("", "") < CLink());
+}
+
 TEST(CrossReference, FromIsTheSetsLocationForTheItem) {
     CLink location = makeLink("http://x", "9fffff0102030405-6", true, false, "old.xml", "old");
     const FakeSet set(location);

@@ -259,8 +259,9 @@ bool CCatalog::ReadFiles(std::string* err) {
     std::string failure;
     // Sets made by this walk, which hold nothing yet but their identity and their files.
     std::unordered_set<const CSet*> made;
-    CSet* lastSet = nullptr;
-    std::string lastLabel;
+    // The labels met so far and their sets: every kind's part of the list names the sets
+    // again, and a label met before finds its set without a search of the sets.
+    std::unordered_map<std::string, CSet*> byLabel;
     for (const Kind& k : kinds) {
         for (uint32_t i = 1; i <= k.count; ++i) {
             uint8_t scope = 0;
@@ -293,16 +294,17 @@ bool CCatalog::ReadFiles(std::string* err) {
             // it so far; a set from before the walk starts over as a new one would.
             CId identity(programId, path, scope, true);
             std::string label = CSet::LabelOf(identity);
-            // The files of a set mostly stand together in the list: the same label finds the
-            // same set without a search.
             bool added = false;
-            if (lastSet == nullptr || label != lastLabel) {
+            CSet* set = nullptr;
+            if (auto seen = byLabel.find(label); seen != byLabel.end()) {
+                set = seen->second;
+            } else {
                 auto at = sets_.try_emplace(label, identity.GetProgramId(), path, scope, false);
                 added = at.second;
-                lastSet = &at.first->second;
-                lastLabel = std::move(label);
+                set = &at.first->second;
+                byLabel.emplace(std::move(label), set);
             }
-            CSet& entry = *lastSet;
+            CSet& entry = *set;
             if (!added && made.count(&entry) != 0) {
                 static_cast<CId&>(entry) = identity;
             } else if (!added) {
@@ -413,7 +415,11 @@ CSet* CCatalog::FindSetByStem(std::string_view stem) {
     }
     // A set found there is checked again, and one not found looked for in every set: the
     // table only spares the walk, it never decides.
-    auto known = setsByStem_.find(AsciiLower(stem));
+    stemKey_.assign(stem);
+    for (char& c : stemKey_) {
+        c = AsciiLower(c);
+    }
+    auto known = setsByStem_.find(stemKey_);
     if (known != setsByStem_.end() && HasStem(*known->second, stem)) {
         return known->second;
     }
@@ -425,13 +431,13 @@ CSet* CCatalog::FindSetByStem(std::string_view stem) {
     return nullptr;
 }
 
-bool CCatalog::SearchScope(const CSet& set, uint32_t fileKind, uint32_t scope, std::string& path,
-                           int32_t& code) {
+const std::string* CCatalog::SearchScope(const CSet& set, uint32_t fileKind, uint32_t scope,
+                                         int32_t& code) {
     // A lower scope that keeps program-ID bytes the set's own scope has cut away cannot be
     // searched with the set's ID: the bytes it would match on are gone.
     if (!ScopeNests(scope, set.GetScope())) {
         code = 4;
-        return false;
+        return nullptr;
     }
     CId::ProgramId id{};
     const uint8_t* mask = CId::GetScopeMask(scope);
@@ -440,9 +446,8 @@ bool CCatalog::SearchScope(const CSet& set, uint32_t fileKind, uint32_t scope, s
     }
     SearchKey key{id, scope, fileKind};
     if (auto known = searches_.find(key); known != searches_.end()) {
-        path = known->second;
         code = 0;
-        return true;
+        return &known->second;
     }
     char buffer[kPathCapacity];
     ClearText(buffer);
@@ -463,11 +468,10 @@ bool CCatalog::SearchScope(const CSet& set, uint32_t fileKind, uint32_t scope, s
         }
     }
     if (code != 0) {
-        return false;
+        return nullptr;
     }
-    path.assign(buffer, ::strnlen(buffer, sizeof buffer));
-    searches_.emplace(key, path);
-    return true;
+    return &searches_.emplace(key, std::string(buffer, ::strnlen(buffer, sizeof buffer)))
+                .first->second;
 }
 
 bool CCatalog::TakeResolveFailure(std::string* text) {
@@ -494,12 +498,12 @@ bool CCatalog::FindSetByReference(CSet& set, uint32_t fileKind, uint32_t scope, 
     if (scope > set.GetScope() || !IsOpen()) {
         return false;
     }
-    std::string path;
     int32_t code = 0;
-    if (!SearchScope(set, fileKind, scope, path, code)) {
+    const std::string* path = SearchScope(set, fileKind, scope, code);
+    if (path == nullptr) {
         return false;
     }
-    CSet* found = FindSetByPath(path);
+    CSet* found = FindSetByPath(*path);
     if (out != nullptr) {
         *out = found;
     }
@@ -552,9 +556,9 @@ bool CCatalog::ResolveLink(CSet& set, uint32_t kind, uint32_t fileKind, uint32_t
     if (!IsOpen()) {
         return fail("Catalog not open", false);
     }
-    std::string path;
     int32_t code = 0;
-    if (!SearchScope(set, fileKind, scope, path, code)) {
+    const std::string* path = SearchScope(set, fileKind, scope, code);
+    if (path == nullptr) {
         if (code == VESK_ERR_TRUNCATED) {
             return fail(resolveFailure_, false);
         }
@@ -562,7 +566,7 @@ bool CCatalog::ResolveLink(CSet& set, uint32_t kind, uint32_t fileKind, uint32_t
                                            set.GetLabel(), CVeskError::GetText(code)),
                     true);
     }
-    CSet* holder = FindSetByPath(path);
+    CSet* holder = FindSetByPath(*path);
     if (holder != nullptr) {
         return resolveIn(*holder);
     }

@@ -1,6 +1,7 @@
 // A resource file set: identity, location and options, loading, references.
 #include "quirram/model/sets/set.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cstdio>
@@ -43,6 +44,12 @@ bool BindsFormatter(int32_t kind) {
 }
 
 const CSet::ItemMap kNoItems;
+
+// The kind whose one-item report type this is; null for any other type.
+const ItemKindInfo* OneItemKind(int32_t reportType) {
+    const ItemKindInfo* info = FindItemKindByReportType(reportType);
+    return info != nullptr && info->one == reportType ? info : nullptr;
+}
 
 }  // namespace
 
@@ -107,6 +114,7 @@ void CSet::CopyFrom(const CSet& other) {
     typePath_ = other.typePath_;
     fptPath_ = other.fptPath_;
     // Items belong to one set; a copy loads its own.
+    loadedWhole_.clear();
     loaded_.clear();
     for (size_t i = 0; i < 4; ++i) {
         items_[i].clear();
@@ -258,26 +266,73 @@ std::string CSet::GetReportFolder(const std::string& base) const {
 }
 
 void CSet::SelectKind(int32_t reportType, bool selected) {
-    selected_[reportType] = selected;
+    auto it = std::find(selected_.begin(), selected_.end(), reportType);
+    if (selected && it == selected_.end()) {
+        selected_.push_back(reportType);
+    } else if (!selected && it != selected_.end()) {
+        selected_.erase(it);
+    }
 }
 
-bool CSet::IsKindSelected(int32_t reportType, int32_t alternative) {
-    bool first = selected_[reportType];
-    bool second = alternative != -1 && selected_[alternative];
-    return first || second;
+bool CSet::IsKindSelected(int32_t reportType, int32_t alternative) const {
+    auto selected = [this](int32_t type) {
+        return std::find(selected_.begin(), selected_.end(), type) != selected_.end();
+    };
+    return selected(reportType) || (alternative != -1 && selected(alternative));
 }
 
 bool CSet::IsLoaded(int32_t kind, const std::string& name) const {
+    if (name == "*") {
+        return std::find(loadedWhole_.begin(), loadedWhole_.end(), kind) != loadedWhole_.end();
+    }
+    if (const ItemKindInfo* info = OneItemKind(kind); info != nullptr) {
+        if (items_[Slot(info->kind)].count(name) != 0) {
+            return true;
+        }
+    }
     auto it = loaded_.find(kind);
     return it != loaded_.end() && it->second.count(name) != 0;
 }
 
 void CSet::MarkLoaded(int32_t kind, const std::string& name) {
-    loaded_[kind].insert(name);
+    if (name == "*") {
+        if (!IsLoaded(kind, name)) {
+            // A whole set marks its four kinds and the formatter.
+            loadedWhole_.reserve(8);
+            loadedWhole_.push_back(kind);
+        }
+    } else if (!IsLoaded(kind, name)) {
+        loaded_[kind].insert(name);
+    }
+    BindFormatterFor(kind);
+}
+
+void CSet::BindFormatterFor(int32_t kind) {
     if (BindsFormatter(kind) && !IsLoaded(kFormatterBound, "*")) {
         AttachFormatter();
-        loaded_[kFormatterBound].insert("*");
+        loadedWhole_.reserve(8);
+        loadedWhole_.push_back(kFormatterBound);
     }
+}
+
+void CSet::FileNumber(NumberTable& table, uint32_t number, ItemEntry* entry) {
+    if (table.empty() || table.back().first < number) {
+        table.emplace_back(number, entry);
+        return;
+    }
+    auto at = std::lower_bound(table.begin(), table.end(), number,
+                               [](const auto& filed, uint32_t n) { return filed.first < n; });
+    if (at != table.end() && at->first == number) {
+        at->second = entry;
+    } else {
+        table.emplace(at, number, entry);
+    }
+}
+
+CSet::ItemEntry* CSet::FindNumber(const NumberTable& table, uint32_t number) {
+    auto at = std::lower_bound(table.begin(), table.end(), number,
+                               [](const auto& filed, uint32_t n) { return filed.first < n; });
+    return at != table.end() && at->first == number ? at->second : nullptr;
 }
 
 bool CSet::AttachFormatter() {
@@ -391,6 +446,11 @@ bool CSet::LoadAll(CCatalog& catalog, uint32_t kind) {
             count = fptFile_.GetFptCount();
             break;
     }
+    // The tables take the kind's items in one go.
+    indexes_[Slot(kind)].reserve(count);
+    if (kind == kFptItem) {
+        keys_.reserve(count);
+    }
     bool ok = true;
     for (uint32_t index = 1; index <= count; ++index) {
         bool valid = false;
@@ -412,24 +472,24 @@ bool CSet::LoadAll(CCatalog& catalog, uint32_t kind) {
             // A broken item is logged by its loader and left out; the ones after it still load.
             ItemRequest request;
             request.number = index;
-            ok = LoadOne(catalog, kind, request) && ok;
+            ok = LoadOne(catalog, kind, request, true) && ok;
         }
     }
     MarkLoaded(info->all, "*");
     return ok;
 }
 
-bool CSet::LoadOne(CCatalog& catalog, uint32_t kind, const ItemRequest& request) {
+bool CSet::LoadOne(CCatalog& catalog, uint32_t kind, const ItemRequest& request, bool infoRead) {
     const ItemKindInfo* info = FindItemKind(kind);
     size_t slot = Slot(kind);
     switch (request.by) {
         case ItemRequest::kByIndex:
-            if (indexes_[slot].count(request.number) != 0) {
+            if (FindNumber(indexes_[slot], request.number) != nullptr) {
                 return true;
             }
             break;
         case ItemRequest::kByKey:
-            if (keys_.count(request.number) != 0) {
+            if (FindNumber(keys_, request.number) != nullptr) {
                 return true;
             }
             break;
@@ -439,7 +499,7 @@ bool CSet::LoadOne(CCatalog& catalog, uint32_t kind, const ItemRequest& request)
             }
             break;
     }
-    if (!LoadInfo(kind)) {
+    if (!infoRead && !LoadInfo(kind)) {
         return false;
     }
     IItemFactory* factory = GetItemFactory();
@@ -455,12 +515,12 @@ bool CSet::LoadOne(CCatalog& catalog, uint32_t kind, const ItemRequest& request)
     const uint32_t key = kind == kFptItem ? item->GetItemKey() : 0;
     auto entry = items_[slot].try_emplace(item->GetItemName()).first;
     entry->second = std::move(item);
-    const std::string& name = entry->first;
-    indexes_[slot][index] = name;
+    FileNumber(indexes_[slot], index, &*entry);
     if (kind == kFptItem) {
-        keys_[key] = name;
+        FileNumber(keys_, key, &*entry);
     }
-    MarkLoaded(info->one, name);
+    // The entry in the item map is the one-item mark; what else a mark does still happens.
+    BindFormatterFor(info->one);
     return true;
 }
 
@@ -506,15 +566,9 @@ CSetItem* CSet::FindItem(uint32_t kind, uint32_t number, bool byKey) const {
     if (kind < kNvtItem || kind > kFptItem) {
         return nullptr;
     }
-    size_t slot = Slot(kind);
-    const std::map<uint32_t, std::string>& table =
-        (byKey && kind == kFptItem) ? keys_ : indexes_[slot];
-    auto name = table.find(number);
-    if (name == table.end()) {
-        return nullptr;
-    }
-    auto item = items_[slot].find(name->second);
-    return item == items_[slot].end() ? nullptr : item->second.get();
+    const NumberTable& table = (byKey && kind == kFptItem) ? keys_ : indexes_[Slot(kind)];
+    const ItemEntry* entry = FindNumber(table, number);
+    return entry == nullptr ? nullptr : entry->second.get();
 }
 
 bool CSet::FindCptByIndex(uint32_t index, CSetItem** item) const {

@@ -26,7 +26,7 @@ public:
 
     bool IsLoaded() const { return item_.IsLoaded(); }
 
-    std::string GetItemName() const override { return item_.GetName(); }
+    const std::string& GetItemName() const override { return item_.GetName(); }
     void RenameItem(const std::string& name) override {
         if constexpr (requires(T t) { t.SetName(name); }) {
             item_.SetName(name);

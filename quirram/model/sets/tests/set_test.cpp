@@ -217,6 +217,123 @@ TEST_F(SetLoad, OneItemByNameAndUnknownType) {
     EXPECT_EQ(err, "Loading of resources type 42 (thing) is not implemeted yet.");
 }
 
+TEST_F(SetLoad, ItemsLoadedOutOfOrderAreFoundByIndexAndKey) {
+    std::string err;
+    for (const char* name : {"fpt2", "fpt1"}) {
+        ASSERT_TRUE(set->Load(catalog, drf::kReportFpt, name, &err)) << name;
+    }
+    for (const char* name : {"nvt3", "nvt1"}) {
+        ASSERT_TRUE(set->Load(catalog, drf::kReportNvt, name, &err)) << name;
+    }
+    struct Case {
+        uint32_t kind, number;
+        bool byKey;
+        const char* name;  // null: none
+    };
+    const Case cases[] = {
+        {drf::kNvtItem, 1, false, "nvt1"},     {drf::kNvtItem, 3, false, "nvt3"},
+        {drf::kNvtItem, 2, false, nullptr},    {drf::kNvtItem, 4, false, nullptr},
+        {drf::kNvtItem, 0, false, nullptr},    {drf::kFptItem, 1, false, "fpt1"},
+        {drf::kFptItem, 2, false, "fpt2"},     {drf::kFptItem, 20001, true, "fpt1"},
+        {drf::kFptItem, 20002, true, "fpt2"},  {drf::kFptItem, 20002, false, nullptr},
+        {drf::kFptItem, 2, true, nullptr},     {drf::kCptItem, 1, false, nullptr},
+        {drf::kNvtItem, 20001, true, nullptr}, {5, 1, false, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.kind) + ":" + std::to_string(c.number));
+        drf::CSetItem* item = set->FindItem(c.kind, c.number, c.byKey);
+        if (c.name == nullptr) {
+            EXPECT_EQ(item, nullptr);
+        } else {
+            ASSERT_NE(item, nullptr);
+            EXPECT_EQ(item->GetItemName(), c.name);
+        }
+    }
+    // Loaded items answer for their one-item report type only.
+    EXPECT_TRUE(set->IsLoaded(drf::kReportNvt, "nvt3"));
+    EXPECT_FALSE(set->IsLoaded(drf::kReportCpt, "nvt3"));
+    EXPECT_FALSE(set->IsLoaded(drf::kReportNvts, "nvt3"));
+    EXPECT_FALSE(set->IsLoaded(drf::kReportNvt, "nvt2"));
+    // What is filed is not asked of the library again, by index, key or name.
+    factory.calls.clear();
+    uint32_t counter = 0;
+    for (auto [kind, number] : {std::pair{drf::kNvtItem, 3u}, std::pair{drf::kFptItem, 20002u}}) {
+        drf::CCrossReference xref(*set, "x", "x.xml");
+        EXPECT_TRUE(set->ResolveLink(catalog, kind, number, counter, xref, nullptr, &err));
+    }
+    EXPECT_FALSE(set->Load(catalog, drf::kReportFpt, "fpt2", &err));
+    EXPECT_EQ(counter, 0u);
+    EXPECT_TRUE(factory.calls.empty());
+}
+
+TEST_F(SetLoad, RegistryKeepsMarksOfAnyTypeAndName) {
+    struct Case {
+        const char* name;
+        int32_t kind;
+        const char* item;
+        bool bindsFormatter;
+    };
+    const Case cases[] = {
+        {"one item not loaded here", drf::kReportNvt, "elsewhere", true},
+        {"whole kind", drf::kReportCpts, "*", true},
+        {"profiles", drf::kReportFpt, "fpt1", false},
+        {"other type", 42, "thing", false},
+        {"other type, whole", 42, "*", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        drf::CSet fresh = *set;
+        EXPECT_FALSE(fresh.IsLoaded(c.kind, c.item));
+        fresh.MarkLoaded(c.kind, c.item);
+        fresh.MarkLoaded(c.kind, c.item);
+        EXPECT_TRUE(fresh.IsLoaded(c.kind, c.item));
+        EXPECT_FALSE(fresh.IsLoaded(c.kind + 1, c.item));
+        EXPECT_NE(fresh.IsLoaded(c.kind, "*"), std::string(c.item) != "*");
+        EXPECT_EQ(fresh.IsLoaded(drf::kFormatterBound, "*"), c.bindsFormatter);
+        EXPECT_FALSE(fresh.HasItems());
+        drf::CSet copy = fresh;
+        EXPECT_FALSE(copy.IsLoaded(c.kind, c.item));
+    }
+    // A marked item is loaded before: asking for it loads nothing.
+    drf::CSet fresh = *set;
+    fresh.MarkLoaded(drf::kReportFpt, "fpt1");
+    std::string err = "untouched";
+    factory.calls.clear();
+    EXPECT_FALSE(fresh.Load(catalog, drf::kReportFpt, "fpt1", &err));
+    EXPECT_EQ(err, "untouched");
+    EXPECT_TRUE(factory.calls.empty());
+}
+
+TEST(Set, SelectedKinds) {
+    drf::CSet set = MakeSet("/d/s.typ", 3);
+    EXPECT_FALSE(set.IsKindSelected(drf::kReportNvt, drf::kReportNvts));
+    set.SelectKind(drf::kReportNvts, true);
+    set.SelectKind(drf::kReportNvts, true);
+    set.SelectKind(drf::kReportCpt, false);
+    struct Case {
+        int32_t type, alternative;
+        bool selected;
+    };
+    const Case cases[] = {
+        {drf::kReportNvts, -1, true},
+        {drf::kReportNvt, -1, false},
+        {drf::kReportNvt, drf::kReportNvts, true},
+        {drf::kReportNvts, drf::kReportNvt, true},
+        {drf::kReportCpt, drf::kReportCpts, false},
+        {-1, -1, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.type) + "/" + std::to_string(c.alternative));
+        EXPECT_EQ(set.IsKindSelected(c.type, c.alternative), c.selected);
+    }
+    set.SelectKind(drf::kReportNvts, false);
+    EXPECT_FALSE(set.IsKindSelected(drf::kReportNvts));
+    set.SelectKind(drf::kReportSet, true);
+    drf::CSet copy(set);
+    EXPECT_TRUE(copy.IsKindSelected(drf::kReportSet));
+    EXPECT_FALSE(copy.IsKindSelected(drf::kReportNvts));
+}
+
 TEST_F(SetLoad, ResolveLinkIntoTheSet) {
     struct Case {
         const char* name;

@@ -138,7 +138,7 @@ public:
     };
     FakeItem(std::string name, uint32_t index, uint32_t key)
         : name_(std::move(name)), index_(index), key_(key) {}
-    std::string GetItemName() const override { return name_; }
+    const std::string& GetItemName() const override { return name_; }
     void RenameItem(const std::string& name) override { name_ = name; }
     uint32_t GetItemIndex() const override { return index_; }
     uint32_t GetItemKey() const override { return key_; }

@@ -1,7 +1,7 @@
 // The common part of every type-tree node: labels, description, limit plausibility.
 #include "quirram/model/types/type_node.h"
 
-#include <cmath>
+#include <array>
 #include <cstddef>
 #include <iterator>
 
@@ -41,7 +41,7 @@ constexpr int kLadderSize = static_cast<int>(std::size(kLadder));
 constexpr double kCloseEnough = 2.220446049250313E-16;
 
 // The own range of an integer kind; false for every kind that is not checked.
-bool ownRange(uint32_t kind, double& low, double& high) {
+constexpr bool ownRange(uint32_t kind, double& low, double& high) {
     switch (kind) {
         case kSignedChar:
         case kSignedShort:
@@ -73,6 +73,41 @@ bool ownRange(uint32_t kind, double& low, double& high) {
             return false;
     }
 }
+
+// Where the own range of a checked kind stands on the ladder: the first rung at its low end and
+// the last at its high end, -1 where none is; `checked` false for a kind that is not checked.
+struct LadderSpan {
+    bool checked = false;
+    int lo = -1;
+    int hi = -1;
+};
+
+constexpr double distance(double a, double b) {
+    return a < b ? b - a : a - b;
+}
+
+// Every scalar node asks for its kind's span: they are found once, when the program is built.
+constexpr std::array<LadderSpan, kUnsignedInt64 + 1> kLadderSpans = [] {
+    std::array<LadderSpan, kUnsignedInt64 + 1> spans{};
+    for (uint32_t kind = 0; kind < spans.size(); ++kind) {
+        double low = 0;
+        double high = 0;
+        LadderSpan& span = spans[kind];
+        span.checked = ownRange(kind, low, high);
+        if (!span.checked) {
+            continue;
+        }
+        for (int i = 0; i < kLadderSize; ++i) {
+            if (span.lo < 0 && distance(kLadder[i], low) < kCloseEnough) {
+                span.lo = i;
+            }
+            if (distance(kLadder[i], high) < kCloseEnough) {
+                span.hi = i;
+            }
+        }
+    }
+    return spans;
+}();
 
 }  // namespace
 
@@ -150,21 +185,11 @@ xml::CElement* CTypeNode::AddOwnElement(const char* name, xml::CElement& parent,
 
 void CTypeNode::CheckSuspiciousLimits(const std::string& name, double minimum, double maximum,
                                       uint32_t kind) {
-    double low = 0;
-    double high = 0;
-    if (!ownRange(kind, low, high)) {
+    if (kind >= kLadderSpans.size() || !kLadderSpans[kind].checked) {
         return;
     }
-    int lo = -1;
-    int hi = -1;
-    for (int i = 0; i < kLadderSize; ++i) {
-        if (lo < 0 && std::fabs(kLadder[i] - low) < kCloseEnough) {
-            lo = i;
-        }
-        if (std::fabs(kLadder[i] - high) < kCloseEnough) {
-            hi = i;
-        }
-    }
+    const int lo = kLadderSpans[kind].lo;
+    const int hi = kLadderSpans[kind].hi;
     for (int i = 0; i < hi; ++i) {
         if (maximum == kLadder[i]) {
             quirram::LogId(1, kSuspiciousMaximum, name, maximum);

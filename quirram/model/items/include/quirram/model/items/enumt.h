@@ -35,6 +35,8 @@ public:
         CMember(const CTypeFile& file, uint32_t index);
         CMember(const CMember&) = default;
         CMember& operator=(const CMember&) = default;
+        CMember(CMember&&) = default;
+        CMember& operator=(CMember&&) = default;
         virtual ~CMember() = default;
 
         /// Appends "e-member" (name, value, comment) to `parent`; nothing for a hidden member.

@@ -1,6 +1,7 @@
 // A report location or reference: where a report file is or will be, and how it is linked.
 #pragma once
 
+#include <memory>
 #include <string>
 
 namespace xml {
@@ -14,7 +15,8 @@ class IReportSet;
 /// A folder (a set key, the standard location "0000000000000000-0" or a local folder), a base
 /// href (a URL, a local base folder or empty), the referenced item, the local and enabled flags
 /// and the report file name. The paths of a local link keep their case wherever they are
-/// written; only remote addresses are folded to lower case.
+/// written; only remote addresses are folded to lower case. Copies share the folder and href
+/// until one of them is given another.
 class CLink {
 public:
     /// The folder of the standard location.
@@ -22,9 +24,9 @@ public:
 
     CLink() = default;
     CLink(std::string href, std::string folder)
-        : folder_(std::move(folder)), href_(std::move(href)) {}
+        : place_(MakePlace(std::move(folder), std::move(href))) {}
     CLink(std::string href, std::string folder, bool local)
-        : folder_(std::move(folder)), href_(std::move(href)), local_(local) {}
+        : place_(MakePlace(std::move(folder), std::move(href))), local_(local) {}
     CLink(const CLink&) = default;
     CLink& operator=(const CLink&) = default;
 
@@ -32,14 +34,17 @@ public:
     /// so links that differ only in a flag are one entry of a set of links.
     bool operator<(const CLink& other) const;
 
-    const std::string& GetFolder() const { return folder_; }
-    void SetFolder(std::string folder) { folder_ = std::move(folder); }
-    const std::string& GetHref() const { return href_; }
-    void SetHref(std::string href) { href_ = std::move(href); }
+    const std::string& GetFolder() const { return place_ ? place_->folder : NoText(); }
+    void SetFolder(std::string folder);
+    const std::string& GetHref() const { return place_ ? place_->href : NoText(); }
+    void SetHref(std::string href);
+    // A text given by reference is copied into the room the link has; a temporary is taken.
     const std::string& GetItem() const { return item_; }
-    void SetItem(std::string item) { item_ = std::move(item); }
+    void SetItem(const std::string& item) { item_ = item; }
+    void SetItem(std::string&& item) { item_ = std::move(item); }
     const std::string& GetFile() const { return file_; }
-    void SetFile(std::string file) { file_ = std::move(file); }
+    void SetFile(const std::string& file) { file_ = file; }
+    void SetFile(std::string&& file) { file_ = std::move(file); }
     bool IsLocal() const { return local_; }
     void SetLocal(bool local) { local_ = local; }
     bool IsEnabled() const { return enabled_; }
@@ -69,11 +74,19 @@ public:
     std::string GetPackageName() const;
 
 private:
+    // Where the reports of a set are: every link into them, and every link a set hands out,
+    // holds the same one, so copies share it; it is never changed while shared.
+    struct Place {
+        std::string folder;
+        std::string href;
+    };
+    static std::shared_ptr<Place> MakePlace(std::string folder, std::string href);
+    static const std::string& NoText();
+
     /// A local link's paths keep their case; a remote address is normalised.
     std::string Prepared(const std::string& text) const;
 
-    std::string folder_;
-    std::string href_;
+    std::shared_ptr<Place> place_;
     std::string item_;
     bool local_ = false;
     bool enabled_ = true;

@@ -104,8 +104,11 @@ private:
     void ForgetLookups();
     /// Whether the set's name or its listed type or profile path has that stem.
     static bool HasStem(const CSet& set, std::string_view stem);
-    bool SearchScope(const CSet& set, uint32_t fileKind, uint32_t scope, std::string& path,
-                     int32_t& code);
+    /// The path of the file the library's search finds, kept until the lookups are dropped;
+    /// null, with the library's code (4 for a scope the set's program ID cannot search), when
+    /// it finds none.
+    const std::string* SearchScope(const CSet& set, uint32_t fileKind, uint32_t scope,
+                                   int32_t& code);
 
     std::string path_;
     uint8_t mode_ = 1;
@@ -122,6 +125,8 @@ private:
     // The first set in map order for each lower-case stem HasStem knows, made by the first
     // lookup after the sets were read: references ask for sets by path all through a run.
     std::unordered_map<std::string, CSet*> setsByStem_;
+    // The lower-case stem a lookup asks the table for; it keeps its room from one to the next.
+    std::string stemKey_;
     // The path FindSetByPath was asked last and the set it found there.
     std::string lastPath_;
     CSet* lastPathSet_ = nullptr;

@@ -7,6 +7,8 @@
 #include <ostream>
 #include <set>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "quirram/model/core/id.h"
 #include "quirram/model/files/formatter.h"
@@ -107,7 +109,7 @@ public:
 
     void SelectKind(int32_t reportType, bool selected);
     /// True when either type is selected; -1 asks for no alternative.
-    bool IsKindSelected(int32_t reportType, int32_t alternative = -1);
+    bool IsKindSelected(int32_t reportType, int32_t alternative = -1) const;
 
     // Loading and preparing.
     /// Loads what a report type asks for (1 a whole set, 2..5 all of a kind, 6, 7, 8, 100 one
@@ -201,8 +203,12 @@ public:
 
 private:
     bool LoadAll(CCatalog& catalog, uint32_t kind);
-    bool LoadOne(CCatalog& catalog, uint32_t kind, const ItemRequest& request);
+    /// `infoRead`: the kind's file information is read already (a whole kind loads).
+    bool LoadOne(CCatalog& catalog, uint32_t kind, const ItemRequest& request,
+                 bool infoRead = false);
     bool LoadInfo(uint32_t kind);
+    /// What a mark of the type does besides: the first type-file kind binds the formatter.
+    void BindFormatterFor(int32_t kind);
     /// Whether a report of the kind would replace an existing report file with less: the kind
     /// is not loaded whole and the file there documents an item that is not loaded, or cannot
     /// be read. Only XML reports of a local set write such files.
@@ -212,6 +218,18 @@ private:
     bool ReportScripts(const ItemKindInfo& info, std::string* err);
     void CopyFrom(const CSet& other);
 
+    // An item, as the item maps hold it: its name and the item.
+    using ItemEntry = ItemMap::value_type;
+    // Items by number (an index, or a profile's key), sorted by number. A set's items load in
+    // index order, so an entry is mostly appended; a number filed again names the newer item.
+    using NumberTable = std::vector<std::pair<uint32_t, ItemEntry*>>;
+    static void FileNumber(NumberTable& table, uint32_t number, ItemEntry* entry);
+    static ItemEntry* FindNumber(const NumberTable& table, uint32_t number);
+
+    // The loaded-items registry. A loaded item stands in its kind's map, which marks it for
+    // the kind's one-item report type; the whole-kind marks ("*") are a list of report types;
+    // any other pair marked stands in `loaded_`.
+    std::vector<int32_t> loadedWhole_;
     std::map<int32_t, std::set<std::string>> loaded_;
     CLink location_;
     bool excluded_ = false;
@@ -227,13 +245,14 @@ private:
     // The report folder that this set made in this run and has rendered no page into since: no
     // page there is left to remove. Cleared by ApplyReportOptions.
     std::string pagelessFolder_;
-    std::map<int32_t, bool> selected_;
+    // The selected report types.
+    std::vector<int32_t> selected_;
     CTypeFile typeFile_;
     CFptFile fptFile_;
     CFormatter formatter_;
     ItemMap items_[4];
-    std::map<uint32_t, std::string> indexes_[4];
-    std::map<uint32_t, std::string> keys_;
+    NumberTable indexes_[4];
+    NumberTable keys_;
     uint32_t listedKinds_ = 0;
     // File kinds (bit 1 << kind) whose unreadable file has been logged.
     uint32_t unreadableLogged_ = 0;

@@ -25,7 +25,8 @@ class CSetItem {
 public:
     virtual ~CSetItem() = default;
 
-    virtual std::string GetItemName() const = 0;
+    /// The item's name; the text stays the item's, until it is renamed or goes.
+    virtual const std::string& GetItemName() const = 0;
     /// Gives a profile its script name before its module is written.
     virtual void RenameItem(const std::string& name) = 0;
     /// The item's index in its resource file.

@@ -19,9 +19,12 @@ namespace drf {
 /// Holds the bytes that the access library returned and writes them into reports.
 class CByteArray {
 public:
-    CByteArray() { bytes_.reserve(16); }
+    CByteArray() = default;
     CByteArray(const CByteArray&) = default;
     CByteArray& operator=(const CByteArray&) = default;
+    /// The other is left empty.
+    CByteArray(CByteArray&&) noexcept = default;
+    CByteArray& operator=(CByteArray&&) noexcept = default;
     virtual ~CByteArray() = default;
 
     /// Empties the array, then copies `length` bytes when `bytes` is not null and the length
