@@ -235,18 +235,21 @@ void TypeFileCache::Keep(KeptFiles& kept, const std::shared_ptr<CacheEntry>& ent
     }
 }
 
+void TypeFileCache::LetEntryGo(const std::shared_ptr<CacheEntry>& entry) {
+    entry->kept = false;
+    // A listed one closes with its last holder, as any other.
+    if (entry->owner == this && entry->references == 0) {
+        unlisted_.remove(entry);
+        Close(entry);
+    }
+}
+
 void TypeFileCache::LetKeptCatalogGo(KeptFiles& kept) {
     kept.catalogStatus_ = 0;
     std::shared_ptr<CacheEntry> catalog = std::move(kept.catalog_);
     kept.catalog_.reset();
-    if (!catalog) {
-        return;
-    }
-    catalog->kept = false;
-    // A listed one closes with its last holder, as any other.
-    if (catalog->owner == this && catalog->references == 0) {
-        unlisted_.remove(catalog);
-        Close(catalog);
+    if (catalog) {
+        LetEntryGo(catalog);
     }
 }
 
@@ -256,11 +259,7 @@ void TypeFileCache::LetKeptGo(KeptFiles& kept) {
     std::vector<std::shared_ptr<CacheEntry>> files = std::move(kept.files_);
     kept.files_.clear();
     for (const auto& entry : files) {
-        entry->kept = false;
-        if (entry->owner == this && entry->references == 0) {
-            unlisted_.remove(entry);
-            Close(entry);
-        }
+        LetEntryGo(entry);
     }
 }
 

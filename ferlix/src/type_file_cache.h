@@ -164,6 +164,8 @@ private:
     std::shared_ptr<CacheEntry> KeptTypeFile(const KeptFiles& kept, const std::string& path,
                                              const uint8_t* programId, int32_t scope) const;
     void Keep(KeptFiles& kept, const std::shared_ptr<CacheEntry>& entry);
+    /// Marks one kept entry no longer kept; an unheld one of this cache closes.
+    void LetEntryGo(const std::shared_ptr<CacheEntry>& entry);
     void LetKeptCatalogGo(KeptFiles& kept);
     void LetKeptGo(KeptFiles& kept);
     FileHolder Hold(const std::shared_ptr<CacheEntry>& entry);

@@ -772,7 +772,7 @@ void CElement::Children::clear() noexcept {
     }
 }
 
-CElement::Children::Children(const Children& other) {
+CElement::Children::Children(const Children& other) : LinkedNodes() {
     try {
         for (const CElement& child : other) {
             append(makeInBlock<CElement>(child));
@@ -781,24 +781,6 @@ CElement::Children::Children(const Children& other) {
         clear();
         throw;
     }
-}
-
-CElement::Children& CElement::Children::operator=(const Children& other) {
-    if (this != &other) {
-        Children copy(other);
-        *this = std::move(copy);
-    }
-    return *this;
-}
-
-CElement::Children& CElement::Children::operator=(Children&& other) noexcept {
-    if (this != &other) {
-        clear();
-        first_ = std::exchange(other.first_, nullptr);
-        last_ = std::exchange(other.last_, nullptr);
-        size_ = std::exchange(other.size_, 0);
-    }
-    return *this;
 }
 
 void CElement::Attributes::clear() noexcept {
@@ -812,7 +794,7 @@ void CElement::Attributes::clear() noexcept {
     }
 }
 
-CElement::Attributes::Attributes(const Attributes& other) {
+CElement::Attributes::Attributes(const Attributes& other) : LinkedNodes() {
     try {
         for (const AttributeNode* node = other.first_; node != nullptr; node = node->next) {
             AttributeNode* copy = makeInBlock<AttributeNode>(node->attribute);
@@ -824,24 +806,6 @@ CElement::Attributes::Attributes(const Attributes& other) {
         clear();
         throw;
     }
-}
-
-CElement::Attributes& CElement::Attributes::operator=(const Attributes& other) {
-    if (this != &other) {
-        Attributes copy(other);
-        *this = std::move(copy);
-    }
-    return *this;
-}
-
-CElement::Attributes& CElement::Attributes::operator=(Attributes&& other) noexcept {
-    if (this != &other) {
-        clear();
-        first_ = std::exchange(other.first_, nullptr);
-        last_ = std::exchange(other.last_, nullptr);
-        size_ = std::exchange(other.size_, 0);
-    }
-    return *this;
 }
 
 CElement::CElement(const CElement& other)

@@ -111,6 +111,49 @@ struct BlockAllocator {
     friend bool operator==(const BlockAllocator&, const BlockAllocator&) { return true; }
 };
 
+/// What a list linked through its own nodes keeps: its first and last node and their count.
+/// `List` frees its nodes in clear() and copies them in its copy constructor; moving takes the
+/// nodes, and a copy assignment is a copy moved in.
+template <typename Node, typename List>
+class LinkedNodes {
+public:
+    bool empty() const { return first_ == nullptr; }
+    std::size_t size() const { return size_; }
+
+protected:
+    LinkedNodes() = default;
+    LinkedNodes(LinkedNodes&& other) noexcept { take(other); }
+    LinkedNodes& operator=(const LinkedNodes&) = delete;
+    ~LinkedNodes() = default;
+
+    List& assignCopy(const List& other) {
+        if (this != &other) {
+            List copy(other);
+            assignMove(std::move(copy));
+        }
+        return self();
+    }
+    List& assignMove(List&& other) noexcept {
+        if (this != &other) {
+            self().clear();
+            take(other);
+        }
+        return self();
+    }
+
+    Node* first_ = nullptr;
+    Node* last_ = nullptr;
+    std::size_t size_ = 0;
+
+private:
+    List& self() { return static_cast<List&>(*this); }
+    void take(LinkedNodes& other) noexcept {
+        first_ = std::exchange(other.first_, nullptr);
+        last_ = std::exchange(other.last_, nullptr);
+        size_ = std::exchange(other.size_, 0);
+    }
+};
+
 }  // namespace detail
 
 /// A text that may be absent: built from a C string (null is absent), a view or a string. It
@@ -288,7 +331,7 @@ public:
 
     /// The children in the order added. They are kept one by one, linked in that order: adding
     /// one moves none of the others.
-    class Children {
+    class Children : public detail::LinkedNodes<CElement, Children> {
     public:
         template <typename E>
         class Iterator {
@@ -321,12 +364,9 @@ public:
 
         Children() = default;
         Children(const Children& other);
-        Children& operator=(const Children& other);
-        Children(Children&& other) noexcept
-            : first_(std::exchange(other.first_, nullptr)),
-              last_(std::exchange(other.last_, nullptr)),
-              size_(std::exchange(other.size_, 0)) {}
-        Children& operator=(Children&& other) noexcept;
+        Children& operator=(const Children& other) { return assignCopy(other); }
+        Children(Children&& other) noexcept = default;
+        Children& operator=(Children&& other) noexcept { return assignMove(std::move(other)); }
         ~Children() {
             // Most elements have none: no call for them.
             if (first_ != nullptr) {
@@ -334,8 +374,6 @@ public:
             }
         }
 
-        bool empty() const { return first_ == nullptr; }
-        std::size_t size() const { return size_; }
         CElement& front() { return *first_; }
         const CElement& front() const { return *first_; }
         CElement& back() { return *last_; }
@@ -347,6 +385,7 @@ public:
 
     private:
         friend class CElement;
+        friend class detail::LinkedNodes<CElement, Children>;
         // Takes the element, made in a block of its own, as the last child.
         CElement* append(CElement* element) {
             if (last_ != nullptr) {
@@ -359,15 +398,11 @@ public:
             return element;
         }
         void clear() noexcept;
-
-        CElement* first_ = nullptr;
-        CElement* last_ = nullptr;
-        std::size_t size_ = 0;
     };
 
     /// The attributes in ascending byte order of their names, one per name, linked in that
     /// order.
-    class Attributes {
+    class Attributes : public detail::LinkedNodes<AttributeNode, Attributes> {
     public:
         class const_iterator {
         public:
@@ -398,30 +433,22 @@ public:
 
         Attributes() = default;
         Attributes(const Attributes& other);
-        Attributes& operator=(const Attributes& other);
-        Attributes(Attributes&& other) noexcept
-            : first_(std::exchange(other.first_, nullptr)),
-              last_(std::exchange(other.last_, nullptr)),
-              size_(std::exchange(other.size_, 0)) {}
-        Attributes& operator=(Attributes&& other) noexcept;
+        Attributes& operator=(const Attributes& other) { return assignCopy(other); }
+        Attributes(Attributes&& other) noexcept = default;
+        Attributes& operator=(Attributes&& other) noexcept { return assignMove(std::move(other)); }
         ~Attributes() {
             if (first_ != nullptr) {
                 clear();
             }
         }
 
-        bool empty() const { return first_ == nullptr; }
-        std::size_t size() const { return size_; }
         const_iterator begin() const { return const_iterator(first_); }
         const_iterator end() const { return const_iterator(); }
 
     private:
         friend class CElement;
+        friend class detail::LinkedNodes<AttributeNode, Attributes>;
         void clear() noexcept;
-
-        AttributeNode* first_ = nullptr;
-        AttributeNode* last_ = nullptr;
-        std::size_t size_ = 0;
     };
 
     const Children& GetChildren() const { return children_; }
