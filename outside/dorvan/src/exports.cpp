@@ -19,8 +19,9 @@ template <typename F>
 VeskErrorCode guarded(F&& body) noexcept {
     try {
         lastSystemReason() = 0;
-        std::lock_guard<std::mutex> lock(library().mutex);
-        return body(library());
+        Library& lib = library();
+        std::lock_guard<Lock> lock(lib.mutex);
+        return body(lib);
     } catch (const std::bad_alloc&) {
         return VESK_ERR_INTERNAL;
     } catch (...) {

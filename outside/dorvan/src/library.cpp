@@ -72,9 +72,4 @@ bool Library::freeArray(const uint8_t* p) {
     return true;
 }
 
-Library& library() {
-    static Library lib;
-    return lib;
-}
-
 }  // namespace dorvan

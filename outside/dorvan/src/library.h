@@ -4,7 +4,6 @@
 
 #include <map>
 #include <memory>
-#include <mutex>
 #include <set>
 #include <string>
 #include <unordered_map>
@@ -12,6 +11,7 @@
 #include <vector>
 
 #include "catalog.h"
+#include "lock.h"
 #include "model.h"
 #include "tree.h"
 
@@ -68,7 +68,7 @@ struct ArrayObj {
 
 class Library {
 public:
-    std::mutex mutex;
+    Lock mutex;
 
     /// A new handle for an object; 0 when the handle space is used up.
     uint32_t add(Object obj);
@@ -95,7 +95,11 @@ private:
     std::unordered_map<uint32_t, std::set<const uint8_t*>> arraysOf_;
 };
 
-/// The one library instance, built on first use.
-Library& library();
+/// The one library instance, built on first use. Inline, so that a call reaches it with the
+/// guard's test and no call of its own.
+inline Library& library() {
+    static Library lib;
+    return lib;
+}
 
 }  // namespace dorvan

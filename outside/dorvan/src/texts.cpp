@@ -86,14 +86,6 @@ const char* errorMessage(int32_t code) {
     return kMessages[code];
 }
 
-int& lastSystemReason() {
-    // Initial-exec: a process may load a second copy of the library and unload it again, and
-    // the leak checker of the sanitizer builds reads a freed dynamic TLS block of an unloaded
-    // copy (it crashes there); one int fits the room the loader keeps for such libraries.
-    static thread_local int reason __attribute__((tls_model("initial-exec"))) = 0;
-    return reason;
-}
-
 int32_t systemError(int reason) {
     lastSystemReason() = reason;
     return VESK_ERR_SYSTEM;
