@@ -65,45 +65,43 @@ bool decodeLeaf(const Node& n, uint32_t offset, const Bytes& raw, int64_t& iv, d
 }  // namespace
 
 size_t treeDepth(const Node& node) {
-    struct Item {
-        const Node* n;
-        size_t depth;
-    };
-    std::vector<Item> stack{{&node, 1}};
+    // Recursion as deep as the tree, which the reader and the graft limit bound.
     size_t deepest = 0;
-    while (!stack.empty()) {
-        Item it = stack.back();
-        stack.pop_back();
-        if (it.depth > deepest)
-            deepest = it.depth;
-        for (const Node& c : it.n->children)
-            stack.push_back({&c, it.depth + 1});
+    for (const Node& c : node.children) {
+        const size_t d = treeDepth(c);
+        if (d > deepest)
+            deepest = d;
     }
-    return deepest;
+    return deepest + 1;
 }
+
+namespace {
+
+uint32_t countNodes(const Node& node) {
+    uint32_t count = 1;
+    for (const Node& c : node.children)
+        count += countNodes(c);
+    return count;
+}
+
+}  // namespace
 
 TypeTree::TypeTree(Node root) : root_(std::move(root)) {
     reset();
 }
 
 uint32_t TypeTree::nodeCount() const {
-    uint32_t count = 0;
-    std::vector<const Node*> stack{&root_};
-    while (!stack.empty()) {
-        const Node* n = stack.back();
-        stack.pop_back();
-        ++count;
-        for (const Node& c : n->children)
-            stack.push_back(&c);
-    }
-    return count;
+    return countNodes(root_);
 }
 
 void TypeTree::reset() {
+    // The stack and the current name keep their room from walk to walk.
     pending_.clear();
-    pending_.push_back({&root_, 0, root_.name});
+    pending_.push_back({&root_, 0, false, {}});
     hasCurrent_ = false;
-    current_ = Step{};
+    current_.node = nullptr;
+    current_.offset = 0;
+    current_.name.clear();
     childBase_ = 0;
 }
 
@@ -115,17 +113,17 @@ void TypeTree::pushChildren(const Step& step, uint32_t arrayMode) {
         Node* element = &n->children.front();
         if (arrayMode == 1) {
             for (uint32_t i = n->count; i-- > 0;)
-                pending_.push_back({element, step.offset + i * element->size,
+                pending_.push_back({element, step.offset + i * element->size, true,
                                     step.name + "[" + std::to_string(i) + "]"});
         } else {
-            pending_.push_back({element, step.offset, element->name});
+            pending_.push_back({element, step.offset, false, {}});
         }
         return;
     }
     bool isUnion = n->kind == VESK_NODE_UNION;
     for (size_t i = n->children.size(); i-- > 0;) {
         Node* c = &n->children[i];
-        pending_.push_back({c, step.offset + (isUnion ? 0 : c->offset), c->name});
+        pending_.push_back({c, step.offset + (isUnion ? 0 : c->offset), false, {}});
     }
 }
 
@@ -134,9 +132,14 @@ bool TypeTree::next() {
         hasCurrent_ = false;
         return false;
     }
-    Pending p = std::move(pending_.back());
+    Pending& p = pending_.back();
+    current_.node = p.node;
+    current_.offset = p.offset;
+    if (p.ownName)
+        current_.name.swap(p.name);
+    else
+        current_.name.assign(p.node->name);
     pending_.pop_back();
-    current_ = Step{p.node, p.offset, std::move(p.name)};
     hasCurrent_ = true;
     childBase_ = pending_.size();
     pushChildren(current_, 0);
@@ -183,10 +186,14 @@ VeskErrorCode TypeTree::find(std::string_view path) {
                 break;
         }
     }
+    // Only arrays read once per index use a step's name for their children, and this walk
+    // reads each array once: the steps it passes need none.
+    Step passed;
     while (!pending_.empty() && pending_.back().node != target) {
-        Pending p = std::move(pending_.back());
+        passed.node = pending_.back().node;
+        passed.offset = pending_.back().offset;
         pending_.pop_back();
-        pushChildren(Step{p.node, p.offset, std::move(p.name)}, 0);
+        pushChildren(passed, 0);
     }
     if (pending_.empty()) {
         reset();
@@ -219,7 +226,9 @@ VeskErrorCode TypeTree::graft(const Node& referenced) {
     // The walk's pointers may now point into replaced nodes; callers scan again.
     pending_.clear();
     hasCurrent_ = false;
-    current_ = Step{};
+    current_.node = nullptr;
+    current_.offset = 0;
+    current_.name.clear();
     return VESK_OK;
 }
 

@@ -44,6 +44,9 @@ private:
     struct Pending {
         Node* node;
         uint32_t offset;
+        // The name an array element reads under; the others read under their node's own name,
+        // which the walk does not copy.
+        bool ownName;
         std::string name;
     };
     void pushChildren(const Step& step, uint32_t arrayMode);
