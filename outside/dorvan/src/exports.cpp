@@ -1321,26 +1321,26 @@ DORVAN_API VeskErrorCode VeskStringServiceRequest(VeskStringService service,
         s->hasLastMatch = true;
         ServiceObj::Match& m = match->second;
         if (auto known = m.answers.find(index); known != m.answers.end()) {
-            if (known->second)
-                return putText(*known->second, text, length);
+            if (known->second.data())
+                return putText(known->second, text, length);
             return putText("Message string is unavailable", text, length);
         }
         for (uint32_t key : s->keys) {
             for (const Document* d : m.files) {
-                auto lang = d->strings.find(key);
-                if (lang == d->strings.end())
+                const LanguageTexts* lang = d->language(key);
+                if (!lang)
                     continue;
-                auto str = lang->second.find(index);
-                if (str != lang->second.end()) {
-                    m.answers.emplace(index, &str->second);
-                    return putText(str->second, text, length);
+                if (const LanguageTexts::Entry* e = lang->find(index)) {
+                    const std::string_view found = d->text(*e);
+                    m.answers.emplace(index, found);
+                    return putText(found, text, length);
                 }
             }
         }
         for (const Document* d : m.files)
-            for (const auto& [key, table] : d->strings)
-                if (table.count(index)) {
-                    m.answers.emplace(index, nullptr);
+            for (const LanguageTexts& table : d->strings)
+                if (table.find(index)) {
+                    m.answers.emplace(index, std::string_view());
                     return putText("Message string is unavailable", text, length);
                 }
         // An index no file has is looked for again: it is the rare case, and keeps no memory.

@@ -6,6 +6,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <type_traits>
 #include <unordered_map>
 #include <variant>
@@ -51,8 +52,8 @@ struct ServiceObj {
     // ask for the same indexes.
     struct Match {
         std::vector<const Document*> files;
-        // The text found, or null for an index that only other languages have.
-        std::unordered_map<uint32_t, const std::string*> answers;
+        // The text found, or a view without data for an index that only other languages have.
+        std::unordered_map<uint32_t, std::string_view> answers;
     };
     std::map<std::pair<ProgramId, uint8_t>, Match> matching;
     // The entry of `matching` asked last (entries stay where they are while the service runs).

@@ -111,15 +111,21 @@ bool knownLanguage(uint32_t key) {
 }
 
 std::string toWindows1252(std::string_view s) {
+    std::string out;
+    appendWindows1252(out, s);
+    return out;
+}
+
+void appendWindows1252(std::string& out, std::string_view s) {
     // Most texts are plain ASCII, which needs no decoding: they go out as they are, and the
     // first byte beyond ASCII starts the decoding from there.
     size_t i = 0;
     while (i < s.size() && static_cast<uint8_t>(s[i]) < 0x80)
         ++i;
-    std::string out(s.substr(0, i));
+    out.append(s.substr(0, i));
     if (i == s.size())
-        return out;
-    out.reserve(s.size());
+        return;
+    out.reserve(out.size() + s.size() - i);
     while (i < s.size()) {
         auto b = static_cast<uint8_t>(s[i]);
         uint32_t cp;
@@ -162,7 +168,6 @@ std::string toWindows1252(std::string_view s) {
         out.push_back(encode1252(cp));
         i += len;
     }
-    return out;
 }
 
 }  // namespace dorvan

@@ -39,5 +39,7 @@ bool knownLanguage(uint32_t key);
 
 /// UTF-8 text as Windows-1252 bytes; characters outside that code page become '?'.
 std::string toWindows1252(std::string_view utf8);
+/// The same bytes appended to `out`.
+void appendWindows1252(std::string& out, std::string_view utf8);
 
 }  // namespace dorvan
