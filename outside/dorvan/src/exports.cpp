@@ -100,12 +100,14 @@ auto liveNamed(const Map& m, const char* name) -> const typename Map::mapped_typ
     return nullptr;
 }
 
+// A tree of a record of the owner's document: it reads the record there until it changes.
 VeskErrorCode newTree(Library& lib, uint32_t owner, const Node& root, VeskTypeTree* out) {
     if (!out)
         return VESK_OK;
     TreeObj t;
     t.owner = owner;
-    t.tree = std::make_unique<TypeTree>(root);
+    t.doc = lib.get<FileObj>(owner)->doc;
+    t.tree = std::make_unique<TypeTree>(&root);
     uint32_t h = lib.add(std::move(t));
     if (h == 0)
         return VESK_ERR_INTERNAL;

@@ -35,6 +35,8 @@ struct CatalogObj {
 struct TreeObj {
     uint32_t owner = 0;  // the file handle that issued the tree
     std::unique_ptr<TypeTree> tree;
+    // The document whose record the tree reads until it changes.
+    std::shared_ptr<const Document> doc;
 };
 
 struct ServiceObj {

@@ -77,6 +77,16 @@ size_t treeDepth(const Node& node) {
 
 namespace {
 
+// The node of `to` that stands where `target` stands in `from`, a tree of the same shape.
+Node* counterpart(const Node& from, Node& to, const Node* target) {
+    if (&from == target)
+        return &to;
+    for (size_t i = 0; i < from.children.size(); ++i)
+        if (Node* found = counterpart(from.children[i], to.children[i], target))
+            return found;
+    return nullptr;
+}
+
 uint32_t countNodes(const Node& node) {
     uint32_t count = 1;
     for (const Node& c : node.children)
@@ -86,18 +96,35 @@ uint32_t countNodes(const Node& node) {
 
 }  // namespace
 
-TypeTree::TypeTree(Node root) : root_(std::move(root)) {
+TypeTree::TypeTree(Node root) : root_(&own_), own_(std::move(root)), owned_(true) {
     reset();
 }
 
+TypeTree::TypeTree(const Node* shared) : root_(shared) {
+    reset();
+}
+
+void TypeTree::own() {
+    if (owned_)
+        return;
+    const Node* shared = root_;
+    own_ = *shared;
+    root_ = &own_;
+    owned_ = true;
+    for (Pending& p : pending_)
+        p.node = counterpart(*shared, own_, p.node);
+    if (current_.node)
+        current_.node = counterpart(*shared, own_, current_.node);
+}
+
 uint32_t TypeTree::nodeCount() const {
-    return countNodes(root_);
+    return countNodes(*root_);
 }
 
 void TypeTree::reset() {
     // The stack and the current name keep their room from walk to walk.
     pending_.clear();
-    pending_.push_back({&root_, 0, false, {}});
+    pending_.push_back({root_, 0, false, {}});
     hasCurrent_ = false;
     current_.node = nullptr;
     current_.offset = 0;
@@ -106,11 +133,11 @@ void TypeTree::reset() {
 }
 
 void TypeTree::pushChildren(const Step& step, uint32_t arrayMode) {
-    Node* n = step.node;
+    const Node* n = step.node;
     if (n->generic || n->children.empty())
         return;
     if (n->kind == VESK_NODE_ARRAY) {
-        Node* element = &n->children.front();
+        const Node* element = &n->children.front();
         if (arrayMode == 1) {
             for (uint32_t i = n->count; i-- > 0;)
                 pending_.push_back({element, step.offset + i * element->size, true,
@@ -122,7 +149,7 @@ void TypeTree::pushChildren(const Step& step, uint32_t arrayMode) {
     }
     bool isUnion = n->kind == VESK_NODE_UNION;
     for (size_t i = n->children.size(); i-- > 0;) {
-        Node* c = &n->children[i];
+        const Node* c = &n->children[i];
         pending_.push_back({c, step.offset + (isUnion ? 0 : c->offset), false, {}});
     }
 }
@@ -155,7 +182,7 @@ void TypeTree::setArrayMode(uint32_t mode) {
 
 VeskErrorCode TypeTree::find(std::string_view path) {
     reset();
-    Node* target = &root_;
+    const Node* target = root_;
     if (!path.empty()) {
         size_t pos = 0;
         while (pos <= path.size()) {
@@ -172,8 +199,8 @@ VeskErrorCode TypeTree::find(std::string_view path) {
             if (target->generic ||
                 (target->kind != VESK_NODE_STRUCT && target->kind != VESK_NODE_UNION))
                 return VESK_ERR_NOT_FOUND;
-            Node* found = nullptr;
-            for (Node& c : target->children) {
+            const Node* found = nullptr;
+            for (const Node& c : target->children) {
                 if (c.name == comp) {
                     found = &c;
                     break;
@@ -205,13 +232,15 @@ VeskErrorCode TypeTree::find(std::string_view path) {
 VeskErrorCode TypeTree::graft(const Node& referenced) {
     if (!hasCurrent_)
         return VESK_ERR_BAD_SEQUENCE;
-    Node* ref = current_.node;
-    if (ref->generic || ref->kind != VESK_NODE_REFERENCE)
+    const Node* at = current_.node;
+    if (at->generic || at->kind != VESK_NODE_REFERENCE)
         return VESK_ERR_BAD_SEQUENCE;
-    if (referenced.size != ref->size || grafts_ >= kMaxGrafts)
+    if (referenced.size != at->size || grafts_ >= kMaxGrafts)
         return VESK_ERR_TYPE_TREE;
-    if (treeDepth(root_) + treeDepth(referenced) > kMaxDepth)
+    if (treeDepth(*root_) + treeDepth(referenced) > kMaxDepth)
         return VESK_ERR_TYPE_TREE;
+    own();
+    Node* ref = counterpart(own_, own_, current_.node);
     Node copy = referenced;
     copy.name = ref->name;
     copy.offset = ref->offset;
@@ -237,7 +266,8 @@ void TypeTree::applyOverride(const Bytes* min, const Bytes* max) {
         Node* n;
         uint32_t offset;
     };
-    std::vector<Item> stack{{&root_, 0}};
+    own();
+    std::vector<Item> stack{{&own_, 0}};
     while (!stack.empty()) {
         Item it = stack.back();
         stack.pop_back();
