@@ -6,10 +6,7 @@
 
 namespace dorvan {
 
-Library::Slot* Library::find(uint32_t handle) {
-    const uint32_t pos = objectIndex_.find(handle);
-    return pos == objectIndex_.kNone ? nullptr : &objects_[pos];
-}
+constinit Library theLibrary;
 
 void Library::eraseObject(uint32_t pos) {
     objectIndex_.erase(objects_[pos].handle);

@@ -132,7 +132,10 @@ private:
     static constexpr bool kBoxed = std::is_same_v<T, CatalogObj> || std::is_same_v<T, ServiceObj>;
 
     uint32_t addObject(Object obj);
-    Slot* find(uint32_t handle);
+    Slot* find(uint32_t handle) {
+        const uint32_t pos = objectIndex_.find(handle);
+        return pos == objectIndex_.kNone ? nullptr : &objects_[pos];
+    }
     void eraseObject(uint32_t pos);
     void eraseArray(uint32_t pos);
     void forgetIssued(uint32_t owner, uint32_t Slot::*count);
@@ -147,11 +150,11 @@ private:
     FlatIndex<const uint8_t*, AddressHash> arrayIndex_;
 };
 
-/// The one library instance, built on first use. Inline, so that a call reaches it with the
-/// guard's test and no call of its own.
+/// The one library instance: built before any code runs (its tables start empty), so that a
+/// call reaches it without a test of whether it is made yet.
+extern constinit Library theLibrary;
 inline Library& library() {
-    static Library lib;
-    return lib;
+    return theLibrary;
 }
 
 }  // namespace dorvan
