@@ -38,7 +38,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const dorvan::Bytes low(data, data + std::min<size_t>(size, 8));
         const dorvan::Bytes high(data + size - std::min<size_t>(size, 5), data + size);
         for (auto& [index, nvt] : doc.nvts) {
-            dorvan::TypeTree tree(nvt.root);
+            // Read where the document holds it, as the library's own trees are.
+            dorvan::TypeTree tree(&nvt.root);
             (void)tree.nodeCount();
             walk(doc, tree);
             tree.applyOverride(&low, &high);

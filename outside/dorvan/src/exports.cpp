@@ -19,8 +19,9 @@ template <typename F>
 VeskErrorCode guarded(F&& body) noexcept {
     try {
         lastSystemReason() = 0;
-        std::lock_guard<std::mutex> lock(library().mutex);
-        return body(library());
+        Library& lib = library();
+        std::lock_guard<Lock> lock(lib.mutex);
+        return body(lib);
     } catch (const std::bad_alloc&) {
         return VESK_ERR_INTERNAL;
     } catch (...) {
@@ -99,12 +100,14 @@ auto liveNamed(const Map& m, const char* name) -> const typename Map::mapped_typ
     return nullptr;
 }
 
+// A tree of a record of the owner's document: it reads the record there until it changes.
 VeskErrorCode newTree(Library& lib, uint32_t owner, const Node& root, VeskTypeTree* out) {
     if (!out)
         return VESK_OK;
     TreeObj t;
     t.owner = owner;
-    t.tree = std::make_unique<TypeTree>(root);
+    t.doc = lib.get<FileObj>(owner)->doc;
+    t.tree = std::make_unique<TypeTree>(&root);
     uint32_t h = lib.add(std::move(t));
     if (h == 0)
         return VESK_ERR_INTERNAL;
@@ -1320,26 +1323,26 @@ DORVAN_API VeskErrorCode VeskStringServiceRequest(VeskStringService service,
         s->hasLastMatch = true;
         ServiceObj::Match& m = match->second;
         if (auto known = m.answers.find(index); known != m.answers.end()) {
-            if (known->second)
-                return putText(*known->second, text, length);
+            if (known->second.data())
+                return putText(known->second, text, length);
             return putText("Message string is unavailable", text, length);
         }
         for (uint32_t key : s->keys) {
             for (const Document* d : m.files) {
-                auto lang = d->strings.find(key);
-                if (lang == d->strings.end())
+                const LanguageTexts* lang = d->language(key);
+                if (!lang)
                     continue;
-                auto str = lang->second.find(index);
-                if (str != lang->second.end()) {
-                    m.answers.emplace(index, &str->second);
-                    return putText(str->second, text, length);
+                if (const LanguageTexts::Entry* e = lang->find(index)) {
+                    const std::string_view found = d->text(*e);
+                    m.answers.emplace(index, found);
+                    return putText(found, text, length);
                 }
             }
         }
         for (const Document* d : m.files)
-            for (const auto& [key, table] : d->strings)
-                if (table.count(index)) {
-                    m.answers.emplace(index, nullptr);
+            for (const LanguageTexts& table : d->strings)
+                if (table.find(index)) {
+                    m.answers.emplace(index, std::string_view());
                     return putText("Message string is unavailable", text, length);
                 }
         // An index no file has is looked for again: it is the rare case, and keeps no memory.

@@ -6,38 +6,72 @@
 
 namespace dorvan {
 
-uint32_t Library::add(Object obj) {
+constinit Library theLibrary;
+
+void Library::eraseObject(uint32_t pos) {
+    objectIndex_.erase(objects_[pos].handle);
+    if (pos + 1 != objects_.size()) {
+        objects_[pos] = std::move(objects_.back());
+        objectIndex_.move(objects_[pos].handle, pos);
+    }
+    objects_.pop_back();
+}
+
+void Library::eraseArray(uint32_t pos) {
+    arrayIndex_.erase(arrays_[pos].data.get());
+    if (pos + 1 != arrays_.size()) {
+        arrays_[pos] = std::move(arrays_.back());
+        arrayIndex_.move(arrays_[pos].data.get(), pos);
+    }
+    arrays_.pop_back();
+}
+
+void Library::forgetIssued(uint32_t owner, uint32_t Slot::*count) {
+    if (Slot* s = find(owner); s && s->*count > 0)
+        --(s->*count);
+}
+
+uint32_t Library::addObject(Object obj) {
     // Handles are never reused, so a stale one can never name a newer object.
     if (next_ == 0)
         return 0;
     uint32_t h = next_++;
-    if (const TreeObj* t = std::get_if<TreeObj>(&obj))
-        treesOf_[t->owner].insert(h);
-    objects_.emplace(h, std::move(obj));
+    if (const TreeObj* t = std::get_if<TreeObj>(&obj)) {
+        if (Slot* owner = find(t->owner))
+            ++owner->trees;
+    }
+    objects_.push_back(Slot{h, 0, 0, std::move(obj)});
+    objectIndex_.insert(h, static_cast<uint32_t>(objects_.size() - 1));
     return h;
 }
 
 void Library::remove(uint32_t handle) {
-    auto it = objects_.find(handle);
-    if (it == objects_.end())
+    Slot* s = find(handle);
+    if (!s)
         return;
-    if (const TreeObj* t = std::get_if<TreeObj>(&it->second)) {
-        auto owner = treesOf_.find(t->owner);
-        if (owner != treesOf_.end() && owner->second.erase(handle) != 0 && owner->second.empty())
-            treesOf_.erase(owner);
+    if (const TreeObj* t = std::get_if<TreeObj>(&s->obj)) {
+        const uint32_t owner = t->owner;
+        eraseObject(static_cast<uint32_t>(s - objects_.data()));
+        forgetIssued(owner, &Slot::trees);
+        return;
     }
-    objects_.erase(it);
-    // Trees the handle issued go with it (their own arrays stay until freed, as before).
-    if (auto trees = treesOf_.find(handle); trees != treesOf_.end()) {
-        for (uint32_t tree : trees->second)
-            objects_.erase(tree);
-        treesOf_.erase(trees);
+    const bool hasTrees = s->trees > 0;
+    const bool hasArrays = s->arrays > 0;
+    // Trees the handle issued go with it (their own arrays stay until freed, as before). From
+    // the end down, an entry moved into a hole has been looked at already.
+    if (hasTrees) {
+        for (size_t i = objects_.size(); i-- > 0;) {
+            const TreeObj* t = std::get_if<TreeObj>(&objects_[i].obj);
+            if (t && t->owner == handle)
+                eraseObject(static_cast<uint32_t>(i));
+        }
     }
-    if (auto arrays = arraysOf_.find(handle); arrays != arraysOf_.end()) {
-        for (const uint8_t* p : arrays->second)
-            arrays_.erase(p);
-        arraysOf_.erase(arrays);
+    if (hasArrays) {
+        for (size_t i = arrays_.size(); i-- > 0;)
+            if (arrays_[i].owner == handle)
+                eraseArray(static_cast<uint32_t>(i));
     }
+    eraseObject(objectIndex_.find(handle));
 }
 
 uint8_t* Library::newArray(uint32_t owner, const Bytes& bytes) {
@@ -49,32 +83,26 @@ uint8_t* Library::newArray(uint32_t owner, const Bytes& bytes) {
     a.length = bytes.size();
     a.owner = owner;
     uint8_t* p = a.data.get();
-    arrays_.emplace(p, std::move(a));
-    arraysOf_[owner].insert(p);
+    arrays_.push_back(std::move(a));
+    arrayIndex_.insert(p, static_cast<uint32_t>(arrays_.size() - 1));
+    if (Slot* s = find(owner))
+        ++s->arrays;
     return p;
 }
 
 const ArrayObj* Library::array(const uint8_t* p) const {
-    auto it = arrays_.find(p);
-    return it == arrays_.end() ? nullptr : &it->second;
+    const uint32_t pos = arrayIndex_.find(p);
+    return pos == arrayIndex_.kNone ? nullptr : &arrays_[pos];
 }
 
 bool Library::freeArray(const uint8_t* p) {
-    auto it = arrays_.find(p);
-    if (it == arrays_.end())
+    const uint32_t pos = arrayIndex_.find(p);
+    if (pos == arrayIndex_.kNone)
         return false;
-    if (auto owner = arraysOf_.find(it->second.owner); owner != arraysOf_.end()) {
-        owner->second.erase(p);
-        if (owner->second.empty())
-            arraysOf_.erase(owner);
-    }
-    arrays_.erase(it);
+    const uint32_t owner = arrays_[pos].owner;
+    eraseArray(pos);
+    forgetIssued(owner, &Slot::arrays);
     return true;
-}
-
-Library& library() {
-    static Library lib;
-    return lib;
 }
 
 }  // namespace dorvan

@@ -2,16 +2,19 @@
 // handed to callers, behind one process-wide lock.
 #pragma once
 
+#include <cstdint>
 #include <map>
 #include <memory>
-#include <mutex>
-#include <set>
 #include <string>
+#include <string_view>
+#include <type_traits>
 #include <unordered_map>
 #include <variant>
 #include <vector>
 
 #include "catalog.h"
+#include "flat_index.h"
+#include "lock.h"
 #include "model.h"
 #include "tree.h"
 
@@ -32,6 +35,8 @@ struct CatalogObj {
 struct TreeObj {
     uint32_t owner = 0;  // the file handle that issued the tree
     std::unique_ptr<TypeTree> tree;
+    // The document whose record the tree reads until it changes.
+    std::shared_ptr<const Document> doc;
 };
 
 struct ServiceObj {
@@ -49,8 +54,8 @@ struct ServiceObj {
     // ask for the same indexes.
     struct Match {
         std::vector<const Document*> files;
-        // The text found, or null for an index that only other languages have.
-        std::unordered_map<uint32_t, const std::string*> answers;
+        // The text found, or a view without data for an index that only other languages have.
+        std::unordered_map<uint32_t, std::string_view> answers;
     };
     std::map<std::pair<ProgramId, uint8_t>, Match> matching;
     // The entry of `matching` asked last (entries stay where they are while the service runs).
@@ -58,7 +63,10 @@ struct ServiceObj {
     bool hasLastMatch = false;
 };
 
-using Object = std::variant<FileObj, CatalogObj, TreeObj, ServiceObj>;
+// Catalogs and string services are few and large: kept apart, they leave every entry of the
+// table the size of a file or a tree.
+using Object =
+    std::variant<FileObj, TreeObj, std::unique_ptr<CatalogObj>, std::unique_ptr<ServiceObj>>;
 
 struct ArrayObj {
     std::unique_ptr<uint8_t[]> data;
@@ -68,14 +76,29 @@ struct ArrayObj {
 
 class Library {
 public:
-    std::mutex mutex;
+    Lock mutex;
 
     /// A new handle for an object; 0 when the handle space is used up.
-    uint32_t add(Object obj);
+    template <typename T>
+    uint32_t add(T obj) {
+        if constexpr (kBoxed<T>)
+            return addObject(Object(std::make_unique<T>(std::move(obj))));
+        else
+            return addObject(Object(std::move(obj)));
+    }
+    /// The object of a handle when it is of that type; null otherwise. The pointer to a file or
+    /// a tree is good until the next add or remove.
     template <typename T>
     T* get(uint32_t handle) {
-        auto it = objects_.find(handle);
-        return it == objects_.end() ? nullptr : std::get_if<T>(&it->second);
+        Slot* s = find(handle);
+        if (!s)
+            return nullptr;
+        if constexpr (kBoxed<T>) {
+            auto* boxed = std::get_if<std::unique_ptr<T>>(&s->obj);
+            return boxed ? boxed->get() : nullptr;
+        } else {
+            return std::get_if<T>(&s->obj);
+        }
     }
     /// Removes a handle with every tree and array it issued.
     void remove(uint32_t handle);
@@ -86,16 +109,52 @@ public:
     bool freeArray(const uint8_t* p);
 
 private:
+    struct Slot {
+        uint32_t handle = 0;
+        // What the handle issued and has not been freed, so that closing a handle that issued
+        // nothing looks at nothing else.
+        uint32_t trees = 0;
+        uint32_t arrays = 0;
+        Object obj;
+    };
+    // Handles come in sequence: their low bits spread them over the buckets as they are.
+    struct HandleHash {
+        size_t operator()(uint32_t h) const { return h; }
+    };
+    struct AddressHash {
+        size_t operator()(const uint8_t* p) const {
+            return static_cast<size_t>(
+                (reinterpret_cast<uintptr_t>(p) >> 4) * 0x9E3779B97F4A7C15ull >> 32);
+        }
+    };
+
+    template <typename T>
+    static constexpr bool kBoxed = std::is_same_v<T, CatalogObj> || std::is_same_v<T, ServiceObj>;
+
+    uint32_t addObject(Object obj);
+    Slot* find(uint32_t handle) {
+        const uint32_t pos = objectIndex_.find(handle);
+        return pos == objectIndex_.kNone ? nullptr : &objects_[pos];
+    }
+    void eraseObject(uint32_t pos);
+    void eraseArray(uint32_t pos);
+    void forgetIssued(uint32_t owner, uint32_t Slot::*count);
+
     uint32_t next_ = 1;
-    std::unordered_map<uint32_t, Object> objects_;
-    std::map<const uint8_t*, ArrayObj> arrays_;
-    // What each handle issued, so that closing one handle costs what it issued, not every
-    // object alive.
-    std::unordered_map<uint32_t, std::set<uint32_t>> treesOf_;
-    std::unordered_map<uint32_t, std::set<const uint8_t*>> arraysOf_;
+    // Live objects and arrays in dense tables, each found through an index by handle or by
+    // address: neither takes a node of its own, and a removal moves the last entry into the
+    // hole.
+    std::vector<Slot> objects_;
+    FlatIndex<uint32_t, HandleHash> objectIndex_;
+    std::vector<ArrayObj> arrays_;
+    FlatIndex<const uint8_t*, AddressHash> arrayIndex_;
 };
 
-/// The one library instance, built on first use.
-Library& library();
+/// The one library instance: built before any code runs (its tables start empty), so that a
+/// call reaches it without a test of whether it is made yet.
+extern constinit Library theLibrary;
+inline Library& library() {
+    return theLibrary;
+}
 
 }  // namespace dorvan

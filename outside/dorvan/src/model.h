@@ -6,6 +6,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "dorvan/dorvan.h"
@@ -130,6 +131,21 @@ struct Profile {
     std::vector<CpMember> cps;
 };
 
+/// One language's texts in a language file, by string index; the texts themselves sit end to
+/// end in the document's text buffer.
+struct LanguageTexts {
+    struct Entry {
+        uint32_t index;
+        uint32_t offset;
+        uint32_t length;
+    };
+    uint32_t key = 0;
+    std::vector<Entry> entries;  // by index
+
+    /// The entry of an index, or null.
+    const Entry* find(uint32_t index) const;
+};
+
 /// One opened resource file: a type, profile, language or format file.
 struct Document {
     VeskFileType kind = VESK_FILE_ANY;
@@ -141,9 +157,17 @@ struct Document {
     std::map<uint16_t, EnumSet> enums;
     // Profile files.
     std::map<uint16_t, Profile> profiles;
-    // Language files: language key -> string index -> text. Every text of a document is held as
-    // Windows-1252 bytes.
-    std::map<uint32_t, std::map<uint32_t, std::string>> strings;
+    // Language files: each language's texts in the order the file first names the language.
+    // Every text of a document is held as Windows-1252 bytes.
+    std::vector<LanguageTexts> strings;
+    std::string texts;
+
+    /// The texts of a language key, or null.
+    const LanguageTexts* language(uint32_t key) const;
+    /// The text of an entry of one of the document's languages.
+    std::string_view text(const LanguageTexts::Entry& e) const {
+        return std::string_view(texts).substr(e.offset, e.length);
+    }
 };
 
 /// The node kinds the library knows (1..18).

@@ -4,6 +4,7 @@
 #include <dirent.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cfloat>
 #include <cstring>
 #include <ctime>
@@ -50,6 +51,19 @@ pugi::xml_attribute Attrs::attribute(const char* name) const {
 Attrs::Text Attrs::text(const char* name) const {
     const Entry* e = find(name);
     return Text{e ? e->value : nullptr};
+}
+
+const LanguageTexts::Entry* LanguageTexts::find(uint32_t index) const {
+    auto it = std::lower_bound(entries.begin(), entries.end(), index,
+                               [](const Entry& e, uint32_t i) { return e.index < i; });
+    return it != entries.end() && it->index == index ? &*it : nullptr;
+}
+
+const LanguageTexts* Document::language(uint32_t key) const {
+    for (const LanguageTexts& l : strings)
+        if (l.key == key)
+            return &l;
+    return nullptr;
 }
 
 bool isKnownKind(uint32_t kind) {
@@ -810,13 +824,37 @@ VeskErrorCode readStrings(const pugi::xml_node& root, Document& doc) {
         uint32_t key = packLanguageKey(lang.attribute("code").value());
         if (key == 0)
             return VESK_ERR_BAD_CHECKSUM;
-        auto& table = doc.strings[key];
+        // A language named twice goes on in the table it has.
+        LanguageTexts* table = nullptr;
+        for (LanguageTexts& l : doc.strings)
+            if (l.key == key)
+                table = &l;
+        if (!table) {
+            table = &doc.strings.emplace_back();
+            table->key = key;
+        }
+        auto& entries = table->entries;
+        entries.reserve(entries.size() + elementCount(lang));
         for (pugi::xml_node s : lang.children("s")) {
             auto i = parseUnsigned(s.attribute("i").value(), UINT32_MAX);
             if (!i || *i == 0)
                 return VESK_ERR_BAD_CHECKSUM;
-            if (!table.emplace(static_cast<uint32_t>(*i), codePage(s.text().get())).second)
-                return VESK_ERR_DUPLICATE;
+            const uint32_t index = static_cast<uint32_t>(*i);
+            // Files list their texts by rising index; any other order is found its place.
+            auto at = entries.end();
+            if (!entries.empty() && entries.back().index >= index) {
+                at = std::lower_bound(
+                    entries.begin(), entries.end(), index,
+                    [](const LanguageTexts::Entry& e, uint32_t x) { return e.index < x; });
+                if (at->index == index)
+                    return VESK_ERR_DUPLICATE;
+            }
+            const size_t offset = doc.texts.size();
+            appendWindows1252(doc.texts, s.text().get());
+            if (doc.texts.size() > UINT32_MAX)
+                return VESK_ERR_INTERNAL;
+            entries.insert(at, {index, static_cast<uint32_t>(offset),
+                                static_cast<uint32_t>(doc.texts.size() - offset)});
         }
     }
     return VESK_OK;

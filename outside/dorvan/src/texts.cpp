@@ -86,14 +86,6 @@ const char* errorMessage(int32_t code) {
     return kMessages[code];
 }
 
-int& lastSystemReason() {
-    // Initial-exec: a process may load a second copy of the library and unload it again, and
-    // the leak checker of the sanitizer builds reads a freed dynamic TLS block of an unloaded
-    // copy (it crashes there); one int fits the room the loader keeps for such libraries.
-    static thread_local int reason __attribute__((tls_model("initial-exec"))) = 0;
-    return reason;
-}
-
 int32_t systemError(int reason) {
     lastSystemReason() = reason;
     return VESK_ERR_SYSTEM;
@@ -119,15 +111,21 @@ bool knownLanguage(uint32_t key) {
 }
 
 std::string toWindows1252(std::string_view s) {
+    std::string out;
+    appendWindows1252(out, s);
+    return out;
+}
+
+void appendWindows1252(std::string& out, std::string_view s) {
     // Most texts are plain ASCII, which needs no decoding: they go out as they are, and the
     // first byte beyond ASCII starts the decoding from there.
     size_t i = 0;
     while (i < s.size() && static_cast<uint8_t>(s[i]) < 0x80)
         ++i;
-    std::string out(s.substr(0, i));
+    out.append(s.substr(0, i));
     if (i == s.size())
-        return out;
-    out.reserve(s.size());
+        return;
+    out.reserve(out.size() + s.size() - i);
     while (i < s.size()) {
         auto b = static_cast<uint8_t>(s[i]);
         uint32_t cp;
@@ -170,7 +168,6 @@ std::string toWindows1252(std::string_view s) {
         out.push_back(encode1252(cp));
         i += len;
     }
-    return out;
 }
 
 }  // namespace dorvan

@@ -12,8 +12,14 @@ const char* errorMessage(int32_t code);
 
 /// The system's reason (an errno value, 0 for none known) for the calling thread's last call
 /// that failed with VESK_ERR_SYSTEM; every call of the library but the error-text one starts
-/// by forgetting it, so the reason belongs to the call just made.
-int& lastSystemReason();
+/// by forgetting it, so the reason belongs to the call just made. Inline: every call asks.
+inline int& lastSystemReason() {
+    // Initial-exec: a process may load a second copy of the library and unload it again, and
+    // the leak checker of the sanitizer builds reads a freed dynamic TLS block of an unloaded
+    // copy (it crashes there); one int fits the room the loader keeps for such libraries.
+    static thread_local int reason __attribute__((tls_model("initial-exec"))) = 0;
+    return reason;
+}
 
 /// Keeps `reason` for the error text and answers VESK_ERR_SYSTEM.
 int32_t systemError(int reason);
@@ -33,5 +39,7 @@ bool knownLanguage(uint32_t key);
 
 /// UTF-8 text as Windows-1252 bytes; characters outside that code page become '?'.
 std::string toWindows1252(std::string_view utf8);
+/// The same bytes appended to `out`.
+void appendWindows1252(std::string& out, std::string_view utf8);
 
 }  // namespace dorvan

@@ -65,67 +65,92 @@ bool decodeLeaf(const Node& n, uint32_t offset, const Bytes& raw, int64_t& iv, d
 }  // namespace
 
 size_t treeDepth(const Node& node) {
-    struct Item {
-        const Node* n;
-        size_t depth;
-    };
-    std::vector<Item> stack{{&node, 1}};
+    // Recursion as deep as the tree, which the reader and the graft limit bound.
     size_t deepest = 0;
-    while (!stack.empty()) {
-        Item it = stack.back();
-        stack.pop_back();
-        if (it.depth > deepest)
-            deepest = it.depth;
-        for (const Node& c : it.n->children)
-            stack.push_back({&c, it.depth + 1});
+    for (const Node& c : node.children) {
+        const size_t d = treeDepth(c);
+        if (d > deepest)
+            deepest = d;
     }
-    return deepest;
+    return deepest + 1;
 }
 
-TypeTree::TypeTree(Node root) : root_(std::move(root)) {
-    reset();
+namespace {
+
+// The node of `to` that stands where `target` stands in `from`, a tree of the same shape.
+Node* counterpart(const Node& from, Node& to, const Node* target) {
+    if (&from == target)
+        return &to;
+    for (size_t i = 0; i < from.children.size(); ++i)
+        if (Node* found = counterpart(from.children[i], to.children[i], target))
+            return found;
+    return nullptr;
 }
 
-uint32_t TypeTree::nodeCount() const {
-    uint32_t count = 0;
-    std::vector<const Node*> stack{&root_};
-    while (!stack.empty()) {
-        const Node* n = stack.back();
-        stack.pop_back();
-        ++count;
-        for (const Node& c : n->children)
-            stack.push_back(&c);
-    }
+uint32_t countNodes(const Node& node) {
+    uint32_t count = 1;
+    for (const Node& c : node.children)
+        count += countNodes(c);
     return count;
 }
 
+}  // namespace
+
+TypeTree::TypeTree(Node root) : root_(&own_), own_(std::move(root)), owned_(true) {
+    reset();
+}
+
+TypeTree::TypeTree(const Node* shared) : root_(shared) {
+    reset();
+}
+
+void TypeTree::own() {
+    if (owned_)
+        return;
+    const Node* shared = root_;
+    own_ = *shared;
+    root_ = &own_;
+    owned_ = true;
+    for (Pending& p : pending_)
+        p.node = counterpart(*shared, own_, p.node);
+    if (current_.node)
+        current_.node = counterpart(*shared, own_, current_.node);
+}
+
+uint32_t TypeTree::nodeCount() const {
+    return countNodes(*root_);
+}
+
 void TypeTree::reset() {
+    // The stack and the current name keep their room from walk to walk.
     pending_.clear();
-    pending_.push_back({&root_, 0, root_.name});
+    pending_.push_back({root_, 0, false, {}});
     hasCurrent_ = false;
-    current_ = Step{};
+    current_.node = nullptr;
+    current_.offset = 0;
+    current_.name.clear();
     childBase_ = 0;
 }
 
 void TypeTree::pushChildren(const Step& step, uint32_t arrayMode) {
-    Node* n = step.node;
+    const Node* n = step.node;
     if (n->generic || n->children.empty())
         return;
     if (n->kind == VESK_NODE_ARRAY) {
-        Node* element = &n->children.front();
+        const Node* element = &n->children.front();
         if (arrayMode == 1) {
             for (uint32_t i = n->count; i-- > 0;)
-                pending_.push_back({element, step.offset + i * element->size,
+                pending_.push_back({element, step.offset + i * element->size, true,
                                     step.name + "[" + std::to_string(i) + "]"});
         } else {
-            pending_.push_back({element, step.offset, element->name});
+            pending_.push_back({element, step.offset, false, {}});
         }
         return;
     }
     bool isUnion = n->kind == VESK_NODE_UNION;
     for (size_t i = n->children.size(); i-- > 0;) {
-        Node* c = &n->children[i];
-        pending_.push_back({c, step.offset + (isUnion ? 0 : c->offset), c->name});
+        const Node* c = &n->children[i];
+        pending_.push_back({c, step.offset + (isUnion ? 0 : c->offset), false, {}});
     }
 }
 
@@ -134,9 +159,14 @@ bool TypeTree::next() {
         hasCurrent_ = false;
         return false;
     }
-    Pending p = std::move(pending_.back());
+    Pending& p = pending_.back();
+    current_.node = p.node;
+    current_.offset = p.offset;
+    if (p.ownName)
+        current_.name.swap(p.name);
+    else
+        current_.name.assign(p.node->name);
     pending_.pop_back();
-    current_ = Step{p.node, p.offset, std::move(p.name)};
     hasCurrent_ = true;
     childBase_ = pending_.size();
     pushChildren(current_, 0);
@@ -152,7 +182,7 @@ void TypeTree::setArrayMode(uint32_t mode) {
 
 VeskErrorCode TypeTree::find(std::string_view path) {
     reset();
-    Node* target = &root_;
+    const Node* target = root_;
     if (!path.empty()) {
         size_t pos = 0;
         while (pos <= path.size()) {
@@ -169,8 +199,8 @@ VeskErrorCode TypeTree::find(std::string_view path) {
             if (target->generic ||
                 (target->kind != VESK_NODE_STRUCT && target->kind != VESK_NODE_UNION))
                 return VESK_ERR_NOT_FOUND;
-            Node* found = nullptr;
-            for (Node& c : target->children) {
+            const Node* found = nullptr;
+            for (const Node& c : target->children) {
                 if (c.name == comp) {
                     found = &c;
                     break;
@@ -183,10 +213,14 @@ VeskErrorCode TypeTree::find(std::string_view path) {
                 break;
         }
     }
+    // Only arrays read once per index use a step's name for their children, and this walk
+    // reads each array once: the steps it passes need none.
+    Step passed;
     while (!pending_.empty() && pending_.back().node != target) {
-        Pending p = std::move(pending_.back());
+        passed.node = pending_.back().node;
+        passed.offset = pending_.back().offset;
         pending_.pop_back();
-        pushChildren(Step{p.node, p.offset, std::move(p.name)}, 0);
+        pushChildren(passed, 0);
     }
     if (pending_.empty()) {
         reset();
@@ -198,13 +232,15 @@ VeskErrorCode TypeTree::find(std::string_view path) {
 VeskErrorCode TypeTree::graft(const Node& referenced) {
     if (!hasCurrent_)
         return VESK_ERR_BAD_SEQUENCE;
-    Node* ref = current_.node;
-    if (ref->generic || ref->kind != VESK_NODE_REFERENCE)
+    const Node* at = current_.node;
+    if (at->generic || at->kind != VESK_NODE_REFERENCE)
         return VESK_ERR_BAD_SEQUENCE;
-    if (referenced.size != ref->size || grafts_ >= kMaxGrafts)
+    if (referenced.size != at->size || grafts_ >= kMaxGrafts)
         return VESK_ERR_TYPE_TREE;
-    if (treeDepth(root_) + treeDepth(referenced) > kMaxDepth)
+    if (treeDepth(*root_) + treeDepth(referenced) > kMaxDepth)
         return VESK_ERR_TYPE_TREE;
+    own();
+    Node* ref = counterpart(own_, own_, current_.node);
     Node copy = referenced;
     copy.name = ref->name;
     copy.offset = ref->offset;
@@ -219,7 +255,9 @@ VeskErrorCode TypeTree::graft(const Node& referenced) {
     // The walk's pointers may now point into replaced nodes; callers scan again.
     pending_.clear();
     hasCurrent_ = false;
-    current_ = Step{};
+    current_.node = nullptr;
+    current_.offset = 0;
+    current_.name.clear();
     return VESK_OK;
 }
 
@@ -228,7 +266,8 @@ void TypeTree::applyOverride(const Bytes* min, const Bytes* max) {
         Node* n;
         uint32_t offset;
     };
-    std::vector<Item> stack{{&root_, 0}};
+    own();
+    std::vector<Item> stack{{&own_, 0}};
     while (!stack.empty()) {
         Item it = stack.back();
         stack.pop_back();

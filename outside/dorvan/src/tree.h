@@ -14,14 +14,21 @@ class TypeTree {
 public:
     /// The node the walk read last, with its absolute offset and the name it reads under.
     struct Step {
-        Node* node = nullptr;
+        const Node* node = nullptr;
         uint32_t offset = 0;
         std::string name;
     };
 
+    /// A tree of its own copy of `root`.
     explicit TypeTree(Node root);
+    /// A tree that reads `*shared` where it stands until its first graft or override, which
+    /// copies it: the node must outlive the tree or that first change, whichever comes first.
+    explicit TypeTree(const Node* shared);
+    // The walk points into the tree: it stays where it was made.
+    TypeTree(const TypeTree&) = delete;
+    TypeTree& operator=(const TypeTree&) = delete;
 
-    uint16_t size() const { return root_.size; }
+    uint16_t size() const { return root_->size; }
     /// Nodes of a plain walk (every array element once).
     uint32_t nodeCount() const;
     /// Starts the walk again before the root.
@@ -38,17 +45,24 @@ public:
     VeskErrorCode graft(const Node& referenced);
     /// Takes each leaf's minimum and maximum from raw big-endian values (either may be null).
     void applyOverride(const Bytes* min, const Bytes* max);
-    const Node& root() const { return root_; }
+    const Node& root() const { return *root_; }
 
 private:
     struct Pending {
-        Node* node;
+        const Node* node;
         uint32_t offset;
+        // The name an array element reads under; the others read under their node's own name,
+        // which the walk does not copy.
+        bool ownName;
         std::string name;
     };
     void pushChildren(const Step& step, uint32_t arrayMode);
+    /// Makes the tree its own before a change, carrying the walk over to the copy.
+    void own();
 
-    Node root_;
+    const Node* root_;  // the shared node or own_
+    Node own_;
+    bool owned_ = false;
     std::vector<Pending> pending_;  // the walk's stack; the next node is at the back
     Step current_;
     bool hasCurrent_ = false;

@@ -126,6 +126,21 @@ TEST(Corrupt, BadDocumentsGiveTheirCodes) {
          "<strings version=\"2.0\">" + head +
              "<lang code=\"enu\"><s i=\"1\">a</s><s i=\"1\">b</s></lang></strings>",
          VESK_FILE_LANGUAGE, VESK_ERR_DUPLICATE},
+        {"duplicate string out of order",
+         "<strings version=\"2.0\">" + head +
+             "<lang code=\"enu\"><s i=\"3\">a</s><s i=\"1\">b</s><s i=\"3\">c</s></lang>"
+             "</strings>",
+         VESK_FILE_LANGUAGE, VESK_ERR_DUPLICATE},
+        {"duplicate string in a second list of the language",
+         "<strings version=\"2.0\">" + head +
+             "<lang code=\"enu\"><s i=\"1\">a</s></lang><lang code=\"ENU\"><s i=\"1\">b</s>"
+             "</lang></strings>",
+         VESK_FILE_LANGUAGE, VESK_ERR_DUPLICATE},
+        {"duplicate before a bad index",
+         "<strings version=\"2.0\">" + head +
+             "<lang code=\"enu\"><s i=\"2\">a</s><s i=\"2\">b</s><s i=\"x\">c</s></lang>"
+             "</strings>",
+         VESK_FILE_LANGUAGE, VESK_ERR_DUPLICATE},
         {"bad language code", "<strings version=\"2.0\">" + head + "<lang code=\"e1\"/></strings>",
          VESK_FILE_LANGUAGE, VESK_ERR_BAD_CHECKSUM},
     };

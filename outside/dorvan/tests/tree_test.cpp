@@ -563,6 +563,72 @@ TEST(Tree, OverrideDecodesBitfieldsFloatsAndStructMembers) {
     VeskFreeTypeTree(t);
 }
 
+// Trees of one record read it where the document holds it until they change: a change to one
+// tree, even in the middle of its walk, is seen by that tree alone.
+TEST(Tree, TreesOfOneRecordChangeApart) {
+    Scratch s;
+    File f(s.write("o.typ", typesDoc("<cpt idx=\"1\" name=\"UCPT_o\" min=\"E00042C80000\" "
+                                     "max=\"6001C3889333\"><struct>"
+                                     "<bitf name=\"b\" width=\"3\" bit=\"0\" signed=\"1\"/>"
+                                     "<uchar name=\"u\"/><ref name=\"r\" to=\"0:1\" size=\"2\"/>"
+                                     "</struct></cpt>"
+                                     "<nvt idx=\"1\" name=\"SNVT_level\"><long/></nvt>")),
+           VESK_FILE_TYPE);
+    ASSERT_EQ(f.rc(), VESK_OK);
+    VeskTypeTree changed = 0, plain = 0;
+    VeskByteArray min = nullptr, max = nullptr;
+    ASSERT_EQ(VeskGetCPT(f.h(), 1, &changed, nullptr, &min, &max, nullptr, nullptr), VESK_OK);
+    ASSERT_EQ(VeskGetCPT(f.h(), 1, &plain, nullptr, nullptr, nullptr, nullptr, nullptr), VESK_OK);
+    auto limits = [](VeskTypeTree t) {
+        int32_t lo = 0, hi = 0;
+        EXPECT_EQ(VeskGetScalarDetails(t, &lo, &hi, nullptr, nullptr, nullptr),
+                  VESK_ERR_WALK_INCOMPLETE);
+        return std::pair{lo, hi};
+    };
+    auto read = [](VeskTypeTree t) {
+        char name[32];
+        uint32_t len = sizeof name;
+        EXPECT_EQ(VeskReadTypeTreeNode(t, nullptr, nullptr, nullptr, name, &len, nullptr, nullptr,
+                                       nullptr, nullptr, nullptr, nullptr),
+                  VESK_ERR_WALK_INCOMPLETE);
+        return std::string(name);
+    };
+    // Halfway through its walk, one tree takes the record's limits.
+    EXPECT_EQ(read(changed), "UCPT_o");
+    EXPECT_EQ(read(changed), "b");
+    ASSERT_EQ(VeskApplyValOverride(changed, min, max), VESK_OK);
+    EXPECT_EQ(read(changed), "u");
+    EXPECT_EQ(limits(changed), (std::pair{0, 1}));
+    // Its reference is grafted; the other tree keeps the reference.
+    EXPECT_EQ(read(changed), "r");
+    VeskTypeTree level = 0;
+    ASSERT_EQ(VeskGetNVT(f.h(), 1, &level), VESK_OK);
+    ASSERT_EQ(VeskGraftReference(changed, level), VESK_OK);
+    ASSERT_EQ(VeskScanTypeTree(changed, nullptr, nullptr), VESK_OK);
+    const std::vector<Step> grafted = {{9, 0, "UCPT_o"}, {11, 0, "b"}, {2, 1, "u"}, {5, 2, "r"}};
+    EXPECT_EQ(walk(changed), grafted);
+    const std::vector<Step> kept = {{9, 0, "UCPT_o"}, {11, 0, "b"}, {2, 1, "u"}, {14, 2, "r"}};
+    EXPECT_EQ(walk(plain,
+                   [&](const Step& st) {
+                       if (st.name == "u") {
+                           EXPECT_EQ(limits(plain), (std::pair{0, 255}));
+                       }
+                   }),
+              kept);
+    // A tree made afterwards reads the record as the file has it.
+    VeskTypeTree fresh = 0;
+    ASSERT_EQ(VeskGetCPT(f.h(), 1, &fresh, nullptr, nullptr, nullptr, nullptr, nullptr), VESK_OK);
+    EXPECT_EQ(walk(fresh,
+                   [&](const Step& st) {
+                       if (st.name == "u") {
+                           EXPECT_EQ(limits(fresh), (std::pair{0, 255}));
+                       }
+                   }),
+              kept);
+    for (VeskTypeTree t : {changed, plain, fresh})
+        EXPECT_EQ(VeskFreeTypeTree(t), VESK_OK);
+}
+
 // The reader takes an element's attributes in one pass: the ones it knows are found behind any
 // number of others, and of two with one name the first counts, as the tree itself answers.
 TEST(TreeAttributes, FoundBehindOthersAndTheFirstOfTwoCounts) {
