@@ -46,6 +46,17 @@ std::string absoluteFolder(const std::string& base, const std::string& text,
     return p;
 }
 
+// absoluteFolder(folder, ".") of a folder just found to be a directory, without looking again
+// whether it exists.
+std::string canonicalFolder(const std::string& folder, bool* canonical) {
+    char buf[PATH_MAX];
+    *canonical = ::realpath(folder.c_str(), buf) != nullptr;
+    std::string p = *canonical ? std::string(buf) : folder + "/.";
+    while (p.size() > 1 && p.back() == '/')
+        p.pop_back();
+    return p;
+}
+
 // The absolute folder of one of a catalog's folder texts, as absoluteFolder makes it. A plain
 // relative text below a canonical catalog folder is walked one component at a time, each a
 // directory that is no link, so it is canonical as it stands; the folders of a catalog share
@@ -339,17 +350,16 @@ int64_t wallClockNs() {
     return static_cast<int64_t>(now.tv_sec) * 1000000000 + now.tv_nsec;
 }
 
-// The catalog of `folder` from its file `path`: from the kept list when the file still has the
-// settled stamp it was read with, else read and taken from the kept lists by its bytes.
-VeskErrorCode readSharedCatalogList(const std::string& path, const std::string& folder,
-                                    bool canonical, Catalog& cat) {
+// The catalog of `folder` from its file `path`, whose status `st` was just taken (null when it
+// could not be): from the kept list when the file still has the settled stamp it was read with,
+// else read and taken from the kept lists by its bytes.
+VeskErrorCode readSharedCatalogList(const std::string& path, const struct stat* st,
+                                    const std::string& folder, bool canonical, Catalog& cat,
+                                    int64_t openedNs) {
     SharedLists::Reading reading;
     reading.path = path;
-    const int64_t openedNs = wallClockNs();
-    struct stat st;
-    const bool stamped = ::stat(path.c_str(), &st) == 0;
-    if (stamped) {
-        reading.stamp = platform::base::stampOf(st);
+    if (st) {
+        reading.stamp = platform::base::stampOf(*st);
         // A change clearly older than this opening: later ones all move the stamp.
         reading.settled = platform::base::settledBefore(reading.stamp.ctimeNs, openedNs);
         if (reading.settled) {
@@ -384,15 +394,25 @@ VeskErrorCode parseCatalogText(const std::string& content, const std::string& fo
 VeskErrorCode openCatalog(const std::string& given, uint8_t mode, Catalog& cat) {
     if (mode > 1)
         return VESK_ERR_BAD_PARAMETER;
-    std::string folder = resolvePath(given);
+    const int64_t openedNs = wallClockNs();
+    // The folder as written usually exists, which its status shows; only one that does not is
+    // matched again ignoring case.
+    std::string folder = slashedPath(given);
     struct stat st;
-    if (::stat(folder.c_str(), &st) != 0)
-        return readErrorCode(errno);
+    if (folder.empty() || ::stat(folder.c_str(), &st) != 0) {
+        folder = resolvePath(folder);
+        if (::stat(folder.c_str(), &st) != 0)
+            return readErrorCode(errno);
+    }
     if (!S_ISDIR(st.st_mode))
         return systemError(ENOTDIR);
     bool canonical = false;
-    folder = absoluteFolder(folder, ".", &canonical);
+    folder = canonicalFolder(folder, &canonical);
     cat.mode = mode;
+    // The usual spelling of the file: its status also stamps the reading.
+    std::string path = folder + "/vesk.cat";
+    if (::stat(path.c_str(), &st) == 0)
+        return readSharedCatalogList(path, &st, folder, canonical, cat, openedNs);
     std::string name = findCatalogFile(folder);
     if (name.empty()) {
         if (mode == 1)
@@ -400,7 +420,9 @@ VeskErrorCode openCatalog(const std::string& given, uint8_t mode, Catalog& cat) 
         cat.assignEmpty(folder);
         return VESK_OK;
     }
-    return readSharedCatalogList(folder + "/" + name, folder, canonical, cat);
+    path = folder + "/" + name;
+    const bool stamped = ::stat(path.c_str(), &st) == 0;
+    return readSharedCatalogList(path, stamped ? &st : nullptr, folder, canonical, cat, openedNs);
 }
 
 VeskErrorCode refreshCatalog(Catalog& cat) {
