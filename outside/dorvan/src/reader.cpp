@@ -14,6 +14,7 @@
 #include <mutex>
 #include <pugixml.hpp>
 #include <string_view>
+#include <unordered_map>
 
 #include "texts.h"
 #include "util.h"
@@ -1002,19 +1003,49 @@ struct SharedEntry {
     std::shared_ptr<const Document> doc;
 };
 
-using SharedKey = std::pair<std::string, VeskFileType>;
+struct SharedKey {
+    std::string path;
+    VeskFileType kind;
+};
+
+// A key as looked up: the path of a caller or of an entry's own key, which its list node keeps
+// in place, so that neither a lookup nor the index copies a path.
+struct SharedKeyView {
+    std::string_view path;
+    VeskFileType kind;
+    bool operator==(const SharedKeyView&) const = default;
+};
+
+struct SharedKeyHash {
+    size_t operator()(const SharedKeyView& k) const {
+        return std::hash<std::string_view>{}(k.path) ^ static_cast<size_t>(k.kind);
+    }
+};
 
 constexpr size_t kSharedBytesMax = size_t{16} << 20;
 
 struct SharedDocuments {
+    using List = std::list<std::pair<SharedKey, SharedEntry>>;
+
     std::mutex mutex;
-    std::list<std::pair<SharedKey, SharedEntry>> entries;
-    std::map<SharedKey, std::list<std::pair<SharedKey, SharedEntry>>::iterator> byKey;
+    List entries;
+    std::unordered_map<SharedKeyView, List::iterator, SharedKeyHash> byKey;
     size_t bytes = 0;
 
-    void drop(std::list<std::pair<SharedKey, SharedEntry>>::iterator it) {
+    static SharedKeyView keyOf(List::const_iterator it) { return {it->first.path, it->first.kind}; }
+    /// The entry of a key, or entries.end().
+    List::iterator find(const SharedKeyView& key) {
+        auto found = byKey.find(key);
+        return found == byKey.end() ? entries.end() : found->second;
+    }
+    /// An entry's document, now the latest used.
+    std::shared_ptr<const Document> use(List::iterator it) {
+        entries.splice(entries.begin(), entries, it);
+        return it->second.doc;
+    }
+    void drop(List::iterator it) {
         bytes -= it->second.content.size();
-        byKey.erase(it->first);
+        byKey.erase(keyOf(it));
         entries.erase(it);
     }
 };
@@ -1052,56 +1083,54 @@ VeskErrorCode loadSharedDocument(std::string_view given, VeskFileType kind,
     const int64_t openedNs = wallClockNs();
     SharedDocuments& shared = sharedDocuments();
     const bool shareable = kind != VESK_FILE_FORMAT;
-    // A settled document whose file still has its stamp: the file need not even be opened (a
-    // change of its rights moves the stamp too).
-    auto settledAt = [&](const SharedKey& key, const FileStamp& stamp) {
-        std::lock_guard<std::mutex> lock(shared.mutex);
-        auto found = shared.byKey.find(key);
-        if (found == shared.byKey.end() || !found->second->second.settled ||
-            !(found->second->second.stamp == stamp))
-            return false;
-        shared.entries.splice(shared.entries.begin(), shared.entries, found->second);
-        doc = found->second->second.doc;
-        return true;
-    };
     if (shareable) {
-        // Only a settled entry under the path as written can answer from a stamp: without one
-        // (a first open, a path known by another spelling) the look would be wasted.
-        SharedKey key{slashedPath(given), kind};
-        bool settled = false;
-        {
-            std::lock_guard<std::mutex> lock(shared.mutex);
-            auto found = shared.byKey.find(key);
-            settled = found != shared.byKey.end() && found->second->second.settled;
+        // A settled entry under the path as written whose file still has its stamp: the file
+        // need not even be opened (a change of its rights moves the stamp too). Without one (a
+        // first open, a path known by another spelling) only the file's opening can tell.
+        std::string slashed;
+        std::string_view path = given;
+        if (given.find('\\') != std::string_view::npos) {
+            slashed = slashedPath(given);
+            path = slashed;
         }
+        std::lock_guard<std::mutex> lock(shared.mutex);
+        auto found = shared.find({path, kind});
         FileStamp stamp;
-        if (settled && stampOf(key.first, stamp) && settledAt(key, stamp))
+        if (found != shared.entries.end() && found->second.settled &&
+            stampOf(found->first.path, stamp) && found->second.stamp == stamp) {
+            doc = shared.use(found);
             return VESK_OK;
+        }
     }
     InputFile file;
     if (VeskErrorCode rc = file.open(given))
         return rc;
-    SharedKey key{file.path(), kind};
-    if (shareable && settledAt(key, file.stamp()))
-        return VESK_OK;
+    const SharedKeyView key{file.path(), kind};
     std::string content;
-    if (VeskErrorCode rc = file.read(content))
-        return rc;
     if (shareable) {
         // The same bytes read again: what was made of them holds, unless the modification time
         // moved, which a head without a stamp of its own shows.
         std::lock_guard<std::mutex> lock(shared.mutex);
-        auto found = shared.byKey.find(key);
-        if (found != shared.byKey.end()) {
-            SharedEntry& entry = found->second->second;
+        auto found = shared.find(key);
+        if (found != shared.entries.end()) {
+            SharedEntry& entry = found->second;
+            if (entry.settled && entry.stamp == file.stamp()) {
+                doc = shared.use(found);
+                return VESK_OK;
+            }
+            if (VeskErrorCode rc = file.read(content))
+                return rc;
             if (entry.content == content && entry.stamp.mtimeNs == file.stamp().mtimeNs) {
                 entry.stamp = file.stamp();
                 entry.settled = settledStamp(entry.stamp, openedNs);
-                shared.entries.splice(shared.entries.begin(), shared.entries, found->second);
-                doc = entry.doc;
+                doc = shared.use(found);
                 return VESK_OK;
             }
+        } else if (VeskErrorCode rc = file.read(content)) {
+            return rc;
         }
+    } else if (VeskErrorCode rc = file.read(content)) {
+        return rc;
     }
     auto made = std::make_shared<Document>();
     if (VeskErrorCode rc = loadDocumentText(file.path(), content, kind, *made))
@@ -1110,13 +1139,13 @@ VeskErrorCode loadSharedDocument(std::string_view given, VeskFileType kind,
     if (made->kind == VESK_FILE_FORMAT || content.size() > kSharedBytesMax)
         return VESK_OK;
     std::lock_guard<std::mutex> lock(shared.mutex);
-    if (auto found = shared.byKey.find(key); found != shared.byKey.end())
-        shared.drop(found->second);
+    if (auto found = shared.find(key); found != shared.entries.end())
+        shared.drop(found);
     shared.bytes += content.size();
     SharedEntry entry{std::move(content), file.stamp(), settledStamp(file.stamp(), openedNs),
                       std::move(made)};
-    shared.entries.emplace_front(key, std::move(entry));
-    shared.byKey.emplace(std::move(key), shared.entries.begin());
+    shared.entries.emplace_front(SharedKey{file.path(), kind}, std::move(entry));
+    shared.byKey.emplace(SharedDocuments::keyOf(shared.entries.begin()), shared.entries.begin());
     while (shared.bytes > kSharedBytesMax)
         shared.drop(std::prev(shared.entries.end()));
     return VESK_OK;
