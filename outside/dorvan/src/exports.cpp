@@ -1016,13 +1016,11 @@ DORVAN_API VeskErrorCode VeskGetEnumMember(VeskFileHandle file, int32_t value, c
                            const EnumSet* e = selectedEnum(*f);
                            if (!e)
                                return VESK_ERR_NOT_SELECTED;
-                           for (const EnumMember& m : e->members) {
-                               if (m.value != value)
-                                   continue;
-                               putRef(m.cs, commentScope, commentIndex);
-                               return putText(m.name, name, nameLength);
-                           }
-                           return VESK_ERR_NOT_FOUND;
+                           const EnumMember* m = e->withValue(value);
+                           if (!m)
+                               return VESK_ERR_NOT_FOUND;
+                           putRef(m->cs, commentScope, commentIndex);
+                           return putText(m->name, name, nameLength);
                        });
 }
 

@@ -60,6 +60,26 @@ const LanguageTexts::Entry* LanguageTexts::find(uint32_t index) const {
     return it != entries.end() && it->index == index ? &*it : nullptr;
 }
 
+void EnumSet::indexValues() {
+    present_ = {};
+    for (const EnumMember& m : members) {
+        const unsigned bit = static_cast<uint8_t>(m.value);
+        present_[bit / 64] |= uint64_t{1} << (bit % 64);
+    }
+}
+
+const EnumMember* EnumSet::withValue(int32_t value) const {
+    if (value < INT8_MIN || value > INT8_MAX)
+        return nullptr;
+    const unsigned bit = static_cast<uint8_t>(value);
+    if (!(present_[bit / 64] >> (bit % 64) & 1))
+        return nullptr;
+    for (const EnumMember& m : members)
+        if (m.value == value)
+            return &m;
+    return nullptr;
+}
+
 const LanguageTexts* Document::language(uint32_t key) const {
     for (const LanguageTexts& l : strings)
         if (l.key == key)
@@ -651,6 +671,7 @@ VeskErrorCode readTypes(const pugi::xml_node& root, Document& doc) {
                 if (e.members.size() > 65535)
                     return VESK_ERR_TYPE_TREE;
             }
+            e.indexValues();
             if (!doc.enums.emplace(e.index, std::move(e)).second)
                 return VESK_ERR_DUPLICATE;
         }
