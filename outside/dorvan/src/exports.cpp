@@ -296,9 +296,7 @@ VeskErrorCode memberNumber(VeskFileHandle file, uint16_t profile, uint16_t membe
 }
 
 const EnumSet* selectedEnum(const FileObj& f) {
-    if (!f.hasSelection)
-        return nullptr;
-    return liveAt(f.doc->enums, f.selected);
+    return f.selected;
 }
 
 }  // namespace
@@ -942,12 +940,10 @@ DORVAN_API VeskErrorCode VeskSelectEnumSet(VeskFileHandle file, uint16_t index, 
                        [&](Library&, const Document* d, FileObj* f) -> VeskErrorCode {
                            if (name && !nameLength)
                                return VESK_ERR_BAD_PARAMETER;
-                           f->hasSelection = false;
                            const EnumSet* e = liveAt(d->enums, index);
+                           f->selected = e;
                            if (!e)
                                return VESK_ERR_NOT_FOUND;
-                           f->hasSelection = true;
-                           f->selected = index;
                            // The header buffer has no length of its own: it gets the name buffer's
                            // capacity.
                            if (headerFile && nameLength) {
@@ -965,12 +961,10 @@ DORVAN_API VeskErrorCode VeskSelectEnumSetByTag(VeskFileHandle file, const char*
                        [&](Library&, const Document* d, FileObj* f) -> VeskErrorCode {
                            if (!tag)
                                return VESK_ERR_BAD_PARAMETER;
-                           f->hasSelection = false;
                            const EnumSet* e = liveNamed(d->enums, tag);
+                           f->selected = e;
                            if (!e)
                                return VESK_ERR_NOT_FOUND;
-                           f->hasSelection = true;
-                           f->selected = e->index;
                            put(index, e->index);
                            return VESK_OK;
                        });

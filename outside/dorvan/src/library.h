@@ -24,8 +24,8 @@ struct FileObj {
     std::shared_ptr<const Document> doc;
     bool extendedIds = false;
     uint32_t awareLevels = 0;  // bit per declared level
-    bool hasSelection = false;
-    uint16_t selected = 0;
+    // The enumeration selected, in `doc` (which never changes).
+    const EnumSet* selected = nullptr;
 };
 
 struct CatalogObj {
