@@ -232,22 +232,24 @@ VeskErrorCode readList(const std::string& content, CatalogList& list) {
     for (pugi::xml_node node : root.children("file")) {
         const Attrs f(node);
         CatalogFile e;
-        auto kind = parseUnsigned(f.attribute("kind").value(), 5);
-        auto dir = parseUnsigned(f.attribute("folder").value(), 65535);
-        auto pid = parseProgramId(f.attribute("pid").value());
-        auto scope = parseUnsigned(f.attribute("scope").value(), 6);
+        auto kind = parseUnsigned(f.text("kind").value(), 5);
+        auto dir = parseUnsigned(f.text("folder").value(), 65535);
+        auto pid = parseProgramId(f.text("pid").value());
+        auto scope = parseUnsigned(f.text("scope").value(), 6);
         uint32_t ma = 0, mi = 0;
         if (!kind || *kind < 2 || !dir || *dir < 1 || *dir > list.folderTexts.size() || !pid ||
             !scope)
             return VESK_ERR_BAD_CHECKSUM;
-        if (f.attribute("data") && !parseVersion(f.attribute("data").value(), 65535, 255, ma, mi))
+        if (Attrs::Text data = f.text("data");
+            data && !parseVersion(data.value(), 65535, 255, ma, mi))
             return VESK_ERR_BAD_CHECKSUM;
-        auto mtime = parseUnsigned(f.attribute("mtime").as_string("0"), UINT32_MAX);
+        const Attrs::Text mtimeText = f.text("mtime");
+        auto mtime = parseUnsigned(mtimeText ? mtimeText.value() : "0", UINT32_MAX);
         if (!mtime)
             return VESK_ERR_BAD_CHECKSUM;
         e.kind = static_cast<VeskFileType>(*kind);
         e.folder = static_cast<uint16_t>(*dir);
-        e.name = f.attribute("name").value();
+        e.name = f.text("name").value();
         if (e.name.empty() || e.name.find('/') != std::string::npos)
             return VESK_ERR_BAD_CHECKSUM;
         e.pid = *pid;

@@ -22,8 +22,13 @@
 namespace dorvan {
 
 Attrs::Attrs(const pugi::xml_node& el) {
-    for (pugi::xml_attribute a = el.first_attribute(); a; a = a.next_attribute()) {
-        const Entry e{a.name(), a.value(), a.internal_object()};
+    // Three calls an attribute: a parsed attribute always has a name, and the empty handle
+    // after the last one answers an empty name.
+    for (pugi::xml_attribute a = el.first_attribute();; a = a.next_attribute()) {
+        const char* name = a.name();
+        if (!*name)
+            break;
+        const Entry e{name, a.value()};
         if (count_ < kInline)
             inline_[count_++] = e;
         else
@@ -42,11 +47,6 @@ const Attrs::Entry* Attrs::find(const char* name) const {
         if (same(e))
             return &e;
     return nullptr;
-}
-
-pugi::xml_attribute Attrs::attribute(const char* name) const {
-    const Entry* e = find(name);
-    return e ? pugi::xml_attribute(e->attr) : pugi::xml_attribute();
 }
 
 Attrs::Text Attrs::text(const char* name) const {
@@ -127,8 +127,10 @@ uint16_t fixedSize(uint32_t kind) {
 namespace {
 
 // Texts leave the library as 8-bit code-page bytes, as callers keep them; the files hold UTF-8.
-std::string codePage(const char* utf8) {
-    return toWindows1252(utf8);
+// Made in the string that keeps them, without a temporary.
+void codePage(std::string& out, const char* utf8) {
+    out.clear();
+    appendWindows1252(out, utf8);
 }
 
 // Deeper trees than this are refused: no real type nests so far, and it bounds the reader.
@@ -417,7 +419,7 @@ VeskErrorCode TreeReader::read(const pugi::xml_node& el, Node& node, int depth, 
         node.generic = true;
         node.size = static_cast<uint16_t>(*size);
     }
-    node.name = codePage(attrs.text("name").value());
+    codePage(node.name, attrs.text("name").value());
     if (!attrRef(attrs, "ns", node.ns) || !attrRef(attrs, "cs", node.cs) ||
         !attrRef(attrs, "us", node.us))
         return VESK_ERR_BAD_CHECKSUM;
@@ -593,9 +595,9 @@ VeskErrorCode readHead(const pugi::xml_node& root, const std::string& path, Head
     if (!attrNum(h, "flag", 0, 255, head.flag) || !attrRef(h, "desc", head.desc) ||
         !attrRef(h, "creator", head.creator))
         return VESK_ERR_FILE_INFO;
-    head.title = codePage(h.text("title").value());
-    head.note = codePage(h.text("note").value());
-    head.url = codePage(h.text("url").value());
+    codePage(head.title, h.text("title").value());
+    codePage(head.note, h.text("note").value());
+    codePage(head.url, h.text("url").value());
     return VESK_OK;
 }
 
@@ -605,7 +607,7 @@ VeskErrorCode recordHead(const Attrs& el, uint16_t& index, std::string& name, bo
     if (!idx || *idx == 0)
         return VESK_ERR_BAD_CHECKSUM;
     index = static_cast<uint16_t>(*idx);
-    name = codePage(el.text("name").value());
+    codePage(name, el.text("name").value());
     if (!attrFlag(el, "deleted", deleted))
         return VESK_ERR_BAD_CHECKSUM;
     return VESK_OK;
@@ -658,7 +660,7 @@ VeskErrorCode readTypes(const pugi::xml_node& root, Document& doc) {
             EnumSet e;
             if (VeskErrorCode rc = recordHead(a, e.index, e.name, e.deleted))
                 return rc;
-            e.headerFile = codePage(a.text("hfile").value());
+            codePage(e.headerFile, a.text("hfile").value());
             for (pugi::xml_node node : el.children("m")) {
                 const Attrs m(node);
                 EnumMember member;
@@ -666,7 +668,7 @@ VeskErrorCode readTypes(const pugi::xml_node& root, Document& doc) {
                 if (!v || !attrRef(m, "cs", member.cs))
                     return VESK_ERR_BAD_CHECKSUM;
                 member.value = static_cast<int8_t>(*v);
-                member.name = codePage(m.text("name").value());
+                codePage(member.name, m.text("name").value());
                 e.members.push_back(std::move(member));
                 if (e.members.size() > 65535)
                     return VESK_ERR_TYPE_TREE;
@@ -750,6 +752,18 @@ VeskErrorCode readProfiles(const pugi::xml_node& root, Document& doc) {
             !attrNum(a, "principal", 0, 255, p.principal))
             return VESK_ERR_BAD_CHECKSUM;
         p.key = static_cast<uint16_t>(*key);
+        // Each list is sized once: a profile has a handful of members of each kind.
+        size_t nvCount = 0, cpCount = 0;
+        for (pugi::xml_node member = el.first_child(); member; member = member.next_sibling()) {
+            const char* tag = member.name();
+            if (tag[0] == 'n' && tag[1] == 'v' && tag[2] == '\0')
+                ++nvCount;
+            else if (tag[0] == 'c' && tag[1] == 'p' && tag[2] == '\0')
+                ++cpCount;
+        }
+        // More than 255 of a kind is refused below.
+        p.nvs.reserve(std::min<size_t>(nvCount, 256));
+        p.cps.reserve(std::min<size_t>(cpCount, 256));
         for (pugi::xml_node member : el.children()) {
             if (member.type() != pugi::node_element)
                 continue;
@@ -783,7 +797,7 @@ VeskErrorCode readProfiles(const pugi::xml_node& root, Document& doc) {
                     return VESK_ERR_BAD_CHECKSUM;
                 nv.typeScope = type.scope;
                 nv.typeIndex = static_cast<uint16_t>(type.index);
-                nv.name = codePage(m.text("name").value());
+                codePage(nv.name, m.text("name").value());
                 nv.flags = static_cast<uint8_t>((dir == "in" ? 0x80 : 0) | (poll ? 0x40 : 0) |
                                                 serviceFlags(service));
                 if (!equalLengths({&nv.min, &nv.max, &nv.inv}))
@@ -811,7 +825,7 @@ VeskErrorCode readProfiles(const pugi::xml_node& root, Document& doc) {
                         cp.flags = static_cast<uint8_t>(cp.flags | (1u << i));
                 cp.typeScope = type.scope;
                 cp.typeIndex = static_cast<uint16_t>(type.index);
-                cp.name = codePage(m.text("name").value());
+                codePage(cp.name, m.text("name").value());
                 if (Attrs::Text d = m.text("dims")) {
                     std::string_view dims = d.value();
                     auto colon = dims.find(':');

@@ -27,15 +27,13 @@ public:
     };
 
     explicit Attrs(const pugi::xml_node& el);
-    pugi::xml_attribute attribute(const char* name) const;
-    /// The same lookup without a call into the tree: the value was taken with the name.
+    /// The attribute's text, taken with its name: no call into the tree.
     Text text(const char* name) const;
 
 private:
     struct Entry {
         const char* name;
         const char* value;
-        pugi::xml_attribute_struct* attr;
     };
     const Entry* find(const char* name) const;
 
