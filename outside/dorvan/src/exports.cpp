@@ -1258,7 +1258,7 @@ DORVAN_API VeskErrorCode VeskAddStringServiceLocale(VeskStringService service, u
         s->keys.push_back(key);
         // A new language may answer what the others had only elsewhere.
         for (auto& [pair, m] : s->matching)
-            m.answers.clear();
+            m.forgetAnswers();
         return VESK_OK;
     });
 }
@@ -1314,9 +1314,9 @@ DORVAN_API VeskErrorCode VeskStringServiceRequest(VeskStringService service,
         s->lastMatch = match;
         s->hasLastMatch = true;
         ServiceObj::Match& m = match->second;
-        if (auto known = m.answers.find(index); known != m.answers.end()) {
-            if (known->second.data())
-                return putText(known->second, text, length);
+        if (const std::string_view* known = m.answer(index)) {
+            if (known->data())
+                return putText(*known, text, length);
             return putText("Message string is unavailable", text, length);
         }
         for (uint32_t key : s->keys) {
@@ -1326,7 +1326,7 @@ DORVAN_API VeskErrorCode VeskStringServiceRequest(VeskStringService service,
                     continue;
                 if (const LanguageTexts::Entry* e = lang->find(index)) {
                     const std::string_view found = d->text(*e);
-                    m.answers.emplace(index, found);
+                    m.keep(index, found);
                     return putText(found, text, length);
                 }
             }
@@ -1334,7 +1334,7 @@ DORVAN_API VeskErrorCode VeskStringServiceRequest(VeskStringService service,
         for (const Document* d : m.files)
             for (const LanguageTexts& table : d->strings)
                 if (table.find(index)) {
-                    m.answers.emplace(index, std::string_view());
+                    m.keep(index, std::string_view());
                     return putText("Message string is unavailable", text, length);
                 }
         // An index no file has is looked for again: it is the rare case, and keeps no memory.
