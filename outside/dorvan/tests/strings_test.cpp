@@ -106,6 +106,23 @@ TEST(Texts, Windows1252FromUtf8) {
     }
 }
 
+TEST(Texts, Windows1252WhereverTheFirstOtherByteStands) {
+    // ASCII runs of every length around the eight bytes looked at together, one letter beyond
+    // ASCII after them and a run after that, appended to text already there.
+    for (size_t before = 0; before <= 20; ++before) {
+        for (size_t after = 0; after <= 9; ++after) {
+            SCOPED_TRACE(std::to_string(before) + " before, " + std::to_string(after) + " after");
+            const std::string head(before, 'a'), tail(after, 'z');
+            std::string out = "kept";
+            dorvan::appendWindows1252(out, head + "\xC3\xBC" + tail);
+            EXPECT_EQ(out, "kept" + head + "\xFC" + tail);
+            out = "kept";
+            dorvan::appendWindows1252(out, head + tail);
+            EXPECT_EQ(out, "kept" + head + tail);
+        }
+    }
+}
+
 TEST(StringService, LanguagesInOrderWithFallback) {
     VeskStringService s = 0;
     ASSERT_EQ(VeskStartStringService(kDeu, samples().c_str(), &s), VESK_OK);
