@@ -871,8 +871,16 @@ VeskErrorCode readStrings(const pugi::xml_node& root, Document& doc) {
         }
         auto& entries = table->entries;
         entries.reserve(entries.size() + elementCount(lang));
-        for (pugi::xml_node s : lang.children("s")) {
-            auto i = parseUnsigned(s.attribute("i").value(), UINT32_MAX);
+        for (pugi::xml_node s = lang.first_child(); s; s = s.next_sibling()) {
+            const char* tag = s.name();
+            if (tag[0] != 's' || tag[1] != '\0')
+                continue;
+            // Files write the index first; any other place is looked up.
+            pugi::xml_attribute first = s.first_attribute();
+            const char* name = first.name();
+            auto i = parseUnsigned(
+                name[0] == 'i' && name[1] == '\0' ? first.value() : s.attribute("i").value(),
+                UINT32_MAX);
             if (!i || *i == 0)
                 return VESK_ERR_BAD_CHECKSUM;
             const uint32_t index = static_cast<uint32_t>(*i);
@@ -886,7 +894,7 @@ VeskErrorCode readStrings(const pugi::xml_node& root, Document& doc) {
                     return VESK_ERR_DUPLICATE;
             }
             const size_t offset = doc.texts.size();
-            appendWindows1252(doc.texts, s.text().get());
+            appendWindows1252(doc.texts, s.child_value());
             if (doc.texts.size() > UINT32_MAX)
                 return VESK_ERR_INTERNAL;
             entries.insert(at, {index, static_cast<uint32_t>(offset),
