@@ -194,14 +194,46 @@ const CatalogFile* Catalog::fileOfKind(VeskFileType kind, size_t position) const
     return &list().files[list().positions[kind][position]];
 }
 
+uint64_t CatalogList::searchKey(VeskFileType kind, uint8_t scope, const uint8_t* pid) {
+    // Byte 6 never takes part in a match: the other seven fit below the kind and the scope.
+    const ProgramId bytes = matchedBytes(pid, scope);
+    uint64_t key = uint64_t{kind} << 61 | uint64_t{scope} << 58;
+    for (int i = 0, shift = 48; i < 8; ++i) {
+        if (i == 6)
+            continue;
+        key |= uint64_t{bytes[i]} << shift;
+        shift -= 8;
+    }
+    return key;
+}
+
 void CatalogList::indexKinds() {
     for (auto& p : positions)
         p.clear();
+    searched_.clear();
     for (size_t i = 0; i < files.size(); ++i) {
+        const CatalogFile& f = files[i];
+        searched_.push_back({searchKey(VESK_FILE_ANY, f.scope, f.pid.data()),
+                             static_cast<uint32_t>(positions[VESK_FILE_ANY].size())});
         positions[VESK_FILE_ANY].push_back(static_cast<uint32_t>(i));
-        if (files[i].kind != VESK_FILE_ANY && files[i].kind < positions.size())
-            positions[files[i].kind].push_back(static_cast<uint32_t>(i));
+        if (f.kind != VESK_FILE_ANY && f.kind < positions.size()) {
+            searched_.push_back({searchKey(f.kind, f.scope, f.pid.data()),
+                                 static_cast<uint32_t>(positions[f.kind].size())});
+            positions[f.kind].push_back(static_cast<uint32_t>(i));
+        }
     }
+    std::sort(searched_.begin(), searched_.end());
+}
+
+size_t CatalogList::firstMatch(VeskFileType kind, const uint8_t* pid, uint8_t scope,
+                               size_t start) const {
+    if (kind >= positions.size() || start >= positions[kind].size())
+        return SIZE_MAX;
+    const Searched from{searchKey(kind, scope, pid), static_cast<uint32_t>(start)};
+    auto it = std::lower_bound(searched_.begin(), searched_.end(), from);
+    if (it == searched_.end() || it->key != from.key)
+        return SIZE_MAX;
+    return it->position;
 }
 
 namespace {

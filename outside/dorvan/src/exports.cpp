@@ -406,23 +406,14 @@ DORVAN_API VeskErrorCode VeskSearchCatalog(VeskCatalogHandle catalog, const uint
         CatalogObj* c = lib.get<CatalogObj>(catalog);
         if (!c || !programId || kind > VESK_FILE_FORMAT || scope > 6 || (path && !length))
             return VESK_ERR_BAD_PARAMETER;
-        for (size_t i = start, n = c->cat.countOfKind(kind); i < n; ++i) {
-            const CatalogFile& f = *c->cat.fileOfKind(kind, i);
-            if (!programIdMatches(f.pid, f.scope, programId, scope))
-                continue;
-            put(position, static_cast<uint16_t>(i + 1));
-            if (hasFormat) {
-                bool format = false;
-                for (size_t j = 0, m = c->cat.countOfKind(VESK_FILE_FORMAT); j < m && !format;
-                     ++j) {
-                    const CatalogFile& g = *c->cat.fileOfKind(VESK_FILE_FORMAT, j);
-                    format = programIdMatches(g.pid, g.scope, programId, scope);
-                }
-                *hasFormat = format ? 1u : 0u;
-            }
-            return putText(c->cat.pathOf(f), path, length);
-        }
-        return VESK_ERR_NOT_FOUND;
+        const size_t i = c->cat.firstMatch(kind, programId, scope, start);
+        if (i == SIZE_MAX)
+            return VESK_ERR_NOT_FOUND;
+        put(position, static_cast<uint16_t>(i + 1));
+        if (hasFormat)
+            *hasFormat =
+                c->cat.firstMatch(VESK_FILE_FORMAT, programId, scope, 0) != SIZE_MAX ? 1u : 0u;
+        return putText(c->cat.pathOf(*c->cat.fileOfKind(kind, i)), path, length);
     });
 }
 

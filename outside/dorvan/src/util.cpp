@@ -238,6 +238,25 @@ bool programIdMatches(const ProgramId& filePid, uint8_t fileScope, const uint8_t
     }
 }
 
+ProgramId matchedBytes(const uint8_t* pid, uint8_t scope) {
+    ProgramId out{};
+    auto take = [&](int i) { out[i] = pid[i]; };
+    if (scope >= 3) {
+        out[0] = static_cast<uint8_t>(pid[0] & 0x0F);
+        take(1);
+        take(2);
+    }
+    if (scope == 1 || scope == 2 || scope >= 4) {
+        take(3);
+        take(4);
+    }
+    if (scope == 2 || scope >= 5)
+        take(5);
+    if (scope == 6)
+        take(7);
+    return out;
+}
+
 bool iequals(std::string_view a, std::string_view b) {
     if (a.size() != b.size())
         return false;
