@@ -46,6 +46,17 @@ std::string absoluteFolder(const std::string& base, const std::string& text,
     return p;
 }
 
+// absoluteFolder(folder, ".") of a folder just found to be a directory, without looking again
+// whether it exists.
+std::string canonicalFolder(const std::string& folder, bool* canonical) {
+    char buf[PATH_MAX];
+    *canonical = ::realpath(folder.c_str(), buf) != nullptr;
+    std::string p = *canonical ? std::string(buf) : folder + "/.";
+    while (p.size() > 1 && p.back() == '/')
+        p.pop_back();
+    return p;
+}
+
 // The absolute folder of one of a catalog's folder texts, as absoluteFolder makes it. A plain
 // relative text below a canonical catalog folder is walked one component at a time, each a
 // directory that is no link, so it is canonical as it stands; the folders of a catalog share
@@ -183,14 +194,46 @@ const CatalogFile* Catalog::fileOfKind(VeskFileType kind, size_t position) const
     return &list().files[list().positions[kind][position]];
 }
 
+uint64_t CatalogList::searchKey(VeskFileType kind, uint8_t scope, const uint8_t* pid) {
+    // Byte 6 never takes part in a match: the other seven fit below the kind and the scope.
+    const ProgramId bytes = matchedBytes(pid, scope);
+    uint64_t key = uint64_t{kind} << 61 | uint64_t{scope} << 58;
+    for (int i = 0, shift = 48; i < 8; ++i) {
+        if (i == 6)
+            continue;
+        key |= uint64_t{bytes[i]} << shift;
+        shift -= 8;
+    }
+    return key;
+}
+
 void CatalogList::indexKinds() {
     for (auto& p : positions)
         p.clear();
+    searched_.clear();
     for (size_t i = 0; i < files.size(); ++i) {
+        const CatalogFile& f = files[i];
+        searched_.push_back({searchKey(VESK_FILE_ANY, f.scope, f.pid.data()),
+                             static_cast<uint32_t>(positions[VESK_FILE_ANY].size())});
         positions[VESK_FILE_ANY].push_back(static_cast<uint32_t>(i));
-        if (files[i].kind != VESK_FILE_ANY && files[i].kind < positions.size())
-            positions[files[i].kind].push_back(static_cast<uint32_t>(i));
+        if (f.kind != VESK_FILE_ANY && f.kind < positions.size()) {
+            searched_.push_back({searchKey(f.kind, f.scope, f.pid.data()),
+                                 static_cast<uint32_t>(positions[f.kind].size())});
+            positions[f.kind].push_back(static_cast<uint32_t>(i));
+        }
     }
+    std::sort(searched_.begin(), searched_.end());
+}
+
+size_t CatalogList::firstMatch(VeskFileType kind, const uint8_t* pid, uint8_t scope,
+                               size_t start) const {
+    if (kind >= positions.size() || start >= positions[kind].size())
+        return SIZE_MAX;
+    const Searched from{searchKey(kind, scope, pid), static_cast<uint32_t>(start)};
+    auto it = std::lower_bound(searched_.begin(), searched_.end(), from);
+    if (it == searched_.end() || it->key != from.key)
+        return SIZE_MAX;
+    return it->position;
 }
 
 namespace {
@@ -221,22 +264,24 @@ VeskErrorCode readList(const std::string& content, CatalogList& list) {
     for (pugi::xml_node node : root.children("file")) {
         const Attrs f(node);
         CatalogFile e;
-        auto kind = parseUnsigned(f.attribute("kind").value(), 5);
-        auto dir = parseUnsigned(f.attribute("folder").value(), 65535);
-        auto pid = parseProgramId(f.attribute("pid").value());
-        auto scope = parseUnsigned(f.attribute("scope").value(), 6);
+        auto kind = parseUnsigned(f.text("kind").value(), 5);
+        auto dir = parseUnsigned(f.text("folder").value(), 65535);
+        auto pid = parseProgramId(f.text("pid").value());
+        auto scope = parseUnsigned(f.text("scope").value(), 6);
         uint32_t ma = 0, mi = 0;
         if (!kind || *kind < 2 || !dir || *dir < 1 || *dir > list.folderTexts.size() || !pid ||
             !scope)
             return VESK_ERR_BAD_CHECKSUM;
-        if (f.attribute("data") && !parseVersion(f.attribute("data").value(), 65535, 255, ma, mi))
+        if (Attrs::Text data = f.text("data");
+            data && !parseVersion(data.value(), 65535, 255, ma, mi))
             return VESK_ERR_BAD_CHECKSUM;
-        auto mtime = parseUnsigned(f.attribute("mtime").as_string("0"), UINT32_MAX);
+        const Attrs::Text mtimeText = f.text("mtime");
+        auto mtime = parseUnsigned(mtimeText ? mtimeText.value() : "0", UINT32_MAX);
         if (!mtime)
             return VESK_ERR_BAD_CHECKSUM;
         e.kind = static_cast<VeskFileType>(*kind);
         e.folder = static_cast<uint16_t>(*dir);
-        e.name = f.attribute("name").value();
+        e.name = f.text("name").value();
         if (e.name.empty() || e.name.find('/') != std::string::npos)
             return VESK_ERR_BAD_CHECKSUM;
         e.pid = *pid;
@@ -339,17 +384,16 @@ int64_t wallClockNs() {
     return static_cast<int64_t>(now.tv_sec) * 1000000000 + now.tv_nsec;
 }
 
-// The catalog of `folder` from its file `path`: from the kept list when the file still has the
-// settled stamp it was read with, else read and taken from the kept lists by its bytes.
-VeskErrorCode readSharedCatalogList(const std::string& path, const std::string& folder,
-                                    bool canonical, Catalog& cat) {
+// The catalog of `folder` from its file `path`, whose status `st` was just taken (null when it
+// could not be): from the kept list when the file still has the settled stamp it was read with,
+// else read and taken from the kept lists by its bytes.
+VeskErrorCode readSharedCatalogList(const std::string& path, const struct stat* st,
+                                    const std::string& folder, bool canonical, Catalog& cat,
+                                    int64_t openedNs) {
     SharedLists::Reading reading;
     reading.path = path;
-    const int64_t openedNs = wallClockNs();
-    struct stat st;
-    const bool stamped = ::stat(path.c_str(), &st) == 0;
-    if (stamped) {
-        reading.stamp = platform::base::stampOf(st);
+    if (st) {
+        reading.stamp = platform::base::stampOf(*st);
         // A change clearly older than this opening: later ones all move the stamp.
         reading.settled = platform::base::settledBefore(reading.stamp.ctimeNs, openedNs);
         if (reading.settled) {
@@ -384,15 +428,25 @@ VeskErrorCode parseCatalogText(const std::string& content, const std::string& fo
 VeskErrorCode openCatalog(const std::string& given, uint8_t mode, Catalog& cat) {
     if (mode > 1)
         return VESK_ERR_BAD_PARAMETER;
-    std::string folder = resolvePath(given);
+    const int64_t openedNs = wallClockNs();
+    // The folder as written usually exists, which its status shows; only one that does not is
+    // matched again ignoring case.
+    std::string folder = slashedPath(given);
     struct stat st;
-    if (::stat(folder.c_str(), &st) != 0)
-        return readErrorCode(errno);
+    if (folder.empty() || ::stat(folder.c_str(), &st) != 0) {
+        folder = resolvePath(folder);
+        if (::stat(folder.c_str(), &st) != 0)
+            return readErrorCode(errno);
+    }
     if (!S_ISDIR(st.st_mode))
         return systemError(ENOTDIR);
     bool canonical = false;
-    folder = absoluteFolder(folder, ".", &canonical);
+    folder = canonicalFolder(folder, &canonical);
     cat.mode = mode;
+    // The usual spelling of the file: its status also stamps the reading.
+    std::string path = folder + "/vesk.cat";
+    if (::stat(path.c_str(), &st) == 0)
+        return readSharedCatalogList(path, &st, folder, canonical, cat, openedNs);
     std::string name = findCatalogFile(folder);
     if (name.empty()) {
         if (mode == 1)
@@ -400,7 +454,9 @@ VeskErrorCode openCatalog(const std::string& given, uint8_t mode, Catalog& cat) 
         cat.assignEmpty(folder);
         return VESK_OK;
     }
-    return readSharedCatalogList(folder + "/" + name, folder, canonical, cat);
+    path = folder + "/" + name;
+    const bool stamped = ::stat(path.c_str(), &st) == 0;
+    return readSharedCatalogList(path, stamped ? &st : nullptr, folder, canonical, cat, openedNs);
 }
 
 VeskErrorCode refreshCatalog(Catalog& cat) {

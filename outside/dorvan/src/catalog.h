@@ -32,8 +32,23 @@ struct CatalogList {
     /// Positions in `files` of each kind (0: all), in list order.
     std::array<std::vector<uint32_t>, VESK_FILE_FORMAT + 1> positions;
 
-    /// Fills `positions` from `files`.
+    /// Fills `positions` and the search table from `files`.
     void indexKinds();
+    /// The first position from `start` on among the files of a kind (0: all) whose program ID
+    /// and scope match (programIdMatches) `pid` and `scope`, or SIZE_MAX.
+    size_t firstMatch(VeskFileType kind, const uint8_t* pid, uint8_t scope, size_t start) const;
+
+private:
+    // Every file under each kind it is listed by, with the bytes of its program ID that take
+    // part in a match at its scope, in order: a search finds its first match by halving instead
+    // of walking the list, which a large catalog's many searches would each do.
+    struct Searched {
+        uint64_t key;       // searchKey of the kind, the scope and those bytes
+        uint32_t position;  // among the files of the kind
+        auto operator<=>(const Searched&) const = default;
+    };
+    static uint64_t searchKey(VeskFileType kind, uint8_t scope, const uint8_t* pid);
+    std::vector<Searched> searched_;
 };
 
 /// An opened catalog: a list and the folder it was found in. A folder is resolved on the disk
@@ -65,6 +80,10 @@ public:
     /// (null beyond the end or for a kind above 5); as ofKind, without building its list.
     size_t countOfKind(VeskFileType kind) const;
     const CatalogFile* fileOfKind(VeskFileType kind, size_t position) const;
+    /// CatalogList::firstMatch of the list.
+    size_t firstMatch(VeskFileType kind, const uint8_t* pid, uint8_t scope, size_t start) const {
+        return list().firstMatch(kind, pid, scope, start);
+    }
 
 private:
     const CatalogList& list() const;

@@ -296,9 +296,7 @@ VeskErrorCode memberNumber(VeskFileHandle file, uint16_t profile, uint16_t membe
 }
 
 const EnumSet* selectedEnum(const FileObj& f) {
-    if (!f.hasSelection)
-        return nullptr;
-    return liveAt(f.doc->enums, f.selected);
+    return f.selected;
 }
 
 }  // namespace
@@ -408,23 +406,14 @@ DORVAN_API VeskErrorCode VeskSearchCatalog(VeskCatalogHandle catalog, const uint
         CatalogObj* c = lib.get<CatalogObj>(catalog);
         if (!c || !programId || kind > VESK_FILE_FORMAT || scope > 6 || (path && !length))
             return VESK_ERR_BAD_PARAMETER;
-        for (size_t i = start, n = c->cat.countOfKind(kind); i < n; ++i) {
-            const CatalogFile& f = *c->cat.fileOfKind(kind, i);
-            if (!programIdMatches(f.pid, f.scope, programId, scope))
-                continue;
-            put(position, static_cast<uint16_t>(i + 1));
-            if (hasFormat) {
-                bool format = false;
-                for (size_t j = 0, m = c->cat.countOfKind(VESK_FILE_FORMAT); j < m && !format;
-                     ++j) {
-                    const CatalogFile& g = *c->cat.fileOfKind(VESK_FILE_FORMAT, j);
-                    format = programIdMatches(g.pid, g.scope, programId, scope);
-                }
-                *hasFormat = format ? 1u : 0u;
-            }
-            return putText(c->cat.pathOf(f), path, length);
-        }
-        return VESK_ERR_NOT_FOUND;
+        const size_t i = c->cat.firstMatch(kind, programId, scope, start);
+        if (i == SIZE_MAX)
+            return VESK_ERR_NOT_FOUND;
+        put(position, static_cast<uint16_t>(i + 1));
+        if (hasFormat)
+            *hasFormat =
+                c->cat.firstMatch(VESK_FILE_FORMAT, programId, scope, 0) != SIZE_MAX ? 1u : 0u;
+        return putText(c->cat.pathOf(*c->cat.fileOfKind(kind, i)), path, length);
     });
 }
 
@@ -942,12 +931,10 @@ DORVAN_API VeskErrorCode VeskSelectEnumSet(VeskFileHandle file, uint16_t index, 
                        [&](Library&, const Document* d, FileObj* f) -> VeskErrorCode {
                            if (name && !nameLength)
                                return VESK_ERR_BAD_PARAMETER;
-                           f->hasSelection = false;
                            const EnumSet* e = liveAt(d->enums, index);
+                           f->selected = e;
                            if (!e)
                                return VESK_ERR_NOT_FOUND;
-                           f->hasSelection = true;
-                           f->selected = index;
                            // The header buffer has no length of its own: it gets the name buffer's
                            // capacity.
                            if (headerFile && nameLength) {
@@ -965,12 +952,10 @@ DORVAN_API VeskErrorCode VeskSelectEnumSetByTag(VeskFileHandle file, const char*
                        [&](Library&, const Document* d, FileObj* f) -> VeskErrorCode {
                            if (!tag)
                                return VESK_ERR_BAD_PARAMETER;
-                           f->hasSelection = false;
                            const EnumSet* e = liveNamed(d->enums, tag);
+                           f->selected = e;
                            if (!e)
                                return VESK_ERR_NOT_FOUND;
-                           f->hasSelection = true;
-                           f->selected = e->index;
                            put(index, e->index);
                            return VESK_OK;
                        });
@@ -1016,13 +1001,11 @@ DORVAN_API VeskErrorCode VeskGetEnumMember(VeskFileHandle file, int32_t value, c
                            const EnumSet* e = selectedEnum(*f);
                            if (!e)
                                return VESK_ERR_NOT_SELECTED;
-                           for (const EnumMember& m : e->members) {
-                               if (m.value != value)
-                                   continue;
-                               putRef(m.cs, commentScope, commentIndex);
-                               return putText(m.name, name, nameLength);
-                           }
-                           return VESK_ERR_NOT_FOUND;
+                           const EnumMember* m = e->withValue(value);
+                           if (!m)
+                               return VESK_ERR_NOT_FOUND;
+                           putRef(m->cs, commentScope, commentIndex);
+                           return putText(m->name, name, nameLength);
                        });
 }
 
@@ -1266,7 +1249,7 @@ DORVAN_API VeskErrorCode VeskAddStringServiceLocale(VeskStringService service, u
         s->keys.push_back(key);
         // A new language may answer what the others had only elsewhere.
         for (auto& [pair, m] : s->matching)
-            m.answers.clear();
+            m.forgetAnswers();
         return VESK_OK;
     });
 }
@@ -1322,9 +1305,9 @@ DORVAN_API VeskErrorCode VeskStringServiceRequest(VeskStringService service,
         s->lastMatch = match;
         s->hasLastMatch = true;
         ServiceObj::Match& m = match->second;
-        if (auto known = m.answers.find(index); known != m.answers.end()) {
-            if (known->second.data())
-                return putText(known->second, text, length);
+        if (const std::string_view* known = m.answer(index)) {
+            if (known->data())
+                return putText(*known, text, length);
             return putText("Message string is unavailable", text, length);
         }
         for (uint32_t key : s->keys) {
@@ -1334,7 +1317,7 @@ DORVAN_API VeskErrorCode VeskStringServiceRequest(VeskStringService service,
                     continue;
                 if (const LanguageTexts::Entry* e = lang->find(index)) {
                     const std::string_view found = d->text(*e);
-                    m.answers.emplace(index, found);
+                    m.keep(index, found);
                     return putText(found, text, length);
                 }
             }
@@ -1342,7 +1325,7 @@ DORVAN_API VeskErrorCode VeskStringServiceRequest(VeskStringService service,
         for (const Document* d : m.files)
             for (const LanguageTexts& table : d->strings)
                 if (table.find(index)) {
-                    m.answers.emplace(index, std::string_view());
+                    m.keep(index, std::string_view());
                     return putText("Message string is unavailable", text, length);
                 }
         // An index no file has is looked for again: it is the rare case, and keeps no memory.

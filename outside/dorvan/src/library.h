@@ -24,8 +24,8 @@ struct FileObj {
     std::shared_ptr<const Document> doc;
     bool extendedIds = false;
     uint32_t awareLevels = 0;  // bit per declared level
-    bool hasSelection = false;
-    uint16_t selected = 0;
+    // The enumeration selected, in `doc` (which never changes).
+    const EnumSet* selected = nullptr;
 };
 
 struct CatalogObj {
@@ -40,6 +40,11 @@ struct TreeObj {
 };
 
 struct ServiceObj {
+    // String indexes run in sequence: their low bits spread them over the buckets as they are.
+    struct IndexHash {
+        size_t operator()(uint32_t i) const { return i; }
+    };
+
     struct LanguageFile {
         ProgramId pid{};
         uint8_t scope = 0;
@@ -54,8 +59,24 @@ struct ServiceObj {
     // ask for the same indexes.
     struct Match {
         std::vector<const Document*> files;
-        // The text found, or a view without data for an index that only other languages have.
-        std::unordered_map<uint32_t, std::string_view> answers;
+        // The text found, or a view without data for an index that only other languages have,
+        // in the order asked, found by index: no node for each answer.
+        std::vector<std::string_view> answers;
+        FlatIndex<uint32_t, IndexHash> answerOf;
+
+        /// The answer kept for an index, or null.
+        const std::string_view* answer(uint32_t index) const {
+            const uint32_t pos = answerOf.find(index);
+            return pos == answerOf.kNone ? nullptr : &answers[pos];
+        }
+        void forgetAnswers() {
+            answers.clear();
+            answerOf = {};
+        }
+        void keep(uint32_t index, std::string_view text) {
+            answers.push_back(text);
+            answerOf.insert(index, static_cast<uint32_t>(answers.size() - 1));
+        }
     };
     std::map<std::pair<ProgramId, uint8_t>, Match> matching;
     // The entry of `matching` asked last (entries stay where they are while the service runs).

@@ -95,6 +95,16 @@ struct EnumSet {
     std::string headerFile;
     bool deleted = false;
     std::vector<EnumMember> members;
+
+    /// Records which values the members have; call once `members` is filled.
+    void indexValues();
+    /// The first member of a value, or null.
+    const EnumMember* withValue(int32_t value) const;
+
+private:
+    // A bit for each value some member has: callers ask for every value of a range, most of
+    // which no member has, and those need no walk of the members.
+    std::array<uint64_t, 4> present_{};
 };
 
 // What the NV and CP members of a profile both hold.

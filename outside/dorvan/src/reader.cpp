@@ -14,6 +14,7 @@
 #include <mutex>
 #include <pugixml.hpp>
 #include <string_view>
+#include <unordered_map>
 
 #include "texts.h"
 #include "util.h"
@@ -21,8 +22,13 @@
 namespace dorvan {
 
 Attrs::Attrs(const pugi::xml_node& el) {
-    for (pugi::xml_attribute a = el.first_attribute(); a; a = a.next_attribute()) {
-        const Entry e{a.name(), a.value(), a.internal_object()};
+    // Three calls an attribute: a parsed attribute always has a name, and the empty handle
+    // after the last one answers an empty name.
+    for (pugi::xml_attribute a = el.first_attribute();; a = a.next_attribute()) {
+        const char* name = a.name();
+        if (!*name)
+            break;
+        const Entry e{name, a.value()};
         if (count_ < kInline)
             inline_[count_++] = e;
         else
@@ -43,11 +49,6 @@ const Attrs::Entry* Attrs::find(const char* name) const {
     return nullptr;
 }
 
-pugi::xml_attribute Attrs::attribute(const char* name) const {
-    const Entry* e = find(name);
-    return e ? pugi::xml_attribute(e->attr) : pugi::xml_attribute();
-}
-
 Attrs::Text Attrs::text(const char* name) const {
     const Entry* e = find(name);
     return Text{e ? e->value : nullptr};
@@ -57,6 +58,26 @@ const LanguageTexts::Entry* LanguageTexts::find(uint32_t index) const {
     auto it = std::lower_bound(entries.begin(), entries.end(), index,
                                [](const Entry& e, uint32_t i) { return e.index < i; });
     return it != entries.end() && it->index == index ? &*it : nullptr;
+}
+
+void EnumSet::indexValues() {
+    present_ = {};
+    for (const EnumMember& m : members) {
+        const unsigned bit = static_cast<uint8_t>(m.value);
+        present_[bit / 64] |= uint64_t{1} << (bit % 64);
+    }
+}
+
+const EnumMember* EnumSet::withValue(int32_t value) const {
+    if (value < INT8_MIN || value > INT8_MAX)
+        return nullptr;
+    const unsigned bit = static_cast<uint8_t>(value);
+    if (!(present_[bit / 64] >> (bit % 64) & 1))
+        return nullptr;
+    for (const EnumMember& m : members)
+        if (m.value == value)
+            return &m;
+    return nullptr;
 }
 
 const LanguageTexts* Document::language(uint32_t key) const {
@@ -106,8 +127,10 @@ uint16_t fixedSize(uint32_t kind) {
 namespace {
 
 // Texts leave the library as 8-bit code-page bytes, as callers keep them; the files hold UTF-8.
-std::string codePage(const char* utf8) {
-    return toWindows1252(utf8);
+// Made in the string that keeps them, without a temporary.
+void codePage(std::string& out, const char* utf8) {
+    out.clear();
+    appendWindows1252(out, utf8);
 }
 
 // Deeper trees than this are refused: no real type nests so far, and it bounds the reader.
@@ -396,7 +419,7 @@ VeskErrorCode TreeReader::read(const pugi::xml_node& el, Node& node, int depth, 
         node.generic = true;
         node.size = static_cast<uint16_t>(*size);
     }
-    node.name = codePage(attrs.text("name").value());
+    codePage(node.name, attrs.text("name").value());
     if (!attrRef(attrs, "ns", node.ns) || !attrRef(attrs, "cs", node.cs) ||
         !attrRef(attrs, "us", node.us))
         return VESK_ERR_BAD_CHECKSUM;
@@ -572,9 +595,9 @@ VeskErrorCode readHead(const pugi::xml_node& root, const std::string& path, Head
     if (!attrNum(h, "flag", 0, 255, head.flag) || !attrRef(h, "desc", head.desc) ||
         !attrRef(h, "creator", head.creator))
         return VESK_ERR_FILE_INFO;
-    head.title = codePage(h.text("title").value());
-    head.note = codePage(h.text("note").value());
-    head.url = codePage(h.text("url").value());
+    codePage(head.title, h.text("title").value());
+    codePage(head.note, h.text("note").value());
+    codePage(head.url, h.text("url").value());
     return VESK_OK;
 }
 
@@ -584,7 +607,7 @@ VeskErrorCode recordHead(const Attrs& el, uint16_t& index, std::string& name, bo
     if (!idx || *idx == 0)
         return VESK_ERR_BAD_CHECKSUM;
     index = static_cast<uint16_t>(*idx);
-    name = codePage(el.text("name").value());
+    codePage(name, el.text("name").value());
     if (!attrFlag(el, "deleted", deleted))
         return VESK_ERR_BAD_CHECKSUM;
     return VESK_OK;
@@ -637,7 +660,7 @@ VeskErrorCode readTypes(const pugi::xml_node& root, Document& doc) {
             EnumSet e;
             if (VeskErrorCode rc = recordHead(a, e.index, e.name, e.deleted))
                 return rc;
-            e.headerFile = codePage(a.text("hfile").value());
+            codePage(e.headerFile, a.text("hfile").value());
             for (pugi::xml_node node : el.children("m")) {
                 const Attrs m(node);
                 EnumMember member;
@@ -645,11 +668,12 @@ VeskErrorCode readTypes(const pugi::xml_node& root, Document& doc) {
                 if (!v || !attrRef(m, "cs", member.cs))
                     return VESK_ERR_BAD_CHECKSUM;
                 member.value = static_cast<int8_t>(*v);
-                member.name = codePage(m.text("name").value());
+                codePage(member.name, m.text("name").value());
                 e.members.push_back(std::move(member));
                 if (e.members.size() > 65535)
                     return VESK_ERR_TYPE_TREE;
             }
+            e.indexValues();
             if (!doc.enums.emplace(e.index, std::move(e)).second)
                 return VESK_ERR_DUPLICATE;
         }
@@ -728,6 +752,18 @@ VeskErrorCode readProfiles(const pugi::xml_node& root, Document& doc) {
             !attrNum(a, "principal", 0, 255, p.principal))
             return VESK_ERR_BAD_CHECKSUM;
         p.key = static_cast<uint16_t>(*key);
+        // Each list is sized once: a profile has a handful of members of each kind.
+        size_t nvCount = 0, cpCount = 0;
+        for (pugi::xml_node member = el.first_child(); member; member = member.next_sibling()) {
+            const char* tag = member.name();
+            if (tag[0] == 'n' && tag[1] == 'v' && tag[2] == '\0')
+                ++nvCount;
+            else if (tag[0] == 'c' && tag[1] == 'p' && tag[2] == '\0')
+                ++cpCount;
+        }
+        // More than 255 of a kind is refused below.
+        p.nvs.reserve(std::min<size_t>(nvCount, 256));
+        p.cps.reserve(std::min<size_t>(cpCount, 256));
         for (pugi::xml_node member : el.children()) {
             if (member.type() != pugi::node_element)
                 continue;
@@ -761,7 +797,7 @@ VeskErrorCode readProfiles(const pugi::xml_node& root, Document& doc) {
                     return VESK_ERR_BAD_CHECKSUM;
                 nv.typeScope = type.scope;
                 nv.typeIndex = static_cast<uint16_t>(type.index);
-                nv.name = codePage(m.text("name").value());
+                codePage(nv.name, m.text("name").value());
                 nv.flags = static_cast<uint8_t>((dir == "in" ? 0x80 : 0) | (poll ? 0x40 : 0) |
                                                 serviceFlags(service));
                 if (!equalLengths({&nv.min, &nv.max, &nv.inv}))
@@ -789,7 +825,7 @@ VeskErrorCode readProfiles(const pugi::xml_node& root, Document& doc) {
                         cp.flags = static_cast<uint8_t>(cp.flags | (1u << i));
                 cp.typeScope = type.scope;
                 cp.typeIndex = static_cast<uint16_t>(type.index);
-                cp.name = codePage(m.text("name").value());
+                codePage(cp.name, m.text("name").value());
                 if (Attrs::Text d = m.text("dims")) {
                     std::string_view dims = d.value();
                     auto colon = dims.find(':');
@@ -835,8 +871,16 @@ VeskErrorCode readStrings(const pugi::xml_node& root, Document& doc) {
         }
         auto& entries = table->entries;
         entries.reserve(entries.size() + elementCount(lang));
-        for (pugi::xml_node s : lang.children("s")) {
-            auto i = parseUnsigned(s.attribute("i").value(), UINT32_MAX);
+        for (pugi::xml_node s = lang.first_child(); s; s = s.next_sibling()) {
+            const char* tag = s.name();
+            if (tag[0] != 's' || tag[1] != '\0')
+                continue;
+            // Files write the index first; any other place is looked up.
+            pugi::xml_attribute first = s.first_attribute();
+            const char* name = first.name();
+            auto i = parseUnsigned(
+                name[0] == 'i' && name[1] == '\0' ? first.value() : s.attribute("i").value(),
+                UINT32_MAX);
             if (!i || *i == 0)
                 return VESK_ERR_BAD_CHECKSUM;
             const uint32_t index = static_cast<uint32_t>(*i);
@@ -850,7 +894,7 @@ VeskErrorCode readStrings(const pugi::xml_node& root, Document& doc) {
                     return VESK_ERR_DUPLICATE;
             }
             const size_t offset = doc.texts.size();
-            appendWindows1252(doc.texts, s.text().get());
+            appendWindows1252(doc.texts, s.child_value());
             if (doc.texts.size() > UINT32_MAX)
                 return VESK_ERR_INTERNAL;
             entries.insert(at, {index, static_cast<uint32_t>(offset),
@@ -1002,19 +1046,49 @@ struct SharedEntry {
     std::shared_ptr<const Document> doc;
 };
 
-using SharedKey = std::pair<std::string, VeskFileType>;
+struct SharedKey {
+    std::string path;
+    VeskFileType kind;
+};
+
+// A key as looked up: the path of a caller or of an entry's own key, which its list node keeps
+// in place, so that neither a lookup nor the index copies a path.
+struct SharedKeyView {
+    std::string_view path;
+    VeskFileType kind;
+    bool operator==(const SharedKeyView&) const = default;
+};
+
+struct SharedKeyHash {
+    size_t operator()(const SharedKeyView& k) const {
+        return std::hash<std::string_view>{}(k.path) ^ static_cast<size_t>(k.kind);
+    }
+};
 
 constexpr size_t kSharedBytesMax = size_t{16} << 20;
 
 struct SharedDocuments {
+    using List = std::list<std::pair<SharedKey, SharedEntry>>;
+
     std::mutex mutex;
-    std::list<std::pair<SharedKey, SharedEntry>> entries;
-    std::map<SharedKey, std::list<std::pair<SharedKey, SharedEntry>>::iterator> byKey;
+    List entries;
+    std::unordered_map<SharedKeyView, List::iterator, SharedKeyHash> byKey;
     size_t bytes = 0;
 
-    void drop(std::list<std::pair<SharedKey, SharedEntry>>::iterator it) {
+    static SharedKeyView keyOf(List::const_iterator it) { return {it->first.path, it->first.kind}; }
+    /// The entry of a key, or entries.end().
+    List::iterator find(const SharedKeyView& key) {
+        auto found = byKey.find(key);
+        return found == byKey.end() ? entries.end() : found->second;
+    }
+    /// An entry's document, now the latest used.
+    std::shared_ptr<const Document> use(List::iterator it) {
+        entries.splice(entries.begin(), entries, it);
+        return it->second.doc;
+    }
+    void drop(List::iterator it) {
         bytes -= it->second.content.size();
-        byKey.erase(it->first);
+        byKey.erase(keyOf(it));
         entries.erase(it);
     }
 };
@@ -1052,56 +1126,54 @@ VeskErrorCode loadSharedDocument(std::string_view given, VeskFileType kind,
     const int64_t openedNs = wallClockNs();
     SharedDocuments& shared = sharedDocuments();
     const bool shareable = kind != VESK_FILE_FORMAT;
-    // A settled document whose file still has its stamp: the file need not even be opened (a
-    // change of its rights moves the stamp too).
-    auto settledAt = [&](const SharedKey& key, const FileStamp& stamp) {
-        std::lock_guard<std::mutex> lock(shared.mutex);
-        auto found = shared.byKey.find(key);
-        if (found == shared.byKey.end() || !found->second->second.settled ||
-            !(found->second->second.stamp == stamp))
-            return false;
-        shared.entries.splice(shared.entries.begin(), shared.entries, found->second);
-        doc = found->second->second.doc;
-        return true;
-    };
     if (shareable) {
-        // Only a settled entry under the path as written can answer from a stamp: without one
-        // (a first open, a path known by another spelling) the look would be wasted.
-        SharedKey key{slashedPath(given), kind};
-        bool settled = false;
-        {
-            std::lock_guard<std::mutex> lock(shared.mutex);
-            auto found = shared.byKey.find(key);
-            settled = found != shared.byKey.end() && found->second->second.settled;
+        // A settled entry under the path as written whose file still has its stamp: the file
+        // need not even be opened (a change of its rights moves the stamp too). Without one (a
+        // first open, a path known by another spelling) only the file's opening can tell.
+        std::string slashed;
+        std::string_view path = given;
+        if (given.find('\\') != std::string_view::npos) {
+            slashed = slashedPath(given);
+            path = slashed;
         }
+        std::lock_guard<std::mutex> lock(shared.mutex);
+        auto found = shared.find({path, kind});
         FileStamp stamp;
-        if (settled && stampOf(key.first, stamp) && settledAt(key, stamp))
+        if (found != shared.entries.end() && found->second.settled &&
+            stampOf(found->first.path, stamp) && found->second.stamp == stamp) {
+            doc = shared.use(found);
             return VESK_OK;
+        }
     }
     InputFile file;
     if (VeskErrorCode rc = file.open(given))
         return rc;
-    SharedKey key{file.path(), kind};
-    if (shareable && settledAt(key, file.stamp()))
-        return VESK_OK;
+    const SharedKeyView key{file.path(), kind};
     std::string content;
-    if (VeskErrorCode rc = file.read(content))
-        return rc;
     if (shareable) {
         // The same bytes read again: what was made of them holds, unless the modification time
         // moved, which a head without a stamp of its own shows.
         std::lock_guard<std::mutex> lock(shared.mutex);
-        auto found = shared.byKey.find(key);
-        if (found != shared.byKey.end()) {
-            SharedEntry& entry = found->second->second;
+        auto found = shared.find(key);
+        if (found != shared.entries.end()) {
+            SharedEntry& entry = found->second;
+            if (entry.settled && entry.stamp == file.stamp()) {
+                doc = shared.use(found);
+                return VESK_OK;
+            }
+            if (VeskErrorCode rc = file.read(content))
+                return rc;
             if (entry.content == content && entry.stamp.mtimeNs == file.stamp().mtimeNs) {
                 entry.stamp = file.stamp();
                 entry.settled = settledStamp(entry.stamp, openedNs);
-                shared.entries.splice(shared.entries.begin(), shared.entries, found->second);
-                doc = entry.doc;
+                doc = shared.use(found);
                 return VESK_OK;
             }
+        } else if (VeskErrorCode rc = file.read(content)) {
+            return rc;
         }
+    } else if (VeskErrorCode rc = file.read(content)) {
+        return rc;
     }
     auto made = std::make_shared<Document>();
     if (VeskErrorCode rc = loadDocumentText(file.path(), content, kind, *made))
@@ -1110,13 +1182,13 @@ VeskErrorCode loadSharedDocument(std::string_view given, VeskFileType kind,
     if (made->kind == VESK_FILE_FORMAT || content.size() > kSharedBytesMax)
         return VESK_OK;
     std::lock_guard<std::mutex> lock(shared.mutex);
-    if (auto found = shared.byKey.find(key); found != shared.byKey.end())
-        shared.drop(found->second);
+    if (auto found = shared.find(key); found != shared.entries.end())
+        shared.drop(found);
     shared.bytes += content.size();
     SharedEntry entry{std::move(content), file.stamp(), settledStamp(file.stamp(), openedNs),
                       std::move(made)};
-    shared.entries.emplace_front(key, std::move(entry));
-    shared.byKey.emplace(std::move(key), shared.entries.begin());
+    shared.entries.emplace_front(SharedKey{file.path(), kind}, std::move(entry));
+    shared.byKey.emplace(SharedDocuments::keyOf(shared.entries.begin()), shared.entries.begin());
     while (shared.bytes > kSharedBytesMax)
         shared.drop(std::prev(shared.entries.end()));
     return VESK_OK;

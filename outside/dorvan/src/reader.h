@@ -15,7 +15,7 @@ namespace dorvan {
 /// The attributes of one element, taken from the tree in one pass and then looked up by name in
 /// a flat table: readers ask an element for a dozen names, each of which the tree answers with a
 /// walk of the element's attribute list. As in the tree, the first of several with one name
-/// answers, and an absent name gives an empty attribute. The element must outlive the table.
+/// answers, and an absent name gives an empty text. The element must outlive the table.
 class Attrs {
 public:
     /// One attribute's text as a reader asks for it: false when the element has no such
@@ -27,15 +27,13 @@ public:
     };
 
     explicit Attrs(const pugi::xml_node& el);
-    pugi::xml_attribute attribute(const char* name) const;
-    /// The same lookup without a call into the tree: the value was taken with the name.
+    /// The attribute's text, taken with its name: no call into the tree.
     Text text(const char* name) const;
 
 private:
     struct Entry {
         const char* name;
         const char* value;
-        pugi::xml_attribute_struct* attr;
     };
     const Entry* find(const char* name) const;
 

@@ -1,6 +1,8 @@
 // Fixed texts of the library: result-code messages, the language table, Windows-1252 output.
 #include "texts.h"
 
+#include <cstring>
+
 #include "platform/base/error_text.h"
 #include "util.h"
 
@@ -119,10 +121,16 @@ std::string toWindows1252(std::string_view s) {
 void appendWindows1252(std::string& out, std::string_view s) {
     // Most texts are plain ASCII, which needs no decoding: they go out as they are, and the
     // first byte beyond ASCII starts the decoding from there.
+    // Eight bytes are looked at together while none of them has its top bit.
     size_t i = 0;
+    for (uint64_t word; i + 8 <= s.size(); i += 8) {
+        std::memcpy(&word, s.data() + i, 8);
+        if (word & 0x8080808080808080ull)
+            break;
+    }
     while (i < s.size() && static_cast<uint8_t>(s[i]) < 0x80)
         ++i;
-    out.append(s.substr(0, i));
+    out.append(s.data(), i);
     if (i == s.size())
         return;
     out.reserve(out.size() + s.size() - i);

@@ -63,11 +63,37 @@ VeskErrorCode putText(std::string_view text, char* buffer, uint32_t* length) {
     return n < text.size() ? VESK_ERR_TRUNCATED : VESK_OK;
 }
 
+namespace {
+
+// The value of a short run of decimal digits, which cannot overflow: what files hold. Null for
+// an empty run, another byte, or a run too long to take this way.
+std::optional<uint64_t> shortDigits(std::string_view text) {
+    if (text.empty() || text.size() > 18)
+        return std::nullopt;
+    uint64_t v = 0;
+    for (char ch : text) {
+        const unsigned digit = static_cast<unsigned char>(ch) - unsigned{'0'};
+        if (digit > 9)
+            return std::nullopt;
+        v = v * 10 + digit;
+    }
+    return v;
+}
+
+}  // namespace
+
 std::optional<int64_t> parseInt(std::string_view text, int64_t lo, int64_t hi) {
     if (text.empty())
         return std::nullopt;
     if (text.front() == '+')
         text.remove_prefix(1);
+    const bool negative = !text.empty() && text.front() == '-';
+    if (auto digits = shortDigits(negative ? text.substr(1) : text)) {
+        const int64_t v = negative ? -static_cast<int64_t>(*digits) : static_cast<int64_t>(*digits);
+        if (v < lo || v > hi)
+            return std::nullopt;
+        return v;
+    }
     int64_t v = 0;
     auto [p, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
     if (ec != std::errc() || p != text.data() + text.size() || v < lo || v > hi)
@@ -80,6 +106,11 @@ std::optional<uint64_t> parseUnsigned(std::string_view text, uint64_t hi) {
         return std::nullopt;
     if (text.front() == '+')
         text.remove_prefix(1);
+    if (auto digits = shortDigits(text)) {
+        if (*digits > hi)
+            return std::nullopt;
+        return digits;
+    }
     uint64_t v = 0;
     auto [p, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
     if (ec != std::errc() || p != text.data() + text.size() || v > hi)
@@ -205,6 +236,25 @@ bool programIdMatches(const ProgramId& filePid, uint8_t fileScope, const uint8_t
         default:
             return false;
     }
+}
+
+ProgramId matchedBytes(const uint8_t* pid, uint8_t scope) {
+    ProgramId out{};
+    auto take = [&](int i) { out[i] = pid[i]; };
+    if (scope >= 3) {
+        out[0] = static_cast<uint8_t>(pid[0] & 0x0F);
+        take(1);
+        take(2);
+    }
+    if (scope == 1 || scope == 2 || scope >= 4) {
+        take(3);
+        take(4);
+    }
+    if (scope == 2 || scope >= 5)
+        take(5);
+    if (scope == 6)
+        take(7);
+    return out;
 }
 
 bool iequals(std::string_view a, std::string_view b) {

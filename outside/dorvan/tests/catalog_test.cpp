@@ -182,6 +182,51 @@ TEST(Catalog, ReopeningSeesTheCatalogAndItsFoldersAsTheyAreNow) {
     }
 }
 
+TEST(Catalog, EachOpeningFindsItsFolderAsTheDiskHasItThen) {
+    // The folder an opening is given is looked up again every time: a link moved to another
+    // catalog, a folder renamed to another case, a file or nothing in its place.
+    Scratch s;
+    const std::string real = fs::canonical(s.path()).string();
+    const std::string listing = "<catalog version=\"1.0\"/>";
+    s.write("a/vesk.cat", listing);
+    s.write("b/vesk.cat", listing);
+    struct Step {
+        const char* name;
+        std::function<void()> change;
+        std::string given;
+        VeskErrorCode rc;
+        std::string folder;
+    };
+    const Step steps[] = {
+        {"through a link", [&] { fs::create_directory_symlink(s / "a", s / "via"); }, s / "via",
+         VESK_OK, real + "/a"},
+        {"the same again", [] {}, s / "via", VESK_OK, real + "/a"},
+        {"link moved",
+         [&] {
+             fs::remove(s / "via");
+             fs::create_directory_symlink(s / "b", s / "via");
+         },
+         s / "via", VESK_OK, real + "/b"},
+        {"other case", [] {}, s / "VIA", VESK_OK, real + "/b"},
+        {"with a backslash", [] {}, s.path() + "\\via", VESK_OK, real + "/b"},
+        {"folder renamed", [&] { fs::rename(s / "b", s / "B"); }, s / "via/", VESK_ERR_SYSTEM, ""},
+        {"a file there", [&] { s.write("via2", ""); }, s / "via2", VESK_ERR_SYSTEM, ""},
+        {"renamed back", [&] { fs::rename(s / "B", s / "b"); }, s / "via/", VESK_OK, real + "/b"},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        step.change();
+        Cat cat(step.given, 1);
+        ASSERT_EQ(cat.rc(), step.rc);
+        if (step.rc != VESK_OK)
+            continue;
+        char path[512] = {};
+        uint32_t len = sizeof path;
+        ASSERT_EQ(VeskCatalogGetDir(cat.h(), 1, path, &len), VESK_OK);
+        EXPECT_EQ(std::string(path), step.folder);
+    }
+}
+
 TEST(Catalog, AReadingKeptByItsStampNeverHidesALaterChange) {
     // Once the catalog's file has been read with a stamp older than the reading, openings that
     // find that stamp again take the kept list without reading; any write or replacement moves

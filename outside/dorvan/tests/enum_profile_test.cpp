@@ -69,6 +69,38 @@ TEST(Enum, MemberByValue) {
     }
 }
 
+TEST(Enum, MemberByValueOverTheWholeRange) {
+    // Members at both ends of the range and either side of each 64-value boundary, one value
+    // twice: every value asked answers its first member, and every other value none.
+    Scratch s;
+    const std::string path =
+        s.write("edge.typ",
+                "<types version=\"2.0\"><head pid=\"8000000000000000\" scope=\"0\" "
+                "stamp=\"2025-03-14 09:30:00\"/><enumset idx=\"1\" name=\"edge_t\">"
+                "<m v=\"127\" name=\"TOP\"/><m v=\"-128\" name=\"BOTTOM\"/>"
+                "<m v=\"-1\" name=\"NUL\"/><m v=\"63\" name=\"LOW\"/><m v=\"64\" name=\"HIGH\"/>"
+                "<m v=\"-65\" name=\"MINUS\"/><m v=\"-1\" name=\"AGAIN\"/></enumset></types>");
+    File f(path, VESK_FILE_TYPE);
+    ASSERT_EQ(f.rc(), VESK_OK);
+    ASSERT_EQ(VeskSelectEnumSet(f.h(), 1, nullptr, nullptr, nullptr, nullptr), VESK_OK);
+    const std::pair<int32_t, const char*> members[] = {
+        {127, "TOP"}, {-128, "BOTTOM"}, {-1, "NUL"}, {63, "LOW"}, {64, "HIGH"}, {-65, "MINUS"}};
+    for (int32_t value = -300; value <= 300; ++value) {
+        SCOPED_TRACE(value);
+        const char* expected = nullptr;
+        for (const auto& [v, name] : members)
+            if (v == value)
+                expected = name;
+        char name[32] = "";
+        uint32_t len = sizeof name;
+        ASSERT_EQ(VeskGetEnumMember(f.h(), value, name, &len, nullptr, nullptr),
+                  expected ? VESK_OK : VESK_ERR_NOT_FOUND);
+        if (expected) {
+            EXPECT_STREQ(name, expected);
+        }
+    }
+}
+
 TEST(Enum, SelectionBelongsToTheHandleAndAFailedSelectClearsIt) {
     File f(sample("standard/stdtypes.typ"), VESK_FILE_TYPE);
     File other(sample("standard/stdtypes.typ"), VESK_FILE_TYPE);

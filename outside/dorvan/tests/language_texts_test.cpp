@@ -43,4 +43,46 @@ TEST(LanguageTexts, FoundByLanguageAndIndexInAnyOrder) {
     EXPECT_EQ(doc.language(dorvan::packLanguageKey("fra")), nullptr);
 }
 
+TEST(LanguageTexts, EachTextElementAsFilesMayWriteIt) {
+    struct Row {
+        const char* name;
+        const char* lang;  // the body of one <lang code="enu">
+        VeskErrorCode rc;
+        uint32_t index;
+        const char* text;
+    };
+    const Row rows[] = {
+        {"index first", "<s i=\"9\">nine</s>", VESK_OK, 9, "nine"},
+        {"index after another attribute", "<s x=\"1\" i=\"9\">nine</s>", VESK_OK, 9, "nine"},
+        {"a longer name first", "<s ix=\"4\" i=\"9\">nine</s>", VESK_OK, 9, "nine"},
+        {"other elements passed over", "<ss i=\"9\">no</ss><t i=\"9\"/><s i=\"9\">nine</s>",
+         VESK_OK, 9, "nine"},
+        {"text in a CDATA section", "<s i=\"9\"><![CDATA[a<b]]></s>", VESK_OK, 9, "a<b"},
+        {"escaped text", "<s i=\"9\">a&amp;b</s>", VESK_OK, 9, "a&b"},
+        {"text after a child element", "<s i=\"9\"><b/>nine</s>", VESK_OK, 9, "nine"},
+        {"no text", "<s i=\"9\"/>", VESK_OK, 9, ""},
+        {"no index", "<s x=\"9\">nine</s>", VESK_ERR_BAD_CHECKSUM, 0, ""},
+        {"index 0", "<s i=\"0\">zero</s>", VESK_ERR_BAD_CHECKSUM, 0, ""},
+        {"index not a number", "<s i=\"9x\">nine</s>", VESK_ERR_BAD_CHECKSUM, 0, ""},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        const std::string content =
+            std::string(
+                "<strings version=\"2.0\"><head pid=\"80:00:00:00:00:00:00:00\" "
+                "scope=\"0\"/><lang code=\"enu\">") +
+            r.lang + "</lang></strings>";
+        dorvan::Document doc;
+        ASSERT_EQ(dorvan::parseDocumentText(content, doc), r.rc);
+        if (r.rc != VESK_OK)
+            continue;
+        const dorvan::LanguageTexts* lang = doc.language(dorvan::packLanguageKey("enu"));
+        ASSERT_NE(lang, nullptr);
+        ASSERT_EQ(lang->entries.size(), 1u);
+        const dorvan::LanguageTexts::Entry* e = lang->find(r.index);
+        ASSERT_NE(e, nullptr);
+        EXPECT_EQ(doc.text(*e), r.text);
+    }
+}
+
 }  // namespace

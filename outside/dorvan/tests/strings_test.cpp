@@ -2,8 +2,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <thread>
+#include <vector>
 
 #include "../src/texts.h"
+
 #include "support.h"
 
 using namespace dorvan_test;
@@ -104,6 +106,23 @@ TEST(Texts, Windows1252FromUtf8) {
     }
 }
 
+TEST(Texts, Windows1252WhereverTheFirstOtherByteStands) {
+    // ASCII runs of every length around the eight bytes looked at together, one letter beyond
+    // ASCII after them and a run after that, appended to text already there.
+    for (size_t before = 0; before <= 20; ++before) {
+        for (size_t after = 0; after <= 9; ++after) {
+            SCOPED_TRACE(std::to_string(before) + " before, " + std::to_string(after) + " after");
+            const std::string head(before, 'a'), tail(after, 'z');
+            std::string out = "kept";
+            dorvan::appendWindows1252(out, head + "\xC3\xBC" + tail);
+            EXPECT_EQ(out, "kept" + head + "\xFC" + tail);
+            out = "kept";
+            dorvan::appendWindows1252(out, head + tail);
+            EXPECT_EQ(out, "kept" + head + tail);
+        }
+    }
+}
+
 TEST(StringService, LanguagesInOrderWithFallback) {
     VeskStringService s = 0;
     ASSERT_EQ(VeskStartStringService(kDeu, samples().c_str(), &s), VESK_OK);
@@ -165,6 +184,35 @@ TEST(StringService, ALanguageAddedLaterAnswersWhatWasUnavailable) {
     EXPECT_EQ(request(s, kStdPid, 0, 200, &rc), "Nur auf Deutsch");
     EXPECT_EQ(rc, VESK_OK);
     EXPECT_EQ(request(s, kStdPid, 0, 22, &rc), "Temperature");
+    EXPECT_EQ(VeskStopStringService(&s), VESK_OK);
+}
+
+TEST(StringService, AnAnswerKeptIsTheAnswerFoundFirst) {
+    // Every index of a range asked, then again in the other order and spread over other
+    // program IDs' runs: each answer kept is the one a first search gives.
+    VeskStringService s = 0;
+    ASSERT_EQ(VeskStartStringService(kEnu, samples().c_str(), &s), VESK_OK);
+    struct Answer {
+        VeskErrorCode rc;
+        std::string text;
+    };
+    std::vector<Answer> first;
+    for (uint32_t index = 1; index <= 300; ++index) {
+        VeskErrorCode rc;
+        std::string text = request(s, kStdPid, 0, index, &rc);
+        first.push_back({rc, text});
+    }
+    size_t found = 0;
+    for (const Answer& a : first)
+        found += a.rc == VESK_OK ? 1 : 0;
+    EXPECT_GT(found, 20u);
+    for (uint32_t index = 300; index >= 1; --index) {
+        SCOPED_TRACE(index);
+        VeskErrorCode rc;
+        EXPECT_EQ(request(s, kStdPid, 0, index, &rc), first[index - 1].text);
+        EXPECT_EQ(rc, first[index - 1].rc);
+        request(s, kHollenPid, 3, index, &rc);
+    }
     EXPECT_EQ(VeskStopStringService(&s), VESK_OK);
 }
 
