@@ -1,5 +1,6 @@
 // Binding specs and text elements to the access library's type trees.
 #include <algorithm>
+#include <string>
 
 #include "dorvan/dorvan.h"
 #include "ferlix/fmt_bind.h"
@@ -162,6 +163,54 @@ iFmtCode ByteOrEnumDetails(fmtType& t, uint32_t tree) {
     return Incompatible(t);
 }
 
+// The members of the selected set for the values first..last (inside -128..127), in value
+// order, the first listed of a value standing for it: what asking for each value gives. The set
+// is listed once instead, as most values of a range have no member.
+iFmtCode AddSetMembers(fmtTextEnum& e, uint32_t file, int32_t first, int32_t last) {
+    if (first > last) {
+        return FMT_OK;
+    }
+    uint16_t count = 0;
+    int32_t status = VeskGetEnumMemberCount(file, &count);
+    if (status != 0) {
+        return Mapped(status);
+    }
+    struct Taken {
+        int32_t status = -1;  // -1: no member of the value
+        uint32_t at = 0;      // its name in names
+        uint32_t length = 0;
+    };
+    Taken byValue[256];
+    std::string names;
+    char name[260];
+    for (uint16_t i = 1; i <= count; ++i) {
+        int8_t value = 0;
+        uint32_t length = sizeof name;
+        status = VeskGetEnumMemberByIndex(file, i, &value, name, &length, nullptr, nullptr);
+        if (status != 0 && status != VESK_ERR_TRUNCATED) {
+            return Mapped(status);
+        }
+        Taken& slot = byValue[value + 128];
+        if (value < first || value > last || slot.status != -1) {
+            continue;
+        }
+        slot.status = status;
+        slot.at = static_cast<uint32_t>(names.size());
+        slot.length = length;
+        names.append(name, length);
+    }
+    for (int32_t v = first; v <= last; ++v) {
+        const Taken& slot = byValue[v + 128];
+        if (slot.status > 0) {
+            return Mapped(slot.status);
+        }
+        if (slot.status == 0) {
+            e.AddMember(names.substr(slot.at, slot.length), v);
+        }
+    }
+    return FMT_OK;
+}
+
 }  // namespace
 
 fmtBindContext::~fmtBindContext() = default;
@@ -279,17 +328,7 @@ iFmtCode fmtTextEnum::BindTypeTree(fmtBindContext& context, uint32_t tree, int32
         return Mapped(status);
     }
     SetEnumName(name);
-    // Members are 8-bit values: the walk stays inside -128..127 whatever range the type gives.
-    for (int32_t v = std::max(lo, -128); v <= std::min(hi, 127); ++v) {
-        length = sizeof name;
-        status = VeskGetEnumMember(file, v, name, &length, nullptr, nullptr);
-        if (status == 0) {
-            AddMember(name, v);
-        } else if (status != 4) {
-            return Mapped(status);
-        }
-    }
-    return FMT_OK;
+    return AddSetMembers(*this, file, std::max(lo, -128), std::min(hi, 127));
 }
 
 iFmtCode fmtCondition::BindTypeTree(fmtBindContext&, uint32_t tree, int32_t) {
