@@ -205,7 +205,7 @@ iFmtCode AddSetMembers(fmtTextEnum& e, uint32_t file, int32_t first, int32_t las
             return Mapped(slot.status);
         }
         if (slot.status == 0) {
-            e.AddMember(names.substr(slot.at, slot.length), v);
+            e.AddMember(std::string_view(names).substr(slot.at, slot.length), v);
         }
     }
     return FMT_OK;

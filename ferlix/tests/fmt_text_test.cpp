@@ -308,15 +308,16 @@ TEST_F(TextTest, NumberAndUnitReadAsTheirList) {
         bool range;
     };
     const Kind kinds[] = {
-        {NVT_FLOAT, 0, 0, 0, false},  {NVT_DOUBLE, 0, 0, 0, false}, {NVT_QUAD, -1, 0, 0, false},
-        {NVT_UQUAD, 0, 0, 0, true},   {NVT_LONG, -2, 0, 0, true},   {NVT_FLOAT, 0, 1.8, 32, true},
-        {NVT_CHAR, 0, 0, 0, false},   {NVT_ULONG, 1, 1.8, 32, false},
+        {NVT_FLOAT, 0, 0, 0, false}, {NVT_DOUBLE, 0, 0, 0, false},   {NVT_QUAD, -1, 0, 0, false},
+        {NVT_UQUAD, 0, 0, 0, true},  {NVT_LONG, -2, 0, 0, true},     {NVT_FLOAT, 0, 1.8, 32, true},
+        {NVT_CHAR, 0, 0, 0, false},  {NVT_ULONG, 1, 1.8, 32, false},
     };
     const char* units[] = {nullptr, " W", " C", "W", "e", "5", ".", " ", "\tC", "0x"};
-    const char* numbers[] = {"",      "0",     "-0",    "+12.5", "1e3",  "1E-3", "  7.25", "\t-3",
-                             "0x1A",  "-0x10", "inf",   "nan",   "1e400", "-1e-400", "65535",
-                             "1e10",  "4294967295",     "-2147483649", "abc",  ".5",  "5.",
-                             "- 1",   "1e",    "1e+",   "12,5",  "3.4e38", "3.5e38", "1.18e-38"};
+    const char* numbers[] = {"",       "0",       "-0",     "+12.5",   "1e3",        "1E-3",
+                             "  7.25", "\t-3",    "0x1A",   "-0x10",   "inf",        "nan",
+                             "1e400",  "-1e-400", "65535",  "1e10",    "4294967295", "-2147483649",
+                             "abc",    ".5",      "5.",     "- 1",     "1e",         "1e+",
+                             "12,5",   "3.4e38",  "3.5e38", "1.18e-38"};
     const char* tails[] = {"", " W", " C", "W", "e2", "5", " ", "x", " Wx", "\tC"};
     std::mt19937_64 random(31);
     auto pick = [&random](const auto& list) {
@@ -516,6 +517,67 @@ TEST_F(TextTest, EnumerationMatching) {
     EXPECT_EQ(names[2], "off");
     auto copy = m->Clone();
     EXPECT_EQ(Show(*copy, {2}), "off");
+}
+
+// Members added after a copy belong to that element alone; the first member of a value names
+// it, and of equal names the first is the exact match.
+TEST_F(TextTest, EnumerationCopiesAndRepeatedMembers) {
+    auto m = Element<fmtTextEnum>(NVT_ENUM);
+    m->AddMember("low", 1);
+    m->AddMember("high", 2);
+    auto copy = m->Clone();
+    m->AddMember("third", 3);
+    m->AddMember("again", 1);
+    m->AddMember("low", 4);
+    static_cast<fmtTextEnum&>(*copy).AddMember("other", 3);
+    struct Case {
+        const char* name;
+        fmtText* element;
+        std::vector<std::string> names;
+        unsigned char value;
+        const char* shown;
+        const char* input;
+        unsigned char read;
+    };
+    const Case cases[] = {
+        {"the original", m.get(), {"low", "high", "third", "again", "low"}, 3, "third", "low", 1},
+        {"the original, a repeated value",
+         m.get(),
+         {"low", "high", "third", "again", "low"},
+         1,
+         "low",
+         "again",
+         1},
+        {"the original, a repeated name",
+         m.get(),
+         {"low", "high", "third", "again", "low"},
+         4,
+         "low",
+         "th",
+         3},
+        {"the copy", copy.get(), {"low", "high", "other"}, 3, "other", "ot", 3},
+        {"the copy, a value only the original has",
+         copy.get(),
+         {"low", "high", "other"},
+         4,
+         "4",
+         "hi",
+         2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fmtStringVector list;
+        ASSERT_EQ(c.element->GetEnumList(list), FMT_OK);
+        std::vector<std::string> names;
+        for (std::size_t i = 0; i < list.size(); ++i) {
+            names.push_back(list[i]);
+        }
+        EXPECT_EQ(names, c.names);
+        EXPECT_EQ(Show(*c.element, {c.value}), c.shown);
+        Bytes raw = {9};
+        EXPECT_EQ(Read(*c.element, c.input, raw), FMT_OK);
+        EXPECT_EQ(raw[0], c.read);
+    }
 }
 
 TEST_F(TextTest, ConstantsAndSeparators) {
