@@ -1,5 +1,6 @@
 // Binding specs and text elements to the access library's type trees.
 #include <algorithm>
+#include <bitset>
 #include <string>
 
 #include "dorvan/dorvan.h"
@@ -175,38 +176,46 @@ iFmtCode AddSetMembers(fmtTextEnum& e, uint32_t file, int32_t first, int32_t las
     if (status != 0) {
         return Mapped(status);
     }
+    // Of each value, the first member's name in names and the status of its reading.
     struct Taken {
-        int32_t status = -1;  // -1: no member of the value
-        uint32_t at = 0;      // its name in names
-        uint32_t length = 0;
+        uint32_t at;
+        uint32_t length;
+        int32_t status;
     };
     Taken byValue[256];
+    std::bitset<256> taken;
+    std::size_t members = 0;
     std::string names;
     char name[260];
-    for (uint16_t i = 1; i <= count; ++i) {
+    for (uint32_t i = 1; i <= count; ++i) {
         int8_t value = 0;
         uint32_t length = sizeof name;
-        status = VeskGetEnumMemberByIndex(file, i, &value, name, &length, nullptr, nullptr);
+        status = VeskGetEnumMemberByIndex(file, static_cast<uint16_t>(i), &value, name, &length,
+                                          nullptr, nullptr);
         if (status != 0 && status != VESK_ERR_TRUNCATED) {
             return Mapped(status);
         }
-        Taken& slot = byValue[value + 128];
-        if (value < first || value > last || slot.status != -1) {
+        const std::size_t slot = static_cast<std::size_t>(value + 128);
+        if (value < first || value > last || taken[slot]) {
             continue;
         }
-        slot.status = status;
-        slot.at = static_cast<uint32_t>(names.size());
-        slot.length = length;
+        taken[slot] = true;
+        byValue[slot] = Taken{static_cast<uint32_t>(names.size()), length, status};
         names.append(name, length);
+        ++members;
     }
-    for (int32_t v = first; v <= last; ++v) {
-        const Taken& slot = byValue[v + 128];
-        if (slot.status > 0) {
-            return Mapped(slot.status);
+    e.ReserveMembers(members);
+    for (int32_t v = first; v <= last && members > 0; ++v) {
+        const std::size_t slot = static_cast<std::size_t>(v + 128);
+        if (!taken[slot]) {
+            continue;
         }
-        if (slot.status == 0) {
-            e.AddMember(std::string_view(names).substr(slot.at, slot.length), v);
+        const Taken& t = byValue[slot];
+        if (t.status != 0) {
+            return Mapped(t.status);
         }
+        e.AddMember(std::string_view(names).substr(t.at, t.length), v);
+        --members;
     }
     return FMT_OK;
 }

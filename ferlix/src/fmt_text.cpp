@@ -887,6 +887,16 @@ fmtTextEnum::Members& fmtTextEnum::OwnMembers() {
     return *members_;
 }
 
+void fmtTextEnum::ReserveMembers(std::size_t count) {
+    if (count == 0) {
+        return;
+    }
+    Members& m = OwnMembers();
+    m.list.reserve(m.list.size() + count);
+    m.byValue.reserve(m.byValue.size() + count);
+    m.byName.reserve(m.byName.size() + count);
+}
+
 void fmtTextEnum::AddMember(std::string_view name, int32_t value) {
     Members& m = OwnMembers();
     const auto at = static_cast<uint32_t>(m.list.size());

@@ -218,6 +218,8 @@ public:
     void SetEnumName(const std::string& name) { enumName_ = name; }
     /// Appends a member (binding reads them in value order); the first of a value names it.
     void AddMember(std::string_view name, int32_t value);
+    /// Room for that many more members, for a caller that knows how many it adds.
+    void ReserveMembers(std::size_t count);
     std::size_t MemberCount() const;
 
 private:
