@@ -226,6 +226,19 @@ std::shared_ptr<CacheEntry> TypeFileCache::KeptTypeFile(const KeptFiles& kept,
     return nullptr;
 }
 
+std::shared_ptr<CacheEntry> TypeFileCache::KeptFoundFor(const KeptFiles& kept,
+                                                        const uint8_t* programId,
+                                                        int32_t scope) const {
+    for (const auto& entry : kept.files_) {
+        if (entry->owner == this && entry->references == 0 && !entry->byPath &&
+            entry->catalogEra == catalogEra_ && entry->scope == scope &&
+            std::memcmp(entry->programId, programId, 8) == 0) {
+            return entry;
+        }
+    }
+    return nullptr;
+}
+
 void TypeFileCache::Keep(KeptFiles& kept, const std::shared_ptr<CacheEntry>& entry) {
     entry->kept = true;
     if (entry->isCatalog) {
@@ -395,21 +408,25 @@ void TypeFileCache::RecordIdentity(const FileHolder& holder, const uint8_t* prog
 
 int32_t TypeFileCache::Search(uint32_t catalog, const uint8_t* programId, int32_t scope,
                               uint32_t kind, std::string* path, bool* hasFormat) {
-    std::string buffer(kMaxPath, '\0');
+    // On the stack and cleared only where a search that writes nothing would be read: a path
+    // is far shorter than the room it may take.
+    char buffer[kMaxPath + 1];
+    buffer[0] = '\0';
+    buffer[kMaxPath] = '\0';
     uint32_t length = kMaxPath;
     uint16_t position = 0;
     uint32_t format = 0;
     int32_t status = calls_.SearchCatalog(catalog, programId, static_cast<uint8_t>(scope), kind, 0,
-                                          buffer.data(), &length, &position, &format);
+                                          buffer, &length, &position, &format);
     if (status != 0) {
         return status;
     }
-    buffer.resize(std::min<std::size_t>(std::strlen(buffer.c_str()), kMaxPath));
-    if (buffer.empty()) {
+    const std::size_t found = std::strlen(buffer);
+    if (found == 0) {
         return kStatusNotFound;
     }
     if (path != nullptr) {
-        *path = std::move(buffer);
+        path->assign(buffer, found);
     }
     if (hasFormat != nullptr) {
         *hasFormat = format != 0;
@@ -427,6 +444,14 @@ FileHolder TypeFileCache::GetTypeFileByProgramId(const uint8_t* programId, int32
             return FileHolder(entry);
         }
     }
+    KeptFiles* kept = keepers_.empty() ? nullptr : keepers_.back();
+    // A later binding of the same opening asks the catalog nothing it has answered already.
+    if (kept != nullptr) {
+        if (std::shared_ptr<CacheEntry> entry = KeptFoundFor(*kept, programId, scope)) {
+            Relist(entry);
+            return Hold(entry);
+        }
+    }
     FileHolder catalog = GetCatalog();
     if (!catalog.valid()) {
         return FileHolder::Failed(catalog.status());
@@ -436,9 +461,9 @@ FileHolder TypeFileCache::GetTypeFileByProgramId(const uint8_t* programId, int32
     if (status != 0) {
         return FileHolder::Failed(status);
     }
-    KeptFiles* kept = keepers_.empty() ? nullptr : keepers_.back();
     if (kept != nullptr) {
         if (std::shared_ptr<CacheEntry> entry = KeptTypeFile(*kept, path, programId, scope)) {
+            entry->catalogEra = catalogEra_;
             Relist(entry);
             return Hold(entry);
         }
@@ -456,6 +481,7 @@ FileHolder TypeFileCache::GetTypeFileByProgramId(const uint8_t* programId, int32
     entry->scope = scope;
     entry->handle = handle;
     entry->owner = this;
+    entry->catalogEra = catalogEra_;
     if (kept != nullptr) {
         Keep(*kept, entry);
     }

@@ -27,7 +27,8 @@ struct CacheEntry {
     // Kept by a format file between its bindings: unlisted rather than closed when the last
     // holder goes.
     bool kept = false;
-    bool byPath = false;  // opened by its path, not found for a program ID
+    bool byPath = false;      // opened by its path, not found for a program ID
+    uint64_t catalogEra = 0;  // of the catalog search that last found it for its program ID
 };
 
 /// A reference to an open file, or none with the status that explains why. Copying adds a
@@ -163,6 +164,10 @@ private:
     /// scope (programId null: by path); null when there is none.
     std::shared_ptr<CacheEntry> KeptTypeFile(const KeptFiles& kept, const std::string& path,
                                              const uint8_t* programId, int32_t scope) const;
+    /// The unlisted type file of `kept` that a catalog search of this era found for exactly that
+    /// program ID and scope: the same search would find it again. Null when there is none.
+    std::shared_ptr<CacheEntry> KeptFoundFor(const KeptFiles& kept, const uint8_t* programId,
+                                             int32_t scope) const;
     void Keep(KeptFiles& kept, const std::shared_ptr<CacheEntry>& entry);
     /// Marks one kept entry no longer kept; an unheld one of this cache closes.
     void LetEntryGo(const std::shared_ptr<CacheEntry>& entry);

@@ -39,6 +39,7 @@ int32_t CloseCatalog(uint32_t catalog) {
 
 int32_t SearchCatalog(uint32_t catalog, const uint8_t* pid, uint8_t scope, uint32_t kind, uint16_t,
                       char* path, uint32_t* length, uint16_t*, uint32_t* hasFormat) {
+    ++gState.searches;
     if (!gState.openFiles.count(catalog)) {
         return 1;
     }

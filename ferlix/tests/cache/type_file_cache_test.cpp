@@ -373,6 +373,44 @@ TEST_F(CacheTest, AKeptCatalogGoesWithANewFolderOrARefresh) {
     EXPECT_EQ(fake::state().catalogOpens, opens + 2);
 }
 
+// What a binding found through the catalog, a later one of the same opening takes without
+// searching again, until the catalog may answer otherwise.
+TEST_F(CacheTest, KeptFilesFoundThroughTheCatalogAreNotSearchedAgain) {
+    struct Step {
+        const char* name;
+        void (*before)(TypeFileCache& cache);
+        uint8_t scope;  // of the reference
+        int searches;   // in all, after the binding
+        int fileOpens;
+    };
+    const Step steps[] = {
+        {"the first binding", nullptr, 0, 1, 2},
+        {"the next", nullptr, 0, 1, 2},
+        {"after a refresh", [](TypeFileCache& c) { EXPECT_EQ(c.RefreshCatalog(), FMT_OK); }, 0, 2,
+         2},
+        {"the next again", nullptr, 0, 2, 2},
+        {"after a new folder", [](TypeFileCache& c) { c.SetCatalogDirectory("/t"); }, 0, 3, 2},
+        {"another scope", nullptr, 5, 4, 2},
+        {"the first scope", nullptr, 0, 4, 2},
+    };
+    ferlix::KeptFiles kept(*cache);
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.name);
+        if (s.before != nullptr) {
+            s.before(*cache);
+        }
+        EXPECT_EQ(KeptBinding(*cache, kept, s.scope),
+                  s.scope == 0 ? FMT_OK : FMT_TYPE_FILE_NOT_OPENED);
+        EXPECT_EQ(fake::state().searches, s.searches);
+        EXPECT_EQ(fake::state().fileOpens, s.fileOpens);
+    }
+    // Let go, the files are searched and opened anew.
+    kept.Release();
+    EXPECT_EQ(KeptBinding(*cache, kept), FMT_OK);
+    EXPECT_EQ(fake::state().searches, 5);
+    EXPECT_EQ(fake::state().fileOpens, 4);
+}
+
 TEST_F(CacheTest, AKeptCatalogFailureStandsUntilANewFolder) {
     fake::state().catalogExists = false;
     ferlix::KeptFiles kept(*cache);
