@@ -173,12 +173,14 @@ void TypeFileCache::ReleaseEntry(const std::shared_ptr<CacheEntry>& entry) {
         }
         if (entry->kept) {
             unlisted_.push_back(entry);
+            MarkLastUnlisted();
             return;
         }
     } else if (auto it = std::find(typeFiles_.begin(), typeFiles_.end(), entry);
                it != typeFiles_.end()) {
         if (entry->kept) {
             unlisted_.splice(unlisted_.end(), typeFiles_, it);
+            MarkLastUnlisted();
             return;
         }
         typeFiles_.erase(it);
@@ -194,8 +196,16 @@ void TypeFileCache::Close(const std::shared_ptr<CacheEntry>& entry) {
     }
 }
 
+void TypeFileCache::MarkLastUnlisted() {
+    CacheEntry& last = *unlisted_.back();
+    last.unlisted = true;
+    last.unlistedAt = std::prev(unlisted_.end());
+}
+
 void TypeFileCache::Relist(const std::shared_ptr<CacheEntry>& entry) {
-    auto it = std::find(unlisted_.begin(), unlisted_.end(), entry);
+    // Its own place, found without a search of every unlisted entry.
+    auto it = entry->unlisted ? entry->unlistedAt : unlisted_.end();
+    entry->unlisted = false;
     if (entry->isCatalog) {
         catalog_ = entry;
         if (it != unlisted_.end()) {
@@ -252,7 +262,10 @@ void TypeFileCache::LetEntryGo(const std::shared_ptr<CacheEntry>& entry) {
     entry->kept = false;
     // A listed one closes with its last holder, as any other.
     if (entry->owner == this && entry->references == 0) {
-        unlisted_.remove(entry);
+        if (entry->unlisted) {
+            entry->unlisted = false;
+            unlisted_.erase(entry->unlistedAt);
+        }
         Close(entry);
     }
 }
@@ -670,6 +683,7 @@ void TypeFileCache::Shutdown() {
     }
     typeFiles_.clear();
     for (const auto& e : unlisted_) {
+        e->unlisted = false;
         forget(e);
     }
     unlisted_.clear();

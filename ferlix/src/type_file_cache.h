@@ -29,6 +29,9 @@ struct CacheEntry {
     bool kept = false;
     bool byPath = false;      // opened by its path, not found for a program ID
     uint64_t catalogEra = 0;  // of the catalog search that last found it for its program ID
+    // Its place among the owner's unlisted entries while it is one of them.
+    bool unlisted = false;
+    std::list<std::shared_ptr<CacheEntry>>::iterator unlistedAt;
 };
 
 /// A reference to an open file, or none with the status that explains why. Copying adds a
@@ -160,6 +163,8 @@ private:
     void Close(const std::shared_ptr<CacheEntry>& entry);
     /// Puts a kept entry back on its list, off the unlisted ones.
     void Relist(const std::shared_ptr<CacheEntry>& entry);
+    /// Marks the last unlisted entry as placed there.
+    void MarkLastUnlisted();
     /// The unlisted type file of `kept` opened by that path, or for exactly that program ID and
     /// scope (programId null: by path); null when there is none.
     std::shared_ptr<CacheEntry> KeptTypeFile(const KeptFiles& kept, const std::string& path,
