@@ -108,7 +108,7 @@ private:
     static inline std::atomic<uint64_t> changes_{1};
 
     uint32_t last_;
-    std::map<uint32_t, std::unique_ptr<SpecHandleTable>> tables_;
+    std::unordered_map<uint32_t, std::unique_ptr<SpecHandleTable>> tables_;
     std::map<uint32_t, std::unique_ptr<fmtStringVector>> lists_;
 };
 
