@@ -586,10 +586,14 @@ void TypeFileCache::UnLockVeskFileCache() {
         --cacheLocks_;
     }
     if (cacheLocks_ == 0) {
-        std::vector<FileHolder> held = std::move(keepAlive_);
-        keepAlive_.clear();
+        std::vector<FileHolder> held;
+        held.swap(keepAlive_);
         keepAliveOn_ = false;
         held.clear();
+        // The room stays for the next lookup, which keeps about as many.
+        if (keepAlive_.empty()) {
+            keepAlive_.swap(held);
+        }
     }
 }
 
