@@ -459,7 +459,7 @@ iFmtCode fmtSpecReal::BindTypeTree(fmtBindContext&, uint32_t tree, int32_t typeI
 }
 
 iFmtCode fmtSpecText::BindTypeTree(fmtBindContext& context, uint32_t tree, int32_t typeIndex) {
-    if (iFmtCode rc = BindList(elements_, context, tree, typeIndex); rc != FMT_OK) {
+    if (iFmtCode rc = BindList(OwnElements(), context, tree, typeIndex); rc != FMT_OK) {
         return rc;
     }
     uint16_t size = 0;
@@ -474,7 +474,7 @@ iFmtCode fmtSpecText::BindTypeTree(fmtBindContext& context, uint32_t tree, int32
     }
     const fmtText* whole = nullptr;
     int count = 0;
-    for (const auto& e : elements_) {
+    for (const auto& e : *elements_) {
         if (e->GetFieldName().empty() && e->GetBaseType() != NVT_NONE) {
             whole = e.get();
             ++count;

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <map>
 #include <random>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -650,6 +651,68 @@ TEST_F(TextTest, TextSpecFormatsAndReadsBack) {
     r.SetUnFormatStringP("7 256 off");
     ASSERT_EQ(spec->UnFormat(r), FMT_OK);
     EXPECT_EQ(back, raw);
+}
+
+// A copy shares its original's elements until one of the two changes them: the change stays
+// with the one changed, in its element and in reading back (whose plan follows its own
+// elements).
+TEST_F(TextTest, TextSpecCopiesChangeApart) {
+    struct Case {
+        const char* name;
+        bool changeCopy;
+        void (*change)(fmtSpecText&);
+        const char* changed;  // the element's max, float max and byte swap, then reading "258"
+    };
+    const char* const kUnchanged = "2147483647 1e+06 1 read 0";
+    const Case cases[] = {
+        {"range on the copy", true, [](fmtSpecText& s) { s.SetMax(100); }, "100 1e+06 1 read 1"},
+        {"range on the original", false, [](fmtSpecText& s) { s.SetMax(100); },
+         "100 1e+06 1 read 1"},
+        {"float range on the copy", true, [](fmtSpecText& s) { s.SetFlMax(100.0); },
+         "2147483647 100 1 read 0"},
+        {"byte swap on the original", false, [](fmtSpecText& s) { s.SetByteSwapFlag(false); },
+         "2147483647 1e+06 0 read 0"},
+    };
+    auto make = [] {
+        fmtTextList list;
+        auto number = std::make_unique<fmtTextFloat>();
+        number->SetBaseType(NVT_ULONG);
+        number->SetMax(INT32_MAX);
+        number->SetFlMax(1e6);
+        list.push_back(std::move(number));
+        auto spec = std::make_unique<fmtSpecText>("UNVT_w", std::move(list));
+        spec->SetTypeSize(2);
+        return spec;
+    };
+    auto probe = [](fmtSpecText& spec) {
+        const fmtText& e = *spec.GetElements()[0];
+        Bytes back(2);
+        fmtDataCtrl r(&spec, true);
+        r.SetRawDataP(back.data());
+        r.SetUnFormatStringP("258");
+        const iFmtCode rc = spec.UnFormat(r);
+        std::ostringstream out;
+        out << e.GetMax() << ' ' << e.GetFlMax() << ' ' << e.GetByteSwapFlag() << " read "
+            << (rc == FMT_OK ? 0 : 1);
+        return out.str();
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto original = make();
+        std::unique_ptr<fmtSpec> copied = original->Clone();
+        auto& copy = static_cast<fmtSpecText&>(*copied);
+        EXPECT_EQ(copy.GetElements()[0].get(), original->GetElements()[0].get());
+        fmtSpecText& changed = c.changeCopy ? copy : *original;
+        fmtSpecText& other = c.changeCopy ? *original : copy;
+        c.change(changed);
+        EXPECT_EQ(probe(changed), c.changed);
+        EXPECT_EQ(probe(other), kUnchanged);
+    }
+    // A copy outlives its original.
+    auto original = make();
+    std::unique_ptr<fmtSpec> copied = original->Clone();
+    original.reset();
+    EXPECT_EQ(probe(static_cast<fmtSpecText&>(*copied)), kUnchanged);
 }
 
 TEST_F(TextTest, FailingElementLeavesTheRawValueWhole) {
