@@ -224,6 +224,10 @@ iFmtCode AddSetMembers(fmtTextEnum& e, uint32_t file, int32_t first, int32_t las
 
 fmtBindContext::~fmtBindContext() = default;
 
+bool fmtBindContext::KnownRoot(uint32_t, uint32_t*, uint16_t*) {
+    return false;
+}
+
 // Elements
 
 iFmtCode fmtText::BindBase(uint32_t tree) {
@@ -464,10 +468,14 @@ iFmtCode fmtSpecText::BindTypeTree(fmtBindContext& context, uint32_t tree, int32
     }
     uint16_t size = 0;
     uint32_t kind = 0;
-    int32_t status = VeskScanTypeTree(tree, &size, nullptr);
-    if (Ok(status)) {
-        status = VeskReadTypeTreeNode(tree, &kind, nullptr, nullptr, nullptr, nullptr, nullptr,
-                                      nullptr, nullptr, nullptr, nullptr, nullptr);
+    int32_t status = 0;
+    // Nothing after this reads where the walk stands: the root as read before does as well.
+    if (!context.KnownRoot(tree, &kind, &size)) {
+        status = VeskScanTypeTree(tree, &size, nullptr);
+        if (Ok(status)) {
+            status = VeskReadTypeTreeNode(tree, &kind, nullptr, nullptr, nullptr, nullptr, nullptr,
+                                          nullptr, nullptr, nullptr, nullptr, nullptr);
+        }
     }
     if (Ok(status)) {
         SetBaseType(static_cast<eNVTType>(kind));

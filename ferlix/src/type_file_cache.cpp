@@ -502,14 +502,19 @@ FileHolder TypeFileCache::GetTypeFileByProgramId(const uint8_t* programId, int32
     return Hold(entry);
 }
 
-iFmtCode TypeFileCache::ResolveReferences(const uint8_t* programId, uint32_t tree) {
+iFmtCode TypeFileCache::ResolveReferences(const uint8_t* programId, uint32_t tree, TreeRoot* root) {
     ScopedManagerLock guard(lock_);
+    TreeRoot unused;
+    TreeRoot& read = root != nullptr ? *root : unused;
+    read = TreeRoot{};
     uint16_t size = 0;
     uint32_t remaining = 0;
     int32_t status = calls_.ScanTypeTree(tree, &size, &remaining);
     if (!Succeeded(status)) {
         return FailureCode(status);
     }
+    // The first node read after a scan is the root.
+    bool atRoot = true;
     int grafts = 0;
     while (remaining > 0) {
         uint32_t kind = 0;
@@ -520,6 +525,10 @@ iFmtCode TypeFileCache::ResolveReferences(const uint8_t* programId, uint32_t tre
         }
         if (status != kStatusWalkIncomplete && status != 0) {
             return FailureCode(status);
+        }
+        if (atRoot) {
+            read = TreeRoot{true, kind, size};
+            atRoot = false;
         }
         --remaining;
         if (kind != kNodeReference) {
@@ -543,6 +552,7 @@ iFmtCode TypeFileCache::ResolveReferences(const uint8_t* programId, uint32_t tre
         if (status != 0 || referenced == 0) {
             return status != 0 ? FailureCode(status) : FMT_TYPE_NOT_FOUND;
         }
+        read.known = false;
         status = calls_.GraftReference(tree, referenced);
         if (!Succeeded(status)) {
             calls_.FreeTypeTree(referenced);
@@ -552,6 +562,7 @@ iFmtCode TypeFileCache::ResolveReferences(const uint8_t* programId, uint32_t tre
         if (!Succeeded(status)) {
             return FailureCode(status);
         }
+        atRoot = true;
     }
     return FMT_OK;
 }

@@ -86,6 +86,13 @@ private:
     uint64_t catalogEra_ = 0;    // the cache's catalog era of catalog_ and catalogStatus_
 };
 
+/// The root of a type tree as a walk from the root reads it: its kind and the whole type's size.
+struct TreeRoot {
+    bool known = false;
+    uint32_t kind = 0;
+    uint16_t size = 0;
+};
+
 /// True when both pairs have the same scope (0..6) and agree on the bytes of that scope. The
 /// high nibble of byte 0 and byte 6 never take part.
 bool ProgramIdsMatch(const uint8_t* a, int32_t scopeA, const uint8_t* b, int32_t scopeB);
@@ -120,8 +127,9 @@ public:
 
     /// Grafts every reference node of a type tree with the referenced type, looked up under the
     /// given program ID and the reference's scope. 0 on success; a reference that cannot be
-    /// resolved or a type that refers to itself is a failure.
-    iFmtCode ResolveReferences(const uint8_t* programId, uint32_t tree);
+    /// resolved or a type that refers to itself is a failure. `root` (may be null) gets the root
+    /// of the tree as the walk last read it, known only when the tree has not changed since.
+    iFmtCode ResolveReferences(const uint8_t* programId, uint32_t tree, TreeRoot* root = nullptr);
 
     /// Between these two (they nest), the catalog is opened at most once: a catalog taken stays
     /// open and one that failed is not tried again, until the outermost EndCatalogUse or a new

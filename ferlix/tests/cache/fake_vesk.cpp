@@ -79,13 +79,16 @@ int32_t CloseFile(uint32_t handle) {
     return gState.openFiles.erase(handle) ? 0 : 1;
 }
 
-int32_t ScanTypeTree(uint32_t tree, uint16_t*, uint32_t* nodes) {
+int32_t ScanTypeTree(uint32_t tree, uint16_t* size, uint32_t* nodes) {
     auto it = gState.trees.find(tree);
     if (it == gState.trees.end()) {
         return 1;
     }
     gState.cursor[tree] = 0;
     *nodes = static_cast<uint32_t>(it->second.size());
+    if (size != nullptr) {
+        *size = static_cast<uint16_t>(it->second.size());  // a byte a node
+    }
     return 0;
 }
 
