@@ -339,8 +339,8 @@ iFmtCode fmtFile::BindTree(fmtTypeGroup& group, bool isNvt, uint32_t tree,
 namespace {
 
 // Reads a type's tree by name or by index, with its references resolved and, for a property,
-// its value overrides applied, and what the resolving read of its root. Returns the access
-// library's status.
+// its value overrides applied; `root` gets what resolving read of the tree's root. Returns the
+// access library's status.
 int32_t ReadTree(ferlix::TypeFileCache& cache, const unsigned char* programId, uint32_t file,
                  bool isNvt, const char* name, uint16_t* index, VeskTypeTree* tree,
                  ferlix::TreeRoot* root) {
