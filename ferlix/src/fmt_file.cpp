@@ -1,6 +1,8 @@
 // One compiled format file: its specs grouped by type name, bound lazily to its type file.
 #include "ferlix/fmt_file.h"
 
+#include <algorithm>
+#include <bit>
 #include <cstring>
 #include <string_view>
 #include <vector>
@@ -123,11 +125,28 @@ fmtTypeGroup::fmtTypeGroup(std::pmr::memory_resource* resource) : byName_(resour
 fmtTypeGroup::~fmtTypeGroup() = default;
 fmtTypeGroup::fmtTypeGroup(fmtTypeGroup&&) noexcept = default;
 
-fmtTypeGroup::Key::Key(std::string_view text) : name(text) {
-    for (std::size_t i = 0; i < 16; ++i) {
-        const uint64_t byte = i < text.size() ? static_cast<unsigned char>(text[i]) : 0;
-        (i < 8 ? high : low) |= byte << (8 * (7 - i % 8));
+namespace {
+
+// Eight bytes with the first the most significant, whatever this machine's byte order.
+uint64_t BigEndianAt(const unsigned char* bytes) {
+    uint64_t v = 0;
+    std::memcpy(&v, bytes, sizeof v);
+    if constexpr (std::endian::native == std::endian::little) {
+        v = __builtin_bswap64(v);
     }
+    return v;
+}
+
+}  // namespace
+
+fmtTypeGroup::Key::Key(std::string_view text) : name(text) {
+    // Two loads of a padded copy instead of a step a byte: every lookup makes one.
+    unsigned char bytes[16] = {};
+    if (!text.empty()) {
+        std::memcpy(bytes, text.data(), std::min<std::size_t>(text.size(), sizeof bytes));
+    }
+    high = BigEndianAt(bytes);
+    low = BigEndianAt(bytes + 8);
 }
 
 fmtTypeGroup::Node& fmtTypeGroup::Add(std::unique_ptr<fmtSpec> spec) {
