@@ -121,6 +121,10 @@ int32_t GuardedSpec(uint32_t file, int32_t spec, int32_t missing, Body&& body) n
 
 // A file closed for good keeps its table only while specs are in it.
 void DropTableIfClosed(uint32_t file) {
+    // Most deletions leave specs behind: only a table left empty asks whether its file is open.
+    if (!TheLibrary().tables.HasEmptyTable(file)) {
+        return;
+    }
     std::string path;
     if (fennick::engine::FormatFileName(file, &path) != FMT_OK) {
         TheLibrary().tables.DropIfEmpty(file);

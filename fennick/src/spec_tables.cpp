@@ -123,6 +123,11 @@ void FileTables::DropIfEmpty(uint32_t file) {
     tables_.erase(it);
 }
 
+bool FileTables::HasEmptyTable(uint32_t file) const {
+    auto it = tables_.find(file);
+    return file != 0 && it != tables_.end() && it->second->Size() == 0;
+}
+
 iFmtCode FileTables::NextFormatName(uint32_t file, int32_t* position, std::string* name,
                                     int32_t* standard, const FormatListSource& source) {
     auto it = lists_.find(file);

@@ -87,6 +87,8 @@ public:
     /// Lets the table of a file that is closed for good go when it holds no spec: file handles
     /// are never given out again, so it could only take room.
     void DropIfEmpty(uint32_t file);
+    /// True when the file has a table of its own (not the default one) that holds no spec.
+    bool HasEmptyTable(uint32_t file) const;
 
     /// Walks the format names of a file from *position (-1 to start). 1 and the list dropped at
     /// the end or for a position outside the list; the source's code when the list cannot be
@@ -106,7 +108,7 @@ private:
     static inline std::atomic<uint64_t> changes_{1};
 
     uint32_t last_;
-    std::map<uint32_t, std::unique_ptr<SpecHandleTable>> tables_;
+    std::unordered_map<uint32_t, std::unique_ptr<SpecHandleTable>> tables_;
     std::map<uint32_t, std::unique_ptr<fmtStringVector>> lists_;
 };
 

@@ -79,6 +79,31 @@ TEST(FileTables, DeleteAnswersZeroThenOneAndOneForAFileWithoutTable) {
     EXPECT_EQ(tables.FindSpec(0, h), nullptr);
 }
 
+TEST(FileTables, AnEmptyTableIsAFileTableWithoutSpecs) {
+    FileTables tables;
+    int32_t kept = 0, gone = 0, standard = 0;
+    ASSERT_EQ(tables.AddSpec(3, &kept, NewSpec()), FMT_OK);
+    ASSERT_EQ(tables.AddSpec(3, &gone, NewSpec()), FMT_OK);
+    ASSERT_EQ(tables.AddSpec(4, &gone, NewSpec()), FMT_OK);
+    ASSERT_EQ(tables.DeleteSpec(4, gone), FMT_OK);
+    ASSERT_EQ(tables.AddSpec(0, &standard, NewSpec()), FMT_OK);
+    ASSERT_EQ(tables.DeleteSpec(0, standard), FMT_OK);
+    struct Case {
+        uint32_t file;
+        bool empty;
+    };
+    const Case cases[] = {
+        {3, false},  // a spec left
+        {4, true},   // its only spec deleted
+        {0, false},  // the default table, even empty
+        {9, false},  // no table
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        EXPECT_EQ(tables.HasEmptyTable(c.file), c.empty);
+    }
+}
+
 TEST(FileTables, NoFreeHandleGives21AndLeavesTheOutHandle) {
     FileTables tables(2);
     int32_t h = 0;

@@ -1,5 +1,7 @@
 // Binding specs and text elements to the access library's type trees.
 #include <algorithm>
+#include <bitset>
+#include <string>
 
 #include "dorvan/dorvan.h"
 #include "ferlix/fmt_bind.h"
@@ -162,9 +164,69 @@ iFmtCode ByteOrEnumDetails(fmtType& t, uint32_t tree) {
     return Incompatible(t);
 }
 
+// The members of the selected set for the values first..last (inside -128..127), in value
+// order, the first listed of a value standing for it: what asking for each value gives. The set
+// is listed once instead, as most values of a range have no member.
+iFmtCode AddSetMembers(fmtTextEnum& e, uint32_t file, int32_t first, int32_t last) {
+    if (first > last) {
+        return FMT_OK;
+    }
+    uint16_t count = 0;
+    int32_t status = VeskGetEnumMemberCount(file, &count);
+    if (status != 0) {
+        return Mapped(status);
+    }
+    // Of each value, the first member's name in names and the status of its reading.
+    struct Taken {
+        uint32_t at;
+        uint32_t length;
+        int32_t status;
+    };
+    Taken byValue[256];
+    std::bitset<256> taken;
+    std::size_t members = 0;
+    std::string names;
+    char name[260];
+    for (uint32_t i = 1; i <= count; ++i) {
+        int8_t value = 0;
+        uint32_t length = sizeof name;
+        status = VeskGetEnumMemberByIndex(file, static_cast<uint16_t>(i), &value, name, &length,
+                                          nullptr, nullptr);
+        if (status != 0 && status != VESK_ERR_TRUNCATED) {
+            return Mapped(status);
+        }
+        const std::size_t slot = static_cast<std::size_t>(value + 128);
+        if (value < first || value > last || taken[slot]) {
+            continue;
+        }
+        taken[slot] = true;
+        byValue[slot] = Taken{static_cast<uint32_t>(names.size()), length, status};
+        names.append(name, length);
+        ++members;
+    }
+    e.ReserveMembers(members);
+    for (int32_t v = first; v <= last && members > 0; ++v) {
+        const std::size_t slot = static_cast<std::size_t>(v + 128);
+        if (!taken[slot]) {
+            continue;
+        }
+        const Taken& t = byValue[slot];
+        if (t.status != 0) {
+            return Mapped(t.status);
+        }
+        e.AddMember(std::string_view(names).substr(t.at, t.length), v);
+        --members;
+    }
+    return FMT_OK;
+}
+
 }  // namespace
 
 fmtBindContext::~fmtBindContext() = default;
+
+bool fmtBindContext::KnownRoot(uint32_t, uint32_t*, uint16_t*) {
+    return false;
+}
 
 // Elements
 
@@ -279,17 +341,7 @@ iFmtCode fmtTextEnum::BindTypeTree(fmtBindContext& context, uint32_t tree, int32
         return Mapped(status);
     }
     SetEnumName(name);
-    // Members are 8-bit values: the walk stays inside -128..127 whatever range the type gives.
-    for (int32_t v = std::max(lo, -128); v <= std::min(hi, 127); ++v) {
-        length = sizeof name;
-        status = VeskGetEnumMember(file, v, name, &length, nullptr, nullptr);
-        if (status == 0) {
-            AddMember(name, v);
-        } else if (status != 4) {
-            return Mapped(status);
-        }
-    }
-    return FMT_OK;
+    return AddSetMembers(*this, file, std::max(lo, -128), std::min(hi, 127));
 }
 
 iFmtCode fmtCondition::BindTypeTree(fmtBindContext&, uint32_t tree, int32_t) {
@@ -411,22 +463,26 @@ iFmtCode fmtSpecReal::BindTypeTree(fmtBindContext&, uint32_t tree, int32_t typeI
 }
 
 iFmtCode fmtSpecText::BindTypeTree(fmtBindContext& context, uint32_t tree, int32_t typeIndex) {
-    if (iFmtCode rc = BindList(elements_, context, tree, typeIndex); rc != FMT_OK) {
+    if (iFmtCode rc = BindList(OwnElements(), context, tree, typeIndex); rc != FMT_OK) {
         return rc;
     }
     uint16_t size = 0;
     uint32_t kind = 0;
-    int32_t status = VeskScanTypeTree(tree, &size, nullptr);
-    if (Ok(status)) {
-        status = VeskReadTypeTreeNode(tree, &kind, nullptr, nullptr, nullptr, nullptr, nullptr,
-                                      nullptr, nullptr, nullptr, nullptr, nullptr);
+    int32_t status = 0;
+    // Nothing after this reads where the walk stands: the root as read before does as well.
+    if (!context.KnownRoot(tree, &kind, &size)) {
+        status = VeskScanTypeTree(tree, &size, nullptr);
+        if (Ok(status)) {
+            status = VeskReadTypeTreeNode(tree, &kind, nullptr, nullptr, nullptr, nullptr, nullptr,
+                                          nullptr, nullptr, nullptr, nullptr, nullptr);
+        }
     }
     if (Ok(status)) {
         SetBaseType(static_cast<eNVTType>(kind));
     }
     const fmtText* whole = nullptr;
     int count = 0;
-    for (const auto& e : elements_) {
+    for (const auto& e : *elements_) {
         if (e->GetFieldName().empty() && e->GetBaseType() != NVT_NONE) {
             whole = e.get();
             ++count;

@@ -1,6 +1,8 @@
 // One compiled format file: its specs grouped by type name, bound lazily to its type file.
 #include "ferlix/fmt_file.h"
 
+#include <algorithm>
+#include <bit>
 #include <cstring>
 #include <string_view>
 #include <vector>
@@ -73,9 +75,19 @@ private:
 // while the binding runs.
 class FileBindContext final : public fmtBindContext {
 public:
-    FileBindContext(ferlix::TypeFileCache& cache, const unsigned char* programId)
-        : cache_(cache), programId_(programId) {}
+    /// root: what reading `tree` found of its root.
+    FileBindContext(ferlix::TypeFileCache& cache, const unsigned char* programId, uint32_t tree,
+                    const ferlix::TreeRoot& root)
+        : cache_(cache), programId_(programId), tree_(tree), root_(root) {}
     const unsigned char* GetProgramId() const override { return programId_; }
+    bool KnownRoot(uint32_t tree, uint32_t* kind, uint16_t* size) override {
+        if (tree != tree_ || !root_.known) {
+            return false;
+        }
+        *kind = root_.kind;
+        *size = root_.size;
+        return true;
+    }
     uint32_t TypeFileFor(int32_t scope) override {
         ferlix::FileHolder holder = cache_.GetTypeFileByProgramId(programId_, scope);
         if (!holder.valid()) {
@@ -89,6 +101,8 @@ public:
 private:
     ferlix::TypeFileCache& cache_;
     const unsigned char* programId_;
+    uint32_t tree_;
+    ferlix::TreeRoot root_;
     std::vector<ferlix::FileHolder> held_;
 };
 
@@ -111,11 +125,28 @@ fmtTypeGroup::fmtTypeGroup(std::pmr::memory_resource* resource) : byName_(resour
 fmtTypeGroup::~fmtTypeGroup() = default;
 fmtTypeGroup::fmtTypeGroup(fmtTypeGroup&&) noexcept = default;
 
-fmtTypeGroup::Key::Key(std::string_view text) : name(text) {
-    for (std::size_t i = 0; i < 16; ++i) {
-        const uint64_t byte = i < text.size() ? static_cast<unsigned char>(text[i]) : 0;
-        (i < 8 ? high : low) |= byte << (8 * (7 - i % 8));
+namespace {
+
+// Eight bytes with the first the most significant, whatever this machine's byte order.
+uint64_t BigEndianAt(const unsigned char* bytes) {
+    uint64_t v = 0;
+    std::memcpy(&v, bytes, sizeof v);
+    if constexpr (std::endian::native == std::endian::little) {
+        v = __builtin_bswap64(v);
     }
+    return v;
+}
+
+}  // namespace
+
+fmtTypeGroup::Key::Key(std::string_view text) : name(text) {
+    // Two loads of a padded copy instead of a step a byte: every lookup makes one.
+    unsigned char bytes[16] = {};
+    if (!text.empty()) {
+        std::memcpy(bytes, text.data(), std::min<std::size_t>(text.size(), sizeof bytes));
+    }
+    high = BigEndianAt(bytes);
+    low = BigEndianAt(bytes + 8);
 }
 
 fmtTypeGroup::Node& fmtTypeGroup::Add(std::unique_ptr<fmtSpec> spec) {
@@ -299,10 +330,11 @@ iFmtCode fmtFile::GetFormatListForType(const char* typeName,
     return FMT_OK;
 }
 
-iFmtCode fmtFile::BindTree(fmtTypeGroup& group, bool isNvt, uint32_t tree, int32_t typeIndex,
+iFmtCode fmtFile::BindTree(fmtTypeGroup& group, bool isNvt, uint32_t tree,
+                           const ferlix::TreeRoot& root, int32_t typeIndex,
                            const fmtTypeGroup::Node* want) {
     iFmtCode result = FMT_OK;
-    FileBindContext context(manager_->GetTypeFileCache(), programId_);
+    FileBindContext context(manager_->GetTypeFileCache(), programId_, tree, root);
     for (fmtTypeGroup::Node& node : group.Formats()) {
         if (node.bound) {
             continue;
@@ -326,15 +358,17 @@ iFmtCode fmtFile::BindTree(fmtTypeGroup& group, bool isNvt, uint32_t tree, int32
 namespace {
 
 // Reads a type's tree by name or by index, with its references resolved and, for a property,
-// its value overrides applied. Returns the access library's status.
+// its value overrides applied; `root` gets what resolving read of the tree's root. Returns the
+// access library's status.
 int32_t ReadTree(ferlix::TypeFileCache& cache, const unsigned char* programId, uint32_t file,
-                 bool isNvt, const char* name, uint16_t* index, VeskTypeTree* tree) {
+                 bool isNvt, const char* name, uint16_t* index, VeskTypeTree* tree,
+                 ferlix::TreeRoot* root) {
     int32_t status;
     if (isNvt) {
         status = name != nullptr ? VeskGetNVTByName(file, name, index, tree)
                                  : VeskGetNVT(file, *index, tree);
         if (status == 0 || status == 22) {
-            cache.ResolveReferences(programId, *tree);
+            cache.ResolveReferences(programId, *tree, root);
         }
         return status;
     }
@@ -345,7 +379,8 @@ int32_t ReadTree(ferlix::TypeFileCache& cache, const unsigned char* programId, u
                              : VeskGetCPT(file, *index, tree, nullptr, &arrays.minimum,
                                           &arrays.maximum, nullptr, nullptr);
     if (status == 0 || status == 22) {
-        cache.ResolveReferences(programId, *tree);
+        // The overrides change ranges only: the root stays as resolving read it.
+        cache.ResolveReferences(programId, *tree, root);
         VeskApplyValOverride(*tree, arrays.minimum, arrays.maximum);
     }
     return status;
@@ -386,12 +421,13 @@ iFmtCode fmtFile::BindGroup(const std::string& typeName, fmtTypeGroup& group,
     const bool isNvt = fmtIsNvtTypeName(typeName);
     uint16_t index = 0;
     TreeGuard tree;
-    int32_t status =
-        ReadTree(cache, programId_, typeFile.handle(), isNvt, typeName.c_str(), &index, &tree.tree);
+    ferlix::TreeRoot root;
+    int32_t status = ReadTree(cache, programId_, typeFile.handle(), isNvt, typeName.c_str(), &index,
+                              &tree.tree, &root);
     if ((status != 0 && status != 22) || tree.tree == 0) {
         return FailureCode(status, FMT_TYPE_NOT_FOUND);
     }
-    return BindTree(group, isNvt, tree.tree, index, want);
+    return BindTree(group, isNvt, tree.tree, root, index, want);
 }
 
 iFmtCode fmtFile::BindByIndex(int typeIndex, bool isNvt, fmtTypeGroup** group) {
@@ -410,8 +446,9 @@ iFmtCode fmtFile::BindByIndex(int typeIndex, bool isNvt, fmtTypeGroup** group) {
     }
     uint16_t index = static_cast<uint16_t>(typeIndex);
     TreeGuard tree;
+    ferlix::TreeRoot root;
     int32_t status =
-        ReadTree(cache, programId_, typeFile.handle(), isNvt, nullptr, &index, &tree.tree);
+        ReadTree(cache, programId_, typeFile.handle(), isNvt, nullptr, &index, &tree.tree, &root);
     if ((status != 0 && status != 22) || tree.tree == 0) {
         return FMT_ENTRY_NOT_FOUND;
     }
@@ -431,7 +468,7 @@ iFmtCode fmtFile::BindByIndex(int typeIndex, bool isNvt, fmtTypeGroup** group) {
         return FMT_NO_FORMAT;
     }
     fmtTypeGroup::Node* chosen = it->second.Choose();
-    iFmtCode code = BindTree(it->second, isNvt, tree.tree, index, chosen);
+    iFmtCode code = BindTree(it->second, isNvt, tree.tree, root, index, chosen);
     if (code != FMT_OK) {
         return code;
     }

@@ -1,6 +1,7 @@
 // Format specs: one typed value turned into a presentation and back, one class per kind.
 #include "ferlix/fmt_spec.h"
 
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -789,38 +790,54 @@ iFmtCode fmtSpecFloatText::UnFormat(fmtDataCtrl& request) {
 
 // fmtSpecText
 
+fmtSpecText::fmtSpecText() : elements_(std::make_shared<fmtTextList>()) {}
+
+fmtSpecText::fmtSpecText(const char* name)
+    : fmtSpec(name), elements_(std::make_shared<fmtTextList>()) {}
+
 fmtSpecText::fmtSpecText(const char* name, fmtTextList elements)
-    : fmtSpec(name), elements_(std::move(elements)) {
+    : fmtSpec(name), elements_(std::make_shared<fmtTextList>(std::move(elements))) {
     PlanUnFormat();
 }
 
 fmtSpecText::fmtSpecText(const char* name, int32_t typeIndex, uint16_t, eNVTType,
                          fmtTextList elements)
-    : fmtSpec(name), elements_(std::move(elements)) {
+    : fmtSpec(name), elements_(std::make_shared<fmtTextList>(std::move(elements))) {
     SetTypeIndex(typeIndex);
     PlanUnFormat();
 }
 
+// The plan points into the shared elements, which stay where they are.
 fmtSpecText::fmtSpecText(const fmtSpecText& other)
-    : fmtSpec(other), elements_(CloneList(other.elements_)) {
-    PlanUnFormat();
+    : fmtSpec(other), elements_(other.elements_), number_(other.number_), unit_(other.unit_) {}
+
+fmtTextList& fmtSpecText::OwnElements() {
+    if (elements_.use_count() > 1) {
+        elements_ = std::make_shared<fmtTextList>(CloneList(*elements_));
+        PlanUnFormat();
+    } else {
+        // A clone on another thread may have let go of them just now: its reads come first.
+        std::atomic_thread_fence(std::memory_order_acquire);
+    }
+    return *elements_;
 }
 
 void fmtSpecText::PlanUnFormat() {
     number_ = nullptr;
     unit_ = nullptr;
-    const std::size_t n = elements_.size();
+    const fmtTextList& elements = *elements_;
+    const std::size_t n = elements.size();
     // Exactly these classes: a derived element may read otherwise.
-    auto is = [this](std::size_t i, const std::type_info& type) {
-        const fmtText* element = elements_[i].get();
+    auto is = [&elements](std::size_t i, const std::type_info& type) {
+        const fmtText* element = elements[i].get();
         return element != nullptr && typeid(*element) == type;
     };
     if (n == 0 || n > 2 || !is(0, typeid(fmtTextFloat)) ||
         (n == 2 && !is(1, typeid(fmtTextConst)))) {
         return;
     }
-    number_ = static_cast<fmtTextFloat*>(elements_[0].get());
-    unit_ = n == 2 ? static_cast<const fmtTextConst*>(elements_[1].get()) : nullptr;
+    number_ = static_cast<fmtTextFloat*>(elements[0].get());
+    unit_ = n == 2 ? static_cast<const fmtTextConst*>(elements[1].get()) : nullptr;
 }
 
 std::unique_ptr<fmtSpec> fmtSpecText::Clone() const {
@@ -829,7 +846,7 @@ std::unique_ptr<fmtSpec> fmtSpecText::Clone() const {
 
 iFmtCode fmtSpecText::Format(fmtDataCtrl& request) {
     request.FormatStringData().clear();
-    return FormatList(elements_, request, this);
+    return FormatList(*elements_, request, this);
 }
 
 iFmtCode fmtSpecText::UnFormat(fmtDataCtrl& request) {
@@ -861,7 +878,7 @@ iFmtCode fmtSpecText::UnFormat(fmtDataCtrl& request) {
         saved = large ? large.get() : small;
         CopyRaw(saved, raw, size);
     }
-    iFmtCode rc = UnFormatList(elements_, request);
+    iFmtCode rc = UnFormatList(*elements_, request);
     if (rc != FMT_OK && size > 0) {
         CopyRaw(raw, saved, size);
     }
@@ -873,13 +890,13 @@ iFmtCode fmtSpecText::ParseAsXML(fmtDataCtrl& request) {
     if (request.GetXMLStringP() == nullptr) {
         return FMT_EXCEEDS_SIZE;
     }
-    if (elements_.empty()) {
+    if (elements_->empty()) {
         return FMT_OK;
     }
     if (iFmtCode rc = request.AddXMLToString("<FIELDS>"); rc != FMT_OK) {
         return rc;
     }
-    iFmtCode rc = ParseListAsXML(elements_, request);
+    iFmtCode rc = ParseListAsXML(*elements_, request);
     request.SetLookaheadSpecP(nullptr);
     iFmtCode closing = request.AddXMLToString("</FIELDS>");
     return rc != FMT_OK ? rc : closing;
@@ -887,9 +904,9 @@ iFmtCode fmtSpecText::ParseAsXML(fmtDataCtrl& request) {
 
 const fmtText* fmtSpecText::GetTextField(const char* fieldName, const fmtTextList* list) const {
     if (fieldName == nullptr || *fieldName == '\0') {
-        return elements_.size() == 1 ? elements_.front().get() : nullptr;
+        return elements_->size() == 1 ? elements_->front().get() : nullptr;
     }
-    const fmtTextList& search = list != nullptr ? *list : elements_;
+    const fmtTextList& search = list != nullptr ? *list : *elements_;
     for (const auto& e : search) {
         if (e->GetKind() == FMT_TEXT_CONDITIONAL) {
             const auto* c = static_cast<const fmtTextConditional*>(e.get());
@@ -982,22 +999,22 @@ iFmtCode fmtSpecText::GetFieldList(fmtStringVector** out) {
         return FMT_INVALID_PARAMETER;
     }
     auto list = std::make_unique<fmtStringVector>();
-    CollectFields(elements_, *list);
+    CollectFields(*elements_, *list);
     *out = list.release();  // owned by the caller
     return FMT_OK;
 }
 
 void fmtSpecText::SetMin(int32_t v) {
     fmtSpec::SetMin(v);
-    if (elements_.size() == 1) {
-        elements_.front()->SetMin(v);
+    if (elements_->size() == 1) {
+        OwnElements().front()->SetMin(v);
     }
 }
 
 void fmtSpecText::SetMax(int32_t v) {
     fmtSpec::SetMax(v);
-    if (elements_.size() == 1) {
-        elements_.front()->SetMax(v);
+    if (elements_->size() == 1) {
+        OwnElements().front()->SetMax(v);
     }
 }
 
@@ -1008,21 +1025,21 @@ void fmtSpecText::SetRange(const int32_t range[2]) {
 
 void fmtSpecText::SetFlMin(double v) {
     fmtSpec::SetFlMin(v);
-    if (elements_.size() == 1) {
-        elements_.front()->SetFlMin(v);
+    if (elements_->size() == 1) {
+        OwnElements().front()->SetFlMin(v);
     }
 }
 
 void fmtSpecText::SetFlMax(double v) {
     fmtSpec::SetFlMax(v);
-    if (elements_.size() == 1) {
-        elements_.front()->SetFlMax(v);
+    if (elements_->size() == 1) {
+        OwnElements().front()->SetFlMax(v);
     }
 }
 
 void fmtSpecText::SetByteSwapFlag(bool swap) {
     fmtSpec::SetByteSwapFlag(swap);
-    for (auto& e : elements_) {
+    for (auto& e : OwnElements()) {
         e->SetByteSwapFlag(swap);
     }
 }

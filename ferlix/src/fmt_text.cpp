@@ -2,6 +2,7 @@
 #include "ferlix/fmt_text.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cfloat>
 #include <cmath>
 #include <cstring>
@@ -259,7 +260,7 @@ inline double ReadBefore(const char* input, std::string_view literal, char point
 // from the whole input first: only a literal that begins inside what that read can end the
 // number sooner (a longer text never reads less), so the input is searched no further.
 [[gnu::always_inline]] inline double ReadToLiteral(const fmtDataCtrl& request, const char* text,
-                                                  std::size_t* used, bool* overflow) {
+                                                   std::size_t* used, bool* overflow) {
     const char point = ferlix::EngineLocaleSettings().DecimalPoint();
     double v = ferlix::ReadDoubleAt(text, point, used, overflow);
     const fmtText* next = request.GetLookaheadSpecP();
@@ -842,26 +843,82 @@ iFmtCode fmtTextLocaleSeparator::UnFormat(fmtDataCtrl& request) {
 
 fmtEnumMember::~fmtEnumMember() = default;
 
-fmtTextEnum::fmtTextEnum(const fmtTextEnum& other) : fmtText(other), enumName_(other.enumName_) {
-    for (const auto& m : other.members_) {
-        AddMember(m->GetName(), m->GetValue());
+// The members in their order, with two indexes of places in that list: by value (the first
+// member of each value only) and by name (equal names in their order).
+struct fmtTextEnum::Members {
+    std::vector<fmtEnumMember> list;
+    std::vector<uint32_t> byValue;
+    std::vector<uint32_t> byName;
+
+    const fmtEnumMember* OfValue(int32_t value) const {
+        auto it = std::lower_bound(byValue.begin(), byValue.end(), value,
+                                   [&](uint32_t i, int32_t v) { return list[i].GetValue() < v; });
+        return it != byValue.end() && list[*it].GetValue() == value ? &list[*it] : nullptr;
     }
-}
+    // The first place in byName whose name is not less than the text.
+    std::vector<uint32_t>::const_iterator FirstNotBefore(std::string_view text) const {
+        return std::lower_bound(byName.begin(), byName.end(), text,
+                                [&](uint32_t i, std::string_view t) {
+                                    return std::string_view(list[i].GetName()) < t;
+                                });
+    }
+};
+
+fmtTextEnum::fmtTextEnum(const fmtTextEnum& other)
+    : fmtText(other), enumName_(other.enumName_), members_(other.members_) {}
 
 std::unique_ptr<fmtText> fmtTextEnum::Clone() const {
     return std::make_unique<fmtTextEnum>(*this);
 }
 
-void fmtTextEnum::AddMember(const std::string& name, int32_t value) {
-    members_.push_back(std::make_unique<fmtEnumMember>(name, value));
-    const fmtEnumMember* m = members_.back().get();
-    byValue_.emplace(value, m);
-    byName_.emplace(name, m);
+std::size_t fmtTextEnum::MemberCount() const {
+    return members_ ? members_->list.size() : 0;
+}
+
+fmtTextEnum::Members& fmtTextEnum::OwnMembers() {
+    if (!members_) {
+        members_ = std::make_shared<Members>();
+    } else if (members_.use_count() > 1) {
+        members_ = std::make_shared<Members>(*members_);
+    } else {
+        // A clone on another thread may have let go of them just now: its reads come first.
+        std::atomic_thread_fence(std::memory_order_acquire);
+    }
+    return *members_;
+}
+
+void fmtTextEnum::ReserveMembers(std::size_t count) {
+    if (count == 0) {
+        return;
+    }
+    Members& m = OwnMembers();
+    m.list.reserve(m.list.size() + count);
+    m.byValue.reserve(m.byValue.size() + count);
+    m.byName.reserve(m.byName.size() + count);
+}
+
+void fmtTextEnum::AddMember(std::string_view name, int32_t value) {
+    Members& m = OwnMembers();
+    const auto at = static_cast<uint32_t>(m.list.size());
+    m.list.emplace_back(std::string(name), value);
+    auto byValue =
+        std::lower_bound(m.byValue.begin(), m.byValue.end(), value,
+                         [&](uint32_t i, int32_t v) { return m.list[i].GetValue() < v; });
+    if (byValue == m.byValue.end() || m.list[*byValue].GetValue() != value) {
+        m.byValue.insert(byValue, at);
+    }
+    // After the equal names: they keep their order.
+    auto byName = std::upper_bound(
+        m.byName.begin(), m.byName.end(), name,
+        [&](std::string_view n, uint32_t i) { return n < std::string_view(m.list[i].GetName()); });
+    m.byName.insert(byName, at);
 }
 
 iFmtCode fmtTextEnum::GetEnumList(fmtStringVector& list) const {
-    for (const auto& m : members_) {
-        list.push_back(m->GetName());
+    if (members_) {
+        for (const fmtEnumMember& m : members_->list) {
+            list.push_back(m.GetName());
+        }
     }
     return FMT_OK;
 }
@@ -874,22 +931,26 @@ iFmtCode fmtTextEnum::Format(fmtDataCtrl& request, const fmtSpec*) {
     if (iFmtCode rc = ReadInt(request, &v); rc != FMT_OK) {
         return rc;
     }
-    auto it = byValue_.find(v);
-    request.FormatStringData() += it != byValue_.end() ? it->second->GetName() : base::toText(v);
+    const fmtEnumMember* m = members_ ? members_->OfValue(v) : nullptr;
+    request.FormatStringData() += m != nullptr ? m->GetName() : base::toText(v);
     return FMT_OK;
 }
 
 iFmtCode fmtTextEnum::Match(const std::string& text, const fmtEnumMember** member) const {
-    auto exact = byName_.find(text);
-    if (exact != byName_.end()) {
-        *member = exact->second;
+    if (!members_) {
+        return FMT_ILLEGAL_ENUM;
+    }
+    const Members& m = *members_;
+    auto first = m.FirstNotBefore(text);
+    if (first != m.byName.end() && m.list[*first].GetName() == text) {
+        *member = &m.list[*first];
         return FMT_OK;
     }
     const fmtEnumMember* found = nullptr;
     int count = 0;
-    for (auto it = byName_.lower_bound(text);
-         it != byName_.end() && it->first.compare(0, text.size(), text) == 0; ++it) {
-        found = it->second;
+    for (auto it = first;
+         it != m.byName.end() && m.list[*it].GetName().compare(0, text.size(), text) == 0; ++it) {
+        found = &m.list[*it];
         ++count;
     }
     if (count == 1 && !text.empty()) {

@@ -173,12 +173,14 @@ void TypeFileCache::ReleaseEntry(const std::shared_ptr<CacheEntry>& entry) {
         }
         if (entry->kept) {
             unlisted_.push_back(entry);
+            MarkLastUnlisted();
             return;
         }
     } else if (auto it = std::find(typeFiles_.begin(), typeFiles_.end(), entry);
                it != typeFiles_.end()) {
         if (entry->kept) {
             unlisted_.splice(unlisted_.end(), typeFiles_, it);
+            MarkLastUnlisted();
             return;
         }
         typeFiles_.erase(it);
@@ -194,8 +196,16 @@ void TypeFileCache::Close(const std::shared_ptr<CacheEntry>& entry) {
     }
 }
 
+void TypeFileCache::MarkLastUnlisted() {
+    CacheEntry& last = *unlisted_.back();
+    last.unlisted = true;
+    last.unlistedAt = std::prev(unlisted_.end());
+}
+
 void TypeFileCache::Relist(const std::shared_ptr<CacheEntry>& entry) {
-    auto it = std::find(unlisted_.begin(), unlisted_.end(), entry);
+    // Its own place, found without a search of every unlisted entry.
+    auto it = entry->unlisted ? entry->unlistedAt : unlisted_.end();
+    entry->unlisted = false;
     if (entry->isCatalog) {
         catalog_ = entry;
         if (it != unlisted_.end()) {
@@ -226,6 +236,19 @@ std::shared_ptr<CacheEntry> TypeFileCache::KeptTypeFile(const KeptFiles& kept,
     return nullptr;
 }
 
+std::shared_ptr<CacheEntry> TypeFileCache::KeptFoundFor(const KeptFiles& kept,
+                                                        const uint8_t* programId,
+                                                        int32_t scope) const {
+    for (const auto& entry : kept.files_) {
+        if (entry->owner == this && entry->references == 0 && !entry->byPath &&
+            entry->catalogEra == catalogEra_ && entry->scope == scope &&
+            std::memcmp(entry->programId, programId, 8) == 0) {
+            return entry;
+        }
+    }
+    return nullptr;
+}
+
 void TypeFileCache::Keep(KeptFiles& kept, const std::shared_ptr<CacheEntry>& entry) {
     entry->kept = true;
     if (entry->isCatalog) {
@@ -239,7 +262,10 @@ void TypeFileCache::LetEntryGo(const std::shared_ptr<CacheEntry>& entry) {
     entry->kept = false;
     // A listed one closes with its last holder, as any other.
     if (entry->owner == this && entry->references == 0) {
-        unlisted_.remove(entry);
+        if (entry->unlisted) {
+            entry->unlisted = false;
+            unlisted_.erase(entry->unlistedAt);
+        }
         Close(entry);
     }
 }
@@ -395,21 +421,25 @@ void TypeFileCache::RecordIdentity(const FileHolder& holder, const uint8_t* prog
 
 int32_t TypeFileCache::Search(uint32_t catalog, const uint8_t* programId, int32_t scope,
                               uint32_t kind, std::string* path, bool* hasFormat) {
-    std::string buffer(kMaxPath, '\0');
+    // On the stack and cleared only where a search that writes nothing would be read: a path
+    // is far shorter than the room it may take.
+    char buffer[kMaxPath + 1];
+    buffer[0] = '\0';
+    buffer[kMaxPath] = '\0';
     uint32_t length = kMaxPath;
     uint16_t position = 0;
     uint32_t format = 0;
     int32_t status = calls_.SearchCatalog(catalog, programId, static_cast<uint8_t>(scope), kind, 0,
-                                          buffer.data(), &length, &position, &format);
+                                          buffer, &length, &position, &format);
     if (status != 0) {
         return status;
     }
-    buffer.resize(std::min<std::size_t>(std::strlen(buffer.c_str()), kMaxPath));
-    if (buffer.empty()) {
+    const std::size_t found = std::strlen(buffer);
+    if (found == 0) {
         return kStatusNotFound;
     }
     if (path != nullptr) {
-        *path = std::move(buffer);
+        path->assign(buffer, found);
     }
     if (hasFormat != nullptr) {
         *hasFormat = format != 0;
@@ -427,6 +457,14 @@ FileHolder TypeFileCache::GetTypeFileByProgramId(const uint8_t* programId, int32
             return FileHolder(entry);
         }
     }
+    KeptFiles* kept = keepers_.empty() ? nullptr : keepers_.back();
+    // A later binding of the same opening asks the catalog nothing it has answered already.
+    if (kept != nullptr) {
+        if (std::shared_ptr<CacheEntry> entry = KeptFoundFor(*kept, programId, scope)) {
+            Relist(entry);
+            return Hold(entry);
+        }
+    }
     FileHolder catalog = GetCatalog();
     if (!catalog.valid()) {
         return FileHolder::Failed(catalog.status());
@@ -436,9 +474,9 @@ FileHolder TypeFileCache::GetTypeFileByProgramId(const uint8_t* programId, int32
     if (status != 0) {
         return FileHolder::Failed(status);
     }
-    KeptFiles* kept = keepers_.empty() ? nullptr : keepers_.back();
     if (kept != nullptr) {
         if (std::shared_ptr<CacheEntry> entry = KeptTypeFile(*kept, path, programId, scope)) {
+            entry->catalogEra = catalogEra_;
             Relist(entry);
             return Hold(entry);
         }
@@ -456,6 +494,7 @@ FileHolder TypeFileCache::GetTypeFileByProgramId(const uint8_t* programId, int32
     entry->scope = scope;
     entry->handle = handle;
     entry->owner = this;
+    entry->catalogEra = catalogEra_;
     if (kept != nullptr) {
         Keep(*kept, entry);
     }
@@ -463,14 +502,19 @@ FileHolder TypeFileCache::GetTypeFileByProgramId(const uint8_t* programId, int32
     return Hold(entry);
 }
 
-iFmtCode TypeFileCache::ResolveReferences(const uint8_t* programId, uint32_t tree) {
+iFmtCode TypeFileCache::ResolveReferences(const uint8_t* programId, uint32_t tree, TreeRoot* root) {
     ScopedManagerLock guard(lock_);
+    TreeRoot unused;
+    TreeRoot& read = root != nullptr ? *root : unused;
+    read = TreeRoot{};
     uint16_t size = 0;
     uint32_t remaining = 0;
     int32_t status = calls_.ScanTypeTree(tree, &size, &remaining);
     if (!Succeeded(status)) {
         return FailureCode(status);
     }
+    // The first node read after a scan is the root.
+    bool atRoot = true;
     int grafts = 0;
     while (remaining > 0) {
         uint32_t kind = 0;
@@ -481,6 +525,10 @@ iFmtCode TypeFileCache::ResolveReferences(const uint8_t* programId, uint32_t tre
         }
         if (status != kStatusWalkIncomplete && status != 0) {
             return FailureCode(status);
+        }
+        if (atRoot) {
+            read = TreeRoot{true, kind, size};
+            atRoot = false;
         }
         --remaining;
         if (kind != kNodeReference) {
@@ -504,6 +552,7 @@ iFmtCode TypeFileCache::ResolveReferences(const uint8_t* programId, uint32_t tre
         if (status != 0 || referenced == 0) {
             return status != 0 ? FailureCode(status) : FMT_TYPE_NOT_FOUND;
         }
+        read.known = false;
         status = calls_.GraftReference(tree, referenced);
         if (!Succeeded(status)) {
             calls_.FreeTypeTree(referenced);
@@ -513,6 +562,7 @@ iFmtCode TypeFileCache::ResolveReferences(const uint8_t* programId, uint32_t tre
         if (!Succeeded(status)) {
             return FailureCode(status);
         }
+        atRoot = true;
     }
     return FMT_OK;
 }
@@ -547,10 +597,14 @@ void TypeFileCache::UnLockVeskFileCache() {
         --cacheLocks_;
     }
     if (cacheLocks_ == 0) {
-        std::vector<FileHolder> held = std::move(keepAlive_);
-        keepAlive_.clear();
+        std::vector<FileHolder> held;
+        held.swap(keepAlive_);
         keepAliveOn_ = false;
         held.clear();
+        // The room stays for the next lookup, which keeps about as many.
+        if (keepAlive_.empty()) {
+            keepAlive_.swap(held);
+        }
     }
 }
 
@@ -644,6 +698,7 @@ void TypeFileCache::Shutdown() {
     }
     typeFiles_.clear();
     for (const auto& e : unlisted_) {
+        e->unlisted = false;
         forget(e);
     }
     unlisted_.clear();

@@ -27,7 +27,11 @@ struct CacheEntry {
     // Kept by a format file between its bindings: unlisted rather than closed when the last
     // holder goes.
     bool kept = false;
-    bool byPath = false;  // opened by its path, not found for a program ID
+    bool byPath = false;      // opened by its path, not found for a program ID
+    uint64_t catalogEra = 0;  // of the catalog search that last found it for its program ID
+    // Its place among the owner's unlisted entries while it is one of them.
+    bool unlisted = false;
+    std::list<std::shared_ptr<CacheEntry>>::iterator unlistedAt;
 };
 
 /// A reference to an open file, or none with the status that explains why. Copying adds a
@@ -82,6 +86,13 @@ private:
     uint64_t catalogEra_ = 0;    // the cache's catalog era of catalog_ and catalogStatus_
 };
 
+/// The root of a type tree as a walk from the root reads it: its kind and the whole type's size.
+struct TreeRoot {
+    bool known = false;
+    uint32_t kind = 0;
+    uint16_t size = 0;
+};
+
 /// True when both pairs have the same scope (0..6) and agree on the bytes of that scope. The
 /// high nibble of byte 0 and byte 6 never take part.
 bool ProgramIdsMatch(const uint8_t* a, int32_t scopeA, const uint8_t* b, int32_t scopeB);
@@ -116,8 +127,9 @@ public:
 
     /// Grafts every reference node of a type tree with the referenced type, looked up under the
     /// given program ID and the reference's scope. 0 on success; a reference that cannot be
-    /// resolved or a type that refers to itself is a failure.
-    iFmtCode ResolveReferences(const uint8_t* programId, uint32_t tree);
+    /// resolved or a type that refers to itself is a failure. `root` (may be null) gets the root
+    /// of the tree as the walk last read it, known only when the tree has not changed since.
+    iFmtCode ResolveReferences(const uint8_t* programId, uint32_t tree, TreeRoot* root = nullptr);
 
     /// Between these two (they nest), the catalog is opened at most once: a catalog taken stays
     /// open and one that failed is not tried again, until the outermost EndCatalogUse or a new
@@ -159,10 +171,16 @@ private:
     void Close(const std::shared_ptr<CacheEntry>& entry);
     /// Puts a kept entry back on its list, off the unlisted ones.
     void Relist(const std::shared_ptr<CacheEntry>& entry);
+    /// Marks the last unlisted entry as placed there.
+    void MarkLastUnlisted();
     /// The unlisted type file of `kept` opened by that path, or for exactly that program ID and
     /// scope (programId null: by path); null when there is none.
     std::shared_ptr<CacheEntry> KeptTypeFile(const KeptFiles& kept, const std::string& path,
                                              const uint8_t* programId, int32_t scope) const;
+    /// The unlisted type file of `kept` that a catalog search of this era found for exactly that
+    /// program ID and scope: the same search would find it again. Null when there is none.
+    std::shared_ptr<CacheEntry> KeptFoundFor(const KeptFiles& kept, const uint8_t* programId,
+                                             int32_t scope) const;
     void Keep(KeptFiles& kept, const std::shared_ptr<CacheEntry>& entry);
     /// Marks one kept entry no longer kept; an unheld one of this cache closes.
     void LetEntryGo(const std::shared_ptr<CacheEntry>& entry);

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 
 #include "dorvan/dorvan.h"
 
@@ -14,9 +15,12 @@ struct PropertyArrays {
     VeskByteArray defaultValue = nullptr;
     uint16_t length = 0;
     ~PropertyArrays() {
-        VeskFreeByteArray(minimum);
-        VeskFreeByteArray(maximum);
-        VeskFreeByteArray(defaultValue);
+        // An array never asked for is no call: each one takes the library's lock.
+        for (VeskByteArray array : {minimum, maximum, defaultValue}) {
+            if (array != nullptr) {
+                VeskFreeByteArray(array);
+            }
+        }
     }
 };
 

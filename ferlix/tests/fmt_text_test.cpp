@@ -4,6 +4,7 @@
 #include <cstring>
 #include <map>
 #include <random>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -308,15 +309,16 @@ TEST_F(TextTest, NumberAndUnitReadAsTheirList) {
         bool range;
     };
     const Kind kinds[] = {
-        {NVT_FLOAT, 0, 0, 0, false},  {NVT_DOUBLE, 0, 0, 0, false}, {NVT_QUAD, -1, 0, 0, false},
-        {NVT_UQUAD, 0, 0, 0, true},   {NVT_LONG, -2, 0, 0, true},   {NVT_FLOAT, 0, 1.8, 32, true},
-        {NVT_CHAR, 0, 0, 0, false},   {NVT_ULONG, 1, 1.8, 32, false},
+        {NVT_FLOAT, 0, 0, 0, false}, {NVT_DOUBLE, 0, 0, 0, false},   {NVT_QUAD, -1, 0, 0, false},
+        {NVT_UQUAD, 0, 0, 0, true},  {NVT_LONG, -2, 0, 0, true},     {NVT_FLOAT, 0, 1.8, 32, true},
+        {NVT_CHAR, 0, 0, 0, false},  {NVT_ULONG, 1, 1.8, 32, false},
     };
     const char* units[] = {nullptr, " W", " C", "W", "e", "5", ".", " ", "\tC", "0x"};
-    const char* numbers[] = {"",      "0",     "-0",    "+12.5", "1e3",  "1E-3", "  7.25", "\t-3",
-                             "0x1A",  "-0x10", "inf",   "nan",   "1e400", "-1e-400", "65535",
-                             "1e10",  "4294967295",     "-2147483649", "abc",  ".5",  "5.",
-                             "- 1",   "1e",    "1e+",   "12,5",  "3.4e38", "3.5e38", "1.18e-38"};
+    const char* numbers[] = {"",       "0",       "-0",     "+12.5",   "1e3",        "1E-3",
+                             "  7.25", "\t-3",    "0x1A",   "-0x10",   "inf",        "nan",
+                             "1e400",  "-1e-400", "65535",  "1e10",    "4294967295", "-2147483649",
+                             "abc",    ".5",      "5.",     "- 1",     "1e",         "1e+",
+                             "12,5",   "3.4e38",  "3.5e38", "1.18e-38"};
     const char* tails[] = {"", " W", " C", "W", "e2", "5", " ", "x", " Wx", "\tC"};
     std::mt19937_64 random(31);
     auto pick = [&random](const auto& list) {
@@ -518,6 +520,67 @@ TEST_F(TextTest, EnumerationMatching) {
     EXPECT_EQ(Show(*copy, {2}), "off");
 }
 
+// Members added after a copy belong to that element alone; the first member of a value names
+// it, and of equal names the first is the exact match.
+TEST_F(TextTest, EnumerationCopiesAndRepeatedMembers) {
+    auto m = Element<fmtTextEnum>(NVT_ENUM);
+    m->AddMember("low", 1);
+    m->AddMember("high", 2);
+    auto copy = m->Clone();
+    m->AddMember("third", 3);
+    m->AddMember("again", 1);
+    m->AddMember("low", 4);
+    static_cast<fmtTextEnum&>(*copy).AddMember("other", 3);
+    struct Case {
+        const char* name;
+        fmtText* element;
+        std::vector<std::string> names;
+        unsigned char value;
+        const char* shown;
+        const char* input;
+        unsigned char read;
+    };
+    const Case cases[] = {
+        {"the original", m.get(), {"low", "high", "third", "again", "low"}, 3, "third", "low", 1},
+        {"the original, a repeated value",
+         m.get(),
+         {"low", "high", "third", "again", "low"},
+         1,
+         "low",
+         "again",
+         1},
+        {"the original, a repeated name",
+         m.get(),
+         {"low", "high", "third", "again", "low"},
+         4,
+         "low",
+         "th",
+         3},
+        {"the copy", copy.get(), {"low", "high", "other"}, 3, "other", "ot", 3},
+        {"the copy, a value only the original has",
+         copy.get(),
+         {"low", "high", "other"},
+         4,
+         "4",
+         "hi",
+         2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fmtStringVector list;
+        ASSERT_EQ(c.element->GetEnumList(list), FMT_OK);
+        std::vector<std::string> names;
+        for (std::size_t i = 0; i < list.size(); ++i) {
+            names.push_back(list[i]);
+        }
+        EXPECT_EQ(names, c.names);
+        EXPECT_EQ(Show(*c.element, {c.value}), c.shown);
+        Bytes raw = {9};
+        EXPECT_EQ(Read(*c.element, c.input, raw), FMT_OK);
+        EXPECT_EQ(raw[0], c.read);
+    }
+}
+
 TEST_F(TextTest, ConstantsAndSeparators) {
     auto c = Const("kg/h");
     Bytes raw;
@@ -588,6 +651,68 @@ TEST_F(TextTest, TextSpecFormatsAndReadsBack) {
     r.SetUnFormatStringP("7 256 off");
     ASSERT_EQ(spec->UnFormat(r), FMT_OK);
     EXPECT_EQ(back, raw);
+}
+
+// A copy shares its original's elements until one of the two changes them: the change stays
+// with the one changed, in its element and in reading back (whose plan follows its own
+// elements).
+TEST_F(TextTest, TextSpecCopiesChangeApart) {
+    struct Case {
+        const char* name;
+        bool changeCopy;
+        void (*change)(fmtSpecText&);
+        const char* changed;  // the element's max, float max and byte swap, then reading "258"
+    };
+    const char* const kUnchanged = "2147483647 1e+06 1 read 0";
+    const Case cases[] = {
+        {"range on the copy", true, [](fmtSpecText& s) { s.SetMax(100); }, "100 1e+06 1 read 1"},
+        {"range on the original", false, [](fmtSpecText& s) { s.SetMax(100); },
+         "100 1e+06 1 read 1"},
+        {"float range on the copy", true, [](fmtSpecText& s) { s.SetFlMax(100.0); },
+         "2147483647 100 1 read 0"},
+        {"byte swap on the original", false, [](fmtSpecText& s) { s.SetByteSwapFlag(false); },
+         "2147483647 1e+06 0 read 0"},
+    };
+    auto make = [] {
+        fmtTextList list;
+        auto number = std::make_unique<fmtTextFloat>();
+        number->SetBaseType(NVT_ULONG);
+        number->SetMax(INT32_MAX);
+        number->SetFlMax(1e6);
+        list.push_back(std::move(number));
+        auto spec = std::make_unique<fmtSpecText>("UNVT_w", std::move(list));
+        spec->SetTypeSize(2);
+        return spec;
+    };
+    auto probe = [](fmtSpecText& spec) {
+        const fmtText& e = *spec.GetElements()[0];
+        Bytes back(2);
+        fmtDataCtrl r(&spec, true);
+        r.SetRawDataP(back.data());
+        r.SetUnFormatStringP("258");
+        const iFmtCode rc = spec.UnFormat(r);
+        std::ostringstream out;
+        out << e.GetMax() << ' ' << e.GetFlMax() << ' ' << e.GetByteSwapFlag() << " read "
+            << (rc == FMT_OK ? 0 : 1);
+        return out.str();
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto original = make();
+        std::unique_ptr<fmtSpec> copied = original->Clone();
+        auto& copy = static_cast<fmtSpecText&>(*copied);
+        EXPECT_EQ(copy.GetElements()[0].get(), original->GetElements()[0].get());
+        fmtSpecText& changed = c.changeCopy ? copy : *original;
+        fmtSpecText& other = c.changeCopy ? *original : copy;
+        c.change(changed);
+        EXPECT_EQ(probe(changed), c.changed);
+        EXPECT_EQ(probe(other), kUnchanged);
+    }
+    // A copy outlives its original.
+    auto original = make();
+    std::unique_ptr<fmtSpec> copied = original->Clone();
+    original.reset();
+    EXPECT_EQ(probe(static_cast<fmtSpecText&>(*copied)), kUnchanged);
 }
 
 TEST_F(TextTest, FailingElementLeavesTheRawValueWhole) {

@@ -15,4 +15,7 @@ public:
     /// The access-library handle of the type file of (program ID, scope), kept open at least as
     /// long as the context; 0 when there is none.
     virtual uint32_t TypeFileFor(int32_t scope) = 0;
+    /// The kind of the root of `tree` and the whole type's size, as a walk from the root reads
+    /// them, when the binding knows them already; false (the default) when the tree must be read.
+    virtual bool KnownRoot(uint32_t tree, uint32_t* kind, uint16_t* size);
 };

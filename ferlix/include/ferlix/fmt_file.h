@@ -20,7 +20,8 @@ class fmtManager;
 
 namespace ferlix {
 class KeptFiles;
-}
+struct TreeRoot;
+}  // namespace ferlix
 
 /// The formats of one type: ascending by full name, with the marks the format file gave.
 class FERLIX_API fmtTypeGroup {
@@ -210,8 +211,9 @@ private:
     iFmtCode BindByIndex(int typeIndex, bool isNvt, fmtTypeGroup** group);
     /// What the bindings keep, made on first use.
     ferlix::KeptFiles& Kept();
-    iFmtCode BindTree(fmtTypeGroup& group, bool isNvt, uint32_t tree, int32_t typeIndex,
-                      const fmtTypeGroup::Node* want);
+    /// root: what reading the tree found of its root.
+    iFmtCode BindTree(fmtTypeGroup& group, bool isNvt, uint32_t tree, const ferlix::TreeRoot& root,
+                      int32_t typeIndex, const fmtTypeGroup::Node* want);
     /// The format of a name (no program ID prefix), bound, and whether it is its group's
     /// choice; the code when there is none or it fails to bind.
     iFmtCode FindFormat(std::string_view name, fmtTypeGroup::Node** node, bool* chosen);

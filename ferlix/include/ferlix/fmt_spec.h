@@ -211,14 +211,16 @@ public:
 /// TEXT: the text of its elements, in order.
 class FERLIX_API fmtSpecText : public fmtSpec {
 public:
-    fmtSpecText() = default;
-    explicit fmtSpecText(const char* name) : fmtSpec(name) {}
+    fmtSpecText();
+    explicit fmtSpecText(const char* name);
     /// Takes the elements over.
     fmtSpecText(const char* name, fmtTextList elements);
     /// Only the type index and the elements are kept of these.
     fmtSpecText(const char* name, int32_t typeIndex, uint16_t arrayBound, eNVTType baseType,
                 fmtTextList elements);
+    /// The copy shares the elements until either changes one through its setters or binding.
     fmtSpecText(const fmtSpecText& other);
+    fmtSpecText& operator=(const fmtSpecText&) = delete;
 
     std::unique_ptr<fmtSpec> Clone() const override;
     iFmtType GetFormatType() const override { return FMT_TEXT; }
@@ -240,7 +242,8 @@ public:
     /// field is none.
     std::unique_ptr<fmtSpec> CreateFieldSpec(const char* fieldName) const;
 
-    const fmtTextList& GetElements() const { return elements_; }
+    /// The elements, which copies of the spec may share: read them, change the spec.
+    const fmtTextList& GetElements() const { return *elements_; }
     /// Range setters reach the element when the list holds exactly one.
     void SetMin(int32_t v) override;
     void SetMax(int32_t v) override;
@@ -255,8 +258,12 @@ private:
     void PlanUnFormat();
     /// UnFormat of any list: the raw data kept and put back on failure.
     iFmtCode UnFormatKept(fmtDataCtrl& request);
+    /// The elements for a change: a copy of its own first when a clone shares them.
+    fmtTextList& OwnElements();
 
-    fmtTextList elements_;
+    // Never null. Clones share them and only read them (formatting reads an element and
+    // changes none), so a copy of a bound spec copies no element.
+    std::shared_ptr<fmtTextList> elements_;
     // The list's elements when it is the usual list, else null: the list never changes.
     fmtTextFloat* number_ = nullptr;
     const fmtTextConst* unit_ = nullptr;

@@ -191,6 +191,8 @@ public:
     virtual ~fmtEnumMember();
     fmtEnumMember(const fmtEnumMember&) = default;
     fmtEnumMember& operator=(const fmtEnumMember&) = default;
+    fmtEnumMember(fmtEnumMember&&) noexcept = default;
+    fmtEnumMember& operator=(fmtEnumMember&&) noexcept = default;
     const std::string& GetName() const { return name_; }
     int32_t GetValue() const { return value_; }
 
@@ -214,18 +216,22 @@ public:
 
     const std::string& GetEnumName() const { return enumName_; }
     void SetEnumName(const std::string& name) { enumName_ = name; }
-    /// Appends a member (binding reads them in value order).
-    void AddMember(const std::string& name, int32_t value);
-    std::size_t MemberCount() const { return members_.size(); }
+    /// Appends a member (binding reads them in value order); the first of a value names it.
+    void AddMember(std::string_view name, int32_t value);
+    /// Room for that many more members, for a caller that knows how many it adds.
+    void ReserveMembers(std::size_t count);
+    std::size_t MemberCount() const;
 
 private:
+    struct Members;
+    /// The members for a change: a copy when a clone shares them.
+    Members& OwnMembers();
     /// 0 and the member of an exact or unique-prefix match; 19 none, 37 more than one.
     iFmtCode Match(const std::string& text, const fmtEnumMember** member) const;
 
     std::string enumName_;
-    std::vector<std::unique_ptr<fmtEnumMember>> members_;
-    std::map<int32_t, const fmtEnumMember*> byValue_;
-    std::multimap<std::string, const fmtEnumMember*> byName_;
+    // Shared by the clones, which only read them: a clone costs no copy of every member.
+    std::shared_ptr<Members> members_;
 };
 
 /// The test of a conditional element: one field compared with an integer.

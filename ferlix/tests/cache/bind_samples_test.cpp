@@ -213,6 +213,50 @@ TEST_F(BindTest, ScalarSpecsAndErrors) {
     VeskFreeTypeTree(flow);
 }
 
+// A text spec takes its type's kind and size from what the binding already read of the root,
+// and reads the tree only when the binding has not.
+TEST_F(BindTest, TextSpecTakesTheRootTheBindingKnows) {
+    class Known : public CacheContext {
+    public:
+        Known(ferlix::TypeFileCache& cache, uint32_t tree)
+            : CacheContext(cache, kHollen), tree_(tree) {}
+        bool KnownRoot(uint32_t tree, uint32_t* kind, uint16_t* size) override {
+            if (tree != tree_) {
+                return false;
+            }
+            *kind = NVT_UNION;
+            *size = 99;
+            return true;
+        }
+
+    private:
+        uint32_t tree_;
+    };
+    uint32_t tree = Tree("UNVT_valvePos");
+    ASSERT_EQ(cache->ResolveReferences(kHollen, tree), FMT_OK);
+    struct Case {
+        const char* name;
+        bool known;
+        eNVTType base;
+        int32_t size;
+    };
+    const Case cases[] = {
+        {"known", true, NVT_UNION, 99},
+        {"read from the tree", false, NVT_STRUCT, 7},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fmtTextList l;
+        l.push_back(Element<fmtTextDecimal>("position"));
+        fmtSpecText spec("UNVT_valvePos", std::move(l));
+        Known known(*cache, c.known ? tree : 0);
+        ASSERT_EQ(spec.BindTypeTree(known, tree, 1), FMT_OK);
+        EXPECT_EQ(spec.GetBaseType(), c.base);
+        EXPECT_EQ(spec.GetTypeSize(), c.size);
+    }
+    VeskFreeTypeTree(tree);
+}
+
 TEST_F(BindTest, EnumerationWithoutItsTypeFile) {
     uint32_t tree = Tree("UNVT_valvePos");
     class NoFiles : public fmtBindContext {

@@ -39,6 +39,7 @@ int32_t CloseCatalog(uint32_t catalog) {
 
 int32_t SearchCatalog(uint32_t catalog, const uint8_t* pid, uint8_t scope, uint32_t kind, uint16_t,
                       char* path, uint32_t* length, uint16_t*, uint32_t* hasFormat) {
+    ++gState.searches;
     if (!gState.openFiles.count(catalog)) {
         return 1;
     }
@@ -78,13 +79,16 @@ int32_t CloseFile(uint32_t handle) {
     return gState.openFiles.erase(handle) ? 0 : 1;
 }
 
-int32_t ScanTypeTree(uint32_t tree, uint16_t*, uint32_t* nodes) {
+int32_t ScanTypeTree(uint32_t tree, uint16_t* size, uint32_t* nodes) {
     auto it = gState.trees.find(tree);
     if (it == gState.trees.end()) {
         return 1;
     }
     gState.cursor[tree] = 0;
     *nodes = static_cast<uint32_t>(it->second.size());
+    if (size != nullptr) {
+        *size = static_cast<uint16_t>(it->second.size());  // a byte a node
+    }
     return 0;
 }
 

@@ -34,6 +34,7 @@ struct State {
 
     // What happened.
     int catalogOpens = 0;
+    int searches = 0;
     std::vector<uint8_t> catalogModes;
     int fileOpens = 0;
     int closes = 0;

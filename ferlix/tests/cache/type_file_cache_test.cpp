@@ -221,28 +221,34 @@ struct ResolveCase {
     std::vector<fake::Node> tree;
     int32_t expected;
     std::vector<uint32_t> kindsAfter;
+    uint32_t rootKind;  // of the tree as it is left, whose root is always known here
+    uint16_t rootSize;  // (the fake's size is its node count) only checked on success
 };
 
 TEST_F(CacheTest, ResolveReferences) {
     const ResolveCase cases[] = {
-        {"no references", kStd, {{9}, {2}}, FMT_OK, {9, 2}},
-        {"standard reference", kStd, {{9}, {14, 0, 1}}, FMT_OK, {9, 5}},
-        {"chain across scopes", kMfr, {{14, 3, 1}}, FMT_OK, {9, 5, 2}},
-        {"nested in the graft", kStd, {{14, 0, 2}}, FMT_OK, {9, 2, 5}},
-        {"refers to itself", kMfr, {{14, 3, 3}}, FMT_INVALID_TYPE_FILE, {}},
-        {"missing type", kMfr, {{14, 3, 9}}, 206, {}},
-        {"no file for the scope", kMfr, {{14, 5, 1}}, FMT_TYPE_FILE_NOT_OPENED, {}},
+        {"no references", kStd, {{9}, {2}}, FMT_OK, {9, 2}, 9, 2},
+        {"standard reference", kStd, {{9}, {14, 0, 1}}, FMT_OK, {9, 5}, 9, 2},
+        {"chain across scopes", kMfr, {{14, 3, 1}}, FMT_OK, {9, 5, 2}, 9, 3},
+        {"nested in the graft", kStd, {{14, 0, 2}}, FMT_OK, {9, 2, 5}, 9, 3},
+        {"refers to itself", kMfr, {{14, 3, 3}}, FMT_INVALID_TYPE_FILE, {}, 9, 0},
+        {"missing type", kMfr, {{14, 3, 9}}, 206, {}, 14, 0},
+        {"no file for the scope", kMfr, {{14, 5, 1}}, FMT_TYPE_FILE_NOT_OPENED, {}, 14, 0},
     };
     for (const ResolveCase& c : cases) {
         SCOPED_TRACE(c.name);
         uint32_t tree = fake::makeTree(c.tree);
-        EXPECT_EQ(cache->ResolveReferences(c.pid, tree), c.expected);
+        ferlix::TreeRoot root;
+        EXPECT_EQ(cache->ResolveReferences(c.pid, tree, &root), c.expected);
+        EXPECT_TRUE(root.known);
+        EXPECT_EQ(root.kind, c.rootKind);
         if (c.expected == FMT_OK) {
             std::vector<uint32_t> kinds;
             for (const fake::Node& n : fake::state().trees[tree]) {
                 kinds.push_back(n.kind);
             }
             EXPECT_EQ(kinds, c.kindsAfter);
+            EXPECT_EQ(root.size, c.rootSize);
         }
         fake::state().trees.erase(tree);
     }
@@ -261,8 +267,11 @@ TEST_F(CacheTest, FailingReferenceCallsAreFailures) {
     EXPECT_EQ(cache->ResolveReferences(kStd, tree), 223);
     fake::state().referenceDetailsStatus = 22;
     fake::state().graftStatus = 23;
-    EXPECT_EQ(cache->ResolveReferences(kStd, tree), 225);
-    EXPECT_EQ(cache->ResolveReferences(kStd, 999), 203);  // no such tree
+    ferlix::TreeRoot root;
+    EXPECT_EQ(cache->ResolveReferences(kStd, tree, &root), 225);
+    EXPECT_FALSE(root.known);  // a graft that failed may have left the tree changed
+    EXPECT_EQ(cache->ResolveReferences(kStd, 999, &root), 203);  // no such tree
+    EXPECT_FALSE(root.known);
 }
 
 TEST_F(CacheTest, CatalogUseOpensTheCatalogOnceAndClosesItAtTheEnd) {
@@ -371,6 +380,44 @@ TEST_F(CacheTest, AKeptCatalogGoesWithANewFolderOrARefresh) {
     cache->SetCatalogDirectory("/t");
     ASSERT_EQ(KeptBinding(*cache, kept), FMT_OK);
     EXPECT_EQ(fake::state().catalogOpens, opens + 2);
+}
+
+// What a binding found through the catalog, a later one of the same opening takes without
+// searching again, until the catalog may answer otherwise.
+TEST_F(CacheTest, KeptFilesFoundThroughTheCatalogAreNotSearchedAgain) {
+    struct Step {
+        const char* name;
+        void (*before)(TypeFileCache& cache);
+        uint8_t scope;  // of the reference
+        int searches;   // in all, after the binding
+        int fileOpens;
+    };
+    const Step steps[] = {
+        {"the first binding", nullptr, 0, 1, 2},
+        {"the next", nullptr, 0, 1, 2},
+        {"after a refresh", [](TypeFileCache& c) { EXPECT_EQ(c.RefreshCatalog(), FMT_OK); }, 0, 2,
+         2},
+        {"the next again", nullptr, 0, 2, 2},
+        {"after a new folder", [](TypeFileCache& c) { c.SetCatalogDirectory("/t"); }, 0, 3, 2},
+        {"another scope", nullptr, 5, 4, 2},
+        {"the first scope", nullptr, 0, 4, 2},
+    };
+    ferlix::KeptFiles kept(*cache);
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.name);
+        if (s.before != nullptr) {
+            s.before(*cache);
+        }
+        EXPECT_EQ(KeptBinding(*cache, kept, s.scope),
+                  s.scope == 0 ? FMT_OK : FMT_TYPE_FILE_NOT_OPENED);
+        EXPECT_EQ(fake::state().searches, s.searches);
+        EXPECT_EQ(fake::state().fileOpens, s.fileOpens);
+    }
+    // Let go, the files are searched and opened anew.
+    kept.Release();
+    EXPECT_EQ(KeptBinding(*cache, kept), FMT_OK);
+    EXPECT_EQ(fake::state().searches, 5);
+    EXPECT_EQ(fake::state().fileOpens, 4);
 }
 
 TEST_F(CacheTest, AKeptCatalogFailureStandsUntilANewFolder) {
