@@ -116,8 +116,8 @@ std::optional<CFmtFile::Stamp> stampOf(const std::string& path) {
     return platform::base::stampOf(status);
 }
 
-std::string withoutLineEnd(const std::string& raw) {
-    return raw.substr(0, raw.size() - detail::LineEndOf(raw).size());
+std::string withoutLineEnd(std::string_view raw) {
+    return std::string(raw.substr(0, raw.size() - detail::LineEndOf(raw).size()));
 }
 
 // What stands behind the ";" of a statement's raw bytes on its line: blanks and a comment.
@@ -125,7 +125,7 @@ std::string afterSemicolonOf(const std::string& raw) {
     std::vector<detail::FmtPiece> pieces = detail::SplitStatements(raw);
     for (const detail::FmtPiece& piece : pieces) {
         if (piece.kind == detail::FmtPiece::Kind::Statement) {
-            return piece.afterSemicolon;
+            return std::string(piece.afterSemicolon);
         }
     }
     return {};
@@ -337,19 +337,19 @@ bool CFmtFile::LoadText(const std::string& path, const std::string& content, std
     for (size_t n = 0; n < pieces.size(); ++n) {
         const detail::FmtPiece& piece = pieces[n];
         if (piece.kind == detail::FmtPiece::Kind::Tail) {
-            layout_.push_back(Piece{Piece::Kind::Tail, piece.raw, {}, {}});
+            layout_.push_back(Piece{Piece::Kind::Tail, std::string(piece.raw), {}, {}});
             continue;
         }
         if (piece.kind == detail::FmtPiece::Kind::Trivia) {
             if (!sawStatement) {
                 headerComments_.push_back(withoutLineEnd(piece.raw));
             }
-            layout_.push_back(Piece{Piece::Kind::Trivia, piece.raw, {}, {}});
+            layout_.push_back(Piece{Piece::Kind::Trivia, std::string(piece.raw), {}, {}});
             continue;
         }
         sawStatement = true;
         std::string failure;
-        Piece entry{Piece::Kind::Trivia, piece.raw, {}, {}};
+        Piece entry{Piece::Kind::Trivia, std::string(piece.raw), {}, {}};
         if (!piece.terminated) {
             failure = format("%s, line %d: Unexpected end of file", path, piece.line);
         } else if (piece.isSet) {
@@ -362,7 +362,8 @@ bool CFmtFile::LoadText(const std::string& path, const std::string& content, std
             } else if (platform::base::equalsNoCase(command, "program_id")) {
                 if (!parseProgramId(arguments, programId_)) {
                     // The rest of the statement as written: its ";" and any comment after it.
-                    std::string statementRest = arguments + ";" + piece.afterSemicolon;
+                    std::string statementRest = arguments + ";";
+                    statementRest += piece.afterSemicolon;
                     statementRest.erase(statementRest.find_last_not_of(" \t") + 1);
                     failure = format("%s, line %d: malformed program id \"%s\"", path, piece.line,
                                      statementRest);
@@ -408,7 +409,8 @@ bool CFmtFile::LoadText(const std::string& path, const std::string& content, std
             for (size_t rest = n; rest < pieces.size(); ++rest) {
                 bool tail = pieces[rest].kind == detail::FmtPiece::Kind::Tail;
                 layout_.push_back(Piece{
-                    tail ? Piece::Kind::Tail : Piece::Kind::Trivia, pieces[rest].raw, {}, {}});
+                    tail ? Piece::Kind::Tail : Piece::Kind::Trivia, std::string(pieces[rest].raw), {},
+                    {}});
             }
             partial_ = true;
             return false;

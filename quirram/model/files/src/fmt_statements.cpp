@@ -67,7 +67,7 @@ bool isWordChar(char c) {
     return isIdentifierChar(c) || isDigit(c) || c == '\\' || c == '.';
 }
 
-std::string trimmed(std::string_view text) {
+std::string_view trimmed(std::string_view text) {
     size_t first = 0;
     while (first < text.size() && static_cast<unsigned char>(text[first]) <= 32) {
         ++first;
@@ -76,7 +76,7 @@ std::string trimmed(std::string_view text) {
     while (last > first && static_cast<unsigned char>(text[last - 1]) <= 32) {
         --last;
     }
-    return std::string(text.substr(first, last - first));
+    return text.substr(first, last - first);
 }
 
 void trimBack(std::string& text) {
@@ -171,7 +171,7 @@ private:
 
     void trivia(size_t from, size_t to) {
         FmtPiece piece;
-        piece.raw = std::string(in_.substr(from, to - from));
+        piece.raw = in_.substr(from, to - from);
         piece.line = line_;
         pieces_.push_back(std::move(piece));
         pos_ = to;
@@ -322,7 +322,7 @@ private:
         }
         trimBack(text);
         piece.terminated = false;
-        piece.raw = std::string(in_.substr(start, end_ - start));
+        piece.raw = in_.substr(start, end_ - start);
         // The line feed that ends the last line starts no line of its own.
         piece.line = end_ > 0 && in_[end_ - 1] == '\n' ? line_ - 1 : line_;
         pieces_.push_back(std::move(piece));
@@ -373,11 +373,11 @@ private:
             // Another statement follows on the same line.
             to = semicolon + 1;
         }
-        piece.raw = std::string(in_.substr(start, to - start));
+        piece.raw = in_.substr(start, to - start);
         if (to > semicolon + 1) {
             std::string_view after = in_.substr(semicolon + 1, to - semicolon - 1);
             after.remove_suffix(LineEndOf(after).size());
-            piece.afterSemicolon = std::string(after);
+            piece.afterSemicolon = after;
         }
         pieces_.push_back(std::move(piece));
         pos_ = to;

@@ -71,13 +71,13 @@ bool CFormat::Parse(const std::string& record) {
     return ParseParts(statement, comment);
 }
 
-bool CFormat::ParseParts(const std::string& statement, const std::string& comment) {
+bool CFormat::ParseParts(std::string_view statement, std::string_view comment) {
     size_t colon = statement.find(':');
     if (colon == std::string::npos) {
         return false;
     }
-    std::string_view left = trimmedView(std::string_view(statement).substr(0, colon));
-    spec_ = trimmedView(std::string_view(statement).substr(colon + 1));
+    std::string_view left = trimmedView(statement.substr(0, colon));
+    spec_ = trimmedView(statement.substr(colon + 1));
     comment_ = trimmedView(comment);
     size_t hash = left.find('#');
     std::string_view namePart = trimmedView(left.substr(0, hash));
