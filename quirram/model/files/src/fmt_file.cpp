@@ -408,9 +408,10 @@ bool CFmtFile::LoadText(const std::string& path, const std::string& content, std
             // The rest of the file stays in the layout, so a save loses none of it.
             for (size_t rest = n; rest < pieces.size(); ++rest) {
                 bool tail = pieces[rest].kind == detail::FmtPiece::Kind::Tail;
-                layout_.push_back(Piece{
-                    tail ? Piece::Kind::Tail : Piece::Kind::Trivia, std::string(pieces[rest].raw), {},
-                    {}});
+                layout_.push_back(Piece{tail ? Piece::Kind::Tail : Piece::Kind::Trivia,
+                                        std::string(pieces[rest].raw),
+                                        {},
+                                        {}});
             }
             partial_ = true;
             return false;
