@@ -147,7 +147,12 @@ struct FmtFileContent {
           lineEnd(std::forward<File>(f).lineEnd_),
           programIdChanged(f.programIdChanged_),
           selectorChanged(f.selectorChanged_),
-          partial(f.partial_) {}
+          partial(f.partial_) {
+        IndexByName();
+    }
+    // The index points into the content's own records.
+    FmtFileContent(const FmtFileContent&) = delete;
+    FmtFileContent& operator=(const FmtFileContent&) = delete;
 
     void CopyTo(CFmtFile& f) const {
         f.path_ = path;
@@ -172,12 +177,36 @@ struct FmtFileContent {
     bool programIdChanged;
     bool selectorChanged;
     bool partial;
+    // The records that the name of each is found by, ordered by that name and then by full
+    // name: the records of one type name stand together, in key order.
+    std::vector<const CFmtFile::Records::value_type*> byName;
+
+private:
+    void IndexByName() {
+        byName.reserve(records.size());
+        for (const auto& entry : records) {
+            // A record is found by its name when its full name is that name with one mark or
+            // none in front of it.
+            const std::string& key = entry.first;
+            const std::string& name = entry.second.GetName();
+            const size_t marks = !key.empty() && (key[0] == '*' || key[0] == '+') ? 1 : 0;
+            if (key.compare(0, name.size(), name) == 0 ||
+                (marks == 1 && key.compare(1, name.size(), name) == 0)) {
+                byName.push_back(&entry);
+            }
+        }
+        std::sort(byName.begin(), byName.end(), [](const auto* a, const auto* b) {
+            const int order = a->second.GetName().compare(b->second.GetName());
+            return order != 0 ? order < 0 : a->first < b->first;
+        });
+    }
 };
 
 class CFmtFile::CFmtFileCache {
 public:
     struct Entry {
-        FmtFileContent content;
+        // Shared with the records of a type handed out from it, which outlive a replacement.
+        std::shared_ptr<const FmtFileContent> content;
         Stamp stamp;
         // The report run in which the file last had that stamp (0: none).
         uint64_t seenIn = 0;
@@ -267,7 +296,7 @@ bool CFmtFile::TakeFromCache(const std::string& path) {
         c.entries.erase(it);
         return false;
     }
-    it->second.content.CopyTo(*this);
+    it->second.content->CopyTo(*this);
     stamp_ = it->second.stamp;
     return true;
 }
@@ -275,17 +304,19 @@ bool CFmtFile::TakeFromCache(const std::string& path) {
 void CFmtFile::StoreInCache(const Stamp& stamp) const {
     Cache& c = cache();
     std::lock_guard lock(c.mutex);
-    c.entries.insert_or_assign(
-        path_, Cache::Entry{FmtFileContent(*this), stamp, quirram::GetRunGeneration()});
+    c.entries.insert_or_assign(path_, Cache::Entry{std::make_shared<const FmtFileContent>(*this),
+                                                   stamp, quirram::GetRunGeneration()});
 }
 
-void CFmtFile::MoveIntoCache() && {
+std::shared_ptr<const FmtFileContent> CFmtFile::MoveIntoCache() && {
     Cache& c = cache();
     Stamp stamp = stamp_;
     std::string key = path_;
+    auto content = std::make_shared<const FmtFileContent>(std::move(*this));
     std::lock_guard lock(c.mutex);
-    c.entries.insert_or_assign(std::move(key), Cache::Entry{FmtFileContent(std::move(*this)), stamp,
-                                                            quirram::GetRunGeneration()});
+    c.entries.insert_or_assign(std::move(key),
+                               Cache::Entry{content, stamp, quirram::GetRunGeneration()});
+    return content;
 }
 
 void CFmtFile::UpdateCache() const {
@@ -551,6 +582,14 @@ void collectForType(const CFmtFile::Records& records, const std::string& typeNam
     }
 }
 
+// The name an index entry is ordered by, or the name looked for.
+std::string_view nameOf(const CFmtFile::Records::value_type* entry) {
+    return entry->second.GetName();
+}
+std::string_view nameOf(const std::string& name) {
+    return name;
+}
+
 }  // namespace
 
 bool CFmtFile::CollectForType(const std::string& typeName, Records& out) const {
@@ -559,23 +598,39 @@ bool CFmtFile::CollectForType(const std::string& typeName, Records& out) const {
 }
 
 bool CFmtFile::CollectForType(const std::string& path, const std::string& typeName, Records& out) {
+    out.clear();
+    for (const TypeRecords::Entry* entry : RecordsForType(path, typeName)) {
+        out.emplace_hint(out.end(), entry->first, entry->second);
+    }
+    return true;
+}
+
+CFmtFile::TypeRecords CFmtFile::RecordsForType(const std::string& path,
+                                               const std::string& typeName) {
+    std::shared_ptr<const FmtFileContent> content;
     {
         Cache& c = cache();
         std::lock_guard lock(c.mutex);
         auto it = c.entries.find(path);
         if (it != c.entries.end() && it->second.Current(path)) {
-            collectForType(it->second.content.records, typeName, out);
-            return true;
+            content = it->second.content;
         }
     }
-    // As a file of that path reads it, but the cache takes the content itself, not a copy.
-    CFmtFile file;
-    if (!file.TakeFromCache(path) && file.Load(path)) {
-        file.CollectForType(typeName, out);
-        std::move(file).MoveIntoCache();
-        return true;
+    if (content == nullptr) {
+        // As a file of that path reads it, but the cache takes the content itself, not a copy.
+        CFmtFile file;
+        if (!file.TakeFromCache(path) && file.Load(path)) {
+            content = std::move(file).MoveIntoCache();
+        } else {
+            content = std::make_shared<const FmtFileContent>(std::move(file));
+        }
     }
-    return file.CollectForType(typeName, out);
+    const auto& byName = content->byName;
+    const auto [first, last] =
+        std::equal_range(byName.begin(), byName.end(), typeName,
+                         [](const auto& a, const auto& b) { return nameOf(a) < nameOf(b); });
+    return TypeRecords(std::move(content), byName.data() + (first - byName.begin()),
+                       byName.data() + (last - byName.begin()));
 }
 
 bool CFmtFile::FindExact(const std::string& fullName, CFormat& out) const {

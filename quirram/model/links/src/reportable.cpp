@@ -36,10 +36,8 @@ std::string spacedSpecification(const std::string& spec) {
 }  // namespace
 
 // The format file comes from the format-file cache after its first read.
-CFmtFile::Records CReportable::ApplyingRecords(const std::string& typeName, IReportSet& set) {
-    CFmtFile::Records records;
-    CFmtFile::CollectForType(set.GetFormatter().GetFormatPath(), typeName, records);
-    return records;
+CFmtFile::TypeRecords CReportable::ApplyingRecords(const std::string& typeName, IReportSet& set) {
+    return CFmtFile::RecordsForType(set.GetFormatter().GetFormatPath(), typeName);
 }
 
 void CReportable::WriteRefs(const IReportSet& set, xml::CElement& parent) const {
@@ -57,14 +55,15 @@ bool CReportable::WriteFormats(const std::string& typeName, IReportSet& set, xml
     return WriteFormats(ApplyingRecords(typeName, set), parent, count);
 }
 
-bool CReportable::WriteFormats(const CFmtFile::Records& records, xml::CElement& parent,
+bool CReportable::WriteFormats(const CFmtFile::TypeRecords& records, xml::CElement& parent,
                                uint32_t& count) {
     count = 0;
     if (records.empty()) {
         return true;
     }
     xml::CElement* formats = parent.AddChild("formats");
-    for (const auto& [fullName, record] : records) {
+    for (const CFmtFile::TypeRecords::Entry* entry : records) {
+        const auto& [fullName, record] = *entry;
         xml::CElement format("format", spacedSpecification(record.GetSpec()));
         format.SetAttribute("id", fullName);
         formats->AddChild(std::move(format));
@@ -81,13 +80,14 @@ bool CReportable::ValidateFormats(const std::string& typeName, IReportSet& set,
     return ValidateFormats(ApplyingRecords(typeName, set), typeName, set, size);
 }
 
-bool CReportable::ValidateFormats(const CFmtFile::Records& records, const std::string& typeName,
+bool CReportable::ValidateFormats(const CFmtFile::TypeRecords& records, const std::string& typeName,
                                   IReportSet& set, uint32_t size) {
     if (size == 0) {
         return true;
     }
     const std::vector<uint8_t> zeros(size, 0);
-    for (const auto& [fullName, record] : records) {
+    for (const CFmtFile::TypeRecords::Entry* entry : records) {
+        const auto& [fullName, record] = *entry;
         // The library keeps the default marks as flags, not in the name: the record is asked
         // for by its name and qualifier alone.
         std::string text;
