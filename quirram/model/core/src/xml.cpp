@@ -654,7 +654,7 @@ void logPath(std::string_view head, const std::string& path, std::string_view ta
     text += head;
     text += shown;
     text += tail;
-    quirram::LogText(0, text);
+    quirram::LogText(0, std::move(text));
 }
 
 // The text stays until the thread's next call.
