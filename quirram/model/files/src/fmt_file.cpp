@@ -2,12 +2,14 @@
 #include "quirram/model/files/fmt_file.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <mutex>
 #include <optional>
 #include <utility>
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include "fennick_procs.h"
@@ -114,6 +116,53 @@ std::optional<CFmtFile::Stamp> stampOf(const std::string& path) {
         return std::nullopt;
     }
     return platform::base::stampOf(status);
+}
+
+// Reads the whole file through one opening: its stamp from the open file, then its bytes in
+// one read of a byte more than the stamp counts, read on to the end only when that read says
+// the file changed. False for a file that cannot be read or is too large.
+bool readFile(const std::string& path, CFmtFile::Stamp& stamp, std::string& content) {
+    platform::base::FileSystem& fs = platform::base::realFileSystem();
+    const int fd = fs.open(path, O_RDONLY | O_CLOEXEC, 0);
+    if (fd < 0) {
+        return false;
+    }
+    struct Closer {
+        platform::base::FileSystem& fs;
+        int fd;
+        ~Closer() { fs.close(fd); }
+    } closer{fs, fd};
+    platform::base::FileStatus status;
+    if (fs.fstat(fd, &status) != 0 || status.size > CFmtFile::kMaxFileSize) {
+        return false;
+    }
+    content.resize(static_cast<size_t>(status.size) + 1);
+    size_t have = 0;
+    for (;;) {
+        const long n = fs.read(fd, content.data() + have, content.size() - have);
+        if (n < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return false;
+        }
+        have += static_cast<size_t>(n);
+        if (n == 0 || (have == status.size && have < content.size())) {
+            break;
+        }
+        if (have == content.size()) {
+            if (have > CFmtFile::kMaxFileSize) {
+                return false;
+            }
+            content.resize(2 * have);  // it grew since its stamp was read
+        }
+    }
+    if (have > CFmtFile::kMaxFileSize) {
+        return false;
+    }
+    content.resize(have);
+    stamp = platform::base::stampOf(status);
+    return true;
 }
 
 std::string withoutLineEnd(std::string_view raw) {
@@ -333,15 +382,11 @@ void CFmtFile::ClearCache() {
 
 bool CFmtFile::Load(const std::string& path, std::string* err) {
     ClearContent();
-    std::optional<Stamp> stamp = stampOf(path);
     std::string content;
-    if (!stamp || stamp->size > kMaxFileSize ||
-        !platform::base::readWholeFile(platform::base::realFileSystem(), path, &content) ||
-        content.size() > kMaxFileSize) {
+    if (!readFile(path, stamp_, content)) {
         setError(err, cantOpen(path));
         return false;
     }
-    stamp_ = *stamp;
     return LoadText(path, content, err);
 }
 
