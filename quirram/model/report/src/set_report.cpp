@@ -297,25 +297,37 @@ bool CSet::WriteIndexSection(std::ostream& out, const std::string& prefix,
     };
     text += '\n';
     line({"<!-- ", quirram::EscapeHtmlComment(label), " -->"});
-    const auto row = [&](const std::string& content) {
+    // A row of one cell, whose content is escaped straight into the section.
+    const auto row = [&](std::string_view head, std::initializer_list<std::string_view> escaped,
+                         std::string_view tail) {
         line({"<tr>"});
         line({"   <td width=\"100%\" colspan=\"4\">"});
-        line({"      ", content});
+        text += prefix;
+        text += "      ";
+        text += head;
+        for (std::string_view piece : escaped) {
+            quirram::AppendEscapedHtml(text, piece);
+        }
+        text += tail;
+        text += '\n';
         line({"   </td>"});
         line({"</tr>"});
     };
-    row("<h2>" + quirram::EscapeHtml(label) + "</h2>");
-    row("<p>" + quirram::EscapeHtml(description) + quirram::EscapeHtml(creator) + "</p>");
+    row("<h2>", {label}, "</h2>");
+    row("<p>", {description, creator}, "</p>");
     line({"<tr>"});
     // The same for every cell: worked out once.
     const bool hosted = hosting && local_;
     const std::string folder = hosted ? preferences.GetHost() + "/" + GetKey() : GetReportFolder();
     std::string escapedTransformation;
+    std::string address;
     for (ItemKind kind : {kNvtItem, kCptItem, kFptItem, kEnumItem}) {
         const ItemKindInfo* info = FindItemKind(kind);
-        std::string cell;
+        line({"   <td width=\"25%\">"});
         if (!GetItems(kind).empty()) {
-            std::string address = folder + "/" + info->fileName;
+            address.assign(folder);
+            address += '/';
+            address += info->fileName;
             // A local folder becomes a file address; a set reported to a web location keeps
             // its address.
             if (!hosted && address.find("://") == std::string::npos) {
@@ -326,14 +338,17 @@ bool CSet::WriteIndexSection(std::ostream& out, const std::string& prefix,
                     quirram::EscapeHtml(quirram::EscapeJsString(transformation));
             }
             // The texts stand in a JavaScript string inside an HTML attribute.
-            cell = "<a href=\"JavaScript:Transform('" +
-                   quirram::EscapeHtml(quirram::EscapeJsString(address)) + "','" +
-                   escapedTransformation + "','')\"/>" + info->title + "</a>";
+            text += prefix;
+            text += "      <a href=\"JavaScript:Transform('";
+            quirram::AppendEscapedHtml(text, quirram::EscapeJsString(address));
+            text += "','";
+            text += escapedTransformation;
+            text += "','')\"/>";
+            text += info->title;
+            text += "</a>\n";
         } else {
-            cell = std::string("<font color=\"gray\"><i>") + info->title + "</i></font>";
+            line({"      <font color=\"gray\"><i>", info->title, "</i></font>"});
         }
-        line({"   <td width=\"25%\">"});
-        line({"      ", cell});
         line({"   </td>"});
     }
     line({"</tr>"});
