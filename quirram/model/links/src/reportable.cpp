@@ -64,9 +64,8 @@ bool CReportable::WriteFormats(const CFmtFile::TypeRecords& records, xml::CEleme
     xml::CElement* formats = parent.AddChild("formats");
     for (const CFmtFile::TypeRecords::Entry* entry : records) {
         const auto& [fullName, record] = *entry;
-        xml::CElement format("format", spacedSpecification(record.GetSpec()));
-        format.SetAttribute("id", fullName);
-        formats->AddChild(std::move(format));
+        formats->AddChild("format", spacedSpecification(record.GetSpec()))
+            ->SetAttribute("id", fullName);
         ++count;
     }
     return true;
