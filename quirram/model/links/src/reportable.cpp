@@ -85,14 +85,18 @@ bool CReportable::ValidateFormats(const CFmtFile::TypeRecords& records, const st
         return true;
     }
     const std::vector<uint8_t> zeros(size, 0);
+    // Each try fills the text, and the reason when it fails: their room serves every record.
+    std::string specName;
+    std::string text;
+    std::string err;
     for (const CFmtFile::TypeRecords::Entry* entry : records) {
         const auto& [fullName, record] = *entry;
         // The library keeps the default marks as flags, not in the name: the record is asked
-        // for by its name and qualifier alone.
-        std::string text;
-        std::string err;
-        if (!set.GetFormatter().Format(record.GetSpecName(), 0, zeros.size(), zeros.data(), text,
-                                       &err)) {
+        // for by its name and qualifier alone, as GetSpecName gives them.
+        specName.assign(record.GetName());
+        specName += '#';
+        specName += record.GetQualifier();
+        if (!set.GetFormatter().Format(specName, 0, zeros.size(), zeros.data(), text, &err)) {
             quirram::LogId(1, 249, fullName, typeName, size, err);
         }
     }
