@@ -228,6 +228,12 @@ std::string CId::GetProgramIdHex() const {
 }
 
 std::string CId::GetKey() const {
+    std::string key;
+    AppendKey(key);
+    return key;
+}
+
+void CId::AppendKey(std::string& out) const {
     // Built in one buffer, not formatted: every report file path asks for it.
     static constexpr char kDigits[] = "0123456789abcdef";
     char key[platform::base::kProgramIdPlainLength + 1 + 10];
@@ -238,7 +244,7 @@ std::string CId::GetKey() const {
     }
     *p++ = '-';
     p = std::to_chars(p, key + sizeof key, scope_).ptr;
-    return std::string(key, p);
+    out.append(key, p);
 }
 
 bool CId::IsStandardSet() const {

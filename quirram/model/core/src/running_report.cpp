@@ -2,6 +2,7 @@
 #include "quirram/model/core/running_report.h"
 
 #include <atomic>
+#include <utility>
 
 namespace quirram {
 
@@ -36,6 +37,12 @@ uint64_t GetRunGeneration() {
 void LogText(int level, const std::string& text) {
     if (IRunningReport* report = gRunning.load()) {
         report->LogV(level, text);
+    }
+}
+
+void LogText(int level, std::string&& text) {
+    if (IRunningReport* report = gRunning.load()) {
+        report->LogTaken(level, std::move(text));
     }
 }
 

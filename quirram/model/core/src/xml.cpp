@@ -654,7 +654,7 @@ void logPath(std::string_view head, const std::string& path, std::string_view ta
     text += head;
     text += shown;
     text += tail;
-    quirram::LogText(0, text);
+    quirram::LogText(0, std::move(text));
 }
 
 // The text stays until the thread's next call.
@@ -694,6 +694,22 @@ const std::string& localTimeText() {
 }  // namespace
 
 std::string NumberText(double value) {
+    // A report writes the same few scale factors and limits over and over: the texts made last
+    // are kept by the bits of their values.
+    struct Kept {
+        uint64_t bits = 0;
+        uint8_t size = 0;  // 0: nothing kept
+        char text[31];
+    };
+    constexpr size_t kKept = 8;
+    thread_local Kept kept[kKept];
+    thread_local size_t next = 0;
+    const auto bits = std::bit_cast<uint64_t>(value);
+    for (const Kept& k : kept) {
+        if (k.size != 0 && k.bits == bits) {
+            return std::string(k.text, k.size);
+        }
+    }
     // The shortest form of 14 significant digits, as printf's %G gives it, without its cost.
     char buf[64];
     auto [end, ec] = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::general, 14);
@@ -704,6 +720,14 @@ std::string NumberText(double value) {
         if (*p >= 'a' && *p <= 'z') {
             *p = static_cast<char>(*p - 'a' + 'A');
         }
+    }
+    const auto size = static_cast<size_t>(end - buf);
+    if (size > 0 && size <= sizeof kept[0].text) {
+        Kept& k = kept[next];
+        next = (next + 1) % kKept;
+        k.bits = bits;
+        k.size = static_cast<uint8_t>(size);
+        std::memcpy(k.text, buf, size);
     }
     return std::string(buf, end);
 }

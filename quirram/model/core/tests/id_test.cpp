@@ -105,6 +105,9 @@ TEST(Id, TextsOfAnIdentity) {
         EXPECT_EQ(id.GetProgramIdText(), c.colon);
         EXPECT_EQ(id.GetProgramIdHex(), c.hex);
         EXPECT_EQ(id.GetKey(), c.key);
+        std::string path = "reports/";
+        id.AppendKey(path);
+        EXPECT_EQ(path, std::string("reports/") + c.key);
         EXPECT_EQ(id.GetPackageName(), c.package);
         EXPECT_EQ(id.GetPackagePath(), c.packagePath);
         EXPECT_EQ(id.GetScopeText(), c.scopeWord);

@@ -229,6 +229,15 @@ TEST(XmlData, FloatingValuesReadAsPrintfWritesThem) {
                                   std::numeric_limits<double>::infinity(),
                                   -std::numeric_limits<double>::infinity(),
                                   std::numeric_limits<double>::quiet_NaN()};
+    // Each of them again at once, and once more after the others: a value asked before gets
+    // its own text, 0.0 and -0.0 each theirs.
+    const size_t listed = values.size();
+    for (int pass = 0; pass < 2; ++pass) {
+        for (size_t i = 0; i < listed; ++i) {
+            values.push_back(values[i]);
+            values.push_back(values[listed - 1 - i]);
+        }
+    }
     // And a deterministic sweep over many magnitudes and bit patterns.
     uint64_t state = 0x9E3779B97F4A7C15u;
     for (int i = 0; i < 20000; ++i) {

@@ -2,12 +2,14 @@
 #include "quirram/model/files/fmt_file.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <mutex>
 #include <optional>
 #include <utility>
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include "fennick_procs.h"
@@ -116,8 +118,55 @@ std::optional<CFmtFile::Stamp> stampOf(const std::string& path) {
     return platform::base::stampOf(status);
 }
 
-std::string withoutLineEnd(const std::string& raw) {
-    return raw.substr(0, raw.size() - detail::LineEndOf(raw).size());
+// Reads the whole file through one opening: its stamp from the open file, then its bytes in
+// one read of a byte more than the stamp counts, read on to the end only when that read says
+// the file changed. False for a file that cannot be read or is too large.
+bool readFile(const std::string& path, CFmtFile::Stamp& stamp, std::string& content) {
+    platform::base::FileSystem& fs = platform::base::realFileSystem();
+    const int fd = fs.open(path, O_RDONLY | O_CLOEXEC, 0);
+    if (fd < 0) {
+        return false;
+    }
+    struct Closer {
+        platform::base::FileSystem& fs;
+        int fd;
+        ~Closer() { fs.close(fd); }
+    } closer{fs, fd};
+    platform::base::FileStatus status;
+    if (fs.fstat(fd, &status) != 0 || status.size > CFmtFile::kMaxFileSize) {
+        return false;
+    }
+    content.resize(static_cast<size_t>(status.size) + 1);
+    size_t have = 0;
+    for (;;) {
+        const long n = fs.read(fd, content.data() + have, content.size() - have);
+        if (n < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return false;
+        }
+        have += static_cast<size_t>(n);
+        if (n == 0 || (have == status.size && have < content.size())) {
+            break;
+        }
+        if (have == content.size()) {
+            if (have > CFmtFile::kMaxFileSize) {
+                return false;
+            }
+            content.resize(2 * have);  // it grew since its stamp was read
+        }
+    }
+    if (have > CFmtFile::kMaxFileSize) {
+        return false;
+    }
+    content.resize(have);
+    stamp = platform::base::stampOf(status);
+    return true;
+}
+
+std::string withoutLineEnd(std::string_view raw) {
+    return std::string(raw.substr(0, raw.size() - detail::LineEndOf(raw).size()));
 }
 
 // What stands behind the ";" of a statement's raw bytes on its line: blanks and a comment.
@@ -125,7 +174,7 @@ std::string afterSemicolonOf(const std::string& raw) {
     std::vector<detail::FmtPiece> pieces = detail::SplitStatements(raw);
     for (const detail::FmtPiece& piece : pieces) {
         if (piece.kind == detail::FmtPiece::Kind::Statement) {
-            return piece.afterSemicolon;
+            return std::string(piece.afterSemicolon);
         }
     }
     return {};
@@ -147,7 +196,12 @@ struct FmtFileContent {
           lineEnd(std::forward<File>(f).lineEnd_),
           programIdChanged(f.programIdChanged_),
           selectorChanged(f.selectorChanged_),
-          partial(f.partial_) {}
+          partial(f.partial_) {
+        IndexByName();
+    }
+    // The index points into the content's own records.
+    FmtFileContent(const FmtFileContent&) = delete;
+    FmtFileContent& operator=(const FmtFileContent&) = delete;
 
     void CopyTo(CFmtFile& f) const {
         f.path_ = path;
@@ -172,12 +226,36 @@ struct FmtFileContent {
     bool programIdChanged;
     bool selectorChanged;
     bool partial;
+    // The records that the name of each is found by, ordered by that name and then by full
+    // name: the records of one type name stand together, in key order.
+    std::vector<const CFmtFile::Records::value_type*> byName;
+
+private:
+    void IndexByName() {
+        byName.reserve(records.size());
+        for (const auto& entry : records) {
+            // A record is found by its name when its full name is that name with one mark or
+            // none in front of it.
+            const std::string& key = entry.first;
+            const std::string& name = entry.second.GetName();
+            const size_t marks = !key.empty() && (key[0] == '*' || key[0] == '+') ? 1 : 0;
+            if (key.compare(0, name.size(), name) == 0 ||
+                (marks == 1 && key.compare(1, name.size(), name) == 0)) {
+                byName.push_back(&entry);
+            }
+        }
+        std::sort(byName.begin(), byName.end(), [](const auto* a, const auto* b) {
+            const int order = a->second.GetName().compare(b->second.GetName());
+            return order != 0 ? order < 0 : a->first < b->first;
+        });
+    }
 };
 
 class CFmtFile::CFmtFileCache {
 public:
     struct Entry {
-        FmtFileContent content;
+        // Shared with the records of a type handed out from it, which outlive a replacement.
+        std::shared_ptr<const FmtFileContent> content;
         Stamp stamp;
         // The report run in which the file last had that stamp (0: none).
         uint64_t seenIn = 0;
@@ -267,7 +345,7 @@ bool CFmtFile::TakeFromCache(const std::string& path) {
         c.entries.erase(it);
         return false;
     }
-    it->second.content.CopyTo(*this);
+    it->second.content->CopyTo(*this);
     stamp_ = it->second.stamp;
     return true;
 }
@@ -275,17 +353,19 @@ bool CFmtFile::TakeFromCache(const std::string& path) {
 void CFmtFile::StoreInCache(const Stamp& stamp) const {
     Cache& c = cache();
     std::lock_guard lock(c.mutex);
-    c.entries.insert_or_assign(
-        path_, Cache::Entry{FmtFileContent(*this), stamp, quirram::GetRunGeneration()});
+    c.entries.insert_or_assign(path_, Cache::Entry{std::make_shared<const FmtFileContent>(*this),
+                                                   stamp, quirram::GetRunGeneration()});
 }
 
-void CFmtFile::MoveIntoCache() && {
+std::shared_ptr<const FmtFileContent> CFmtFile::MoveIntoCache() && {
     Cache& c = cache();
     Stamp stamp = stamp_;
     std::string key = path_;
+    auto content = std::make_shared<const FmtFileContent>(std::move(*this));
     std::lock_guard lock(c.mutex);
-    c.entries.insert_or_assign(std::move(key), Cache::Entry{FmtFileContent(std::move(*this)), stamp,
-                                                            quirram::GetRunGeneration()});
+    c.entries.insert_or_assign(std::move(key),
+                               Cache::Entry{content, stamp, quirram::GetRunGeneration()});
+    return content;
 }
 
 void CFmtFile::UpdateCache() const {
@@ -302,15 +382,11 @@ void CFmtFile::ClearCache() {
 
 bool CFmtFile::Load(const std::string& path, std::string* err) {
     ClearContent();
-    std::optional<Stamp> stamp = stampOf(path);
     std::string content;
-    if (!stamp || stamp->size > kMaxFileSize ||
-        !platform::base::readWholeFile(platform::base::realFileSystem(), path, &content) ||
-        content.size() > kMaxFileSize) {
+    if (!readFile(path, stamp_, content)) {
         setError(err, cantOpen(path));
         return false;
     }
-    stamp_ = *stamp;
     return LoadText(path, content, err);
 }
 
@@ -337,19 +413,19 @@ bool CFmtFile::LoadText(const std::string& path, const std::string& content, std
     for (size_t n = 0; n < pieces.size(); ++n) {
         const detail::FmtPiece& piece = pieces[n];
         if (piece.kind == detail::FmtPiece::Kind::Tail) {
-            layout_.push_back(Piece{Piece::Kind::Tail, piece.raw, {}, {}});
+            layout_.push_back(Piece{Piece::Kind::Tail, std::string(piece.raw), {}, {}});
             continue;
         }
         if (piece.kind == detail::FmtPiece::Kind::Trivia) {
             if (!sawStatement) {
                 headerComments_.push_back(withoutLineEnd(piece.raw));
             }
-            layout_.push_back(Piece{Piece::Kind::Trivia, piece.raw, {}, {}});
+            layout_.push_back(Piece{Piece::Kind::Trivia, std::string(piece.raw), {}, {}});
             continue;
         }
         sawStatement = true;
         std::string failure;
-        Piece entry{Piece::Kind::Trivia, piece.raw, {}, {}};
+        Piece entry{Piece::Kind::Trivia, std::string(piece.raw), {}, {}};
         if (!piece.terminated) {
             failure = format("%s, line %d: Unexpected end of file", path, piece.line);
         } else if (piece.isSet) {
@@ -362,7 +438,8 @@ bool CFmtFile::LoadText(const std::string& path, const std::string& content, std
             } else if (platform::base::equalsNoCase(command, "program_id")) {
                 if (!parseProgramId(arguments, programId_)) {
                     // The rest of the statement as written: its ";" and any comment after it.
-                    std::string statementRest = arguments + ";" + piece.afterSemicolon;
+                    std::string statementRest = arguments + ";";
+                    statementRest += piece.afterSemicolon;
                     statementRest.erase(statementRest.find_last_not_of(" \t") + 1);
                     failure = format("%s, line %d: malformed program id \"%s\"", path, piece.line,
                                      statementRest);
@@ -407,8 +484,10 @@ bool CFmtFile::LoadText(const std::string& path, const std::string& content, std
             // The rest of the file stays in the layout, so a save loses none of it.
             for (size_t rest = n; rest < pieces.size(); ++rest) {
                 bool tail = pieces[rest].kind == detail::FmtPiece::Kind::Tail;
-                layout_.push_back(Piece{
-                    tail ? Piece::Kind::Tail : Piece::Kind::Trivia, pieces[rest].raw, {}, {}});
+                layout_.push_back(Piece{tail ? Piece::Kind::Tail : Piece::Kind::Trivia,
+                                        std::string(pieces[rest].raw),
+                                        {},
+                                        {}});
             }
             partial_ = true;
             return false;
@@ -548,6 +627,14 @@ void collectForType(const CFmtFile::Records& records, const std::string& typeNam
     }
 }
 
+// The name an index entry is ordered by, or the name looked for.
+std::string_view nameOf(const CFmtFile::Records::value_type* entry) {
+    return entry->second.GetName();
+}
+std::string_view nameOf(const std::string& name) {
+    return name;
+}
+
 }  // namespace
 
 bool CFmtFile::CollectForType(const std::string& typeName, Records& out) const {
@@ -556,23 +643,39 @@ bool CFmtFile::CollectForType(const std::string& typeName, Records& out) const {
 }
 
 bool CFmtFile::CollectForType(const std::string& path, const std::string& typeName, Records& out) {
+    out.clear();
+    for (const TypeRecords::Entry* entry : RecordsForType(path, typeName)) {
+        out.emplace_hint(out.end(), entry->first, entry->second);
+    }
+    return true;
+}
+
+CFmtFile::TypeRecords CFmtFile::RecordsForType(const std::string& path,
+                                               const std::string& typeName) {
+    std::shared_ptr<const FmtFileContent> content;
     {
         Cache& c = cache();
         std::lock_guard lock(c.mutex);
         auto it = c.entries.find(path);
         if (it != c.entries.end() && it->second.Current(path)) {
-            collectForType(it->second.content.records, typeName, out);
-            return true;
+            content = it->second.content;
         }
     }
-    // As a file of that path reads it, but the cache takes the content itself, not a copy.
-    CFmtFile file;
-    if (!file.TakeFromCache(path) && file.Load(path)) {
-        file.CollectForType(typeName, out);
-        std::move(file).MoveIntoCache();
-        return true;
+    if (content == nullptr) {
+        // As a file of that path reads it, but the cache takes the content itself, not a copy.
+        CFmtFile file;
+        if (!file.TakeFromCache(path) && file.Load(path)) {
+            content = std::move(file).MoveIntoCache();
+        } else {
+            content = std::make_shared<const FmtFileContent>(std::move(file));
+        }
     }
-    return file.CollectForType(typeName, out);
+    const auto& byName = content->byName;
+    const auto [first, last] =
+        std::equal_range(byName.begin(), byName.end(), typeName,
+                         [](const auto& a, const auto& b) { return nameOf(a) < nameOf(b); });
+    return TypeRecords(std::move(content), byName.data() + (first - byName.begin()),
+                       byName.data() + (last - byName.begin()));
 }
 
 bool CFmtFile::FindExact(const std::string& fullName, CFormat& out) const {

@@ -34,6 +34,8 @@ enum CharClass : uint8_t {
     kNameRun = 2,           // the letters and digits of a word
     kFormatStringStop = 4,  // an escape, a line feed or a quote ends format-string text
     kSetStop = 8,           // a blank, a line feed, a ";" or an escape ends set-statement text
+    kPlainStop = 16,        // what a statement read as it stands looks at outside quotes
+    kQuotedStop = 32,       // and inside them
 };
 
 constexpr std::array<uint8_t, 256> kCharClasses = [] {
@@ -53,6 +55,13 @@ constexpr std::array<uint8_t, 256> kCharClasses = [] {
         if (c == '\n' || c == ';' || c == '\\') {
             bits |= kSetStop;
         }
+        if (c == ';' || c == '\n' || c == '!' || c == '=' || c == '\\' || c == '"' || c == 's' ||
+            c == 'S') {
+            bits |= kPlainStop;
+        }
+        if (c == '"' || c == '\\' || c == '\n') {
+            bits |= kQuotedStop;
+        }
         classes[static_cast<size_t>(byte)] = bits;
     }
     return classes;
@@ -67,7 +76,7 @@ bool isWordChar(char c) {
     return isIdentifierChar(c) || isDigit(c) || c == '\\' || c == '.';
 }
 
-std::string trimmed(std::string_view text) {
+std::string_view trimmed(std::string_view text) {
     size_t first = 0;
     while (first < text.size() && static_cast<unsigned char>(text[first]) <= 32) {
         ++first;
@@ -76,7 +85,7 @@ std::string trimmed(std::string_view text) {
     while (last > first && static_cast<unsigned char>(text[last - 1]) <= 32) {
         --last;
     }
-    return std::string(text.substr(first, last - first));
+    return text.substr(first, last - first);
 }
 
 void trimBack(std::string& text) {
@@ -171,7 +180,7 @@ private:
 
     void trivia(size_t from, size_t to) {
         FmtPiece piece;
-        piece.raw = std::string(in_.substr(from, to - from));
+        piece.raw = in_.substr(from, to - from);
         piece.line = line_;
         pieces_.push_back(std::move(piece));
         pos_ = to;
@@ -188,10 +197,59 @@ private:
         }
     }
 
+    // The ";" that ends the statement from `i` when the compiler reads its text as it stands:
+    // all on one line, without comments and escapes, and without the word "set", after which
+    // the rest reads otherwise. Most statements are so; npos for the others.
+    size_t plainEnd(size_t i) const {
+        bool quoted = false;
+        for (; i < end_; ++i) {
+            const char c = in_[i];
+            const uint8_t bits = kCharClasses[static_cast<unsigned char>(c)];
+            if (quoted) {
+                if ((bits & kQuotedStop) != 0) {
+                    if (c != '"') {
+                        return std::string_view::npos;
+                    }
+                    quoted = false;
+                }
+                continue;
+            }
+            if ((bits & kPlainStop) == 0) {
+                continue;
+            }
+            switch (c) {
+                case ';':
+                    return i;
+                case '"':
+                    quoted = true;
+                    break;
+                case 's':
+                case 'S':
+                    // Any "set" at all, even within a longer word, is left to the full reading.
+                    if (i + 2 < end_ && (in_[i + 1] | 0x20) == 'e' && (in_[i + 2] | 0x20) == 't') {
+                        return std::string_view::npos;
+                    }
+                    break;
+                default:
+                    return std::string_view::npos;  // a line feed, a comment or an escape
+            }
+        }
+        return std::string_view::npos;
+    }
+
     void statement(size_t start, size_t first) {
         FmtPiece piece;
         piece.kind = FmtPiece::Kind::Statement;
         std::string& text = piece.text;
+        if (const size_t semicolon = plainEnd(first); semicolon != std::string_view::npos) {
+            std::string_view plain = in_.substr(first, semicolon - first);
+            while (!plain.empty() && static_cast<unsigned char>(plain.back()) <= 32) {
+                plain.remove_suffix(1);
+            }
+            text.assign(plain);
+            finish(piece, start, semicolon);
+            return;
+        }
         // The text of most statements is no longer than what stands up to the first ";".
         if (const void* semicolon = std::memchr(in_.data() + first, ';', end_ - first)) {
             text.reserve(
@@ -322,7 +380,7 @@ private:
         }
         trimBack(text);
         piece.terminated = false;
-        piece.raw = std::string(in_.substr(start, end_ - start));
+        piece.raw = in_.substr(start, end_ - start);
         // The line feed that ends the last line starts no line of its own.
         piece.line = end_ > 0 && in_[end_ - 1] == '\n' ? line_ - 1 : line_;
         pieces_.push_back(std::move(piece));
@@ -373,11 +431,11 @@ private:
             // Another statement follows on the same line.
             to = semicolon + 1;
         }
-        piece.raw = std::string(in_.substr(start, to - start));
+        piece.raw = in_.substr(start, to - start);
         if (to > semicolon + 1) {
             std::string_view after = in_.substr(semicolon + 1, to - semicolon - 1);
             after.remove_suffix(LineEndOf(after).size());
-            piece.afterSemicolon = std::string(after);
+            piece.afterSemicolon = after;
         }
         pieces_.push_back(std::move(piece));
         pos_ = to;

@@ -18,16 +18,18 @@ struct FmtPiece {
         Tail,       ///< the end-of-input byte and whatever follows it, which no reader sees
     };
     Kind kind = Kind::Trivia;
-    /// The exact bytes, line end included.
-    std::string raw;
+    /// The exact bytes, line end included: a view of the text split, valid while it is.
+    std::string_view raw;
     /// Statements: the text as the compiler reads it, without its comments and the ";", its
     /// lines joined and its leading white space dropped.
     std::string text;
-    /// Statements: the comment that follows the ";" on the same line, trimmed ("! Celsius").
-    std::string comment;
+    /// Statements: the comment that follows the ";" on the same line, trimmed ("! Celsius"); a
+    /// view of the text split.
+    std::string_view comment;
     /// Statements: what follows the ";" on its line within the piece (blanks and the comment),
-    /// without the line end, so that messages can quote the statement as it stands.
-    std::string afterSemicolon;
+    /// without the line end, so that messages can quote the statement as it stands; a view of
+    /// the text split.
+    std::string_view afterSemicolon;
     /// Statements: the first token is the keyword "set" (any case).
     bool isSet = false;
     /// Statements: false when the input ended before the ";".
@@ -38,7 +40,7 @@ struct FmtPiece {
 
 /// Splits the text. A "!" or a lone "=" starts a comment only outside quotes and escapes and
 /// when not part of "!=" or "=="; a set statement runs to its ";" whatever it holds; a byte 4
-/// ends the input as the compiler's scanner has it.
+/// ends the input as the compiler's scanner has it. The pieces' views borrow from `content`.
 std::vector<FmtPiece> SplitStatements(std::string_view content);
 
 /// The line end of a raw piece: "\r\n", "\n" or empty.

@@ -10,14 +10,36 @@ namespace drf {
 
 namespace {
 
-const char* const kWhite = " \t\r\n\v\f";
+// Blank, tab, line feed, carriage return, vertical tab and form feed.
+constexpr bool isWhite(char c) {
+    return c == ' ' || (c >= '\t' && c <= '\r');
+}
 
+// A byte at a time: a search for any of the six would look for each of them at every byte.
 std::string_view trimmedView(std::string_view text) {
-    size_t first = text.find_first_not_of(kWhite);
-    if (first == std::string_view::npos) {
-        return {};
+    size_t first = 0;
+    while (first < text.size() && isWhite(text[first])) {
+        ++first;
     }
-    return text.substr(first, text.find_last_not_of(kWhite) - first + 1);
+    size_t last = text.size();
+    while (last > first && isWhite(text[last - 1])) {
+        --last;
+    }
+    return text.substr(first, last - first);
+}
+
+// The first byte of `text` that is one of `delimiters`, by a table of the delimiters made once.
+size_t findFirstOf(std::string_view text, std::string_view delimiters) {
+    bool isDelimiter[256] = {};
+    for (char d : delimiters) {
+        isDelimiter[static_cast<unsigned char>(d)] = true;
+    }
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (isDelimiter[static_cast<unsigned char>(text[i])]) {
+            return i;
+        }
+    }
+    return std::string_view::npos;
 }
 
 bool startsWith(const std::string& text, const char* prefix) {
@@ -30,7 +52,7 @@ bool SplitAtDelimiter(const std::string& text, const std::string& delimiters, st
                       bool trimResults, std::string& right) {
     // Both parts are views of the text until they are copied into the room the results have.
     const std::string_view whole = text;
-    const size_t at = whole.find_first_of(delimiters);
+    const size_t at = findFirstOf(whole, delimiters);
     const bool found = at != std::string_view::npos;
     std::string_view before = found ? whole.substr(0, at) : whole;
     std::string_view after = found ? whole.substr(at + 1) : std::string_view();
@@ -71,13 +93,13 @@ bool CFormat::Parse(const std::string& record) {
     return ParseParts(statement, comment);
 }
 
-bool CFormat::ParseParts(const std::string& statement, const std::string& comment) {
+bool CFormat::ParseParts(std::string_view statement, std::string_view comment) {
     size_t colon = statement.find(':');
     if (colon == std::string::npos) {
         return false;
     }
-    std::string_view left = trimmedView(std::string_view(statement).substr(0, colon));
-    spec_ = trimmedView(std::string_view(statement).substr(colon + 1));
+    std::string_view left = trimmedView(statement.substr(0, colon));
+    spec_ = trimmedView(statement.substr(colon + 1));
     comment_ = trimmedView(comment);
     size_t hash = left.find('#');
     std::string_view namePart = trimmedView(left.substr(0, hash));

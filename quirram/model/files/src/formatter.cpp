@@ -246,14 +246,24 @@ bool CFormatter::FormatBytes(const std::string& name, const uint8_t* bytes, size
     typeSize = std::clamp(typeSize, 0, kMaxTypeSize);
 
     // The library reads as many bytes as the format's type needs, whatever the caller holds.
-    std::vector<unsigned char> raw(std::max<size_t>({count, static_cast<size_t>(typeSize), 1}), 0);
+    // Most values are a few bytes: they go on the stack, only larger ones on the heap.
+    const size_t size = std::max<size_t>({count, static_cast<size_t>(typeSize), 1});
+    unsigned char small[64];
+    std::vector<unsigned char> large;
+    unsigned char* raw = small;
+    if (size > sizeof small) {
+        large.assign(size, 0);
+        raw = large.data();
+    } else {
+        std::fill(small, small + size, 0);
+    }
     if (count > 0) {
-        std::copy(bytes, bytes + count, raw.begin());
+        std::copy(bytes, bytes + count, raw);
     }
 
     FmtValue slot{};
     const FmtFormatOptions options{1, -1};
-    if (int32_t rc = fmt.format(file_, spec_, raw.data(), &slot, &options); rc != 0) {
+    if (int32_t rc = fmt.format(file_, spec_, raw, &slot, &options); rc != 0) {
         return failed(rc);
     }
     switch (kind) {

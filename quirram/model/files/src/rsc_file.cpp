@@ -237,10 +237,11 @@ bool CRscFile::OpenAs(uint32_t kind, const std::string& path) {
 }
 
 void CRscFile::WriteHeader(xml::CElement& parent, xml::CElement& strings) const {
-    parent.AddChild(xml::CElement("data-version", dataVersion_.GetText()));
-    parent.AddChild(xml::CElement("format-version", formatVersion_.GetText()));
-    parent.AddChild(xml::CElement("timestamp", timeStamp_));
-    parent.AddChild(xml::CElement("url", headerText_[2]));
+    // Made in place: every report file has them.
+    parent.AddChild("data-version", dataVersion_.GetText());
+    parent.AddChild("format-version", formatVersion_.GetText());
+    parent.AddChild("timestamp", timeStamp_);
+    parent.AddChild("url", headerText_[2]);
     description_.WriteElement("description", parent, strings);
     creator_.WriteElement("creator", parent, strings);
 }

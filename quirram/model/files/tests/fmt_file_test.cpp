@@ -624,6 +624,60 @@ TEST(FmtFile, CollectingForATypeFindsEveryRecordOfExactlyThatName) {
     EXPECT_EQ(t.size(), 4u);  // T, T#a, *T#b, +T#c ("+T" is T again, replacing it)
 }
 
+// Borrowed records are those of exactly the name, in key order, read from the file by path, and
+// they stay as they were read when the file changes and the cache takes its new content.
+TEST(FmtFile, RecordsBorrowedForATypeAreInKeyOrderAndOutliveAChangeOfTheFile) {
+    testsupport::TempDir dir;
+    const std::string text = kHead +
+                             "T: int;\r\n"
+                             "T#a: int;\r\n"
+                             "*T#b: int;\r\n"
+                             "+T#c: int;\r\n"
+                             "+T: int;\r\n"
+                             "T_long: int;\r\n"
+                             "*T_long#x: int;\r\n"
+                             "**T: int;\r\n"
+                             "*+T#d: int;\r\n"
+                             "U: int;\r\n";
+    const drf::CFmtFile file = loadText(dir, text);
+    const std::string path = dir / "in.fmt";
+    struct Case {
+        const char* name;
+        std::vector<std::string> fullNames;
+    };
+    const Case cases[] = {
+        {"T", {"*T#b", "+T#c", "T", "T#a"}},
+        {"*T", {"**T"}},
+        {"T_long", {"*T_long#x", "T_long"}},
+        {"U", {"U"}},
+        {"Tx", {}},
+        {"", {}},
+    };
+    drf::CFmtFile::ClearCache();
+    for (int pass = 0; pass < 2; ++pass) {  // read from disk, then from the cache
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (pass == 0 ? " from disk" : " from the cache"));
+            std::vector<std::string> got;
+            for (const auto* entry : drf::CFmtFile::RecordsForType(path, c.name)) {
+                EXPECT_EQ(entry->second.GetName(), c.name);
+                got.push_back(entry->first);
+            }
+            EXPECT_EQ(got, c.fullNames);
+            drf::CFmtFile::Records expected;
+            file.CollectForType(c.name, expected);
+            drf::CFmtFile::Records byPath;
+            EXPECT_TRUE(drf::CFmtFile::CollectForType(path, c.name, byPath));
+            EXPECT_EQ(byPath, expected);
+        }
+    }
+    const drf::CFmtFile::TypeRecords kept = drf::CFmtFile::RecordsForType(path, "T");
+    writeFile(path, kHead + "T: real;\r\n");
+    ASSERT_EQ(drf::CFmtFile::RecordsForType(path, "T").size(), 1u);
+    ASSERT_EQ(kept.size(), 4u);
+    EXPECT_EQ((*kept.begin())->first, "*T#b");
+    EXPECT_EQ((*(kept.end() - 2))->second.GetSpec(), "int");
+}
+
 // A report run looks at a file once and keeps what it saw to its end; the next run, and any
 // reader outside a run, sees the file as it then is.
 TEST(FmtFile, EachReportRunSeesTheFileAsItWasWhenTheRunFirstReadIt) {

@@ -69,6 +69,19 @@ TEST(FmtStatements, SplitsByTheCompilersTokenRules) {
         {"an open statement at the end of the text",
          "T: int\n",
          {{Kind::Statement, "T: int", 1, false, false}}},
+        {"a \";\" in quotes, blanks before the end and a word holding \"set\"",
+         "T: text(\"a;b\", offset) \t;\nU: text(\"q\\\"; r\");\n",
+         {{Kind::Statement, "T: text(\"a;b\", offset)", 1},
+          {Kind::Statement, "U: text(\"q\\\"; r\")", 2}}},
+        {"the word set in a record reads the rest as a set statement does",
+         "T: x SeT \"a;b\";\n",
+         {{Kind::Statement, "T: x SeT \"a", 1}, {Kind::Statement, "b\";", 1, false, false}}},
+        {"comparisons outside quotes are no comments",
+         "T: text((a == 1 ? (\"x\") : (b != 2 ? (\"y\") : (\"z\"))));\n",
+         {{Kind::Statement, "T: text((a == 1 ? (\"x\") : (b != 2 ? (\"y\") : (\"z\"))))", 1}}},
+        {"a comment and a line break inside a statement",
+         "T: text(\"%d\", ! note\n  a);\n",
+         {{Kind::Statement, "T: text(\"%d\",a)", 2}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

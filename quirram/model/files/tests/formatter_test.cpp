@@ -152,6 +152,26 @@ TEST(Formatter, AShortValueIsReadAsIfPaddedWithZeros) {
     EXPECT_EQ(text, "0");
 }
 
+// The library reads the bytes its type needs: whatever follows them changes nothing, however
+// many there are, and a short value after a long one is padded with zeros, not with its bytes.
+TEST(Formatter, AValueLongerThanItsTypeIsReadForTheTypesBytes) {
+    filestest::SampleTypes types;
+    CFormatter formatter(types / "standard/stdtypes.fmt", types / "standard/stdtypes.typ");
+    for (size_t count : {2u, 3u, 64u, 65u, 300u}) {
+        SCOPED_TRACE(count);
+        std::vector<uint8_t> raw(count, 0xFF);
+        raw[0] = 0x01;
+        raw[1] = 0x02;
+        std::string text;
+        std::string err;
+        ASSERT_TRUE(formatter.Format("SNVT_count", 0, raw.size(), raw.data(), text, &err)) << err;
+        EXPECT_EQ(text, "258");
+        const uint8_t one[] = {0x01};
+        ASSERT_TRUE(formatter.Format("SNVT_count", 0, 1, one, text));
+        EXPECT_EQ(text, "256");
+    }
+}
+
 TEST(Formatter, FailuresGiveTheirMessages) {
     filestest::SampleTypes types;
     const std::string fmt = types / "standard/stdtypes.fmt";

@@ -51,7 +51,7 @@ bool writeFormats(const std::string& name, IReportSet& set, xml::CElement& eleme
                   const CFormatter& values, uint32_t size, bool check) {
     constexpr uint32_t kNoFormat = 247;
     // One collection serves the list and the tries.
-    const CFmtFile::Records records = CReportable::ApplyingRecords(name, set);
+    const CFmtFile::TypeRecords records = CReportable::ApplyingRecords(name, set);
     uint32_t count = 0;
     bool ok = CReportable::WriteFormats(records, element, count);
     if (!check) {

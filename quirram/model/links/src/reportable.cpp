@@ -36,10 +36,8 @@ std::string spacedSpecification(const std::string& spec) {
 }  // namespace
 
 // The format file comes from the format-file cache after its first read.
-CFmtFile::Records CReportable::ApplyingRecords(const std::string& typeName, IReportSet& set) {
-    CFmtFile::Records records;
-    CFmtFile::CollectForType(set.GetFormatter().GetFormatPath(), typeName, records);
-    return records;
+CFmtFile::TypeRecords CReportable::ApplyingRecords(const std::string& typeName, IReportSet& set) {
+    return CFmtFile::RecordsForType(set.GetFormatter().GetFormatPath(), typeName);
 }
 
 void CReportable::WriteRefs(const IReportSet& set, xml::CElement& parent) const {
@@ -57,17 +55,17 @@ bool CReportable::WriteFormats(const std::string& typeName, IReportSet& set, xml
     return WriteFormats(ApplyingRecords(typeName, set), parent, count);
 }
 
-bool CReportable::WriteFormats(const CFmtFile::Records& records, xml::CElement& parent,
+bool CReportable::WriteFormats(const CFmtFile::TypeRecords& records, xml::CElement& parent,
                                uint32_t& count) {
     count = 0;
     if (records.empty()) {
         return true;
     }
     xml::CElement* formats = parent.AddChild("formats");
-    for (const auto& [fullName, record] : records) {
-        xml::CElement format("format", spacedSpecification(record.GetSpec()));
-        format.SetAttribute("id", fullName);
-        formats->AddChild(std::move(format));
+    for (const CFmtFile::TypeRecords::Entry* entry : records) {
+        const auto& [fullName, record] = *entry;
+        formats->AddChild("format", spacedSpecification(record.GetSpec()))
+            ->SetAttribute("id", fullName);
         ++count;
     }
     return true;
@@ -81,19 +79,24 @@ bool CReportable::ValidateFormats(const std::string& typeName, IReportSet& set,
     return ValidateFormats(ApplyingRecords(typeName, set), typeName, set, size);
 }
 
-bool CReportable::ValidateFormats(const CFmtFile::Records& records, const std::string& typeName,
+bool CReportable::ValidateFormats(const CFmtFile::TypeRecords& records, const std::string& typeName,
                                   IReportSet& set, uint32_t size) {
     if (size == 0) {
         return true;
     }
     const std::vector<uint8_t> zeros(size, 0);
-    for (const auto& [fullName, record] : records) {
+    // Each try fills the text, and the reason when it fails: their room serves every record.
+    std::string specName;
+    std::string text;
+    std::string err;
+    for (const CFmtFile::TypeRecords::Entry* entry : records) {
+        const auto& [fullName, record] = *entry;
         // The library keeps the default marks as flags, not in the name: the record is asked
-        // for by its name and qualifier alone.
-        std::string text;
-        std::string err;
-        if (!set.GetFormatter().Format(record.GetSpecName(), 0, zeros.size(), zeros.data(), text,
-                                       &err)) {
+        // for by its name and qualifier alone, as GetSpecName gives them.
+        specName.assign(record.GetName());
+        specName += '#';
+        specName += record.GetQualifier();
+        if (!set.GetFormatter().Format(specName, 0, zeros.size(), zeros.data(), text, &err)) {
             quirram::LogId(1, 249, fullName, typeName, size, err);
         }
     }

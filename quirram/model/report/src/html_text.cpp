@@ -144,14 +144,13 @@ void AppendJsChar(std::string& out, uint32_t c) {
 // Escapes character by character. ASCII texts, the most, need no decoding, and their runs of
 // plain characters go in one piece.
 template <typename Plain, typename Append>
-std::string Escape(std::string_view text, Plain plain, Append append) {
-    std::string out;
-    out.reserve(text.size());
+void EscapeInto(std::string& out, std::string_view text, Plain plain, Append append) {
+    out.reserve(out.size() + text.size());
     if (!IsAscii(text)) {
         for (uint32_t c : Decode(text)) {
             append(out, c);
         }
-        return out;
+        return;
     }
     const char* p = text.data();
     const char* const end = p + text.size();
@@ -166,17 +165,28 @@ std::string Escape(std::string_view text, Plain plain, Append append) {
         }
         append(out, static_cast<unsigned char>(*p++));
     }
+}
+
+template <typename Plain, typename Append>
+std::string Escape(std::string_view text, Plain plain, Append append) {
+    std::string out;
+    EscapeInto(out, text, plain, append);
     return out;
 }
+
+constexpr auto kHtmlTest = [](unsigned char c) { return HtmlPlain(c); };
+constexpr auto kHtmlAppend = [](std::string& out, uint32_t c) { AppendHtmlChar(out, c); };
 
 }  // namespace
 
 // The tests and appenders go in as lambdas, not as pointers to functions, so that the test of
 // each character is made in place rather than called.
 std::string EscapeHtml(std::string_view text) {
-    return Escape(
-        text, [](unsigned char c) { return HtmlPlain(c); },
-        [](std::string& out, uint32_t c) { AppendHtmlChar(out, c); });
+    return Escape(text, kHtmlTest, kHtmlAppend);
+}
+
+void AppendEscapedHtml(std::string& out, std::string_view text) {
+    EscapeInto(out, text, kHtmlTest, kHtmlAppend);
 }
 
 std::string EscapeJsString(std::string_view text) {

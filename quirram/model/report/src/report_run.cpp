@@ -48,7 +48,7 @@ void logWith(int level, std::string_view head, const std::string& text) {
     line.reserve(head.size() + text.size());
     line += head;
     appendText(line, text);
-    LogText(level, line);
+    LogText(level, std::move(line));
 }
 
 // A pass ends after this many rounds of new referees at most, whatever the items do.
@@ -66,9 +66,14 @@ CReportRun::~CReportRun() {
 }
 
 void CReportRun::LogV(int level, const std::string& text) {
-    lines_.push_back({level, text});
+    LogTaken(level, std::string(text));
+}
+
+// Most lines are made for the log alone: the line keeps the text itself.
+void CReportRun::LogTaken(int level, std::string&& text) {
+    lines_.push_back({level, std::move(text)});
     if (sink_) {
-        sink_(level, text);
+        sink_(level, lines_.back().text);
     }
 }
 

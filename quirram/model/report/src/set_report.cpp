@@ -72,23 +72,22 @@ bool WriteUsageHints(const CSet& owner, const std::string& folder, std::string* 
         "\nDo NOT delete this file.\nThe supplementary usage hints are optional, \nbut the file "
         "itself must be part of the resource report. \nSee your report generator documentation "
         "for more details\n");
-    xml::CElement control("control");
-    control.SetComment(
+    // Each element is made in its place.
+    xml::CElement* control = document.AddChild("control");
+    control->SetComment(
         "{{Zmp-Generated}}\n    Make sure to edit the control node data as "
         "appropriate\n    ");
-    control.AddChild("title", platform::base::fileNameToText(owner.GetTitle()));
-    control.AddChild("version", "1.0");
-    document.AddChild(std::move(control));
-    xml::CElement hints("hints");
-    xml::CElement set("hint");
-    set.SetAttribute("id", "set");
-    set.SetComment(
+    control->AddChild("title", platform::base::fileNameToText(owner.GetTitle()));
+    control->AddChild("version", "1.0");
+    xml::CElement* hints = document.AddChild("hints");
+    xml::CElement* set = hints->AddChild("hint");
+    set->SetAttribute("id", "set");
+    set->SetComment(
         "{{Zmp-Generated}}\n        This is an example entry that provides additional "
         "guidance and information\n        about the entire set.\n        ");
-    hints.AddChild(std::move(set));
-    xml::CElement example("hint");
-    example.SetAttribute("id", "replace_this");
-    example.SetComment(
+    xml::CElement* example = hints->AddChild("hint");
+    example->SetAttribute("id", "replace_this");
+    example->SetComment(
         "{{Zmp-Generated}}\n        This is an example entry that provides additional "
         "guideance and information\n        about an individual NVT, CPT, enumeration, FPT, FPT "
         "member, \n        or aggregate (structured type) member. \n        Use a double-colon "
@@ -96,8 +95,6 @@ bool WriteUsageHints(const CSet& owner, const std::string& folder, std::string* 
         "SFPTopenLoopSensor::nvoValue.\n        Refer to the report generator documentation "
         "for\n        more details about the syntax used in the 'id' attribute that is used\n  "
         "      to identify this hint in the related report.\n        ");
-    hints.AddChild(std::move(example));
-    document.AddChild(std::move(hints));
     // A hints file that could not be written is a failure, not a note.
     if (!document.Save(path, err, true, false)) {
         return false;
@@ -161,11 +158,11 @@ bool CSet::WriteControlHeader(xml::CXml& document, const std::string& fileName,
     document.AddProcessing(std::move(stylesheet));
     document.SetBaseline(-1);
 
-    xml::CElement control("control");
+    // Made in its place, child by child.
+    xml::CElement& control = *document.AddChild("control");
     control.AddChild("xsl", rootTransformation_);
     control.AddChild("self", fileName);
-    control.AddChild(
-        xml::CElement("base", platform::base::fileNameToText(hosting_ ? host_ : outputFolder_)));
+    control.AddChild("base", platform::base::fileNameToText(hosting_ ? host_ : outputFolder_));
     control.AddChild("folder", GetKey());
     control.AddChild("standard", quirram::GetStdWebHref());
     control.AddChild("tools", templates_);
@@ -175,7 +172,6 @@ bool CSet::WriteControlHeader(xml::CXml& document, const std::string& fileName,
     control.AddChild("group", title);
     control.AddChild("selector", GetScope());
     header.WriteHeader(control, strings);
-    document.AddChild(std::move(control));
     document.SetBaseline(-1);
     return true;
 }
@@ -297,25 +293,37 @@ bool CSet::WriteIndexSection(std::ostream& out, const std::string& prefix,
     };
     text += '\n';
     line({"<!-- ", quirram::EscapeHtmlComment(label), " -->"});
-    const auto row = [&](const std::string& content) {
+    // A row of one cell, whose content is escaped straight into the section.
+    const auto row = [&](std::string_view head, std::initializer_list<std::string_view> escaped,
+                         std::string_view tail) {
         line({"<tr>"});
         line({"   <td width=\"100%\" colspan=\"4\">"});
-        line({"      ", content});
+        text += prefix;
+        text += "      ";
+        text += head;
+        for (std::string_view piece : escaped) {
+            quirram::AppendEscapedHtml(text, piece);
+        }
+        text += tail;
+        text += '\n';
         line({"   </td>"});
         line({"</tr>"});
     };
-    row("<h2>" + quirram::EscapeHtml(label) + "</h2>");
-    row("<p>" + quirram::EscapeHtml(description) + quirram::EscapeHtml(creator) + "</p>");
+    row("<h2>", {label}, "</h2>");
+    row("<p>", {description, creator}, "</p>");
     line({"<tr>"});
     // The same for every cell: worked out once.
     const bool hosted = hosting && local_;
     const std::string folder = hosted ? preferences.GetHost() + "/" + GetKey() : GetReportFolder();
     std::string escapedTransformation;
+    std::string address;
     for (ItemKind kind : {kNvtItem, kCptItem, kFptItem, kEnumItem}) {
         const ItemKindInfo* info = FindItemKind(kind);
-        std::string cell;
+        line({"   <td width=\"25%\">"});
         if (!GetItems(kind).empty()) {
-            std::string address = folder + "/" + info->fileName;
+            address.assign(folder);
+            address += '/';
+            address += info->fileName;
             // A local folder becomes a file address; a set reported to a web location keeps
             // its address.
             if (!hosted && address.find("://") == std::string::npos) {
@@ -326,14 +334,17 @@ bool CSet::WriteIndexSection(std::ostream& out, const std::string& prefix,
                     quirram::EscapeHtml(quirram::EscapeJsString(transformation));
             }
             // The texts stand in a JavaScript string inside an HTML attribute.
-            cell = "<a href=\"JavaScript:Transform('" +
-                   quirram::EscapeHtml(quirram::EscapeJsString(address)) + "','" +
-                   escapedTransformation + "','')\"/>" + info->title + "</a>";
+            text += prefix;
+            text += "      <a href=\"JavaScript:Transform('";
+            quirram::AppendEscapedHtml(text, quirram::EscapeJsString(address));
+            text += "','";
+            text += escapedTransformation;
+            text += "','')\"/>";
+            text += info->title;
+            text += "</a>\n";
         } else {
-            cell = std::string("<font color=\"gray\"><i>") + info->title + "</i></font>";
+            line({"      <font color=\"gray\"><i>", info->title, "</i></font>"});
         }
-        line({"   <td width=\"25%\">"});
-        line({"      ", cell});
         line({"   </td>"});
     }
     line({"</tr>"});

@@ -34,6 +34,10 @@ TEST(HtmlText, EscapesForHtmlAndJavaScript) {
         SCOPED_TRACE(c.input);
         EXPECT_EQ(quirram::EscapeHtml(c.input), c.html);
         EXPECT_EQ(quirram::EscapeJsString(c.input), c.js);
+        // Appended, the text is read on its own: what stands before it is left as it is.
+        std::string appended = "caf\xe9 | ";
+        quirram::AppendEscapedHtml(appended, c.input);
+        EXPECT_EQ(appended, std::string("caf\xe9 | ") + c.html);
     }
 }
 

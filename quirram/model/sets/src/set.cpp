@@ -9,6 +9,7 @@
 
 #include "platform/base/case.h"
 #include "platform/base/format.h"
+#include "platform/base/program_id_text.h"
 #include "quirram/model/core/running_report.h"
 #include "quirram/model/core/utilities.h"
 #include "quirram/model/core/vesk_error.h"
@@ -254,12 +255,12 @@ bool CSet::ApplyReportOptions(CCatalog& /*catalog*/, CPersist& preferences, std:
 std::string CSet::GetReportFolder(const std::string& base) const {
     if (local_) {
         const std::string& folder = base.empty() ? outputFolder_ : base;
-        const std::string key = GetKey();
         std::string path;
-        path.reserve(folder.size() + 1 + key.size());
+        // The key is sixteen hex digits, a dash and at most two digits of scope.
+        path.reserve(folder.size() + 1 + platform::base::kProgramIdPlainLength + 3);
         path += folder;
         path += '/';
-        path += key;
+        AppendKey(path);
         return path;
     }
     return location_.GetLocation();

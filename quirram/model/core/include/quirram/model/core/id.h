@@ -71,6 +71,8 @@ public:
     std::string GetProgramIdHex() const;
     /// The set key that names report folders: "9fffff0102030405-6".
     std::string GetKey() const;
+    /// Appends GetKey() to `out`.
+    void AppendKey(std::string& out) const;
     bool IsStandardScope() const { return scope_ == 0; }
     /// True for the standard set "9000000500000000-1".
     bool IsStandardSet() const;

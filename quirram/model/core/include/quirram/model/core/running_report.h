@@ -22,6 +22,8 @@ public:
 
     /// Shows one finished log line; level 0 is information, any other a warning or an error.
     virtual void LogV(int level, const std::string& text) = 0;
+    /// The same for a text the report may keep as it is; by default LogV.
+    virtual void LogTaken(int level, std::string&& text) { LogV(level, text); }
 
     /// Queues a report job for `set` (its identity, the report type, the item name); false when
     /// a queued job already covers it. Called on the report's worker thread.
@@ -44,6 +46,8 @@ uint64_t GetRunGeneration();
 
 /// Logs a finished text as it stands; dropped when no report runs.
 void LogText(int level, const std::string& text);
+/// The same, handing the text over to the running report.
+void LogText(int level, std::string&& text);
 
 /// Formats like printf in the C locale, every argument checked against its conversion and logs the
 /// result.

@@ -16,6 +16,8 @@
 
 namespace drf {
 
+struct FmtFileContent;
+
 /// A format file of a resource file set. Records are keyed by full name (compared byte by
 /// byte, so "*" and "+" names sort before letters). The file keeps its layout: a file loaded
 /// and saved without edits is written back byte for byte, every comment and blank line
@@ -76,6 +78,9 @@ public:
     /// CollectForType on the file at `path` as a CFmtFile of that path reads it, but without
     /// copying the whole file out of the format-file cache when it is there and current.
     static bool CollectForType(const std::string& path, const std::string& typeName, Records& out);
+    /// The records that CollectForType(path, typeName, out) gives, borrowed rather than copied.
+    class TypeRecords;
+    static TypeRecords RecordsForType(const std::string& path, const std::string& typeName);
     /// The record of that full name.
     bool FindExact(const std::string& fullName, CFormat& out) const;
     /// An exact full-name match; else, of the first run of consecutive records (in key order)
@@ -141,8 +146,9 @@ private:
     bool TakeFromCache(const std::string& path);
     void ClearContent();
     void StoreInCache(const Stamp& stamp) const;
-    /// Stores the content under its path with its stamp, leaving this file empty.
-    void MoveIntoCache() &&;
+    /// Stores the content under its path with its stamp, leaving this file empty; answers the
+    /// content stored.
+    std::shared_ptr<const FmtFileContent> MoveIntoCache() &&;
 
     std::string path_;
     std::vector<std::string> headerComments_;
@@ -155,6 +161,30 @@ private:
     bool selectorChanged_ = false;
     bool partial_ = false;
     Stamp stamp_;
+};
+
+/// Records of one type name, in key order: each entry is the full name and the record. They are
+/// borrowed from the content of the file they were read from, which they keep alive, so a
+/// change of the format-file cache meanwhile leaves them as they were.
+class CFmtFile::TypeRecords {
+public:
+    using Entry = Records::value_type;
+    using const_iterator = const Entry* const*;
+
+    TypeRecords() = default;
+    /// The entries from `first` to `last`, which `owner` keeps.
+    TypeRecords(std::shared_ptr<const void> owner, const_iterator first, const_iterator last)
+        : owner_(std::move(owner)), first_(first), last_(last) {}
+
+    bool empty() const { return first_ == last_; }
+    size_t size() const { return static_cast<size_t>(last_ - first_); }
+    const_iterator begin() const { return first_; }
+    const_iterator end() const { return last_; }
+
+private:
+    std::shared_ptr<const void> owner_;
+    const_iterator first_ = nullptr;
+    const_iterator last_ = nullptr;
 };
 
 /// One piece of the layout: raw bytes, and for records the full name and the record as read.

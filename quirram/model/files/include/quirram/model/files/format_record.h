@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 namespace drf {
 
@@ -35,7 +36,7 @@ public:
     bool Parse(const std::string& record);
     /// Parse on a record already split: the statement text without its ";" and the comment
     /// after it.
-    bool ParseParts(const std::string& statement, const std::string& comment);
+    bool ParseParts(std::string_view statement, std::string_view comment);
     /// False when name or specification is absent; otherwise SetName(name), the qualifier (an
     /// absent one keeps the field), SetSpec(specification) and the comment (likewise).
     bool Set(const char* name, const char* qualifier, const char* specification,

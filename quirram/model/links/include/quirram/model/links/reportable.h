@@ -52,10 +52,10 @@ public:
 
     /// The records of the set's format file that apply to `typeName`, keyed by full name: what
     /// both of the above collect, for a caller that does both with one collection.
-    static CFmtFile::Records ApplyingRecords(const std::string& typeName, IReportSet& set);
-    static bool WriteFormats(const CFmtFile::Records& records, xml::CElement& parent,
+    static CFmtFile::TypeRecords ApplyingRecords(const std::string& typeName, IReportSet& set);
+    static bool WriteFormats(const CFmtFile::TypeRecords& records, xml::CElement& parent,
                              uint32_t& count);
-    static bool ValidateFormats(const CFmtFile::Records& records, const std::string& typeName,
+    static bool ValidateFormats(const CFmtFile::TypeRecords& records, const std::string& typeName,
                                 IReportSet& set, uint32_t size);
 
 protected:

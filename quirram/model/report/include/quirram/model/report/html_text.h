@@ -11,6 +11,8 @@ namespace quirram {
 /// the page's bytes match whatever charset it declares. Text that is valid UTF-8 (file names) is
 /// read as UTF-8, any other as the 8-bit code page of the resource files (Windows-1252).
 std::string EscapeHtml(std::string_view text);
+/// EscapeHtml(text) appended to `out`.
+void AppendEscapedHtml(std::string& out, std::string_view text);
 
 /// The text as the content of a single- or double-quoted JavaScript string that itself stands
 /// in an HTML attribute or a "JavaScript:" address: quotes, backslashes, "%", "&", "<", ">" and

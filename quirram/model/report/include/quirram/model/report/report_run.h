@@ -43,6 +43,7 @@ public:
     CReportRun& operator=(const CReportRun&) = delete;
 
     void LogV(int level, const std::string& text) override;
+    void LogTaken(int level, std::string&& text) override;
     bool AddJob(drf::CSet& set, int32_t reportType, const std::string& itemName) override;
 
     /// Builds the jobs of the request (type 0 the whole catalog, 1 a set by its simple name,
