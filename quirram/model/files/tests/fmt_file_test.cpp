@@ -587,22 +587,24 @@ TEST(FmtFile, TheCacheNoticesAChangedFile) {
     EXPECT_EQ(reloaded.GetRecords().size(), 5u);
 }
 
+// Records of T beside marks, qualifiers and longer names that begin the same.
+const std::string kRecordsOfT =
+    "T: int;\r\n"
+    "T#a: int;\r\n"
+    "*T#b: int;\r\n"
+    "+T#c: int;\r\n"
+    "+T: int;\r\n"
+    "T_long: int;\r\n"
+    "*T_long#x: int;\r\n"
+    "**T: int;\r\n"
+    "*+T#d: int;\r\n"
+    "U: int;\r\n";
+
 // The records of a type are those of exactly its name, whatever marks, qualifiers and longer
 // names that begin the same stand beside them.
 TEST(FmtFile, CollectingForATypeFindsEveryRecordOfExactlyThatName) {
     testsupport::TempDir dir;
-    const drf::CFmtFile file = loadText(dir, kHead +
-                                                 "T: int;\r\n"
-                                                 "T#a: int;\r\n"
-                                                 "*T#b: int;\r\n"
-                                                 "+T#c: int;\r\n"
-                                                 "+T: int;\r\n"
-                                                 "T_long: int;\r\n"
-                                                 "*T_long#x: int;\r\n"
-                                                 "**T: int;\r\n"
-                                                 "*+T#d: int;\r\n"
-                                                 "U: int;\r\n"
-                                                 "S: int;\r\n");
+    const drf::CFmtFile file = loadText(dir, kHead + kRecordsOfT + "S: int;\r\n");
     std::vector<std::string> names = {"", "*", "+", "Tx", "T_lon", "V"};
     for (const auto& [fullName, record] : file.GetRecords()) {
         names.push_back(record.GetName());
@@ -628,17 +630,7 @@ TEST(FmtFile, CollectingForATypeFindsEveryRecordOfExactlyThatName) {
 // they stay as they were read when the file changes and the cache takes its new content.
 TEST(FmtFile, RecordsBorrowedForATypeAreInKeyOrderAndOutliveAChangeOfTheFile) {
     testsupport::TempDir dir;
-    const std::string text = kHead +
-                             "T: int;\r\n"
-                             "T#a: int;\r\n"
-                             "*T#b: int;\r\n"
-                             "+T#c: int;\r\n"
-                             "+T: int;\r\n"
-                             "T_long: int;\r\n"
-                             "*T_long#x: int;\r\n"
-                             "**T: int;\r\n"
-                             "*+T#d: int;\r\n"
-                             "U: int;\r\n";
+    const std::string text = kHead + kRecordsOfT;
     const drf::CFmtFile file = loadText(dir, text);
     const std::string path = dir / "in.fmt";
     struct Case {
