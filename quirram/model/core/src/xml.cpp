@@ -553,17 +553,17 @@ char* putComment(char* p, std::string_view text, bool crlf) {
 
 // The most bytes that writeAttribute writes.
 size_t attributeBound(const CAttribute& a) {
-    return 4 + 2 * a.GetNameString().size() + kMaxEscapeGrowth * a.GetValueString().size() +
+    return 4 + 2 * a.GetNameView().size() + kMaxEscapeGrowth * a.GetValueView().size() +
            kEscapeSlack;
 }
 
 template <bool Crlf>
 char* putAttribute(char* p, const CAttribute& a) {
     *p++ = ' ';
-    p = putLines(p, a.GetNameString(), Crlf);
+    p = putLines(p, a.GetNameView(), Crlf);
     *p++ = '=';
     *p++ = '"';
-    p = putText(p, a.GetValueString(), true, false);
+    p = putText(p, a.GetValueView(), true, false);
     *p++ = '"';
     return p;
 }
@@ -741,7 +741,7 @@ std::string EscapeAttribute(std::string_view text) {
 }
 
 std::string CData::GetEscapedValue() const {
-    return EscapeText(value_.text);
+    return EscapeText(value_.view());
 }
 
 namespace {
@@ -908,13 +908,13 @@ CElement::AttributeNode* CElement::findAttribute(std::string_view name,
                                                  AttributeNode*& before) const {
     AttributeNode* last = attributes_.last_;
     // Attributes are mostly set in name order: the last one is looked at first.
-    if (last == nullptr || std::string_view(last->attribute.GetNameString()) < name) {
+    if (last == nullptr || last->attribute.GetNameView() < name) {
         before = last;
         return nullptr;
     }
     before = nullptr;
     for (AttributeNode* node = attributes_.first_; node != nullptr; node = node->next) {
-        const int order = std::string_view(node->attribute.GetNameString()).compare(name);
+        const int order = node->attribute.GetNameView().compare(name);
         if (order == 0) {
             return node;
         }
@@ -939,7 +939,7 @@ void CElement::insertAttribute(AttributeNode* node, AttributeNode* before) {
 
 void CElement::SetAttribute(CAttribute attribute) {
     AttributeNode* before = nullptr;
-    if (AttributeNode* found = findAttribute(attribute.GetNameString(), before)) {
+    if (AttributeNode* found = findAttribute(attribute.GetNameView(), before)) {
         found->attribute = std::move(attribute);
     } else {
         insertAttribute(makeInBlock<AttributeNode>(std::move(attribute)), before);
@@ -951,7 +951,7 @@ void CElement::SetAttribute(Text name, Text value) {
     // Most attributes come in name order: one that goes last is linked without a search.
     AttributeNode* before = attributes_.last_;
     AttributeNode* found = nullptr;
-    if (before != nullptr && !(std::string_view(before->attribute.GetNameString()) < name.view())) {
+    if (before != nullptr && !(before->attribute.GetNameView() < name.view())) {
         found = findAttribute(name.view(), before);
     }
     if (found != nullptr) {
@@ -988,9 +988,9 @@ template <bool Crlf>
 void CElement::WriteTo(TextSink& out, int depth) const {
     const int indent = depth < 0 ? indent_ : std::min(depth, kMaxIndent);
     const std::string& prefix = GetNamespace();
-    const std::string& name = GetNameString();
+    const std::string_view name = GetNameView();
     const std::string& comment = GetComment();
-    const std::string& value = GetValueString();
+    const std::string_view value = GetValueView();
     const bool hasValue = GetValue() != nullptr;
     if (comment.empty() && prefix.empty() && name.empty()) {
         return;
@@ -1086,14 +1086,14 @@ void CProcessing::Write(std::string& text, bool crlf) const {
 }
 
 void CProcessing::WriteTo(TextSink& out, bool crlf) const {
-    size_t bound = 8 + 2 * GetNameString().size();
+    size_t bound = 8 + 2 * GetNameView().size();
     for (const CAttribute& a : attributes_) {
         bound += attributeBound(a);
     }
     char* p = out.room(bound);
     *p++ = '<';
     *p++ = '?';
-    p = putLines(p, GetNameString(), crlf);
+    p = putLines(p, GetNameView(), crlf);
     for (const CAttribute& a : attributes_) {
         p = crlf ? putAttribute<true>(p, a) : putAttribute<false>(p, a);
     }

@@ -156,7 +156,8 @@ TEST(XmlElement, ChildrenAndAttributesMadeInPlaceAsAdded) {
     EXPECT_EQ(made.GetChildren().front().GetNamespace(), "p");
 }
 
-// A temporary string is taken over; a named one is copied and stays as it was.
+// Texts from named strings, temporaries and views are kept as they were given; a named one stays
+// as it was.
 TEST(XmlElement, TextsTakeTemporariesAndCopyTheRest) {
     const std::string longText(40, 'y');
     std::string named = longText;
@@ -170,6 +171,42 @@ TEST(XmlElement, TextsTakeTemporariesAndCopyTheRest) {
     EXPECT_EQ(fromTemporary->GetValueString(), std::string(40, 'x'));
     EXPECT_EQ(fromView->GetValueString(), "yyy");
     EXPECT_EQ(e.FindAttribute("id")->GetValueString(), longText);
+}
+
+// Long names and values share the tree's blocks, rounded up to the sizes kept: every length,
+// copied, freed and made again in blocks that other lengths left, keeps its own bytes.
+TEST(XmlElement, TextsOfEveryLengthSurviveCopiesAndReusedBlocks) {
+    const auto text = [](size_t size, char first) {
+        std::string t;
+        for (size_t i = 0; i < size; ++i) {
+            t += static_cast<char>(first + i % 23);
+        }
+        return t;
+    };
+    const std::vector<size_t> sizes = {0,  1,  7,  8,  15, 16,  17,  23,  24,  25,
+                                       31, 33, 63, 64, 65, 255, 503, 504, 511, 600};
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(testing::Message() << "round " << round);
+        xml::CElement root("r");
+        for (size_t size : sizes) {
+            xml::CElement* child = root.AddChild(text(size + 1, 'a'), text(size, 'A'));
+            child->SetAttribute(text(size + 2, 'b'), text(size, 'B'));
+        }
+        const xml::CElement copy = root;
+        root = xml::CElement();
+        size_t i = 0;
+        for (const xml::CElement& child : copy.GetChildren()) {
+            const size_t size = sizes[i++];
+            SCOPED_TRACE(testing::Message() << "size " << size);
+            EXPECT_EQ(child.GetNameView(), text(size + 1, 'a'));
+            EXPECT_EQ(child.GetValueString(), text(size, 'A'));
+            EXPECT_STREQ(child.GetValue(), text(size, 'A').c_str());
+            const xml::CAttribute* attribute = child.FindAttribute(text(size + 2, 'b'));
+            ASSERT_NE(attribute, nullptr);
+            EXPECT_EQ(attribute->GetValueView(), text(size, 'B'));
+        }
+        EXPECT_EQ(i, sizes.size());
+    }
 }
 
 TEST(XmlData, NamesValuesAndNumbers) {

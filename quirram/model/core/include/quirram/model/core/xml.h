@@ -98,18 +98,29 @@ struct BlockAllocator {
     BlockAllocator(const BlockAllocator<U>&) noexcept {}
 
     T* allocate(std::size_t n) {
-        if (void* block = TakeBlock(n * sizeof(T))) {
+        const std::size_t size = blockSize(n);
+        if (void* block = TakeBlock(size)) {
             return static_cast<T*>(block);
         }
-        return static_cast<T*>(::operator new(n * sizeof(T)));
+        return static_cast<T*>(::operator new(size));
     }
     void deallocate(T* p, std::size_t n) noexcept {
-        if (!KeepBlock(p, n * sizeof(T))) {
+        if (!KeepBlock(p, blockSize(n))) {
             ::operator delete(p);
         }
     }
     friend bool operator==(const BlockAllocator&, const BlockAllocator&) { return true; }
+
+private:
+    // Texts ask for any number of bytes: they are rounded up to a size that is kept.
+    static std::size_t blockSize(std::size_t n) {
+        const std::size_t size = n * sizeof(T);
+        return (size + KeptBlocks::kStep - 1) & ~(KeptBlocks::kStep - 1);
+    }
 };
+
+/// A text whose bytes, when too long to sit in the string itself, come from the kept blocks.
+using KeptString = std::basic_string<char, std::char_traits<char>, BlockAllocator<char>>;
 
 /// What a list linked through its own nodes keeps: its first and last node and their count.
 /// `List` frees its nodes in clear() and copies them in its copy constructor; moving takes the
@@ -157,7 +168,7 @@ private:
 }  // namespace detail
 
 /// A text that may be absent: built from a C string (null is absent), a view or a string. It
-/// only borrows what it was made from, and a temporary string is taken over rather than copied,
+/// only borrows what it was made from (take() moves a temporary string out rather than copy it),
 /// so a Text lives no longer than the call it is passed to.
 class Text {
 public:
@@ -187,12 +198,14 @@ private:
 /// A text that may be absent, as an object keeps it.
 struct OptionalText {
     OptionalText() = default;
-    OptionalText(Text&& t) : present(t.present()), text(std::move(t).take()) {}
-    OptionalText(std::string s) : present(true), text(std::move(s)) {}
+    OptionalText(Text&& t) : present(t.present()), text(t.view()) {}
+    OptionalText(const std::string& s) : present(true), text(s) {}
     const char* get() const { return present ? text.c_str() : nullptr; }
+    std::string_view view() const { return text; }
 
     bool present = false;
-    std::string text;
+    // Element trees are built and freed whole: their texts share the nodes' kept blocks.
+    detail::KeptString text;
 };
 
 /// A floating value as "%.14G" writes it in the C locale.
@@ -221,9 +234,12 @@ public:
     const char* GetName() const { return name_.get(); }
     /// The value, or null when absent.
     const char* GetValue() const { return value_.get(); }
-    /// The name and value as strings (empty when absent).
-    const std::string& GetNameString() const { return name_.text; }
-    const std::string& GetValueString() const { return value_.text; }
+    /// Copies of the name and value (empty when absent).
+    std::string GetNameString() const { return std::string(name_.view()); }
+    std::string GetValueString() const { return std::string(value_.view()); }
+    /// The name and value as they are kept (empty when absent), valid until they change.
+    std::string_view GetNameView() const { return name_.view(); }
+    std::string_view GetValueView() const { return value_.view(); }
     void SetValue(Text value) { value_ = OptionalText(std::move(value)); }
     /// True when the value is present and not empty.
     bool HasValue() const { return value_.present && !value_.text.empty(); }
