@@ -143,7 +143,6 @@ fmtSpec& fmtSpec::operator=(const fmtSpec& other) {
         typeIndex_ = other.typeIndex_;
         default_ = other.isDefault();
         measureDefault_ = other.measureDefault_;
-        errorInfo_.clear();
     }
     return *this;
 }

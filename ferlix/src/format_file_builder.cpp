@@ -95,6 +95,8 @@ void AppendElement(const TextElement& e, fmtTextList& list) {
 
 fmtTextList MakeElements(const std::vector<TextElement>& elements) {
     fmtTextList list;
+    // Each element adds one entry: one allocation instead of the growth steps.
+    list.reserve(elements.size());
     for (const TextElement& e : elements) {
         AppendElement(e, list);
     }

@@ -69,12 +69,13 @@ std::string_view SymbolTable::copyText(std::string_view text) {
     }
     if (text.size() > kChunkSize / 4) {
         // A long text gets a chunk of its own; the current chunk stays current.
-        chunks_.push_back(std::make_unique<char[]>(text.size()));
+        chunks_.push_back(std::make_unique_for_overwrite<char[]>(text.size()));
         std::memcpy(chunks_.back().get(), text.data(), text.size());
         return {chunks_.back().get(), text.size()};
     }
     if (text.size() > kChunkSize - chunkUsed_) {
-        chunks_.push_back(std::make_unique<char[]>(kChunkSize));
+        // Only the copied bytes are ever read: the chunk is not cleared first.
+        chunks_.push_back(std::make_unique_for_overwrite<char[]>(kChunkSize));
         current_ = chunks_.back().get();
         chunkUsed_ = 0;
     }

@@ -52,7 +52,8 @@ public:
     void SetDefault(bool d) { default_ = d; }
     bool isMeasureDefault() const { return measureDefault_; }
     void SetMeasureDefault(bool d) { measureDefault_ = d; }
-    std::string GetErrorInfo() const { return errorInfo_; }
+    /// Always empty: no kind keeps error information.
+    std::string GetErrorInfo() const { return {}; }
 
 protected:
     fmtSpec(const fmtSpec& other);
@@ -79,7 +80,6 @@ private:
     int32_t typeIndex_ = 0;
     bool default_ = false;
     bool measureDefault_ = false;
-    std::string errorInfo_;
 };
 
 /// INT: the raw integer, unscaled, in the request's value.
