@@ -242,7 +242,7 @@ public:
     /// field is none.
     std::unique_ptr<fmtSpec> CreateFieldSpec(const char* fieldName) const;
 
-    /// The elements, which copies of the spec may share: read them, change the spec.
+    /// The elements, which copies may share: read them here, change them through this object.
     const fmtTextList& GetElements() const { return *elements_; }
     /// Range setters reach the element when the list holds exactly one.
     void SetMin(int32_t v) override;

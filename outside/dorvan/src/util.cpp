@@ -212,32 +212,6 @@ std::string unpackLanguageKey(uint32_t key) {
     return s;
 }
 
-bool programIdMatches(const ProgramId& filePid, uint8_t fileScope, const uint8_t* pid,
-                      uint8_t scope) {
-    if (fileScope != scope)
-        return false;
-    auto eq = [&](int i) { return filePid[i] == pid[i]; };
-    bool manufacturer = (filePid[0] & 0x0F) == (pid[0] & 0x0F) && eq(1) && eq(2);
-    switch (scope) {
-        case 0:
-            return true;
-        case 1:
-            return eq(3) && eq(4);
-        case 2:
-            return eq(3) && eq(4) && eq(5);
-        case 3:
-            return manufacturer;
-        case 4:
-            return manufacturer && eq(3) && eq(4);
-        case 5:
-            return manufacturer && eq(3) && eq(4) && eq(5);
-        case 6:
-            return manufacturer && eq(3) && eq(4) && eq(5) && eq(7);
-        default:
-            return false;
-    }
-}
-
 ProgramId matchedBytes(const uint8_t* pid, uint8_t scope) {
     ProgramId out{};
     auto take = [&](int i) { out[i] = pid[i]; };
@@ -255,6 +229,12 @@ ProgramId matchedBytes(const uint8_t* pid, uint8_t scope) {
     if (scope == 6)
         take(7);
     return out;
+}
+
+bool programIdMatches(const ProgramId& filePid, uint8_t fileScope, const uint8_t* pid,
+                      uint8_t scope) {
+    return fileScope == scope && scope <= 6 &&
+           matchedBytes(filePid.data(), scope) == matchedBytes(pid, scope);
 }
 
 bool iequals(std::string_view a, std::string_view b) {

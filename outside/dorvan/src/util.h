@@ -43,8 +43,8 @@ std::string unpackLanguageKey(uint32_t key);
 /// scope's part of the program ID; the format nibble and byte 6 never take part.
 bool programIdMatches(const ProgramId& filePid, uint8_t fileScope, const uint8_t* pid,
                       uint8_t scope);
-/// The bytes of a program ID that programIdMatches compares at a scope (0..6), the others
-/// zero: two IDs match at a scope when these are equal.
+/// The bytes of a program ID that take part in matching at a scope (0..6), the others zero:
+/// two IDs match at a scope when these are equal.
 ProgramId matchedBytes(const uint8_t* pid, uint8_t scope);
 
 /// '\' becomes '/'; a path that does not exist as given is matched again component by
