@@ -31,7 +31,8 @@ constexpr int32_t kResumeFailed = 999;
 // Small stacks overflow in the C library and under the sanitizers; the space is only reserved.
 constexpr size_t kMinStack = 256 * 1024;
 
-TaskRecord table[kMaxTasks];
+// Constant-initialized: it lies in zero pages the process touches only where tasks are.
+constinit TaskRecord table[kMaxTasks]{};
 pthread_mutex_t tableLock;
 std::once_flag tableOnce;
 int32_t lockDepth = 0;  // under tableLock
