@@ -1229,7 +1229,7 @@ DORVAN_API VeskErrorCode VeskStartStringService(uint32_t key, const char* folder
         ServiceObj s;
         s.keys.push_back(key);
         for (const CatalogFile* f : cat.ofKind(VESK_FILE_LANGUAGE))
-            s.languageFiles.push_back({f->pid, f->scope, cat.pathOf(*f)});
+            s.languageFiles.push_back({f->pid, f->scope, cat.pathOf(*f), false, nullptr});
         uint32_t h = lib.add(std::move(s));
         if (h == 0)
             return VESK_ERR_STRING_SERVICE;
@@ -1284,19 +1284,17 @@ DORVAN_API VeskErrorCode VeskStringServiceRequest(VeskStringService service,
             match = s->matching.find({pid, scope});
         if (match == s->matching.end()) {
             std::vector<const Document*> found;
-            for (const ServiceObj::LanguageFile& f : s->languageFiles) {
+            for (ServiceObj::LanguageFile& f : s->languageFiles) {
                 if (!programIdMatches(f.pid, f.scope, programId, scope))
                     continue;
-                auto it = s->loaded.find(f.path);
-                if (it == s->loaded.end()) {
-                    std::shared_ptr<const Document> doc;
+                if (!f.tried) {
+                    f.tried = true;
                     // A listed file that no longer reads is passed over.
-                    if (loadSharedDocument(f.path, VESK_FILE_LANGUAGE, doc) != VESK_OK)
-                        doc.reset();
-                    it = s->loaded.emplace(f.path, std::move(doc)).first;
+                    if (loadSharedDocument(f.path, VESK_FILE_LANGUAGE, f.doc) != VESK_OK)
+                        f.doc.reset();
                 }
-                if (it->second)
-                    found.push_back(it->second.get());
+                if (f.doc)
+                    found.push_back(f.doc.get());
             }
             ServiceObj::Match made;
             made.files = std::move(found);

@@ -49,12 +49,14 @@ struct ServiceObj {
         ProgramId pid{};
         uint8_t scope = 0;
         std::string path;
+        // Loaded when a program ID first matches it; null when it did not read.
+        bool tried = false;
+        std::shared_ptr<const Document> doc;
     };
     std::vector<uint32_t> keys;
     std::vector<LanguageFile> languageFiles;  // in catalog order
-    std::map<std::string, std::shared_ptr<const Document>> loaded;
     // What one program ID and scope find: the readable language files, in catalog order
-    // (documents held by `loaded`), and the answer for each index asked so far under the
+    // (documents held by `languageFiles`), and the answer for each index asked so far under the
     // present keys. Every string of a set asks with the same pair, and sets of one program ID
     // ask for the same indexes.
     struct Match {

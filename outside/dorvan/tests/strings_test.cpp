@@ -260,6 +260,57 @@ TEST(StringService, Latin1LanguageFilesComeOutAsTheSameBytes) {
     VeskStopStringService(&svc);
 }
 
+// Each listed language file is read once, when a program ID first matches it, and then serves
+// every program ID it matches; one that does not read by then is passed over.
+TEST(StringService, ALanguageFileIsReadOnceForEveryProgramIdItMatches) {
+    Scratch s;
+    auto language = [](const char* texts) {
+        return std::string("<?xml version=\"1.0\"?><strings version=\"1.0\">") +
+               "<head pid=\"80:01:23:00:00:00:00:00\" scope=\"3\"/><lang code=\"enu\">" + texts +
+               "</lang></strings>";
+    };
+    s.write("set/a.enu", language("<s i=\"1\">From a</s>"));
+    s.write("set/b.enu", language("<s i=\"1\">From b</s><s i=\"2\">Only b</s>"));
+    s.write("set/c.enu", language("<s i=\"3\">From c</s>"));
+    s.write("vesk.cat", "<catalog version=\"1.0\"><folder path=\"set\"/></catalog>");
+    {
+        Cat rw(s.path(), 0);
+        ASSERT_EQ(VeskCatalogRefresh(rw.h()), VESK_OK);
+    }
+    VeskStringService svc = 0;
+    ASSERT_EQ(VeskStartStringService(kEnu, s.path().c_str(), &svc), VESK_OK);
+    // Gone before anything asked for it: c.enu is never read.
+    std::filesystem::remove(s / "set/c.enu");
+    const uint8_t otherPid[8] = {0x80, 0x01, 0x23, 0x11, 0x22, 0x33, 0x44, 0x55};
+    struct Row {
+        const char* name;
+        const uint8_t* pid;
+        uint32_t index;
+        VeskErrorCode rc;
+        const char* text;
+    };
+    const Row rows[] = {
+        {"first listed file first", kHollenPid, 1, VESK_OK, "From a"},
+        {"next file", kHollenPid, 2, VESK_OK, "Only b"},
+        {"file gone before it was read", kHollenPid, 3, VESK_ERR_NOT_FOUND, ""},
+        // The files are gone by now: what was read still answers a program ID asked first now.
+        {"other program ID, first file", otherPid, 1, VESK_OK, "From a"},
+        {"other program ID, next file", otherPid, 2, VESK_OK, "Only b"},
+        {"other program ID, file never read", otherPid, 3, VESK_ERR_NOT_FOUND, ""},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        if (r.pid == otherPid) {
+            std::filesystem::remove(s / "set/a.enu");
+            std::filesystem::remove(s / "set/b.enu");
+        }
+        VeskErrorCode rc;
+        EXPECT_EQ(request(svc, r.pid, 3, r.index, &rc), r.text);
+        EXPECT_EQ(rc, r.rc);
+    }
+    EXPECT_EQ(VeskStopStringService(&svc), VESK_OK);
+}
+
 TEST(StringService, StartNeedsACatalog) {
     Scratch s;
     VeskStringService svc = 0;
