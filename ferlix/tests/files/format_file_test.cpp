@@ -525,15 +525,20 @@ TEST(TypeGroupTest, AnyArrivalOrderGivesTheSameGroups) {
         }
         EXPECT_EQ(groups, expected);
         EXPECT_EQ(file.GetSpecCount(), c.arrivals.size());
-        for (const auto& [type, formats] : expected) {
-            for (const auto& [name, index] : formats) {
+        // A search finds the first of equal names: the one that came first.
+        for (const auto& entry : expected) {
+            // The group is the file's own, which the file lets be searched.
+            auto& group = const_cast<fmtTypeGroup&>(file.GetTypeGroups().at(entry.first));
+            const auto& formats = entry.second;
+            for (std::size_t i = 0; i < formats.size(); ++i) {
+                const std::string& name = formats[i].first;
                 SCOPED_TRACE(name);
-                fmtTypeGroup* group = const_cast<fmtTypeGroup*>(&file.GetTypeGroups().at(type));
-                ASSERT_NE(group->Find(name), nullptr);
-                // The first of equal names is the one that came first.
-                const auto first = std::find_if(formats.begin(), formats.end(),
-                                                [&](const auto& f) { return f.first == name; });
-                EXPECT_EQ(group->Find(name)->spec->GetTypeIndex(), first->second);
+                std::size_t first = i;
+                while (first > 0 && formats[first - 1].first == name) {
+                    --first;
+                }
+                ASSERT_NE(group.Find(name), nullptr);
+                EXPECT_EQ(group.Find(name)->spec->GetTypeIndex(), formats[first].second);
             }
         }
     }
