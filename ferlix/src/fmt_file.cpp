@@ -153,9 +153,14 @@ fmtTypeGroup::Node& fmtTypeGroup::Add(std::unique_ptr<fmtSpec> spec) {
     // The key views the name the format owns, which stays put with it in its node.
     const std::string_view nodeName = spec->GetFormatName().str();
     const Key key(nodeName);
-    // Before the first format of a greater name: after every format of this one.
-    Node& node =
-        byName_.emplace_hint(byName_.upper_bound(key), key, Node{std::move(spec), false})->second;
+    // Before the first format of a greater name: after every format of this one. A file mostly
+    // gives a type's formats in name order, and a name not below the last one goes at the end
+    // without a search.
+    const bool last = byName_.empty() || !KeyLess{}(key, std::prev(byName_.end())->first);
+    Node& node = byName_
+                     .emplace_hint(last ? byName_.end() : byName_.upper_bound(key), key,
+                                   Node{std::move(spec), false})
+                     ->second;
     if (node.spec->isDefault()) {
         default_ = &node;
     }
@@ -272,13 +277,17 @@ void fmtFile::AddSpec(std::unique_ptr<fmtSpec> spec) {
     spec->SetProgramId(programId_);
     spec->SetProgramIdMode(selector_);
     const std::string_view typeName = TypeNameOf(spec->GetFormatName().str());
-    // One search places a new type as well as it finds a known one.
-    auto it = groups_.lower_bound(typeName);
-    if (it == groups_.end() || it->first != typeName) {
-        it = groups_.emplace_hint(it, std::piecewise_construct, std::forward_as_tuple(typeName),
-                                  std::forward_as_tuple(nodes_.get()));
+    // A type's formats mostly come one after another: those need no search.
+    if (lastGroup_ == nullptr || lastGroup_->first != typeName) {
+        // One search places a new type as well as it finds a known one.
+        auto it = groups_.lower_bound(typeName);
+        if (it == groups_.end() || it->first != typeName) {
+            it = groups_.emplace_hint(it, std::piecewise_construct, std::forward_as_tuple(typeName),
+                                      std::forward_as_tuple(nodes_.get()));
+        }
+        lastGroup_ = &*it;
     }
-    arrivals_.push_back(&it->second.Add(std::move(spec)));
+    arrivals_.push_back(&lastGroup_->second.Add(std::move(spec)));
 }
 
 std::size_t fmtFile::GetSpecCount() const {

@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "ferlix/export.h"
@@ -235,6 +236,8 @@ private:
     // never loses one.
     std::unique_ptr<std::pmr::monotonic_buffer_resource> nodes_;
     std::map<std::string, fmtTypeGroup, std::less<>> groups_;
+    // The group of the last format added; map entries stay put as the map grows.
+    std::pair<const std::string, fmtTypeGroup>* lastGroup_ = nullptr;
     // Every format in the order the file gave them.
     std::vector<fmtTypeGroup::Node*> arrivals_;
     // What the bindings of this opening opened, kept for the later ones; made at the first.

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 #include <fstream>
+#include <map>
 #include <set>
 
 #include "ferlix/compiler/compile.h"
@@ -478,6 +479,69 @@ TEST(TypeGroupTest, NameOrderHoldsPastTheFirstBytes) {
     EXPECT_EQ(group.Find("UNVT_longTypeName#a")->spec->GetTypeIndex(), 1);
     EXPECT_EQ(group.Find("UNVT_longTypeName#"), nullptr);
     EXPECT_EQ(group.Find("UNVT_longTypeName#a_b_c_d_e"), nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+// Whatever the order the formats come in (in name order, reversed, types interleaved, equal
+// names), a file groups them by type, each group in name order with equal names as they came.
+TEST(TypeGroupTest, AnyArrivalOrderGivesTheSameGroups) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> arrivals;
+    };
+    const Case cases[] = {
+        {"in name order", {"A", "A#a", "A#a", "A#b", "B", "B#x"}},
+        {"reversed", {"B#x", "B", "A#b", "A#a", "A#a", "A"}},
+        {"types interleaved", {"A#b", "B", "A", "B#x", "A#a", "C", "A#a", "B#a"}},
+        {"equal names after a greater one", {"A#b", "A#a", "A#b", "A#a", "A"}},
+        {"one type returning", {"A", "B", "A#a", "B#b", "A#a"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fmtFile file('\t');
+        for (std::size_t i = 0; i < c.arrivals.size(); ++i) {
+            auto spec = std::make_unique<fmtSpecInt>(c.arrivals[i].c_str());
+            spec->SetTypeIndex(static_cast<int32_t>(i));
+            file.AddSpec(std::move(spec));
+        }
+        std::map<std::string, std::vector<std::pair<std::string, int32_t>>> expected;
+        for (std::size_t i = 0; i < c.arrivals.size(); ++i) {
+            const std::string& name = c.arrivals[i];
+            expected[name.substr(0, name.find('#'))].emplace_back(name, static_cast<int32_t>(i));
+        }
+        for (auto& [type, formats] : expected) {
+            std::stable_sort(formats.begin(), formats.end(),
+                             [](const auto& a, const auto& b) { return a.first < b.first; });
+        }
+        std::map<std::string, std::vector<std::pair<std::string, int32_t>>> groups;
+        for (const auto& [type, group] : file.GetTypeGroups()) {
+            for (const fmtTypeGroup::Node& node : group.Formats()) {
+                groups[type].emplace_back(node.spec->GetFormatName().str(),
+                                          node.spec->GetTypeIndex());
+            }
+        }
+        EXPECT_EQ(groups, expected);
+        EXPECT_EQ(file.GetSpecCount(), c.arrivals.size());
+        // A search finds the first of equal names: the one that came first.
+        for (const auto& entry : expected) {
+            // The group is the file's own, which the file lets be searched.
+            auto& group = const_cast<fmtTypeGroup&>(file.GetTypeGroups().at(entry.first));
+            const auto& formats = entry.second;
+            for (std::size_t i = 0; i < formats.size(); ++i) {
+                const std::string& name = formats[i].first;
+                SCOPED_TRACE(name);
+                std::size_t first = i;
+                while (first > 0 && formats[first - 1].first == name) {
+                    --first;
+                }
+                ASSERT_NE(group.Find(name), nullptr);
+                EXPECT_EQ(group.Find(name)->spec->GetTypeIndex(), formats[first].second);
+            }
+        }
+    }
 }
 
 }  // namespace
