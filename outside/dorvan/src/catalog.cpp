@@ -2,6 +2,7 @@
 #include "catalog.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -46,12 +47,35 @@ std::string absoluteFolder(const std::string& base, const std::string& text,
     return p;
 }
 
+// The kernel's name for a descriptor of the folder: three calls whatever the folder's depth,
+// where realpath reads every component as a link. False where /proc is not there to ask, or
+// when the answer marks a folder removed meanwhile (or one merely named so): realpath decides.
+bool kernelFolderName(const std::string& folder, std::string& name) {
+    const int fd = ::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    char link[32];
+    std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
+    char buf[PATH_MAX];
+    const ssize_t n = ::readlink(link, buf, sizeof buf);
+    ::close(fd);
+    if (n <= 0 || n >= static_cast<ssize_t>(sizeof buf) || buf[0] != '/')
+        return false;
+    name.assign(buf, static_cast<size_t>(n));
+    return !name.ends_with(" (deleted)");
+}
+
 // absoluteFolder(folder, ".") of a folder just found to be a directory, without looking again
 // whether it exists.
 std::string canonicalFolder(const std::string& folder, bool* canonical) {
+    std::string p;
+    if (kernelFolderName(folder, p)) {
+        *canonical = true;
+        return p;
+    }
     char buf[PATH_MAX];
     *canonical = ::realpath(folder.c_str(), buf) != nullptr;
-    std::string p = *canonical ? std::string(buf) : folder + "/.";
+    p = *canonical ? std::string(buf) : folder + "/.";
     while (p.size() > 1 && p.back() == '/')
         p.pop_back();
     return p;

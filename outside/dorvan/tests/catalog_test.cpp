@@ -212,6 +212,16 @@ TEST(Catalog, EachOpeningFindsItsFolderAsTheDiskHasItThen) {
         {"folder renamed", [&] { fs::rename(s / "b", s / "B"); }, s / "via/", VESK_ERR_SYSTEM, ""},
         {"a file there", [&] { s.write("via2", ""); }, s / "via2", VESK_ERR_SYSTEM, ""},
         {"renamed back", [&] { fs::rename(s / "B", s / "b"); }, s / "via/", VESK_OK, real + "/b"},
+        {"a link to a link", [&] { fs::create_directory_symlink(s / "via", s / "via3"); },
+         s / "via3", VESK_OK, real + "/b"},
+        {"a relative link below a link", [&] { fs::create_directory_symlink("../b", s / "a/up"); },
+         s / "via3/../a/up", VESK_OK, real + "/b"},
+        // The kernel names a removed folder so: a folder merely called that keeps its name.
+        {"named as if removed", [&] { s.write("c (deleted)/vesk.cat", listing); },
+         s / "c (deleted)", VESK_OK, real + "/c (deleted)"},
+        {"removed while a link still leads there",
+         [&] { fs::create_directory_symlink(s / "gone", s / "via4"); }, s / "via4", VESK_ERR_SYSTEM,
+         ""},
     };
     for (const Step& step : steps) {
         SCOPED_TRACE(step.name);
