@@ -9,6 +9,7 @@
 #include <charconv>
 #include <cstdlib>
 #include <cstring>
+#include <stdexcept>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -780,6 +781,33 @@ void freeInBlock(T* object) noexcept {
 }
 
 }  // namespace
+
+// A text's block: its bytes, their null byte, rounded up to a size that is kept.
+constexpr size_t textBlockSize(size_t size) {
+    return (size + 1 + detail::KeptBlocks::kStep - 1) & ~(detail::KeptBlocks::kStep - 1);
+}
+
+void OptionalText::assign(std::string_view text) {
+    const size_t n = text.size();
+    if (n > UINT32_MAX) {
+        throw std::length_error("xml text too long");
+    }
+    char* to = local_;
+    State state = kLocalBytes;
+    if (n > kLocal) {
+        to = static_cast<char*>(takeBlock(textBlockSize(n)));
+        std::memcpy(local_ + kBlockAt, &to, sizeof to);
+        state = kBlock;
+    }
+    // Most texts are a few bytes: copied without a call.
+    *putBytes(to, text) = '\0';
+    size_ = static_cast<uint32_t>(n);
+    state_ = state;
+}
+
+void OptionalText::freeBlock() noexcept {
+    giveBlock(block(), textBlockSize(size_));
+}
 
 void CElement::ExtrasDelete::operator()(Extras* extras) const noexcept {
     freeInBlock(extras);

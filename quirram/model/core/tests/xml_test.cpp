@@ -183,8 +183,8 @@ TEST(XmlElement, TextsOfEveryLengthSurviveCopiesAndReusedBlocks) {
         }
         return t;
     };
-    const std::vector<size_t> sizes = {0,  1,  7,  8,  15, 16,  17,  23,  24,  25,
-                                       31, 33, 63, 64, 65, 255, 503, 504, 511, 600};
+    const std::vector<size_t> sizes = {0,  1,  7,  8,  15, 16, 17,  18,  19,  23,  24,
+                                       25, 31, 33, 63, 64, 65, 255, 503, 504, 511, 600};
     for (int round = 0; round < 3; ++round) {
         SCOPED_TRACE(testing::Message() << "round " << round);
         xml::CElement root("r");
@@ -206,6 +206,30 @@ TEST(XmlElement, TextsOfEveryLengthSurviveCopiesAndReusedBlocks) {
             EXPECT_EQ(attribute->GetValueView(), text(size, 'B'));
         }
         EXPECT_EQ(i, sizes.size());
+    }
+}
+
+// Texts kept within the object and texts in blocks, assigned over one another by copy and by
+// move, each keep their own bytes.
+TEST(XmlData, TextsKeepTheirBytesThroughAssignments) {
+    const std::vector<size_t> sizes = {0, 1, 18, 19, 40};
+    const auto text = [](size_t size, char c) { return std::string(size, c); };
+    for (size_t from : sizes) {
+        for (size_t to : sizes) {
+            SCOPED_TRACE(testing::Message() << from << " over " << to);
+            const xml::CData source(text(from, 'n'), text(from, 'v'));
+            xml::CData target(text(to, 'N'), text(to, 'V'));
+            target = source;
+            EXPECT_EQ(target.GetNameView(), text(from, 'n'));
+            EXPECT_STREQ(target.GetValue(), text(from, 'v').c_str());
+            EXPECT_EQ(source.GetValueView(), text(from, 'v'));
+            xml::CData other(text(to, 'o'), nullptr);
+            other = std::move(target);
+            EXPECT_EQ(other.GetNameView(), text(from, 'n'));
+            EXPECT_EQ(other.GetValueView(), text(from, 'v'));
+            const xml::CData moved(std::move(other));
+            EXPECT_STREQ(moved.GetName(), text(from, 'n').c_str());
+        }
     }
 }
 
