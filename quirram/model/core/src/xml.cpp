@@ -289,11 +289,6 @@ bool plain16(const char* s, bool attribute) {
     return plainBytes(v, attribute);
 }
 
-// The same for two words at once.
-[[gnu::always_inline]] inline bool plainWords(uint64_t head, uint64_t tail, bool attribute) {
-    return plainBytes(std::bit_cast<Bytes16>(Words16{head, tail}), attribute);
-}
-
 char* putEol(char* p, bool crlf) {
     if (crlf) {
         *p++ = '\r';
@@ -479,41 +474,71 @@ char* putEscaped(char* p, std::string_view text, bool attribute, bool crlf) {
     return p;
 }
 
-// As putEscaped. Most texts of a report are a few plain bytes: up to sixteen are told by two
-// words, as putBytes copies them, without a call.
-[[gnu::always_inline]] inline char* putText(char* p, std::string_view text, bool attribute,
-                                            bool crlf) {
-    const char* s = text.data();
-    const size_t n = text.size();
-    if (n >= 8 && n <= 16) {
-        uint64_t head;
-        uint64_t tail;
-        endWords(s, n, head, tail);
-        if (plainWords(head, tail, attribute)) {
-            return putBytes(p, text);
-        }
-    } else if (n >= 4 && n < 8) {
-        // The bytes above each half are taken as a plain letter.
-        constexpr uint64_t kFill = (kOnes * 'a') << 32;
-        uint32_t head;
-        uint32_t tail;
-        std::memcpy(&head, s, 4);
-        std::memcpy(&tail, s + n - 4, 4);
-        if (plainWords(head | kFill, tail | kFill, attribute)) {
-            return putBytes(p, text);
-        }
-    } else if (n < 4) {
-        const Escape* table = attribute ? kEscapes.attribute : kEscapes.text;
-        bool plain = true;
+// Each element, name and value ends with a piece of at most sixteen bytes stored whole: the
+// room past its most that the element's writers may write to and leave uncommitted.
+constexpr size_t kPieceSlack = 16;
+
+// The first n of sixteen lanes set, for n <= 16.
+struct LaneMasks {
+    alignas(16) unsigned char lanes[17][16];
+};
+constexpr LaneMasks makeLaneMasks() {
+    LaneMasks m{};
+    for (size_t n = 0; n <= 16; ++n) {
         for (size_t i = 0; i < n; ++i) {
-            plain = plain && table[static_cast<unsigned char>(s[i])] == kPlain;
-            p[i] = s[i];
+            m.lanes[n][i] = 0xFF;
         }
-        if (plain) {
+    }
+    return m;
+}
+constexpr LaneMasks kLaneMasks = makeLaneMasks();
+
+[[gnu::always_inline]] inline Bytes16 load16(const char* s) {
+    Bytes16 v;
+    std::memcpy(&v, s, 16);
+    return v;
+}
+
+[[gnu::always_inline]] inline bool noneSet(Bytes16 v) {
+    const auto words = std::bit_cast<Words16>(v);
+    return (words[0] | words[1]) == 0;
+}
+
+// The writers of kept texts take the view of an OptionalText, from whose start sixteen bytes
+// may always be read: a text of up to sixteen bytes is told and copied as one vector, with no
+// branch on its length. The bytes past its end go into room the caller has made.
+
+// As putLines.
+[[gnu::always_inline]] inline char* putKeptName(char* p, std::string_view kept, bool crlf) {
+    const size_t n = kept.size();
+    if (n <= 16) {
+        const Bytes16 v = load16(kept.data());
+        const Bytes16 lineFeeds = static_cast<Bytes16>(v == '\n') &
+                                  load16(reinterpret_cast<const char*>(kLaneMasks.lanes[n]));
+        if (!crlf || noneSet(lineFeeds)) {
+            std::memcpy(p, &v, 16);
             return p + n;
         }
     }
-    return putEscaped(p, text, attribute, crlf);
+    return putLines(p, kept, crlf);
+}
+
+// As putEscaped.
+[[gnu::always_inline]] inline char* putKeptText(char* p, std::string_view kept, bool attribute,
+                                                bool crlf) {
+    const size_t n = kept.size();
+    if (n <= 16) {
+        const Bytes16 v = load16(kept.data());
+        const Bytes16 lanes = load16(reinterpret_cast<const char*>(kLaneMasks.lanes[n]));
+        // The lanes past the text are taken as a plain letter.
+        constexpr Bytes16 kLetters = {'a', 'a', 'a', 'a', 'a', 'a', 'a', 'a',
+                                      'a', 'a', 'a', 'a', 'a', 'a', 'a', 'a'};
+        if (plainBytes((v & lanes) | (kLetters & ~lanes), attribute)) {
+            std::memcpy(p, &v, 16);
+            return p + n;
+        }
+    }
+    return putEscaped(p, kept, attribute, crlf);
 }
 
 // At most twice its size and one: a comment may not hold "--" nor end in "-", nor any
@@ -555,16 +580,16 @@ char* putComment(char* p, std::string_view text, bool crlf) {
 // The most bytes that writeAttribute writes.
 size_t attributeBound(const CAttribute& a) {
     return 4 + 2 * a.GetNameView().size() + kMaxEscapeGrowth * a.GetValueView().size() +
-           kEscapeSlack;
+           kEscapeSlack + kPieceSlack;
 }
 
 template <bool Crlf>
 char* putAttribute(char* p, const CAttribute& a) {
     *p++ = ' ';
-    p = putLines(p, a.GetNameView(), Crlf);
+    p = putKeptName(p, a.GetNameView(), Crlf);
     *p++ = '=';
     *p++ = '"';
-    p = putText(p, a.GetValueView(), true, false);
+    p = putKeptText(p, a.GetValueView(), true, false);
     *p++ = '"';
     return p;
 }
@@ -1027,7 +1052,7 @@ void CElement::WriteTo(TextSink& out, int depth) const {
     // the comment at most double, escaped texts grow at most kMaxEscapeGrowth times.
     const size_t tag = 2 * (prefix.size() + 1 + name.size());
     size_t bound = 3 * static_cast<size_t>(indent) + 2 * tag + 2 * comment.size() + 32 + kTabRoom +
-                   kMaxEscapeGrowth * value.size() + kEscapeSlack;
+                   kMaxEscapeGrowth * value.size() + kEscapeSlack + kPieceSlack;
     for (const AttributeNode* a = attributes_.first_; a != nullptr; a = a->next) {
         bound += attributeBound(a->attribute);
     }
@@ -1051,7 +1076,7 @@ void CElement::WriteTo(TextSink& out, int depth) const {
         p = putLines(p, prefix, Crlf);
         *p++ = ':';
     }
-    p = putLines(p, name, Crlf);
+    p = putKeptName(p, name, Crlf);
     const size_t nameLength = static_cast<size_t>(p - out.data()) - nameAt;
     if (empty_ && !hasValue) {
         *p++ = '/';
@@ -1076,7 +1101,7 @@ void CElement::WriteTo(TextSink& out, int depth) const {
     } else if (child == nullptr && value.size() <= kInlineLimit) {
         inlineForm = true;
         *p++ = '>';
-        p = putText(p, value, false, Crlf);
+        p = putKeptText(p, value, false, Crlf);
     } else {
         *p++ = '>';
         p = putEol(p, Crlf);
@@ -1088,13 +1113,20 @@ void CElement::WriteTo(TextSink& out, int depth) const {
     for (; child != nullptr; child = child->next_) {
         child->WriteTo<Crlf>(out, depth < 0 ? -1 : indent + 1);
     }
-    p = out.room(kTabRoom + nameLength + 8);
+    p = out.room(kTabRoom + nameLength + 8 + kPieceSlack);
     if (!inlineForm) {
         p = putTabs(p, indent);
     }
     *p++ = '<';
     *p++ = '/';
-    p = putBytes(p, std::string_view(out.data() + nameAt, nameLength));
+    if (nameLength <= 16) {
+        // Read whole before it is stored: the two may overlap.
+        const Bytes16 copied = load16(out.data() + nameAt);
+        std::memcpy(p, &copied, 16);
+        p += nameLength;
+    } else {
+        p = putBytes(p, std::string_view(out.data() + nameAt, nameLength));
+    }
     *p++ = '>';
     out.commit(putEol(p, Crlf));
 }
@@ -1114,14 +1146,14 @@ void CProcessing::Write(std::string& text, bool crlf) const {
 }
 
 void CProcessing::WriteTo(TextSink& out, bool crlf) const {
-    size_t bound = 8 + 2 * GetNameView().size();
+    size_t bound = 8 + 2 * GetNameView().size() + kPieceSlack;
     for (const CAttribute& a : attributes_) {
         bound += attributeBound(a);
     }
     char* p = out.room(bound);
     *p++ = '<';
     *p++ = '?';
-    p = putLines(p, GetNameView(), crlf);
+    p = putKeptName(p, GetNameView(), crlf);
     for (const CAttribute& a : attributes_) {
         p = crlf ? putAttribute<true>(p, a) : putAttribute<false>(p, a);
     }
