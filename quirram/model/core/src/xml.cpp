@@ -780,7 +780,7 @@ void* takeBlock(size_t size) {
     return ::operator new(size);
 }
 
-void giveBlock(void* block, size_t size) noexcept {
+[[gnu::always_inline]] inline void giveBlock(void* block, size_t size) noexcept {
     if (!detail::KeepBlock(block, size)) {
         ::operator delete(block);
     }
@@ -1037,7 +1037,7 @@ void CElement::Write(std::string& text, bool crlf) const {
     }
 }
 
-template <bool Crlf>
+template <bool Crlf, bool Release>
 void CElement::WriteTo(TextSink& out, int depth) const {
     const int indent = depth < 0 ? indent_ : std::min(depth, kMaxIndent);
     const std::string& prefix = GetNamespace();
@@ -1110,8 +1110,23 @@ void CElement::WriteTo(TextSink& out, int depth) const {
         p = putEol(p, Crlf);
     }
     out.commit(p);
-    for (; child != nullptr; child = child->next_) {
-        child->WriteTo<Crlf>(out, depth < 0 ? -1 : indent + 1);
+    if constexpr (Release) {
+        // Each child goes while its nodes are still fresh from writing. Only a document that
+        // is not const itself is written this way (see CXml::SaveAndClear).
+        auto& children = const_cast<Children&>(children_);
+        children.first_ = nullptr;
+        children.last_ = nullptr;
+        children.size_ = 0;
+        while (child != nullptr) {
+            CElement* next = child->next_;
+            child->WriteTo<Crlf, true>(out, depth < 0 ? -1 : indent + 1);
+            freeInBlock(const_cast<CElement*>(child));
+            child = next;
+        }
+    } else {
+        for (; child != nullptr; child = child->next_) {
+            child->WriteTo<Crlf>(out, depth < 0 ? -1 : indent + 1);
+        }
     }
     p = out.room(kTabRoom + nameLength + 8 + kPieceSlack);
     if (!inlineForm) {
@@ -1220,7 +1235,7 @@ bool CXml::HasContent() const {
     return n > baseline_ || !processing_.empty();
 }
 
-void CXml::writeText(std::string& text) const {
+void CXml::writeText(std::string& text, bool release) {
     // Written as SetIndent(0) would place it, without a walk of the tree to set it first.
     // Written as in text mode: every line feed becomes CR LF.
     // Report files run to a few kilobytes.
@@ -1230,12 +1245,18 @@ void CXml::writeText(std::string& text) const {
             p.WriteTo(out, true);
         }
     }
-    WriteTo<true>(out, 0);
+    if (release) {
+        WriteTo<true, true>(out, 0);
+        // What the walk did not reach (children of an element that is not written).
+        clearChildren();
+    } else {
+        WriteTo<true>(out, 0);
+    }
 }
 
 std::string CXml::ToText() {
     std::string text;
-    writeText(text);
+    writeText(text, false);
     return text;
 }
 
@@ -1249,6 +1270,19 @@ thread_local std::string tSaveText;
 }  // namespace
 
 bool CXml::Save(const std::string& path, std::string* err, bool force, bool overwrite) {
+    return save(path, err, force, overwrite, false);
+}
+
+bool CXml::SaveAndClear(const std::string& path, std::string* err, bool force, bool overwrite) {
+    struct Cleared {
+        CXml& document;
+        ~Cleared() { document.clearChildren(); }
+    } cleared{*this};
+    return save(path, err, force, overwrite, true);
+}
+
+bool CXml::save(const std::string& path, std::string* err, bool force, bool overwrite,
+                bool release) {
     if (!force && !HasContent()) {
         return true;
     }
@@ -1262,7 +1296,7 @@ bool CXml::Save(const std::string& path, std::string* err, bool force, bool over
     // Taken out while in use, so that a save within this one makes its own.
     std::string text = std::move(tSaveText);
     text.clear();
-    writeText(text);
+    writeText(text, release);
     struct KeepRoom {
         std::string& text;
         ~KeepRoom() {

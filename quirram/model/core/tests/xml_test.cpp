@@ -768,6 +768,72 @@ TEST_F(XmlTest, SaveLogsAndReplacesTheFile) {
     EXPECT_EQ(entries, 1);
 }
 
+// Saving while clearing writes the bytes that Save writes, and whether the file is written,
+// kept, skipped or fails, the document is left without children and can be filled again.
+TEST_F(XmlTest, SaveAndClearWritesAsSaveAndLeavesNoChildren) {
+    const auto fill = [](xml::CXml& doc) {
+        xml::CElement* items = doc.AddChild("items");
+        for (int i = 0; i < 40; ++i) {
+            xml::CElement* item = items->AddChild("item", std::string(i, 'v'));
+            item->SetAttribute("id", i);
+            item->SetComment("item " + std::to_string(i));
+            item->AddChild("ref", "a&b")->SetAttribute("href", std::string(30, 'h'));
+        }
+        // An element without a name is not written, nor are its children.
+        xml::CElement* unnamed = doc.AddChild(xml::CElement());
+        unnamed->AddChild("hidden", std::string(50, 'x'));
+        doc.AddChild("strings")->AddChild("string", "caf\xe9\n")->SetAttribute("id", "0-1");
+    };
+    testsupport::TempDir dir;
+    const std::string existing = dir / "kept.xml";
+    testsupport::writeFile(existing, "kept");
+    struct Case {
+        const char* name;
+        std::string path;
+        bool fragment;
+        bool overwrite;
+        bool saved;
+        const char* contentAfter;  // null: as Save writes it
+    };
+    const Case cases[] = {
+        {"written", dir / "nvs.xml", false, true, true, nullptr},
+        {"existing file kept", existing, false, false, true, "kept"},
+        {"fragment over its baseline written", dir / "frag.xml", true, true, true, nullptr},
+        {"folder missing", dir / "missing/nvs.xml", false, true, false, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CRecordingReport report;
+        xml::CXml doc("vesk", nullptr);
+        fill(doc);
+        doc.SetFragment(c.fragment);
+        const std::string expected = xml::CXml(doc).ToText();
+        std::string err;
+        EXPECT_EQ(doc.SaveAndClear(c.path, &err, false, c.overwrite), c.saved) << err;
+        if (c.saved) {
+            EXPECT_EQ(testsupport::readFile(c.path),
+                      c.contentAfter != nullptr ? std::string(c.contentAfter) : expected);
+        } else {
+            EXPECT_EQ(err, "Failure writing to file " + c.path + ": " + GetSystemErrorText(ENOENT));
+        }
+        EXPECT_TRUE(doc.GetChildren().empty());
+        EXPECT_EQ(doc.GetChildren().size(), 0u);
+        doc.AddChild("again", "1");
+        const std::string text = doc.ToText();
+        EXPECT_NE(text.find("<vesk>\r\n\t<again>1</again>\r\n</vesk>\r\n"), std::string::npos)
+            << text;
+    }
+    // A document with nothing over its baseline is not written, and still left without children.
+    xml::CXml doc("usage", nullptr);
+    doc.SetFragment(true);
+    doc.SetBaseline(-1);
+    doc.AddChild(xml::CElement());
+    doc.SetBaseline(-1);
+    EXPECT_TRUE(doc.SaveAndClear(dir / "none.xml", nullptr, false, true));
+    EXPECT_FALSE(std::filesystem::exists(dir / "none.xml"));
+    EXPECT_TRUE(doc.GetChildren().empty());
+}
+
 TEST_F(XmlTest, SaveSkipsWhatNeedNotBeWritten) {
     CRecordingReport report;
     testsupport::TempDir dir;

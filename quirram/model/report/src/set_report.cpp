@@ -210,7 +210,7 @@ bool CSet::ReportXml(const ItemKindInfo& info, std::string* err) {
     path += info.fileName;
     bool made = false;
     if (!quirram::runfolders::EnsureFolder(folder, err, &made) ||
-        !document.Save(path, err, true, true)) {
+        !document.SaveAndClear(path, err, true, true)) {
         return false;
     }
     if (made) {
