@@ -814,20 +814,55 @@ constexpr size_t textBlockSize(size_t size) {
 
 void OptionalText::assign(std::string_view text) {
     const size_t n = text.size();
+    if (n > kLocal) {
+        assignBlock(text);
+        return;
+    }
+    // Most texts are a few bytes: copied in a few loads and stores that may overlap, without a
+    // call or a loop.
+    const char* s = text.data();
+    char* to = local_;
+    if (n >= 8) {
+        uint64_t head;
+        uint64_t middle;
+        uint64_t tail;
+        std::memcpy(&head, s, 8);
+        std::memcpy(&tail, s + n - 8, 8);
+        if (n > 16) {
+            std::memcpy(&middle, s + 8, 8);
+            std::memcpy(to + 8, &middle, 8);
+        }
+        std::memcpy(to, &head, 8);
+        std::memcpy(to + n - 8, &tail, 8);
+    } else if (n >= 4) {
+        uint32_t head;
+        uint32_t tail;
+        std::memcpy(&head, s, 4);
+        std::memcpy(&tail, s + n - 4, 4);
+        std::memcpy(to, &head, 4);
+        std::memcpy(to + n - 4, &tail, 4);
+    } else if (n != 0) {
+        // One to three bytes: the first, the middle and the last cover them all.
+        to[0] = s[0];
+        to[n / 2] = s[n / 2];
+        to[n - 1] = s[n - 1];
+    }
+    to[n] = '\0';
+    size_ = static_cast<uint32_t>(n);
+    state_ = kLocalBytes;
+}
+
+void OptionalText::assignBlock(std::string_view text) {
+    const size_t n = text.size();
     if (n > UINT32_MAX) {
         throw std::length_error("xml text too long");
     }
-    char* to = local_;
-    State state = kLocalBytes;
-    if (n > kLocal) {
-        to = static_cast<char*>(takeBlock(textBlockSize(n)));
-        std::memcpy(local_ + kBlockAt, &to, sizeof to);
-        state = kBlock;
-    }
-    // Most texts are a few bytes: copied without a call.
-    *putBytes(to, text) = '\0';
+    char* to = static_cast<char*>(takeBlock(textBlockSize(n)));
+    std::memcpy(to, text.data(), n);
+    to[n] = '\0';
+    std::memcpy(local_ + kBlockAt, &to, sizeof to);
     size_ = static_cast<uint32_t>(n);
-    state_ = state;
+    state_ = kBlock;
 }
 
 void OptionalText::freeBlock() noexcept {

@@ -183,8 +183,14 @@ TEST(XmlElement, TextsOfEveryLengthSurviveCopiesAndReusedBlocks) {
         }
         return t;
     };
-    const std::vector<size_t> sizes = {0,  1,  7,  8,  15, 16, 17,  18,  19,  23,  24,
-                                       25, 31, 33, 63, 64, 65, 255, 503, 504, 511, 600};
+    // Every length kept within the object, and the block sizes around their steps.
+    std::vector<size_t> sizes;
+    for (size_t size = 0; size <= xml::OptionalText::kLocal + 2; ++size) {
+        sizes.push_back(size);
+    }
+    for (size_t size : {23, 24, 25, 31, 33, 63, 64, 65, 255, 503, 504, 511, 600}) {
+        sizes.push_back(size);
+    }
     for (int round = 0; round < 3; ++round) {
         SCOPED_TRACE(testing::Message() << "round " << round);
         xml::CElement root("r");

@@ -200,16 +200,20 @@ public:
     /// The most bytes kept within the object.
     static constexpr std::size_t kLocal = 18;
 
-    OptionalText() = default;
+    OptionalText() noexcept { local_[0] = '\0'; }
     OptionalText(Text&& t) {
         if (t.present()) {
             assign(t.view());
+        } else {
+            local_[0] = '\0';
         }
     }
     OptionalText(const std::string& s) { assign(s); }
     OptionalText(const OptionalText& other) {
         if (other.present()) {
             assign(other.view());
+        } else {
+            local_[0] = '\0';
         }
     }
     OptionalText(OptionalText&& other) noexcept { take(other); }
@@ -245,6 +249,7 @@ private:
         return b;
     }
     void assign(std::string_view text);
+    [[gnu::noinline]] void assignBlock(std::string_view text);
     void release() noexcept {
         if (state_ == kBlock) {
             freeBlock();
@@ -262,7 +267,8 @@ private:
     static constexpr std::size_t kBlockAt = 3;
     std::uint32_t size_ = 0;
     State state_ = kAbsent;
-    char local_[kLocal + 1] = {};
+    // Only what a text takes is written: the writer reads sixteen bytes and masks the rest.
+    char local_[kLocal + 1];
 };
 static_assert(sizeof(OptionalText) == 24);
 
