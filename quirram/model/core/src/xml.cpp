@@ -1123,7 +1123,6 @@ void CElement::WriteTo(TextSink& out, int depth) const {
         p = putAttribute<Crlf>(p, a->attribute);
     }
     const CElement* child = children_.first_;
-    bool inlineForm = false;
     if (!hasValue) {
         if (child == nullptr) {
             *p++ = '/';
@@ -1134,9 +1133,23 @@ void CElement::WriteTo(TextSink& out, int depth) const {
         *p++ = '>';
         p = putEol(p, Crlf);
     } else if (child == nullptr && value.size() <= kInlineLimit) {
-        inlineForm = true;
+        // Most elements are such leaves: the closing tag goes into the same room, copied from
+        // the opening one.
         *p++ = '>';
         p = putKeptText(p, value, false, Crlf);
+        *p++ = '<';
+        *p++ = '/';
+        const char* opened = out.data() + nameAt;
+        if (nameLength <= 16) {
+            const Bytes16 copied = load16(opened);
+            std::memcpy(p, &copied, 16);
+            p += nameLength;
+        } else {
+            p = putBytes(p, opened, nameLength);
+        }
+        *p++ = '>';
+        out.commit(putEol(p, Crlf));
+        return;
     } else {
         *p++ = '>';
         p = putEol(p, Crlf);
@@ -1164,9 +1177,7 @@ void CElement::WriteTo(TextSink& out, int depth) const {
         }
     }
     p = out.room(kTabRoom + nameLength + 8 + kPieceSlack);
-    if (!inlineForm) {
-        p = putTabs(p, indent);
-    }
+    p = putTabs(p, indent);
     *p++ = '<';
     *p++ = '/';
     if (nameLength <= 16) {
