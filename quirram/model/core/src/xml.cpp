@@ -1119,8 +1119,22 @@ void CElement::WriteTo(TextSink& out, int depth) const {
         out.commit(putEol(p, Crlf));
         return;
     }
-    for (const AttributeNode* a = attributes_.first_; a != nullptr; a = a->next) {
-        p = putAttribute<Crlf>(p, a->attribute);
+    if constexpr (Release) {
+        // Each attribute goes once written, as the children do below.
+        auto& attributes = const_cast<Attributes&>(attributes_);
+        AttributeNode* a = std::exchange(attributes.first_, nullptr);
+        attributes.last_ = nullptr;
+        attributes.size_ = 0;
+        while (a != nullptr) {
+            AttributeNode* next = a->next;
+            p = putAttribute<Crlf>(p, a->attribute);
+            freeInBlock(a);
+            a = next;
+        }
+    } else {
+        for (const AttributeNode* a = attributes_.first_; a != nullptr; a = a->next) {
+            p = putAttribute<Crlf>(p, a->attribute);
+        }
     }
     const CElement* child = children_.first_;
     if (!hasValue) {
@@ -1293,8 +1307,8 @@ void CXml::writeText(std::string& text, bool release) {
     }
     if (release) {
         WriteTo<true, true>(out, 0);
-        // What the walk did not reach (children of an element that is not written).
-        clearChildren();
+        // What the walk did not reach (the parts of an element that is not written).
+        clearParts();
     } else {
         WriteTo<true>(out, 0);
     }
@@ -1322,7 +1336,7 @@ bool CXml::Save(const std::string& path, std::string* err, bool force, bool over
 bool CXml::SaveAndClear(const std::string& path, std::string* err, bool force, bool overwrite) {
     struct Cleared {
         CXml& document;
-        ~Cleared() { document.clearChildren(); }
+        ~Cleared() { document.clearParts(); }
     } cleared{*this};
     return save(path, err, force, overwrite, true);
 }

@@ -775,9 +775,11 @@ TEST_F(XmlTest, SaveLogsAndReplacesTheFile) {
 }
 
 // Saving while clearing writes the bytes that Save writes, and whether the file is written,
-// kept, skipped or fails, the document is left without children and can be filled again.
+// kept, skipped or fails, the root is left without attributes and children and can be filled
+// again.
 TEST_F(XmlTest, SaveAndClearWritesAsSaveAndLeavesNoChildren) {
     const auto fill = [](xml::CXml& doc) {
+        doc.SetAttribute("version", "2");
         xml::CElement* items = doc.AddChild("items");
         for (int i = 0; i < 40; ++i) {
             xml::CElement* item = items->AddChild("item", std::string(i, 'v'));
@@ -824,6 +826,8 @@ TEST_F(XmlTest, SaveAndClearWritesAsSaveAndLeavesNoChildren) {
         }
         EXPECT_TRUE(doc.GetChildren().empty());
         EXPECT_EQ(doc.GetChildren().size(), 0u);
+        EXPECT_EQ(doc.GetAttributes().begin(), doc.GetAttributes().end());
+        EXPECT_EQ(doc.GetAttributes().size(), 0u);
         doc.AddChild("again", "1");
         const std::string text = doc.ToText();
         EXPECT_NE(text.find("<vesk>\r\n\t<again>1</again>\r\n</vesk>\r\n"), std::string::npos)
@@ -834,10 +838,12 @@ TEST_F(XmlTest, SaveAndClearWritesAsSaveAndLeavesNoChildren) {
     doc.SetFragment(true);
     doc.SetBaseline(-1);
     doc.AddChild(xml::CElement());
+    doc.SetAttribute("a", "1");
     doc.SetBaseline(-1);
     EXPECT_TRUE(doc.SaveAndClear(dir / "none.xml", nullptr, false, true));
     EXPECT_FALSE(std::filesystem::exists(dir / "none.xml"));
     EXPECT_TRUE(doc.GetChildren().empty());
+    EXPECT_EQ(doc.GetAttributes().size(), 0u);
 }
 
 TEST_F(XmlTest, SaveSkipsWhatNeedNotBeWritten) {

@@ -545,11 +545,14 @@ public:
 
 protected:
     void MarkNotEmpty() { empty_ = false; }
-    void clearChildren() noexcept { children_.clear(); }
+    void clearParts() noexcept {
+        attributes_.clear();
+        children_.clear();
+    }
     /// Writes at the indentation that SetIndent(depth) would give, without setting it; a
     /// negative depth takes each element's own.
-    /// With `Release`, frees each child once it is written, leaving no children; only for an
-    /// element that is not const itself.
+    /// With `Release`, frees each attribute and child once it is written, leaving none; only
+    /// for an element that is not const itself.
     template <bool Crlf, bool Release = false>
     void WriteTo(detail::TextSink& out, int depth) const;
 
@@ -659,9 +662,9 @@ public:
     /// exists; false with the reason in `err` (when given) when the file cannot be written.
     /// Logs its start, its end and any failure to the running report.
     bool Save(const std::string& path, std::string* err, bool force, bool overwrite);
-    /// As Save, freeing the root's children as they are written, so that the tree is walked
-    /// once while its nodes are fresh: the document is left without children, whatever the
-    /// outcome.
+    /// As Save, freeing the root's attributes and children as they are written, so that the
+    /// tree is walked once while its nodes are fresh: the root is left without either, whatever
+    /// the outcome.
     bool SaveAndClear(const std::string& path, std::string* err, bool force, bool overwrite);
     /// Creates the folder with its missing parents, then saves as folder + "/" + file name.
     bool SaveIn(const std::string& folder, const std::string& fileName, std::string* err,
