@@ -158,16 +158,23 @@ bool CSet::WriteControlHeader(xml::CXml& document, const std::string& fileName,
     document.AddProcessing(std::move(stylesheet));
     document.SetBaseline(-1);
 
-    // Made in its place, child by child.
+    // Made in its place, child by child. The file names are made text in room that the thread
+    // keeps from one header to the next: each child copies what it is given.
+    thread_local std::string text;
+    const auto fileNameText = [](std::string_view name) -> const std::string& {
+        text.assign(name);
+        platform::base::fileNameToTextInPlace(text);
+        return text;
+    };
     xml::CElement& control = *document.AddChild("control");
     control.AddChild("xsl", rootTransformation_);
     control.AddChild("self", fileName);
-    control.AddChild("base", platform::base::fileNameToText(hosting_ ? host_ : outputFolder_));
+    control.AddChild("base", fileNameText(hosting_ ? host_ : outputFolder_));
     control.AddChild("folder", GetKey());
     control.AddChild("standard", quirram::GetStdWebHref());
     control.AddChild("tools", templates_);
-    control.AddChild("set", platform::base::fileNameToText(GetTitle()));
-    control.AddChild("html", platform::base::fileNameToText(rootIndex_));
+    control.AddChild("set", fileNameText(GetTitle()));
+    control.AddChild("html", fileNameText(rootIndex_));
     control.AddChild("generator", kGenerator);
     control.AddChild("group", title);
     control.AddChild("selector", GetScope());
