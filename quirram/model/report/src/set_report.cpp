@@ -104,6 +104,15 @@ bool WriteUsageHints(const CSet& owner, const std::string& folder, std::string* 
     return true;
 }
 
+// The stylesheet's address, as StylesheetHref gives it.
+void appendStylesheetHref(std::string& out, const std::string& templates,
+                          const std::string& rootTransformation) {
+    out.reserve(out.size() + templates.size() + 1 + rootTransformation.size());
+    out += templates;
+    out += '/';
+    out += rootTransformation;
+}
+
 }  // namespace
 
 void CSet::SetScriptEnvironment(serpa::WriteEnvironment environment) {
@@ -142,25 +151,25 @@ bool CSet::ReportKind(uint32_t kind, int mode, std::string* err) {
 
 std::string CSet::StylesheetHref() const {
     std::string href;
-    href.reserve(templates_.size() + 1 + rootTransformation_.size());
-    href += templates_;
-    href += '/';
-    href += rootTransformation_;
+    appendStylesheetHref(href, templates_, rootTransformation_);
     return href;
 }
 
 bool CSet::WriteControlHeader(xml::CXml& document, const std::string& fileName,
                               const std::string& title, const CRscFile& header,
                               xml::CElement& strings) {
+    // The texts of the header are made in room that the thread keeps from one header to the
+    // next: each attribute and child copies what it is given.
+    thread_local std::string text;
+    text.clear();
+    appendStylesheetHref(text, templates_, rootTransformation_);
     xml::CProcessing stylesheet("xml-stylesheet");
-    stylesheet.AddAttribute(xml::CAttribute("href", StylesheetHref()));
+    stylesheet.AddAttribute(xml::CAttribute("href", text));
     stylesheet.AddAttribute(xml::CAttribute("type", "text/xsl"));
     document.AddProcessing(std::move(stylesheet));
     document.SetBaseline(-1);
 
-    // Made in its place, child by child. The file names are made text in room that the thread
-    // keeps from one header to the next: each child copies what it is given.
-    thread_local std::string text;
+    // Made in its place, child by child.
     const auto fileNameText = [](std::string_view name) -> const std::string& {
         text.assign(name);
         platform::base::fileNameToTextInPlace(text);
