@@ -96,7 +96,7 @@ bool WriteUsageHints(const CSet& owner, const std::string& folder, std::string* 
         "for\n        more details about the syntax used in the 'id' attribute that is used\n  "
         "      to identify this hint in the related report.\n        ");
     // A hints file that could not be written is a failure, not a note.
-    if (!document.Save(path, err, true, false)) {
+    if (!document.SaveAndClear(path, err, true, false)) {
         return false;
     }
     quirram::runfolders::NoteHints(folder);
