@@ -800,7 +800,7 @@ T* makeInBlock(Args&&... args) {
 
 // Nodes are made only as what they are: no call of the virtual destructor is needed.
 template <typename T>
-void freeInBlock(T* object) noexcept {
+[[gnu::always_inline]] inline void freeInBlock(T* object) noexcept {
     object->T::~T();
     giveBlock(object, sizeof(T));
 }
