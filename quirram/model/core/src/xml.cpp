@@ -9,6 +9,7 @@
 #include <charconv>
 #include <cstdlib>
 #include <cstring>
+#include <stdexcept>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -288,11 +289,6 @@ bool plain16(const char* s, bool attribute) {
     return plainBytes(v, attribute);
 }
 
-// The same for two words at once.
-[[gnu::always_inline]] inline bool plainWords(uint64_t head, uint64_t tail, bool attribute) {
-    return plainBytes(std::bit_cast<Bytes16>(Words16{head, tail}), attribute);
-}
-
 char* putEol(char* p, bool crlf) {
     if (crlf) {
         *p++ = '\r';
@@ -478,41 +474,71 @@ char* putEscaped(char* p, std::string_view text, bool attribute, bool crlf) {
     return p;
 }
 
-// As putEscaped. Most texts of a report are a few plain bytes: up to sixteen are told by two
-// words, as putBytes copies them, without a call.
-[[gnu::always_inline]] inline char* putText(char* p, std::string_view text, bool attribute,
-                                            bool crlf) {
-    const char* s = text.data();
-    const size_t n = text.size();
-    if (n >= 8 && n <= 16) {
-        uint64_t head;
-        uint64_t tail;
-        endWords(s, n, head, tail);
-        if (plainWords(head, tail, attribute)) {
-            return putBytes(p, text);
-        }
-    } else if (n >= 4 && n < 8) {
-        // The bytes above each half are taken as a plain letter.
-        constexpr uint64_t kFill = (kOnes * 'a') << 32;
-        uint32_t head;
-        uint32_t tail;
-        std::memcpy(&head, s, 4);
-        std::memcpy(&tail, s + n - 4, 4);
-        if (plainWords(head | kFill, tail | kFill, attribute)) {
-            return putBytes(p, text);
-        }
-    } else if (n < 4) {
-        const Escape* table = attribute ? kEscapes.attribute : kEscapes.text;
-        bool plain = true;
+// Each element, name and value ends with a piece of at most sixteen bytes stored whole: the
+// room past its most that the element's writers may write to and leave uncommitted.
+constexpr size_t kPieceSlack = 16;
+
+// The first n of sixteen lanes set, for n <= 16.
+struct LaneMasks {
+    alignas(16) unsigned char lanes[17][16];
+};
+constexpr LaneMasks makeLaneMasks() {
+    LaneMasks m{};
+    for (size_t n = 0; n <= 16; ++n) {
         for (size_t i = 0; i < n; ++i) {
-            plain = plain && table[static_cast<unsigned char>(s[i])] == kPlain;
-            p[i] = s[i];
+            m.lanes[n][i] = 0xFF;
         }
-        if (plain) {
+    }
+    return m;
+}
+constexpr LaneMasks kLaneMasks = makeLaneMasks();
+
+[[gnu::always_inline]] inline Bytes16 load16(const char* s) {
+    Bytes16 v;
+    std::memcpy(&v, s, 16);
+    return v;
+}
+
+[[gnu::always_inline]] inline bool noneSet(Bytes16 v) {
+    const auto words = std::bit_cast<Words16>(v);
+    return (words[0] | words[1]) == 0;
+}
+
+// The writers of kept texts take the view of an OptionalText, from whose start sixteen bytes
+// may always be read: a text of up to sixteen bytes is told and copied as one vector, with no
+// branch on its length. The bytes past its end go into room the caller has made.
+
+// As putLines.
+[[gnu::always_inline]] inline char* putKeptName(char* p, std::string_view kept, bool crlf) {
+    const size_t n = kept.size();
+    if (n <= 16) {
+        const Bytes16 v = load16(kept.data());
+        const Bytes16 lineFeeds = static_cast<Bytes16>(v == '\n') &
+                                  load16(reinterpret_cast<const char*>(kLaneMasks.lanes[n]));
+        if (!crlf || noneSet(lineFeeds)) {
+            std::memcpy(p, &v, 16);
             return p + n;
         }
     }
-    return putEscaped(p, text, attribute, crlf);
+    return putLines(p, kept, crlf);
+}
+
+// As putEscaped.
+[[gnu::always_inline]] inline char* putKeptText(char* p, std::string_view kept, bool attribute,
+                                                bool crlf) {
+    const size_t n = kept.size();
+    if (n <= 16) {
+        const Bytes16 v = load16(kept.data());
+        const Bytes16 lanes = load16(reinterpret_cast<const char*>(kLaneMasks.lanes[n]));
+        // The lanes past the text are taken as a plain letter.
+        constexpr Bytes16 kLetters = {'a', 'a', 'a', 'a', 'a', 'a', 'a', 'a',
+                                      'a', 'a', 'a', 'a', 'a', 'a', 'a', 'a'};
+        if (plainBytes((v & lanes) | (kLetters & ~lanes), attribute)) {
+            std::memcpy(p, &v, 16);
+            return p + n;
+        }
+    }
+    return putEscaped(p, kept, attribute, crlf);
 }
 
 // At most twice its size and one: a comment may not hold "--" nor end in "-", nor any
@@ -554,16 +580,16 @@ char* putComment(char* p, std::string_view text, bool crlf) {
 // The most bytes that writeAttribute writes.
 size_t attributeBound(const CAttribute& a) {
     return 4 + 2 * a.GetNameView().size() + kMaxEscapeGrowth * a.GetValueView().size() +
-           kEscapeSlack;
+           kEscapeSlack + kPieceSlack;
 }
 
 template <bool Crlf>
 char* putAttribute(char* p, const CAttribute& a) {
     *p++ = ' ';
-    p = putLines(p, a.GetNameView(), Crlf);
+    p = putKeptName(p, a.GetNameView(), Crlf);
     *p++ = '=';
     *p++ = '"';
-    p = putText(p, a.GetValueView(), true, false);
+    p = putKeptText(p, a.GetValueView(), true, false);
     *p++ = '"';
     return p;
 }
@@ -754,7 +780,7 @@ void* takeBlock(size_t size) {
     return ::operator new(size);
 }
 
-void giveBlock(void* block, size_t size) noexcept {
+[[gnu::always_inline]] inline void giveBlock(void* block, size_t size) noexcept {
     if (!detail::KeepBlock(block, size)) {
         ::operator delete(block);
     }
@@ -774,12 +800,74 @@ T* makeInBlock(Args&&... args) {
 
 // Nodes are made only as what they are: no call of the virtual destructor is needed.
 template <typename T>
-void freeInBlock(T* object) noexcept {
+[[gnu::always_inline]] inline void freeInBlock(T* object) noexcept {
     object->T::~T();
     giveBlock(object, sizeof(T));
 }
 
 }  // namespace
+
+// A text's block: its bytes, their null byte, rounded up to a size that is kept.
+constexpr size_t textBlockSize(size_t size) {
+    return (size + 1 + detail::KeptBlocks::kStep - 1) & ~(detail::KeptBlocks::kStep - 1);
+}
+
+void OptionalText::assign(std::string_view text) {
+    const size_t n = text.size();
+    if (n > kLocal) {
+        assignBlock(text);
+        return;
+    }
+    // Most texts are a few bytes: copied in a few loads and stores that may overlap, without a
+    // call or a loop.
+    const char* s = text.data();
+    char* to = local_;
+    if (n >= 8) {
+        uint64_t head;
+        uint64_t middle;
+        uint64_t tail;
+        std::memcpy(&head, s, 8);
+        std::memcpy(&tail, s + n - 8, 8);
+        if (n > 16) {
+            std::memcpy(&middle, s + 8, 8);
+            std::memcpy(to + 8, &middle, 8);
+        }
+        std::memcpy(to, &head, 8);
+        std::memcpy(to + n - 8, &tail, 8);
+    } else if (n >= 4) {
+        uint32_t head;
+        uint32_t tail;
+        std::memcpy(&head, s, 4);
+        std::memcpy(&tail, s + n - 4, 4);
+        std::memcpy(to, &head, 4);
+        std::memcpy(to + n - 4, &tail, 4);
+    } else if (n != 0) {
+        // One to three bytes: the first, the middle and the last cover them all.
+        to[0] = s[0];
+        to[n / 2] = s[n / 2];
+        to[n - 1] = s[n - 1];
+    }
+    to[n] = '\0';
+    size_ = static_cast<uint32_t>(n);
+    state_ = kLocalBytes;
+}
+
+void OptionalText::assignBlock(std::string_view text) {
+    const size_t n = text.size();
+    if (n > UINT32_MAX) {
+        throw std::length_error("xml text too long");
+    }
+    char* to = static_cast<char*>(takeBlock(textBlockSize(n)));
+    std::memcpy(to, text.data(), n);
+    to[n] = '\0';
+    std::memcpy(local_ + kBlockAt, &to, sizeof to);
+    size_ = static_cast<uint32_t>(n);
+    state_ = kBlock;
+}
+
+void OptionalText::freeBlock() noexcept {
+    giveBlock(block(), textBlockSize(size_));
+}
 
 void CElement::ExtrasDelete::operator()(Extras* extras) const noexcept {
     freeInBlock(extras);
@@ -984,7 +1072,7 @@ void CElement::Write(std::string& text, bool crlf) const {
     }
 }
 
-template <bool Crlf>
+template <bool Crlf, bool Release>
 void CElement::WriteTo(TextSink& out, int depth) const {
     const int indent = depth < 0 ? indent_ : std::min(depth, kMaxIndent);
     const std::string& prefix = GetNamespace();
@@ -999,7 +1087,7 @@ void CElement::WriteTo(TextSink& out, int depth) const {
     // the comment at most double, escaped texts grow at most kMaxEscapeGrowth times.
     const size_t tag = 2 * (prefix.size() + 1 + name.size());
     size_t bound = 3 * static_cast<size_t>(indent) + 2 * tag + 2 * comment.size() + 32 + kTabRoom +
-                   kMaxEscapeGrowth * value.size() + kEscapeSlack;
+                   kMaxEscapeGrowth * value.size() + kEscapeSlack + kPieceSlack;
     for (const AttributeNode* a = attributes_.first_; a != nullptr; a = a->next) {
         bound += attributeBound(a->attribute);
     }
@@ -1023,7 +1111,7 @@ void CElement::WriteTo(TextSink& out, int depth) const {
         p = putLines(p, prefix, Crlf);
         *p++ = ':';
     }
-    p = putLines(p, name, Crlf);
+    p = putKeptName(p, name, Crlf);
     const size_t nameLength = static_cast<size_t>(p - out.data()) - nameAt;
     if (empty_ && !hasValue) {
         *p++ = '/';
@@ -1031,11 +1119,24 @@ void CElement::WriteTo(TextSink& out, int depth) const {
         out.commit(putEol(p, Crlf));
         return;
     }
-    for (const AttributeNode* a = attributes_.first_; a != nullptr; a = a->next) {
-        p = putAttribute<Crlf>(p, a->attribute);
+    if constexpr (Release) {
+        // Each attribute goes once written, as the children do below.
+        auto& attributes = const_cast<Attributes&>(attributes_);
+        AttributeNode* a = std::exchange(attributes.first_, nullptr);
+        attributes.last_ = nullptr;
+        attributes.size_ = 0;
+        while (a != nullptr) {
+            AttributeNode* next = a->next;
+            p = putAttribute<Crlf>(p, a->attribute);
+            freeInBlock(a);
+            a = next;
+        }
+    } else {
+        for (const AttributeNode* a = attributes_.first_; a != nullptr; a = a->next) {
+            p = putAttribute<Crlf>(p, a->attribute);
+        }
     }
     const CElement* child = children_.first_;
-    bool inlineForm = false;
     if (!hasValue) {
         if (child == nullptr) {
             *p++ = '/';
@@ -1046,9 +1147,23 @@ void CElement::WriteTo(TextSink& out, int depth) const {
         *p++ = '>';
         p = putEol(p, Crlf);
     } else if (child == nullptr && value.size() <= kInlineLimit) {
-        inlineForm = true;
+        // Most elements are such leaves: the closing tag goes into the same room, copied from
+        // the opening one.
         *p++ = '>';
-        p = putText(p, value, false, Crlf);
+        p = putKeptText(p, value, false, Crlf);
+        *p++ = '<';
+        *p++ = '/';
+        const char* opened = out.data() + nameAt;
+        if (nameLength <= 16) {
+            const Bytes16 copied = load16(opened);
+            std::memcpy(p, &copied, 16);
+            p += nameLength;
+        } else {
+            p = putBytes(p, opened, nameLength);
+        }
+        *p++ = '>';
+        out.commit(putEol(p, Crlf));
+        return;
     } else {
         *p++ = '>';
         p = putEol(p, Crlf);
@@ -1057,16 +1172,36 @@ void CElement::WriteTo(TextSink& out, int depth) const {
         p = putEol(p, Crlf);
     }
     out.commit(p);
-    for (; child != nullptr; child = child->next_) {
-        child->WriteTo<Crlf>(out, depth < 0 ? -1 : indent + 1);
+    if constexpr (Release) {
+        // Each child goes while its nodes are still fresh from writing. Only a document that
+        // is not const itself is written this way (see CXml::SaveAndClear).
+        auto& children = const_cast<Children&>(children_);
+        children.first_ = nullptr;
+        children.last_ = nullptr;
+        children.size_ = 0;
+        while (child != nullptr) {
+            CElement* next = child->next_;
+            child->WriteTo<Crlf, true>(out, depth < 0 ? -1 : indent + 1);
+            freeInBlock(const_cast<CElement*>(child));
+            child = next;
+        }
+    } else {
+        for (; child != nullptr; child = child->next_) {
+            child->WriteTo<Crlf>(out, depth < 0 ? -1 : indent + 1);
+        }
     }
-    p = out.room(kTabRoom + nameLength + 8);
-    if (!inlineForm) {
-        p = putTabs(p, indent);
-    }
+    p = out.room(kTabRoom + nameLength + 8 + kPieceSlack);
+    p = putTabs(p, indent);
     *p++ = '<';
     *p++ = '/';
-    p = putBytes(p, std::string_view(out.data() + nameAt, nameLength));
+    if (nameLength <= 16) {
+        // Read whole before it is stored: the two may overlap.
+        const Bytes16 copied = load16(out.data() + nameAt);
+        std::memcpy(p, &copied, 16);
+        p += nameLength;
+    } else {
+        p = putBytes(p, std::string_view(out.data() + nameAt, nameLength));
+    }
     *p++ = '>';
     out.commit(putEol(p, Crlf));
 }
@@ -1086,14 +1221,14 @@ void CProcessing::Write(std::string& text, bool crlf) const {
 }
 
 void CProcessing::WriteTo(TextSink& out, bool crlf) const {
-    size_t bound = 8 + 2 * GetNameView().size();
+    size_t bound = 8 + 2 * GetNameView().size() + kPieceSlack;
     for (const CAttribute& a : attributes_) {
         bound += attributeBound(a);
     }
     char* p = out.room(bound);
     *p++ = '<';
     *p++ = '?';
-    p = putLines(p, GetNameView(), crlf);
+    p = putKeptName(p, GetNameView(), crlf);
     for (const CAttribute& a : attributes_) {
         p = crlf ? putAttribute<true>(p, a) : putAttribute<false>(p, a);
     }
@@ -1160,7 +1295,7 @@ bool CXml::HasContent() const {
     return n > baseline_ || !processing_.empty();
 }
 
-void CXml::writeText(std::string& text) const {
+void CXml::writeText(std::string& text, bool release) {
     // Written as SetIndent(0) would place it, without a walk of the tree to set it first.
     // Written as in text mode: every line feed becomes CR LF.
     // Report files run to a few kilobytes.
@@ -1170,12 +1305,18 @@ void CXml::writeText(std::string& text) const {
             p.WriteTo(out, true);
         }
     }
-    WriteTo<true>(out, 0);
+    if (release) {
+        WriteTo<true, true>(out, 0);
+        // What the walk did not reach (the parts of an element that is not written).
+        clearParts();
+    } else {
+        WriteTo<true>(out, 0);
+    }
 }
 
 std::string CXml::ToText() {
     std::string text;
-    writeText(text);
+    writeText(text, false);
     return text;
 }
 
@@ -1189,6 +1330,19 @@ thread_local std::string tSaveText;
 }  // namespace
 
 bool CXml::Save(const std::string& path, std::string* err, bool force, bool overwrite) {
+    return save(path, err, force, overwrite, false);
+}
+
+bool CXml::SaveAndClear(const std::string& path, std::string* err, bool force, bool overwrite) {
+    struct Cleared {
+        CXml& document;
+        ~Cleared() { document.clearParts(); }
+    } cleared{*this};
+    return save(path, err, force, overwrite, true);
+}
+
+bool CXml::save(const std::string& path, std::string* err, bool force, bool overwrite,
+                bool release) {
     if (!force && !HasContent()) {
         return true;
     }
@@ -1202,7 +1356,7 @@ bool CXml::Save(const std::string& path, std::string* err, bool force, bool over
     // Taken out while in use, so that a save within this one makes its own.
     std::string text = std::move(tSaveText);
     text.clear();
-    writeText(text);
+    writeText(text, release);
     struct KeepRoom {
         std::string& text;
         ~KeepRoom() {

@@ -183,8 +183,14 @@ TEST(XmlElement, TextsOfEveryLengthSurviveCopiesAndReusedBlocks) {
         }
         return t;
     };
-    const std::vector<size_t> sizes = {0,  1,  7,  8,  15, 16,  17,  23,  24,  25,
-                                       31, 33, 63, 64, 65, 255, 503, 504, 511, 600};
+    // Every length kept within the object, and the block sizes around their steps.
+    std::vector<size_t> sizes;
+    for (size_t size = 0; size <= xml::OptionalText::kLocal + 2; ++size) {
+        sizes.push_back(size);
+    }
+    for (size_t size : {23, 24, 25, 31, 33, 63, 64, 65, 255, 503, 504, 511, 600}) {
+        sizes.push_back(size);
+    }
     for (int round = 0; round < 3; ++round) {
         SCOPED_TRACE(testing::Message() << "round " << round);
         xml::CElement root("r");
@@ -206,6 +212,30 @@ TEST(XmlElement, TextsOfEveryLengthSurviveCopiesAndReusedBlocks) {
             EXPECT_EQ(attribute->GetValueView(), text(size, 'B'));
         }
         EXPECT_EQ(i, sizes.size());
+    }
+}
+
+// Texts kept within the object and texts in blocks, assigned over one another by copy and by
+// move, each keep their own bytes.
+TEST(XmlData, TextsKeepTheirBytesThroughAssignments) {
+    const std::vector<size_t> sizes = {0, 1, 18, 19, 40};
+    const auto text = [](size_t size, char c) { return std::string(size, c); };
+    for (size_t from : sizes) {
+        for (size_t to : sizes) {
+            SCOPED_TRACE(testing::Message() << from << " over " << to);
+            const xml::CData source(text(from, 'n'), text(from, 'v'));
+            xml::CData target(text(to, 'N'), text(to, 'V'));
+            target = source;
+            EXPECT_EQ(target.GetNameView(), text(from, 'n'));
+            EXPECT_STREQ(target.GetValue(), text(from, 'v').c_str());
+            EXPECT_EQ(source.GetValueView(), text(from, 'v'));
+            xml::CData other(text(to, 'o'), nullptr);
+            other = std::move(target);
+            EXPECT_EQ(other.GetNameView(), text(from, 'n'));
+            EXPECT_EQ(other.GetValueView(), text(from, 'v'));
+            const xml::CData moved(std::move(other));
+            EXPECT_STREQ(moved.GetName(), text(from, 'n').c_str());
+        }
     }
 }
 
@@ -742,6 +772,78 @@ TEST_F(XmlTest, SaveLogsAndReplacesTheFile) {
         ++entries;
     }
     EXPECT_EQ(entries, 1);
+}
+
+// Saving while clearing writes the bytes that Save writes, and whether the file is written,
+// kept, skipped or fails, the root is left without attributes and children and can be filled
+// again.
+TEST_F(XmlTest, SaveAndClearWritesAsSaveAndLeavesNoChildren) {
+    const auto fill = [](xml::CXml& doc) {
+        doc.SetAttribute("version", "2");
+        xml::CElement* items = doc.AddChild("items");
+        for (int i = 0; i < 40; ++i) {
+            xml::CElement* item = items->AddChild("item", std::string(i, 'v'));
+            item->SetAttribute("id", i);
+            item->SetComment("item " + std::to_string(i));
+            item->AddChild("ref", "a&b")->SetAttribute("href", std::string(30, 'h'));
+        }
+        // An element without a name is not written, nor are its children.
+        xml::CElement* unnamed = doc.AddChild(xml::CElement());
+        unnamed->AddChild("hidden", std::string(50, 'x'));
+        doc.AddChild("strings")->AddChild("string", "caf\xe9\n")->SetAttribute("id", "0-1");
+    };
+    testsupport::TempDir dir;
+    const std::string existing = dir / "kept.xml";
+    testsupport::writeFile(existing, "kept");
+    struct Case {
+        const char* name;
+        std::string path;
+        bool fragment;
+        bool overwrite;
+        bool saved;
+        const char* contentAfter;  // null: as Save writes it
+    };
+    const Case cases[] = {
+        {"written", dir / "nvs.xml", false, true, true, nullptr},
+        {"existing file kept", existing, false, false, true, "kept"},
+        {"fragment over its baseline written", dir / "frag.xml", true, true, true, nullptr},
+        {"folder missing", dir / "missing/nvs.xml", false, true, false, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CRecordingReport report;
+        xml::CXml doc("vesk", nullptr);
+        fill(doc);
+        doc.SetFragment(c.fragment);
+        const std::string expected = xml::CXml(doc).ToText();
+        std::string err;
+        EXPECT_EQ(doc.SaveAndClear(c.path, &err, false, c.overwrite), c.saved) << err;
+        if (c.saved) {
+            EXPECT_EQ(testsupport::readFile(c.path),
+                      c.contentAfter != nullptr ? std::string(c.contentAfter) : expected);
+        } else {
+            EXPECT_EQ(err, "Failure writing to file " + c.path + ": " + GetSystemErrorText(ENOENT));
+        }
+        EXPECT_TRUE(doc.GetChildren().empty());
+        EXPECT_EQ(doc.GetChildren().size(), 0u);
+        EXPECT_EQ(doc.GetAttributes().begin(), doc.GetAttributes().end());
+        EXPECT_EQ(doc.GetAttributes().size(), 0u);
+        doc.AddChild("again", "1");
+        const std::string text = doc.ToText();
+        EXPECT_NE(text.find("<vesk>\r\n\t<again>1</again>\r\n</vesk>\r\n"), std::string::npos)
+            << text;
+    }
+    // A document with nothing over its baseline is not written, and still left without children.
+    xml::CXml doc("usage", nullptr);
+    doc.SetFragment(true);
+    doc.SetBaseline(-1);
+    doc.AddChild(xml::CElement());
+    doc.SetAttribute("a", "1");
+    doc.SetBaseline(-1);
+    EXPECT_TRUE(doc.SaveAndClear(dir / "none.xml", nullptr, false, true));
+    EXPECT_FALSE(std::filesystem::exists(dir / "none.xml"));
+    EXPECT_TRUE(doc.GetChildren().empty());
+    EXPECT_EQ(doc.GetAttributes().size(), 0u);
 }
 
 TEST_F(XmlTest, SaveSkipsWhatNeedNotBeWritten) {

@@ -27,6 +27,16 @@ namespace drf {
 
 namespace {
 
+// "profile::member", as the log names a member's value that cannot be formatted. Each member
+// that writes values makes one: in room that the thread keeps, valid until the next.
+const std::string& displayName(const std::string& profileName, const std::string& memberName) {
+    thread_local std::string display;
+    display.assign(profileName);
+    display += "::";
+    display += memberName;
+    return display;
+}
+
 constexpr uint32_t kAppliesToMissing = 251;
 constexpr uint32_t kKeyWithoutInheritance = 252;
 constexpr uint32_t kUserKeyInheriting = 253;
@@ -213,7 +223,7 @@ bool CFpt::CNvMember::WriteXml(IItemSet& set, xml::CElement& parent, xml::CEleme
     bool ok = WriteXmlCommon(set, *element, strings, err, nullptr, formatter);
     CFormatter* values = &detail::formatterOf(set, formatter);
     const char* format = ValueFormat(set, values, false);
-    std::string display = profileName + "::" + name_;
+    const std::string& display = displayName(profileName, name_);
     detail::writeValues({{minimum_, "min"}, {maximum_, "max"}, {invalid_, "invalid"}}, *element,
                         format, values, display.c_str());
     element->AddChild("dir", input_ ? "input" : "output");
@@ -372,7 +382,7 @@ bool CFpt::CCpMember::WriteXml(IItemSet& set, xml::CElement& parent, xml::CEleme
     bool ok = WriteXmlCommon(set, *element, strings, err, nullptr, formatter);
     CFormatter* values = &detail::formatterOf(set, formatter);
     const char* format = ValueFormat(set, values, true);
-    std::string display = profileName + "::" + name_;
+    const std::string& display = displayName(profileName, name_);
     detail::writeValues(
         {{minimum_, "min"}, {maximum_, "max"}, {invalid_, "invalid"}, {default_, "default"}},
         *element, format, values, display.c_str());

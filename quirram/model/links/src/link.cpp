@@ -159,10 +159,12 @@ void CLink::WriteRef(const IReportSet& set, xml::CElement& parent) const {
     if (set.IsExcluded() || !enabled_) {
         return;
     }
-    // Every reference writes one: the address is made in one string that the attribute takes.
+    // Every reference writes one: the address is made in room that the thread keeps from one
+    // reference to the next, and the attribute copies it.
     const std::string& href = GetHref();
     const std::string& folder = GetFolder();
-    std::string address;
+    thread_local std::string address;
+    address.clear();
     if (!local_) {
         address.reserve(href.size() + folder.size() + file_.size() + 2);
         appendNormalized(address, href);
@@ -182,7 +184,7 @@ void CLink::WriteRef(const IReportSet& set, xml::CElement& parent) const {
         appendForwardSlashes(address, file_);
         platform::base::fileNameToTextInPlace(address);
     }
-    ref->SetAttribute("href", std::move(address));
+    ref->SetAttribute("href", address);
 }
 
 std::string CLink::GetPackageName() const {

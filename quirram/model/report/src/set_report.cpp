@@ -96,12 +96,21 @@ bool WriteUsageHints(const CSet& owner, const std::string& folder, std::string* 
         "for\n        more details about the syntax used in the 'id' attribute that is used\n  "
         "      to identify this hint in the related report.\n        ");
     // A hints file that could not be written is a failure, not a note.
-    if (!document.Save(path, err, true, false)) {
+    if (!document.SaveAndClear(path, err, true, false)) {
         return false;
     }
     quirram::runfolders::NoteHints(folder);
     quirram::LogId(0, 242, path);
     return true;
+}
+
+// The stylesheet's address, as StylesheetHref gives it.
+void appendStylesheetHref(std::string& out, const std::string& templates,
+                          const std::string& rootTransformation) {
+    out.reserve(out.size() + templates.size() + 1 + rootTransformation.size());
+    out += templates;
+    out += '/';
+    out += rootTransformation;
 }
 
 }  // namespace
@@ -142,32 +151,39 @@ bool CSet::ReportKind(uint32_t kind, int mode, std::string* err) {
 
 std::string CSet::StylesheetHref() const {
     std::string href;
-    href.reserve(templates_.size() + 1 + rootTransformation_.size());
-    href += templates_;
-    href += '/';
-    href += rootTransformation_;
+    appendStylesheetHref(href, templates_, rootTransformation_);
     return href;
 }
 
 bool CSet::WriteControlHeader(xml::CXml& document, const std::string& fileName,
                               const std::string& title, const CRscFile& header,
                               xml::CElement& strings) {
+    // The texts of the header are made in room that the thread keeps from one header to the
+    // next: each attribute and child copies what it is given.
+    thread_local std::string text;
+    text.clear();
+    appendStylesheetHref(text, templates_, rootTransformation_);
     xml::CProcessing stylesheet("xml-stylesheet");
-    stylesheet.AddAttribute(xml::CAttribute("href", StylesheetHref()));
+    stylesheet.AddAttribute(xml::CAttribute("href", text));
     stylesheet.AddAttribute(xml::CAttribute("type", "text/xsl"));
     document.AddProcessing(std::move(stylesheet));
     document.SetBaseline(-1);
 
     // Made in its place, child by child.
+    const auto fileNameText = [](std::string_view name) -> const std::string& {
+        text.assign(name);
+        platform::base::fileNameToTextInPlace(text);
+        return text;
+    };
     xml::CElement& control = *document.AddChild("control");
     control.AddChild("xsl", rootTransformation_);
     control.AddChild("self", fileName);
-    control.AddChild("base", platform::base::fileNameToText(hosting_ ? host_ : outputFolder_));
+    control.AddChild("base", fileNameText(hosting_ ? host_ : outputFolder_));
     control.AddChild("folder", GetKey());
     control.AddChild("standard", quirram::GetStdWebHref());
     control.AddChild("tools", templates_);
-    control.AddChild("set", platform::base::fileNameToText(GetTitle()));
-    control.AddChild("html", platform::base::fileNameToText(rootIndex_));
+    control.AddChild("set", fileNameText(GetTitle()));
+    control.AddChild("html", fileNameText(rootIndex_));
     control.AddChild("generator", kGenerator);
     control.AddChild("group", title);
     control.AddChild("selector", GetScope());
@@ -210,7 +226,7 @@ bool CSet::ReportXml(const ItemKindInfo& info, std::string* err) {
     path += info.fileName;
     bool made = false;
     if (!quirram::runfolders::EnsureFolder(folder, err, &made) ||
-        !document.Save(path, err, true, true)) {
+        !document.SaveAndClear(path, err, true, true)) {
         return false;
     }
     if (made) {

@@ -5,6 +5,7 @@
 #include <concepts>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <ctime>
 #include <iterator>
 #include <list>
@@ -119,9 +120,6 @@ private:
     }
 };
 
-/// A text whose bytes, when too long to sit in the string itself, come from the kept blocks.
-using KeptString = std::basic_string<char, std::char_traits<char>, BlockAllocator<char>>;
-
 /// What a list linked through its own nodes keeps: its first and last node and their count.
 /// `List` frees its nodes in clear() and copies them in its copy constructor; moving takes the
 /// nodes, and a copy assignment is a copy moved in.
@@ -195,18 +193,84 @@ private:
     std::string* temporary_ = nullptr;
 };
 
-/// A text that may be absent, as an object keeps it.
-struct OptionalText {
-    OptionalText() = default;
-    OptionalText(Text&& t) : present(t.present()), text(t.view()) {}
-    OptionalText(const std::string& s) : present(true), text(s) {}
-    const char* get() const { return present ? text.c_str() : nullptr; }
-    std::string_view view() const { return text; }
+/// A text that may be absent, as an object keeps it: up to kLocal bytes within itself, longer
+/// ones in a block of the tree's kept blocks. Its bytes never change once made.
+class OptionalText {
+public:
+    /// The most bytes kept within the object.
+    static constexpr std::size_t kLocal = 18;
 
-    bool present = false;
-    // Element trees are built and freed whole: their texts share the nodes' kept blocks.
-    detail::KeptString text;
+    OptionalText() noexcept { local_[0] = '\0'; }
+    OptionalText(Text&& t) {
+        if (t.present()) {
+            assign(t.view());
+        } else {
+            local_[0] = '\0';
+        }
+    }
+    OptionalText(const std::string& s) { assign(s); }
+    OptionalText(const OptionalText& other) {
+        if (other.present()) {
+            assign(other.view());
+        } else {
+            local_[0] = '\0';
+        }
+    }
+    OptionalText(OptionalText&& other) noexcept { take(other); }
+    OptionalText& operator=(const OptionalText& other) {
+        if (this != &other) {
+            OptionalText copy(other);
+            *this = std::move(copy);
+        }
+        return *this;
+    }
+    OptionalText& operator=(OptionalText&& other) noexcept {
+        if (this != &other) {
+            release();
+            take(other);
+        }
+        return *this;
+    }
+    ~OptionalText() { release(); }
+
+    bool present() const { return state_ != kAbsent; }
+    /// The bytes, followed by a null byte; at least sixteen may be read from here.
+    const char* data() const { return state_ == kBlock ? block() : local_; }
+    std::size_t size() const { return size_; }
+    const char* get() const { return present() ? data() : nullptr; }
+    std::string_view view() const { return {data(), size_}; }
+
+private:
+    enum State : std::uint8_t { kAbsent, kLocalBytes, kBlock };
+
+    char* block() const {
+        char* b;
+        std::memcpy(&b, local_ + kBlockAt, sizeof b);
+        return b;
+    }
+    void assign(std::string_view text);
+    [[gnu::noinline]] void assignBlock(std::string_view text);
+    void release() noexcept {
+        if (state_ == kBlock) {
+            freeBlock();
+        }
+    }
+    void freeBlock() noexcept;
+    void take(OptionalText& other) noexcept {
+        std::memcpy(static_cast<void*>(this), &other, sizeof *this);
+        other.state_ = kAbsent;
+        other.size_ = 0;
+        other.local_[0] = '\0';
+    }
+
+    // Where a block's address sits among the local bytes: eight-byte aligned in the object.
+    static constexpr std::size_t kBlockAt = 3;
+    std::uint32_t size_ = 0;
+    State state_ = kAbsent;
+    // Only what a text takes is written: the writer reads sixteen bytes and masks the rest.
+    char local_[kLocal + 1];
 };
+static_assert(sizeof(OptionalText) == 24);
 
 /// A floating value as "%.14G" writes it in the C locale.
 std::string NumberText(double value);
@@ -242,7 +306,7 @@ public:
     std::string_view GetValueView() const { return value_.view(); }
     void SetValue(Text value) { value_ = OptionalText(std::move(value)); }
     /// True when the value is present and not empty.
-    bool HasValue() const { return value_.present && !value_.text.empty(); }
+    bool HasValue() const { return value_.size() != 0; }
     /// The value escaped for element text; empty for an absent value.
     std::string GetEscapedValue() const;
 
@@ -481,9 +545,15 @@ public:
 
 protected:
     void MarkNotEmpty() { empty_ = false; }
+    void clearParts() noexcept {
+        attributes_.clear();
+        children_.clear();
+    }
     /// Writes at the indentation that SetIndent(depth) would give, without setting it; a
     /// negative depth takes each element's own.
-    template <bool Crlf>
+    /// With `Release`, frees each attribute and child once it is written, leaving none; only
+    /// for an element that is not const itself.
+    template <bool Crlf, bool Release = false>
     void WriteTo(detail::TextSink& out, int depth) const;
 
 private:
@@ -592,13 +662,18 @@ public:
     /// exists; false with the reason in `err` (when given) when the file cannot be written.
     /// Logs its start, its end and any failure to the running report.
     bool Save(const std::string& path, std::string* err, bool force, bool overwrite);
+    /// As Save, freeing the root's attributes and children as they are written, so that the
+    /// tree is walked once while its nodes are fresh: the root is left without either, whatever
+    /// the outcome.
+    bool SaveAndClear(const std::string& path, std::string* err, bool force, bool overwrite);
     /// Creates the folder with its missing parents, then saves as folder + "/" + file name.
     bool SaveIn(const std::string& folder, const std::string& fileName, std::string* err,
                 bool force, bool overwrite);
 
 private:
     void declare();
-    void writeText(std::string& text) const;
+    bool save(const std::string& path, std::string* err, bool force, bool overwrite, bool release);
+    void writeText(std::string& text, bool release);
 
     Instructions processing_;
     int baseline_ = 0;
