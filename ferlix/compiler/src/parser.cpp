@@ -99,7 +99,7 @@ public:
         scanner_.reset();
         const PackedAction* const actions = ParseTables::get().packed();
         Slot* const slots = slots_.data();
-        TokenRecord token;  // one record for all tokens keeps its text's room
+        TokenRecord token;
         uint32_t row = ParseTables::rowOf(0);
         size_t depth = 0;
         size_t room = 0;  // entries with a slot, at most kStackLimit
@@ -203,9 +203,11 @@ private:
         if (token.code == Token::End) {
             writeError("Unexpected END-OF-FILE.");
         } else if (reporting) {
-            writeError("Syntax error when reading >> " + token.text + " << at col " +
-                       std::to_string(token.column) + " on line " + std::to_string(token.line) +
-                       ".");
+            std::string text = "Syntax error when reading >> ";
+            text += token.text;
+            text += " << at col " + std::to_string(token.column) + " on line " +
+                    std::to_string(token.line) + ".";
+            writeError(text);
         }
     }
 

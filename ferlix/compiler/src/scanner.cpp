@@ -755,14 +755,13 @@ void Scanner::finish(Token code, TokenRecord& token) {
     token.code = code;
     token.line = tokenLine_;
     token.column = tokenColumn_;
-    token.text.clear();  // append takes the short way when the room suffices
-    token.text.append(text_, length_);
+    token.text = std::string_view(text_, length_);
     token.symbol = 0;
     token.integer = 0;
     token.real = 0.0;
     switch (code) {
         case Token::End:
-            token.text.clear();
+            token.text = {};
             break;
         case Token::Malformed:
             diagnostics_.report(kSeverityFatal, "Program error: Unknown token type.");
@@ -798,9 +797,11 @@ void Scanner::checkNumber(TokenRecord& token) {
         token.real = x;
     }
     if (outOfRange) {
-        diagnostics_.report(kSeverityError, "Number out of range >> " + token.text + " << at col " +
-                                                std::to_string(token.column) + " on line " +
-                                                std::to_string(token.line));
+        std::string text = "Number out of range >> ";
+        text += token.text;
+        text +=
+            " << at col " + std::to_string(token.column) + " on line " + std::to_string(token.line);
+        diagnostics_.report(kSeverityError, text);
     }
 }
 
