@@ -6,7 +6,6 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <iterator>
 #include <memory>
 #include <new>
 #include <string>
@@ -303,13 +302,15 @@ private:
             }
             case 39:
             case 40:
-            case 41:
+            case 41: {
                 // The format string's pieces, in order: no other format string began since.
-                // The gathering list keeps its room.
-                v[0].elements.assign(std::make_move_iterator(pieces_.begin()),
-                                     std::make_move_iterator(pieces_.end()));
+                // The list changes hands whole, and the gathering one gets room for as many.
+                const size_t count = pieces_.size();
+                v[0].elements.swap(pieces_);
                 pieces_.clear();
+                pieces_.reserve(count);
                 return;
+            }
             case 46:
             case 47:
             case 48:
