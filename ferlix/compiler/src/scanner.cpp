@@ -10,6 +10,7 @@
 #include "ferlix/compiler/diagnostics.h"
 #include "ferlix/compiler/input_source.h"
 #include "ferlix/compiler/symbol_table.h"
+#include "short_bytes.h"
 
 namespace ferlix::compiler {
 
@@ -433,7 +434,7 @@ Token Scanner::scanIdentifier(int c) {
         const size_t length = end - start;
         if (end < blockLength_ && length <= kMaxTokenLength && block_[end] != '\\' &&
             !isDroppedControl(static_cast<unsigned char>(block_[end]))) {
-            std::memcpy(text_, block_ + start, length);
+            copyShort(text_, block_ + start, length);
             length_ = length;
             tokenLine_ = line_;
             tokenColumn_ = column_;

@@ -6,6 +6,7 @@
 #include <new>
 
 #include "ferlix/compiler/diagnostics.h"
+#include "short_bytes.h"
 
 namespace ferlix::compiler {
 
@@ -80,7 +81,7 @@ std::string_view SymbolTable::copyText(std::string_view text) {
         chunkUsed_ = 0;
     }
     char* at = current_ + chunkUsed_;
-    std::memcpy(at, text.data(), text.size());
+    copyShort(at, text.data(), text.size());
     chunkUsed_ += text.size();
     return {at, text.size()};
 }
@@ -122,8 +123,12 @@ size_t SymbolTable::findSlot(std::string_view text, uint32_t hash) const {
     const size_t mask = slots_.size() - 1;
     size_t at = hash & mask;
     while (slots_[at].index != 0) {
-        if (slots_[at].hash == hash && texts_[static_cast<size_t>(slots_[at].index - 1)] == text) {
-            break;
+        if (slots_[at].hash == hash) {
+            const std::string_view stored = texts_[static_cast<size_t>(slots_[at].index - 1)];
+            if (stored.size() == text.size() &&
+                equalShort(stored.data(), text.data(), text.size())) {
+                break;
+            }
         }
         at = (at + 1) & mask;
     }
