@@ -304,11 +304,12 @@ private:
             case 40:
             case 41: {
                 // The format string's pieces, in order: no other format string began since.
-                // The list changes hands whole, and the gathering one gets room for as many.
+                // The list changes hands whole; the gathering one gets room for as many, and
+                // for the few pieces of a usual format string at least.
                 const size_t count = pieces_.size();
                 v[0].elements.swap(pieces_);
                 pieces_.clear();
-                pieces_.reserve(count);
+                pieces_.reserve(std::max<size_t>(count, 4));
                 return;
             }
             case 46:
