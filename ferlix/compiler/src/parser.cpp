@@ -269,7 +269,8 @@ private:
                 return;
             case 27:
             case 34:
-                v[0].elements = std::move(v[1].elements);
+                // Lists change places rather than being freed, so their room is used again.
+                v[0].elements.swap(v[1].elements);
                 return;
             case 29:
                 for (TextElement& e : v[2].elements) {
@@ -287,7 +288,7 @@ private:
             }
             case 33:
                 bind(v[1].elements, arguments_);
-                v[0].elements = std::move(v[1].elements);
+                v[0].elements.swap(v[1].elements);
                 return;
             case 35:
             case 36:
@@ -453,7 +454,7 @@ private:
         if (rule == 20) {
             format.kind = SpecKind::Text;
             format.field.clear();
-            format.elements = std::move(v[3].elements);
+            format.elements.swap(v[3].elements);
         } else {
             static constexpr SpecKind kKinds[] = {SpecKind::Real, SpecKind::Int,
                                                   SpecKind::Discrete};
