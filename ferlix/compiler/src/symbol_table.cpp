@@ -35,7 +35,7 @@ uint64_t load(const char* p) {
 
 }  // namespace
 
-uint32_t SymbolTable::hashOf(std::string_view text) {
+inline uint32_t SymbolTable::hashOf(std::string_view text) {
     // Eight bytes at a time with a multiply to mix; the texts are short names. The last
     // bytes are read as two loads that may overlap, never past the text.
     const char* p = text.data();
@@ -103,20 +103,29 @@ void SymbolTable::grow() {
 }
 
 int32_t SymbolTable::lookUp(std::string_view text) {
+    const uint32_t hash = hashOf(text);
+    if (slots_.empty()) {
+        return insert(text, hash, 0);
+    }
     if (text.size() == 1) {
         // Absent from singles_ means absent from the table, which keeps both in step.
-        const uint32_t hash = hashOf(text);
-        return insert(text, hash, slots_.empty() ? 0 : findSlot(text, hash));
+        return insert(text, hash, findSlot(text, hash));
     }
-    const uint32_t hash = hashOf(text);
-    size_t at = 0;
-    if (!slots_.empty()) {
-        at = findSlot(text, hash);
-        if (slots_[at].index != 0) {
-            return slots_[at].index - 1;
+    // findSlot's probe, here again so that the usual lookup makes no call.
+    const size_t mask = slots_.size() - 1;
+    for (size_t at = hash & mask;; at = (at + 1) & mask) {
+        const Slot slot = slots_[at];
+        if (slot.index == 0) {
+            return insert(text, hash, at);
+        }
+        if (slot.hash == hash) {
+            const std::string_view stored = texts_[static_cast<size_t>(slot.index - 1)];
+            if (stored.size() == text.size() &&
+                equalShort(stored.data(), text.data(), text.size())) {
+                return slot.index - 1;
+            }
         }
     }
-    return insert(text, hash, at);
 }
 
 size_t SymbolTable::findSlot(std::string_view text, uint32_t hash) const {
