@@ -165,6 +165,7 @@ constexpr uint8_t kPlainText = 2;    // stored as it is inside a format string
 constexpr uint8_t kPunctuation = 4;  // a whole token of the main mode by itself
 constexpr uint8_t kSimple = 8;       // read as one column on the same line, not the end
 constexpr uint8_t kBlank = 16;       // skipped between tokens, and simple
+constexpr uint8_t kSetWord = 32;     // stored as it is in a set word, and simple
 
 constexpr std::array<uint8_t, 256> makeClasses() {
     std::array<uint8_t, 256> classes{};
@@ -184,6 +185,9 @@ constexpr std::array<uint8_t, 256> makeClasses() {
             if (isSkipped(c)) {
                 k |= kBlank;
             }
+        }
+        if (c > ' ' && c != ';' && c != '\\') {
+            k |= kSetWord;
         }
         switch (c) {
             case '(':
@@ -741,6 +745,9 @@ Token Scanner::scanSet() {
                 break;
             } else if (!isDroppedControl(c)) {
                 store(static_cast<char>(c));
+                if ((classOf(c) & kSetWord) != 0) {
+                    takeRun(kSetWord);
+                }
             }
             c = readChar();
         }
