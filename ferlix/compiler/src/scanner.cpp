@@ -433,17 +433,14 @@ void Scanner::next(TokenRecord& token) {
         return;
     }
     beginToken();
-    Token code = Token::End;
-    switch (mode_) {
-        case ScanMode::Main:
-            code = scanMain();
-            break;
-        case ScanMode::FormatString:
-            code = scanFormatString();
-            break;
-        case ScanMode::Set:
-            code = scanSet();
-            break;
+    // Tests in the order of how often each mode comes, rather than a jump through a table.
+    Token code;
+    if (mode_ == ScanMode::Main) {
+        code = scanMain();
+    } else if (mode_ == ScanMode::FormatString) {
+        code = scanFormatString();
+    } else {
+        code = scanSet();
     }
     finish(code, token);
 }
