@@ -64,7 +64,19 @@ inline uint32_t SymbolTable::hashOf(std::string_view text) {
     return static_cast<uint32_t>(h);
 }
 
-std::string_view SymbolTable::copyText(std::string_view text) {
+inline std::string_view SymbolTable::copyText(std::string_view text) {
+    // The usual text is short and fits the current chunk (an empty one goes the long way).
+    const size_t room = std::min(kChunkSize - chunkUsed_, kChunkSize / 4);
+    if (text.size() - 1 < room) {
+        char* at = current_ + chunkUsed_;
+        copyShort(at, text.data(), text.size());
+        chunkUsed_ += text.size();
+        return {at, text.size()};
+    }
+    return copyTextSlowly(text);
+}
+
+std::string_view SymbolTable::copyTextSlowly(std::string_view text) {
     if (text.empty()) {
         return {};
     }
