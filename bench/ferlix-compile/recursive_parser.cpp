@@ -99,8 +99,12 @@ private:
 
     bool building() const { return diagnostics_.worstSeverity() < 2; }
 
-    void fetch(TokenRecord& token) {
+    void fetch(size_t at) {
+        TokenRecord& token = tokens_[at];
         scanner_.next(token);
+        // The scanner's text lasts until its next token, and a token may be looked past.
+        texts_[at].assign(token.text);
+        token.text = texts_[at];
         if (diagnostics_.worstSeverity() >= kSeverityFatal) {
             throw ParseStop{};
         }
@@ -108,7 +112,7 @@ private:
 
     const TokenRecord& peek() {
         if (lookahead_ == 0) {
-            fetch(tokens_[0]);
+            fetch(0);
             lookahead_ = 1;
         }
         return tokens_[0];
@@ -117,7 +121,7 @@ private:
     const TokenRecord& peekSecond() {
         peek();
         if (lookahead_ == 1) {
-            fetch(tokens_[1]);
+            fetch(1);
             lookahead_ = 2;
         }
         return tokens_[1];
@@ -126,6 +130,9 @@ private:
     void drop() {
         if (lookahead_ == 2) {
             std::swap(tokens_[0], tokens_[1]);
+            std::swap(texts_[0], texts_[1]);
+            tokens_[0].text = texts_[0];
+            tokens_[1].text = texts_[1];
         }
         --lookahead_;
     }
@@ -177,7 +184,7 @@ private:
             throw ParseStop{};
         }
         if (reporting_) {
-            writeError("Syntax error when reading >> " + token.text + " << at col " +
+            writeError("Syntax error when reading >> " + std::string(token.text) + " << at col " +
                        std::to_string(token.column) + " on line " + std::to_string(token.line) +
                        ".");
             reporting_ = false;
@@ -691,6 +698,7 @@ private:
     Diagnostics& diagnostics_;
     FormatBuilder& builder_;
     TokenRecord tokens_[2];
+    std::string texts_[2];  // the tokens' texts
     int lookahead_ = 0;
     bool reporting_ = true;
     size_t depth_ = 0;

@@ -50,12 +50,17 @@ void Diagnostics::report(int32_t level, std::string_view text) {
 }
 
 void Diagnostics::writeListing(std::string_view text) {
-    // The listing is a text-mode file: every line feed is written as CR LF.
-    for (char c : text) {
-        if (c == '\n') {
-            listing_ += '\r';
+    // The listing is a text-mode file: every line feed is written as CR LF. The text goes
+    // in runs between line feeds.
+    for (;;) {
+        const size_t feed = text.find('\n');
+        if (feed == std::string_view::npos) {
+            listing_.append(text);
+            return;
         }
-        listing_ += c;
+        listing_.append(text.data(), feed);
+        listing_.append("\r\n", 2);
+        text.remove_prefix(feed + 1);
     }
 }
 

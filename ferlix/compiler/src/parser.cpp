@@ -6,7 +6,6 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <iterator>
 #include <memory>
 #include <new>
 #include <string>
@@ -99,7 +98,7 @@ public:
         scanner_.reset();
         const PackedAction* const actions = ParseTables::get().packed();
         Slot* const slots = slots_.data();
-        TokenRecord token;  // one record for all tokens keeps its text's room
+        TokenRecord token;
         uint32_t row = ParseTables::rowOf(0);
         size_t depth = 0;
         size_t room = 0;  // entries with a slot, at most kStackLimit
@@ -203,9 +202,11 @@ private:
         if (token.code == Token::End) {
             writeError("Unexpected END-OF-FILE.");
         } else if (reporting) {
-            writeError("Syntax error when reading >> " + token.text + " << at col " +
-                       std::to_string(token.column) + " on line " + std::to_string(token.line) +
-                       ".");
+            std::string text = "Syntax error when reading >> ";
+            text += token.text;
+            text += " << at col " + std::to_string(token.column) + " on line " +
+                    std::to_string(token.line) + ".";
+            writeError(text);
         }
     }
 
@@ -268,7 +269,8 @@ private:
                 return;
             case 27:
             case 34:
-                v[0].elements = std::move(v[1].elements);
+                // Lists change places rather than being freed, so their room is used again.
+                v[0].elements.swap(v[1].elements);
                 return;
             case 29:
                 for (TextElement& e : v[2].elements) {
@@ -286,7 +288,7 @@ private:
             }
             case 33:
                 bind(v[1].elements, arguments_);
-                v[0].elements = std::move(v[1].elements);
+                v[0].elements.swap(v[1].elements);
                 return;
             case 35:
             case 36:
@@ -301,13 +303,16 @@ private:
             }
             case 39:
             case 40:
-            case 41:
+            case 41: {
                 // The format string's pieces, in order: no other format string began since.
-                // The gathering list keeps its room.
-                v[0].elements.assign(std::make_move_iterator(pieces_.begin()),
-                                     std::make_move_iterator(pieces_.end()));
+                // The list changes hands whole; the gathering one gets room for as many, and
+                // for the few pieces of a usual format string at least.
+                const size_t count = pieces_.size();
+                v[0].elements.swap(pieces_);
                 pieces_.clear();
+                pieces_.reserve(std::max<size_t>(count, 4));
                 return;
+            }
             case 46:
             case 47:
             case 48:
@@ -449,7 +454,7 @@ private:
         if (rule == 20) {
             format.kind = SpecKind::Text;
             format.field.clear();
-            format.elements = std::move(v[3].elements);
+            format.elements.swap(v[3].elements);
         } else {
             static constexpr SpecKind kKinds[] = {SpecKind::Real, SpecKind::Int,
                                                   SpecKind::Discrete};

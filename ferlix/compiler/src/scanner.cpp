@@ -10,6 +10,7 @@
 #include "ferlix/compiler/diagnostics.h"
 #include "ferlix/compiler/input_source.h"
 #include "ferlix/compiler/symbol_table.h"
+#include "short_bytes.h"
 
 namespace ferlix::compiler {
 
@@ -65,12 +66,106 @@ Token conversionOf(int c) {
 
 constexpr size_t kLongestKeyword = 12;
 
+// The keywords, found without a comparison per candidate: a word's length and its first and
+// last letters pick the one keyword it can be, and its first twelve bytes, folded to lower
+// case eight at a time, are compared with that keyword's in two words.
+struct Keyword {
+    const char* text;
+    Token code;
+    bool setOnly;  // a keyword in set mode only, an identifier elsewhere
+};
+
+constexpr Keyword kKeywords[] = {
+    {"int", Token::KwInt, false},
+    {"integer", Token::KwInt, false},
+    {"real", Token::KwReal, false},
+    {"float", Token::KwReal, false},
+    {"text", Token::KwText, false},
+    {"time", Token::KwTime, false},
+    {"date", Token::KwDate, false},
+    {"discrete", Token::KwDiscrete, false},
+    {"set", Token::KwSet, false},
+    {"and", Token::KwAnd, true},
+    {"model", Token::KwModel, true},
+    {"selector", Token::KwSelector, true},
+    {"standard", Token::KwStandard, true},
+    {"sub_class", Token::KwSubClass, true},
+    {"program_id", Token::KwProgramId, true},
+    {"device_class", Token::KwDeviceClass, true},
+    {"manufacturer", Token::KwManufacturer, true},
+};
+
+constexpr size_t kSlotCount = 32;
+
+constexpr size_t keywordSlot(size_t length, unsigned char first, unsigned char last) {
+    return (length + first * 5 + last) % kSlotCount;
+}
+
+// Little-endian words of up to eight bytes, as the bytes of the text are loaded.
+constexpr uint64_t wordOf(const char* text, size_t from, size_t length) {
+    uint64_t w = 0;
+    for (size_t i = from; i < length && i < from + 8; ++i) {
+        w |= uint64_t{static_cast<unsigned char>(text[i])} << (8 * (i - from));
+    }
+    return w;
+}
+
+constexpr size_t lengthOf(const char* text) {
+    size_t n = 0;
+    while (text[n] != 0) {
+        ++n;
+    }
+    return n;
+}
+
+struct KeywordSlot {
+    uint64_t low = 0;     // bytes 0..7
+    uint64_t high = 0;    // bytes 8..15
+    uint8_t length = 0;   // 0: no keyword
+    uint8_t keyword = 0;  // index into kKeywords
+};
+
+constexpr std::array<KeywordSlot, kSlotCount> makeKeywordSlots() {
+    std::array<KeywordSlot, kSlotCount> slots{};
+    for (size_t k = 0; k < std::size(kKeywords); ++k) {
+        const char* text = kKeywords[k].text;
+        const size_t n = lengthOf(text);
+        KeywordSlot& slot = slots[keywordSlot(n, static_cast<unsigned char>(text[0]),
+                                              static_cast<unsigned char>(text[n - 1]))];
+        if (slot.length != 0) {
+            throw "two keywords share a slot";  // stops the constant evaluation
+        }
+        slot = {wordOf(text, 0, n), wordOf(text, 8, n), static_cast<uint8_t>(n),
+                static_cast<uint8_t>(k)};
+    }
+    return slots;
+}
+constexpr std::array<KeywordSlot, kSlotCount> kKeywordSlots = makeKeywordSlots();
+
+// The eight bytes with "A".."Z" made lower case and every other byte as it was.
+constexpr uint64_t foldedWord(uint64_t w) {
+    constexpr uint64_t kOnes = 0x0101010101010101u;
+    constexpr uint64_t kHigh = 0x8080808080808080u;
+    const uint64_t seven = w & ~kHigh;  // each byte's low seven bits, so no carry crosses
+    const uint64_t atLeastA = seven + kOnes * (0x80 - 'A');
+    const uint64_t aboveZ = seven + kOnes * (0x80 - 'Z' - 1);
+    const uint64_t upper = (atLeastA & ~aboveZ & ~w) & kHigh;
+    return w | (upper >> 2);
+}
+
+uint64_t load64(const char* p) {
+    uint64_t v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+
 // Per-byte classes, so the hot loops test one table entry instead of a chain of compares.
 constexpr uint8_t kWordChar = 1;     // continues an identifier: isIdentifierChar or a digit
 constexpr uint8_t kPlainText = 2;    // stored as it is inside a format string
 constexpr uint8_t kPunctuation = 4;  // a whole token of the main mode by itself
 constexpr uint8_t kSimple = 8;       // read as one column on the same line, not the end
 constexpr uint8_t kBlank = 16;       // skipped between tokens, and simple
+constexpr uint8_t kSetWord = 32;     // stored as it is in a set word, and simple
 
 constexpr std::array<uint8_t, 256> makeClasses() {
     std::array<uint8_t, 256> classes{};
@@ -90,6 +185,9 @@ constexpr std::array<uint8_t, 256> makeClasses() {
             if (isSkipped(c)) {
                 k |= kBlank;
             }
+        }
+        if (c > ' ' && c != ';' && c != '\\') {
+            k |= kSetWord;
         }
         switch (c) {
             case '(':
@@ -114,18 +212,6 @@ constexpr std::array<uint8_t, 256> kClasses = makeClasses();
 
 uint8_t classOf(int c) {
     return kClasses[static_cast<unsigned char>(c)];
-}
-
-// The text against a keyword of the same length, in any case.
-bool equalsFolded(const char* text, const char* keyword, size_t length) {
-    for (size_t i = 0; i < length; ++i) {
-        const char c = text[i];
-        const char lower = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-        if (lower != keyword[i]) {
-            return false;
-        }
-    }
-    return true;
 }
 
 Token punctuationToken(int c) {
@@ -347,17 +433,14 @@ void Scanner::next(TokenRecord& token) {
         return;
     }
     beginToken();
-    Token code = Token::End;
-    switch (mode_) {
-        case ScanMode::Main:
-            code = scanMain();
-            break;
-        case ScanMode::FormatString:
-            code = scanFormatString();
-            break;
-        case ScanMode::Set:
-            code = scanSet();
-            break;
+    // Tests in the order of how often each mode comes, rather than a jump through a table.
+    Token code;
+    if (mode_ == ScanMode::Main) {
+        code = scanMain();
+    } else if (mode_ == ScanMode::FormatString) {
+        code = scanFormatString();
+    } else {
+        code = scanSet();
     }
     finish(code, token);
 }
@@ -433,7 +516,7 @@ Token Scanner::scanIdentifier(int c) {
         const size_t length = end - start;
         if (end < blockLength_ && length <= kMaxTokenLength && block_[end] != '\\' &&
             !isDroppedControl(static_cast<unsigned char>(block_[end]))) {
-            std::memcpy(text_, block_ + start, length);
+            copyShort(text_, block_ + start, length);
             length_ = length;
             tokenLine_ = line_;
             tokenColumn_ = column_;
@@ -659,6 +742,9 @@ Token Scanner::scanSet() {
                 break;
             } else if (!isDroppedControl(c)) {
                 store(static_cast<char>(c));
+                if ((classOf(c) & kSetWord) != 0) {
+                    takeRun(kSetWord);
+                }
             }
             c = readChar();
         }
@@ -669,82 +755,38 @@ Token Scanner::scanSet() {
 }
 
 Token Scanner::keywordOrIdent() {
-    if (length_ > kLongestKeyword || overflowed_) {
+    if (length_ > kLongestKeyword || overflowed_ || length_ == 0) {
         return Token::Ident;
     }
     // The word ends at an escaped NUL byte, if it has one: "int\<NUL>x" is still "int".
     size_t length = length_;
     if (escapedNul_) {
         length = static_cast<size_t>(std::find(text_, text_ + length_, '\0') - text_);
+        if (length == 0) {
+            return Token::Ident;
+        }
     }
-    const bool inSet = mode_ == ScanMode::Set;
-    // Only the keywords of the word's length are compared.
-    const auto is = [&](const char* keyword) { return equalsFolded(text_, keyword, length); };
-    Token code = Token::Ident;
-    switch (length) {
-        case 3:
-            if (is("int")) {
-                code = Token::KwInt;
-            } else if (is("set")) {
-                mode_ = ScanMode::Set;
-                code = Token::KwSet;
-            } else if (inSet && is("and")) {
-                code = Token::KwAnd;
-            }
-            break;
-        case 4:
-            if (is("text")) {
-                code = Token::KwText;
-            } else if (is("real")) {
-                code = Token::KwReal;
-            } else if (is("time")) {
-                code = Token::KwTime;
-            } else if (is("date")) {
-                code = Token::KwDate;
-            }
-            break;
-        case 5:
-            if (is("float")) {
-                code = Token::KwReal;
-            } else if (inSet && is("model")) {
-                code = Token::KwModel;
-            }
-            break;
-        case 7:
-            if (is("integer")) {
-                code = Token::KwInt;
-            }
-            break;
-        case 8:
-            if (is("discrete")) {
-                code = Token::KwDiscrete;
-            } else if (inSet && is("selector")) {
-                code = Token::KwSelector;
-            } else if (inSet && is("standard")) {
-                code = Token::KwStandard;
-            }
-            break;
-        case 9:
-            if (inSet && is("sub_class")) {
-                code = Token::KwSubClass;
-            }
-            break;
-        case 10:
-            if (inSet && is("program_id")) {
-                code = Token::KwProgramId;
-            }
-            break;
-        case 12:
-            if (inSet && is("device_class")) {
-                code = Token::KwDeviceClass;
-            } else if (inSet && is("manufacturer")) {
-                code = Token::KwManufacturer;
-            }
-            break;
-        default:
-            break;
+    const auto first = static_cast<unsigned char>(text_[0] | 0x20);
+    const auto last = static_cast<unsigned char>(text_[length - 1] | 0x20);
+    const KeywordSlot& slot = kKeywordSlots[keywordSlot(length, first, last)];
+    if (slot.length != length) {
+        return Token::Ident;
     }
-    return code;
+    // The text's room holds more than sixteen bytes; those past the word are masked off.
+    const uint64_t lowMask = length >= 8 ? ~uint64_t{0} : (uint64_t{1} << (8 * length)) - 1;
+    const uint64_t highMask = length > 8 ? (uint64_t{1} << (8 * (length - 8))) - 1 : 0;
+    if ((foldedWord(load64(text_)) & lowMask) != slot.low ||
+        (foldedWord(load64(text_ + 8)) & highMask) != slot.high) {
+        return Token::Ident;
+    }
+    const Keyword& keyword = kKeywords[slot.keyword];
+    if (keyword.setOnly && mode_ != ScanMode::Set) {
+        return Token::Ident;
+    }
+    if (keyword.code == Token::KwSet) {
+        mode_ = ScanMode::Set;
+    }
+    return keyword.code;
 }
 
 void Scanner::finish(Token code, TokenRecord& token) {
@@ -755,14 +797,13 @@ void Scanner::finish(Token code, TokenRecord& token) {
     token.code = code;
     token.line = tokenLine_;
     token.column = tokenColumn_;
-    token.text.clear();  // append takes the short way when the room suffices
-    token.text.append(text_, length_);
+    token.text = std::string_view(text_, length_);
     token.symbol = 0;
     token.integer = 0;
     token.real = 0.0;
     switch (code) {
         case Token::End:
-            token.text.clear();
+            token.text = {};
             break;
         case Token::Malformed:
             diagnostics_.report(kSeverityFatal, "Program error: Unknown token type.");
@@ -798,9 +839,11 @@ void Scanner::checkNumber(TokenRecord& token) {
         token.real = x;
     }
     if (outOfRange) {
-        diagnostics_.report(kSeverityError, "Number out of range >> " + token.text + " << at col " +
-                                                std::to_string(token.column) + " on line " +
-                                                std::to_string(token.line));
+        std::string text = "Number out of range >> ";
+        text += token.text;
+        text +=
+            " << at col " + std::to_string(token.column) + " on line " + std::to_string(token.line);
+        diagnostics_.report(kSeverityError, text);
     }
 }
 

@@ -6,6 +6,7 @@
 #include <new>
 
 #include "ferlix/compiler/diagnostics.h"
+#include "short_bytes.h"
 
 namespace ferlix::compiler {
 
@@ -34,7 +35,7 @@ uint64_t load(const char* p) {
 
 }  // namespace
 
-uint32_t SymbolTable::hashOf(std::string_view text) {
+inline uint32_t SymbolTable::hashOf(std::string_view text) {
     // Eight bytes at a time with a multiply to mix; the texts are short names. The last
     // bytes are read as two loads that may overlap, never past the text.
     const char* p = text.data();
@@ -63,7 +64,19 @@ uint32_t SymbolTable::hashOf(std::string_view text) {
     return static_cast<uint32_t>(h);
 }
 
-std::string_view SymbolTable::copyText(std::string_view text) {
+inline std::string_view SymbolTable::copyText(std::string_view text) {
+    // The usual text is short and fits the current chunk (an empty one goes the long way).
+    const size_t room = std::min(kChunkSize - chunkUsed_, kChunkSize / 4);
+    if (text.size() - 1 < room) {
+        char* at = current_ + chunkUsed_;
+        copyShort(at, text.data(), text.size());
+        chunkUsed_ += text.size();
+        return {at, text.size()};
+    }
+    return copyTextSlowly(text);
+}
+
+std::string_view SymbolTable::copyTextSlowly(std::string_view text) {
     if (text.empty()) {
         return {};
     }
@@ -80,7 +93,7 @@ std::string_view SymbolTable::copyText(std::string_view text) {
         chunkUsed_ = 0;
     }
     char* at = current_ + chunkUsed_;
-    std::memcpy(at, text.data(), text.size());
+    copyShort(at, text.data(), text.size());
     chunkUsed_ += text.size();
     return {at, text.size()};
 }
@@ -102,28 +115,41 @@ void SymbolTable::grow() {
 }
 
 int32_t SymbolTable::lookUp(std::string_view text) {
+    const uint32_t hash = hashOf(text);
+    if (slots_.empty()) {
+        return insert(text, hash, 0);
+    }
     if (text.size() == 1) {
         // Absent from singles_ means absent from the table, which keeps both in step.
-        const uint32_t hash = hashOf(text);
-        return insert(text, hash, slots_.empty() ? 0 : findSlot(text, hash));
+        return insert(text, hash, findSlot(text, hash));
     }
-    const uint32_t hash = hashOf(text);
-    size_t at = 0;
-    if (!slots_.empty()) {
-        at = findSlot(text, hash);
-        if (slots_[at].index != 0) {
-            return slots_[at].index - 1;
+    // findSlot's probe, here again so that the usual lookup makes no call.
+    const size_t mask = slots_.size() - 1;
+    for (size_t at = hash & mask;; at = (at + 1) & mask) {
+        const Slot slot = slots_[at];
+        if (slot.index == 0) {
+            return insert(text, hash, at);
+        }
+        if (slot.hash == hash) {
+            const std::string_view stored = texts_[static_cast<size_t>(slot.index - 1)];
+            if (stored.size() == text.size() &&
+                equalShort(stored.data(), text.data(), text.size())) {
+                return slot.index - 1;
+            }
         }
     }
-    return insert(text, hash, at);
 }
 
 size_t SymbolTable::findSlot(std::string_view text, uint32_t hash) const {
     const size_t mask = slots_.size() - 1;
     size_t at = hash & mask;
     while (slots_[at].index != 0) {
-        if (slots_[at].hash == hash && texts_[static_cast<size_t>(slots_[at].index - 1)] == text) {
-            break;
+        if (slots_[at].hash == hash) {
+            const std::string_view stored = texts_[static_cast<size_t>(slots_[at].index - 1)];
+            if (stored.size() == text.size() &&
+                equalShort(stored.data(), text.data(), text.size())) {
+                break;
+            }
         }
         at = (at + 1) & mask;
     }

@@ -286,6 +286,70 @@ TEST(ScannerSetMode, Tokens) {
     });
 }
 
+// A word is a keyword only when it is one whole, in any case of its letters and nothing else:
+// near misses in every part of the longer words, bytes next to the letters, and bytes that
+// are letters with the high bit set stay identifiers. The set-mode words are keywords there
+// only.
+TEST(Scanner, KeywordsAreWholeWordsInAnyCase) {
+    struct Case {
+        std::string word;
+        Token inMain;
+        Token inSet;
+    };
+    const Case cases[] = {
+        {"iNtEgEr", T::KwInt, T::KwInt},
+        {"FLOAT", T::KwReal, T::KwReal},
+        {"tImE", T::KwTime, T::KwTime},
+        {"DATE", T::KwDate, T::KwDate},
+        {"Discrete", T::KwDiscrete, T::KwDiscrete},
+        {"inT", T::KwInt, T::KwInt},
+        {"in", T::Ident, T::Ident},
+        {"inta", T::Ident, T::Ident},
+        {"integers", T::Ident, T::Ident},
+        {"intege", T::Ident, T::Ident},
+        {"@nt", T::Ident, T::Ident},
+        {"[nt", T::Ident, T::Ident},
+        {"in`", T::Ident, T::Ident},
+        {"in{", T::Ident, T::Ident},
+        {"\xC9NT", T::Ident, T::Ident},
+        {"\xE9nt", T::Ident, T::Ident},
+        {"tex\xD4", T::Ident, T::Ident},
+        {"model", T::Ident, T::KwModel},
+        {"AND", T::Ident, T::KwAnd},
+        {"Standard", T::Ident, T::KwStandard},
+        {"SUB_CLASS", T::Ident, T::KwSubClass},
+        {"sub^class", T::Ident, T::Ident},
+        {"sub_clasS", T::Ident, T::KwSubClass},
+        {"program_iD", T::Ident, T::KwProgramId},
+        {"program_ix", T::Ident, T::Ident},
+        {"device_clasS", T::Ident, T::KwDeviceClass},
+        {"device_claas", T::Ident, T::Ident},
+        {"manUfacturer", T::Ident, T::KwManufacturer},
+        {"manafacturer", T::Ident, T::Ident},
+        {"manufactuxer", T::Ident, T::Ident},
+        {"manufacturez", T::Ident, T::Ident},
+        {"nanufacturer", T::Ident, T::Ident},
+        {"manufacturers", T::Ident, T::Ident},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.word);
+        const auto main = scanAll(c.word);
+        ASSERT_EQ(main.tokens.size(), 2u);
+        EXPECT_EQ(main.tokens[0].code, c.inMain);
+        EXPECT_EQ(main.tokens[0].text, c.word);
+        const auto set = scanAll("set " + c.word + ";");
+        ASSERT_EQ(set.tokens.size(), 4u);
+        EXPECT_EQ(set.tokens[1].code, c.inSet);
+        EXPECT_EQ(set.tokens[1].text, c.word);
+    }
+    // What a longer word left in the scanner's room does not count.
+    const auto after = scanAll("discretely int integrals real");
+    ASSERT_EQ(after.tokens.size(), 5u);
+    EXPECT_EQ(after.tokens[1].code, T::KwInt);
+    EXPECT_EQ(after.tokens[2].code, T::Ident);
+    EXPECT_EQ(after.tokens[3].code, T::KwReal);
+}
+
 TEST(Scanner, BlockBoundariesDoNotSplitTokens) {
     for (size_t pad : {250u, 253u, 254u, 255u, 256u, 510u}) {
         SCOPED_TRACE(pad);
@@ -328,6 +392,31 @@ TEST(Scanner, WordEndsAndTakenBackBytesAcrossBlockBoundaries) {
         {"integer then line", "12\n3", {{T::Integer, "12", 1, 1}, {T::Integer, "3", 2, 1}}},
         {"comment with tab", "! a\tb\nx", {{T::Ident, "x", 2, 1}}},
         {"blanks and CR", "a \r \r\nb", {{T::Ident, "a", 1, 1}, {T::Ident, "b", 2, 1}}},
+        {"set word then semicolon",
+         "set abcdef;x",
+         {{T::KwSet, "set", 1, 1},
+          {T::Ident, "abcdef", 1, 5},
+          {T::Semicolon, ";", 1, 11},
+          {T::Ident, "x", 1, 12}}},
+        {"set word with escape and control",
+         std::string("set ab\\;c\x01"
+                     "d e;"),
+         {{T::KwSet, "set", 1, 1},
+          {T::Ident, "ab;cd", 1, 5},
+          {T::Ident, "e", 1, 13},
+          {T::Semicolon, ";", 1, 14}}},
+        {"set word then line",
+         "set ab\ncd;",
+         {{T::KwSet, "set", 1, 1},
+          {T::Ident, "ab", 1, 5},
+          {T::Ident, "cd", 2, 1},
+          {T::Semicolon, ";", 2, 3}}},
+        {"set word then tab",
+         "set ab\tc;",
+         {{T::KwSet, "set", 1, 1},
+          {T::Ident, "ab", 1, 5},
+          {T::Ident, "c", 1, 9},
+          {T::Semicolon, ";", 1, 10}}},
         {"text run",
          "\"ab c%d\tx\"",
          {{T::Quote, "\"", 1, 1},

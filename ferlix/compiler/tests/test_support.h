@@ -83,7 +83,9 @@ inline ScanResult scanAll(std::string_view text) {
     for (int guard = 0; guard < 100000; ++guard) {
         TokenRecord token;
         scanner.next(token);
-        result.tokens.push_back({token.code, token.text, token.line, token.column});
+        result.tokens.push_back({token.code, std::string(token.text), token.line, token.column});
+        // The text points into the scanner, which goes on: the record keeps the values only.
+        token.text = {};
         result.records.push_back(token);
         if (token.code == Token::End || token.code == Token::Malformed) {
             break;

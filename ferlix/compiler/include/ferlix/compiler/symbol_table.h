@@ -54,6 +54,7 @@ private:
     size_t findSlot(std::string_view text, uint32_t hash) const;
     int32_t insert(std::string_view text, uint32_t hash, size_t at);
     std::string_view copyText(std::string_view text);
+    std::string_view copyTextSlowly(std::string_view text);
     void grow();
 
     Diagnostics& diagnostics_;

@@ -2,7 +2,7 @@
 #pragma once
 
 #include <cstdint>
-#include <string>
+#include <string_view>
 
 namespace ferlix::compiler {
 
@@ -64,7 +64,9 @@ struct TokenRecord {
     int32_t symbol = 0;    ///< symbol-table index of the text (interned tokens), -1 on failure
     uint32_t integer = 0;  ///< value of an Integer token
     double real = 0.0;     ///< value of a Real token
-    std::string text;      ///< the stored characters (after escapes), at most 256
+    /// The stored characters (after escapes), at most 256. Points into the scanner: valid
+    /// until its next call of next() or reset().
+    std::string_view text;
 };
 
 }  // namespace ferlix::compiler
