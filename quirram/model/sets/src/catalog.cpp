@@ -290,25 +290,35 @@ bool CCatalog::ReadFiles(std::string* err) {
                 continue;
             }
             std::string path(buffer, ::strnlen(buffer, sizeof buffer));
+            // The file's identity: its program ID masked by its scope, as an identity keeps it.
+            // Only its label is needed to find its set, so no identity is built for it.
+            CId::ProgramId id{};
+            if (programId != nullptr) {
+                const uint8_t* mask = CId::GetScopeMask(scope);
+                for (size_t b = 0; b < id.size(); ++b) {
+                    id[b] = static_cast<uint8_t>(programId[b] & mask[b]);
+                }
+                VeskFreeByteArray(programId);
+            }
             // The set of this file's identity takes that identity, keeping the files listed for
             // it so far; a set from before the walk starts over as a new one would.
-            CId identity(programId, path, scope, true);
-            std::string label = CSet::LabelOf(identity);
+            std::string label = CSet::LabelOf(path, id.data(), scope);
             bool added = false;
             CSet* set = nullptr;
             if (auto seen = byLabel.find(label); seen != byLabel.end()) {
                 set = seen->second;
             } else {
-                auto at = sets_.try_emplace(label, identity.GetProgramId(), path, scope, false);
+                auto at = sets_.try_emplace(label, id.data(), path, scope, false);
                 added = at.second;
                 set = &at.first->second;
                 byLabel.emplace(std::move(label), set);
             }
             CSet& entry = *set;
             if (!added && made.count(&entry) != 0) {
-                static_cast<CId&>(entry) = identity;
+                // Same label, so same program ID and scope: the path is all that changes.
+                entry.TakeName(path);
             } else if (!added) {
-                CSet found(identity.GetProgramId(), path, scope, false);
+                CSet found(id.data(), path, scope, false);
                 found.MergeListedFiles(entry);
                 entry = found;
             }

@@ -114,6 +114,38 @@ TEST(Catalog, OddNamesStayApartAndReadBack) {
     EXPECT_FALSE(profiles->HasListedFile(drf::kFileType));
 }
 
+TEST(Catalog, ListedProgramIdsAreMaskedByTheirScope) {
+    // A catalog may list bytes that a file's scope cuts away: the set keeps the masked ID, and
+    // files of one set whose listed IDs differ only there are still one set.
+    testsupport::TempDir dir;
+    std::vector<FixtureSet> sets;
+    sets.push_back({"a", "alpha", "80:01:23:4A:01:05:04:02", 3});
+    sets.push_back({"b", "beta", "FF:01:23:4A:01:05:04:02", 4});
+    sets.push_back({"c", "gamma", "FF:FF:FF:FF:FF:FF:FF:FF", 1});
+    sets.push_back({"d", "delta", "FF:FF:FF:FF:FF:FF:FF:FF", 6});
+    FixtureSet other{"a", "alpha", "80:01:23:77:00:00:00:00", 3};
+    other.typ = false;
+    sets.push_back(other);
+    setstest::writeCatalog(dir.path(), sets);
+    drf::CCatalog catalog;
+    std::string err;
+    ASSERT_TRUE(catalog.Open(dir.path(), 1, &err)) << err;
+    EXPECT_EQ(Labels(catalog), (std::vector<std::string>{
+                                   "gamma 90:00:00:FF:FF:00:00:00-1",
+                                   "alpha 80:01:23:00:00:00:00:00-3",
+                                   "beta 9F:01:23:4A:01:00:00:00-4",
+                                   "delta 9F:FF:FF:FF:FF:FF:FF:FF-6",
+                               }));
+    const drf::CSet* alpha = catalog.FindSet("alpha 80:01:23:00:00:00:00:00-3");
+    ASSERT_NE(alpha, nullptr);
+    EXPECT_EQ(alpha->GetProgramIdText(), "80:01:23:00:00:00:00:00");
+    EXPECT_EQ(alpha->GetKey(), "8001230000000000-3");
+    EXPECT_TRUE(alpha->HasListedFile(drf::kFileType));
+    EXPECT_TRUE(alpha->HasListedFile(drf::kFileProfiles));
+    EXPECT_EQ(alpha->GetFilePath(drf::kFileType), dir.path() + "/a/alpha.typ");
+    EXPECT_EQ(alpha->GetName(), dir.path() + "/a/alpha.enu");
+}
+
 TEST(Catalog, BadEntryFailsTheOpenWhereverItStands) {
     // A path longer than the walk's buffer (a Linux path) cannot be listed.
     std::string longFolder = std::string(200, 'x');
