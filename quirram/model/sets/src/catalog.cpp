@@ -441,8 +441,8 @@ CSet* CCatalog::FindSetByStem(std::string_view stem) {
     return nullptr;
 }
 
-const std::string* CCatalog::SearchScope(const CSet& set, uint32_t fileKind, uint32_t scope,
-                                         int32_t& code) {
+CCatalog::Search* CCatalog::SearchScope(const CSet& set, uint32_t fileKind, uint32_t scope,
+                                        int32_t& code) {
     // A lower scope that keeps program-ID bytes the set's own scope has cut away cannot be
     // searched with the set's ID: the bytes it would match on are gone.
     if (!ScopeNests(scope, set.GetScope())) {
@@ -480,8 +480,16 @@ const std::string* CCatalog::SearchScope(const CSet& set, uint32_t fileKind, uin
     if (code != 0) {
         return nullptr;
     }
-    return &searches_.emplace(key, std::string(buffer, ::strnlen(buffer, sizeof buffer)))
+    return &searches_.emplace(key, Search{std::string(buffer, ::strnlen(buffer, sizeof buffer))})
                 .first->second;
+}
+
+CSet* CCatalog::SetOfSearch(Search& search) {
+    if (search.set != nullptr && HasStem(*search.set, Stem(search.path))) {
+        return search.set;
+    }
+    search.set = FindSetByPath(search.path);
+    return search.set;
 }
 
 bool CCatalog::TakeResolveFailure(std::string* text) {
@@ -509,11 +517,11 @@ bool CCatalog::FindSetByReference(CSet& set, uint32_t fileKind, uint32_t scope, 
         return false;
     }
     int32_t code = 0;
-    const std::string* path = SearchScope(set, fileKind, scope, code);
-    if (path == nullptr) {
+    Search* search = SearchScope(set, fileKind, scope, code);
+    if (search == nullptr) {
         return false;
     }
-    CSet* found = FindSetByPath(*path);
+    CSet* found = SetOfSearch(*search);
     if (out != nullptr) {
         *out = found;
     }
@@ -567,8 +575,8 @@ bool CCatalog::ResolveLink(CSet& set, uint32_t kind, uint32_t fileKind, uint32_t
         return fail("Catalog not open", false);
     }
     int32_t code = 0;
-    const std::string* path = SearchScope(set, fileKind, scope, code);
-    if (path == nullptr) {
+    Search* search = SearchScope(set, fileKind, scope, code);
+    if (search == nullptr) {
         if (code == VESK_ERR_TRUNCATED) {
             return fail(resolveFailure_, false);
         }
@@ -576,7 +584,7 @@ bool CCatalog::ResolveLink(CSet& set, uint32_t kind, uint32_t fileKind, uint32_t
                                            set.GetLabel(), CVeskError::GetText(code)),
                     true);
     }
-    CSet* holder = FindSetByPath(*path);
+    CSet* holder = SetOfSearch(*search);
     if (holder != nullptr) {
         return resolveIn(*holder);
     }

@@ -395,4 +395,29 @@ TEST(Catalog, FindSetByReference) {
     EXPECT_FALSE(catalog.FindSetByReference(*found, 3, 3, &found));
 }
 
+TEST(Catalog, SetFoundByASearchBeforeIsCheckedAgain) {
+    drf::CCatalog catalog(kSamples, 1);
+    drf::CSet* vx200 = catalog.FindSet("vx200 80:01:23:4A:01:05:04:02-6");
+    drf::CSet* hollen = catalog.FindSet("hollen 80:01:23:00:00:00:00:00-3");
+    ASSERT_NE(vx200, nullptr);
+    ASSERT_NE(hollen, nullptr);
+    drf::CSet* found = nullptr;
+    ASSERT_TRUE(catalog.FindSetByReference(*vx200, 3, 3, &found));
+    EXPECT_EQ(found, hollen);
+    // The set no longer has the searched file: the same search does not find it again.
+    const std::string name = hollen->GetName();
+    const std::string typ = hollen->GetListedPath(drf::kFileType);
+    const std::string fpt = hollen->GetListedPath(drf::kFileProfiles);
+    hollen->TakeName("/elsewhere/hollen.enu");
+    hollen->AddListedFile(drf::kFileType, "/elsewhere/hollen.typ");
+    hollen->AddListedFile(drf::kFileProfiles, "/elsewhere/hollen.fpt");
+    EXPECT_FALSE(catalog.FindSetByReference(*vx200, 3, 3, &found));
+    EXPECT_EQ(found, nullptr);
+    hollen->TakeName(name);
+    hollen->AddListedFile(drf::kFileType, typ);
+    hollen->AddListedFile(drf::kFileProfiles, fpt);
+    EXPECT_TRUE(catalog.FindSetByReference(*vx200, 3, 3, &found));
+    EXPECT_EQ(found, hollen);
+}
+
 }  // namespace
