@@ -107,7 +107,11 @@ int CompareAsciiNoCase(std::string_view a, std::string_view b) {
 }
 
 bool EqualsAsciiNoCase(std::string_view a, std::string_view b) {
-    return CompareAsciiNoCase(a, b) == 0;
+    // Texts of other lengths differ; paths asked again are mostly spelled alike, byte for byte.
+    if (a.size() != b.size()) {
+        return false;
+    }
+    return a == b || CompareAsciiNoCase(a, b) == 0;
 }
 
 const char* KindWord(uint32_t kind) {

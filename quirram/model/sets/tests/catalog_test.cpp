@@ -58,6 +58,29 @@ TEST(Catalog, SampleCatalogGroupsFilesIntoSetsInScopeOrder) {
     EXPECT_FALSE(catalog.IsOpen());
 }
 
+TEST(Catalog, SimpleNamesMatchWholeIgnoringAsciiCase) {
+    drf::CCatalog catalog(kSamples, 1);
+    const drf::CSet* vx200 = catalog.FindSet("vx200 80:01:23:4A:01:05:04:02-6");
+    ASSERT_NE(vx200, nullptr);
+    struct Case {
+        std::string name;
+        bool found;
+    };
+    const Case cases[] = {
+        {kSamples + "/hollen/vx200/vx200", true},
+        {kSamples + "/HOLLEN/VX200/Vx200", true},
+        {kSamples + "/hollen/vx200/vx20", false},
+        {kSamples + "/hollen/vx200/vx2000", false},
+        {kSamples + "/hollen/vx200/vx200.typ", false},
+        {"vx200", false},
+        {"", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(catalog.FindSetBySimpleName(c.name), c.found ? vx200 : nullptr);
+    }
+}
+
 TEST(Catalog, MissingCatalogFailsWithTheLibraryMessage) {
     testsupport::TempDir dir;
     drf::CCatalog catalog;
