@@ -194,11 +194,17 @@ const std::string& Catalog::folderPath(size_t index) const {
 }
 
 std::string Catalog::pathOf(const CatalogFile& file) const {
-    const std::string& in = folderPath(file.folder - 1u);
     std::string path;
-    path.reserve(in.size() + 1 + file.name.size());
-    path.append(in).append(1, '/').append(file.name);
+    pathOf(file, path);
     return path;
+}
+
+std::string_view Catalog::pathOf(const CatalogFile& file, std::string& room) const {
+    const std::string& in = folderPath(file.folder - 1u);
+    room.clear();
+    room.reserve(in.size() + 1 + file.name.size());
+    room.append(in).append(1, '/').append(file.name);
+    return room;
 }
 
 std::vector<const CatalogFile*> Catalog::ofKind(VeskFileType kind) const {

@@ -73,6 +73,8 @@ public:
     const std::string& folderPath(size_t index) const;
     /// The absolute path of a listed file.
     std::string pathOf(const CatalogFile& file) const;
+    /// The same, made in `room`, which keeps its buffer from one call to the next.
+    std::string_view pathOf(const CatalogFile& file, std::string& room) const;
 
     /// Files of one kind (0: all) in list order.
     std::vector<const CatalogFile*> ofKind(VeskFileType kind) const;

@@ -389,12 +389,15 @@ DORVAN_API VeskErrorCode VeskCatalogGetFile(VeskCatalogHandle catalog, VeskFileT
         const CatalogFile& f = *found;
         put(scope, f.scope);
         if (programId)
-            *programId = lib.newArray(catalog, Bytes(f.pid.begin(), f.pid.end()));
+            *programId = lib.newArray(catalog, f.pid.data(), f.pid.size());
         put(folder, f.folder);
         put(dataMajor, f.dataMajor);
         put(dataMinor, f.dataMinor);
         put(modified, f.mtime);
-        return putText(c->cat.pathOf(f), path, length);
+        // A catalog's walk asks for every file in turn: the path is made in room kept under
+        // the library's lock from one file to the next.
+        static std::string room;
+        return putText(c->cat.pathOf(f, room), path, length);
     });
 }
 
@@ -481,7 +484,7 @@ DORVAN_API VeskErrorCode VeskGetFileVersion(VeskFileHandle file, uint8_t* format
         putVersion(d->head, formatMajor, formatMinor, dataMajor, dataMinor, year, month, day, hour,
                    minute, second, scope);
         if (programId)
-            *programId = lib.newArray(file, Bytes(d->head.pid.begin(), d->head.pid.end()));
+            *programId = lib.newArray(file, d->head.pid.data(), d->head.pid.size());
         return VESK_OK;
     });
 }

@@ -75,12 +75,16 @@ void Library::remove(uint32_t handle) {
 }
 
 uint8_t* Library::newArray(uint32_t owner, const Bytes& bytes) {
-    if (bytes.empty())
+    return newArray(owner, bytes.data(), bytes.size());
+}
+
+uint8_t* Library::newArray(uint32_t owner, const uint8_t* bytes, size_t size) {
+    if (size == 0)
         return nullptr;
     ArrayObj a;
-    a.data = std::make_unique<uint8_t[]>(bytes.size());
-    std::memcpy(a.data.get(), bytes.data(), bytes.size());
-    a.length = bytes.size();
+    a.data = std::make_unique<uint8_t[]>(size);
+    std::memcpy(a.data.get(), bytes, size);
+    a.length = size;
     a.owner = owner;
     uint8_t* p = a.data.get();
     arrays_.push_back(std::move(a));

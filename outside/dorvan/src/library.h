@@ -128,6 +128,8 @@ public:
 
     /// A library-owned copy of `bytes` recorded against `owner`; null for an empty value.
     uint8_t* newArray(uint32_t owner, const Bytes& bytes);
+    /// The same for `size` bytes at `bytes`, with no vector made first.
+    uint8_t* newArray(uint32_t owner, const uint8_t* bytes, size_t size);
     const ArrayObj* array(const uint8_t* p) const;
     bool freeArray(const uint8_t* p);
 

@@ -342,6 +342,36 @@ TEST(Catalog, FileEntryCarriesSetIdentityAndDataVersion) {
     EXPECT_EQ(fileMinor, minor);
 }
 
+TEST(Catalog, FilesAskedInTurnEachGetTheirOwnPath) {
+    Cat cat(samples(), 1);
+    ASSERT_EQ(cat.rc(), VESK_OK);
+    struct Case {
+        uint16_t index;
+        std::string path;
+    };
+    // Longer and shorter paths in turn, and one asked again.
+    const Case cases[] = {
+        {3, samples() + "/hollen/vx200/vx200.typ"}, {1, samples() + "/standard/stdtypes.typ"},
+        {2, samples() + "/hollen/hollen.typ"},      {3, samples() + "/hollen/vx200/vx200.typ"},
+        {4, samples() + "/tessaro/tessaro.typ"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        EXPECT_EQ(fileAt(cat.h(), VESK_FILE_TYPE, c.index), c.path);
+        uint32_t len = 0;
+        ASSERT_EQ(VeskCatalogGetFile(cat.h(), VESK_FILE_TYPE, c.index, nullptr, nullptr, nullptr,
+                                     nullptr, nullptr, nullptr, nullptr, &len),
+                  VESK_OK);
+        EXPECT_EQ(len, c.path.size());
+        char cut[8];
+        len = sizeof cut;
+        EXPECT_EQ(VeskCatalogGetFile(cat.h(), VESK_FILE_TYPE, c.index, nullptr, nullptr, nullptr,
+                                     nullptr, nullptr, nullptr, cut, &len),
+                  VESK_ERR_TRUNCATED);
+        EXPECT_EQ(std::string(cut), c.path.substr(0, sizeof cut - 1));
+    }
+}
+
 TEST(Catalog, ProgramIdArraysGoWithTheirCatalog) {
     VeskByteArray pid = nullptr;
     {

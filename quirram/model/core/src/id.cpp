@@ -285,7 +285,11 @@ void CId::ApplyScopeMask(bool rebuild) {
 }
 
 std::string_view CId::GetBaseName() const {
-    std::string_view file(name_);
+    return BaseNameOf(name_);
+}
+
+std::string_view CId::BaseNameOf(std::string_view path) {
+    std::string_view file(path);
     size_t slash = file.find_last_of("/\\");
     if (slash != std::string_view::npos) {
         file.remove_prefix(slash + 1);

@@ -107,7 +107,11 @@ int CompareAsciiNoCase(std::string_view a, std::string_view b) {
 }
 
 bool EqualsAsciiNoCase(std::string_view a, std::string_view b) {
-    return CompareAsciiNoCase(a, b) == 0;
+    // Texts of other lengths differ; paths asked again are mostly spelled alike, byte for byte.
+    if (a.size() != b.size()) {
+        return false;
+    }
+    return a == b || CompareAsciiNoCase(a, b) == 0;
 }
 
 const char* KindWord(uint32_t kind) {
@@ -290,25 +294,35 @@ bool CCatalog::ReadFiles(std::string* err) {
                 continue;
             }
             std::string path(buffer, ::strnlen(buffer, sizeof buffer));
+            // The file's identity: its program ID masked by its scope, as an identity keeps it.
+            // Only its label is needed to find its set, so no identity is built for it.
+            CId::ProgramId id{};
+            if (programId != nullptr) {
+                const uint8_t* mask = CId::GetScopeMask(scope);
+                for (size_t b = 0; b < id.size(); ++b) {
+                    id[b] = static_cast<uint8_t>(programId[b] & mask[b]);
+                }
+                VeskFreeByteArray(programId);
+            }
             // The set of this file's identity takes that identity, keeping the files listed for
             // it so far; a set from before the walk starts over as a new one would.
-            CId identity(programId, path, scope, true);
-            std::string label = CSet::LabelOf(identity);
+            std::string label = CSet::LabelOf(path, id.data(), scope);
             bool added = false;
             CSet* set = nullptr;
             if (auto seen = byLabel.find(label); seen != byLabel.end()) {
                 set = seen->second;
             } else {
-                auto at = sets_.try_emplace(label, identity.GetProgramId(), path, scope, false);
+                auto at = sets_.try_emplace(label, id.data(), path, scope, false);
                 added = at.second;
                 set = &at.first->second;
                 byLabel.emplace(std::move(label), set);
             }
             CSet& entry = *set;
             if (!added && made.count(&entry) != 0) {
-                static_cast<CId&>(entry) = identity;
+                // Same label, so same program ID and scope: the path is all that changes.
+                entry.TakeName(path);
             } else if (!added) {
-                CSet found(identity.GetProgramId(), path, scope, false);
+                CSet found(id.data(), path, scope, false);
                 found.MergeListedFiles(entry);
                 entry = found;
             }
@@ -431,8 +445,8 @@ CSet* CCatalog::FindSetByStem(std::string_view stem) {
     return nullptr;
 }
 
-const std::string* CCatalog::SearchScope(const CSet& set, uint32_t fileKind, uint32_t scope,
-                                         int32_t& code) {
+CCatalog::Search* CCatalog::SearchScope(const CSet& set, uint32_t fileKind, uint32_t scope,
+                                        int32_t& code) {
     // A lower scope that keeps program-ID bytes the set's own scope has cut away cannot be
     // searched with the set's ID: the bytes it would match on are gone.
     if (!ScopeNests(scope, set.GetScope())) {
@@ -470,8 +484,16 @@ const std::string* CCatalog::SearchScope(const CSet& set, uint32_t fileKind, uin
     if (code != 0) {
         return nullptr;
     }
-    return &searches_.emplace(key, std::string(buffer, ::strnlen(buffer, sizeof buffer)))
+    return &searches_.emplace(key, Search{std::string(buffer, ::strnlen(buffer, sizeof buffer))})
                 .first->second;
+}
+
+CSet* CCatalog::SetOfSearch(Search& search) {
+    if (search.set != nullptr && HasStem(*search.set, Stem(search.path))) {
+        return search.set;
+    }
+    search.set = FindSetByPath(search.path);
+    return search.set;
 }
 
 bool CCatalog::TakeResolveFailure(std::string* text) {
@@ -499,11 +521,11 @@ bool CCatalog::FindSetByReference(CSet& set, uint32_t fileKind, uint32_t scope, 
         return false;
     }
     int32_t code = 0;
-    const std::string* path = SearchScope(set, fileKind, scope, code);
-    if (path == nullptr) {
+    Search* search = SearchScope(set, fileKind, scope, code);
+    if (search == nullptr) {
         return false;
     }
-    CSet* found = FindSetByPath(*path);
+    CSet* found = SetOfSearch(*search);
     if (out != nullptr) {
         *out = found;
     }
@@ -557,8 +579,8 @@ bool CCatalog::ResolveLink(CSet& set, uint32_t kind, uint32_t fileKind, uint32_t
         return fail("Catalog not open", false);
     }
     int32_t code = 0;
-    const std::string* path = SearchScope(set, fileKind, scope, code);
-    if (path == nullptr) {
+    Search* search = SearchScope(set, fileKind, scope, code);
+    if (search == nullptr) {
         if (code == VESK_ERR_TRUNCATED) {
             return fail(resolveFailure_, false);
         }
@@ -566,7 +588,7 @@ bool CCatalog::ResolveLink(CSet& set, uint32_t kind, uint32_t fileKind, uint32_t
                                            set.GetLabel(), CVeskError::GetText(code)),
                     true);
     }
-    CSet* holder = FindSetByPath(*path);
+    CSet* holder = SetOfSearch(*search);
     if (holder != nullptr) {
         return resolveIn(*holder);
     }

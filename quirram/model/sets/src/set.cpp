@@ -129,19 +129,22 @@ void CSet::CopyFrom(const CSet& other) {
 namespace {
 
 // "base XX:..:XX-scope" into `out`, in place: sets are relabelled with every identity change.
-void WriteLabel(std::string& out, const CId& identity) {
-    // The program ID was masked when the identity was built; the label does not mask again.
-    std::string_view base = identity.GetBaseName();
+// The program ID is masked already, as an identity holds it; the label does not mask again.
+void WriteLabel(std::string& out, std::string_view base, const uint8_t* programId, uint32_t scope) {
     out.clear();
     out.reserve(base.size() + 28);
     for (char c : base) {
         out += AsciiLower(c);
     }
     out += ' ';
-    CId::AppendProgramIdText(out, identity.GetProgramId());
+    CId::AppendProgramIdText(out, programId);
     out += '-';
     char digits[10];
-    out.append(digits, std::to_chars(digits, digits + sizeof digits, identity.GetScope()).ptr);
+    out.append(digits, std::to_chars(digits, digits + sizeof digits, scope).ptr);
+}
+
+void WriteLabel(std::string& out, const CId& identity) {
+    WriteLabel(out, identity.GetBaseName(), identity.GetProgramId(), identity.GetScope());
 }
 
 }  // namespace
@@ -153,6 +156,12 @@ void CSet::Rebuild() {
 std::string CSet::LabelOf(const CId& identity) {
     std::string label;
     WriteLabel(label, identity);
+    return label;
+}
+
+std::string CSet::LabelOf(std::string_view path, const uint8_t* maskedProgramId, uint32_t scope) {
+    std::string label;
+    WriteLabel(label, CId::BaseNameOf(path), maskedProgramId, scope);
     return label;
 }
 

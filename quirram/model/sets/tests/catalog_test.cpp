@@ -58,6 +58,29 @@ TEST(Catalog, SampleCatalogGroupsFilesIntoSetsInScopeOrder) {
     EXPECT_FALSE(catalog.IsOpen());
 }
 
+TEST(Catalog, SimpleNamesMatchWholeIgnoringAsciiCase) {
+    drf::CCatalog catalog(kSamples, 1);
+    const drf::CSet* vx200 = catalog.FindSet("vx200 80:01:23:4A:01:05:04:02-6");
+    ASSERT_NE(vx200, nullptr);
+    struct Case {
+        std::string name;
+        bool found;
+    };
+    const Case cases[] = {
+        {kSamples + "/hollen/vx200/vx200", true},
+        {kSamples + "/HOLLEN/VX200/Vx200", true},
+        {kSamples + "/hollen/vx200/vx20", false},
+        {kSamples + "/hollen/vx200/vx2000", false},
+        {kSamples + "/hollen/vx200/vx200.typ", false},
+        {"vx200", false},
+        {"", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(catalog.FindSetBySimpleName(c.name), c.found ? vx200 : nullptr);
+    }
+}
+
 TEST(Catalog, MissingCatalogFailsWithTheLibraryMessage) {
     testsupport::TempDir dir;
     drf::CCatalog catalog;
@@ -112,6 +135,38 @@ TEST(Catalog, OddNamesStayApartAndReadBack) {
     ASSERT_NE(profiles, nullptr);
     EXPECT_TRUE(profiles->HasListedFile(drf::kFileProfiles));
     EXPECT_FALSE(profiles->HasListedFile(drf::kFileType));
+}
+
+TEST(Catalog, ListedProgramIdsAreMaskedByTheirScope) {
+    // A catalog may list bytes that a file's scope cuts away: the set keeps the masked ID, and
+    // files of one set whose listed IDs differ only there are still one set.
+    testsupport::TempDir dir;
+    std::vector<FixtureSet> sets;
+    sets.push_back({"a", "alpha", "80:01:23:4A:01:05:04:02", 3});
+    sets.push_back({"b", "beta", "FF:01:23:4A:01:05:04:02", 4});
+    sets.push_back({"c", "gamma", "FF:FF:FF:FF:FF:FF:FF:FF", 1});
+    sets.push_back({"d", "delta", "FF:FF:FF:FF:FF:FF:FF:FF", 6});
+    FixtureSet other{"a", "alpha", "80:01:23:77:00:00:00:00", 3};
+    other.typ = false;
+    sets.push_back(other);
+    setstest::writeCatalog(dir.path(), sets);
+    drf::CCatalog catalog;
+    std::string err;
+    ASSERT_TRUE(catalog.Open(dir.path(), 1, &err)) << err;
+    EXPECT_EQ(Labels(catalog), (std::vector<std::string>{
+                                   "gamma 90:00:00:FF:FF:00:00:00-1",
+                                   "alpha 80:01:23:00:00:00:00:00-3",
+                                   "beta 9F:01:23:4A:01:00:00:00-4",
+                                   "delta 9F:FF:FF:FF:FF:FF:FF:FF-6",
+                               }));
+    const drf::CSet* alpha = catalog.FindSet("alpha 80:01:23:00:00:00:00:00-3");
+    ASSERT_NE(alpha, nullptr);
+    EXPECT_EQ(alpha->GetProgramIdText(), "80:01:23:00:00:00:00:00");
+    EXPECT_EQ(alpha->GetKey(), "8001230000000000-3");
+    EXPECT_TRUE(alpha->HasListedFile(drf::kFileType));
+    EXPECT_TRUE(alpha->HasListedFile(drf::kFileProfiles));
+    EXPECT_EQ(alpha->GetFilePath(drf::kFileType), dir.path() + "/a/alpha.typ");
+    EXPECT_EQ(alpha->GetName(), dir.path() + "/a/alpha.enu");
 }
 
 TEST(Catalog, BadEntryFailsTheOpenWhereverItStands) {
@@ -361,6 +416,31 @@ TEST(Catalog, FindSetByReference) {
         EXPECT_EQ(found, catalog.FindSet("stdtypes 80:00:00:00:00:00:00:00-0"));
     }
     EXPECT_FALSE(catalog.FindSetByReference(*found, 3, 3, &found));
+}
+
+TEST(Catalog, SetFoundByASearchBeforeIsCheckedAgain) {
+    drf::CCatalog catalog(kSamples, 1);
+    drf::CSet* vx200 = catalog.FindSet("vx200 80:01:23:4A:01:05:04:02-6");
+    drf::CSet* hollen = catalog.FindSet("hollen 80:01:23:00:00:00:00:00-3");
+    ASSERT_NE(vx200, nullptr);
+    ASSERT_NE(hollen, nullptr);
+    drf::CSet* found = nullptr;
+    ASSERT_TRUE(catalog.FindSetByReference(*vx200, 3, 3, &found));
+    EXPECT_EQ(found, hollen);
+    // The set no longer has the searched file: the same search does not find it again.
+    const std::string name = hollen->GetName();
+    const std::string typ = hollen->GetListedPath(drf::kFileType);
+    const std::string fpt = hollen->GetListedPath(drf::kFileProfiles);
+    hollen->TakeName("/elsewhere/hollen.enu");
+    hollen->AddListedFile(drf::kFileType, "/elsewhere/hollen.typ");
+    hollen->AddListedFile(drf::kFileProfiles, "/elsewhere/hollen.fpt");
+    EXPECT_FALSE(catalog.FindSetByReference(*vx200, 3, 3, &found));
+    EXPECT_EQ(found, nullptr);
+    hollen->TakeName(name);
+    hollen->AddListedFile(drf::kFileType, typ);
+    hollen->AddListedFile(drf::kFileProfiles, fpt);
+    EXPECT_TRUE(catalog.FindSetByReference(*vx200, 3, 3, &found));
+    EXPECT_EQ(found, hollen);
 }
 
 }  // namespace

@@ -49,6 +49,39 @@ TEST(Set, LabelAndLocationByScope) {
     }
 }
 
+TEST(Set, LabelOfAPathIsTheLabelOfItsSet) {
+    // The catalog labels each listed file by its path alone and must find the set that an
+    // identity of that file would have.
+    struct Case {
+        const char* path;
+        const char* label;
+    };
+    const Case cases[] = {
+        {"/Data/My Set.TYP", "my set 9F:FF:FF:00:00:00:00:00-3"},
+        {"C:\\Win\\Name.Fpt", "name 9F:FF:FF:00:00:00:00:00-3"},
+        {"/dir.v2/base", "base 9F:FF:FF:00:00:00:00:00-3"},
+        {"/a/b.c.enu", "b.c 9F:FF:FF:00:00:00:00:00-3"},
+        {"noext", "noext 9F:FF:FF:00:00:00:00:00-3"},
+        {"/a/.enu", " 9F:FF:FF:00:00:00:00:00-3"},
+        {"", " 9F:FF:FF:00:00:00:00:00-3"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        drf::CSet set = MakeSet(c.path, 3);
+        EXPECT_EQ(set.GetLabel(), c.label);
+        EXPECT_EQ(drf::CSet::LabelOf(c.path, set.GetProgramId(), 3), c.label);
+    }
+}
+
+TEST(Set, TakeNameKeepsTheLabel) {
+    drf::CSet set = MakeSet("/Data/hollen.typ", 6);
+    const std::string label = set.GetLabel();
+    set.TakeName("/Data/HOLLEN.enu");
+    EXPECT_EQ(set.GetName(), "/Data/HOLLEN.enu");
+    EXPECT_EQ(set.GetLabel(), label);
+    EXPECT_EQ(set.GetFileName(false, true, true), "HOLLEN.enu");
+}
+
 TEST(Set, ApplyReportOptions) {
     struct Case {
         const char* name;

@@ -52,8 +52,8 @@ bool CType::Read(const CCatalog* catalog, const CId& file, VeskTypeTree tree, bo
                  std::string* err) {
     const TypeTreeCalls& calls = GetTypeTreeCalls();
     uint16_t size = 0;
-    uint32_t nodes = 0;
-    CVeskError rc(calls.scan(tree, &size, &nodes));
+    // No node count: the library walks the whole tree to count, and the read walks it anyway.
+    CVeskError rc(calls.scan(tree, &size, nullptr));
     if (detail::isRead(rc)) {
         size_ = size;
         rc = ReadTypeNode(catalog, file, tree, &root_, false);

@@ -245,6 +245,27 @@ TEST(TypeReader, NodesGoWithTheLastTypeHoldingThem) {
     EXPECT_EQ(factory.GetLiveCount(), before);
 }
 
+TEST(TypeReader, NodesMayOutliveTheirFactory) {
+    drf::NodePtr node;
+    {
+        drf::CTypeFactory factory;
+        node = factory.Create(drf::kUnsignedChar, drf::NodeLabels{});
+        ASSERT_NE(node, nullptr);
+        drf::NodePtr copy = node;
+        EXPECT_EQ(factory.Create(99, drf::NodeLabels{}), nullptr);
+        EXPECT_EQ(factory.GetLiveCount(), 1u);
+        copy.reset();
+        EXPECT_EQ(factory.GetLiveCount(), 1u);
+        drf::NodePtr gone = factory.Create(drf::kStructKind, drf::NodeLabels{});
+        EXPECT_EQ(factory.GetLiveCount(), 2u);
+        gone.reset();
+        EXPECT_EQ(factory.GetLiveCount(), 1u);
+    }
+    // The factory's count goes with the last node (the sanitizer runs check that it does).
+    EXPECT_EQ(node->GetKind(), drf::kUnsignedChar);
+    node.reset();
+}
+
 struct LimitCase {
     uint16_t index;
     std::vector<std::string> warnings;

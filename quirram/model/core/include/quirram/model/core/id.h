@@ -94,6 +94,8 @@ public:
     std::string GetFileName(bool folder, bool base, bool extension) const;
     /// The base name alone, as GetFileName(false, true, false), borrowed from the name.
     std::string_view GetBaseName() const;
+    /// The base name of a path, as GetBaseName answers for a name; borrowed from the path.
+    static std::string_view BaseNameOf(std::string_view path);
 
     /// Takes name, scope (a scope above 6 is refused and the old one kept) and 8 program-ID
     /// bytes (none when null; the array is handed back to the access library when `release` is
@@ -105,6 +107,9 @@ protected:
     void SetText(std::string text) { text_ = std::move(text); }
     /// The display text to rebuild in place, keeping its buffer.
     std::string& TextBuffer() { return text_; }
+    /// Takes another name and leaves the text as it is: for an override whose text the new
+    /// name does not change.
+    void RenameKeepingText(const std::string& name) { name_ = name; }
 
 private:
     std::string text_;

@@ -41,7 +41,7 @@ public:
     /// Takes numbers and text; this object is a user afterwards.
     CRscString& operator=(CRscString&& other);
     /// One user less; the last one stops the service.
-    virtual ~CRscString();
+    ~CRscString();
 
     /// Fetches the text for the identity's program ID; index 0 gives the empty text.
     void Fetch(const CId& identity);

@@ -104,11 +104,13 @@ private:
     void ForgetLookups();
     /// Whether the set's name or its listed type or profile path has that stem.
     static bool HasStem(const CSet& set, std::string_view stem);
-    /// The path of the file the library's search finds, kept until the lookups are dropped;
-    /// null, with the library's code (4 for a scope the set's program ID cannot search), when
-    /// it finds none.
-    const std::string* SearchScope(const CSet& set, uint32_t fileKind, uint32_t scope,
-                                   int32_t& code);
+    struct Search;
+    /// What the library's search finds, kept until the lookups are dropped; null, with the
+    /// library's code (4 for a scope the set's program ID cannot search), when it finds none.
+    Search* SearchScope(const CSet& set, uint32_t fileKind, uint32_t scope, int32_t& code);
+    /// The set of the searched path, as FindSetByPath finds it; a search asked again finds the
+    /// set it found before, checked as the table's finds are.
+    CSet* SetOfSearch(Search& search);
 
     std::string path_;
     uint8_t mode_ = 1;
@@ -138,7 +140,11 @@ private:
         uint32_t fileKind;
         auto operator<=>(const SearchKey&) const = default;
     };
-    std::map<SearchKey, std::string> searches_;
+    struct Search {
+        std::string path;
+        CSet* set = nullptr;  // what SetOfSearch found last
+    };
+    std::map<SearchKey, Search> searches_;
 };
 
 }  // namespace drf

@@ -7,6 +7,7 @@
 #include <ostream>
 #include <set>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -57,6 +58,13 @@ public:
     void Rebuild() override;
     /// The label a set of that identity has.
     static std::string LabelOf(const CId& identity);
+    /// The label of the identity of that path, program ID (already masked by the scope, as an
+    /// identity holds it) and scope, with no identity built.
+    static std::string LabelOf(std::string_view path, const uint8_t* maskedProgramId,
+                               uint32_t scope);
+    /// Takes another path of this set's label as its name (the catalog lists several files for
+    /// one set); the label stays as it is.
+    void TakeName(const std::string& path) { RenameKeepingText(path); }
     /// The label (the display text).
     const std::string& GetLabel() const { return GetText(); }
     /// The label with its first character in upper case.
