@@ -10,9 +10,11 @@
 #include "ferlix/compiler/diagnostics.h"
 #include "ferlix/compiler/input_source.h"
 #include "ferlix/compiler/symbol_table.h"
-#include "short_bytes.h"
+#include "platform/base/short_bytes.h"
 
 namespace ferlix::compiler {
+
+using platform::base::copyShort;
 
 namespace {
 

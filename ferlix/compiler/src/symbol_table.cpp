@@ -6,9 +6,12 @@
 #include <new>
 
 #include "ferlix/compiler/diagnostics.h"
-#include "short_bytes.h"
+#include "platform/base/short_bytes.h"
 
 namespace ferlix::compiler {
+
+using platform::base::copyShort;
+using platform::base::equalShort;
 
 void SymbolTable::start() {
     end();

@@ -19,6 +19,7 @@
 #include "platform/base/atomic_file.h"
 #include "platform/base/file_system.h"
 #include "platform/base/format.h"
+#include "platform/base/short_bytes.h"
 #include "quirram/model/core/running_report.h"
 #include "quirram/model/core/utilities.h"
 
@@ -818,36 +819,9 @@ void OptionalText::assign(std::string_view text) {
         assignBlock(text);
         return;
     }
-    // Most texts are a few bytes: copied in a few loads and stores that may overlap, without a
-    // call or a loop.
-    const char* s = text.data();
-    char* to = local_;
-    if (n >= 8) {
-        uint64_t head;
-        uint64_t middle;
-        uint64_t tail;
-        std::memcpy(&head, s, 8);
-        std::memcpy(&tail, s + n - 8, 8);
-        if (n > 16) {
-            std::memcpy(&middle, s + 8, 8);
-            std::memcpy(to + 8, &middle, 8);
-        }
-        std::memcpy(to, &head, 8);
-        std::memcpy(to + n - 8, &tail, 8);
-    } else if (n >= 4) {
-        uint32_t head;
-        uint32_t tail;
-        std::memcpy(&head, s, 4);
-        std::memcpy(&tail, s + n - 4, 4);
-        std::memcpy(to, &head, 4);
-        std::memcpy(to + n - 4, &tail, 4);
-    } else if (n != 0) {
-        // One to three bytes: the first, the middle and the last cover them all.
-        to[0] = s[0];
-        to[n / 2] = s[n / 2];
-        to[n - 1] = s[n - 1];
-    }
-    to[n] = '\0';
+    // Most texts are a few bytes: copied in a few loads and stores that may overlap.
+    platform::base::copyShort(local_, text.data(), n);
+    local_[n] = '\0';
     size_ = static_cast<uint32_t>(n);
     state_ = kLocalBytes;
 }

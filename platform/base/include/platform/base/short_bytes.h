@@ -1,11 +1,11 @@
-// Copies and comparisons of the short texts of a format file, without a library call.
+// Copies and comparisons of short texts (names, tokens, values) without a library call.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 
-namespace ferlix::compiler {
+namespace platform::base {
 
 namespace short_bytes {
 
@@ -70,4 +70,4 @@ inline bool equalShort(const char* a, const char* b, size_t n) {
     return true;
 }
 
-}  // namespace ferlix::compiler
+}  // namespace platform::base

@@ -1,11 +1,11 @@
 // Tests of the short-text copy and comparison.
-#include "short_bytes.h"
+#include "platform/base/short_bytes.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-namespace ferlix::compiler {
+namespace platform::base {
 namespace {
 
 constexpr char kSource[] = "abcdefghijklmnopqrstuvwxyz0123456789";
@@ -37,4 +37,4 @@ TEST(ShortBytes, FindsADifferenceAnywhere) {
 }
 
 }  // namespace
-}  // namespace ferlix::compiler
+}  // namespace platform::base
