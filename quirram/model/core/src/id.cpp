@@ -273,12 +273,16 @@ std::string CId::GetScopeText() const {
     return scope_ == 0 ? "standard" : "userdefined";
 }
 
-void CId::ApplyScopeMask(bool rebuild) {
-    // The scope is 0..6 by construction; the mask row is never read past the table.
-    const uint8_t* mask = GetScopeMask(scope_);
-    for (size_t i = 0; i < programId_.size(); ++i) {
-        programId_[i] = mask != nullptr ? static_cast<uint8_t>(programId_[i] & mask[i]) : 0;
+void CId::MaskProgramId(ProgramId& bytes, uint32_t scope) {
+    // The mask row is never read past the table.
+    const uint8_t* mask = GetScopeMask(scope);
+    for (size_t i = 0; i < bytes.size(); ++i) {
+        bytes[i] = mask != nullptr ? static_cast<uint8_t>(bytes[i] & mask[i]) : 0;
     }
+}
+
+void CId::ApplyScopeMask(bool rebuild) {
+    MaskProgramId(programId_, scope_);
     if (rebuild) {
         Rebuild();
     }

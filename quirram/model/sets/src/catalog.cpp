@@ -298,11 +298,9 @@ bool CCatalog::ReadFiles(std::string* err) {
             // Only its label is needed to find its set, so no identity is built for it.
             CId::ProgramId id{};
             if (programId != nullptr) {
-                const uint8_t* mask = CId::GetScopeMask(scope);
-                for (size_t b = 0; b < id.size(); ++b) {
-                    id[b] = static_cast<uint8_t>(programId[b] & mask[b]);
-                }
+                std::memcpy(id.data(), programId, id.size());
                 VeskFreeByteArray(programId);
+                CId::MaskProgramId(id, scope);
             }
             // The set of this file's identity takes that identity, keeping the files listed for
             // it so far; a set from before the walk starts over as a new one would.

@@ -84,6 +84,8 @@ public:
     std::string GetScopeText() const;
     /// ANDs the program ID with the scope's mask row; rebuilds when `rebuild` is set.
     void ApplyScopeMask(bool rebuild);
+    /// ANDs the bytes with the mask row of `scope`; every byte 0 for a scope above 6.
+    static void MaskProgramId(ProgramId& bytes, uint32_t scope);
 
     /// Compare the display texts, case-sensitively.
     bool operator==(const CId& other) const { return text_ == other.text_; }
