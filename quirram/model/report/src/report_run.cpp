@@ -142,13 +142,29 @@ std::string CReportRun::Describe(const Job& job) {
     return text;
 }
 
-bool CReportRun::Add(Job job) {
-    for (const Job& queued : jobs_) {
-        if (Covers(queued, job.id, job.type, job.item)) {
-            return false;
+bool CReportRun::IsCovered(const CId& id, int32_t type, const std::string& item) const {
+    // Only a whole-catalog job or one of the same set can cover a job.
+    if (queued_.HasWholeCatalog()) {
+        return true;
+    }
+    for (std::size_t place : queued_.OfSet(id.GetText())) {
+        if (Covers(jobs_[place], id, type, item)) {
+            return true;
         }
     }
+    return false;
+}
+
+void CReportRun::Queue(Job job) {
+    queued_.Add(jobs_.size(), job.id.GetText(), job.type == drf::kReportCatalog);
     jobs_.push_back(std::move(job));
+}
+
+bool CReportRun::Add(Job job) {
+    if (IsCovered(job.id, job.type, job.item)) {
+        return false;
+    }
+    Queue(std::move(job));
     return true;
 }
 
@@ -156,12 +172,10 @@ bool CReportRun::AddJob(drf::CSet& set, int32_t reportType, const std::string& i
     const int number = ++gJobNumber;
     set.SelectKind(reportType, true);
     // A covered job is never made: its identity would be copied only to be dropped.
-    for (const Job& queued : jobs_) {
-        if (Covers(queued, set, reportType, itemName)) {
-            return false;
-        }
+    if (IsCovered(set, reportType, itemName)) {
+        return false;
     }
-    jobs_.push_back(Job{number, set, reportType, itemName, &set});
+    Queue(Job{number, set, reportType, itemName, &set});
     return true;
 }
 

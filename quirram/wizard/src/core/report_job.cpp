@@ -186,11 +186,17 @@ bool CReportJob::Report(IJobCatalog&, CPersist& preferences, std::string* err) {
 }
 
 bool CReportJobs::Add(const CReportJob& job) {
-    for (const CReportJob& queued : jobs_) {
-        if (queued.Covers(job)) {
+    // Only a whole-catalog job or one of the same set can cover a job.
+    if (queued_.HasWholeCatalog()) {
+        return false;
+    }
+    const std::string& set = job.GetIdentity().GetText();
+    for (std::size_t place : queued_.OfSet(set)) {
+        if (jobs_[place].Covers(job)) {
             return false;
         }
     }
+    queued_.Add(jobs_.size(), set, job.GetReportType() == drf::kReportCatalog);
     jobs_.push_back(job);
     return true;
 }

@@ -109,6 +109,38 @@ TEST(ReportJobs, AddKeepsOnlyWhatIsNotCovered) {
     EXPECT_EQ(jobs.GetJobs().size(), 3u);
 }
 
+// Jobs of several sets queued in turn: a new job is checked against every queued job of its own
+// set, wherever they stand in the queue, and against none of the others.
+TEST(ReportJobs, AddChecksEveryQueuedJobOfTheSameSet) {
+    const char* const kSetC = "gamma 80:00:03:00:00:00:00:00-3";
+    CReportJobs jobs;
+    ASSERT_TRUE(jobs.Add(Job(kSetA, drf::kReportNvts)));
+    ASSERT_TRUE(jobs.Add(Job(kSetB, drf::kReportSet)));
+    ASSERT_TRUE(jobs.Add(Job(kSetA, drf::kReportCpt, "c")));
+    ASSERT_TRUE(jobs.Add(Job(kSetC, drf::kReportNvt, "n")));
+    struct Case {
+        const char* name;
+        CReportJob offered;
+        bool added;
+    };
+    const Case cases[] = {
+        {"item of a kind queued first", Job(kSetA, drf::kReportNvt, "x"), false},
+        {"the same item queued later", Job(kSetA, drf::kReportCpt, "c"), false},
+        {"another item of that kind", Job(kSetA, drf::kReportCpt, "d"), true},
+        {"anything of a queued set", Job(kSetB, drf::kReportEnum, "e"), false},
+        {"an item queued for another set", Job(kSetC, drf::kReportCpt, "c"), true},
+        {"a kind whose item is queued", Job(kSetC, drf::kReportNvts), true},
+        {"a set not queued", Job("delta 80:00:04:00:00:00:00:00-3", drf::kReportNvt, "n"), true},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(jobs.Add(c.offered), c.added) << c.name;
+    }
+    ASSERT_TRUE(jobs.Add(Job(nullptr, drf::kReportCatalog)));
+    EXPECT_FALSE(jobs.Add(Job(kSetA, drf::kReportCpt, "z")));
+    EXPECT_FALSE(jobs.Add(Job(nullptr, drf::kReportCatalog)));
+    EXPECT_EQ(jobs.GetJobs().size(), 4u + 4u + 1u);
+}
+
 struct PassFixture : ::testing::Test {
     std::shared_ptr<CatalogState> state = std::make_shared<CatalogState>();
     FakeCatalog catalog{state};

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "quirram/model/core/id.h"
+#include "quirram/model/core/queued_jobs.h"
 #include "quirram/model/sets/report_types.h"
 
 class CPersist;
@@ -83,6 +84,7 @@ public:
 
 private:
     std::vector<CReportJob> jobs_;
+    CQueuedJobs queued_;
 };
 
 }  // namespace quirram

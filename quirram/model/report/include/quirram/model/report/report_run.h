@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "quirram/model/core/id.h"
+#include "quirram/model/core/queued_jobs.h"
 #include "quirram/model/core/running_report.h"
 #include "quirram/model/report/index_page.h"
 
@@ -66,6 +67,10 @@ public:
 
 private:
     bool Add(Job job);
+    /// Whether a queued job covers a job of that set, type and item.
+    bool IsCovered(const CId& id, int32_t type, const std::string& item) const;
+    /// Appends the job to the queue and its place to the index.
+    void Queue(Job job);
     void AddSetJobs(drf::CSet& set);
     bool ReportJob(const Job& job, std::string* err);
     void Fail(const std::string& text);
@@ -73,6 +78,7 @@ private:
     drf::CCatalog& catalog_;
     CPersist& preferences_;
     std::vector<Job> jobs_;
+    CQueuedJobs queued_;
     std::vector<Line> lines_;
     std::function<void(int, const std::string&)> sink_;
     IndexClock clock_ = nullptr;
