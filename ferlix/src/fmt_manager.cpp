@@ -1,6 +1,7 @@
 // The formatter engine's one global manager: open format files, defaults, specs of every origin.
 #include "ferlix/fmt_manager.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cfloat>
 #include <cstring>
@@ -132,6 +133,15 @@ std::string LookupUnitText(const unsigned char* pid, ProgramIdMode scope, int32_
     return GlobalFormatManager.GetUnitText(pid, scope, index);
 }
 
+// One text for a format file's two paths; neither holds a null byte.
+std::string PathsKey(std::string_view formatPath, std::string_view typePath) {
+    std::string key;
+    key.reserve(formatPath.size() + 1 + typePath.size());
+    key.append(formatPath).push_back('\0');
+    key.append(typePath);
+    return key;
+}
+
 }  // namespace
 
 struct fmtManager::OpenFile {
@@ -231,6 +241,8 @@ void fmtManager::ReadRegistryDefaults() {
 
 void fmtManager::CloseAllFiles() {
     files_.clear();
+    openHandles_.clear();
+    byPaths_.clear();
     standardHandle_ = kNoHandle;
 }
 
@@ -252,11 +264,7 @@ void fmtManager::MarkCacheUsed() {
 
 std::size_t fmtManager::GetOpenFileCount() const {
     ScopedManagerLock guard(*lock_);
-    std::size_t n = 0;
-    for (const auto& f : files_) {
-        n += f ? 1 : 0;
-    }
-    return n;
+    return openHandles_.size();
 }
 
 fmtManager::OpenFile* fmtManager::Find(unsigned handle) const {
@@ -268,16 +276,13 @@ fmtManager::OpenFile* fmtManager::Find(unsigned handle) const {
 
 iFmtCode fmtManager::OpenByPaths(const std::string& formatPath, const std::string& typePath,
                                  unsigned* handle) {
-    for (std::size_t i = 0; i < files_.size(); ++i) {
-        const OpenFile* open = files_[i].get();
-        if (open != nullptr && formatPath == open->file->GetFormatFileName() &&
-            typePath == open->file->GetTypeFileName()) {
-            // Another opening of the same file: what it binds from now on sees the type files
-            // as they are now.
-            open->file->ReleaseKeptFiles();
-            *handle = static_cast<unsigned>(i + 1);
-            return FMT_OK;
-        }
+    std::string key = PathsKey(formatPath, typePath);
+    if (auto found = byPaths_.find(key); found != byPaths_.end()) {
+        // Another opening of the same file: what it binds from now on sees the type files as
+        // they are now.
+        Find(found->second)->file->ReleaseKeptFiles();
+        *handle = found->second;
+        return FMT_OK;
     }
     auto file = std::make_unique<fmtFile>(separator_, *this);
     ferlix::compiler::CompileResult result = ferlix::CompileFormatFile(formatPath, *file);
@@ -291,6 +296,9 @@ iFmtCode fmtManager::OpenByPaths(const std::string& formatPath, const std::strin
     open->file = std::move(file);
     files_.push_back(std::move(open));
     *handle = static_cast<unsigned>(files_.size());
+    // A new handle is the largest there is.
+    openHandles_.push_back(*handle);
+    byPaths_.emplace(std::move(key), *handle);
     if (standard) {
         standardHandle_ = *handle;
     }
@@ -355,6 +363,8 @@ iFmtCode fmtManager::CloseFormatFile(unsigned handle) {
         if (--open->openers > 0) {
             return FMT_OK;
         }
+        byPaths_.erase(PathsKey(open->file->GetFormatFileName(), open->file->GetTypeFileName()));
+        openHandles_.erase(std::lower_bound(openHandles_.begin(), openHandles_.end(), handle));
         files_[handle - 1].reset();
         if (standardHandle_ == handle) {
             standardHandle_ = kNoHandle;
@@ -381,10 +391,11 @@ iFmtCode fmtManager::GetFormatFile(const unsigned char* programId, int scope, fm
         return FMT_INVALID_PARAMETER;
     }
     ScopedManagerLock guard(*lock_);
-    for (auto it = files_.rbegin(); it != files_.rend(); ++it) {
-        if (*it && ferlix::ProgramIdsMatch((*it)->file->GetProgramId(),
-                                           (*it)->file->GetProgramSelector(), programId, scope)) {
-            *file = (*it)->file.get();
+    for (auto it = openHandles_.rbegin(); it != openHandles_.rend(); ++it) {
+        fmtFile* open = Find(*it)->file.get();
+        if (ferlix::ProgramIdsMatch(open->GetProgramId(), open->GetProgramSelector(), programId,
+                                    scope)) {
+            *file = open;
             return FMT_OK;
         }
     }
@@ -420,10 +431,8 @@ iFmtCode fmtManager::GetFilesByProgramId(const unsigned char* programId, int* sc
 
 iFmtCode fmtManager::SetDefaultSeparatorAll(char c) {
     ScopedManagerLock guard(*lock_);
-    for (auto& open : files_) {
-        if (open) {
-            open->file->SetDefaultSeparator(static_cast<signed char>(c));
-        }
+    for (unsigned handle : openHandles_) {
+        Find(handle)->file->SetDefaultSeparator(static_cast<signed char>(c));
     }
     separator_ = c;
     return FMT_OK;

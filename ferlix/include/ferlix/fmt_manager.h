@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "ferlix/export.h"
@@ -177,7 +178,12 @@ private:
     bool fallbackFromRegistry_ = false;  // the registry's fallback holds until one is set
     char separator_ = '\t';
     unsigned standardHandle_ = kNoHandle;
+    // Handle h is element h-1; a closed handle's element is null and never used again.
     std::vector<std::unique_ptr<OpenFile>> files_;
+    // The open handles in ascending order, and each open file's handle by its two paths: the
+    // table keeps a slot for every file ever opened, so nothing walks it.
+    std::vector<unsigned> openHandles_;
+    std::unordered_map<std::string, unsigned> byPaths_;
     uint32_t stringService_ = 0;
     std::vector<uint32_t> languageKeys_;
     unsigned char standardProgramId_[8] = {};

@@ -247,6 +247,53 @@ TEST_F(ManagerTest, HandlesAreNeverReused) {
     }
 }
 
+// Files opened, closed and opened again in turn: each pair of paths finds its own open file,
+// and lookups by program ID and the separator reach the open files only.
+TEST_F(ManagerTest, ReopenedFilesAreFoundUnderTheirNewHandles) {
+    const unsigned char device[8] = {0x80, 0x01, 0x23, 0x4A, 0x01, 0x05, 0x04, 0x02};
+    EXPECT_EQ(OpenStandard(), 1u);
+    EXPECT_EQ(Open("hollen/hollen.fmt", "hollen/hollen.typ"), 2u);
+    EXPECT_EQ(Open("hollen/hollen.fmt", "hollen/hollen.typ"), 2u);
+    // The same format file against another type file is another file.
+    EXPECT_EQ(Open("hollen/hollen.fmt", "standard/stdtypes.typ"), 3u);
+    EXPECT_EQ(manager->CloseFormatFile(1), FMT_OK);
+    EXPECT_EQ(OpenStandard(), 4u);
+    EXPECT_EQ(OpenStandard(), 4u);
+    EXPECT_EQ(manager->GetOpenFileCount(), 3u);
+
+    fmtFile* found = nullptr;
+    fmtFile* hollen = nullptr;
+    fmtFile* other = nullptr;
+    ASSERT_EQ(manager->GetFormatFile(2, &hollen), FMT_OK);
+    ASSERT_EQ(manager->GetFormatFile(3, &other), FMT_OK);
+    // The last open file of the program ID answers.
+    EXPECT_EQ(manager->GetFormatFile(device, PIDM_MANUFACTURER, &found), FMT_OK);
+    EXPECT_EQ(found, other);
+    EXPECT_EQ(manager->CloseFormatFile(3), FMT_OK);
+    EXPECT_EQ(manager->GetFormatFile(device, PIDM_MANUFACTURER, &found), FMT_OK);
+    EXPECT_EQ(found, hollen);
+    EXPECT_EQ(manager->CloseFormatFile(2), FMT_OK);
+    EXPECT_EQ(manager->CloseFormatFile(2), FMT_OK);
+    EXPECT_EQ(manager->GetFormatFile(device, PIDM_MANUFACTURER, &found), FMT_FORMAT_NOT_FOUND);
+    EXPECT_EQ(manager->GetOpenFileCount(), 1u);
+
+    EXPECT_EQ(Open("hollen/hollen.fmt", "hollen/hollen.typ"), 5u);
+    EXPECT_EQ(Open("hollen/hollen.fmt", "standard/stdtypes.typ"), 6u);
+    EXPECT_EQ(manager->SetDefaultSeparatorAll(','), FMT_OK);
+    for (unsigned handle : {4u, 5u, 6u}) {
+        fmtFile* file = nullptr;
+        ASSERT_EQ(manager->GetFormatFile(handle, &file), FMT_OK);
+        EXPECT_EQ(file->GetDefaultSeparator(), ',') << handle;
+    }
+    manager->Shutdown();
+    EXPECT_EQ(manager->GetOpenFileCount(), 0u);
+    fmtFile* file = nullptr;
+    EXPECT_EQ(manager->GetFormatFile(4, &file), FMT_FORMAT_NOT_FOUND);
+    // The table starts again: a file of before is compiled anew.
+    EXPECT_EQ(OpenStandard(), 1u);
+    EXPECT_EQ(manager->GetOpenFileCount(), 1u);
+}
+
 TEST_F(ManagerTest, OpensByProgramIdThroughTheCatalog) {
     unsigned handle = 0;
     ASSERT_EQ(manager->OpenFormatFile(kHollen, PIDM_MANUFACTURER, &handle), FMT_OK);
