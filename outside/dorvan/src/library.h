@@ -3,7 +3,6 @@
 #pragma once
 
 #include <cstdint>
-#include <map>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -15,6 +14,7 @@
 #include "catalog.h"
 #include "flat_index.h"
 #include "lock.h"
+#include "match_groups.h"
 #include "model.h"
 #include "tree.h"
 
@@ -55,11 +55,13 @@ struct ServiceObj {
     };
     std::vector<uint32_t> keys;
     std::vector<LanguageFile> languageFiles;  // in catalog order
-    // What one program ID and scope find: the readable language files, in catalog order
-    // (documents held by `languageFiles`), and the answer for each index asked so far under the
-    // present keys. Every string of a set asks with the same pair, and sets of one program ID
-    // ask for the same indexes.
+    MatchGroups groups;                       // of `languageFiles`, made with them
+    // What one group's program IDs and scope find: the readable language files, in catalog
+    // order (documents held by `languageFiles`), and the answer for each index asked so far
+    // under the present keys. Every string of a set asks with the same pair, and sets of one
+    // program ID ask for the same indexes.
     struct Match {
+        bool made = false;  // `files` looked for: the group was asked for
         std::vector<const Document*> files;
         // The text found, or a view without data for an index that only other languages have,
         // in the order asked, found by index: no node for each answer.
@@ -80,10 +82,13 @@ struct ServiceObj {
             answerOf.insert(index, static_cast<uint32_t>(answers.size() - 1));
         }
     };
-    std::map<std::pair<ProgramId, uint8_t>, Match> matching;
-    // The entry of `matching` asked last (entries stay where they are while the service runs).
-    std::map<std::pair<ProgramId, uint8_t>, Match>::iterator lastMatch;
-    bool hasLastMatch = false;
+    std::vector<Match> matches;  // one for each of `groups`
+    // Strings come in runs of one program ID and scope: the pair asked last and its group
+    // (MatchGroups::kNone when it has none).
+    ProgramId lastPid{};
+    uint8_t lastScope = 0;
+    uint32_t lastGroup = MatchGroups::kNone;
+    bool hasLast = false;
 };
 
 // Catalogs and string services are few and large: kept apart, they leave every entry of the
