@@ -1253,10 +1253,6 @@ DORVAN_API VeskErrorCode VeskAddStringServiceLocale(VeskStringService service, u
             if (k == key)
                 return VESK_OK;
         s->keys.push_back(key);
-        // A new language may answer what the others had only elsewhere.
-        for (ServiceObj::Match& m : s->matches)
-            if (m.made)
-                m.forgetAnswers();
         return VESK_OK;
     });
 }
@@ -1290,7 +1286,6 @@ DORVAN_API VeskErrorCode VeskStringServiceRequest(VeskStringService service,
             s->lastGroup = s->groups.find(programId, scope);
             s->hasLast = true;
         }
-        // No language file matches the pair: nothing is kept for it.
         if (s->lastGroup == MatchGroups::kNone)
             return VESK_ERR_NOT_FOUND;
         ServiceObj::Match& m = s->matches[s->lastGroup];
@@ -1308,30 +1303,19 @@ DORVAN_API VeskErrorCode VeskStringServiceRequest(VeskStringService service,
                     m.files.push_back(f.doc.get());
             }
         }
-        if (const std::string_view* known = m.answer(index)) {
-            if (known->data())
-                return putText(*known, text, length);
-            return putText("Message string is unavailable", text, length);
-        }
         for (uint32_t key : s->keys) {
             for (const Document* d : m.files) {
                 const LanguageTexts* lang = d->language(key);
                 if (!lang)
                     continue;
-                if (const LanguageTexts::Entry* e = lang->find(index)) {
-                    const std::string_view found = d->text(*e);
-                    m.keep(index, found);
-                    return putText(found, text, length);
-                }
+                if (const LanguageTexts::Entry* e = lang->find(index))
+                    return putText(d->text(*e), text, length);
             }
         }
         for (const Document* d : m.files)
             for (const LanguageTexts& table : d->strings)
-                if (table.find(index)) {
-                    m.keep(index, std::string_view());
+                if (table.find(index))
                     return putText("Message string is unavailable", text, length);
-                }
-        // An index no file has is looked for again: it is the rare case, and keeps no memory.
         return VESK_ERR_NOT_FOUND;
     });
 }

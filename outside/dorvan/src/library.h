@@ -5,7 +5,6 @@
 #include <cstdint>
 #include <memory>
 #include <string>
-#include <string_view>
 #include <type_traits>
 #include <unordered_map>
 #include <variant>
@@ -40,11 +39,6 @@ struct TreeObj {
 };
 
 struct ServiceObj {
-    // String indexes run in sequence: their low bits spread them over the buckets as they are.
-    struct IndexHash {
-        size_t operator()(uint32_t i) const { return i; }
-    };
-
     struct LanguageFile {
         ProgramId pid{};
         uint8_t scope = 0;
@@ -57,30 +51,11 @@ struct ServiceObj {
     std::vector<LanguageFile> languageFiles;  // in catalog order
     MatchGroups groups;                       // of `languageFiles`, made with them
     // What one group's program IDs and scope find: the readable language files, in catalog
-    // order (documents held by `languageFiles`), and the answer for each index asked so far
-    // under the present keys. Every string of a set asks with the same pair, and sets of one
-    // program ID ask for the same indexes.
+    // order (documents held by `languageFiles`). An answer is not kept: few indexes are asked
+    // twice, and a search of the files costs less than keeping its answer.
     struct Match {
         bool made = false;  // `files` looked for: the group was asked for
         std::vector<const Document*> files;
-        // The text found, or a view without data for an index that only other languages have,
-        // in the order asked, found by index: no node for each answer.
-        std::vector<std::string_view> answers;
-        FlatIndex<uint32_t, IndexHash> answerOf;
-
-        /// The answer kept for an index, or null.
-        const std::string_view* answer(uint32_t index) const {
-            const uint32_t pos = answerOf.find(index);
-            return pos == answerOf.kNone ? nullptr : &answers[pos];
-        }
-        void forgetAnswers() {
-            answers.clear();
-            answerOf = {};
-        }
-        void keep(uint32_t index, std::string_view text) {
-            answers.push_back(text);
-            answerOf.insert(index, static_cast<uint32_t>(answers.size() - 1));
-        }
     };
     std::vector<Match> matches;  // one for each of `groups`
     // Strings come in runs of one program ID and scope: the pair asked last and its group
