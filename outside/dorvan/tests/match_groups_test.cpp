@@ -31,7 +31,8 @@ TEST(MatchGroups, AGroupIsWhatAWalkOfTheFilesFinds) {
     dorvan::MatchGroups groups;
     for (int i = 0; i < 400; ++i) {
         // Now and then a scope that matches nothing.
-        const uint8_t scope = static_cast<uint8_t>(rng() % 20 == 0 ? 7 + rng() % 249 : rng() % 7);
+        const uint8_t beyond[] = {7, 8, 255};
+        const uint8_t scope = rng() % 20 == 0 ? beyond[rng() % 3] : static_cast<uint8_t>(rng() % 7);
         files.push_back({drawnId(rng), scope});
         groups.add(files.back().pid, scope);
     }

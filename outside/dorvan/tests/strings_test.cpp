@@ -396,6 +396,9 @@ TEST(StringService, APairFindsTheFilesItsScopeMatchesInCatalogOrder) {
          {"g6", "g6b"}},
         {"scope 6 compares byte 7", {0x80, 0x01, 0x23, 0x4A, 0x01, 0x05, 0x04, 0x03}, 6, {"g6c"}},
         {"scope 6, other byte 1", {0x80, 0x02, 0x23, 0x4A, 0x01, 0x05, 0x04, 0x02}, 6, {}},
+        // The bytes of a file of another scope.
+        {"scope 1, the bytes of scope-0 files", {0x80, 0, 0, 0, 0, 0, 0, 0}, 1, {}},
+        {"scope 4, the bytes of a scope-3 file", {0x80, 0x01, 0x23, 0, 0, 0, 0, 0}, 4, {}},
         {"scope 7 matches nothing", {0x80, 0x01, 0x23, 0x4A, 0x01, 0x05, 0x04, 0x02}, 7, {}},
         {"scope 255 matches nothing", {0x80, 0, 0, 0, 0, 0, 0, 0}, 255, {}},
     };
