@@ -1232,7 +1232,7 @@ DORVAN_API VeskErrorCode VeskStartStringService(uint32_t key, const char* folder
         ServiceObj s;
         s.keys.push_back(key);
         for (const CatalogFile* f : cat.ofKind(VESK_FILE_LANGUAGE)) {
-            s.languageFiles.push_back({f->pid, f->scope, cat.pathOf(*f), false, nullptr});
+            s.languageFiles.push_back({cat.pathOf(*f), nullptr});
             s.groups.add(f->pid, f->scope);
         }
         s.matches.resize(s.groups.size());
@@ -1290,15 +1290,13 @@ DORVAN_API VeskErrorCode VeskStringServiceRequest(VeskStringService service,
             return VESK_ERR_NOT_FOUND;
         ServiceObj::Match& m = s->matches[s->lastGroup];
         if (!m.made) {
+            // A file is in one group only: it is read here, once.
             m.made = true;
             for (uint32_t position : s->groups.members(s->lastGroup)) {
                 ServiceObj::LanguageFile& f = s->languageFiles[position];
-                if (!f.tried) {
-                    f.tried = true;
-                    // A listed file that no longer reads is passed over.
-                    if (loadSharedDocument(f.path, VESK_FILE_LANGUAGE, f.doc) != VESK_OK)
-                        f.doc.reset();
-                }
+                // A listed file that no longer reads is passed over.
+                if (loadSharedDocument(f.path, VESK_FILE_LANGUAGE, f.doc) != VESK_OK)
+                    f.doc.reset();
                 if (f.doc)
                     m.files.push_back(f.doc.get());
             }

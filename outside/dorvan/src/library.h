@@ -40,11 +40,8 @@ struct TreeObj {
 
 struct ServiceObj {
     struct LanguageFile {
-        ProgramId pid{};
-        uint8_t scope = 0;
         std::string path;
-        // Loaded when a program ID first matches it; null when it did not read.
-        bool tried = false;
+        // Loaded when its group is first asked for; null when it did not read.
         std::shared_ptr<const Document> doc;
     };
     std::vector<uint32_t> keys;
