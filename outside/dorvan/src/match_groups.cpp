@@ -1,5 +1,7 @@
 #include "match_groups.h"
 
+#include <cstring>
+
 #include "util.h"
 
 namespace dorvan {
@@ -7,15 +9,11 @@ namespace dorvan {
 std::optional<uint64_t> MatchGroups::keyOf(const uint8_t* pid, uint8_t scope) {
     if (scope > 6)
         return std::nullopt;
-    // Byte 6 never takes part in a match: the other seven fit below the scope.
-    const ProgramId bytes = matchedBytes(pid, scope);
-    uint64_t key = uint64_t{scope} << 56;
-    for (int i = 0, shift = 48; i < 8; ++i) {
-        if (i == 6)
-            continue;
-        key |= uint64_t{bytes[i]} << shift;
-        shift -= 8;
-    }
+    // Byte 6 never takes part in a match: it holds the scope.
+    ProgramId bytes = matchedBytes(pid, scope);
+    bytes[6] = scope;
+    uint64_t key;
+    std::memcpy(&key, bytes.data(), sizeof key);
     return key;
 }
 

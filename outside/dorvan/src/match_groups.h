@@ -31,7 +31,7 @@ public:
     size_t size() const { return groups_.size(); }
 
 private:
-    // Keys differ mostly in their high bytes: mixed so that the low bits pick the bucket.
+    // Keys differ in any of their bytes: mixed so that the low bits pick the bucket.
     struct KeyHash {
         size_t operator()(uint64_t k) const {
             k ^= k >> 33;
