@@ -1231,8 +1231,11 @@ DORVAN_API VeskErrorCode VeskStartStringService(uint32_t key, const char* folder
             return VESK_ERR_STRING_SERVICE;
         ServiceObj s;
         s.keys.push_back(key);
-        for (const CatalogFile* f : cat.ofKind(VESK_FILE_LANGUAGE))
-            s.languageFiles.push_back({f->pid, f->scope, cat.pathOf(*f), false, nullptr});
+        for (const CatalogFile* f : cat.ofKind(VESK_FILE_LANGUAGE)) {
+            s.languageFiles.push_back({cat.pathOf(*f), nullptr});
+            s.groups.add(f->pid, f->scope);
+        }
+        s.matches.resize(s.groups.size());
         uint32_t h = lib.add(std::move(s));
         if (h == 0)
             return VESK_ERR_STRING_SERVICE;
@@ -1250,9 +1253,6 @@ DORVAN_API VeskErrorCode VeskAddStringServiceLocale(VeskStringService service, u
             if (k == key)
                 return VESK_OK;
         s->keys.push_back(key);
-        // A new language may answer what the others had only elsewhere.
-        for (auto& [pair, m] : s->matching)
-            m.forgetAnswers();
         return VESK_OK;
     });
 }
@@ -1279,57 +1279,41 @@ DORVAN_API VeskErrorCode VeskStringServiceRequest(VeskStringService service,
             return VESK_ERR_BAD_PARAMETER;
         if (index == 0)
             return VESK_ERR_NOT_FOUND;
-        ProgramId pid;
-        std::memcpy(pid.data(), programId, pid.size());
-        // Strings come in runs of one program ID and scope: the last pair asked needs no search.
-        auto match = s->lastMatch;
-        if (!s->hasLastMatch || match->first.first != pid || match->first.second != scope)
-            match = s->matching.find({pid, scope});
-        if (match == s->matching.end()) {
-            std::vector<const Document*> found;
-            for (ServiceObj::LanguageFile& f : s->languageFiles) {
-                if (!programIdMatches(f.pid, f.scope, programId, scope))
-                    continue;
-                if (!f.tried) {
-                    f.tried = true;
-                    // A listed file that no longer reads is passed over.
-                    if (loadSharedDocument(f.path, VESK_FILE_LANGUAGE, f.doc) != VESK_OK)
-                        f.doc.reset();
-                }
-                if (f.doc)
-                    found.push_back(f.doc.get());
-            }
-            ServiceObj::Match made;
-            made.files = std::move(found);
-            match = s->matching.emplace(std::pair{pid, scope}, std::move(made)).first;
+        if (!s->hasLast || s->lastScope != scope ||
+            std::memcmp(s->lastPid.data(), programId, s->lastPid.size()) != 0) {
+            std::memcpy(s->lastPid.data(), programId, s->lastPid.size());
+            s->lastScope = scope;
+            s->lastGroup = s->groups.find(programId, scope);
+            s->hasLast = true;
         }
-        s->lastMatch = match;
-        s->hasLastMatch = true;
-        ServiceObj::Match& m = match->second;
-        if (const std::string_view* known = m.answer(index)) {
-            if (known->data())
-                return putText(*known, text, length);
-            return putText("Message string is unavailable", text, length);
+        if (s->lastGroup == MatchGroups::kNone)
+            return VESK_ERR_NOT_FOUND;
+        ServiceObj::Match& m = s->matches[s->lastGroup];
+        if (!m.made) {
+            // A file is in one group only: it is read here, once.
+            m.made = true;
+            for (uint32_t position : s->groups.members(s->lastGroup)) {
+                ServiceObj::LanguageFile& f = s->languageFiles[position];
+                // A listed file that no longer reads is passed over.
+                if (loadSharedDocument(f.path, VESK_FILE_LANGUAGE, f.doc) != VESK_OK)
+                    f.doc.reset();
+                if (f.doc)
+                    m.files.push_back(f.doc.get());
+            }
         }
         for (uint32_t key : s->keys) {
             for (const Document* d : m.files) {
                 const LanguageTexts* lang = d->language(key);
                 if (!lang)
                     continue;
-                if (const LanguageTexts::Entry* e = lang->find(index)) {
-                    const std::string_view found = d->text(*e);
-                    m.keep(index, found);
-                    return putText(found, text, length);
-                }
+                if (const LanguageTexts::Entry* e = lang->find(index))
+                    return putText(d->text(*e), text, length);
             }
         }
         for (const Document* d : m.files)
             for (const LanguageTexts& table : d->strings)
-                if (table.find(index)) {
-                    m.keep(index, std::string_view());
+                if (table.find(index))
                     return putText("Message string is unavailable", text, length);
-                }
-        // An index no file has is looked for again: it is the rare case, and keeps no memory.
         return VESK_ERR_NOT_FOUND;
     });
 }

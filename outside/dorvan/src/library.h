@@ -3,10 +3,8 @@
 #pragma once
 
 #include <cstdint>
-#include <map>
 #include <memory>
 #include <string>
-#include <string_view>
 #include <type_traits>
 #include <unordered_map>
 #include <variant>
@@ -15,6 +13,7 @@
 #include "catalog.h"
 #include "flat_index.h"
 #include "lock.h"
+#include "match_groups.h"
 #include "model.h"
 #include "tree.h"
 
@@ -40,50 +39,28 @@ struct TreeObj {
 };
 
 struct ServiceObj {
-    // String indexes run in sequence: their low bits spread them over the buckets as they are.
-    struct IndexHash {
-        size_t operator()(uint32_t i) const { return i; }
-    };
-
     struct LanguageFile {
-        ProgramId pid{};
-        uint8_t scope = 0;
         std::string path;
-        // Loaded when a program ID first matches it; null when it did not read.
-        bool tried = false;
+        // Loaded when its group is first asked for; null when it did not read.
         std::shared_ptr<const Document> doc;
     };
     std::vector<uint32_t> keys;
     std::vector<LanguageFile> languageFiles;  // in catalog order
-    // What one program ID and scope find: the readable language files, in catalog order
-    // (documents held by `languageFiles`), and the answer for each index asked so far under the
-    // present keys. Every string of a set asks with the same pair, and sets of one program ID
-    // ask for the same indexes.
+    MatchGroups groups;                       // of `languageFiles`, made with them
+    // What one group's program IDs and scope find: the readable language files, in catalog
+    // order (documents held by `languageFiles`). An answer is not kept: few indexes are asked
+    // twice, and a search of the files costs less than keeping its answer.
     struct Match {
+        bool made = false;  // `files` looked for: the group was asked for
         std::vector<const Document*> files;
-        // The text found, or a view without data for an index that only other languages have,
-        // in the order asked, found by index: no node for each answer.
-        std::vector<std::string_view> answers;
-        FlatIndex<uint32_t, IndexHash> answerOf;
-
-        /// The answer kept for an index, or null.
-        const std::string_view* answer(uint32_t index) const {
-            const uint32_t pos = answerOf.find(index);
-            return pos == answerOf.kNone ? nullptr : &answers[pos];
-        }
-        void forgetAnswers() {
-            answers.clear();
-            answerOf = {};
-        }
-        void keep(uint32_t index, std::string_view text) {
-            answers.push_back(text);
-            answerOf.insert(index, static_cast<uint32_t>(answers.size() - 1));
-        }
     };
-    std::map<std::pair<ProgramId, uint8_t>, Match> matching;
-    // The entry of `matching` asked last (entries stay where they are while the service runs).
-    std::map<std::pair<ProgramId, uint8_t>, Match>::iterator lastMatch;
-    bool hasLastMatch = false;
+    std::vector<Match> matches;  // one for each of `groups`
+    // Strings come in runs of one program ID and scope: the pair asked last and its group
+    // (MatchGroups::kNone when it has none).
+    ProgramId lastPid{};
+    uint8_t lastScope = 0;
+    uint32_t lastGroup = MatchGroups::kNone;
+    bool hasLast = false;
 };
 
 // Catalogs and string services are few and large: kept apart, they leave every entry of the

@@ -1,6 +1,8 @@
 // The language table, string services over a catalog's language files, and error texts.
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <thread>
 #include <vector>
 
@@ -308,6 +310,140 @@ TEST(StringService, ALanguageFileIsReadOnceForEveryProgramIdItMatches) {
         EXPECT_EQ(request(svc, r.pid, 3, r.index, &rc), r.text);
         EXPECT_EQ(rc, r.rc);
     }
+    EXPECT_EQ(VeskStopStringService(&svc), VESK_OK);
+}
+
+namespace {
+
+// Language files of every scope, listed in the order of their names. Each says its name for
+// index 1 and for an index of its own (100 and its place in `kListed`); "d3b" is listed but no
+// longer reads when the service starts.
+struct Listed {
+    const char* name;
+    const char* pid;
+    int scope;
+};
+const Listed kListed[] = {
+    {"a0", "80:00:00:00:00:00:00:00", 0},  {"a0b", "80:01:23:4A:01:05:04:02", 0},
+    {"b1", "80:01:23:4A:01:00:00:00", 1},  {"c2", "80:01:23:4A:01:05:00:00", 2},
+    {"d3a", "80:01:23:00:00:00:00:00", 3}, {"d3b", "80:01:23:77:00:00:00:00", 3},
+    {"d3c", "80:01:23:4A:01:05:04:02", 3}, {"d3x", "80:01:24:00:00:00:00:00", 3},
+    {"e4", "80:01:23:4A:01:00:00:00", 4},  {"f5", "80:01:23:4A:01:05:00:00", 5},
+    {"g6", "80:01:23:4A:01:05:04:02", 6},  {"g6b", "80:01:23:4A:01:05:00:02", 6},
+    {"g6c", "80:01:23:4A:01:05:04:03", 6},
+};
+
+void writeListed(const Scratch& s) {
+    for (size_t k = 0; k < std::size(kListed); ++k) {
+        const Listed& f = kListed[k];
+        const std::string name = f.name;
+        std::string texts =
+            "<s i=\"1\">" + name + "</s><s i=\"" + std::to_string(100 + k) + "\">" + name + "</s>";
+        // Index 2 in the second and third files of one program ID, the second unreadable.
+        if (name == "d3b" || name == "d3c")
+            texts += "<s i=\"2\">" + name + "</s>";
+        std::string other;
+        if (name == "d3a")
+            other = "<lang code=\"deu\"><s i=\"50\">Nur deutsch</s></lang>";
+        s.write("set/" + name + ".enu",
+                "<?xml version=\"1.0\"?><strings version=\"1.0\"><head pid=\"" +
+                    std::string(f.pid) + "\" scope=\"" + std::to_string(f.scope) +
+                    "\"/><lang code=\"enu\">" + texts + "</lang>" + other + "</strings>");
+    }
+    s.write("vesk.cat", "<catalog version=\"1.0\"><folder path=\"set\"/></catalog>");
+    {
+        Cat rw(s.path(), 0);
+        ASSERT_EQ(VeskCatalogRefresh(rw.h()), VESK_OK);
+    }
+    s.write("set/d3b.enu", "<strings");
+}
+
+}  // namespace
+
+// A program ID and scope find the listed files of that scope whose ID agrees in the bytes the
+// scope compares, in catalog order, passing over a file that does not read.
+TEST(StringService, APairFindsTheFilesItsScopeMatchesInCatalogOrder) {
+    Scratch s;
+    ASSERT_NO_FATAL_FAILURE(writeListed(s));
+    VeskStringService svc = 0;
+    ASSERT_EQ(VeskStartStringService(kEnu, s.path().c_str(), &svc), VESK_OK);
+    struct Row {
+        const char* name;
+        uint8_t pid[8];
+        uint8_t scope;
+        std::vector<std::string> files;  // in the order they answer
+    };
+    const Row rows[] = {
+        {"scope 0 compares no byte", {0x80, 0x04, 0x56, 0x21, 0, 0, 0, 0}, 0, {"a0", "a0b"}},
+        {"scope 0, development ID", {0x9F, 0x01, 0x23, 0, 0, 0, 0x55, 0}, 0, {"a0", "a0b"}},
+        {"scope 1", {0x80, 0x99, 0x99, 0x4A, 0x01, 0x99, 0x99, 0x99}, 1, {"b1"}},
+        {"scope 1, other byte 4", {0x80, 0x01, 0x23, 0x4A, 0x02, 0, 0, 0}, 1, {}},
+        {"scope 2", {0x80, 0x77, 0x77, 0x4A, 0x01, 0x05, 0x77, 0x77}, 2, {"c2"}},
+        {"scope 2, other byte 5", {0x80, 0x01, 0x23, 0x4A, 0x01, 0x06, 0, 0}, 2, {}},
+        {"scope 3, several files",
+         {0x80, 0x01, 0x23, 0x4A, 0x01, 0x05, 0x04, 0x02},
+         3,
+         {"d3a", "d3c"}},
+        {"scope 3, other format nibble", {0x90, 0x01, 0x23, 0, 0, 0, 0, 0}, 3, {"d3a", "d3c"}},
+        {"scope 3, other byte 2", {0x80, 0x01, 0x24, 0x4A, 0, 0, 0, 0}, 3, {"d3x"}},
+        {"scope 3, other low nibble of byte 0", {0x81, 0x01, 0x23, 0, 0, 0, 0, 0}, 3, {}},
+        {"scope 4", {0x80, 0x01, 0x23, 0x4A, 0x01, 0x66, 0x66, 0x66}, 4, {"e4"}},
+        {"scope 4, other byte 3", {0x80, 0x01, 0x23, 0x4B, 0x01, 0, 0, 0}, 4, {}},
+        {"scope 5", {0x80, 0x01, 0x23, 0x4A, 0x01, 0x05, 0x66, 0x66}, 5, {"f5"}},
+        {"scope 6 leaves byte 6",
+         {0x80, 0x01, 0x23, 0x4A, 0x01, 0x05, 0x99, 0x02},
+         6,
+         {"g6", "g6b"}},
+        {"scope 6 compares byte 7", {0x80, 0x01, 0x23, 0x4A, 0x01, 0x05, 0x04, 0x03}, 6, {"g6c"}},
+        {"scope 6, other byte 1", {0x80, 0x02, 0x23, 0x4A, 0x01, 0x05, 0x04, 0x02}, 6, {}},
+        // The bytes of a file of another scope.
+        {"scope 1, the bytes of scope-0 files", {0x80, 0, 0, 0, 0, 0, 0, 0}, 1, {}},
+        {"scope 4, the bytes of a scope-3 file", {0x80, 0x01, 0x23, 0, 0, 0, 0, 0}, 4, {}},
+        {"scope 7 matches nothing", {0x80, 0x01, 0x23, 0x4A, 0x01, 0x05, 0x04, 0x02}, 7, {}},
+        {"scope 255 matches nothing", {0x80, 0, 0, 0, 0, 0, 0, 0}, 255, {}},
+    };
+    // The second pass asks every pair again, now with answers kept.
+    for (int pass = 1; pass <= 2; ++pass) {
+        for (const Row& r : rows) {
+            SCOPED_TRACE(std::string(r.name) + ", pass " + std::to_string(pass));
+            VeskErrorCode rc;
+            const std::string first = request(svc, r.pid, r.scope, 1, &rc);
+            EXPECT_EQ(rc, r.files.empty() ? VESK_ERR_NOT_FOUND : VESK_OK);
+            EXPECT_EQ(first, r.files.empty() ? "" : r.files.front());
+            for (size_t k = 0; k < std::size(kListed); ++k) {
+                const std::string name = kListed[k].name;
+                const bool found = std::find(r.files.begin(), r.files.end(), name) != r.files.end();
+                SCOPED_TRACE(name);
+                EXPECT_EQ(request(svc, r.pid, r.scope, static_cast<uint32_t>(100 + k), &rc),
+                          found ? name : "");
+                EXPECT_EQ(rc, found ? VESK_OK : VESK_ERR_NOT_FOUND);
+            }
+        }
+    }
+    VeskErrorCode rc;
+    EXPECT_EQ(request(svc, rows[6].pid, 3, 2, &rc), "d3c");
+    EXPECT_EQ(rc, VESK_OK);
+    EXPECT_EQ(VeskStopStringService(&svc), VESK_OK);
+}
+
+// IDs that a scope cannot tell apart share their answers, and a language added later is heard
+// for all of them.
+TEST(StringService, ALanguageAddedLaterAnswersEveryIdOfTheSameFiles) {
+    Scratch s;
+    ASSERT_NO_FATAL_FAILURE(writeListed(s));
+    VeskStringService svc = 0;
+    ASSERT_EQ(VeskStartStringService(kEnu, s.path().c_str(), &svc), VESK_OK);
+    const uint8_t one[8] = {0x80, 0x01, 0x23, 0, 0, 0, 0, 0};
+    const uint8_t other[8] = {0x90, 0x01, 0x23, 0x4A, 0x01, 0x05, 0x04, 0x02};
+    VeskErrorCode rc;
+    EXPECT_EQ(request(svc, one, 3, 50, &rc), "Message string is unavailable");
+    EXPECT_EQ(request(svc, other, 3, 50, &rc), "Message string is unavailable");
+    EXPECT_EQ(request(svc, one, 3, 1, &rc), "d3a");
+    ASSERT_EQ(VeskAddStringServiceLocale(svc, kDeu), VESK_OK);
+    EXPECT_EQ(request(svc, other, 3, 50, &rc), "Nur deutsch");
+    EXPECT_EQ(request(svc, one, 3, 50, &rc), "Nur deutsch");
+    EXPECT_EQ(rc, VESK_OK);
+    EXPECT_EQ(request(svc, one, 3, 1, &rc), "d3a");
     EXPECT_EQ(VeskStopStringService(&svc), VESK_OK);
 }
 
