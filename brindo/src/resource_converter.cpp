@@ -104,7 +104,8 @@ void CResourceConverter::Scan() {
     folders_.clear();
     for (unsigned i = 1; i <= folderCount; ++i) {
         std::string path;
-        ThrowOnError(api_.CatalogGetDir(catalog, static_cast<uint16_t>(i), 511, &path), 135, t);
+        ThrowOnError(api_.CatalogGetDir(catalog, static_cast<uint16_t>(i), kPathCapacity, &path),
+                     135, t);
         folders_.push_back(path);
     }
     sets_.clear();
