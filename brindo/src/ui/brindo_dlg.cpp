@@ -209,8 +209,9 @@ CBrindoDlg::~CBrindoDlg() {
 bool CBrindoDlg::TransferDataToWindow() {
     transferring_ = true;
     set_->Clear();
+    // A set is named after its files: the name keeps the file system's bytes.
     for (const std::string& text : model_.setTexts) {
-        set_->Append(platform::gui::toWx(text));
+        set_->Append(platform::gui::textWithPathToWx(text));
     }
     set_->SetSelection(model_.selected);
     location_->ChangeValue(platform::gui::pathToWx(model_.folder));

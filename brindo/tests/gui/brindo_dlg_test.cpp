@@ -299,6 +299,21 @@ TEST_F(DialogTest, FoldersOfAnyNameReadRightAndConvertThere) {
     }
 }
 
+TEST_F(DialogTest, SetsNamedAfterFilesOfAnyNameReadRight) {
+    for (const auto& c : platform::gui::testkit::kUnusualNames) {
+        SCOPED_TRACE(c.name);
+        const std::string base = (set_ / c.bytes).string();
+        fs::copy_file(set_ / "abc.typ", base + ".typ", fs::copy_options::overwrite_existing);
+        fs::copy_file(set_ / "abc.fpt", base + ".fpt", fs::copy_options::overwrite_existing);
+        api_.files[0].path = base + ".typ";
+        api_.files[1].path = base + ".fpt";
+        ASSERT_TRUE(model_.Reload());
+        CBrindoDlg dialog(nullptr, model_);
+        EXPECT_EQ(control<wxChoice>(&dialog, IDC_SET)->GetStringSelection(),
+                  wxString::FromUTF8(c.bytes) + " 9F:FF:FF:05:00:12:04:01 / 3");
+    }
+}
+
 TEST(SampleDialogTest, ConvertsASampleSetThroughTheAccessLibrary) {
     testing::TestRegistry registry;
     const fs::path types = registry.MirabusPath() / "Types";
