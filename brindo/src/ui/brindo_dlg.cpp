@@ -40,6 +40,17 @@ wxTextCtrl* readOnlyEdit(wxWindow* parent, int id) {
     return edit;
 }
 
+// Shows `text` in a field that the user cannot scroll (a disabled edit, the status lines); a
+// text wider than the field is its tip too, so a long path or failure reads whole.
+void showText(wxTextCtrl* field, const wxString& text) {
+    field->ChangeValue(text);
+    if (field->GetTextExtent(text).x > field->GetClientSize().x) {
+        field->SetToolTip(text);
+    } else {
+        field->UnsetToolTip();
+    }
+}
+
 }  // namespace
 
 CBrindoDlg::CBrindoDlg(wxWindow* parent, CBrindoDlgModel& model)
@@ -177,7 +188,7 @@ CBrindoDlg::CBrindoDlg(wxWindow* parent, CBrindoDlgModel& model)
         e.Skip();
     });
     model_.onStatus = [this](const std::string& text) {
-        status_->ChangeValue(platform::gui::textWithPathToWx(text));
+        showText(status_, platform::gui::textWithPathToWx(text));
         status_->Update();
     };
     TransferDataToWindow();
@@ -214,7 +225,7 @@ bool CBrindoDlg::TransferDataToWindow() {
         set_->Append(platform::gui::textWithPathToWx(text));
     }
     set_->SetSelection(model_.selected);
-    location_->ChangeValue(platform::gui::pathToWx(model_.folder));
+    showText(location_, platform::gui::pathToWx(model_.folder));
     for (int i = 0; i < 3; ++i) {
         const KindSection& s = model_.sections[size_t(i)];
         Section& view = sections_[i];
@@ -232,7 +243,7 @@ bool CBrindoDlg::TransferDataToWindow() {
     languageCount_->ChangeValue(platform::gui::toWx(model_.languageCount));
     replace_->SetValue(model_.replace);
     output_->ChangeValue(platform::gui::pathToWx(model_.outputFolder));
-    status_->ChangeValue(platform::gui::textWithPathToWx(model_.status));
+    showText(status_, platform::gui::textWithPathToWx(model_.status));
     transferring_ = false;
     ApplyEnabling();
     return true;
@@ -267,13 +278,13 @@ void CBrindoDlg::OnRuleClick(wxCommandEvent&) {
     TransferDataFromWindow();
     model_.Touch();
     ApplyEnabling();
-    status_->ChangeValue(platform::gui::textWithPathToWx(model_.status));
+    showText(status_, platform::gui::textWithPathToWx(model_.status));
 }
 
 void CBrindoDlg::OnVersionChange(wxCommandEvent&) {
     TransferDataFromWindow();
     model_.Touch();
-    status_->ChangeValue(platform::gui::textWithPathToWx(model_.status));
+    showText(status_, platform::gui::textWithPathToWx(model_.status));
 }
 
 void CBrindoDlg::OnSetChange(wxCommandEvent&) {
@@ -299,7 +310,7 @@ void CBrindoDlg::OnConvert(wxCommandEvent&) {
 
 void CBrindoDlg::OnBrowse(wxCommandEvent&) {
     model_.Touch();
-    status_->ChangeValue(platform::gui::textWithPathToWx(model_.status));
+    showText(status_, platform::gui::textWithPathToWx(model_.status));
     std::string chosen;
     if (browseForFolder(this, CUtil::LoadString(166), &chosen)) {
         output_->SetValue(platform::gui::pathToWx(chosen));

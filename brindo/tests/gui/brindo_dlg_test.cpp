@@ -7,6 +7,7 @@
 #include <wx/settings.h>
 #include <wx/testing.h>
 #include <wx/textctrl.h>
+#include <wx/tooltip.h>
 
 #include <filesystem>
 #include <fstream>
@@ -185,6 +186,41 @@ TEST_F(DialogTest, NamesPathsAndStatusTextsShowWhole) {
     // The whole dialog, buttons and status line included, fits a screen of 768 lines beside a
     // title bar and a panel.
     EXPECT_LE(dialog.GetSize().y, 700);
+}
+
+TEST_F(DialogTest, TextsWiderThanTheirFieldsReadWholeAsTips) {
+    ASSERT_TRUE(model_.Reload());
+    {
+        CBrindoDlg dialog(nullptr, model_);
+        EXPECT_EQ(control<wxTextCtrl>(&dialog, IDC_LOCATION)->GetToolTip(), nullptr);
+        EXPECT_EQ(control<wxTextCtrl>(&dialog, IDC_STATUS)->GetToolTip(), nullptr);
+    }
+    // A set folder deeper than the location field, then a failure that names a deep folder.
+    const fs::path deep = registry_.MirabusPath() / "Types" / std::string(150, 'd') / "acme";
+    fs::create_directories(deep);
+    for (auto& file : api_.files) {
+        const fs::path moved = deep / fs::path(file.path).filename();
+        fs::copy_file(file.path, moved);
+        file.path = moved.string();
+    }
+    ASSERT_TRUE(model_.Reload());
+    CBrindoDlg dialog(nullptr, model_);
+    wxToolTip* tip = control<wxTextCtrl>(&dialog, IDC_LOCATION)->GetToolTip();
+    ASSERT_NE(tip, nullptr);
+    EXPECT_EQ(tip->GetTip(), deep.string());
+    namespace reg = platform::registry;
+    reg::Key key;
+    ASSERT_EQ(
+        reg::Key::root(reg::Hive::LocalMachine).open("SOFTWARE\\Mirabus", reg::kAllAccess, key),
+        reg::kSuccess);
+    ASSERT_EQ(key.setText("Mirabus Path", (deep / std::string(150, 'm')).string()), reg::kSuccess);
+    api_.failAt["OpenCatalog"] = {api_.calls["OpenCatalog"] + 1, 4};
+    ASSERT_FALSE(model_.Reload());
+    dialog.TransferDataToWindow();
+    tip = control<wxTextCtrl>(&dialog, IDC_STATUS)->GetToolTip();
+    ASSERT_NE(tip, nullptr);
+    EXPECT_EQ(tip->GetTip(), model_.status);
+    EXPECT_NE(model_.status.find("Item not found. [BDO]"), std::string::npos) << model_.status;
 }
 
 TEST_F(DialogTest, ConvertButtonConvertsTheSetInPlace) {
