@@ -7,9 +7,12 @@
 
 #include <cerrno>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 
 #include "brindo/util.h"
 #include "brindo/vesk_api.h"
+#include "platform/base/atomic_file.h"
 #include "platform/base/case.h"
 #include "platform/mirabus_path.h"
 #include "platform/registry.h"
@@ -37,6 +40,19 @@ bool sameFile(const std::string& a, const std::string& b) {
 int fileMode(const std::string& path) {
     struct stat st {};
     return ::stat(path.c_str(), &st) == 0 ? int(st.st_mode & 07777) : -1;
+}
+
+/// The whole content of a file; false with errno in `error` when it cannot be read.
+bool readWhole(const std::string& path, std::string* content, int* error) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream bytes;
+    errno = 0;
+    if (!in || !(bytes << in.rdbuf()) || in.bad()) {
+        *error = errno != 0 ? errno : EIO;
+        return false;
+    }
+    *content = bytes.str();
+    return true;
 }
 
 /// Normal form of a folder for comparison: lexically normal, no trailing separators.
@@ -307,31 +323,37 @@ bool CResourceConverter::ConvertToFolder(const CResourceFile& file, bool purge,
         *error = CUtil::FormatId(159, outputFolder.c_str());
         return false;
     }
-    // Asked before anything is written, so that No leaves the output folder as it was.
+    // The format file that goes with a type file.
+    const bool withFormat = file.Kind() == kKindType;
+    const std::string format = file.Folder() + "/" + file.BaseName() + ".fmt";
+    const std::string formatTarget = outputFolder + "/" + file.BaseName() + ".fmt";
     const bool existed = fileExists(target);
-    if (existed) {
+    const bool formatExisted = withFormat && fileExists(formatTarget);
+    // Asked before anything is written, so that No leaves the output folder as it was; a format
+    // file of the user's is not replaced unasked either.
+    if (existed || formatExisted) {
+        const std::string& asked = existed ? target : formatTarget;
         const bool yes =
-            confirm_ && confirm_(CUtil::FormatId(160, target.c_str()), "Please confirm");
+            confirm_ && confirm_(CUtil::FormatId(160, asked.c_str()), "Please confirm");
         if (!yes) {
             aborted_ = true;
             *error = "Conversion aborted.";
             return false;
         }
     }
-    // The format file that goes with a type file; removed again when the conversion fails and
-    // the output folder had none.
-    std::string newFormatTarget;
-    if (file.Kind() == kKindType) {
-        const std::string format = file.Folder() + "/" + file.BaseName() + ".fmt";
-        const std::string formatTarget = outputFolder + "/" + file.BaseName() + ".fmt";
-        if (!fileExists(formatTarget)) {
-            newFormatTarget = formatTarget;
-        }
-        if (!CUtil::CopyFile(format, formatTarget, &code)) {
-            *error = CUtil::FormatId(154, format.c_str(), formatTarget.c_str(),
-                                     CUtil::SystemErrorText(code).c_str());
-            return false;
-        }
+    // A format file that was there is put back when the conversion fails, one that was not is
+    // removed again.
+    std::string oldFormat;
+    const int oldFormatMode = formatExisted ? fileMode(formatTarget) : -1;
+    if (formatExisted && !readWhole(formatTarget, &oldFormat, &code)) {
+        *error = CUtil::FormatId(154, format.c_str(), formatTarget.c_str(),
+                                 CUtil::SystemErrorText(code).c_str());
+        return false;
+    }
+    if (withFormat && !CUtil::CopyFile(format, formatTarget, &code)) {
+        *error = CUtil::FormatId(154, format.c_str(), formatTarget.c_str(),
+                                 CUtil::SystemErrorText(code).c_str());
+        return false;
     }
     const bool standard = file.Scope() < 3;
     const bool keyBefore = standard ? SetSuperUserKey(true) : true;
@@ -351,8 +373,12 @@ bool CResourceConverter::ConvertToFolder(const CResourceFile& file, bool purge,
         if (!existed) {
             ::unlink(target.c_str());
         }
-        if (!newFormatTarget.empty()) {
-            ::unlink(newFormatTarget.c_str());
+        if (formatExisted) {
+            if (platform::base::writeFileAtomic(formatTarget, oldFormat) && oldFormatMode >= 0) {
+                ::chmod(formatTarget.c_str(), mode_t(oldFormatMode));
+            }
+        } else if (withFormat) {
+            ::unlink(formatTarget.c_str());
         }
         ok = false;
     }

@@ -414,12 +414,64 @@ TEST_F(ConverterTest, FailedTypeConversionToAFolderLeavesNoNewFormatFile) {
         api_.failAt["ConvertFile"] = {1, 12};
         api_.calls.clear();
         CResourceConverter converter = Scanned();
+        converter.SetConfirm([](const std::string&, const std::string&) { return true; });
         converter.BeginRun();
         std::string error;
         EXPECT_FALSE(converter.ConvertKind(kKindType, false, false, out.string(),
                                            converter.Sets()[0], 2, &error));
         EXPECT_FALSE(fs::exists(out / "abc.typ"));
         EXPECT_EQ(fs::exists(out / "abc.fmt"), c.formatsBefore);
+        if (c.formatsBefore) {
+            EXPECT_EQ(readFile(out / "abc.fmt"), "old formats");
+        }
+    }
+}
+
+TEST_F(ConverterTest, FormatFileOfTheUsersInTheOutputFolderIsNeitherReplacedUnaskedNorLost) {
+    const fs::path out = registry_.MirabusPath() / "out";
+    struct Case {
+        const char* name;
+        bool typeBefore;  // the output folder held abc.typ too
+        bool yes;
+        bool conversionFails;
+        const char* formats;  // abc.fmt afterwards
+    } cases[] = {
+        {"alone, No", false, false, false, "old formats"},
+        {"alone, Yes", false, true, false, "formats"},
+        {"alone, Yes, conversion fails", false, true, true, "old formats"},
+        {"with the type file, Yes, conversion fails", true, true, true, "old formats"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(out);
+        writeFile(out / "abc.fmt", "old formats");
+        fs::permissions(out / "abc.fmt", fs::perms(0640));
+        if (c.typeBefore) {
+            writeFile(out / "abc.typ", "old types");
+        }
+        api_.failAt.clear();
+        if (c.conversionFails) {
+            api_.failAt["ConvertFile"] = {api_.calls["ConvertFile"] + 1, 12};
+        }
+        CResourceConverter converter = Scanned();
+        std::vector<std::string> asked;
+        converter.SetConfirm([&](const std::string& question, const std::string&) {
+            asked.push_back(question);
+            return c.yes;
+        });
+        converter.BeginRun();
+        std::string error;
+        EXPECT_EQ(converter.ConvertKind(kKindType, false, false, out.string(), converter.Sets()[0],
+                                        2, &error),
+                  c.yes && !c.conversionFails)
+            << error;
+        const fs::path named = out / (c.typeBefore ? "abc.typ" : "abc.fmt");
+        EXPECT_EQ(asked, std::vector<std::string>{CUtil::FormatId(160, named.c_str())});
+        EXPECT_EQ(readFile(out / "abc.fmt"), c.formats);
+        if (std::string(c.formats) == "old formats") {
+            EXPECT_EQ(unsigned(fs::status(out / "abc.fmt").permissions()), 0640u);
+        }
+        EXPECT_EQ(fs::exists(out / "abc.typ"), c.typeBefore || (c.yes && !c.conversionFails));
     }
 }
 
