@@ -238,7 +238,8 @@ bool CResourceConverter::ConvertInPlace(const CResourceFile& file, bool purge,
     const std::string name = file.FileName();
     const std::string backupFolder = folder + "/" + kBackupFolder;
     int code = 0;
-    if (!CUtil::CreateFolderPath(backupFolder, &code)) {
+    // Beside the set only: a set folder that is gone is not made again for it.
+    if (!CUtil::CreateFolder(backupFolder, &code)) {
         *error = CUtil::FormatId(153, backupFolder.c_str(), CUtil::SystemErrorText(code).c_str());
         return false;
     }

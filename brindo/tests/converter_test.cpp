@@ -298,6 +298,17 @@ TEST_F(ConverterTest, BackupFolderThatCannotBeCreatedStopsBeforeTouchingTheFile)
     EXPECT_EQ(readFile(set_ / "abc.typ"), "types");
 }
 
+TEST_F(ConverterTest, SetFolderThatVanishedIsNotMadeAgain) {
+    CResourceConverter c = Scanned();
+    fs::remove_all(set_);
+    c.BeginRun();
+    std::string error;
+    EXPECT_FALSE(c.ConvertKind(kKindType, true, false, "", c.Sets()[0], 2, &error));
+    EXPECT_EQ(error, "Failure creating folder " + (set_ / "Backup.Brindo").string() + ": " +
+                         CUtil::SystemErrorText(ENOENT));
+    EXPECT_FALSE(fs::exists(set_));
+}
+
 class SuperUserKeyTest : public ConverterTest,
                          public ::testing::WithParamInterface<std::tuple<int, bool>> {};
 
