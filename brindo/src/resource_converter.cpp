@@ -55,6 +55,24 @@ bool readWhole(const std::string& path, std::string* content, int* error) {
     return true;
 }
 
+/// The name of the format file beside the type file `<base>.typ` in `folder`: `<base>.fmt`, or
+/// the entry whose name equals it ignoring case, as the catalog pairs them (a set made where case
+/// does not count). `<base>.fmt` when there is none.
+std::string formatFileName(const std::string& folder, const std::string& base) {
+    const std::string wanted = base + ".fmt";
+    if (fileExists(folder + "/" + wanted)) {
+        return wanted;
+    }
+    std::error_code ignored;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, ignored)) {
+        const std::string name = entry.path().filename().string();
+        if (platform::base::equalsNoCase(name, wanted)) {
+            return name;
+        }
+    }
+    return wanted;
+}
+
 /// Normal form of a folder for comparison: lexically normal, no trailing separators.
 std::string folderKey(const std::string& folder) {
     std::string text = std::filesystem::path(folder).lexically_normal().string();
@@ -251,8 +269,9 @@ bool CResourceConverter::ConvertInPlace(const CResourceFile& file, bool purge,
         return false;
     }
     if (file.Kind() == kKindType) {
-        const std::string format = folder + "/" + file.BaseName() + ".fmt";
-        const std::string formatBackup = backupFolder + "/" + file.BaseName() + ".fmt";
+        const std::string formatName = formatFileName(folder, file.BaseName());
+        const std::string format = folder + "/" + formatName;
+        const std::string formatBackup = backupFolder + "/" + formatName;
         if (!CUtil::CopyFile(format, formatBackup, &code)) {
             *error = CUtil::FormatId(154, format.c_str(), formatBackup.c_str(),
                                      CUtil::SystemErrorText(code).c_str());
@@ -326,8 +345,10 @@ bool CResourceConverter::ConvertToFolder(const CResourceFile& file, bool purge,
     }
     // The format file that goes with a type file.
     const bool withFormat = file.Kind() == kKindType;
-    const std::string format = file.Folder() + "/" + file.BaseName() + ".fmt";
-    const std::string formatTarget = outputFolder + "/" + file.BaseName() + ".fmt";
+    const std::string formatName =
+        withFormat ? formatFileName(file.Folder(), file.BaseName()) : std::string();
+    const std::string format = file.Folder() + "/" + formatName;
+    const std::string formatTarget = outputFolder + "/" + formatName;
     const bool existed = fileExists(target);
     const bool formatExisted = withFormat && fileExists(formatTarget);
     // Asked before anything is written, so that No leaves the output folder as it was; a format

@@ -174,6 +174,30 @@ TEST_F(ConverterTest, MissingFormatFileStopsATypeConversion) {
     }
 }
 
+TEST_F(ConverterTest, FormatFileNamedInOtherCaseGoesWithItsTypeFile) {
+    fs::rename(set_ / "abc.fmt", set_ / "ABC.Fmt");
+    const fs::path out = registry_.MirabusPath() / "out";
+    struct Case {
+        bool replace;
+        fs::path copy;
+    };
+    const Case cases[] = {
+        {true, set_ / "Backup.Brindo" / "ABC.Fmt"},
+        {false, out / "ABC.Fmt"},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.replace ? "in place" : "into a folder");
+        CResourceConverter c = Scanned();
+        c.BeginRun();
+        std::string error;
+        ASSERT_TRUE(
+            c.ConvertKind(kKindType, k.replace, false, out.string(), c.Sets()[0], 2, &error))
+            << error;
+        EXPECT_EQ(readFile(k.copy), "formats");
+        EXPECT_EQ(readFile(set_ / "ABC.Fmt"), "formats");
+    }
+}
+
 TEST_F(ConverterTest, MissingKindsAndUnknownKindAreRefused) {
     CResourceConverter c = Scanned();
     CResourceFileSet empty;
