@@ -55,6 +55,13 @@ bool readWhole(const std::string& path, std::string* content, int* error) {
     return true;
 }
 
+/// True when both files can be read and hold the same bytes.
+bool sameContent(const std::string& a, const std::string& b) {
+    std::string first, second;
+    int ignored = 0;
+    return readWhole(a, &first, &ignored) && readWhole(b, &second, &ignored) && first == second;
+}
+
 /// The name of the format file beside the type file `<base>.typ` in `folder`: `<base>.fmt`, or
 /// the entry whose name equals it ignoring case, as the catalog pairs them (a set made where case
 /// does not count). `<base>.fmt` when there is none.
@@ -278,12 +285,9 @@ bool CResourceConverter::ConvertInPlace(const CResourceFile& file, bool purge,
             return false;
         }
     }
-    // The converted file takes the place of this one, with its permissions.
+    // The converted file replaces this one whole, with its permissions: the library writes it
+    // beside and renames it over, so the set is never without the file while it converts.
     const int mode = fileMode(path);
-    if (!CUtil::RemoveFile(path, &code)) {
-        *error = CUtil::FormatId(155, path.c_str(), CUtil::SystemErrorText(code).c_str());
-        return false;
-    }
     // The key opens standard scopes for writing only while this one file converts.
     const bool standard = file.Scope() < 3;
     const bool keyBefore = standard ? SetSuperUserKey(true) : true;
@@ -305,7 +309,9 @@ bool CResourceConverter::ConvertInPlace(const CResourceFile& file, bool purge,
         }
     } catch (const CBdoException& e) {
         *error = e.GetText() + superUserKeyFailure_;
-        if (!CUtil::CopyFile(backup, path, &code)) {
+        // A file the failed write left whole needs no restore (which a folder closed to writing
+        // would refuse, as if the file were lost).
+        if (!sameContent(path, backup) && !CUtil::CopyFile(backup, path, &code)) {
             *error += "\n" + CUtil::FormatId(157, path.c_str(), backup.c_str(),
                                              CUtil::SystemErrorText(code).c_str());
         }

@@ -1,6 +1,8 @@
 // The conversion engine over an in-memory access library and real files in a temporary folder.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -143,6 +145,36 @@ TEST_F(ConverterTest, InPlaceConversionKeepsBackupsAndFormatFile) {
     writeFile(set_ / "abc.typ", "types again");
     ASSERT_TRUE(c.ConvertKind(kKindType, true, false, "", c.Sets()[0], 2, &error)) << error;
     EXPECT_EQ(readFile(set_ / "Backup.Brindo" / "abc.typ.v1"), "types again");
+}
+
+TEST_F(ConverterTest, FileStaysInItsPlaceWhileItConvertsInPlace) {
+    std::vector<std::string> during;
+    api_.onConvert = [&](const std::string&, const std::string& target) {
+        during.push_back(fs::exists(target) ? readFile(target) : "(missing)");
+    };
+    CResourceConverter c = Scanned();
+    c.BeginRun();
+    std::string error;
+    ASSERT_TRUE(c.ConvertKind(kKindLanguage, true, false, "", c.Sets()[0], 2, &error)) << error;
+    EXPECT_EQ(during, (std::vector<std::string>{"english", "deutsch", "francais"}));
+}
+
+TEST_F(ConverterTest, FailedConversionThatLeftTheFileWholeRewritesNothing) {
+    // Restoring a whole file would fail where the folder is closed to writing, and say so as if
+    // the file were lost.
+    api_.failAt["ConvertFile"] = {1, 12};
+    api_.partialOnFailure = false;
+    struct stat before {};
+    ASSERT_EQ(::stat((set_ / "abc.typ").c_str(), &before), 0);
+    CResourceConverter c = Scanned();
+    c.BeginRun();
+    std::string error;
+    EXPECT_FALSE(c.ConvertKind(kKindType, true, false, "", c.Sets()[0], 2, &error));
+    EXPECT_EQ(error, "Failure converting file abc.typ to version 2: Write error. [BDO]");
+    struct stat after {};
+    ASSERT_EQ(::stat((set_ / "abc.typ").c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(readFile(set_ / "abc.typ"), "types");
 }
 
 TEST_F(ConverterTest, MissingFormatFileStopsATypeConversion) {
