@@ -268,8 +268,13 @@ bool CResourceConverter::ConvertInPlace(const CResourceFile& file, bool purge,
         *error = CUtil::FormatId(153, backupFolder.c_str(), CUtil::SystemErrorText(code).c_str());
         return false;
     }
-    const std::string backup = CUtil::Format("%s/%s.v%u", backupFolder.c_str(), name.c_str(),
-                                             unsigned(file.FormatVersion()));
+    // Named by the version the file has now: a file converted since the scan (in another
+    // window) must not overwrite the backup of what it was before that.
+    CResourceFile current = file;
+    const unsigned version =
+        current.ReadVersion(api_) == 0 ? current.FormatVersion() : file.FormatVersion();
+    const std::string backup =
+        CUtil::Format("%s/%s.v%u", backupFolder.c_str(), name.c_str(), version);
     if (!CUtil::CopyFile(path, backup, &code)) {
         *error = CUtil::FormatId(154, path.c_str(), backup.c_str(),
                                  CUtil::SystemErrorText(code).c_str());

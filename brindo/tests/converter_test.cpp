@@ -177,6 +177,20 @@ TEST_F(ConverterTest, FailedConversionThatLeftTheFileWholeRewritesNothing) {
     EXPECT_EQ(readFile(set_ / "abc.typ"), "types");
 }
 
+TEST_F(ConverterTest, FileConvertedSinceTheScanKeepsTheBackupOfItsOlderVersion) {
+    CResourceConverter c = Scanned();
+    // Another window converts abc.typ from version 1 to 2 meanwhile, with its own backup.
+    writeFile(set_ / "Backup.Brindo" / "abc.typ.v1", "types");
+    writeFile(set_ / "abc.typ", "v2\ntypes");
+    api_.files[0].version = 2;
+    c.BeginRun();
+    std::string error;
+    ASSERT_TRUE(c.ConvertKind(kKindType, true, false, "", c.Sets()[0], 3, &error)) << error;
+    EXPECT_EQ(readFile(set_ / "Backup.Brindo" / "abc.typ.v1"), "types");
+    EXPECT_EQ(readFile(set_ / "Backup.Brindo" / "abc.typ.v2"), "v2\ntypes");
+    EXPECT_EQ(readFile(set_ / "abc.typ"), "v3\nv2\ntypes");
+}
+
 TEST_F(ConverterTest, MissingFormatFileStopsATypeConversion) {
     fs::remove(set_ / "abc.fmt");
     const fs::path out = registry_.MirabusPath() / "out";
