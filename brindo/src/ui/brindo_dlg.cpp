@@ -302,10 +302,20 @@ void CBrindoDlg::OnOutputChange(wxCommandEvent&) {
 }
 
 void CBrindoDlg::OnConvert(wxCommandEvent&) {
+    if (converting_) {
+        return;
+    }
+    converting_ = true;
     TransferDataFromWindow();
-    wxBusyCursor wait;
-    model_.Convert();
+    {
+        wxBusyCursor wait;
+        model_.Convert();
+    }
     TransferDataToWindow();
+    // Clicks and keys given while the run went on are taken now and go unheeded: the second
+    // click of a double click would otherwise convert the set once more, back to where it was.
+    wxSafeYield(nullptr, true);
+    converting_ = false;
 }
 
 void CBrindoDlg::OnBrowse(wxCommandEvent&) {

@@ -105,6 +105,8 @@ private:
     wxButton* convert_ = nullptr;
     wxTextCtrl* status_ = nullptr;
     bool transferring_ = false;
+    /// True from a Convert click until the input given meanwhile is taken.
+    bool converting_ = false;
 };
 
 }  // namespace brindo

@@ -247,6 +247,28 @@ TEST_F(DialogTest, ConvertButtonConvertsTheSetInPlace) {
     EXPECT_TRUE(control<wxCheckBox>(&dialog, IDC_REPLACE)->GetValue());
 }
 
+TEST_F(DialogTest, ClickGivenWhileConvertingStartsNoSecondRun) {
+    ASSERT_TRUE(model_.Reload());
+    CBrindoDlg dialog(nullptr, model_);
+    toggle(&dialog, IDC_REPLACE, true);
+    // The second click of a double click arrives while the first one converts.
+    bool queued = false;
+    api_.onConvert = [&](const std::string&, const std::string&) {
+        if (!queued) {
+            queued = true;
+            auto* again = new wxCommandEvent(wxEVT_BUTTON, IDC_CONVERT);
+            again->SetEventObject(dialog.FindWindow(IDC_CONVERT));
+            dialog.GetEventHandler()->QueueEvent(again);
+        }
+    };
+    click(&dialog, IDC_CONVERT);
+    wxTheApp->ProcessPendingEvents();
+    EXPECT_EQ(api_.calls["ConvertFile"], 2);
+    // A click after the run converts again.
+    click(&dialog, IDC_CONVERT);
+    EXPECT_EQ(api_.calls["ConvertFile"], 4);
+}
+
 TEST_F(DialogTest, HelpSaysSoWhenNoHelpCanBeShown) {
     ASSERT_TRUE(model_.Reload());
     CBrindoDlg dialog(nullptr, model_);
