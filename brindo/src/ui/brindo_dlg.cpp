@@ -40,15 +40,20 @@ wxTextCtrl* readOnlyEdit(wxWindow* parent, int id) {
     return edit;
 }
 
-// Shows `text` in a field that the user cannot scroll (a disabled edit, the status lines); a
-// text wider than the field is its tip too, so a long path or failure reads whole.
+// A text wider than the `room` its window gives it is the window's tip too, so a long path,
+// name or failure reads whole where the window cannot be scrolled.
+void tipWhenWider(wxWindow* window, const wxString& text, int room) {
+    if (window->GetTextExtent(text).x > room) {
+        window->SetToolTip(text);
+    } else {
+        window->UnsetToolTip();
+    }
+}
+
+// Shows `text` in a field that the user cannot scroll (a disabled edit, the status lines).
 void showText(wxTextCtrl* field, const wxString& text) {
     field->ChangeValue(text);
-    if (field->GetTextExtent(text).x > field->GetClientSize().x) {
-        field->SetToolTip(text);
-    } else {
-        field->UnsetToolTip();
-    }
+    tipWhenWider(field, text, field->GetClientSize().x);
 }
 
 }  // namespace
@@ -225,6 +230,9 @@ bool CBrindoDlg::TransferDataToWindow() {
         set_->Append(platform::gui::textWithPathToWx(text));
     }
     set_->SetSelection(model_.selected);
+    // The list's arrow takes about two lines' height of the width.
+    tipWhenWider(set_, set_->GetStringSelection(),
+                 set_->GetClientSize().x - 2 * set_->GetCharHeight());
     showText(location_, platform::gui::pathToWx(model_.folder));
     for (int i = 0; i < 3; ++i) {
         const KindSection& s = model_.sections[size_t(i)];

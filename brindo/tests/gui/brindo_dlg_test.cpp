@@ -192,8 +192,24 @@ TEST_F(DialogTest, TextsWiderThanTheirFieldsReadWholeAsTips) {
     ASSERT_TRUE(model_.Reload());
     {
         CBrindoDlg dialog(nullptr, model_);
+        EXPECT_EQ(control<wxChoice>(&dialog, IDC_SET)->GetToolTip(), nullptr);
         EXPECT_EQ(control<wxTextCtrl>(&dialog, IDC_LOCATION)->GetToolTip(), nullptr);
         EXPECT_EQ(control<wxTextCtrl>(&dialog, IDC_STATUS)->GetToolTip(), nullptr);
+    }
+    {
+        // A set named after files of a long name.
+        testing::FakeVeskApi api = api_;
+        const std::string base = (set_ / std::string(120, 'n')).string();
+        fs::copy_file(set_ / "abc.typ", base + ".typ");
+        api.files = {{kKindType, 3, api_.files[0].id, 2, base + ".typ"}};
+        CResourceConverter converter(api);
+        CBrindoDlgModel model(converter,
+                              [](const std::string&, const std::string&, int) { return kIdOk; });
+        ASSERT_TRUE(model.Reload());
+        CBrindoDlg dialog(nullptr, model);
+        wxToolTip* tip = control<wxChoice>(&dialog, IDC_SET)->GetToolTip();
+        ASSERT_NE(tip, nullptr);
+        EXPECT_EQ(tip->GetTip(), model.setTexts[0]);
     }
     // A set folder deeper than the location field, then a failure that names a deep folder.
     const fs::path deep = registry_.MirabusPath() / "Types" / std::string(150, 'd') / "acme";
