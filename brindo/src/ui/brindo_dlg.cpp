@@ -170,6 +170,14 @@ CBrindoDlg::CBrindoDlg(wxWindow* parent, CBrindoDlgModel& model)
     Bind(wxEVT_CHOICE, &CBrindoDlg::OnSetChange, this, IDC_SET);
     Bind(wxEVT_TEXT, &CBrindoDlg::OnOutputChange, this, IDC_OUTPUT);
     Bind(wxEVT_BUTTON, &CBrindoDlg::OnConvert, this, IDC_CONVERT);
+    convert_->Bind(wxEVT_LEFT_DOWN, [this](wxMouseEvent& e) {
+        secondClick_ = false;
+        e.Skip();
+    });
+    convert_->Bind(wxEVT_LEFT_DCLICK, [this](wxMouseEvent& e) {
+        secondClick_ = true;
+        e.Skip();
+    });
     Bind(wxEVT_BUTTON, &CBrindoDlg::OnBrowse, this, IDC_BROWSE);
     Bind(wxEVT_BUTTON, &CBrindoDlg::OnHelp, this, IDC_HELP_BUTTON);
     Bind(wxEVT_HELP, [this](wxHelpEvent&) {
@@ -310,7 +318,10 @@ void CBrindoDlg::OnOutputChange(wxCommandEvent&) {
 }
 
 void CBrindoDlg::OnConvert(wxCommandEvent&) {
-    if (converting_) {
+    // The second click of a double click would convert the set once more, back to where it was;
+    // a click while a question of the run is open would start a run inside it.
+    if (converting_ || secondClick_) {
+        secondClick_ = false;
         return;
     }
     converting_ = true;
@@ -320,9 +331,6 @@ void CBrindoDlg::OnConvert(wxCommandEvent&) {
         model_.Convert();
     }
     TransferDataToWindow();
-    // Clicks and keys given while the run went on are taken now and go unheeded: the second
-    // click of a double click would otherwise convert the set once more, back to where it was.
-    wxSafeYield(nullptr, true);
     converting_ = false;
 }
 

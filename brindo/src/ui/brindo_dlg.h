@@ -105,8 +105,10 @@ private:
     wxButton* convert_ = nullptr;
     wxTextCtrl* status_ = nullptr;
     bool transferring_ = false;
-    /// True from a Convert click until the input given meanwhile is taken.
+    /// True while a Convert click runs.
     bool converting_ = false;
+    /// True from the second press of a double click on Convert to the click it makes.
+    bool secondClick_ = false;
 };
 
 }  // namespace brindo

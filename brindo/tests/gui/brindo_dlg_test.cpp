@@ -263,26 +263,45 @@ TEST_F(DialogTest, ConvertButtonConvertsTheSetInPlace) {
     EXPECT_TRUE(control<wxCheckBox>(&dialog, IDC_REPLACE)->GetValue());
 }
 
-TEST_F(DialogTest, ClickGivenWhileConvertingStartsNoSecondRun) {
+void mouse(wxWindow* dialog, int id, wxEventType type) {
+    wxWindow* window = wxWindow::FindWindowById(id, dialog);
+    wxMouseEvent event(type);
+    event.SetEventObject(window);
+    window->GetEventHandler()->ProcessEvent(event);
+}
+
+TEST_F(DialogTest, DoubleClickOnConvertConvertsOnce) {
     ASSERT_TRUE(model_.Reload());
     CBrindoDlg dialog(nullptr, model_);
     toggle(&dialog, IDC_REPLACE, true);
-    // The second click of a double click arrives while the first one converts.
-    bool queued = false;
+    // Each run converts the type and the profile file.
+    mouse(&dialog, IDC_CONVERT, wxEVT_LEFT_DOWN);
+    click(&dialog, IDC_CONVERT);
+    EXPECT_EQ(api_.calls["ConvertFile"], 2);
+    mouse(&dialog, IDC_CONVERT, wxEVT_LEFT_DOWN);
+    mouse(&dialog, IDC_CONVERT, wxEVT_LEFT_DCLICK);
+    click(&dialog, IDC_CONVERT);
+    EXPECT_EQ(api_.calls["ConvertFile"], 2);
+    // A click of its own converts again.
+    mouse(&dialog, IDC_CONVERT, wxEVT_LEFT_DOWN);
+    click(&dialog, IDC_CONVERT);
+    EXPECT_EQ(api_.calls["ConvertFile"], 4);
+}
+
+TEST_F(DialogTest, ClickTakenWhileConvertingStartsNoRunInsideTheRun) {
+    ASSERT_TRUE(model_.Reload());
+    CBrindoDlg dialog(nullptr, model_);
+    toggle(&dialog, IDC_REPLACE, true);
+    // A question of the run takes events while it is open: a Convert click among them.
+    bool clicked = false;
     api_.onConvert = [&](const std::string&, const std::string&) {
-        if (!queued) {
-            queued = true;
-            auto* again = new wxCommandEvent(wxEVT_BUTTON, IDC_CONVERT);
-            again->SetEventObject(dialog.FindWindow(IDC_CONVERT));
-            dialog.GetEventHandler()->QueueEvent(again);
+        if (!clicked) {
+            clicked = true;
+            click(&dialog, IDC_CONVERT);
         }
     };
     click(&dialog, IDC_CONVERT);
-    wxTheApp->ProcessPendingEvents();
     EXPECT_EQ(api_.calls["ConvertFile"], 2);
-    // A click after the run converts again.
-    click(&dialog, IDC_CONVERT);
-    EXPECT_EQ(api_.calls["ConvertFile"], 4);
 }
 
 TEST_F(DialogTest, HelpSaysSoWhenNoHelpCanBeShown) {
