@@ -325,13 +325,16 @@ void CBrindoDlg::OnConvert(wxCommandEvent&) {
         return;
     }
     converting_ = true;
+    struct Done {
+        bool& flag;
+        ~Done() { flag = false; }
+    } done{converting_};
     TransferDataFromWindow();
     {
         wxBusyCursor wait;
         model_.Convert();
     }
     TransferDataToWindow();
-    converting_ = false;
 }
 
 void CBrindoDlg::OnBrowse(wxCommandEvent&) {
