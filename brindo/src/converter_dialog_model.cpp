@@ -77,6 +77,9 @@ bool CBrindoDlgModel::Reload() {
         FillDetails();
         return true;
     } catch (const CBdoException& e) {
+        // The sets that a failed scan got so far are no longer those shown: none may be converted
+        // under another's name.
+        converter_.Clear();
         e.ReportError(messageBox_, kMbOk);
         // The status line keeps telling what went wrong after the message box is gone.
         status = e.GetText();
@@ -96,6 +99,15 @@ void CBrindoDlgModel::Touch() {
 
 void CBrindoDlgModel::FillDetails() {
     if (selected < 0 || selected >= int(converter_.Sets().size())) {
+        // Nothing of a set shown before may stay beside another set's name.
+        selected = -1;
+        folder.clear();
+        languageCount.clear();
+        for (KindSection& s : sections) {
+            const uint32_t kind = s.kind;
+            s = KindSection();
+            s.kind = kind;
+        }
         return;
     }
     const CResourceFileSet& set = converter_.Sets()[size_t(selected)];

@@ -7,9 +7,12 @@
 
 #include <cerrno>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 
 #include "brindo/util.h"
 #include "brindo/vesk_api.h"
+#include "platform/base/atomic_file.h"
 #include "platform/base/case.h"
 #include "platform/mirabus_path.h"
 #include "platform/registry.h"
@@ -37,6 +40,44 @@ bool sameFile(const std::string& a, const std::string& b) {
 int fileMode(const std::string& path) {
     struct stat st {};
     return ::stat(path.c_str(), &st) == 0 ? int(st.st_mode & 07777) : -1;
+}
+
+/// The whole content of a file; false with errno in `error` when it cannot be read.
+bool readWhole(const std::string& path, std::string* content, int* error) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream bytes;
+    errno = 0;
+    if (!in || !(bytes << in.rdbuf()) || in.bad()) {
+        *error = errno != 0 ? errno : EIO;
+        return false;
+    }
+    *content = bytes.str();
+    return true;
+}
+
+/// True when both files can be read and hold the same bytes.
+bool sameContent(const std::string& a, const std::string& b) {
+    std::string first, second;
+    int ignored = 0;
+    return readWhole(a, &first, &ignored) && readWhole(b, &second, &ignored) && first == second;
+}
+
+/// The name of the format file beside the type file `<base>.typ` in `folder`: `<base>.fmt`, or
+/// the entry whose name equals it ignoring case, as the catalog pairs them (a set made where case
+/// does not count). `<base>.fmt` when there is none.
+std::string formatFileName(const std::string& folder, const std::string& base) {
+    const std::string wanted = base + ".fmt";
+    if (fileExists(folder + "/" + wanted)) {
+        return wanted;
+    }
+    std::error_code ignored;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, ignored)) {
+        const std::string name = entry.path().filename().string();
+        if (platform::base::equalsNoCase(name, wanted)) {
+            return name;
+        }
+    }
+    return wanted;
 }
 
 /// Normal form of a folder for comparison: lexically normal, no trailing separators.
@@ -104,7 +145,8 @@ void CResourceConverter::Scan() {
     folders_.clear();
     for (unsigned i = 1; i <= folderCount; ++i) {
         std::string path;
-        ThrowOnError(api_.CatalogGetDir(catalog, static_cast<uint16_t>(i), 511, &path), 135, t);
+        ThrowOnError(api_.CatalogGetDir(catalog, static_cast<uint16_t>(i), kPathCapacity, &path),
+                     135, t);
         folders_.push_back(path);
     }
     sets_.clear();
@@ -221,32 +263,36 @@ bool CResourceConverter::ConvertInPlace(const CResourceFile& file, bool purge,
     const std::string name = file.FileName();
     const std::string backupFolder = folder + "/" + kBackupFolder;
     int code = 0;
-    if (!CUtil::CreateFolderPath(backupFolder, &code)) {
+    // Beside the set only: a set folder that is gone is not made again for it.
+    if (!CUtil::CreateFolder(backupFolder, &code)) {
         *error = CUtil::FormatId(153, backupFolder.c_str(), CUtil::SystemErrorText(code).c_str());
         return false;
     }
-    const std::string backup = CUtil::Format("%s/%s.v%u", backupFolder.c_str(), name.c_str(),
-                                             unsigned(file.FormatVersion()));
+    // Named by the version the file has now: a file converted since the scan (in another
+    // window) must not overwrite the backup of what it was before that.
+    CResourceFile current = file;
+    const unsigned version =
+        current.ReadVersion(api_) == 0 ? current.FormatVersion() : file.FormatVersion();
+    const std::string backup =
+        CUtil::Format("%s/%s.v%u", backupFolder.c_str(), name.c_str(), version);
     if (!CUtil::CopyFile(path, backup, &code)) {
         *error = CUtil::FormatId(154, path.c_str(), backup.c_str(),
                                  CUtil::SystemErrorText(code).c_str());
         return false;
     }
     if (file.Kind() == kKindType) {
-        const std::string format = folder + "/" + file.BaseName() + ".fmt";
-        const std::string formatBackup = backupFolder + "/" + file.BaseName() + ".fmt";
+        const std::string formatName = formatFileName(folder, file.BaseName());
+        const std::string format = folder + "/" + formatName;
+        const std::string formatBackup = backupFolder + "/" + formatName;
         if (!CUtil::CopyFile(format, formatBackup, &code)) {
             *error = CUtil::FormatId(154, format.c_str(), formatBackup.c_str(),
                                      CUtil::SystemErrorText(code).c_str());
             return false;
         }
     }
-    // The converted file takes the place of this one, with its permissions.
+    // The converted file replaces this one whole, with its permissions: the library writes it
+    // beside and renames it over, so the set is never without the file while it converts.
     const int mode = fileMode(path);
-    if (!CUtil::RemoveFile(path, &code)) {
-        *error = CUtil::FormatId(155, path.c_str(), CUtil::SystemErrorText(code).c_str());
-        return false;
-    }
     // The key opens standard scopes for writing only while this one file converts.
     const bool standard = file.Scope() < 3;
     const bool keyBefore = standard ? SetSuperUserKey(true) : true;
@@ -268,7 +314,9 @@ bool CResourceConverter::ConvertInPlace(const CResourceFile& file, bool purge,
         }
     } catch (const CBdoException& e) {
         *error = e.GetText() + superUserKeyFailure_;
-        if (!CUtil::CopyFile(backup, path, &code)) {
+        // A file the failed write left whole needs no restore (which a folder closed to writing
+        // would refuse, as if the file were lost).
+        if (!sameContent(path, backup) && !CUtil::CopyFile(backup, path, &code)) {
             *error += "\n" + CUtil::FormatId(157, path.c_str(), backup.c_str(),
                                              CUtil::SystemErrorText(code).c_str());
         }
@@ -306,31 +354,39 @@ bool CResourceConverter::ConvertToFolder(const CResourceFile& file, bool purge,
         *error = CUtil::FormatId(159, outputFolder.c_str());
         return false;
     }
-    // Asked before anything is written, so that No leaves the output folder as it was.
+    // The format file that goes with a type file.
+    const bool withFormat = file.Kind() == kKindType;
+    const std::string formatName =
+        withFormat ? formatFileName(file.Folder(), file.BaseName()) : std::string();
+    const std::string format = file.Folder() + "/" + formatName;
+    const std::string formatTarget = outputFolder + "/" + formatName;
     const bool existed = fileExists(target);
-    if (existed) {
+    const bool formatExisted = withFormat && fileExists(formatTarget);
+    // Asked before anything is written, so that No leaves the output folder as it was; a format
+    // file of the user's is not replaced unasked either.
+    if (existed || formatExisted) {
+        const std::string& asked = existed ? target : formatTarget;
         const bool yes =
-            confirm_ && confirm_(CUtil::FormatId(160, target.c_str()), "Please confirm");
+            confirm_ && confirm_(CUtil::FormatId(160, asked.c_str()), "Please confirm");
         if (!yes) {
             aborted_ = true;
             *error = "Conversion aborted.";
             return false;
         }
     }
-    // The format file that goes with a type file; removed again when the conversion fails and
-    // the output folder had none.
-    std::string newFormatTarget;
-    if (file.Kind() == kKindType) {
-        const std::string format = file.Folder() + "/" + file.BaseName() + ".fmt";
-        const std::string formatTarget = outputFolder + "/" + file.BaseName() + ".fmt";
-        if (!fileExists(formatTarget)) {
-            newFormatTarget = formatTarget;
-        }
-        if (!CUtil::CopyFile(format, formatTarget, &code)) {
-            *error = CUtil::FormatId(154, format.c_str(), formatTarget.c_str(),
-                                     CUtil::SystemErrorText(code).c_str());
-            return false;
-        }
+    // A format file that was there is put back when the conversion fails, one that was not is
+    // removed again.
+    std::string oldFormat;
+    const int oldFormatMode = formatExisted ? fileMode(formatTarget) : -1;
+    if (formatExisted && !readWhole(formatTarget, &oldFormat, &code)) {
+        *error = CUtil::FormatId(154, format.c_str(), formatTarget.c_str(),
+                                 CUtil::SystemErrorText(code).c_str());
+        return false;
+    }
+    if (withFormat && !CUtil::CopyFile(format, formatTarget, &code)) {
+        *error = CUtil::FormatId(154, format.c_str(), formatTarget.c_str(),
+                                 CUtil::SystemErrorText(code).c_str());
+        return false;
     }
     const bool standard = file.Scope() < 3;
     const bool keyBefore = standard ? SetSuperUserKey(true) : true;
@@ -350,8 +406,12 @@ bool CResourceConverter::ConvertToFolder(const CResourceFile& file, bool purge,
         if (!existed) {
             ::unlink(target.c_str());
         }
-        if (!newFormatTarget.empty()) {
-            ::unlink(newFormatTarget.c_str());
+        if (formatExisted) {
+            if (platform::base::writeFileAtomic(formatTarget, oldFormat) && oldFormatMode >= 0) {
+                ::chmod(formatTarget.c_str(), mode_t(oldFormatMode));
+            }
+        } else if (withFormat) {
+            ::unlink(formatTarget.c_str());
         }
         ok = false;
     }

@@ -17,9 +17,9 @@ int32_t CResourceFile::LoadFromCatalog(const VeskApi& api, uint32_t catalog, uin
     uint8_t scope = 0;
     uint8_t id[8] = {};
     std::string path;
-    const int32_t rc =
-        api.CatalogGetFile(catalog, kind, static_cast<uint16_t>(index + 1), &scope, id,
-                           &folderNumber_, &dataMajor_, &dataMinor_, &modified_, 255, &path);
+    const int32_t rc = api.CatalogGetFile(catalog, kind, static_cast<uint16_t>(index + 1), &scope,
+                                          id, &folderNumber_, &dataMajor_, &dataMinor_, &modified_,
+                                          kPathCapacity, &path);
     if (rc != 0) {
         return rc;
     }

@@ -70,6 +70,13 @@ bool CUtil::CreateFolderPath(const std::string& path, int* error) {
     return makeFolder(path, error);
 }
 
+bool CUtil::CreateFolder(const std::string& path, int* error) {
+    if (error != nullptr) {
+        *error = 0;
+    }
+    return makeFolder(path, error);
+}
+
 void CUtil::TrimTrailing(std::string& text, char c) {
     while (!text.empty() && text.back() == c) {
         text.pop_back();

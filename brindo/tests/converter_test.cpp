@@ -1,6 +1,8 @@
 // The conversion engine over an in-memory access library and real files in a temporary folder.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -145,6 +147,50 @@ TEST_F(ConverterTest, InPlaceConversionKeepsBackupsAndFormatFile) {
     EXPECT_EQ(readFile(set_ / "Backup.Brindo" / "abc.typ.v1"), "types again");
 }
 
+TEST_F(ConverterTest, FileStaysInItsPlaceWhileItConvertsInPlace) {
+    std::vector<std::string> during;
+    api_.onConvert = [&](const std::string&, const std::string& target) {
+        during.push_back(fs::exists(target) ? readFile(target) : "(missing)");
+    };
+    CResourceConverter c = Scanned();
+    c.BeginRun();
+    std::string error;
+    ASSERT_TRUE(c.ConvertKind(kKindLanguage, true, false, "", c.Sets()[0], 2, &error)) << error;
+    EXPECT_EQ(during, (std::vector<std::string>{"english", "deutsch", "francais"}));
+}
+
+TEST_F(ConverterTest, FailedConversionThatLeftTheFileWholeRewritesNothing) {
+    // Restoring a whole file would fail where the folder is closed to writing, and say so as if
+    // the file were lost.
+    api_.failAt["ConvertFile"] = {1, 12};
+    api_.partialOnFailure = false;
+    struct stat before {};
+    ASSERT_EQ(::stat((set_ / "abc.typ").c_str(), &before), 0);
+    CResourceConverter c = Scanned();
+    c.BeginRun();
+    std::string error;
+    EXPECT_FALSE(c.ConvertKind(kKindType, true, false, "", c.Sets()[0], 2, &error));
+    EXPECT_EQ(error, "Failure converting file abc.typ to version 2: Write error. [BDO]");
+    struct stat after {};
+    ASSERT_EQ(::stat((set_ / "abc.typ").c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(readFile(set_ / "abc.typ"), "types");
+}
+
+TEST_F(ConverterTest, FileConvertedSinceTheScanKeepsTheBackupOfItsOlderVersion) {
+    CResourceConverter c = Scanned();
+    // Another window converts abc.typ from version 1 to 2 meanwhile, with its own backup.
+    writeFile(set_ / "Backup.Brindo" / "abc.typ.v1", "types");
+    writeFile(set_ / "abc.typ", "v2\ntypes");
+    api_.files[0].version = 2;
+    c.BeginRun();
+    std::string error;
+    ASSERT_TRUE(c.ConvertKind(kKindType, true, false, "", c.Sets()[0], 3, &error)) << error;
+    EXPECT_EQ(readFile(set_ / "Backup.Brindo" / "abc.typ.v1"), "types");
+    EXPECT_EQ(readFile(set_ / "Backup.Brindo" / "abc.typ.v2"), "v2\ntypes");
+    EXPECT_EQ(readFile(set_ / "abc.typ"), "v3\nv2\ntypes");
+}
+
 TEST_F(ConverterTest, MissingFormatFileStopsATypeConversion) {
     fs::remove(set_ / "abc.fmt");
     const fs::path out = registry_.MirabusPath() / "out";
@@ -171,6 +217,30 @@ TEST_F(ConverterTest, MissingFormatFileStopsATypeConversion) {
         EXPECT_EQ(api_.calls["ConvertFile"], 0);
         fs::remove_all(set_ / "Backup.Brindo");
         EXPECT_EQ(snapshot(set_), before);
+    }
+}
+
+TEST_F(ConverterTest, FormatFileNamedInOtherCaseGoesWithItsTypeFile) {
+    fs::rename(set_ / "abc.fmt", set_ / "ABC.Fmt");
+    const fs::path out = registry_.MirabusPath() / "out";
+    struct Case {
+        bool replace;
+        fs::path copy;
+    };
+    const Case cases[] = {
+        {true, set_ / "Backup.Brindo" / "ABC.Fmt"},
+        {false, out / "ABC.Fmt"},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.replace ? "in place" : "into a folder");
+        CResourceConverter c = Scanned();
+        c.BeginRun();
+        std::string error;
+        ASSERT_TRUE(
+            c.ConvertKind(kKindType, k.replace, false, out.string(), c.Sets()[0], 2, &error))
+            << error;
+        EXPECT_EQ(readFile(k.copy), "formats");
+        EXPECT_EQ(readFile(set_ / "ABC.Fmt"), "formats");
     }
 }
 
@@ -298,6 +368,17 @@ TEST_F(ConverterTest, BackupFolderThatCannotBeCreatedStopsBeforeTouchingTheFile)
     EXPECT_EQ(readFile(set_ / "abc.typ"), "types");
 }
 
+TEST_F(ConverterTest, SetFolderThatVanishedIsNotMadeAgain) {
+    CResourceConverter c = Scanned();
+    fs::remove_all(set_);
+    c.BeginRun();
+    std::string error;
+    EXPECT_FALSE(c.ConvertKind(kKindType, true, false, "", c.Sets()[0], 2, &error));
+    EXPECT_EQ(error, "Failure creating folder " + (set_ / "Backup.Brindo").string() + ": " +
+                         CUtil::SystemErrorText(ENOENT));
+    EXPECT_FALSE(fs::exists(set_));
+}
+
 class SuperUserKeyTest : public ConverterTest,
                          public ::testing::WithParamInterface<std::tuple<int, bool>> {};
 
@@ -414,12 +495,64 @@ TEST_F(ConverterTest, FailedTypeConversionToAFolderLeavesNoNewFormatFile) {
         api_.failAt["ConvertFile"] = {1, 12};
         api_.calls.clear();
         CResourceConverter converter = Scanned();
+        converter.SetConfirm([](const std::string&, const std::string&) { return true; });
         converter.BeginRun();
         std::string error;
         EXPECT_FALSE(converter.ConvertKind(kKindType, false, false, out.string(),
                                            converter.Sets()[0], 2, &error));
         EXPECT_FALSE(fs::exists(out / "abc.typ"));
         EXPECT_EQ(fs::exists(out / "abc.fmt"), c.formatsBefore);
+        if (c.formatsBefore) {
+            EXPECT_EQ(readFile(out / "abc.fmt"), "old formats");
+        }
+    }
+}
+
+TEST_F(ConverterTest, FormatFileOfTheUsersInTheOutputFolderIsNeitherReplacedUnaskedNorLost) {
+    const fs::path out = registry_.MirabusPath() / "out";
+    struct Case {
+        const char* name;
+        bool typeBefore;  // the output folder held abc.typ too
+        bool yes;
+        bool conversionFails;
+        const char* formats;  // abc.fmt afterwards
+    } cases[] = {
+        {"alone, No", false, false, false, "old formats"},
+        {"alone, Yes", false, true, false, "formats"},
+        {"alone, Yes, conversion fails", false, true, true, "old formats"},
+        {"with the type file, Yes, conversion fails", true, true, true, "old formats"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(out);
+        writeFile(out / "abc.fmt", "old formats");
+        fs::permissions(out / "abc.fmt", fs::perms(0640));
+        if (c.typeBefore) {
+            writeFile(out / "abc.typ", "old types");
+        }
+        api_.failAt.clear();
+        if (c.conversionFails) {
+            api_.failAt["ConvertFile"] = {api_.calls["ConvertFile"] + 1, 12};
+        }
+        CResourceConverter converter = Scanned();
+        std::vector<std::string> asked;
+        converter.SetConfirm([&](const std::string& question, const std::string&) {
+            asked.push_back(question);
+            return c.yes;
+        });
+        converter.BeginRun();
+        std::string error;
+        EXPECT_EQ(converter.ConvertKind(kKindType, false, false, out.string(), converter.Sets()[0],
+                                        2, &error),
+                  c.yes && !c.conversionFails)
+            << error;
+        const fs::path named = out / (c.typeBefore ? "abc.typ" : "abc.fmt");
+        EXPECT_EQ(asked, std::vector<std::string>{CUtil::FormatId(160, named.c_str())});
+        EXPECT_EQ(readFile(out / "abc.fmt"), c.formats);
+        if (std::string(c.formats) == "old formats") {
+            EXPECT_EQ(unsigned(fs::status(out / "abc.fmt").permissions()), 0640u);
+        }
+        EXPECT_EQ(fs::exists(out / "abc.typ"), c.typeBefore || (c.yes && !c.conversionFails));
     }
 }
 

@@ -257,6 +257,37 @@ TEST_F(DialogModelFixture, ScanFailureReportsItselfAndKeepsTheList) {
     EXPECT_EQ(m.status, "Ok.");
 }
 
+TEST_F(DialogModelFixture, SetsOfAFailedScanAreNeitherShownNorConvertedUnderAnotherName) {
+    const std::array<uint8_t, 8> other = {0x9F, 0xFF, 0xFF, 6, 0, 0x12, 4, 1};
+    std::ofstream(set_ / "xyz.typ") << "xyz.typ";
+    std::ofstream(set_ / "xyz.fmt") << "xyz.fmt";
+    api_.files.push_back({kKindType, 3, other, 2, (set_ / "xyz.typ").string()});
+    CBrindoDlgModel m = Model();
+    ASSERT_TRUE(m.Reload());
+    ASSERT_EQ(m.setTexts.size(), 2u);
+    ASSERT_EQ(m.setTexts[0].rfind("abc ", 0), 0u);
+    // The catalog now lists xyz first, and the scan fails after it.
+    std::swap(api_.files[0], api_.files[3]);
+    api_.failAt["CatalogGetFile"] = {api_.calls["CatalogGetFile"] + 2, 4};
+    EXPECT_FALSE(m.Reload());
+    EXPECT_EQ(m.setTexts.size(), 2u);
+    EXPECT_EQ(m.selected, 0);
+    m.replace = true;
+    EXPECT_FALSE(m.Enabled().convert);
+    m.Convert();
+    EXPECT_FALSE(fs::exists(set_ / "Backup.Brindo"));
+    // Picking the other set of the list shows nothing of the first beside its name.
+    m.SelectSet(1);
+    EXPECT_EQ(m.selected, -1);
+    EXPECT_EQ(m.folder, "");
+    EXPECT_EQ(m.languageCount, "");
+    for (const KindSection& s : m.sections) {
+        EXPECT_FALSE(s.hasFiles);
+        EXPECT_EQ(s.current, "");
+        EXPECT_TRUE(s.versions.empty());
+    }
+}
+
 TEST_F(DialogModelFixture, CatalogThatDoesNotOpenShowsInTheStatusLine) {
     api_.failAt["OpenCatalog"] = {1, 2};
     CBrindoDlgModel m = Model();

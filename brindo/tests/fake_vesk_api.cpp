@@ -30,7 +30,8 @@ int32_t FakeVeskApi::ConvertFile(const std::string& source, const std::string& t
         return 6;
     if (int32_t rc = Fail("ConvertFile")) {
         // A failing library may leave a broken target behind.
-        writeAll(target, "partial");
+        if (partialOnFailure)
+            writeAll(target, "partial");
         return rc;
     }
     if (onConvert)

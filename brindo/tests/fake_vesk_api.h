@@ -27,6 +27,8 @@ public:
     uint8_t low = 1, high = 3;
     /// Call name -> (1-based call number that fails, code it returns).
     std::map<std::string, std::pair<int, int32_t>> failAt;
+    /// Whether a failing ConvertFile leaves a broken target behind, or the target as it was.
+    bool partialOnFailure = true;
     /// Runs inside every successful ConvertFile, e.g. to look at the registry meanwhile.
     std::function<void(const std::string& source, const std::string& target)> onConvert;
     mutable std::map<std::string, int> calls;

@@ -112,6 +112,31 @@ TEST_F(RealLibraryTest, ScanFindsEverySampleSet) {
     EXPECT_FALSE(c.IsFolderRegistered((registry_.MirabusPath() / "elsewhere").string()));
 }
 
+TEST_F(RealLibraryTest, TypesFolderDeepInTheTreeListsAndConvertsWhole) {
+    // Every path of this catalog is longer than 400 bytes.
+    const fs::path deep = registry_.MirabusPath() / std::string(200, 'd') / std::string(200, 'e');
+    fs::create_directories(deep);
+    fs::copy(types_, deep / "Types", fs::copy_options::recursive);
+    namespace reg = platform::registry;
+    reg::Key key;
+    ASSERT_EQ(
+        reg::Key::root(reg::Hive::LocalMachine).open("SOFTWARE\\Mirabus", reg::kAllAccess, key),
+        reg::kSuccess);
+    ASSERT_EQ(key.setText("Mirabus Path", deep.string()), reg::kSuccess);
+    CResourceConverter c;
+    c.Scan();
+    EXPECT_EQ(c.Sets().size(), 4u);
+    EXPECT_TRUE(c.IsFolderRegistered((deep / "Types" / "hollen" / "vx200").string()));
+    const CResourceFileSet set = SetNamed(c, "tessaro");
+    const fs::path typ = deep / "Types" / "tessaro" / "tessaro.typ";
+    EXPECT_EQ(set.TypeFile().Path(), typ.string());
+    const uint8_t target = OtherTypeVersion(c, set.TypeFile().FormatVersion());
+    c.BeginRun();
+    std::string error;
+    ASSERT_TRUE(c.ConvertKind(kKindType, true, false, "", set, target, &error)) << error;
+    EXPECT_EQ(VersionOf(typ, kKindType), target);
+}
+
 TEST_F(RealLibraryTest, EachKindConvertsInPlaceAndBack) {
     CResourceConverter c;
     c.Scan();

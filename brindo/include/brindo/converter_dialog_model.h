@@ -47,7 +47,8 @@ public:
     static std::optional<unsigned> ParseVersion(const std::string& text);
 
     /// Clears and scans the converter and fills the set list and details. A scan failure reports
-    /// itself through the message box; the shown state then stays as it was. False on failure.
+    /// itself through the message box; the shown state then stays as it was, but no set converts
+    /// until a scan succeeds. False on failure.
     bool Reload();
     /// Selects the set at `index` of the set list and fills its details.
     void SelectSet(int index);

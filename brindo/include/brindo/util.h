@@ -29,6 +29,9 @@ public:
     /// Creates `path` and every missing parent; an existing folder counts as success. On failure
     /// returns false and sets `error` to the errno of the failing creation (0 otherwise).
     static bool CreateFolderPath(const std::string& path, int* error);
+    /// Creates the folder `path` itself, whose parent must exist; an existing folder counts as
+    /// success. On failure returns false and sets `error` to the errno.
+    static bool CreateFolder(const std::string& path, int* error);
     /// Removes `c` from the end of `text` while it ends with it.
     static void TrimTrailing(std::string& text, char c);
     /// Copies `source` over `destination` through a temporary file beside it, so a failed copy

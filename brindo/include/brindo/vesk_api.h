@@ -6,6 +6,10 @@
 
 namespace brindo {
 
+/// Room for a path as long as the file system opens (PATH_MAX with its terminating zero): a
+/// catalog deep in the folder tree must list whole.
+inline constexpr uint32_t kPathCapacity = 4096;
+
 /// Each call returns the access library's result code (0 = success) and fills only the outputs
 /// that are not null. The real implementation forwards to the library's C functions.
 class VeskApi {

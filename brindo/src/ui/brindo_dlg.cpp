@@ -40,6 +40,22 @@ wxTextCtrl* readOnlyEdit(wxWindow* parent, int id) {
     return edit;
 }
 
+// A text wider than the `room` its window gives it is the window's tip too, so a long path,
+// name or failure reads whole where the window cannot be scrolled.
+void tipWhenWider(wxWindow* window, const wxString& text, int room) {
+    if (window->GetTextExtent(text).x > room) {
+        window->SetToolTip(text);
+    } else {
+        window->UnsetToolTip();
+    }
+}
+
+// Shows `text` in a field that the user cannot scroll (a disabled edit, the status lines).
+void showText(wxTextCtrl* field, const wxString& text) {
+    field->ChangeValue(text);
+    tipWhenWider(field, text, field->GetClientSize().x);
+}
+
 }  // namespace
 
 CBrindoDlg::CBrindoDlg(wxWindow* parent, CBrindoDlgModel& model)
@@ -154,6 +170,14 @@ CBrindoDlg::CBrindoDlg(wxWindow* parent, CBrindoDlgModel& model)
     Bind(wxEVT_CHOICE, &CBrindoDlg::OnSetChange, this, IDC_SET);
     Bind(wxEVT_TEXT, &CBrindoDlg::OnOutputChange, this, IDC_OUTPUT);
     Bind(wxEVT_BUTTON, &CBrindoDlg::OnConvert, this, IDC_CONVERT);
+    convert_->Bind(wxEVT_LEFT_DOWN, [this](wxMouseEvent& e) {
+        secondClick_ = false;
+        e.Skip();
+    });
+    convert_->Bind(wxEVT_LEFT_DCLICK, [this](wxMouseEvent& e) {
+        secondClick_ = true;
+        e.Skip();
+    });
     Bind(wxEVT_BUTTON, &CBrindoDlg::OnBrowse, this, IDC_BROWSE);
     Bind(wxEVT_BUTTON, &CBrindoDlg::OnHelp, this, IDC_HELP_BUTTON);
     Bind(wxEVT_HELP, [this](wxHelpEvent&) {
@@ -177,7 +201,7 @@ CBrindoDlg::CBrindoDlg(wxWindow* parent, CBrindoDlgModel& model)
         e.Skip();
     });
     model_.onStatus = [this](const std::string& text) {
-        status_->ChangeValue(platform::gui::textWithPathToWx(text));
+        showText(status_, platform::gui::textWithPathToWx(text));
         status_->Update();
     };
     TransferDataToWindow();
@@ -209,11 +233,15 @@ CBrindoDlg::~CBrindoDlg() {
 bool CBrindoDlg::TransferDataToWindow() {
     transferring_ = true;
     set_->Clear();
+    // A set is named after its files: the name keeps the file system's bytes.
     for (const std::string& text : model_.setTexts) {
-        set_->Append(platform::gui::toWx(text));
+        set_->Append(platform::gui::textWithPathToWx(text));
     }
     set_->SetSelection(model_.selected);
-    location_->ChangeValue(platform::gui::pathToWx(model_.folder));
+    // The list's arrow takes about two lines' height of the width.
+    tipWhenWider(set_, set_->GetStringSelection(),
+                 set_->GetClientSize().x - 2 * set_->GetCharHeight());
+    showText(location_, platform::gui::pathToWx(model_.folder));
     for (int i = 0; i < 3; ++i) {
         const KindSection& s = model_.sections[size_t(i)];
         Section& view = sections_[i];
@@ -231,7 +259,7 @@ bool CBrindoDlg::TransferDataToWindow() {
     languageCount_->ChangeValue(platform::gui::toWx(model_.languageCount));
     replace_->SetValue(model_.replace);
     output_->ChangeValue(platform::gui::pathToWx(model_.outputFolder));
-    status_->ChangeValue(platform::gui::textWithPathToWx(model_.status));
+    showText(status_, platform::gui::textWithPathToWx(model_.status));
     transferring_ = false;
     ApplyEnabling();
     return true;
@@ -266,13 +294,13 @@ void CBrindoDlg::OnRuleClick(wxCommandEvent&) {
     TransferDataFromWindow();
     model_.Touch();
     ApplyEnabling();
-    status_->ChangeValue(platform::gui::textWithPathToWx(model_.status));
+    showText(status_, platform::gui::textWithPathToWx(model_.status));
 }
 
 void CBrindoDlg::OnVersionChange(wxCommandEvent&) {
     TransferDataFromWindow();
     model_.Touch();
-    status_->ChangeValue(platform::gui::textWithPathToWx(model_.status));
+    showText(status_, platform::gui::textWithPathToWx(model_.status));
 }
 
 void CBrindoDlg::OnSetChange(wxCommandEvent&) {
@@ -290,15 +318,28 @@ void CBrindoDlg::OnOutputChange(wxCommandEvent&) {
 }
 
 void CBrindoDlg::OnConvert(wxCommandEvent&) {
+    // The second click of a double click would convert the set once more, back to where it was;
+    // a click while a question of the run is open would start a run inside it.
+    if (converting_ || secondClick_) {
+        secondClick_ = false;
+        return;
+    }
+    converting_ = true;
+    struct Done {
+        bool& flag;
+        ~Done() { flag = false; }
+    } done{converting_};
     TransferDataFromWindow();
-    wxBusyCursor wait;
-    model_.Convert();
+    {
+        wxBusyCursor wait;
+        model_.Convert();
+    }
     TransferDataToWindow();
 }
 
 void CBrindoDlg::OnBrowse(wxCommandEvent&) {
     model_.Touch();
-    status_->ChangeValue(platform::gui::textWithPathToWx(model_.status));
+    showText(status_, platform::gui::textWithPathToWx(model_.status));
     std::string chosen;
     if (browseForFolder(this, CUtil::LoadString(166), &chosen)) {
         output_->SetValue(platform::gui::pathToWx(chosen));

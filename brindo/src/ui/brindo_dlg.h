@@ -105,6 +105,10 @@ private:
     wxButton* convert_ = nullptr;
     wxTextCtrl* status_ = nullptr;
     bool transferring_ = false;
+    /// True while a Convert click runs.
+    bool converting_ = false;
+    /// True from the second press of a double click on Convert to the click it makes.
+    bool secondClick_ = false;
 };
 
 }  // namespace brindo

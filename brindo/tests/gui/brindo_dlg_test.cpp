@@ -7,6 +7,7 @@
 #include <wx/settings.h>
 #include <wx/testing.h>
 #include <wx/textctrl.h>
+#include <wx/tooltip.h>
 
 #include <filesystem>
 #include <fstream>
@@ -187,6 +188,57 @@ TEST_F(DialogTest, NamesPathsAndStatusTextsShowWhole) {
     EXPECT_LE(dialog.GetSize().y, 700);
 }
 
+TEST_F(DialogTest, TextsWiderThanTheirFieldsReadWholeAsTips) {
+    ASSERT_TRUE(model_.Reload());
+    {
+        CBrindoDlg dialog(nullptr, model_);
+        EXPECT_EQ(control<wxChoice>(&dialog, IDC_SET)->GetToolTip(), nullptr);
+        EXPECT_EQ(control<wxTextCtrl>(&dialog, IDC_LOCATION)->GetToolTip(), nullptr);
+        EXPECT_EQ(control<wxTextCtrl>(&dialog, IDC_STATUS)->GetToolTip(), nullptr);
+    }
+    {
+        // A set named after files of a long name.
+        testing::FakeVeskApi api = api_;
+        const std::string base = (set_ / std::string(120, 'n')).string();
+        fs::copy_file(set_ / "abc.typ", base + ".typ");
+        api.files = {{kKindType, 3, api_.files[0].id, 2, base + ".typ"}};
+        CResourceConverter converter(api);
+        CBrindoDlgModel model(converter,
+                              [](const std::string&, const std::string&, int) { return kIdOk; });
+        ASSERT_TRUE(model.Reload());
+        CBrindoDlg dialog(nullptr, model);
+        wxToolTip* tip = control<wxChoice>(&dialog, IDC_SET)->GetToolTip();
+        ASSERT_NE(tip, nullptr);
+        EXPECT_EQ(tip->GetTip(), model.setTexts[0]);
+    }
+    // A set folder deeper than the location field, then a failure that names a deep folder.
+    const fs::path deep = registry_.MirabusPath() / "Types" / std::string(150, 'd') / "acme";
+    fs::create_directories(deep);
+    for (auto& file : api_.files) {
+        const fs::path moved = deep / fs::path(file.path).filename();
+        fs::copy_file(file.path, moved);
+        file.path = moved.string();
+    }
+    ASSERT_TRUE(model_.Reload());
+    CBrindoDlg dialog(nullptr, model_);
+    wxToolTip* tip = control<wxTextCtrl>(&dialog, IDC_LOCATION)->GetToolTip();
+    ASSERT_NE(tip, nullptr);
+    EXPECT_EQ(tip->GetTip(), deep.string());
+    namespace reg = platform::registry;
+    reg::Key key;
+    ASSERT_EQ(
+        reg::Key::root(reg::Hive::LocalMachine).open("SOFTWARE\\Mirabus", reg::kAllAccess, key),
+        reg::kSuccess);
+    ASSERT_EQ(key.setText("Mirabus Path", (deep / std::string(150, 'm')).string()), reg::kSuccess);
+    api_.failAt["OpenCatalog"] = {api_.calls["OpenCatalog"] + 1, 4};
+    ASSERT_FALSE(model_.Reload());
+    dialog.TransferDataToWindow();
+    tip = control<wxTextCtrl>(&dialog, IDC_STATUS)->GetToolTip();
+    ASSERT_NE(tip, nullptr);
+    EXPECT_EQ(tip->GetTip(), model_.status);
+    EXPECT_NE(model_.status.find("Item not found. [BDO]"), std::string::npos) << model_.status;
+}
+
 TEST_F(DialogTest, ConvertButtonConvertsTheSetInPlace) {
     CResourceConverter converter(api_);
     CBrindoDlgModel model(converter, [](const std::string& text, const std::string&, int) {
@@ -209,6 +261,47 @@ TEST_F(DialogTest, ConvertButtonConvertsTheSetInPlace) {
     EXPECT_TRUE(fs::exists(set_ / "Backup.Brindo" / "abc.typ.v2"));
     EXPECT_TRUE(fs::exists(set_ / "Backup.Brindo" / "abc.fpt.v3"));
     EXPECT_TRUE(control<wxCheckBox>(&dialog, IDC_REPLACE)->GetValue());
+}
+
+void mouse(wxWindow* dialog, int id, wxEventType type) {
+    wxWindow* window = wxWindow::FindWindowById(id, dialog);
+    wxMouseEvent event(type);
+    event.SetEventObject(window);
+    window->GetEventHandler()->ProcessEvent(event);
+}
+
+TEST_F(DialogTest, DoubleClickOnConvertConvertsOnce) {
+    ASSERT_TRUE(model_.Reload());
+    CBrindoDlg dialog(nullptr, model_);
+    toggle(&dialog, IDC_REPLACE, true);
+    // Each run converts the type and the profile file.
+    mouse(&dialog, IDC_CONVERT, wxEVT_LEFT_DOWN);
+    click(&dialog, IDC_CONVERT);
+    EXPECT_EQ(api_.calls["ConvertFile"], 2);
+    mouse(&dialog, IDC_CONVERT, wxEVT_LEFT_DOWN);
+    mouse(&dialog, IDC_CONVERT, wxEVT_LEFT_DCLICK);
+    click(&dialog, IDC_CONVERT);
+    EXPECT_EQ(api_.calls["ConvertFile"], 2);
+    // A click of its own converts again.
+    mouse(&dialog, IDC_CONVERT, wxEVT_LEFT_DOWN);
+    click(&dialog, IDC_CONVERT);
+    EXPECT_EQ(api_.calls["ConvertFile"], 4);
+}
+
+TEST_F(DialogTest, ClickTakenWhileConvertingStartsNoRunInsideTheRun) {
+    ASSERT_TRUE(model_.Reload());
+    CBrindoDlg dialog(nullptr, model_);
+    toggle(&dialog, IDC_REPLACE, true);
+    // A question of the run takes events while it is open: a Convert click among them.
+    bool clicked = false;
+    api_.onConvert = [&](const std::string&, const std::string&) {
+        if (!clicked) {
+            clicked = true;
+            click(&dialog, IDC_CONVERT);
+        }
+    };
+    click(&dialog, IDC_CONVERT);
+    EXPECT_EQ(api_.calls["ConvertFile"], 2);
 }
 
 TEST_F(DialogTest, HelpSaysSoWhenNoHelpCanBeShown) {
@@ -296,6 +389,21 @@ TEST_F(DialogTest, FoldersOfAnyNameReadRightAndConvertThere) {
                   base + "/converted/" + wxString::FromUTF8(c.bytes));
         dialog.TransferDataFromWindow();
         EXPECT_EQ(model_.outputFolder, out.string());
+    }
+}
+
+TEST_F(DialogTest, SetsNamedAfterFilesOfAnyNameReadRight) {
+    for (const auto& c : platform::gui::testkit::kUnusualNames) {
+        SCOPED_TRACE(c.name);
+        const std::string base = (set_ / c.bytes).string();
+        fs::copy_file(set_ / "abc.typ", base + ".typ", fs::copy_options::overwrite_existing);
+        fs::copy_file(set_ / "abc.fpt", base + ".fpt", fs::copy_options::overwrite_existing);
+        api_.files[0].path = base + ".typ";
+        api_.files[1].path = base + ".fpt";
+        ASSERT_TRUE(model_.Reload());
+        CBrindoDlg dialog(nullptr, model_);
+        EXPECT_EQ(control<wxChoice>(&dialog, IDC_SET)->GetStringSelection(),
+                  wxString::FromUTF8(c.bytes) + " 9F:FF:FF:05:00:12:04:01 / 3");
     }
 }
 
