@@ -29,7 +29,6 @@
 
 #include "platform/base/atomic_file.h"
 #include "platform/base/error_text.h"
-#include "platform/base/file_system.h"
 #include "platform/base/format.h"
 
 namespace quirram {
@@ -352,8 +351,8 @@ std::string IndexHref(xmlDoc* doc, const std::string& reportFolder) {
     return "file://" + UrlOf(base + "/" + index);
 }
 
-/// Reads a regular file whole. Anything else (a FIFO, a device, a folder) is not opened for
-/// reading at all: a FIFO with no writer would hold the report up for good.
+/// Reads a regular file whole. Anything else (a FIFO, a device, a folder) is not read at all: a
+/// FIFO with no writer would hold the report up for good.
 bool ReadRegularFile(const std::string& path, std::string* text) {
     int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
@@ -361,8 +360,23 @@ bool ReadRegularFile(const std::string& path, std::string* text) {
     }
     struct stat st {};
     bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    std::string data;
+    char buffer[65536];
+    while (ok) {
+        ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n > 0) {
+            data.append(buffer, static_cast<size_t>(n));
+        } else if (n == 0) {
+            break;
+        } else if (errno != EINTR) {
+            ok = false;
+        }
+    }
     ::close(fd);
-    return ok && platform::base::readWholeFile(platform::base::realFileSystem(), path, text);
+    if (ok) {
+        *text = std::move(data);
+    }
+    return ok;
 }
 
 // The set's hints file put into the report as /vesk/usage, as the index page's script does.
