@@ -602,6 +602,34 @@ PageResult RenderReportPage(const std::string& reportPath, std::string* err) {
     return PageResult::Rendered;
 }
 
+std::string UnreadableHintsReason(const std::string& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) {
+        return errno == ENOENT ? "" : platform::base::systemErrorText(errno);
+    }
+    std::string text;
+    if (!S_ISREG(st.st_mode)) {
+        return "it is not a regular file";
+    }
+    if (!ReadRegularFile(path, &text)) {
+        return platform::base::systemErrorText(errno);
+    }
+    if (text.size() > static_cast<size_t>(INT_MAX)) {
+        return "it is too large";
+    }
+    // Quiet: the answer says what is wrong, and the caller may run beside a render.
+    DocPtr usage(xmlReadMemory(text.data(), static_cast<int>(text.size()), path.c_str(), nullptr,
+                               kParseOptions | XML_PARSE_NOERROR | XML_PARSE_NOWARNING));
+    xmlNode* root = usage ? xmlDocGetRootElement(usage.get()) : nullptr;
+    if (root == nullptr) {
+        return "it is not well-formed XML";
+    }
+    if (xmlStrcmp(root->name, X("usage")) != 0) {
+        return "it holds no \"usage\" document";
+    }
+    return "";
+}
+
 bool RenderSetPages(const std::string& folder, std::string* err) {
     bool ok = true;
     for (const char* file : kReportFiles) {
