@@ -109,8 +109,14 @@ bool writeFileAtomic(const std::string& givenPath, std::string_view content, Lin
     const bool present = fs.lstat(givenPath, &link) == 0;
     if (present && S_ISLNK(link.mode)) {
         char resolved[PATH_MAX];
-        if (!::realpath(givenPath.c_str(), resolved))
-            return fail(err, givenPath, "the symbolic link names no file", ENOENT);
+        if (!::realpath(givenPath.c_str(), resolved)) {
+            // A loop says so: "names no file" would send the user looking for a missing file.
+            const int e = errno == ELOOP ? ELOOP : ENOENT;
+            return fail(err, givenPath,
+                        e == ELOOP ? "the symbolic link cannot be followed"
+                                   : "the symbolic link names no file",
+                        e);
+        }
         path = resolved;
     }
     auto slash = path.find_last_of('/');

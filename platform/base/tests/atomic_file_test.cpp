@@ -8,6 +8,7 @@
 
 #include <filesystem>
 
+#include "platform/base/error_text.h"
 #include "platform/base/fault_file_system.h"
 #include "temp_dir.h"
 
@@ -217,6 +218,21 @@ TEST(AtomicFile, DanglingSymbolicLinkIsRefused) {
     EXPECT_NE(err.find("symbolic link"), std::string::npos) << err;
     EXPECT_TRUE(std::filesystem::is_symlink(link));
     EXPECT_EQ(entries(dir.path()), 1u);
+}
+
+TEST(AtomicFile, SymbolicLinkLoopIsRefusedWithItsReason) {
+    TempDir dir;
+    const std::string link = dir.file("usage.xml");
+    ASSERT_EQ(::symlink("usage.xml", link.c_str()), 0);
+    for (Flush flush : {Flush::ToDisk, Flush::Deferred}) {
+        std::string err;
+        EXPECT_FALSE(writeFileAtomic(link, "new", LineEnds::AsIs, &err, nullptr, 0666, flush));
+        EXPECT_EQ(errno, ELOOP);
+        EXPECT_EQ(err, "cannot write " + link +
+                           ": the symbolic link cannot be followed: " + systemErrorText(ELOOP));
+        EXPECT_TRUE(std::filesystem::is_symlink(link));
+        EXPECT_EQ(entries(dir.path()), 1u);
+    }
 }
 
 TEST(AtomicFile, DeferredNewFileIsWrittenInPlace) {

@@ -1,6 +1,7 @@
 // Rendering report files to HTML pages with libxslt.
 #include "quirram/model/report/report_page.h"
 
+#include <fcntl.h>
 #include <libxml/HTMLtree.h>
 #include <libxml/parser.h>
 #include <libxml/tree.h>
@@ -16,6 +17,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -27,7 +29,6 @@
 
 #include "platform/base/atomic_file.h"
 #include "platform/base/error_text.h"
-#include "platform/base/file_system.h"
 #include "platform/base/format.h"
 
 namespace quirram {
@@ -80,11 +81,25 @@ void Collect(void*, const char* format, ...) {
 }
 
 // Stylesheets and the documents they load are read without entities from outside, DTDs or the
-// network: a hints file is the user's, but its text is only ever shown.
+// network: a hints file is the user's, but its text is only ever shown. A local file that is
+// there but is no regular file is not read at all, as if it were missing: a FIFO with no writer
+// would hold the report up for good.
 xsltDocLoaderFunc gDefaultLoader = nullptr;
+
+bool IsLocalNonRegularFile(const xmlChar* uri) {
+    if (uri == nullptr || xmlStrncmp(uri, X("file://"), 7) != 0) {
+        return false;
+    }
+    XmlPtr<char> path(xmlURIUnescapeString(C(uri) + 7, 0, nullptr));
+    struct stat st {};
+    return path != nullptr && ::stat(path.get(), &st) == 0 && !S_ISREG(st.st_mode);
+}
 
 xmlDocPtr SafeLoader(const xmlChar* uri, xmlDictPtr dict, int options, void* context,
                      xsltLoadType type) {
+    if (IsLocalNonRegularFile(uri)) {
+        return nullptr;
+    }
     options &= ~(XML_PARSE_NOENT | XML_PARSE_DTDLOAD | XML_PARSE_DTDATTR | XML_PARSE_DTDVALID);
     return gDefaultLoader(uri, dict, options | XML_PARSE_NONET, context, type);
 }
@@ -336,13 +351,43 @@ std::string IndexHref(xmlDoc* doc, const std::string& reportFolder) {
     return "file://" + UrlOf(base + "/" + index);
 }
 
+/// Reads a regular file whole. Anything else (a FIFO, a device, a folder) is not read at all: a
+/// FIFO with no writer would hold the report up for good.
+bool ReadRegularFile(const std::string& path, std::string* text) {
+    int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        return false;
+    }
+    struct stat st {};
+    bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    std::string data;
+    char buffer[65536];
+    while (ok) {
+        ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n > 0) {
+            data.append(buffer, static_cast<size_t>(n));
+        } else if (n == 0) {
+            break;
+        } else if (errno != EINTR) {
+            ok = false;
+        }
+    }
+    ::close(fd);
+    if (ok) {
+        *text = std::move(data);
+    }
+    return ok;
+}
+
 // The set's hints file put into the report as /vesk/usage, as the index page's script does.
 void AddUsageHints(xmlDoc* doc, const std::string& reportFolder) {
     std::string path = reportFolder + "/usage.xml";
-    if (::access(path.c_str(), R_OK) != 0) {
+    std::string text;
+    if (!ReadRegularFile(path, &text) || text.size() > static_cast<size_t>(INT_MAX)) {
         return;
     }
-    DocPtr usage(xmlReadFile(path.c_str(), nullptr, kParseOptions));
+    DocPtr usage(xmlReadMemory(text.data(), static_cast<int>(text.size()), path.c_str(), nullptr,
+                               kParseOptions));
     xmlNode* root = usage ? xmlDocGetRootElement(usage.get()) : nullptr;
     if (root == nullptr || xmlStrcmp(root->name, X("usage")) != 0) {
         return;  // no hints to show
@@ -355,7 +400,7 @@ void AddUsageHints(xmlDoc* doc, const std::string& reportFolder) {
 
 std::string ReadText(const std::string& path) {
     std::string text;
-    if (!platform::base::readWholeFile(platform::base::realFileSystem(), path, &text)) {
+    if (!ReadRegularFile(path, &text)) {
         text.clear();
     }
     return text;
@@ -555,6 +600,34 @@ PageResult RenderReportPage(const std::string& reportPath, std::string* err) {
         return PageResult::Failed;
     }
     return PageResult::Rendered;
+}
+
+std::string UnreadableHintsReason(const std::string& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) {
+        return errno == ENOENT ? "" : platform::base::systemErrorText(errno);
+    }
+    std::string text;
+    if (!S_ISREG(st.st_mode)) {
+        return "it is not a regular file";
+    }
+    if (!ReadRegularFile(path, &text)) {
+        return platform::base::systemErrorText(errno);
+    }
+    if (text.size() > static_cast<size_t>(INT_MAX)) {
+        return "it is too large";
+    }
+    // Quiet: the answer says what is wrong, and the caller may run beside a render.
+    DocPtr usage(xmlReadMemory(text.data(), static_cast<int>(text.size()), path.c_str(), nullptr,
+                               kParseOptions | XML_PARSE_NOERROR | XML_PARSE_NOWARNING));
+    xmlNode* root = usage ? xmlDocGetRootElement(usage.get()) : nullptr;
+    if (root == nullptr) {
+        return "it is not well-formed XML";
+    }
+    if (xmlStrcmp(root->name, X("usage")) != 0) {
+        return "it holds no \"usage\" document";
+    }
+    return "";
 }
 
 bool RenderSetPages(const std::string& folder, std::string* err) {

@@ -65,6 +65,15 @@ bool WriteUsageHints(const CSet& owner, const std::string& folder, std::string* 
     // that appeared meanwhile.
     if (!quirram::runfolders::MadeByRun(folder) && FileExists(path)) {
         quirram::runfolders::NoteHints(folder);
+        // The user's hints stay as they are, but a page silently without them would hide
+        // that they were lost.
+        std::string reason = quirram::UnreadableHintsReason(path);
+        if (!reason.empty()) {
+            quirram::Log(1,
+                         "Warning: The usage hints in %s cannot be read (%s); the report "
+                         "shows none of them.",
+                         path, reason);
+        }
         return true;
     }
     xml::CXml document("usage", nullptr);

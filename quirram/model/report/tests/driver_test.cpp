@@ -54,6 +54,32 @@ TEST(Driver, BadCatalogSaysWhy) {
     EXPECT_TRUE(r.out.empty());
 }
 
+TEST(Driver, UnreadableCatalogLeavesNoOutputFolder) {
+    struct Case {
+        const char* name;
+        const char* catalog;  // below the test folder
+    };
+    const Case cases[] = {
+        {"missing", "nothing"},
+        {"empty folder", "empty"},
+        {"text file", "note.txt"},
+        {"empty catalog file", "blank/vesk.cat"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testsupport::TempDir dir;
+        std::filesystem::create_directories(dir / "empty");
+        std::filesystem::create_directories(dir / "blank");
+        testsupport::writeFile(dir / "note.txt", "not a catalog\n");
+        testsupport::writeFile(dir / "blank/vesk.cat", "");
+        Result r = RunDriver(Quote(dir / c.catalog) + " " + Quote(dir / "out/report"));
+        EXPECT_EQ(r.status, 1);
+        EXPECT_NE(r.err.find("quirram-report: cannot read the catalog in "), std::string::npos)
+            << r.err;
+        EXPECT_FALSE(std::filesystem::exists(dir / "out")) << r.err;
+    }
+}
+
 TEST(Driver, UnusableOutputFolderLeavesNothingWritten) {
     testsupport::TempDir catalog;
     setstest::writeCatalog(catalog.path(), {{"a", "a", "80:01:23:00:00:00:00:00", 3}});

@@ -2,7 +2,13 @@
 // they could not be rendered.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
 #include <filesystem>
+#include <future>
 
 #include "quirram/model/report/report_page.h"
 #include "quirram/model/sets/file_url.h"
@@ -150,6 +156,40 @@ TEST_F(ReportPage, HintsShowTheirMarkupOnlyAndReadNoOtherFiles) {
     EXPECT_EQ(page.find("SECRET-TEXT"), std::string::npos) << page;
     EXPECT_EQ(page.find("alert("), std::string::npos) << page;
     EXPECT_EQ(page.find("<script"), std::string::npos) << page;
+}
+
+TEST_F(ReportPage, HintsFileThatIsNoRegularFileIsNotRead) {
+    struct Case {
+        const char* name;
+        void (*make)(const std::string& path);
+    };
+    const Case cases[] = {
+        // No writer ever comes: opening it for reading would wait for good.
+        {"fifo", [](const std::string& path) { ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0); }},
+        {"folder", [](const std::string& path) { fs::create_directory(path); }},
+    };
+    testsupport::writeFile(report, Report(stylesheet, output.path()));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string hints = folder + "/usage.xml";
+        fs::remove_all(hints);
+        c.make(hints);
+        std::string err;
+        auto render =
+            std::async(std::launch::async, [&] { return quirram::RenderReportPage(report, &err); });
+        if (render.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+            ADD_FAILURE() << "the render waits on the hints file";
+            // Lets each waiting open go on with an empty file, so the test ends.
+            while (render.wait_for(std::chrono::milliseconds(100)) != std::future_status::ready) {
+                int fd = ::open(hints.c_str(), O_WRONLY | O_NONBLOCK);
+                if (fd >= 0) {
+                    ::close(fd);
+                }
+            }
+        }
+        EXPECT_EQ(render.get(), quirram::PageResult::Rendered) << err;
+        EXPECT_NE(Page().find("UNVT_a"), std::string::npos);
+    }
 }
 
 TEST_F(ReportPage, ReferencesLeadToTheRenderedPages) {

@@ -357,6 +357,55 @@ TEST_F(SetReport, UsageHintsAreWrittenOnceAndFailuresReported) {
     }
 }
 
+// Hints of the user's that no page can show are kept as they are, and the log says why.
+TEST_F(SetReport, UnreadableHintsAreKeptAndNamed) {
+    struct Case {
+        const char* name;
+        const char* content;  // nullptr: a folder stands there
+        const char* reason;   // nullptr: no warning
+    };
+    const Case cases[] = {
+        {"hints", "<usage><hints><hint id=\"set\">x</hint></hints></usage>", nullptr},
+        {"cut short", "<usage><hints><hint id=\"set\">x</hi", "it is not well-formed XML"},
+        {"empty", "", "it is not well-formed XML"},
+        {"other document", "<vesk/>", "it holds no \"usage\" document"},
+        {"folder", nullptr, "it is not a regular file"},
+    };
+    drf::CSet* set = catalog.FindSet("a&b 80:01:23:00:00:00:00:00-3");
+    ASSERT_NE(set, nullptr);
+    set->ApplyReportOptions(catalog, prefs, nullptr);
+    ASSERT_TRUE(CreateFolderPath(set->GetReportFolder()));
+    const std::string path = set->GetReportFolder() + "/usage.xml";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(path);
+        if (c.content != nullptr) {
+            testsupport::writeFile(path, c.content);
+        } else {
+            std::filesystem::create_directory(path);
+        }
+        quirram::CRecordingReport report;
+        std::string err;
+        EXPECT_TRUE(set->CreateUsageHints(&err)) << err;
+        std::vector<std::string> warnings;
+        for (const auto& line : report.lines) {
+            if (line.level != 0) {
+                warnings.push_back(line.text);
+            }
+        }
+        if (c.reason == nullptr) {
+            EXPECT_TRUE(warnings.empty()) << warnings.front();
+        } else {
+            EXPECT_EQ(warnings, (std::vector<std::string>{"Warning: The usage hints in " + path +
+                                                          " cannot be read (" + c.reason +
+                                                          "); the report shows none of them."}));
+        }
+        if (c.content != nullptr) {
+            EXPECT_EQ(testsupport::readFile(path), c.content);
+        }
+    }
+}
+
 // An existing report file with these items.
 std::string ReportFileOf(std::initializer_list<const char*> names) {
     std::string text = "<?xml version=\"1.0\"?>\n<vesk><control/><items>";

@@ -75,19 +75,8 @@ int main(int argc, char** argv) {
     }
     std::string output = WithoutTrailingSlashes(Absolute(positional[1]));
 
-    // Refuse an unusable output folder before anything is written.
+    // The catalog is only read: a catalog that cannot be read leaves no output folder behind.
     std::string err;
-    if (!CreateFolderPath(output, &err)) {
-        std::fprintf(stderr, "quirram-report: cannot create the output folder %s: %s\n",
-                     output.c_str(), err.c_str());
-        return 1;
-    }
-    if (::access(output.c_str(), W_OK | X_OK) != 0) {
-        std::fprintf(stderr, "quirram-report: the output folder %s is not writable: %s\n",
-                     output.c_str(), GetSystemErrorText(errno).c_str());
-        return 1;
-    }
-
     CPersist preferences;
     preferences.SetOutputFolder(output);
     if (!target.empty()) {
@@ -99,6 +88,19 @@ int main(int argc, char** argv) {
                      catalogFolder.c_str(), err.c_str());
         return 1;
     }
+
+    // Refuse an unusable output folder before anything is written.
+    if (!CreateFolderPath(output, &err)) {
+        std::fprintf(stderr, "quirram-report: cannot create the output folder %s: %s\n",
+                     output.c_str(), err.c_str());
+        return 1;
+    }
+    if (::access(output.c_str(), W_OK | X_OK) != 0) {
+        std::fprintf(stderr, "quirram-report: the output folder %s is not writable: %s\n",
+                     output.c_str(), GetSystemErrorText(errno).c_str());
+        return 1;
+    }
+
     catalog.SetRequest(0, "", "", 0);
     catalog.SetLanguages(preferences.GetLanguages());
 
