@@ -405,6 +405,32 @@ TEST_F(AbaxenDlgTest, ProfilesByNumberFillsMajorAndMinor) {
     EXPECT_EQ(text(kProgramId), "90:00:05:03:01:00:00:00");
 }
 
+// The category is a pick list: typed text would filter nothing. What it shows follows the
+// class that the program ID holds, as one of its entries or none.
+TEST_F(AbaxenDlgTest, CategoryShowsTheEntryOfTheClass) {
+    open();
+    auto* category = control<wxComboBox>(kCategory);
+    EXPECT_TRUE(category->HasFlag(wxCB_READONLY));
+    struct Case {
+        const char* id;
+        const char* category;  // "" for none
+    } cases[] = {
+        {"9000050301000000", "Lighting"},
+        {"9000050777000000", ""},
+        {"9000050100000000", "Sensors"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.id);
+        control<wxTextCtrl>(kProgramId)->SetInsertionPoint(0);
+        typeText(kProgramId, c.id);
+        const int shown = category->GetSelection();
+        EXPECT_EQ(shown == wxNOT_FOUND ? std::string()
+                                       : fromWx(category->GetString(static_cast<unsigned>(shown))),
+                  c.category);
+        EXPECT_EQ(fromWx(category->GetValue()), c.category);
+    }
+}
+
 // Reads the first text of the about box, then closes it.
 class ExpectAbout : public wxExpectModalBase<wxDialog, ExpectAbout> {
 public:
