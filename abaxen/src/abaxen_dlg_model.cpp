@@ -531,12 +531,19 @@ void CAbaxenDlgModel::OnProgramIdChanged(bool caretAtStart) {
 }
 
 bool CAbaxenDlgModel::OnShowWindow() {
+    shownId_ = manager_.GetText();
     if (manager_.GetText() == data_.programId) {
         return false;
     }
     takeOverId();
     updateOk();
     return true;
+}
+
+void CAbaxenDlgModel::OnCancel() {
+    if (!shownId_.empty()) {
+        manager_.SetProgramId(shownId_, false);
+    }
 }
 
 void CAbaxenDlgModel::OnOk() {

@@ -110,7 +110,11 @@ public:
     /// The focus is back on the field of a range message.
     void OnRangeMessageDone() { rangePending_ = false; }
     /// The window is shown: true when the manager's ID had changed and every field was re-read.
+    /// The ID it shows then is the one that OnCancel gives back.
     bool OnShowWindow();
+    /// Cancel: the manager takes back the program ID that the dialog was shown with, so that a
+    /// dismissed dialog leaves the caller's ID as it was.
+    void OnCancel();
     /// OK: the manager takes the program ID text.
     void OnOk();
 
@@ -158,6 +162,7 @@ private:
     bool channelEditEnabled_ = false;
     bool usageListEnabled_ = true;
     bool okEnabled_ = false;
+    std::string shownId_;
     bool validate_ = true;
     bool rangePending_ = false;
 };

@@ -409,13 +409,23 @@ void CAbaxenDlg::onOk(wxCommandEvent&) {
     }
 }
 
+void CAbaxenDlg::cancelEdits() {
+    // A modal run answers its caller: dismissed, it changed nothing. The automation object's
+    // own dialog only hides and keeps what its client may have put meanwhile.
+    if (IsModal()) {
+        model_.OnCancel();
+    }
+}
+
 void CAbaxenDlg::onCancel(wxCommandEvent&) {
+    cancelEdits();
     if (CanExit()) {
         endDialog(wxID_CANCEL);
     }
 }
 
 void CAbaxenDlg::onClose(wxCloseEvent& event) {
+    cancelEdits();
     if (CanExit()) {
         endDialog(wxID_CANCEL);
     } else if (event.CanVeto()) {

@@ -201,6 +201,26 @@ TEST_F(DlgModelTest, CancelPressSuppressesTheMessageOfItsFocusLoss) {
     EXPECT_TRUE(model->ApplyField(kManufacturerNumber, true));
 }
 
+// Cancel gives back the ID the window was shown with: also one that a client put before the
+// showing, and after a whole ID typed.
+TEST_F(DlgModelTest, CancelGivesBackTheShownId) {
+    start();
+    open();
+    mgr->SetProgramId("8000050301030400", false);
+    EXPECT_TRUE(model->OnShowWindow());
+    d().model = "1F";
+    EXPECT_FALSE(model->ApplyField(kModelNumber, true));
+    d().programId = "9F:FF:FF:00:00:00:00:00";
+    model->OnProgramIdChanged(true);
+    EXPECT_EQ(mgr->GetText(), "9F:FF:FF:00:00:00:00:00");
+    model->OnCancel();
+    EXPECT_EQ(mgr->GetText(), "80:00:05:03:01:03:04:00");
+    // Shown again, the fields read it back.
+    EXPECT_TRUE(model->OnShowWindow());
+    EXPECT_EQ(d().manufacturerName, "Maker Five");
+    EXPECT_EQ(d().model, "00");
+}
+
 TEST_F(DlgModelTest, WholeIdWithBlanksKeepsOkDisabled) {
     start();
     open();

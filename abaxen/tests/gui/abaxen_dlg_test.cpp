@@ -511,4 +511,44 @@ TEST_F(AbaxenDlgTest, ModalRunEndsWithOkOrCancel) {
     EXPECT_FALSE(hidden.IsShown());
 }
 
+// A modal run that is dismissed leaves its caller's program ID as it was, whatever was edited
+// meanwhile; OK keeps the edits.
+TEST_F(AbaxenDlgTest, ModalRunDismissedGivesTheIdBack) {
+    mgr->SetProgramId("8000050301030400", false);
+    const std::string before = mgr->GetText();
+    struct Case {
+        const char* name;
+        int button;  // 0: the window's close
+        std::string after;
+    } cases[] = {
+        {"Cancel", kIdCancel, before},
+        {"close", 0, before},
+        {"OK", kIdOk, "80:00:05:03:01:03:04:1F"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        mgr->SetProgramId(before, false);
+        CAbaxenDlg modal(nullptr, *mgr);
+        std::string edited;
+        modal.CallAfter([&] {
+            auto* model = findControl<wxTextCtrl>(&modal, kModelNumber);
+            model->ChangeValue("1f");
+            wxFocusEvent lost(wxEVT_KILL_FOCUS, kModelNumber);
+            lost.SetEventObject(model);
+            model->GetEventHandler()->ProcessEvent(lost);
+            edited = mgr->GetText();
+            if (c.button != 0) {
+                wxCommandEvent press(wxEVT_BUTTON, c.button);
+                press.SetEventObject(modal.FindWindow(c.button));
+                modal.GetEventHandler()->ProcessEvent(press);
+            } else {
+                modal.Close();
+            }
+        });
+        EXPECT_EQ(modal.ShowModal(), c.button == kIdOk ? wxID_OK : wxID_CANCEL);
+        EXPECT_EQ(edited, "80:00:05:03:01:03:04:1F");
+        EXPECT_EQ(mgr->GetText(), c.after);
+    }
+}
+
 }  // namespace
