@@ -165,6 +165,8 @@ TEST(ProgIDMgr, SetProgramId) {
          "90:00:00:00:00:00:00:00"},
         {"placeholder without flag", "9000000000000000", false, "5", "90:00:00:00:00:00:00:00"},
         {"placeholder, registered 5", "9000000000000000", true, "5", "90:00:05:00:00:00:00:00"},
+        {"placeholder, registered with blanks around", "9000000000000000", true, " 5\t",
+         "90:00:05:00:00:00:00:00"},
         {"placeholder, nothing registered", "9000000000000000", true, nullptr,
          "90:00:00:00:00:00:00:00"},
         {"placeholder colon text is not the placeholder", "90:00:00:00:00:00:00:00", true, "5",
