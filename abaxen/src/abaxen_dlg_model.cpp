@@ -513,7 +513,13 @@ std::optional<RangeMessage> CAbaxenDlgModel::OnCheckBox(int controlId) {
             usageListEnabled_ = true;
         }
     }
-    return ApplyField(controlId, false);
+    std::optional<RangeMessage> message = ApplyField(controlId, false);
+    // The list comes back with the name of the usage number, not the entry it was set aside with.
+    if (controlId == kByProfile && !data_.byProfile && !message) {
+        std::string number;
+        data_.usageName = selectName(usages_, manager_.GetUsageName(number));
+    }
+    return message;
 }
 
 void CAbaxenDlgModel::OnProgramIdChanged(bool caretAtStart) {

@@ -275,6 +275,17 @@ TEST_F(DlgModelTest, ByProfileDisablesTheUsageListAndSetsBit6) {
     model->OnCheckBox(kByProfile);
     EXPECT_TRUE(model->IsEnabled(kUsageList));
     EXPECT_EQ(d().programId.substr(15, 2), "00");
+    // The list names the usage again, also one typed while it was set aside.
+    EXPECT_EQ(d().usageName, "General Purpose");
+    d().byProfile = true;
+    model->OnCheckBox(kByProfile);
+    d().usageNumber = "3";
+    EXPECT_FALSE(model->ApplyField(kUsageNumber, true));
+    EXPECT_EQ(d().usageName, kNotFound);
+    d().byProfile = false;
+    model->OnCheckBox(kByProfile);
+    EXPECT_EQ(d().usageName, "Industrial");
+    EXPECT_EQ(d().programId.substr(15, 2), "03");
 }
 
 TEST_F(DlgModelTest, AnIdWithoutTheProfileBitEnablesTheUsageListAgain) {
