@@ -346,6 +346,8 @@ void CAbaxenDlgModel::updateOk() {
 }
 
 bool CAbaxenDlgModel::OnInitDialog() {
+    // The caller's ID, before the start fills in the defaults.
+    shownId_ = manager_.GetText();
     if (!hasData()) {
         takeOverId();
         updateOk();
@@ -537,10 +539,10 @@ void CAbaxenDlgModel::OnProgramIdChanged(bool caretAtStart) {
 }
 
 bool CAbaxenDlgModel::OnShowWindow() {
-    shownId_ = manager_.GetText();
     if (manager_.GetText() == data_.programId) {
         return false;
     }
+    shownId_ = manager_.GetText();
     takeOverId();
     updateOk();
     return true;

@@ -110,10 +110,11 @@ public:
     /// The focus is back on the field of a range message.
     void OnRangeMessageDone() { rangePending_ = false; }
     /// The window is shown: true when the manager's ID had changed and every field was re-read.
-    /// The ID it shows then is the one that OnCancel gives back.
+    /// That ID is then the one that OnCancel gives back.
     bool OnShowWindow();
-    /// Cancel: the manager takes back the program ID that the dialog was shown with, so that a
-    /// dismissed dialog leaves the caller's ID as it was.
+    /// Cancel: the manager takes back the program ID that it held when the dialog started (or
+    /// when it was shown after a change), so that a dismissed dialog leaves the caller's ID as
+    /// it was.
     void OnCancel();
     /// OK: the manager takes the program ID text.
     void OnOk();

@@ -219,6 +219,14 @@ TEST_F(DlgModelTest, CancelGivesBackTheShownId) {
     EXPECT_TRUE(model->OnShowWindow());
     EXPECT_EQ(d().manufacturerName, "Maker Five");
     EXPECT_EQ(d().model, "00");
+
+    // A start over the initial ID fills in the registered manufacturer; Cancel takes that back.
+    start();
+    open();
+    EXPECT_EQ(mgr->GetText(), "90:00:05:00:00:00:00:00");
+    EXPECT_FALSE(model->OnShowWindow());
+    model->OnCancel();
+    EXPECT_EQ(mgr->GetText(), CProgIDMgr::kInitialText);
 }
 
 TEST_F(DlgModelTest, WholeIdWithBlanksKeepsOkDisabled) {
