@@ -441,6 +441,9 @@ int CAbaxenDlgModel::applyAll(bool refresh) {
 }
 
 std::optional<RangeMessage> CAbaxenDlgModel::ApplyField(int /*controlId*/, bool refresh) {
+    if (dismissed_) {
+        return std::nullopt;
+    }
     if (!validate_) {
         validate_ = true;
         return std::nullopt;
@@ -539,6 +542,7 @@ void CAbaxenDlgModel::OnProgramIdChanged(bool caretAtStart) {
 }
 
 bool CAbaxenDlgModel::OnShowWindow() {
+    dismissed_ = false;
     if (manager_.GetText() == data_.programId) {
         return false;
     }
@@ -552,6 +556,8 @@ void CAbaxenDlgModel::OnCancel() {
     if (!shownId_.empty()) {
         manager_.SetProgramId(shownId_, false);
     }
+    // The field with the focus loses it while the window goes: its text must not come back.
+    dismissed_ = true;
 }
 
 void CAbaxenDlgModel::OnOk() {

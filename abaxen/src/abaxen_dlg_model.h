@@ -114,7 +114,7 @@ public:
     bool OnShowWindow();
     /// Cancel: the manager takes back the program ID that it held when the dialog started (or
     /// when it was shown after a change), so that a dismissed dialog leaves the caller's ID as
-    /// it was.
+    /// it was. Until the window is shown again, the fields write nothing into the manager.
     void OnCancel();
     /// OK: the manager takes the program ID text.
     void OnOk();
@@ -164,6 +164,7 @@ private:
     bool usageListEnabled_ = true;
     bool okEnabled_ = false;
     std::string shownId_;
+    bool dismissed_ = false;  // after OnCancel until the next showing: fields apply nothing
     bool validate_ = true;
     bool rangePending_ = false;
 };

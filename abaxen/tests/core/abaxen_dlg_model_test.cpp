@@ -215,6 +215,10 @@ TEST_F(DlgModelTest, CancelGivesBackTheShownId) {
     EXPECT_EQ(mgr->GetText(), "9F:FF:FF:00:00:00:00:00");
     model->OnCancel();
     EXPECT_EQ(mgr->GetText(), "80:00:05:03:01:03:04:00");
+    // The focus loss of the window's going writes nothing back.
+    d().model = "2F";
+    EXPECT_FALSE(model->ApplyField(kModelNumber, true));
+    EXPECT_EQ(mgr->GetText(), "80:00:05:03:01:03:04:00");
     // Shown again, the fields read it back.
     EXPECT_TRUE(model->OnShowWindow());
     EXPECT_EQ(d().manufacturerName, "Maker Five");

@@ -511,8 +511,9 @@ TEST_F(AbaxenDlgTest, ModalRunEndsWithOkOrCancel) {
     EXPECT_FALSE(hidden.IsShown());
 }
 
-// A modal run that is dismissed leaves its caller's program ID as it was, whatever was edited
-// meanwhile; OK keeps the edits.
+// A modal run that is dismissed (Escape presses Cancel) leaves its caller's program ID as it
+// was, whatever was edited meanwhile, also when the field with the focus loses it as the window
+// goes; OK keeps the edits.
 TEST_F(AbaxenDlgTest, ModalRunDismissedGivesTheIdBack) {
     mgr->SetProgramId("8000050301030400", false);
     const std::string before = mgr->GetText();
@@ -544,6 +545,7 @@ TEST_F(AbaxenDlgTest, ModalRunDismissedGivesTheIdBack) {
             } else {
                 modal.Close();
             }
+            model->GetEventHandler()->ProcessEvent(lost);
         });
         EXPECT_EQ(modal.ShowModal(), c.button == kIdOk ? wxID_OK : wxID_CANCEL);
         EXPECT_EQ(edited, "80:00:05:03:01:03:04:1F");
