@@ -346,6 +346,8 @@ void CAbaxenDlgModel::updateOk() {
 }
 
 bool CAbaxenDlgModel::OnInitDialog() {
+    // The caller's ID, before the start fills in the defaults.
+    shownId_ = manager_.GetText();
     if (!hasData()) {
         takeOverId();
         updateOk();
@@ -439,6 +441,9 @@ int CAbaxenDlgModel::applyAll(bool refresh) {
 }
 
 std::optional<RangeMessage> CAbaxenDlgModel::ApplyField(int /*controlId*/, bool refresh) {
+    if (dismissed_) {
+        return std::nullopt;
+    }
     if (!validate_) {
         validate_ = true;
         return std::nullopt;
@@ -513,7 +518,13 @@ std::optional<RangeMessage> CAbaxenDlgModel::OnCheckBox(int controlId) {
             usageListEnabled_ = true;
         }
     }
-    return ApplyField(controlId, false);
+    std::optional<RangeMessage> message = ApplyField(controlId, false);
+    // The list comes back with the name of the usage number, not the entry it was set aside with.
+    if (controlId == kByProfile && !data_.byProfile && !message) {
+        std::string number;
+        data_.usageName = selectName(usages_, manager_.GetUsageName(number));
+    }
+    return message;
 }
 
 void CAbaxenDlgModel::OnProgramIdChanged(bool caretAtStart) {
@@ -531,12 +542,22 @@ void CAbaxenDlgModel::OnProgramIdChanged(bool caretAtStart) {
 }
 
 bool CAbaxenDlgModel::OnShowWindow() {
+    dismissed_ = false;
     if (manager_.GetText() == data_.programId) {
         return false;
     }
+    shownId_ = manager_.GetText();
     takeOverId();
     updateOk();
     return true;
+}
+
+void CAbaxenDlgModel::OnCancel() {
+    if (!shownId_.empty()) {
+        manager_.SetProgramId(shownId_, false);
+    }
+    // The field with the focus loses it while the window goes: its text must not come back.
+    dismissed_ = true;
 }
 
 void CAbaxenDlgModel::OnOk() {

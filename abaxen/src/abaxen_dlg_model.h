@@ -110,7 +110,12 @@ public:
     /// The focus is back on the field of a range message.
     void OnRangeMessageDone() { rangePending_ = false; }
     /// The window is shown: true when the manager's ID had changed and every field was re-read.
+    /// That ID is then the one that OnCancel gives back.
     bool OnShowWindow();
+    /// Cancel: the manager takes back the program ID that it held when the dialog started (or
+    /// when it was shown after a change), so that a dismissed dialog leaves the caller's ID as
+    /// it was. Until the window is shown again, the fields write nothing into the manager.
+    void OnCancel();
     /// OK: the manager takes the program ID text.
     void OnOk();
 
@@ -158,6 +163,8 @@ private:
     bool channelEditEnabled_ = false;
     bool usageListEnabled_ = true;
     bool okEnabled_ = false;
+    std::string shownId_;
+    bool dismissed_ = false;  // after OnCancel until the next showing: fields apply nothing
     bool validate_ = true;
     bool rangePending_ = false;
 };

@@ -265,7 +265,19 @@ bool CProgIDMgr::SetModel(const std::string& hex) {
 
 std::string CProgIDMgr::RegisteredManufacturer() const {
     std::optional<std::string> v = reader_ ? reader_("RegisteredManufacturerID") : std::nullopt;
-    return v ? *v : std::string("0");
+    if (!v) {
+        return "0";
+    }
+    // A blank around the number would blank the whole field; the dialog's start trims it too.
+    size_t b = 0;
+    size_t e = v->size();
+    while (b < e && isSpace((*v)[b])) {
+        ++b;
+    }
+    while (e > b && isSpace((*v)[e - 1])) {
+        --e;
+    }
+    return v->substr(b, e - b);
 }
 
 void CProgIDMgr::SetProgramId(const std::string& text, bool placeholder) {

@@ -72,7 +72,8 @@ public:
     const CXMLPairCollection* GetChannelTypes() const { return channelTypes_; }
     const CVarselDeviceClasses2* GetDeviceClasses() const { return deviceClasses_; }
 
-    /// The registered manufacturer ("RegisteredManufacturerID"), "0" when missing.
+    /// The registered manufacturer ("RegisteredManufacturerID") without white space around it,
+    /// "0" when missing.
     std::string RegisteredManufacturer() const;
 
     /// The field's n upper-case hexadecimal digits for a decimal text, n blanks for an empty

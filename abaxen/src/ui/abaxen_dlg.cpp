@@ -122,7 +122,9 @@ void CAbaxenDlg::createControls() {
     const wxSize listSize(GetCharWidth() * 36, -1);
     manufacturerList_ = new wxChoice(this, kManufacturerList, wxDefaultPosition, listSize);
     manufacturerNumber_ = number(kManufacturerNumber, 7);
-    category_ = new wxComboBox(this, kCategory, wxEmptyString, wxDefaultPosition, listSize);
+    // A pick list: a typed category would filter nothing, only its entries do.
+    category_ = new wxComboBox(this, kCategory, wxEmptyString, wxDefaultPosition, listSize, 0,
+                               nullptr, wxCB_READONLY);
     classList_ = new wxChoice(this, kClassList, wxDefaultPosition, listSize);
     classMajor_ = number(kClassMajor, 3);
     classMinor_ = number(kClassMinor, 3);
@@ -245,7 +247,10 @@ void CAbaxenDlg::readControls() {
     d.deviceClassMajor = fromWx(classMajor_->GetValue());
     d.deviceClassMinor = fromWx(classMinor_->GetValue());
     d.byProfile = byProfile_->GetValue();
-    d.category = fromWx(category_->GetValue());
+    const int category = category_->GetSelection();
+    d.category = category == wxNOT_FOUND
+                     ? std::string()
+                     : fromWx(category_->GetString(static_cast<unsigned>(category)));
 }
 
 void CAbaxenDlg::showMembers() {
@@ -263,8 +268,14 @@ void CAbaxenDlg::showMembers() {
         }
         category_->Set(list);
     }
-    if (fromWx(category_->GetValue()) != d.category) {
-        category_->ChangeValue(toWx(d.category));
+    const int category =
+        d.category.empty() ? wxNOT_FOUND : category_->FindString(toWx(d.category), true);
+    if (category_->GetSelection() != category) {
+        category_->SetSelection(category);
+    }
+    // Taking the selection away keeps the entry's text here.
+    if (category == wxNOT_FOUND && !category_->GetValue().empty()) {
+        category_->ChangeValue(wxString());
     }
     setText(manufacturerNumber_, d.manufacturerNumber);
     setText(modelNumber_, d.model);
@@ -398,13 +409,23 @@ void CAbaxenDlg::onOk(wxCommandEvent&) {
     }
 }
 
+void CAbaxenDlg::cancelEdits() {
+    // A modal run answers its caller: dismissed, it changed nothing. The automation object's
+    // own dialog only hides and keeps what its client may have put meanwhile.
+    if (IsModal()) {
+        model_.OnCancel();
+    }
+}
+
 void CAbaxenDlg::onCancel(wxCommandEvent&) {
+    cancelEdits();
     if (CanExit()) {
         endDialog(wxID_CANCEL);
     }
 }
 
 void CAbaxenDlg::onClose(wxCloseEvent& event) {
+    cancelEdits();
     if (CanExit()) {
         endDialog(wxID_CANCEL);
     } else if (event.CanVeto()) {

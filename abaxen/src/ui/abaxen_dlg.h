@@ -60,6 +60,7 @@ private:
     void onHelp(wxHelpEvent& event);
     void onContextMenu(wxContextMenuEvent& event);
     void onAbout(wxCommandEvent& event);
+    void cancelEdits();
     void endDialog(int result);
 
     CAbaxenDlgModel model_;

@@ -201,6 +201,38 @@ TEST_F(DlgModelTest, CancelPressSuppressesTheMessageOfItsFocusLoss) {
     EXPECT_TRUE(model->ApplyField(kManufacturerNumber, true));
 }
 
+// Cancel gives back the ID the window was shown with: also one that a client put before the
+// showing, and after a whole ID typed.
+TEST_F(DlgModelTest, CancelGivesBackTheShownId) {
+    start();
+    open();
+    mgr->SetProgramId("8000050301030400", false);
+    EXPECT_TRUE(model->OnShowWindow());
+    d().model = "1F";
+    EXPECT_FALSE(model->ApplyField(kModelNumber, true));
+    d().programId = "9F:FF:FF:00:00:00:00:00";
+    model->OnProgramIdChanged(true);
+    EXPECT_EQ(mgr->GetText(), "9F:FF:FF:00:00:00:00:00");
+    model->OnCancel();
+    EXPECT_EQ(mgr->GetText(), "80:00:05:03:01:03:04:00");
+    // The focus loss of the window's going writes nothing back.
+    d().model = "2F";
+    EXPECT_FALSE(model->ApplyField(kModelNumber, true));
+    EXPECT_EQ(mgr->GetText(), "80:00:05:03:01:03:04:00");
+    // Shown again, the fields read it back.
+    EXPECT_TRUE(model->OnShowWindow());
+    EXPECT_EQ(d().manufacturerName, "Maker Five");
+    EXPECT_EQ(d().model, "00");
+
+    // A start over the initial ID fills in the registered manufacturer; Cancel takes that back.
+    start();
+    open();
+    EXPECT_EQ(mgr->GetText(), "90:00:05:00:00:00:00:00");
+    EXPECT_FALSE(model->OnShowWindow());
+    model->OnCancel();
+    EXPECT_EQ(mgr->GetText(), CProgIDMgr::kInitialText);
+}
+
 TEST_F(DlgModelTest, WholeIdWithBlanksKeepsOkDisabled) {
     start();
     open();
@@ -255,6 +287,17 @@ TEST_F(DlgModelTest, ByProfileDisablesTheUsageListAndSetsBit6) {
     model->OnCheckBox(kByProfile);
     EXPECT_TRUE(model->IsEnabled(kUsageList));
     EXPECT_EQ(d().programId.substr(15, 2), "00");
+    // The list names the usage again, also one typed while it was set aside.
+    EXPECT_EQ(d().usageName, "General Purpose");
+    d().byProfile = true;
+    model->OnCheckBox(kByProfile);
+    d().usageNumber = "3";
+    EXPECT_FALSE(model->ApplyField(kUsageNumber, true));
+    EXPECT_EQ(d().usageName, kNotFound);
+    d().byProfile = false;
+    model->OnCheckBox(kByProfile);
+    EXPECT_EQ(d().usageName, "Industrial");
+    EXPECT_EQ(d().programId.substr(15, 2), "03");
 }
 
 TEST_F(DlgModelTest, AnIdWithoutTheProfileBitEnablesTheUsageListAgain) {

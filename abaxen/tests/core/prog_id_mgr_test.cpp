@@ -1,6 +1,7 @@
 // Tests of the program ID manager: field setters, whole-ID text, name getters, loading.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -164,6 +165,8 @@ TEST(ProgIDMgr, SetProgramId) {
          "90:00:00:00:00:00:00:00"},
         {"placeholder without flag", "9000000000000000", false, "5", "90:00:00:00:00:00:00:00"},
         {"placeholder, registered 5", "9000000000000000", true, "5", "90:00:05:00:00:00:00:00"},
+        {"placeholder, registered with blanks around", "9000000000000000", true, " 5\t",
+         "90:00:05:00:00:00:00:00"},
         {"placeholder, nothing registered", "9000000000000000", true, nullptr,
          "90:00:00:00:00:00:00:00"},
         {"placeholder colon text is not the placeholder", "90:00:00:00:00:00:00:00", true, "5",
@@ -292,6 +295,45 @@ TEST(ProgIDMgr, LoadFailures) {
         EXPECT_EQ(mgr.GetDeviceClasses(), nullptr);
         EXPECT_EQ(mgr.GetVersion(), "");
     }
+}
+
+// "Mirabus Path" as users set it: the data is found under blanks and quotes, and what stands
+// in the data file's place is named with the reason at once (a FIFO must not hold the start).
+TEST(ProgIDMgr, MirabusPathAndWhatItHolds) {
+    namespace fs = std::filesystem;
+    const fs::path root = fs::temp_directory_path() / ("abaxen-path-" + std::to_string(::getpid()));
+    fs::remove_all(root);
+    const fs::path blanks = root / "my \"Mirabus\" folder";
+    fs::create_directories(blanks / "Types");
+    fs::copy_file(std::string(MIRABUS_SAMPLES_DIR) + "/Types/spidData.xml",
+                  blanks / "Types" / "spidData.xml");
+    const fs::path plainFile = root / "file";
+    std::ofstream(plainFile) << "x";
+    const fs::path withFifo = root / "fifo";
+    fs::create_directories(withFifo / "Types");
+    ASSERT_EQ(::mkfifo((withFifo / "Types" / "spidData.xml").c_str(), 0600), 0);
+    struct Case {
+        fs::path path;
+        const char* error;  // null: loads
+    } cases[] = {
+        {blanks, nullptr},
+        {plainFile, "/Types/spidData.xml: cannot be read (Not a directory)"},
+        {withFifo, "/Types/spidData.xml: cannot be read (the file is not a regular file)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path.string());
+        CProgIDMgr mgr(values({{"Mirabus Path", c.path.string()}}));
+        if (c.error == nullptr) {
+            EXPECT_TRUE(mgr.Load()) << mgr.GetLoadError();
+            std::string number = "77";
+            mgr.SetManufacturer(number);
+            EXPECT_EQ(mgr.GetManufacturerName(number), "Soci\xE9t\xE9 Arven");
+        } else {
+            EXPECT_FALSE(mgr.Load());
+            EXPECT_EQ(mgr.GetLoadError(), c.path.string() + c.error);
+        }
+    }
+    fs::remove_all(root);
 }
 
 TEST(ProgIDMgr, WithoutMirabusPathTheDefaultFolderHoldsTheData) {

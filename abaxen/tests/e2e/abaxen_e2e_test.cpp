@@ -299,4 +299,18 @@ TEST_F(AbaxenProgram, WithoutDataTheNameMembersFail) {
     EXPECT_EQ(out, "1\n");
 }
 
+// Started by a user without a display, the program says so and ends, without a toolkit crash.
+TEST_F(AbaxenProgram, WithoutADisplayTheStartSaysWhy) {
+    for (const char* display : {"", ":9999"}) {
+        SCOPED_TRACE(display);
+        platform::base::ScopedEnv noDisplay("DISPLAY", display);
+        platform::base::ScopedEnv noWayland("WAYLAND_DISPLAY", "");
+        std::string err;
+        const int rc = run({ABAXEN_PROGRAM}, nullptr, &err);
+        // The toolkit's failed start (-1), not a signal such as 128 + SIGTRAP.
+        EXPECT_EQ(rc, 255);
+        EXPECT_NE(err.find("Unable to initialize GTK+"), std::string::npos) << err;
+    }
+}
+
 }  // namespace

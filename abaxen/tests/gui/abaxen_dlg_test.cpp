@@ -405,6 +405,32 @@ TEST_F(AbaxenDlgTest, ProfilesByNumberFillsMajorAndMinor) {
     EXPECT_EQ(text(kProgramId), "90:00:05:03:01:00:00:00");
 }
 
+// The category is a pick list: typed text would filter nothing. What it shows follows the
+// class that the program ID holds, as one of its entries or none.
+TEST_F(AbaxenDlgTest, CategoryShowsTheEntryOfTheClass) {
+    open();
+    auto* category = control<wxComboBox>(kCategory);
+    EXPECT_TRUE(category->HasFlag(wxCB_READONLY));
+    struct Case {
+        const char* id;
+        const char* category;  // "" for none
+    } cases[] = {
+        {"9000050301000000", "Lighting"},
+        {"9000050777000000", ""},
+        {"9000050100000000", "Sensors"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.id);
+        control<wxTextCtrl>(kProgramId)->SetInsertionPoint(0);
+        typeText(kProgramId, c.id);
+        const int shown = category->GetSelection();
+        EXPECT_EQ(shown == wxNOT_FOUND ? std::string()
+                                       : fromWx(category->GetString(static_cast<unsigned>(shown))),
+                  c.category);
+        EXPECT_EQ(fromWx(category->GetValue()), c.category);
+    }
+}
+
 // Reads the first text of the about box, then closes it.
 class ExpectAbout : public wxExpectModalBase<wxDialog, ExpectAbout> {
 public:
@@ -483,6 +509,48 @@ TEST_F(AbaxenDlgTest, ModalRunEndsWithOkOrCancel) {
     hidden.Show();
     EXPECT_FALSE(hidden.CanExit());
     EXPECT_FALSE(hidden.IsShown());
+}
+
+// A modal run that is dismissed (Escape presses Cancel) leaves its caller's program ID as it
+// was, whatever was edited meanwhile, also when the field with the focus loses it as the window
+// goes; OK keeps the edits.
+TEST_F(AbaxenDlgTest, ModalRunDismissedGivesTheIdBack) {
+    mgr->SetProgramId("8000050301030400", false);
+    const std::string before = mgr->GetText();
+    struct Case {
+        const char* name;
+        int button;  // 0: the window's close
+        std::string after;
+    } cases[] = {
+        {"Cancel", kIdCancel, before},
+        {"close", 0, before},
+        {"OK", kIdOk, "80:00:05:03:01:03:04:1F"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        mgr->SetProgramId(before, false);
+        CAbaxenDlg modal(nullptr, *mgr);
+        std::string edited;
+        modal.CallAfter([&] {
+            auto* model = findControl<wxTextCtrl>(&modal, kModelNumber);
+            model->ChangeValue("1f");
+            wxFocusEvent lost(wxEVT_KILL_FOCUS, kModelNumber);
+            lost.SetEventObject(model);
+            model->GetEventHandler()->ProcessEvent(lost);
+            edited = mgr->GetText();
+            if (c.button != 0) {
+                wxCommandEvent press(wxEVT_BUTTON, c.button);
+                press.SetEventObject(modal.FindWindow(c.button));
+                modal.GetEventHandler()->ProcessEvent(press);
+            } else {
+                modal.Close();
+            }
+            model->GetEventHandler()->ProcessEvent(lost);
+        });
+        EXPECT_EQ(modal.ShowModal(), c.button == kIdOk ? wxID_OK : wxID_CANCEL);
+        EXPECT_EQ(edited, "80:00:05:03:01:03:04:1F");
+        EXPECT_EQ(mgr->GetText(), c.after);
+    }
 }
 
 }  // namespace

@@ -2,10 +2,13 @@
 #include "xandel/xandel.h"
 
 #include <charconv>
+#include <cstdint>
 #include <cstdio>
 
 #include <pugixml.hpp>
 
+#include "platform/base/bounded_file.h"
+#include "platform/base/file_system.h"
 #include "platform/base/latin1.h"
 
 namespace {
@@ -29,6 +32,9 @@ bool parseDecimal(std::string_view text, int max, int* value) {
     *value = v;
     return true;
 }
+
+// Far more than every number of every field with a long name: a larger file is no name table.
+constexpr uint64_t kMaxFileBytes = uint64_t(64) << 20;
 
 struct PairSection {
     const char* container;
@@ -111,17 +117,21 @@ int CSpidData2::Load(const std::string& path) {
     clear();
     lastError_.clear();
 
-    pugi::xml_document doc;
-    pugi::xml_parse_result parsed =
-        doc.load_file(path.c_str(), pugi::parse_default, pugi::encoding_auto);
     auto fail = [&](int code, const std::string& why) {
         clear();
         lastError_ = path + ": " + why;
         return code;
     };
-    if (parsed.status == pugi::status_file_not_found || parsed.status == pugi::status_io_error) {
-        return fail(kCannotRead, "cannot be read");
+    // A FIFO in the file's place would hold the caller forever, a folder or device is no data.
+    std::string text;
+    const platform::base::BoundedRead read = platform::base::readBoundedFile(
+        platform::base::realFileSystem(), path, kMaxFileBytes, &text);
+    if (!read) {
+        return fail(kCannotRead, "cannot be read (" + read.why + ")");
     }
+    pugi::xml_document doc;
+    pugi::xml_parse_result parsed =
+        doc.load_buffer(text.data(), text.size(), pugi::parse_default, pugi::encoding_auto);
     if (!parsed) {
         return fail(kNotXml, std::string(parsed.description()) + " at offset " +
                                  std::to_string(parsed.offset));

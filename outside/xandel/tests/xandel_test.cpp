@@ -6,6 +6,7 @@
 #include <iterator>
 #include <string>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "xandel/xandel.h"
@@ -165,6 +166,42 @@ TEST(SpidData, BadFilesFailAndLeaveNothing) {
         EXPECT_EQ(data.GetDeviceClasses()->Count(), 0);
         EXPECT_EQ(data.GetUsages()->Count(), 0);
         EXPECT_EQ(data.GetChannelTypes()->Count(), 0);
+    }
+}
+
+// What stands in the file's place is refused at once with the reason: a FIFO without a writer
+// must not hold the caller, a folder is not out of memory.
+TEST(SpidData, WhatIsNoDataFileIsRefusedWithItsReason) {
+    TempDir dir;
+    const std::string folder = dir.write("x", "");
+    fs::remove(folder);
+    fs::create_directory(folder);
+    const std::string fifo = dir.write("fifo.xml", "");
+    fs::remove(fifo);
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const std::string loop = dir.write("loop.xml", "");
+    fs::remove(loop);
+    fs::create_symlink("loop.xml", loop);
+    const std::string huge = dir.write("huge.xml", "<spidData version='1'/>");
+    fs::resize_file(huge, (uint64_t(64) << 20) + 1);
+    struct Case {
+        std::string path;
+        const char* reason;
+    } cases[] = {
+        {folder, ": cannot be read (the file is not a regular file)"},
+        {fifo, ": cannot be read (the file is not a regular file)"},
+        {"/dev/zero", ": cannot be read (the file is not a regular file)"},
+        {loop, ": cannot be read (Too many levels of symbolic links)"},
+        {"/nonexistent/spidData.xml", ": cannot be read (No such file or directory)"},
+        {huge, ": cannot be read (the file is larger than 64 MiB)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        CSpidData2 data;
+        ASSERT_EQ(data.Load(kSample), 0);
+        EXPECT_EQ(data.Load(c.path), CSpidData2::kCannotRead);
+        EXPECT_EQ(data.GetLastError(), c.path + c.reason);
+        EXPECT_EQ(data.GetManufacturers()->Count(), 0);
     }
 }
 

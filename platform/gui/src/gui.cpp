@@ -7,6 +7,7 @@
 #include <mutex>
 
 #include <wx/display.h>
+#include <wx/log.h>
 #include <wx/msgdlg.h>
 
 #include "platform/base/case.h"
@@ -307,6 +308,17 @@ int runProgram(int argc, char** argv) {
     const int rc = wxEntry(count, arguments.forToolkit().data());
     gProgramArguments = nullptr;
     return rc;
+}
+
+bool Application::Initialize(int& argc, wxChar** argv) {
+    wxLog* previous = wxLog::SetActiveTarget(new wxLogStderr);
+    if (!wxApp::Initialize(argc, argv)) {
+        delete previous;
+        return false;  // standard error keeps the reason, and the toolkit's end flushes it there
+    }
+    // Started, messages go to the target that the toolkit makes for windows again.
+    delete wxLog::SetActiveTarget(previous);
+    return true;
 }
 
 bool Application::OnInit() {

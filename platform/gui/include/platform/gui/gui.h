@@ -154,6 +154,9 @@ int runProgram(int argc, char** argv);
 /// numbers in the C locale whatever the toolkit set.
 class Application : public wxApp {
 public:
+    /// Without a display the toolkit's refusal is written to standard error: shown as a box it
+    /// would end the program on a toolkit error instead.
+    bool Initialize(int& argc, wxChar** argv) override;
     bool OnInit() override;
     /// The program's start; false ends the program.
     virtual bool InitInstance() = 0;
