@@ -21,11 +21,22 @@ inline int& lastSystemReason() {
     return reason;
 }
 
+/// Reasons the library names itself, kept where an errno value would be (those are positive):
+/// an input that is no regular file answers VESK_ERR_SYSTEM, one too large VESK_ERR_INTERNAL.
+enum : int {
+    kReasonFifo = -1,
+    kReasonDevice = -2,
+    kReasonTooLarge = -3,
+};
+
 /// Keeps `reason` for the error text and answers VESK_ERR_SYSTEM.
 int32_t systemError(int reason);
+/// Keeps kReasonTooLarge for the error text and answers VESK_ERR_INTERNAL.
+int32_t tooLargeError();
 
 /// The text of a result code: for VESK_ERR_SYSTEM with a known reason, the system's message
-/// for it; else the fixed message (null for codes outside 0..28).
+/// for it or the library's own; for VESK_ERR_INTERNAL of a file too large, that limit; else
+/// the fixed message (null for codes outside 0..28).
 std::string errorText(int32_t code, int reason);
 
 struct Language {

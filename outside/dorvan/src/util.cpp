@@ -22,9 +22,6 @@ namespace dorvan {
 
 namespace {
 
-// Files beyond this size are refused rather than read into memory.
-constexpr uint64_t kMaxFileSize = uint64_t(64) << 20;
-
 int hexDigit(char ch) {
     if (ch >= '0' && ch <= '9')
         return ch - '0';
@@ -340,13 +337,26 @@ VeskErrorCode writeErrorCode(int err) {
 
 namespace {
 
-// The result code of a refused or failed open or read of an input file.
-VeskErrorCode inputErrorCode(const platform::base::BoundedRead& read) {
+// Why a file of this type (S_IFMT bits) is no input, for the error text.
+int notRegularReason(uint32_t mode) {
+    switch (mode & S_IFMT) {
+        case S_IFDIR:
+            return EISDIR;
+        case S_IFIFO:
+            return kReasonFifo;
+        default:
+            return kReasonDevice;
+    }
+}
+
+// The result code of a refused or failed open or read of an input file; `mode` is the status
+// of what the open found, which a refusal as no regular file names.
+VeskErrorCode inputErrorCode(const platform::base::BoundedRead& read, uint32_t mode = 0) {
     switch (read.refusal) {
         case platform::base::ReadRefusal::NotRegular:
-            return VESK_ERR_SYSTEM;
+            return systemError(notRegularReason(mode));
         case platform::base::ReadRefusal::TooLarge:
-            return VESK_ERR_INTERNAL;
+            return tooLargeError();
         case platform::base::ReadRefusal::None:
             break;
     }
@@ -418,7 +428,7 @@ VeskErrorCode readFile(const std::string& path, std::string& content) {
         }
     } file{fs, platform::base::openBoundedFile(fs, path, kMaxFileSize, &opened, &st)};
     if (file.fd < 0)
-        return inputErrorCode(opened);
+        return inputErrorCode(opened, st.mode);
     return readOpened(file.fd, st.size, content);
 }
 
@@ -439,12 +449,12 @@ VeskErrorCode InputFile::open(std::string_view given) {
     if (fd_ < 0 && opened.refusal == platform::base::ReadRefusal::None) {
         std::string resolved = resolvePath(path_);
         if (resolved == path_)
-            return inputErrorCode(opened);
+            return inputErrorCode(opened, st.mode);
         path_ = std::move(resolved);
         fd_ = platform::base::openBoundedFile(fs, path_, kMaxFileSize, &opened, &st);
     }
     if (fd_ < 0)
-        return inputErrorCode(opened);
+        return inputErrorCode(opened, st.mode);
     stamp_ = platform::base::stampOf(st);
     return VESK_OK;
 }

@@ -62,7 +62,11 @@ std::string lowerExtension(const std::string& name);
 VeskErrorCode readErrorCode(int err);
 VeskErrorCode writeErrorCode(int err);
 
-/// Reads a whole file; 6/13 on failure, 26 for files beyond the size the library accepts.
+/// Input files beyond this size are refused rather than read into memory.
+inline constexpr uint64_t kMaxFileSize = uint64_t(64) << 20;
+
+/// Reads a whole file; 6/13 on failure (6 also for no regular file), 26 for files beyond the
+/// size the library accepts.
 VeskErrorCode readFile(const std::string& path, std::string& content);
 
 using FileStamp = platform::base::FileStamp;
