@@ -19,6 +19,7 @@
 #include <string_view>
 #include <unordered_map>
 
+#include "platform/base/latin1.h"
 #include "reader.h"
 #include "texts.h"
 #include "util.h"
@@ -270,7 +271,7 @@ namespace {
 
 VeskErrorCode readList(const std::string& content, CatalogList& list) {
     pugi::xml_document xml;
-    if (VeskErrorCode rc = parseXml(content, xml))
+    if (VeskErrorCode rc = parseXmlBytes(content, xml))
         return rc;
     pugi::xml_node root = xml.document_element();
     if (std::string_view(root.name()) != "catalog")
@@ -580,9 +581,15 @@ std::string catalogText(const std::vector<std::string>& folderTexts,
     pugi::xml_document xml;
     pugi::xml_node root = xml.append_child("catalog");
     root.append_attribute("version") = "1.0";
-    for (const std::string& f : folderTexts)
+    // Names are the file system's bytes; where one is no UTF-8, the file says its bytes are
+    // Latin-1, which holds any byte, so that it stays well-formed and reads back the same.
+    bool utf8 = true;
+    for (const std::string& f : folderTexts) {
         root.append_child("folder").append_attribute("path") = f.c_str();
+        utf8 = utf8 && platform::base::isUtf8(f);
+    }
     for (const CatalogFile& f : files) {
+        utf8 = utf8 && platform::base::isUtf8(f.name);
         pugi::xml_node e = root.append_child("file");
         e.append_attribute("kind") = static_cast<unsigned>(f.kind);
         e.append_attribute("folder") = static_cast<unsigned>(f.folder);
@@ -595,7 +602,7 @@ std::string catalogText(const std::vector<std::string>& folderTexts,
         e.append_attribute("data") = data;
         e.append_attribute("mtime") = static_cast<unsigned>(f.mtime);
     }
-    return xmlText(xml);
+    return utf8 ? xmlText(xml) : xmlText(xml, "ISO-8859-1");
 }
 
 }  // namespace dorvan

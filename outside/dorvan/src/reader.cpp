@@ -927,6 +927,19 @@ VeskErrorCode parseXml(const std::string& content, pugi::xml_document& xml) {
     return r ? VESK_OK : VESK_ERR_BAD_CHECKSUM;
 }
 
+VeskErrorCode parseXmlBytes(const std::string& content, pugi::xml_document& xml) {
+    pugi::xml_parse_result r =
+        xml.load_buffer(content.data(), content.size(), pugi::parse_default, pugi::encoding_auto);
+    // Latin-1 bytes are the characters they stand for: read without conversion they are
+    // the file system's bytes again.
+    if (r.encoding == pugi::encoding_latin1)
+        r = xml.load_buffer(content.data(), content.size(), pugi::parse_default,
+                            pugi::encoding_utf8);
+    if (r.status == pugi::status_out_of_memory)
+        return VESK_ERR_INTERNAL;
+    return r ? VESK_OK : VESK_ERR_BAD_CHECKSUM;
+}
+
 VeskFileType rootKind(const pugi::xml_document& xml) {
     std::string_view name = xml.document_element().name();
     if (name == "types")
@@ -1209,6 +1222,10 @@ VeskErrorCode parseDocumentText(const std::string& content, Document& doc) {
 namespace dorvan {
 
 std::string xmlText(const pugi::xml_document& xml) {
+    return xmlText(xml, "UTF-8");
+}
+
+std::string xmlText(const pugi::xml_document& xml, const char* encoding) {
     struct Sink : pugi::xml_writer {
         std::string out;
         void write(const void* data, size_t size) override {
@@ -1221,7 +1238,7 @@ std::string xmlText(const pugi::xml_document& xml) {
         }
     } sink;
     xml.save(sink, "  ", pugi::format_default | pugi::format_no_declaration, pugi::encoding_utf8);
-    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n" + sink.out;
+    return std::string("<?xml version=\"1.0\" encoding=\"") + encoding + "\"?>\r\n" + sink.out;
 }
 
 }  // namespace dorvan

@@ -51,6 +51,9 @@ constexpr uint32_t kCatalogFormatMax = 1;
 
 /// Parses XML text; 3 when it is not well-formed.
 VeskErrorCode parseXml(const std::string& content, pugi::xml_document& xml);
+/// parseXml keeping the bytes of a document declared ISO-8859-1 as they stand instead of
+/// turning them into UTF-8: a catalog names folders and files by the file system's bytes.
+VeskErrorCode parseXmlBytes(const std::string& content, pugi::xml_document& xml);
 
 /// The kind a root element names (2, 3, 4, 1 for a catalog), or 0 for anything else.
 VeskFileType rootKind(const pugi::xml_document& xml);
@@ -78,4 +81,7 @@ VeskErrorCode parseDocumentText(const std::string& content, Document& doc);
 namespace dorvan {
 /// The text of a document as the library writes it: UTF-8 with a declaration, CRLF line ends.
 std::string xmlText(const pugi::xml_document& xml);
+/// The same with another encoding named in the declaration; the texts' bytes go out as they
+/// stand.
+std::string xmlText(const pugi::xml_document& xml, const char* encoding);
 }  // namespace dorvan
