@@ -93,23 +93,24 @@ int32_t systemError(int reason) {
     return VESK_ERR_SYSTEM;
 }
 
+int32_t writeError(int reason) {
+    lastSystemReason() = reason;
+    return VESK_ERR_WRITE;
+}
+
 int32_t tooLargeError() {
     lastSystemReason() = kReasonTooLarge;
     return VESK_ERR_INTERNAL;
 }
 
 std::string errorText(int32_t code, int reason) {
-    if (code == VESK_ERR_SYSTEM && reason > 0)
-        return platform::base::systemErrorText(reason) + ".";
-    if (code == VESK_ERR_SYSTEM) {
-        switch (reason) {
-            case kReasonFifo:
-                return "Is a FIFO, not a regular file.";
-            case kReasonDevice:
-                return "Is a device, not a regular file.";
-            default:
-                break;
-        }
+    if (code == VESK_ERR_SYSTEM || code == VESK_ERR_WRITE) {
+        if (reason > 0)
+            return platform::base::systemErrorText(reason) + ".";
+        if (reason == kReasonFifo)
+            return "Is a FIFO, not a regular file.";
+        if (reason == kReasonDevice)
+            return "Is a device, not a regular file.";
     }
     if (code == VESK_ERR_INTERNAL && reason == kReasonTooLarge)
         return "File too large: more than " + std::to_string(kMaxFileSize >> 20) + " MiB.";

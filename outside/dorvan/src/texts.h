@@ -22,7 +22,8 @@ inline int& lastSystemReason() {
 }
 
 /// Reasons the library names itself, kept where an errno value would be (those are positive):
-/// an input that is no regular file answers VESK_ERR_SYSTEM, one too large VESK_ERR_INTERNAL.
+/// an input that is no regular file answers VESK_ERR_SYSTEM, such a target VESK_ERR_WRITE, an
+/// input too large VESK_ERR_INTERNAL.
 enum : int {
     kReasonFifo = -1,
     kReasonDevice = -2,
@@ -31,12 +32,14 @@ enum : int {
 
 /// Keeps `reason` for the error text and answers VESK_ERR_SYSTEM.
 int32_t systemError(int reason);
+/// Keeps `reason` for the error text and answers VESK_ERR_WRITE.
+int32_t writeError(int reason);
 /// Keeps kReasonTooLarge for the error text and answers VESK_ERR_INTERNAL.
 int32_t tooLargeError();
 
-/// The text of a result code: for VESK_ERR_SYSTEM with a known reason, the system's message
-/// for it or the library's own; for VESK_ERR_INTERNAL of a file too large, that limit; else
-/// the fixed message (null for codes outside 0..28).
+/// The text of a result code: for VESK_ERR_SYSTEM or VESK_ERR_WRITE with a known reason, the
+/// system's message for it or the library's own; for VESK_ERR_INTERNAL of a file too large,
+/// that limit; else the fixed message (null for codes outside 0..28).
 std::string errorText(int32_t code, int reason);
 
 struct Language {

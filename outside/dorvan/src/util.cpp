@@ -332,7 +332,7 @@ VeskErrorCode writeErrorCode(int err) {
         return VESK_ERR_ACCESS_DENIED;
     if (err == ENOSPC || err == EDQUOT)
         return VESK_ERR_DISK_FULL;
-    return VESK_ERR_WRITE;
+    return writeError(err);
 }
 
 namespace {
@@ -471,6 +471,13 @@ platform::base::FileSystem*& writerFileSystem() {
 }
 
 VeskErrorCode writeFileAtomic(const std::string& path, const std::string& content) {
+    // A rename would put the file in place of a FIFO, a device or a folder (one a link names
+    // too, as /dev/zero): only a regular file is replaced.
+    platform::base::FileSystem& fs =
+        writerFileSystem() ? *writerFileSystem() : platform::base::realFileSystem();
+    platform::base::FileStatus st;
+    if (fs.stat(path, &st) == 0 && !S_ISREG(st.mode))
+        return writeError(notRegularReason(st.mode));
     // A write killed midway left its temporary behind: the next write in the folder clears it.
     const auto slash = path.find_last_of('/');
     platform::base::removeStaleTemporaries(slash == std::string::npos ? std::string(".")

@@ -1,6 +1,7 @@
 // Catalogs and resource files that are no regular files: refused at once, where an open used to
 // wait on a FIFO for ever.
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -170,6 +171,90 @@ TEST(SpecialFiles, EachRefusalSaysWhatThePathIs) {
             rlim_t(1) << 30);
         EXPECT_TRUE(outcome.finished) << outcome.describe();
         EXPECT_EQ(outcome.exitCode, 0);
+    }
+}
+
+TEST(SpecialFiles, AWriteReplacesOnlyARegularFile) {
+    // A target that is no regular file stays what it is: a rename would have put the written
+    // file in place of the FIFO or the device a link names.
+    enum class Call { Convert, Purge, Refresh };
+    enum class Target { Fifo, Folder, DeviceLink, DanglingLink, LinkLoop };
+    struct Case {
+        const char* name;
+        Target target;
+        Call call;
+        const char* text;
+    } cases[] = {
+        {"converted onto a FIFO", Target::Fifo, Call::Convert, "Is a FIFO, not a regular file."},
+        {"purged onto a FIFO", Target::Fifo, Call::Purge, "Is a FIFO, not a regular file."},
+        {"converted onto a folder", Target::Folder, Call::Convert, "Is a directory."},
+        {"converted through a link onto a device", Target::DeviceLink, Call::Convert,
+         "Is a device, not a regular file."},
+        {"purged through a link onto a device", Target::DeviceLink, Call::Purge,
+         "Is a device, not a regular file."},
+        {"converted onto a dangling link", Target::DanglingLink, Call::Convert,
+         "No such file or directory."},
+        {"converted onto a link loop", Target::LinkLoop, Call::Convert,
+         "Too many levels of symbolic links."},
+        {"catalog a FIFO at refresh", Target::Fifo, Call::Refresh,
+         "Is a FIFO, not a regular file."},
+        {"catalog a link to a device at refresh", Target::DeviceLink, Call::Refresh,
+         "Is a device, not a regular file."},
+    };
+    const std::string head = "<head pid=\"80:01:23:00:00:00:00:00\" scope=\"3\" data=\"1.00\"/>";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Scratch s;
+        const std::string source = s.write(
+            "a.typ", typesDoc("<nvt idx=\"1\" name=\"UNVT_a\"><uchar/></nvt>", "2.0", head));
+        const std::string target = s / (c.call == Call::Refresh ? "vesk.cat" : "b.typ");
+        Cat catalog(s.path(), 0);
+        ASSERT_EQ(catalog.rc(), VESK_OK);
+        struct stat before {};
+        switch (c.target) {
+            case Target::Fifo:
+                ASSERT_EQ(::mkfifo(target.c_str(), 0600), 0);
+                break;
+            case Target::Folder:
+                ASSERT_EQ(::mkdir(target.c_str(), 0700), 0);
+                break;
+            case Target::DeviceLink:
+                // A device of the test's own: a regression must not replace one of the system's.
+                if (::mknod((s / "zero").c_str(), S_IFCHR | 0600, makedev(1, 5)) != 0)
+                    continue;  // only the super-user makes devices
+                ASSERT_EQ(::symlink("zero", target.c_str()), 0);
+                break;
+            case Target::DanglingLink:
+                ASSERT_EQ(::symlink("nowhere/b.typ", target.c_str()), 0);
+                break;
+            case Target::LinkLoop:
+                ASSERT_EQ(::symlink(target.c_str(), target.c_str()), 0);
+                break;
+        }
+        ASSERT_EQ(::lstat(target.c_str(), &before), 0);
+        VeskErrorCode rc = VESK_OK;
+        switch (c.call) {
+            case Call::Convert:
+                rc = VeskConvertFile(source.c_str(), target.c_str(), 1, 1);
+                break;
+            case Call::Purge:
+                rc = VeskPurgeFile(source.c_str(), target.c_str(), 1);
+                break;
+            case Call::Refresh:
+                rc = VeskCatalogRefresh(catalog.h());
+                break;
+        }
+        EXPECT_EQ(rc, VESK_ERR_WRITE);
+        EXPECT_EQ(errorText(rc), c.text);
+        struct stat after {};
+        ASSERT_EQ(::lstat(target.c_str(), &after), 0);
+        EXPECT_EQ(after.st_ino, before.st_ino);
+        EXPECT_EQ(after.st_mode, before.st_mode);
+        if (c.target == Target::DeviceLink) {
+            struct stat device {};
+            ASSERT_EQ(::lstat((s / "zero").c_str(), &device), 0);
+            EXPECT_TRUE(S_ISCHR(device.st_mode));
+        }
     }
 }
 
