@@ -508,6 +508,10 @@ VeskErrorCode refreshCatalog(Catalog& cat) {
                 names.push_back(std::move(n));
             }
             ::closedir(dir);
+        } else if (errno != ENOENT && errno != ENOTDIR) {
+            // A folder that is not there has no files; one that cannot be read may have some,
+            // which a catalog written now would drop.
+            return readErrorCode(errno);
         }
         std::sort(names.begin(), names.end());
         std::vector<std::pair<std::string, std::shared_ptr<const Document>>> typeFiles;

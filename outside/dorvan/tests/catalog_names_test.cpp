@@ -1,6 +1,7 @@
 // Catalog folders and files of awkward names: listed by the file system's bytes, and vesk.cat
 // written so that its bytes are what its declaration says.
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <string>
 
@@ -102,5 +103,47 @@ TEST(CatalogNames, FoldersAndFilesOfAnyNameAreListedByTheirBytes) {
         EXPECT_EQ(fileAt(ro.h(), 1), expected);
         File f(expected, VESK_FILE_TYPE);
         EXPECT_EQ(f.rc(), VESK_OK);
+    }
+}
+
+TEST(CatalogNames, AFolderThatCannotBeListedFailsTheRefreshAndKeepsTheCatalog) {
+    struct Case {
+        const char* name;
+        bool rootCanRead;  // the super-user reads the folder anyway
+        VeskErrorCode rc;
+        const char* text;
+    } cases[] = {
+        {"a link loop", false, VESK_ERR_SYSTEM, "Too many levels of symbolic links."},
+        {"a folder without read permission", true, VESK_ERR_ACCESS_DENIED, "Access denied."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.rootCanRead && ::geteuid() == 0)
+            continue;
+        Scratch s;
+        s.write("kept/a.typ", typesDoc("<nvt idx=\"1\" name=\"UNVT_a\"><uchar/></nvt>"));
+        const std::string catalog =
+            "<catalog version=\"1.0\"><folder path=\"kept\"/><folder path=\"other\"/>"
+            "<file kind=\"3\" folder=\"2\" name=\"b.typ\" pid=\"80:00:00:00:00:00:00:00\" "
+            "scope=\"0\"/></catalog>";
+        s.write("vesk.cat", catalog);
+        if (c.rootCanRead) {
+            s.write("other/b.typ", typesDoc("<nvt idx=\"1\" name=\"UNVT_b\"><uchar/></nvt>"));
+            ASSERT_EQ(::chmod((s / "other").c_str(), 0), 0);
+        } else {
+            ASSERT_EQ(::symlink("other", (s / "other").c_str()), 0);
+        }
+        {
+            Cat rw(s.path(), 0);
+            ASSERT_EQ(rw.rc(), VESK_OK);
+            EXPECT_EQ(VeskCatalogRefresh(rw.h()), c.rc);
+            char text[128] = {};
+            uint32_t length = sizeof text;
+            VeskGetDRFAPIErrorString(c.rc, text, &length);
+            EXPECT_STREQ(text, c.text);
+        }
+        ::chmod((s / "other").c_str(), 0700);
+        // The file listed in that folder is still listed.
+        EXPECT_EQ(readAll(s / "vesk.cat"), catalog);
     }
 }
