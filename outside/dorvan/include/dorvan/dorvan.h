@@ -346,6 +346,9 @@ DORVAN_API VeskErrorCode VeskStopStringService(VeskStringService* service);
 DORVAN_API VeskErrorCode VeskStringServiceRequest(VeskStringService service,
                                                   const uint8_t* programId, uint8_t scope,
                                                   uint32_t index, char* text, uint32_t* length);
+/* The message of a result code. For VESK_ERR_SYSTEM, VESK_ERR_WRITE and VESK_ERR_INTERNAL
+   answered by this thread's last call it says the reason where one is known: the system's
+   message, a path that is no regular file, a file beyond the size the library reads. */
 DORVAN_API VeskErrorCode VeskGetDRFAPIErrorString(VeskErrorCode code, char* text, uint32_t* length);
 
 #ifdef __cplusplus
