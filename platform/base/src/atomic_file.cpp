@@ -131,6 +131,12 @@ bool writeFileAtomic(const std::string& givenPath, std::string_view content, Lin
     // What is there and no link was seen already.
     FileStatus old = link;
     const bool replacing = (present && !S_ISLNK(link.mode)) || fs.stat(path, &old) == 0;
+    // The rename would put a regular file in the place of a FIFO, a device or a socket, and
+    // they would be gone; a folder refuses it, but with a reason that says less.
+    if (replacing && !S_ISREG(old.mode)) {
+        return S_ISDIR(old.mode) ? fail(err, path, "it is a folder", EISDIR)
+                                 : fail(err, path, "it is not a regular file", EPERM);
+    }
 
     std::string temp;
     temp.append(folder).append("/.").append(base).append(".tmp.XXXXXX");

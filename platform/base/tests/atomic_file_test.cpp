@@ -235,6 +235,48 @@ TEST(AtomicFile, SymbolicLinkLoopIsRefusedWithItsReason) {
     }
 }
 
+// A rename would drop whatever stands at the path: only a regular file is replaced, also
+// through a link, and the rest stays as it is.
+TEST(AtomicFile, OnlyARegularFileIsReplaced) {
+    struct Case {
+        const char* name;
+        bool throughLink;
+        int error;
+    };
+    const Case cases[] = {
+        {"fifo", false, EPERM},
+        {"fifo", true, EPERM},
+        {"folder", false, EISDIR},
+        {"folder", true, EISDIR},
+    };
+    for (const Case& c : cases) {
+        for (Flush flush : {Flush::ToDisk, Flush::Deferred}) {
+            SCOPED_TRACE(std::string(c.name) + (c.throughLink ? " through a link" : ""));
+            TempDir dir;
+            const std::string target = dir.file("target");
+            if (std::string(c.name) == "fifo") {
+                ASSERT_EQ(::mkfifo(target.c_str(), 0600), 0);
+            } else {
+                ASSERT_EQ(::mkdir(target.c_str(), 0700), 0);
+            }
+            std::string path = target;
+            if (c.throughLink) {
+                path = dir.file("link");
+                ASSERT_EQ(::symlink("target", path.c_str()), 0);
+            }
+            std::string err;
+            EXPECT_FALSE(writeFileAtomic(path, "new", LineEnds::AsIs, &err, nullptr, 0666, flush));
+            EXPECT_EQ(errno, c.error);
+            EXPECT_NE(err.find(target), std::string::npos) << err;
+            struct stat st {};
+            ASSERT_EQ(::lstat(target.c_str(), &st), 0);
+            EXPECT_EQ(std::string(c.name) == "fifo" ? S_ISFIFO(st.st_mode) : S_ISDIR(st.st_mode),
+                      true);
+            EXPECT_EQ(entries(dir.path()), c.throughLink ? 2u : 1u);
+        }
+    }
+}
+
 TEST(AtomicFile, DeferredNewFileIsWrittenInPlace) {
     TempDir dir;
     std::string path = dir.file("nvs.xml");

@@ -30,6 +30,8 @@ enum class Flush {
 /// file is left whole, the temporary file is removed, errno tells the reason and *err (when
 /// given) names the file and the reason. fs defaults to the real file system. A symbolic link
 /// at path stays: the file it names is replaced; a link that names no file fails with ENOENT.
+/// Only a regular file is replaced: a folder fails with EISDIR, a FIFO, device or socket (also
+/// one a link names) with EPERM, and each is left as it is.
 bool writeFileAtomic(const std::string& path, std::string_view content,
                      LineEnds lineEnds = LineEnds::AsIs, std::string* err = nullptr,
                      FileSystem* fs = nullptr, unsigned newFileMode = 0666,
