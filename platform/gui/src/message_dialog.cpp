@@ -69,7 +69,7 @@ class TextPane : public wxScrolledCanvas {
 public:
     explicit TextPane(wxWindow* parent)
         : wxScrolledCanvas(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize,
-                           wxVSCROLL | wxBORDER_THEME) {}
+                           wxVSCROLL | wxBORDER_SIMPLE) {}
 
     bool AcceptsFocus() const override { return false; }
     bool AcceptsFocusFromKeyboard() const override { return false; }
@@ -149,6 +149,8 @@ void MessageDialog::scrollText(wxSizer& text, int excess) {
         rows.push_back({item->GetWindow(), item->IsSpacer() ? item->GetSpacer() : wxSize()});
     }
     text.Clear(false);
+    // Room between the frame and the first and last rows.
+    column->AddSpacer(FromDIP(2));
     for (const Row& row : rows) {
         if (row.line != nullptr) {
             row.line->Reparent(pane);
@@ -157,6 +159,7 @@ void MessageDialog::scrollText(wxSizer& text, int excess) {
             column->Add(row.size.x, row.size.y);
         }
     }
+    column->AddSpacer(FromDIP(2));
     pane->SetSizer(column);
     int bar = wxSystemSettings::GetMetric(wxSYS_VSCROLL_X, pane);
     if (bar <= 0) {
