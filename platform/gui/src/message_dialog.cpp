@@ -135,6 +135,12 @@ void MessageDialog::fitToScreen() {
 }
 
 void MessageDialog::scrollText(wxSizer& text, int excess) {
+    // Only the rows of one text move: a sizer among them is a layout this box does not know.
+    for (wxSizerItem* item : text.GetChildren()) {
+        if (item->IsSizer()) {
+            return;
+        }
+    }
     auto* pane = new TextPane(this);
     pane->SetBackgroundColour(GetBackgroundColour());
     auto* column = new wxBoxSizer(wxVERTICAL);
