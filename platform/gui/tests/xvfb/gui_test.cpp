@@ -242,6 +242,24 @@ private:
     BoxLayout* layout_;
 };
 
+// The characters of a text without the breaks that wrapping puts in or takes out.
+wxString withoutBreaks(wxString text) {
+    text.Replace("\n", "");
+    text.Replace(" ", "");
+    return text;
+}
+
+// The whole box on the work area, its lines no wider than half of it and every button inside.
+void expectOnTheScreen(const BoxLayout& layout, size_t buttons) {
+    EXPECT_TRUE(layout.area.Contains(layout.box))
+        << "box " << layout.box.y << "+" << layout.box.height;
+    EXPECT_LE(layout.widestLine, layout.area.width / 2);
+    ASSERT_EQ(layout.buttons.size(), buttons);
+    for (const wxRect& button : layout.buttons) {
+        EXPECT_TRUE(layout.inside.Contains(button)) << "button at " << button.y;
+    }
+}
+
 TEST(MessageBoxes, ATextTallerThanTheScreenScrollsAndKeepsItsButtonsOnIt) {
     std::string path = "/tmp";
     while (path.size() < 3900) {
@@ -272,21 +290,10 @@ TEST(MessageBoxes, ATextTallerThanTheScreenScrollsAndKeepsItsButtonsOnIt) {
         int answer = 0;
         wxTEST_DIALOG(answer = messageBox(c.text, c.style), ReadLayout(c.answer, &layout));
         EXPECT_EQ(answer, c.expected);
-        EXPECT_TRUE(layout.area.Contains(layout.box))
-            << "box " << layout.box.y << "+" << layout.box.height;
+        expectOnTheScreen(layout, c.buttons);
         EXPECT_LE(layout.box.height, layout.area.height * 3 / 4 + 1);
-        EXPECT_LE(layout.widestLine, layout.area.width / 2);
-        ASSERT_EQ(layout.buttons.size(), c.buttons);
-        for (const wxRect& button : layout.buttons) {
-            EXPECT_TRUE(layout.inside.Contains(button)) << "button at " << button.y;
-        }
         EXPECT_TRUE(layout.lastLineShown) << "the end of the text cannot be scrolled to";
-        auto characters = [](wxString s) {
-            s.Replace("\n", "");
-            s.Replace(" ", "");
-            return s;
-        };
-        EXPECT_EQ(characters(layout.text), characters(toWx(c.text)));
+        EXPECT_EQ(withoutBreaks(layout.text), withoutBreaks(toWx(c.text)));
     }
 }
 
@@ -299,23 +306,13 @@ TEST(MessageBoxes, ALongPromptWithItsOwnLabelsFitsTheScreen) {
     box.SetYesNoCancelLabels("&Abort", "&Retry", "&Ignore");
     wxTEST_DIALOG(answer = showMessageDialog(box), ReadLayout(wxID_NO, &layout));
     EXPECT_EQ(answer, wxNO);
-    EXPECT_TRUE(layout.area.Contains(layout.box));
-    EXPECT_LE(layout.widestLine, layout.area.width / 2);
-    ASSERT_EQ(layout.buttons.size(), 3u);
-    for (const wxRect& button : layout.buttons) {
-        EXPECT_TRUE(layout.inside.Contains(button));
-    }
+    expectOnTheScreen(layout, 3);
     if (auto* retry = dynamic_cast<wxButton*>(box.FindWindow(wxID_NO))) {
         EXPECT_EQ(retry->GetLabelText(), "Retry");
     } else {
         ADD_FAILURE() << "no Retry button";
     }
-    wxString shown = layout.text;
-    shown.Replace("\n", "");
-    shown.Replace(" ", "");
-    wxString given = toWx(reason);
-    given.Replace(" ", "");
-    EXPECT_EQ(shown, given);
+    EXPECT_EQ(withoutBreaks(layout.text), withoutBreaks(toWx(reason)));
 }
 
 TEST(MessageBoxes, RecorderRestoresThePreviousHandler) {
