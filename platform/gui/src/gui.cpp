@@ -36,7 +36,8 @@ int showWithToolkit(const MessageBoxRequest& r) {
     if ((style & wxICON_NONE) == 0 && (style & wxICON_MASK) == 0) {
         style |= (style & wxYES) != 0 ? wxICON_QUESTION : wxICON_INFORMATION;
     }
-    MessageDialog box(r.parent, textWithPathToWx(breakLongWords(r.text)), toWx(r.caption), style);
+    // The box wraps its lines itself, inside words too, at the width it has.
+    MessageDialog box(r.parent, textWithPathToWx(r.text), toWx(r.caption), style);
     return showMessageDialog(box);
 }
 

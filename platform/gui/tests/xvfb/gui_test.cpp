@@ -1,5 +1,7 @@
 // Tests of message boxes, placement, help requests and control lookup on a display.
 #include <algorithm>
+#include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -7,11 +9,13 @@
 #include <wx/dialog.h>
 #include <wx/display.h>
 #include <wx/frame.h>
+#include <wx/scrolwin.h>
 #include <wx/stattext.h>
 #include <wx/testing.h>
 #include <wx/textctrl.h>
 
 #include "platform/gui/gui.h"
+#include "platform/gui/message_dialog.h"
 #include "platform/gui/testing.h"
 
 MIRABUS_GUI_TEST_ENVIRONMENT();
@@ -181,6 +185,134 @@ TEST(MessageBoxes, ALongTextWrapsToFitTheScreen) {
         };
         EXPECT_EQ(words(text), words(toWx(c.text)));
     }
+}
+
+// What a box shows and where, read before it is answered.
+struct BoxLayout {
+    wxRect area;    // the work area of the screen the box opens on
+    wxRect box;     // on the screen
+    wxRect inside;  // the box's client area, where the buttons lie
+    std::vector<wxRect> buttons;
+    wxString text;               // every line, in order
+    int widestLine = 0;          // of the lines as they are drawn
+    bool lastLineShown = false;  // once the text is scrolled to its end
+};
+
+void readLines(wxWindow* window, BoxLayout& layout, wxStaticText*& last) {
+    for (wxWindow* child : window->GetChildren()) {
+        if (auto* line = dynamic_cast<wxStaticText*>(child)) {
+            layout.text += line->GetLabelText();
+            layout.widestLine = std::max(layout.widestLine, line->GetBestSize().x);
+            last = line;
+        } else if (auto* button = dynamic_cast<wxButton*>(child)) {
+            layout.buttons.push_back(button->GetRect());
+        } else {
+            readLines(child, layout, last);
+        }
+    }
+}
+
+class ReadLayout : public wxExpectModalBase<wxDialog, ReadLayout> {
+public:
+    ReadLayout(int answer, BoxLayout* layout) : answer_(answer), layout_(layout) {}
+
+protected:
+    int OnInvoked(wxDialog* dlg) const override {
+        layout_->area = wxDisplay(dlg).GetClientArea();
+        // The box is not shown yet: its children's places are read in its client area.
+        layout_->box = dlg->GetRect();
+        layout_->inside = wxRect(dlg->GetClientSize());
+        wxStaticText* last = nullptr;
+        readLines(dlg, *layout_, last);
+        if (last == nullptr) {
+            return answer_;
+        }
+        wxWindow* pane = last->GetParent();
+        if (auto* scrolled = dynamic_cast<wxScrollHelper*>(pane)) {
+            scrolled->Scroll(0, pane->GetVirtualSize().y);
+        }
+        // The end of the last line (a wrapped path is one label of many rows) is in sight.
+        const int end = last->GetRect().GetBottom();
+        layout_->lastLineShown = end >= 0 && end < pane->GetClientSize().y;
+        return answer_;
+    }
+
+private:
+    int answer_;
+    BoxLayout* layout_;
+};
+
+// The characters of a text without the breaks that wrapping puts in or takes out.
+wxString withoutBreaks(wxString text) {
+    text.Replace("\n", "");
+    text.Replace(" ", "");
+    return text;
+}
+
+// The whole box on the work area, its lines no wider than half of it and every button inside.
+void expectOnTheScreen(const BoxLayout& layout, size_t buttons) {
+    EXPECT_TRUE(layout.area.Contains(layout.box))
+        << "box " << layout.box.y << "+" << layout.box.height;
+    EXPECT_LE(layout.widestLine, layout.area.width / 2);
+    ASSERT_EQ(layout.buttons.size(), buttons);
+    for (const wxRect& button : layout.buttons) {
+        EXPECT_TRUE(layout.inside.Contains(button)) << "button at " << button.y;
+    }
+}
+
+TEST(MessageBoxes, ATextTallerThanTheScreenScrollsAndKeepsItsButtonsOnIt) {
+    std::string path = "/tmp";
+    while (path.size() < 3900) {
+        path += "/" + std::string(180, 'd');
+    }
+    std::string lines;
+    for (int n = 1; n <= 200; ++n) {
+        lines += "Line " + std::to_string(n) + " of the log\n";
+    }
+    lines += "the end";
+    struct Case {
+        const char* name;
+        std::string text;
+        long style;
+        int answer;    // the dialog's
+        int expected;  // the caller's
+        size_t buttons;
+    } cases[] = {
+        {"a path near 4000 bytes without a blank", "Failed loading " + path + ": not a file",
+         wxOK | wxICON_ERROR, wxID_OK, wxOK, 1},
+        {"a text of many lines", lines, wxYES_NO | wxICON_QUESTION, wxID_NO, wxNO, 2},
+        {"short lines and one long path", "Abort?\n" + path + "\nRetry?", wxYES_NO | wxCANCEL,
+         wxID_CANCEL, wxCANCEL, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        BoxLayout layout;
+        int answer = 0;
+        wxTEST_DIALOG(answer = messageBox(c.text, c.style), ReadLayout(c.answer, &layout));
+        EXPECT_EQ(answer, c.expected);
+        expectOnTheScreen(layout, c.buttons);
+        EXPECT_LE(layout.box.height, layout.area.height * 3 / 4 + 1);
+        EXPECT_TRUE(layout.lastLineShown) << "the end of the text cannot be scrolled to";
+        EXPECT_EQ(withoutBreaks(layout.text), withoutBreaks(toWx(c.text)));
+    }
+}
+
+// The wizard's prompt names its answers and is shown without the toolkit-free wrapping.
+TEST(MessageBoxes, ALongPromptWithItsOwnLabelsFitsTheScreen) {
+    const std::string reason = "Cannot write " + std::string(3000, 'x') + ".xml: disk full";
+    BoxLayout layout;
+    int answer = 0;
+    MessageDialog box(nullptr, toWx(reason), "Report", wxYES_NO | wxCANCEL | wxCANCEL_DEFAULT);
+    box.SetYesNoCancelLabels("&Abort", "&Retry", "&Ignore");
+    wxTEST_DIALOG(answer = showMessageDialog(box), ReadLayout(wxID_NO, &layout));
+    EXPECT_EQ(answer, wxNO);
+    expectOnTheScreen(layout, 3);
+    if (auto* retry = dynamic_cast<wxButton*>(box.FindWindow(wxID_NO))) {
+        EXPECT_EQ(retry->GetLabelText(), "Retry");
+    } else {
+        ADD_FAILURE() << "no Retry button";
+    }
+    EXPECT_EQ(withoutBreaks(layout.text), withoutBreaks(toWx(reason)));
 }
 
 TEST(MessageBoxes, RecorderRestoresThePreviousHandler) {

@@ -1,4 +1,5 @@
-// The window programs' message box: the toolkit's box, made wide enough to show its caption.
+// The window programs' message box: the toolkit's box, made wide enough to show its caption and
+// kept on the screen whatever its text.
 #pragma once
 
 #include <wx/msgdlg.h>
@@ -9,8 +10,10 @@
 namespace platform::gui {
 
 /// A message box as wxMessageDialog takes it, at least as wide as its caption needs (the
-/// toolkit sizes a box to its text alone, and a short text cut the caption) and with its long
-/// lines wrapped to half the screen's width, so that it fits on the screen.
+/// toolkit sizes a box to its text alone, and a short text cut the caption), with its long lines
+/// wrapped to half the width of the screen's work area (inside a word that has no blank, as a
+/// path) and a text taller than three quarters of the work area scrolled, so that the whole box
+/// and its buttons stay on the screen.
 class MessageDialog : public wxGenericMessageDialog {
 public:
     MessageDialog(wxWindow* parent, const wxString& message, const wxString& caption,
@@ -23,7 +26,9 @@ protected:
     void AddMessageDialogDetails(wxSizer* sizer) override;
 
 private:
-    void wrapLongLines();
+    void fitToScreen();
+    /// Moves the text's lines into a scrolled pane `excess` pixels shorter than they are.
+    void scrollText(wxSizer& text, int excess);
 
     bool created_ = false;
 };
