@@ -43,30 +43,6 @@ int showWithToolkit(const MessageBoxRequest& r) {
 
 }  // namespace
 
-std::string breakLongWords(std::string_view text, std::size_t width) {
-    std::string out;
-    out.reserve(text.size() + text.size() / (width == 0 ? 1 : width));
-    std::size_t run = 0;
-    for (char c : text) {
-        // The tail bytes of a UTF-8 character in a path: never split from their lead.
-        if ((static_cast<unsigned char>(c) & 0xC0) == 0x80) {
-            out += c;
-            continue;
-        }
-        if (c == ' ' || c == '\t' || c == '\n' || c == '\r') {
-            run = 0;
-        } else if (width > 0 && run == width) {
-            out += '\n';
-            run = 0;
-        }
-        if (c != ' ' && c != '\t' && c != '\n' && c != '\r') {
-            ++run;
-        }
-        out += c;
-    }
-    return out;
-}
-
 wxString toWx(std::string_view latin1) {
     return wxString(latin1.data(), wxConvISO8859_1, latin1.size());
 }

@@ -79,30 +79,6 @@ TEST(TextBridge, Latin1RoundTrip) {
 
 }  // namespace
 
-TEST(MessageBoxText, LongWordsAreBroken) {
-    struct Case {
-        const char* name;
-        std::string text;
-        std::size_t width;
-        std::string expected;
-    };
-    const std::string path = "/home/user/reports/" + std::string(60, 'x');  // 79 characters
-    const Case cases[] = {
-        {"short words stay", "Cannot open the file now.", 8, "Cannot open the file now."},
-        {"a long path breaks", "File " + path + " missing", 40,
-         "File " + path.substr(0, 40) + "\n" + path.substr(40) + " missing"},
-        {"exactly the width stays", std::string(10, 'a') + " b", 10, std::string(10, 'a') + " b"},
-        {"line ends start a new run", std::string(6, 'a') + "\n" + std::string(6, 'b'), 6,
-         std::string(6, 'a') + "\n" + std::string(6, 'b')},
-        {"runs of three widths", std::string(9, 'c'), 3, "ccc\nccc\nccc"},
-        {"empty", "", 5, ""},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        EXPECT_EQ(platform::gui::breakLongWords(c.text, c.width), c.expected);
-    }
-}
-
 TEST(ProgramArguments, ReachTheProgramAsTheFileSystemsBytes) {
     struct Case {
         const char* name;

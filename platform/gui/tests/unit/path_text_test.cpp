@@ -55,11 +55,4 @@ TEST(PathText, ATextNamingAPathShowsBothRight) {
     }
 }
 
-TEST(PathText, ALongPathIsNeverBrokenInsideACharacter) {
-    const std::string path = "/" + std::string(70, 'a') + "\xc3\xa9\xc3\xa9" + "bbb";
-    const std::string broken = breakLongWords(path, 72);
-    EXPECT_EQ(broken, "/" + std::string(70, 'a') + "\xc3\xa9\n\xc3\xa9" + "bbb");
-    EXPECT_EQ(textWithPathToWx(broken).Find(wxUniChar(0xC3)), wxNOT_FOUND);
-}
-
 }  // namespace

@@ -61,11 +61,6 @@ struct MessageBoxRequest {
     wxWindow* parent = nullptr;
 };
 
-/// The text with a line break put into every run of more than `width` characters without a
-/// blank or line end (a long path). The message box needs none of it: it wraps its lines, inside
-/// words too, at the width it has.
-std::string breakLongWords(std::string_view text, std::size_t width = 72);
-
 /// Shows a request and returns wxOK, wxYES, wxNO or wxCANCEL as wxMessageBox does.
 using MessageBoxHandler = std::function<int(const MessageBoxRequest&)>;
 
