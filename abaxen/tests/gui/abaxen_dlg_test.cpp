@@ -558,6 +558,22 @@ TEST_F(AbaxenDlgTest, ModalRunDismissedGivesTheIdBack) {
     }
 }
 
+// The list's own answer to a key, not a made-up event: the next name is chosen and shown.
+TEST_F(AbaxenDlgTest, ArrowKeyOnAListChoosesTheNextName) {
+    open();
+    auto* makers = control<CNameList>(kManufacturerList);
+    ASSERT_EQ(choice(kManufacturerList), "Maker Five");
+    wxKeyEvent down(wxEVT_KEY_DOWN);
+    down.m_keyCode = WXK_DOWN;
+    down.SetEventObject(makers);
+    down.SetId(kManufacturerList);
+    makers->GetEventHandler()->ProcessEvent(down);
+    processPendingEvents();
+    EXPECT_EQ(choice(kManufacturerList), "Quenvar Corporation");
+    EXPECT_EQ(text(kManufacturerNumber), "1");
+    EXPECT_EQ(text(kProgramId), "90:00:01:00:00:00:00:00");
+}
+
 // A data file of realistic size: every entry shows, sorted, and a name deep in a list still
 // selects its number both ways.
 TEST(AbaxenDlgLongLists, ShowsEveryEntryInOrderAndSelectsByName) {
