@@ -3,6 +3,8 @@
 
 #include <algorithm>
 #include <exception>
+#include <unordered_set>
+#include <utility>
 
 #include "abaxen_strings.h"
 #include "platform/base/case.h"
@@ -192,10 +194,12 @@ void CAbaxenDlgModel::fillNameLists() {
     fill(channelTypes_, manager_.GetChannelTypes(), data_.channelTypeName);
 
     categories_.clear();
+    // A set of what is in, so that thousands of classes take linear time.
+    std::unordered_set<std::string> seen;
     const CVarselDeviceClasses2* classes = manager_.GetDeviceClasses();
     for (int i = 0; classes != nullptr && i < classes->Count(); ++i) {
         const std::string& cat = (*classes)[i].GetCategory();
-        if (!cat.empty() && !contains(categories_, cat)) {
+        if (!cat.empty() && seen.insert(cat).second) {
             categories_.push_back(cat);
         }
     }
@@ -209,6 +213,7 @@ void CAbaxenDlgModel::fillClassList(ClassMode mode, const std::string& category)
     classes_.clear();
     data_.deviceClassName.clear();
     classes_.push_back(notFound_);
+    std::unordered_set<std::string> seen{notFound_};
     classMode_ = mode;
     const CVarselDeviceClasses2* classes = manager_.GetDeviceClasses();
     for (int i = 0; classes != nullptr && i < classes->Count(); ++i) {
@@ -229,9 +234,12 @@ void CAbaxenDlgModel::fillClassList(ClassMode mode, const std::string& category)
                 take = false;
                 break;
         }
+        if (!take) {
+            continue;
+        }
         std::string entry = classEntry(c, mode);
-        if (take && !contains(classes_, entry)) {
-            classes_.push_back(entry);
+        if (seen.insert(entry).second) {
+            classes_.push_back(std::move(entry));
         }
     }
     sortEntries(classes_);

@@ -4,7 +4,6 @@
 #include <wx/bitmap.h>
 #include <wx/button.h>
 #include <wx/checkbox.h>
-#include <wx/choice.h>
 #include <wx/combobox.h>
 #include <wx/dcmemory.h>
 #include <wx/icon.h>
@@ -15,6 +14,7 @@
 #include "abaxen_strings.h"
 #include "obudyn/obudyn.h"
 #include "platform/gui/gui.h"
+#include "ui/name_list.h"
 #include "ui/spid_edit_ctrl.h"
 
 namespace abaxen {
@@ -27,7 +27,7 @@ namespace {
 constexpr int kNumberEdits[] = {kManufacturerNumber, kClassMajor,  kClassMinor,
                                 kModelNumber,        kUsageNumber, kChannelNumber};
 
-void setChoice(wxChoice* choice, const std::vector<std::string>& items, const std::string& name) {
+void setChoice(CNameList* choice, const std::vector<std::string>& items, const std::string& name) {
     bool same = choice->GetCount() == items.size();
     for (unsigned i = 0; same && i < items.size(); ++i) {
         same = fromWx(choice->GetString(i)) == items[i];
@@ -57,7 +57,7 @@ void setText(wxTextCtrl* edit, const std::string& text) {
     }
 }
 
-std::string selectedText(const wxChoice* choice) {
+std::string selectedText(const CNameList* choice) {
     int i = choice->GetSelection();
     return i == wxNOT_FOUND ? std::string() : fromWx(choice->GetString(static_cast<unsigned>(i)));
 }
@@ -120,17 +120,17 @@ void CAbaxenDlg::createControls() {
         return edit;
     };
     const wxSize listSize(GetCharWidth() * 36, -1);
-    manufacturerList_ = new wxChoice(this, kManufacturerList, wxDefaultPosition, listSize);
+    manufacturerList_ = new CNameList(this, kManufacturerList, listSize);
     manufacturerNumber_ = number(kManufacturerNumber, 7);
     // A pick list: a typed category would filter nothing, only its entries do.
     category_ = new wxComboBox(this, kCategory, wxEmptyString, wxDefaultPosition, listSize, 0,
                                nullptr, wxCB_READONLY);
-    classList_ = new wxChoice(this, kClassList, wxDefaultPosition, listSize);
+    classList_ = new CNameList(this, kClassList, listSize);
     classMajor_ = number(kClassMajor, 3);
     classMinor_ = number(kClassMinor, 3);
-    usageList_ = new wxChoice(this, kUsageList, wxDefaultPosition, listSize);
+    usageList_ = new CNameList(this, kUsageList, listSize);
     usageNumber_ = number(kUsageNumber, 3);
-    channelList_ = new wxChoice(this, kChannelList, wxDefaultPosition, listSize);
+    channelList_ = new CNameList(this, kChannelList, listSize);
     channelNumber_ = number(kChannelNumber, 3);
     modelNumber_ = number(kModelNumber, 2);
     development_ = new wxCheckBox(this, kDevelopment, "&Standard development program ID");
@@ -196,9 +196,9 @@ void CAbaxenDlg::createControls() {
     SetSizer(all);
 
     for (int listId : {kManufacturerList, kUsageList, kChannelList}) {
-        Bind(wxEVT_CHOICE, &CAbaxenDlg::onNameList, this, listId);
+        Bind(wxEVT_COMBOBOX, &CAbaxenDlg::onNameList, this, listId);
     }
-    Bind(wxEVT_CHOICE, &CAbaxenDlg::onClassList, this, kClassList);
+    Bind(wxEVT_COMBOBOX, &CAbaxenDlg::onClassList, this, kClassList);
     Bind(wxEVT_COMBOBOX, &CAbaxenDlg::onCategory, this, kCategory);
     Bind(wxEVT_BUTTON, &CAbaxenDlg::onOk, this, kIdOk);
     Bind(wxEVT_BUTTON, &CAbaxenDlg::onCancel, this, kIdCancel);

@@ -10,13 +10,13 @@
 
 class wxBitmap;
 class wxCheckBox;
-class wxChoice;
 class wxComboBox;
 class wxButton;
 class wxStaticText;
 
 namespace abaxen {
 
+class CNameList;
 class CSPIDEditCtrl;
 
 class CAbaxenDlg : public wxDialog {
@@ -69,11 +69,11 @@ private:
     bool automationOwned_ = false;
     bool showing_ = false;  // true while the members are written to the controls
 
-    wxChoice* manufacturerList_ = nullptr;
+    CNameList* manufacturerList_ = nullptr;
     wxComboBox* category_ = nullptr;
-    wxChoice* classList_ = nullptr;
-    wxChoice* usageList_ = nullptr;
-    wxChoice* channelList_ = nullptr;
+    CNameList* classList_ = nullptr;
+    CNameList* usageList_ = nullptr;
+    CNameList* channelList_ = nullptr;
     CSPIDEditCtrl* manufacturerNumber_ = nullptr;
     CSPIDEditCtrl* classMajor_ = nullptr;
     CSPIDEditCtrl* classMinor_ = nullptr;

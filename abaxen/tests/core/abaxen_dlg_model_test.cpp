@@ -1,9 +1,13 @@
 // Tests of the calculator dialog's rules over the sample spidData.xml.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <map>
 #include <string>
 #include <vector>
+
+#include <unistd.h>
 
 #include "abaxen_dlg_model.h"
 
@@ -539,6 +543,48 @@ TEST(DlgModelWithoutData, OnlyTheIdAndTheCheckBoxesWork) {
     model.OnCheckBox(kDevelopment);
     EXPECT_EQ(mgr.GetText()[0], '9');
     EXPECT_EQ(model.AboutText(), "");
+}
+
+// A category that many classes share, and a class the file gives twice, are listed once.
+TEST(DlgModelRepeats, RepeatedCategoriesAndClassesAreListedOnce) {
+    const auto file = std::filesystem::temp_directory_path() /
+                      ("abaxen-repeats-" + std::to_string(::getpid()) + ".xml");
+    {
+        std::ofstream out(file);
+        out << R"(<?xml version="1.0" encoding="iso-8859-1"?>
+<spidData version="12"><deviceClasses>
+  <deviceClass number="2.0" name="Valve" category="Actuators"/>
+  <deviceClass number="1.0" name="Sensor" category="sensors" profile="SFPTs"/>
+  <deviceClass number="2.0" name="Valve" category="Actuators"/>
+  <deviceClass number="2.1" name="Valve" category="Sensors" profile="SFPTv"/>
+  <deviceClass number="1.0" name="Sensor" category="sensors" profile="SFPTs"/>
+  <deviceClass number="3.0" name="Lamp" category="Actuators"/>
+</deviceClasses></spidData>
+)";
+    }
+    CProgIDMgr mgr;
+    ASSERT_TRUE(mgr.LoadFrom(file.string())) << mgr.GetLoadError();
+    std::filesystem::remove(file);
+    CAbaxenDlgModel model(mgr);
+    ASSERT_TRUE(model.OnInitDialog());
+    const std::vector<std::string>& categories = model.Items(kCategory);
+    ASSERT_GE(categories.size(), 4u);
+    EXPECT_EQ(std::vector<std::string>(categories.begin() + 4, categories.end()),
+              (std::vector<std::string>{"Actuators", "sensors", "Sensors"}));
+    const struct {
+        const char* category;
+        std::vector<std::string> entries;
+    } cases[] = {
+        {"ALL", {kNotFound, "Lamp (03.00)", "Sensor (01.00)", "Valve (02.00)", "Valve (02.01)"}},
+        {"Actuators", {kNotFound, "Lamp (03.00)", "Valve (02.00)"}},
+        {"Profiles by Number", {"01.00 (Sensor)", "02.01 (Valve)", kNotFound}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.category);
+        model.Data().category = c.category;
+        model.OnCategorySelected();
+        EXPECT_EQ(model.Items(kClassList), c.entries);
+    }
 }
 
 }  // namespace

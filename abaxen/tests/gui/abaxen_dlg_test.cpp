@@ -1,13 +1,16 @@
 // Tests of the calculator window on a display: controls found by id, typed and chosen.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <map>
 #include <memory>
 #include <string>
 
 #include <wx/button.h>
 #include <wx/checkbox.h>
-#include <wx/choice.h>
 #include <wx/clipbrd.h>
 #include <wx/combobox.h>
 #include <wx/dataobj.h>
@@ -18,6 +21,7 @@
 #include "platform/gui/gui.h"
 #include "platform/gui/testing.h"
 #include "ui/abaxen_dlg.h"
+#include "ui/name_list.h"
 #include "ui/spid_edit_ctrl.h"
 
 // The calculator dialog answers a modal run with the id it is given.
@@ -70,8 +74,9 @@ protected:
     }
     std::string text(int id) { return fromWx(control<wxTextCtrl>(id)->GetValue()); }
     std::string choice(int id) {
-        auto* c = control<wxChoice>(id);
-        return c->GetSelection() == wxNOT_FOUND ? std::string() : fromWx(c->GetStringSelection());
+        auto* c = control<CNameList>(id);
+        const int i = c->GetSelection();
+        return i == wxNOT_FOUND ? std::string() : fromWx(c->GetString(static_cast<unsigned>(i)));
     }
 
     // One character typed into a control, as the keyboard sends it.
@@ -92,11 +97,11 @@ protected:
         }
     }
     void choose(int id, const std::string& entry) {
-        auto* c = control<wxChoice>(id);
+        auto* c = control<CNameList>(id);
         int index = c->FindString(platform::gui::toWx(entry), true);
         ASSERT_NE(index, wxNOT_FOUND) << entry;
         c->SetSelection(index);
-        wxCommandEvent ev(wxEVT_CHOICE, id);
+        wxCommandEvent ev(wxEVT_COMBOBOX, id);
         ev.SetEventObject(c);
         ev.SetInt(index);
         ev.SetString(c->GetString(static_cast<unsigned>(index)));
@@ -119,7 +124,7 @@ TEST_F(AbaxenDlgTest, EveryControlCarriesItsId) {
     open();
     EXPECT_EQ(dlg->GetTitle(), "Varsel Standard Program ID Calculator");
     for (int id : {kManufacturerList, kClassList, kUsageList, kChannelList}) {
-        EXPECT_NE(findControl<wxChoice>(dlg, id), nullptr) << id;
+        EXPECT_NE(findControl<CNameList>(dlg, id), nullptr) << id;
     }
     for (int id : {kManufacturerNumber, kClassMajor, kClassMinor, kUsageNumber, kChannelNumber,
                    kModelNumber, kProgramId}) {
@@ -398,7 +403,7 @@ TEST_F(AbaxenDlgTest, ProfilesByNumberFillsMajorAndMinor) {
     ev.SetString(category->GetString(2));
     category->GetEventHandler()->ProcessEvent(ev);
     processPendingEvents();
-    EXPECT_EQ(control<wxChoice>(kClassList)->GetString(0), "01.00 (Temperature Sensor)");
+    EXPECT_EQ(control<CNameList>(kClassList)->GetString(0), "01.00 (Temperature Sensor)");
     choose(kClassList, "03.01 (Lamp (Dimmable))");
     EXPECT_EQ(text(kClassMajor), "03");
     EXPECT_EQ(text(kClassMinor), "01");
@@ -551,6 +556,98 @@ TEST_F(AbaxenDlgTest, ModalRunDismissedGivesTheIdBack) {
         EXPECT_EQ(edited, "80:00:05:03:01:03:04:1F");
         EXPECT_EQ(mgr->GetText(), c.after);
     }
+}
+
+// The list's own answer to a key, not a made-up event: the next name is chosen and shown.
+TEST_F(AbaxenDlgTest, ArrowKeyOnAListChoosesTheNextName) {
+    open();
+    auto* makers = control<CNameList>(kManufacturerList);
+    ASSERT_EQ(choice(kManufacturerList), "Maker Five");
+    wxKeyEvent down(wxEVT_KEY_DOWN);
+    down.m_keyCode = WXK_DOWN;
+    down.SetEventObject(makers);
+    down.SetId(kManufacturerList);
+    makers->GetEventHandler()->ProcessEvent(down);
+    processPendingEvents();
+    EXPECT_EQ(choice(kManufacturerList), "Quenvar Corporation");
+    EXPECT_EQ(text(kManufacturerNumber), "1");
+    EXPECT_EQ(text(kProgramId), "90:00:01:00:00:00:00:00");
+}
+
+// A data file of realistic size: every entry shows, sorted, and a name deep in a list still
+// selects its number both ways.
+TEST(AbaxenDlgLongLists, ShowsEveryEntryInOrderAndSelectsByName) {
+    constexpr int kMakers = 5000;
+    constexpr int kClasses = 2048;
+    const auto folder = std::filesystem::temp_directory_path() /
+                        ("abaxen-long-lists-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(folder);
+    const auto file = folder / "spidData.xml";
+    {
+        // Written backwards, so the lists must sort what they read.
+        std::ofstream out(file);
+        out << "<?xml version=\"1.0\" encoding=\"iso-8859-1\"?>\n<spidData version=\"12\">\n"
+               "<manufacturers>\n";
+        char name[32];
+        for (int i = kMakers - 1; i >= 0; --i) {
+            std::snprintf(name, sizeof name, "Maker %05d", i);
+            out << "<pair number=\"" << i + 100 << "\" name=\"" << name << "\"/>\n";
+        }
+        out << "</manufacturers>\n<deviceClasses>\n";
+        for (int i = kClasses - 1; i >= 0; --i) {
+            std::snprintf(name, sizeof name, "Class %04d", i);
+            out << "<deviceClass number=\"" << i / 256 << '.' << i % 256 << "\" name=\"" << name
+                << "\" category=\"C" << i % 7 << "\"/>\n";
+        }
+        out << "</deviceClasses>\n</spidData>\n";
+    }
+    CProgIDMgr mgr;
+    ASSERT_TRUE(mgr.LoadFrom(file.string())) << mgr.GetLoadError();
+    auto* dlg = new CAbaxenDlg(nullptr, mgr);
+    dlg->Show();
+    processPendingEvents();
+
+    auto* makers = findControl<CNameList>(dlg, kManufacturerList);
+    ASSERT_NE(makers, nullptr);
+    ASSERT_EQ(makers->GetCount(), kMakers + 1u);
+    EXPECT_EQ(fromWx(makers->GetString(0)), kNotFound);
+    char name[32];
+    for (int i = 0; i < kMakers; ++i) {
+        std::snprintf(name, sizeof name, "Maker %05d", i);
+        ASSERT_EQ(fromWx(makers->GetString(static_cast<unsigned>(i) + 1)), name) << i;
+    }
+    auto* classes = findControl<CNameList>(dlg, kClassList);
+    ASSERT_NE(classes, nullptr);
+    ASSERT_EQ(classes->GetCount(), kClasses + 1u);
+    EXPECT_EQ(fromWx(classes->GetString(0)), kNotFound);
+    for (int i = 0; i < kClasses; ++i) {
+        std::snprintf(name, sizeof name, "Class %04d (", i);
+        ASSERT_EQ(fromWx(classes->GetString(static_cast<unsigned>(i) + 1)).rfind(name, 0), 0u) << i;
+    }
+
+    // Chosen by name near the end of the list.
+    const int deep = makers->FindString("Maker 04321", true);
+    ASSERT_EQ(deep, 4322);
+    makers->SetSelection(deep);
+    wxCommandEvent chosen(wxEVT_COMBOBOX, kManufacturerList);
+    chosen.SetEventObject(makers);
+    chosen.SetInt(deep);
+    makers->GetEventHandler()->ProcessEvent(chosen);
+    processPendingEvents();
+    EXPECT_EQ(mgr.GetText().substr(0, 8), "90:11:45");  // 4321 + 100 = 0x01145
+    EXPECT_EQ(fromWx(findControl<wxTextCtrl>(dlg, kManufacturerNumber)->GetValue()), "4421");
+
+    // And found again from a program ID that names it.
+    mgr.SetProgramId("90:00:6C:00:00:00:00:00", false);
+    dlg->Hide();
+    dlg->Show();
+    processPendingEvents();
+    ASSERT_EQ(makers->GetSelection(), 9);
+    EXPECT_EQ(fromWx(makers->GetString(9)), "Maker 00008");
+
+    dlg->Destroy();
+    processPendingEvents();
+    std::filesystem::remove_all(folder);
 }
 
 }  // namespace

@@ -1,0 +1,17 @@
+// The calculator's pick list of names, fit for the thousands of manufacturers a data file holds.
+#pragma once
+
+#include <wx/odcombo.h>
+
+namespace abaxen {
+
+/// A read-only drop-down list drawn by the program. The toolkit's own drop-down list keeps a
+/// menu item a row and finds a row's item by walking them all, so filling, sizing and emptying
+/// it take time quadratic in its length; this one keeps the names and draws the rows in view.
+/// A choice sends wxEVT_COMBOBOX.
+class CNameList : public wxOwnerDrawnComboBox {
+public:
+    CNameList(wxWindow* parent, int id, const wxSize& size);
+};
+
+}  // namespace abaxen
