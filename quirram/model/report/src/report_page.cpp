@@ -1,7 +1,6 @@
 // Rendering report files to HTML pages with libxslt.
 #include "quirram/model/report/report_page.h"
 
-#include <fcntl.h>
 #include <libxml/HTMLtree.h>
 #include <libxml/parser.h>
 #include <libxml/tree.h>
@@ -28,7 +27,9 @@
 #include <vector>
 
 #include "platform/base/atomic_file.h"
+#include "platform/base/bounded_file.h"
 #include "platform/base/error_text.h"
+#include "platform/base/file_system.h"
 #include "platform/base/format.h"
 
 namespace quirram {
@@ -351,39 +352,20 @@ std::string IndexHref(xmlDoc* doc, const std::string& reportFolder) {
     return "file://" + UrlOf(base + "/" + index);
 }
 
-/// Reads a regular file whole. Anything else (a FIFO, a device, a folder) is not read at all: a
-/// FIFO with no writer would hold the report up for good.
-bool ReadRegularFile(const std::string& path, std::string* text) {
-    int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) {
-        return false;
-    }
-    struct stat st {};
-    bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
-    std::string data;
-    char buffer[65536];
-    while (ok) {
-        ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n > 0) {
-            data.append(buffer, static_cast<size_t>(n));
-        } else if (n == 0) {
-            break;
-        } else if (errno != EINTR) {
-            ok = false;
-        }
-    }
-    ::close(fd);
-    if (ok) {
-        *text = std::move(data);
-    }
-    return ok;
+// A page's inputs are read only when they are regular files (a FIFO with no writer would hold
+// the report up for good) and no larger than the XML library takes.
+constexpr uint64_t kMaxInputBytes = INT_MAX;
+
+platform::base::BoundedRead ReadRegularFile(const std::string& path, std::string* text) {
+    return platform::base::readBoundedFile(platform::base::realFileSystem(), path, kMaxInputBytes,
+                                           text);
 }
 
 // The set's hints file put into the report as /vesk/usage, as the index page's script does.
 void AddUsageHints(xmlDoc* doc, const std::string& reportFolder) {
     std::string path = reportFolder + "/usage.xml";
     std::string text;
-    if (!ReadRegularFile(path, &text) || text.size() > static_cast<size_t>(INT_MAX)) {
+    if (!ReadRegularFile(path, &text)) {
         return;
     }
     DocPtr usage(xmlReadMemory(text.data(), static_cast<int>(text.size()), path.c_str(), nullptr,
@@ -603,19 +585,17 @@ PageResult RenderReportPage(const std::string& reportPath, std::string* err) {
 }
 
 std::string UnreadableHintsReason(const std::string& path) {
-    struct stat st {};
-    if (::stat(path.c_str(), &st) != 0) {
-        return errno == ENOENT ? "" : platform::base::systemErrorText(errno);
-    }
     std::string text;
-    if (!S_ISREG(st.st_mode)) {
-        return "it is not a regular file";
-    }
-    if (!ReadRegularFile(path, &text)) {
-        return platform::base::systemErrorText(errno);
-    }
-    if (text.size() > static_cast<size_t>(INT_MAX)) {
-        return "it is too large";
+    if (const platform::base::BoundedRead read = ReadRegularFile(path, &text); !read) {
+        switch (read.refusal) {
+            case platform::base::ReadRefusal::NotRegular:
+                return "it is not a regular file";
+            case platform::base::ReadRefusal::TooLarge:
+                return "it is too large";
+            case platform::base::ReadRefusal::None:
+                break;
+        }
+        return read.error == ENOENT ? "" : platform::base::systemErrorText(read.error);
     }
     // Quiet: the answer says what is wrong, and the caller may run beside a render.
     DocPtr usage(xmlReadMemory(text.data(), static_cast<int>(text.size()), path.c_str(), nullptr,
