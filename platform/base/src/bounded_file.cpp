@@ -105,8 +105,10 @@ BoundedRead readOpenedFile(FileSystem& fs, int fd, uint64_t maxBytes, std::strin
     for (;;) {
         // A file that grows while it is read (or whose size the system does not tell, as in
         // /proc) is held to the same limit.
+        // One byte beyond the limit shows a file over it; no limit overflows the sum.
+        const uint64_t left = maxBytes - data.size();
         const std::size_t room =
-            static_cast<std::size_t>(std::min<uint64_t>(sizeof buf, maxBytes - data.size() + 1));
+            left < sizeof buf ? static_cast<std::size_t>(left) + 1 : sizeof buf;
         const long n = fs.read(fd, buf, room);
         if (n < 0) {
             if (errno == EINTR) {

@@ -34,6 +34,8 @@ TEST(BoundedFile, ReadsRegularFilesUpToTheLimit) {
         {"at the limit", std::string(10, 'x'), 10, true},
         {"one byte over", std::string(11, 'x'), 10, false},
         {"binary bytes", std::string("a\0b\xff", 4), 10, true},
+        {"the largest limit", "abc", UINT64_MAX, true},
+        {"several reads under the largest limit", std::string(200000, 'y'), UINT64_MAX, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
