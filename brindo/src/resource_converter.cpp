@@ -6,14 +6,15 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 
 #include "brindo/util.h"
 #include "brindo/vesk_api.h"
 #include "platform/base/atomic_file.h"
+#include "platform/base/bounded_file.h"
 #include "platform/base/case.h"
+#include "platform/base/file_system.h"
 #include "platform/mirabus_path.h"
 #include "platform/registry.h"
 #include "platform_value.h"
@@ -44,15 +45,12 @@ int fileMode(const std::string& path) {
 
 /// The whole content of a file; false with errno in `error` when it cannot be read.
 bool readWhole(const std::string& path, std::string* content, int* error) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream bytes;
-    errno = 0;
-    if (!in || !(bytes << in.rdbuf()) || in.bad()) {
-        *error = errno != 0 ? errno : EIO;
-        return false;
+    const platform::base::BoundedRead read = platform::base::readBoundedFile(
+        platform::base::realFileSystem(), path, UINT64_MAX, content);
+    if (!read) {
+        *error = read.error;
     }
-    *content = bytes.str();
-    return true;
+    return read.ok;
 }
 
 /// True when both files can be read and hold the same bytes.
