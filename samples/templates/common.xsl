@@ -180,10 +180,17 @@
   <xsl:variable name="usage-hints"
                 select="($usage-embedded | document('usage.xml', /)[not($usage-embedded)]/usage)/hints/hint[@id]"/>
 
+  <!-- The same hints by id, in the one document that holds them (the first hint stands for
+       it): an item finds its own without a pass over every hint of the set. -->
+  <xsl:key name="hint" match="/vesk/usage/hints/hint[@id] | /usage/hints/hint[@id]" use="@id"/>
+  <xsl:variable name="usage-first-hint" select="$usage-hints[1]"/>
+
   <xsl:template name="hint">
     <xsl:param name="id"/>
-    <xsl:for-each select="$usage-hints[@id = $id][normalize-space(.) != '' or .//img]">
-      <div class="hint"><xsl:apply-templates mode="hint"/></div>
+    <xsl:for-each select="$usage-first-hint">
+      <xsl:for-each select="key('hint', $id)[normalize-space(.) != '' or .//img]">
+        <div class="hint"><xsl:apply-templates mode="hint"/></div>
+      </xsl:for-each>
     </xsl:for-each>
   </xsl:template>
 

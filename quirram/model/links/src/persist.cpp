@@ -187,6 +187,26 @@ std::string storedText(const std::string& text) {
 
 enum class WriteResult { Written, Refused, Failed };
 
+// Sets a value unless it holds those bytes already: each write of the registry goes through
+// the whole hive, so a save of many sets that rewrote every value took as long as the hive
+// times its values.
+reg::Result setChangedValue(const reg::Key& key, const char* name, uint32_t type,
+                            const std::string& bytes) {
+    uint32_t storedType = 0;
+    std::string stored;
+    if (key.readValue(name, &storedType, &stored) == reg::kSuccess && storedType == type &&
+        stored == bytes) {
+        return reg::kSuccess;
+    }
+    return key.setValue(name, type, bytes);
+}
+
+// Opens a key below `parent`, creating it only when it is missing.
+reg::Result openOrCreate(const reg::Key& parent, const std::string& name, reg::Key& out) {
+    const reg::Result opened = parent.open(name, reg::kAllAccess, out);
+    return opened == reg::kFileNotFound ? parent.create(name, reg::kAllAccess, out) : opened;
+}
+
 // Writes every field of the owner into the key. A text that a load could not read back is
 // refused and the stored value kept; a failed write stops at once.
 template <typename Owner>
@@ -197,7 +217,11 @@ WriteResult writeFields(const reg::Key& key, const Field<Owner>* fields, size_t 
         const Field<Owner>& f = fields[i];
         reg::Result r = reg::kSuccess;
         if (f.getNumber != nullptr) {
-            r = key.setDword(f.name, f.getNumber(owner));
+            const uint32_t v = f.getNumber(owner);
+            const char bytes[] = {static_cast<char>(v & 0xFF), static_cast<char>((v >> 8) & 0xFF),
+                                  static_cast<char>((v >> 16) & 0xFF),
+                                  static_cast<char>((v >> 24) & 0xFF)};
+            r = setChangedValue(key, f.name, reg::kTypeDword, std::string(bytes, sizeof bytes));
         } else {
             const std::string value = f.getText(owner);
             if (value.size() > CPersist::kMaxTextBytes) {
@@ -208,7 +232,7 @@ WriteResult writeFields(const reg::Key& key, const Field<Owner>* fields, size_t 
                 result = WriteResult::Refused;
                 continue;
             }
-            r = key.setValue(f.name, reg::kTypeText, storedText(value));
+            r = setChangedValue(key, f.name, reg::kTypeText, storedText(value));
         }
         if (r != reg::kSuccess) {
             problems.add("The preference \"%s\"%s cannot be saved: %s", f.name, ownerText(set),
@@ -383,9 +407,9 @@ bool CPersist::Save(std::string* err) {
             problems.add("The preferences of set \"%s\" cannot be saved: no free key name.", label);
             return false;
         }
-        r = sets.create(name, reg::kAllAccess, subKey);
+        r = openOrCreate(sets, name, subKey);
         if (r == reg::kSuccess && name != label) {
-            r = subKey.setValue(kLabelValue, reg::kTypeText, storedText(label));
+            r = setChangedValue(subKey, kLabelValue, reg::kTypeText, storedText(label));
         }
         if (r != reg::kSuccess) {
             problems.add("The preferences of set \"%s\" cannot be saved: %s", label,

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/base/fault_file_system.h"
 #include "platform/base/scoped_env.h"
 #include "platform/registry.h"
 #include "quirram/model/core/running_report.h"
@@ -415,6 +416,46 @@ TEST_F(PersistTest, TalvoTargetIgnoresCase) {
         prefs.SetTargetPlatform(target);
         EXPECT_EQ(prefs.IsTalvoTarget(), talvo);
     }
+}
+
+// Each registry write goes through the whole hive under its lock: a save that wrote every
+// value of hundreds of sets again took half a minute. A value that holds its bytes already is
+// left alone, so a save costs the writes of what changed, not of how many sets there are.
+TEST_F(PersistTest, ASaveWritesOnlyWhatChanged) {
+    auto label = [](int i) { return "set" + std::to_string(i) + " 9F:FF:FF:01:02:03:04:05-6"; };
+    // The registry's write locks of a save of `sets` sets, of which one may change.
+    auto locksOfSave = [&](int sets, bool change) {
+        CPersist prefs;
+        for (int i = 0; i < sets; ++i) {
+            prefs.SetHref(label(i), "http://h/" + std::to_string(i));
+        }
+        if (change) {
+            prefs.SetExclude(label(sets / 2), true);
+        }
+        platform::base::FaultFileSystem counting;
+        reg::hooks::setFileSystem(&counting);
+        std::string err;
+        const bool saved = prefs.Save(&err);
+        reg::hooks::setFileSystem(nullptr);
+        EXPECT_TRUE(saved) << err;
+        return counting.calls(platform::base::FsCall::Flock);
+    };
+    // A save again with nothing changed, then with one value changed, after a first save.
+    auto savesAgain = [&](int sets) {
+        reg::Key::root(reg::Hive::LocalMachine).deleteTree(kPrefs);
+        storeSettledLevel();  // no load changes a value of its own
+        locksOfSave(sets, false);
+        return std::make_pair(locksOfSave(sets, false), locksOfSave(sets, true));
+    };
+    const auto few = savesAgain(3);
+    EXPECT_EQ(savesAgain(120), few);
+    const CPersist again;
+    EXPECT_EQ(again.GetSets().size(), 120u);
+    EXPECT_TRUE(again.GetSets().at(label(60)).first);
+    EXPECT_FALSE(again.GetSets().at(label(59)).first);
+    EXPECT_EQ(again.GetSets().at(label(119)).second.GetHref(), "http://h/119");
+    EXPECT_EQ(stored(kSets + "\\" + label(60), "Exclude"),
+              std::make_pair(reg::kTypeDword, dword(1)));
 }
 
 TEST_F(PersistTest, AFailingWriteStopsTheSave) {

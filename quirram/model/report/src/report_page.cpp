@@ -362,22 +362,32 @@ platform::base::BoundedRead ReadRegularFile(const std::string& path, std::string
 }
 
 // The set's hints file put into the report as /vesk/usage, as the index page's script does.
-void AddUsageHints(xmlDoc* doc, const std::string& reportFolder) {
+// The parsed file comes back (null when nothing was put in) under the address by which the
+// stylesheet's document('usage.xml') asks for it.
+DocPtr AddUsageHints(xmlDoc* doc, const std::string& reportFolder) {
     std::string path = reportFolder + "/usage.xml";
     std::string text;
     if (!ReadRegularFile(path, &text)) {
-        return;
+        return nullptr;
     }
     DocPtr usage(xmlReadMemory(text.data(), static_cast<int>(text.size()), path.c_str(), nullptr,
                                kParseOptions));
     xmlNode* root = usage ? xmlDocGetRootElement(usage.get()) : nullptr;
     if (root == nullptr || xmlStrcmp(root->name, X("usage")) != 0) {
-        return;  // no hints to show
+        return nullptr;  // no hints to show
     }
     xmlNode* copy = xmlDocCopyNode(root, doc, 1);
-    if (copy != nullptr && xmlAddChild(xmlDocGetRootElement(doc), copy) == nullptr) {
+    if (copy == nullptr || xmlAddChild(xmlDocGetRootElement(doc), copy) == nullptr) {
         xmlFreeNode(copy);
+        return nullptr;
     }
+    XmlPtr<xmlChar> address(xmlBuildURI(X("usage.xml"), doc->URL));
+    if (address == nullptr) {
+        return nullptr;
+    }
+    xmlFree(const_cast<xmlChar*>(usage->URL));
+    usage->URL = address.release();
+    return usage;
 }
 
 std::string ReadText(const std::string& path) {
@@ -541,12 +551,17 @@ PageResult RenderReportPage(const std::string& reportPath, std::string* err) {
         return Fail(reportPath, Reason(messages.Text(), styleError), indexHref, err);
     }
 
-    AddUsageHints(doc.get(), folder);
+    DocPtr usage = AddUsageHints(doc.get(), folder);
     std::unique_ptr<xsltTransformContext, ContextFree> context(
         xsltNewTransformContext(style, doc.get()));
     std::unique_ptr<xsltSecurityPrefs, SecurityFree> security(xsltNewSecurityPrefs());
     if (!context || !security) {
         return Fail(reportPath, "out of memory", indexHref, err);
+    }
+    // The hints file read above is the one the stylesheet's document() finds: a large one is
+    // not parsed a second time for each page. The context frees it.
+    if (usage != nullptr && xsltNewDocument(context.get(), usage.get()) != nullptr) {
+        usage.release();
     }
     // The stylesheet reads its own files and the hints file; it writes nothing and goes to no
     // network.

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -190,6 +191,35 @@ TEST_F(ReportPage, HintsFileThatIsNoRegularFileIsNotRead) {
         EXPECT_EQ(render.get(), quirram::PageResult::Rendered) << err;
         EXPECT_NE(Page().find("UNVT_a"), std::string::npos);
     }
+}
+
+// The hints file is read once a page: the stylesheet's own document('usage.xml') finds the
+// one put into the report, where a large file was parsed a second time for each page. The
+// opens of the file are counted.
+TEST_F(ReportPage, EachPageReadsTheHintsFileOnce) {
+    testsupport::writeFile(report, Report(stylesheet, output.path()));
+    const std::string hints = folder + "/usage.xml";
+    testsupport::writeFile(hints,
+                           "<?xml version=\"1.0\"?>\r\n<usage><hints><hint id=\"UNVT_a\">Read "
+                           "<b>once</b></hint></hints></usage>\r\n");
+    const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    ASSERT_GE(watch, 0);
+    // Closes too: the events of two opens in a row would come as one.
+    ASSERT_GE(::inotify_add_watch(watch, hints.c_str(), IN_OPEN | IN_CLOSE), 0);
+    std::string err;
+    ASSERT_EQ(quirram::RenderReportPage(report, &err), quirram::PageResult::Rendered) << err;
+    int opens = 0;
+    alignas(inotify_event) char buffer[4096];
+    for (ssize_t got; (got = ::read(watch, buffer, sizeof buffer)) > 0;) {
+        for (ssize_t at = 0; at < got;) {
+            const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+            opens += (event->mask & IN_OPEN) != 0;
+            at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+        }
+    }
+    ::close(watch);
+    EXPECT_EQ(opens, 1);
+    EXPECT_NE(Page().find("<div class=\"hint\">Read <b>once</b>"), std::string::npos) << Page();
 }
 
 TEST_F(ReportPage, ReferencesLeadToTheRenderedPages) {

@@ -532,87 +532,113 @@ wxPanel* CWizardDialog::GetActivePanel() const {
 
 void CWizardDialog::RefreshPage() {
     CPage& page = sheet_.GetActivePage();
+    const int dialogId = page.GetDialogId();
     wxPanel* panel = GetActivePanel();
     updating_ = true;
-    for (const auto& [id, state] : page.GetControls()) {
+    // Only what differs from what the window shows is written: a keystroke in an edit must not
+    // set the page's texts, labels and lists again.
+    bool resized = false;
+    for (const ControlChange& change : shown_[dialogId].Update(page.GetControls())) {
+        const int id = change.id;
+        const ControlState& state = *page.FindControl(id);
         wxWindow* w = panel->FindWindow(id);
         if (w == nullptr) {
             continue;
         }
-        w->Enable(state.enabled);
-        switch (KindOf(page.GetDialogId(), id)) {
+        if (change.enabled) {
+            w->Enable(state.enabled);
+        }
+        const Kind kind = KindOf(dialogId, id);
+        resized = resized || (change.text && kind != Kind::Edit) || change.items;
+        switch (kind) {
             case Kind::Explanation:
-            case Kind::Edit:
-                if (auto* t = dynamic_cast<wxTextCtrl*>(w);
-                    t && EditText(page.GetDialogId(), *t) != state.text) {
-                    t->ChangeValue(IsPathEdit(page.GetDialogId(), id) ? pathToWx(state.text)
-                                                                      : DisplayText(state.text));
-                    if (KindOf(page.GetDialogId(), id) == Kind::Explanation) {
-                        int standard =
-                            panel
-                                ->ConvertDialogToPixels(
-                                    wxSize(0, page.GetDialogId() == dialog::kProgress ? 35 : 60))
-                                .y;
-                        t->SetMinSize(
-                            wxSize(t->GetMinSize().x,
-                                   ExplanationHeight(t, DisplayText(state.text), standard)));
-                    }
+                if (auto* t = dynamic_cast<wxTextCtrl*>(w); t && change.text) {
+                    t->ChangeValue(DisplayText(state.text));
+                    int standard = panel
+                                       ->ConvertDialogToPixels(
+                                           wxSize(0, dialogId == dialog::kProgress ? 35 : 60))
+                                       .y;
+                    t->SetMinSize(wxSize(t->GetMinSize().x,
+                                         ExplanationHeight(t, DisplayText(state.text), standard)));
                 }
+                break;
+            case Kind::Edit:
+                // Read back below: the user types there.
                 break;
             case Kind::Log:
                 break;
             case Kind::Label:
             case Kind::Button:
-                w->SetLabel(toWx(state.text));
+                if (change.text) {
+                    w->SetLabel(toWx(state.text));
+                }
                 break;
             case Kind::Group:
+                // A group box has no state of its own but a label.
+                if (change.text) {
+                    w->SetLabel(toWx(state.text));
+                }
                 break;
             case Kind::Check:
-                static_cast<wxCheckBox*>(w)->SetLabel(toWx(state.text));
-                static_cast<wxCheckBox*>(w)->SetValue(state.checked);
+                if (change.text) {
+                    static_cast<wxCheckBox*>(w)->SetLabel(toWx(state.text));
+                }
+                if (change.checked) {
+                    static_cast<wxCheckBox*>(w)->SetValue(state.checked);
+                }
                 break;
             case Kind::FirstRadio:
             case Kind::Radio:
-                static_cast<wxRadioButton*>(w)->SetLabel(toWx(state.text));
-                static_cast<wxRadioButton*>(w)->SetValue(state.checked);
+                if (change.text) {
+                    static_cast<wxRadioButton*>(w)->SetLabel(toWx(state.text));
+                }
+                if (change.checked) {
+                    static_cast<wxRadioButton*>(w)->SetValue(state.checked);
+                }
                 break;
             case Kind::Choice:
             case Kind::List: {
-                auto* items = dynamic_cast<wxItemContainer*>(w);
-                wxArrayString shown;
-                for (const std::string& item : state.items) {
-                    shown.Add(toWx(item));
-                }
-                if (items->GetStrings() != shown) {
-                    items->Set(shown);
+                if (change.items) {
+                    wxArrayString shown;
+                    shown.reserve(state.items.size());
+                    for (const std::string& item : state.items) {
+                        shown.Add(toWx(item));
+                    }
+                    dynamic_cast<wxItemContainer*>(w)->Set(shown);
                 }
                 auto* selectable = dynamic_cast<wxItemContainerImmutable*>(w);
-                if (selectable->GetSelection() != state.selection) {
+                if (change.selection && selectable->GetSelection() != state.selection) {
                     selectable->SetSelection(state.selection);
                 }
                 break;
             }
         }
     }
-    // Group boxes have no state of their own but a label.
-    if (auto* box = dynamic_cast<wxStaticBox*>(panel->FindWindow(CPageUser::kLocationGroup));
-        box && page.GetDialogId() == dialog::kUser) {
-        if (const ControlState* s = page.FindControl(CPageUser::kLocationGroup)) {
-            box->SetLabel(toWx(s->text));
-            box->Enable(s->enabled);
+    // An edit is compared with what it holds, which is the user's; its text needs no layout.
+    for (const WidgetSpec& spec : PageWidgets().at(dialogId)) {
+        const ControlState* state = page.FindControl(spec.id);
+        auto* edit = spec.kind == Kind::Edit ? dynamic_cast<wxTextCtrl*>(panel->FindWindow(spec.id))
+                                             : nullptr;
+        if (state != nullptr && edit != nullptr && EditText(dialogId, *edit) != state->text) {
+            edit->ChangeValue(IsPathEdit(dialogId, spec.id) ? pathToWx(state->text)
+                                                            : DisplayText(state->text));
         }
     }
     updating_ = false;
     unsigned buttons = sheet_.GetButtons();
-    back_->Show((buttons & (kBack | kNext)) != 0 || buttons == kNoButtons);
-    next_->Show((buttons & (kFinish | kDisabledFinish)) == 0);
-    finish_->Show((buttons & (kFinish | kDisabledFinish)) != 0);
+    // Showing or hiding a button moves the others.
+    resized = back_->Show((buttons & (kBack | kNext)) != 0 || buttons == kNoButtons) || resized;
+    resized = next_->Show((buttons & (kFinish | kDisabledFinish)) == 0) || resized;
+    resized = finish_->Show((buttons & (kFinish | kDisabledFinish)) != 0) || resized;
     back_->Enable((buttons & kBack) != 0);
     next_->Enable((buttons & kNext) != 0);
     finish_->Enable((buttons & kFinish) != 0);
     cancel_->Enable(sheet_.CanCancelNow());
-    panel->Layout();
-    Layout();
+    if (resized || layoutPending_) {
+        layoutPending_ = false;
+        panel->Layout();
+        Layout();
+    }
     KeepFocus();
 }
 
@@ -691,6 +717,7 @@ void CWizardDialog::RefreshLog() {
 
 void CWizardDialog::ShowActive() {
     book_->SetSelection(pageIndex_.at(sheet_.GetActivePage().GetDialogId()));
+    layoutPending_ = true;
     RefreshPage();
     if (sheet_.GetActivePage().GetDialogId() == dialog::kProgress) {
         RefreshLog();
@@ -740,6 +767,18 @@ void CWizardDialog::OnWidget(wxCommandEvent& event) {
             break;
         default:
             break;
+    }
+    // The widget shows what the user made of it; a radio button also unchecked the others of
+    // its group, which the next refresh writes again as the page has them.
+    CShownControls& shown = shown_[page.GetDialogId()];
+    shown.Took(id, state);
+    if (KindOf(page.GetDialogId(), id) == Kind::FirstRadio ||
+        KindOf(page.GetDialogId(), id) == Kind::Radio) {
+        for (const WidgetSpec& spec : PageWidgets().at(page.GetDialogId())) {
+            if (spec.id != id && (spec.kind == Kind::FirstRadio || spec.kind == Kind::Radio)) {
+                shown.Forget(spec.id);
+            }
+        }
     }
     sheet_.OnControl(id, what);
     RefreshPage();

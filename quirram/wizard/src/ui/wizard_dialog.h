@@ -10,6 +10,7 @@
 #include <wx/simplebook.h>
 
 #include "quirram/wizard/sheet.h"
+#include "quirram/wizard/shown_controls.h"
 
 class wxButton;
 class wxPanel;
@@ -115,8 +116,10 @@ private:
     wxButton* finish_ = nullptr;
     wxButton* cancel_ = nullptr;
     bool updating_ = false;
-    wxWindow* focused_ = nullptr;       // the wizard's window that last took the keyboard
-    CProgressLog::ViewState logShown_;  // what the log edit shows of the sheet's log
+    std::map<int, CShownControls> shown_;  // by dialog id: what each page's panel shows
+    bool layoutPending_ = true;            // a page was shown: lay it out at the next refresh
+    wxWindow* focused_ = nullptr;          // the wizard's window that last took the keyboard
+    CProgressLog::ViewState logShown_;     // what the log edit shows of the sheet's log
 };
 
 }  // namespace quirram
