@@ -10,6 +10,7 @@
 #include "catalog_tree.h"
 #include "platform/com.h"
 #include "platform/gui/gui.h"
+#include "platform/gui/scroll_bars.h"
 #include "plentor/plentor.h"
 #include "snap_in.h"
 
@@ -349,6 +350,9 @@ ControlWindow::ControlWindow(wxWindow* parent, int id, const wxRect& rect, long 
     object_ = ControlObject::make(this);
     tree_ = new wxTreeCtrl(this, kTreeId, wxDefaultPosition, wxDefaultSize,
                            wxTR_DEFAULT_STYLE | wxTR_SINGLE | wxTR_HIDE_ROOT);
+    // Each paint of the tree walks all its expanded rows: it must not repaint for each frame of
+    // a fading scroll bar.
+    platform::gui::keepScrollBarsBeside(*tree_);
     auto* sizer = new wxBoxSizer(wxVERTICAL);
     sizer->Add(tree_, 1, wxEXPAND);
     SetSizer(sizer);

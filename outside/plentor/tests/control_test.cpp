@@ -13,6 +13,7 @@
 
 #include <wx/frame.h>
 #include <wx/menu.h>
+#include <wx/stopwatch.h>
 #include <wx/testing.h>
 #include <wx/textdlg.h>
 #include <wx/treectrl.h>
@@ -462,6 +463,39 @@ TEST_F(ControlTest, TheTreeMenusReportRunsOnceTheMenuHasClosed) {
     EXPECT_EQ(reports, 1);
     EXPECT_EQ(focusAtReport, tree);
     EXPECT_TRUE(fs::exists(dir_ + "/report/report-call.txt"));
+}
+
+TEST_F(ControlTest, AScrollRepaintsTheTreeOnce) {
+    // Each paint of the tree walks every expanded row. Scroll bars drawn over the rows fade in
+    // and out after a scroll or a pointer movement, and each frame of the fade repainted the
+    // whole tree: some thirty walks of every row, a second of work in a large catalog.
+    ASSERT_TRUE(open());
+    frame_->SetClientSize(400, 200);
+    frame_->Show();
+    auto* tree = dynamic_cast<wxTreeCtrl*>(window_->FindWindow(kTreeId));
+    ASSERT_NE(tree, nullptr);
+    tree->ExpandAll();
+    const auto settle = [] {
+        for (wxStopWatch watch; watch.Time() < 1500;) {
+            wxTheApp->Yield(true);
+            wxMilliSleep(5);
+        }
+    };
+    settle();
+    int paints = 0;
+    tree->Bind(wxEVT_PAINT, [&](wxPaintEvent& e) {
+        ++paints;
+        e.Skip();
+    });
+    for (int lines : {6, -3}) {
+        SCOPED_TRACE(lines);
+        paints = 0;
+        ASSERT_TRUE(tree->ScrollLines(lines));
+        settle();
+        // One paint; a few where the server splits the exposed area.
+        EXPECT_GE(paints, 1);
+        EXPECT_LE(paints, 5);
+    }
 }
 
 TEST(ReportTypes, ByItemType) {
