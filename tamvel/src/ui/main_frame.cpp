@@ -253,7 +253,10 @@ void CMainFrame::createToolBar() {
 }
 
 void CMainFrame::createStatusBar() {
-    wxStatusBar* bar = CreateStatusBar(kPanes, wxSTB_DEFAULT_STYLE, wxID_ANY, "StatusBar");
+    // The active set's pane has a tip of its own: the bar's tips for cut texts would clash
+    // with it.
+    wxStatusBar* bar =
+        CreateStatusBar(kPanes, wxSTB_DEFAULT_STYLE & ~wxSTB_SHOW_TIPS, wxID_ANY, "StatusBar");
     const int widths[kPanes] = {-1, 350, 40, 40, 40};
     bar->SetStatusWidths(kPanes, widths);
     bar->SetStatusText("Ready", kMessagePane);
@@ -371,8 +374,10 @@ void CMainFrame::onStatusMotion(wxMouseEvent& event) {
         return;
     }
     const std::string& status = view_->state().statusText;
-    size_t colon = status.find_last_of(':');
+    // The name after the pane's label, which may hold colons of its own.
+    size_t colon = status.find(':');
     std::string rest = colon == std::string::npos ? status : status.substr(colon + 1);
+    rest.erase(0, rest.find_first_not_of(' '));
     wxClientDC dc(this);
     dc.SetFont(bar->GetFont());
     bool clipped = dc.GetTextExtent(platform::gui::textWithPathToWx(status)).x > pane.width;
