@@ -207,10 +207,10 @@ TreeNode setNode(const SetFiles& files, uint8_t scope) {
     for (const auto& f : files.files) {
         switch (f.kind) {
             case VESK_FILE_TYPE:
-                addTypeItems(f.path, set, nvts, cpts, enums);
+                set.unreadTypeFiles.push_back(f.path);
                 break;
             case VESK_FILE_FPT:
-                addProfileItems(f.path, set, fpts);
+                set.unreadProfileFiles.push_back(f.path);
                 break;
             case VESK_FILE_LANGUAGE: {
                 TreeNode strings = itemNode(set, 14, "", false);
@@ -234,6 +234,9 @@ TreeNode setNode(const SetFiles& files, uint8_t scope) {
     }
     return set;
 }
+
+/// The positions of the kinds that a set's type and profile files fill.
+enum SetKind : size_t { kNvts, kCpts, kFpts, kEnums, kSetKinds = 6 };
 
 /// The name of the catalog file in folder as the folder spells it ("" when there is none).
 std::string catalogFileName(const std::string& folder) {
@@ -266,7 +269,38 @@ std::string veskErrorText(int32_t code) {
     return text;
 }
 
+void readSetItems(TreeNode* set) {
+    if (set->itemType != 2 || set->children.size() != kSetKinds) {
+        return;
+    }
+    std::vector<TreeNode>& kinds = set->children;
+    for (const std::string& path : set->unreadTypeFiles) {
+        addTypeItems(path, *set, kinds[kNvts], kinds[kCpts], kinds[kEnums]);
+    }
+    for (const std::string& path : set->unreadProfileFiles) {
+        addProfileItems(path, *set, kinds[kFpts]);
+    }
+    set->unreadTypeFiles.clear();
+    set->unreadProfileFiles.clear();
+}
+
 bool readCatalogTree(const std::string& folder, TreeNode* root, std::string* err) {
+    TreeNode top;
+    if (!readCatalogSets(folder, &top, err)) {
+        return false;
+    }
+    // Sets sit at the top or in a folder of the top.
+    for (TreeNode& node : top.children) {
+        readSetItems(&node);
+        for (TreeNode& set : node.children) {
+            readSetItems(&set);
+        }
+    }
+    *root = std::move(top);
+    return true;
+}
+
+bool readCatalogSets(const std::string& folder, TreeNode* root, std::string* err) {
     if (folder.empty()) {
         *err = "No catalog folder was given.";
         return false;

@@ -465,6 +465,58 @@ TEST_F(ControlTest, TheTreeMenusReportRunsOnceTheMenuHasClosed) {
     EXPECT_TRUE(fs::exists(dir_ + "/report/report-call.txt"));
 }
 
+/// The labels of the rows below `row` in the order shown.
+void collectRows(wxTreeCtrl* tree, wxTreeItemId row, std::vector<std::string>* rows) {
+    wxTreeItemIdValue cookie;
+    for (wxTreeItemId c = tree->GetFirstChild(row, cookie); c.IsOk();
+         c = tree->GetNextChild(row, cookie)) {
+        rows->push_back(platform::gui::fromWx(tree->GetItemText(c)));
+        collectRows(tree, c, rows);
+    }
+}
+
+void collectNodes(const TreeNode& node, std::vector<std::string>* rows) {
+    rows->push_back(node.label);
+    for (const TreeNode& c : node.children) {
+        collectNodes(c, rows);
+    }
+}
+
+TEST_F(ControlTest, ASetsFilesAreReadWhenItsRowOpens) {
+    // Opening a catalog read every type and profile file of every set: seconds in a large one.
+    ASSERT_TRUE(open());
+    auto* tree = dynamic_cast<wxTreeCtrl*>(window_->FindWindow(kTreeId));
+    ASSERT_NE(tree, nullptr);
+    std::vector<std::string> rows;
+    collectRows(tree, tree->GetRootItem(), &rows);
+    // The catalog, four folders, four sets of six kinds and the five language files and four
+    // formats that the catalog names.
+    EXPECT_EQ(rows.size(), 1u + 4 + 4 * 7 + 5 + 4);
+    EXPECT_EQ(std::count(rows.begin(), rows.end(), "SNVT_amp"), 0);
+
+    // Opened, every row is as a whole read shows it.
+    tree->ExpandAll();
+    TreeNode whole;
+    std::string err;
+    ASSERT_TRUE(readCatalogTree(dir_ + "/Types", &whole, &err)) << err;
+    std::vector<std::string> expected;
+    collectNodes(whole, &expected);
+    rows.clear();
+    collectRows(tree, tree->GetRootItem(), &rows);
+    EXPECT_EQ(rows, expected);
+    EXPECT_GT(rows.size(), 100u);
+
+    // A search reaches into the sets not yet read, and a reload finds the item again.
+    ASSERT_TRUE(call(11, {Variant(std::string_view(dir_ + "/Types"))}));
+    ASSERT_TRUE(window_->selectByLabel("UNVT_lux"));
+    ASSERT_NE(window_->selectedNode(), nullptr);
+    EXPECT_EQ(window_->selectedNode()->text1, "tessaro");
+    ASSERT_TRUE(call(29, {}));
+    ASSERT_NE(window_->selectedNode(), nullptr);
+    EXPECT_EQ(window_->selectedNode()->label, "UNVT_lux");
+    EXPECT_EQ(platform::gui::fromWx(tree->GetItemText(tree->GetSelection())), "UNVT_lux");
+}
+
 TEST_F(ControlTest, AScrollRepaintsTheTreeOnce) {
     // Each paint of the tree walks every expanded row. Scroll bars drawn over the rows fade in
     // and out after a scroll or a pointer movement, and each frame of the fade repainted the
