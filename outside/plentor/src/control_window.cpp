@@ -454,8 +454,7 @@ void ControlWindow::showWhyClosed(const std::string& folder, const std::string& 
     wxTreeItemId row = tree_->GetFirstChild(tree_->GetRootItem(), cookie);
     if (row.IsOk()) {
         const std::string why = folder.empty() ? err : folder + ": " + err;
-        tree_->SetItemText(row,
-                           platform::gui::textWithPathToWx("No catalog is open (" + why + ")"));
+        tree_->SetItemText(row, platform::gui::nameToWx("No catalog is open (" + why + ")"));
     }
     fire(kActiveSetChanged, {Variant(std::string_view("")), Variant(int16_t{0})});
 }
@@ -499,9 +498,9 @@ void ControlWindow::rebuildTree(const std::vector<std::string>& keep) {
     TreeNode* node = nullptr;  // the first label names the catalog itself
     for (const std::string& label : keep) {
         // Labels name folders and files: compared as shown.
-        const wxString shown = platform::gui::textWithPathToWx(label);
+        const wxString shown = platform::gui::nameToWx(label);
         const auto matches = [&](const TreeNode& n) {
-            return platform::gui::textWithPathToWx(n.label) == shown;
+            return platform::gui::nameToWx(n.label) == shown;
         };
         TreeNode* found = nullptr;
         if (!node) {
@@ -523,8 +522,8 @@ void ControlWindow::rebuildTree(const std::vector<std::string>& keep) {
 }
 
 void ControlWindow::addRows(wxTreeItemId parent, TreeNode& node) {
-    wxTreeItemId row = tree_->AppendItem(parent, platform::gui::textWithPathToWx(node.label), -1,
-                                         -1, new NodeData(&node));
+    wxTreeItemId row =
+        tree_->AppendItem(parent, platform::gui::nameToWx(node.label), -1, -1, new NodeData(&node));
     for (TreeNode& child : node.children) {
         addRows(row, child);
     }
@@ -612,7 +611,7 @@ void ControlWindow::fireSelection() {
 }
 
 bool ControlWindow::selectByLabel(const std::string& label) {
-    return selectShown(platform::gui::textWithPathToWx(label));
+    return selectShown(platform::gui::nameToWx(label));
 }
 
 bool ControlWindow::selectShown(const wxString& shown) {
@@ -630,7 +629,7 @@ bool ControlWindow::selectShown(const wxString& shown) {
     std::vector<TreeNode*> path;
     std::function<bool(TreeNode&)> find = [&](TreeNode& node) {
         path.push_back(&node);
-        if (platform::gui::textWithPathToWx(node.label) == shown) {
+        if (platform::gui::nameToWx(node.label) == shown) {
             return true;
         }
         readSetItems(&node);

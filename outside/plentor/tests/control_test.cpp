@@ -465,12 +465,12 @@ TEST_F(ControlTest, TheTreeMenusReportRunsOnceTheMenuHasClosed) {
     EXPECT_TRUE(fs::exists(dir_ + "/report/report-call.txt"));
 }
 
-/// The labels of the rows below `row` in the order shown.
+/// The texts of the rows below `row` in the order shown, as UTF-8.
 void collectRows(wxTreeCtrl* tree, wxTreeItemId row, std::vector<std::string>* rows) {
     wxTreeItemIdValue cookie;
     for (wxTreeItemId c = tree->GetFirstChild(row, cookie); c.IsOk();
          c = tree->GetNextChild(row, cookie)) {
-        rows->push_back(platform::gui::fromWx(tree->GetItemText(c)));
+        rows->push_back(platform::gui::utf8Of(tree->GetItemText(c)));
         collectRows(tree, c, rows);
     }
 }
@@ -515,6 +515,41 @@ TEST_F(ControlTest, ASetsFilesAreReadWhenItsRowOpens) {
     ASSERT_NE(window_->selectedNode(), nullptr);
     EXPECT_EQ(window_->selectedNode()->label, "UNVT_lux");
     EXPECT_EQ(platform::gui::fromWx(tree->GetItemText(tree->GetSelection())), "UNVT_lux");
+}
+
+TEST_F(ControlTest, NamesWithALineFeedShowOnOneLine) {
+    // A line feed in a name made its row two lines high, and with it every row of the tree.
+    const std::string folder = dir_ + "/nl/new\nline";
+    fs::create_directories(folder);
+    for (const char* ext : {"typ", "fpt"}) {
+        fs::copy_file(dir_ + "/Types/tessaro/tessaro." + std::string(ext),
+                      folder + "/set\nname." + ext);
+    }
+    std::ofstream(dir_ + "/nl/vesk.cat")
+        << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<catalog version=\"1.0\">\n"
+           "  <folder path=\"new&#10;line\" />\n"
+           "  <file kind=\"3\" folder=\"1\" name=\"set&#10;name.typ\" "
+           "pid=\"80:04:56:21:00:00:00:00\" scope=\"4\" data=\"3.00\" mtime=\"0\" />\n"
+           "  <file kind=\"4\" folder=\"1\" name=\"set&#10;name.fpt\" "
+           "pid=\"80:04:56:21:00:00:00:00\" scope=\"4\" data=\"3.00\" mtime=\"0\" />\n"
+           "</catalog>\n";
+    ASSERT_TRUE(call(11, {Variant(std::string_view(dir_ + "/nl"))}));
+    auto* tree = dynamic_cast<wxTreeCtrl*>(window_->FindWindow(kTreeId));
+    ASSERT_NE(tree, nullptr);
+    tree->ExpandAll();
+    std::vector<std::string> rows;
+    collectRows(tree, tree->GetRootItem(), &rows);
+    ASSERT_GE(rows.size(), 3u);
+    EXPECT_EQ(rows[1], dir_ + "/nl/new\\nline");
+    EXPECT_EQ(rows[2], "set\\nname");
+    for (const std::string& row : rows) {
+        EXPECT_EQ(row.find('\n'), std::string::npos) << row;
+    }
+    // Found by its name, and again after a reload.
+    ASSERT_TRUE(window_->selectByLabel("set\nname"));
+    ASSERT_TRUE(call(29, {}));
+    ASSERT_NE(window_->selectedNode(), nullptr);
+    EXPECT_EQ(window_->selectedNode()->label, "set\nname");
 }
 
 TEST_F(ControlTest, AScrollRepaintsTheTreeOnce) {

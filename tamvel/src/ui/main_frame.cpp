@@ -85,7 +85,7 @@ CMainFrame::CMainFrame()
     view_ = new CVarselTamvelView(this);
     view_->setStatusHandler([this](const std::string& text) {
         if (GetStatusBar()) {
-            GetStatusBar()->SetStatusText(platform::gui::textWithPathToWx(text), kActiveSetPane);
+            GetStatusBar()->SetStatusText(platform::gui::nameToWx(text), kActiveSetPane);
             GetStatusBar()->Update();
         }
     });
@@ -347,7 +347,7 @@ void CMainFrame::onIdle(wxIdleEvent& event) {
         return;
     }
     const std::string& status = view_->state().statusText;
-    const wxString shown = platform::gui::textWithPathToWx(status);
+    const wxString shown = platform::gui::nameToWx(status);
     if (!status.empty() && bar->GetStatusText(kActiveSetPane) != shown) {
         bar->SetStatusText(shown, kActiveSetPane);
     }
@@ -380,10 +380,9 @@ void CMainFrame::onStatusMotion(wxMouseEvent& event) {
     rest.erase(0, rest.find_first_not_of(' '));
     wxClientDC dc(this);
     dc.SetFont(bar->GetFont());
-    bool clipped = dc.GetTextExtent(platform::gui::textWithPathToWx(status)).x > pane.width;
-    wxString tip = pane.Contains(event.GetPosition()) && clipped
-                       ? platform::gui::textWithPathToWx(rest)
-                       : wxString();
+    bool clipped = dc.GetTextExtent(platform::gui::nameToWx(status)).x > pane.width;
+    wxString tip =
+        pane.Contains(event.GetPosition()) && clipped ? platform::gui::nameToWx(rest) : wxString();
     if (bar->GetToolTipText() != tip) {
         bar->SetToolTip(tip);
     }

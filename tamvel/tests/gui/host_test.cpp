@@ -259,6 +259,19 @@ TEST_F(HostTest, AClippedActiveSetShowsItsNameAsTheTipOfItsPane) {
     EXPECT_EQ(assertsSeen(), std::vector<std::string>{});
 }
 
+TEST_F(HostTest, TheActiveSetPaneShowsANameOnOneLine) {
+    // A line feed in the set's name showed only the name's first line.
+    startHost();
+    frame_->view()->onActiveSet(dir_ + "/set\nname", 0);
+    EXPECT_EQ(platform::gui::utf8Of(frame_->GetStatusBar()->GetStatusText(1)),
+              "Active set: set\\nname");
+    frame_->UpdateWindowUI(wxUPDATE_UI_RECURSE);
+    wxIdleEvent idle;
+    frame_->ProcessWindowEvent(idle);
+    EXPECT_EQ(platform::gui::utf8Of(frame_->GetStatusBar()->GetStatusText(1)),
+              "Active set: set\\nname");
+}
+
 TEST_F(HostTest, CommandsReachTheControlAndFailuresAreShown) {
     startHost();
     ASSERT_TRUE(control_->selectByLabel("Network Variable Types"));
