@@ -75,13 +75,45 @@ TreeNode kindNode(const TreeNode& set, int16_t type, const char* label) {
     return n;
 }
 
+/// A text that `call(buffer, length)` hands out under the access library's length rule, however
+/// long: the first buffer holds the usual names and paths, a longer text is asked for again at
+/// its own length. False when the library refuses it.
+template <typename Call>
+bool readText(Call call, std::string* text) {
+    char room[1024];
+    uint32_t len = sizeof room;
+    VeskErrorCode rc = call(room, &len);
+    if (rc == VESK_OK) {
+        text->assign(room, len);
+        return true;
+    }
+    if (rc != VESK_ERR_TRUNCATED || call(nullptr, &len) != VESK_OK) {
+        return false;
+    }
+    std::string whole(len + 1, '\0');
+    len = static_cast<uint32_t>(whole.size());
+    if (call(whole.data(), &len) != VESK_OK) {
+        return false;
+    }
+    whole.resize(len);
+    *text = std::move(whole);
+    return true;
+}
+
 std::string treeName(VeskTypeTree tree) {
-    char name[256] = {};
-    uint32_t len = sizeof name;
-    uint32_t kind = 0;
-    VeskScanTypeTree(tree, nullptr, nullptr);
-    VeskReadTypeTreeNode(tree, &kind, nullptr, nullptr, name, &len, nullptr, nullptr, nullptr,
-                         nullptr, nullptr, nullptr);
+    std::string name;
+    readText(
+        [tree](char* buffer, uint32_t* len) {
+            // Each read moves the walk on: the root is read again from the start.
+            uint32_t kind = 0;
+            VeskScanTypeTree(tree, nullptr, nullptr);
+            VeskErrorCode rc =
+                VeskReadTypeTreeNode(tree, &kind, nullptr, nullptr, buffer, len, nullptr, nullptr,
+                                     nullptr, nullptr, nullptr, nullptr);
+            // A node read whole answers that the walk goes on.
+            return rc == VESK_ERR_WALK_INCOMPLETE ? VESK_OK : rc;
+        },
+        &name);
     return name;
 }
 
@@ -116,9 +148,12 @@ void addTypeItems(const std::string& path, TreeNode& set, TreeNode& nvts, TreeNo
         VeskFreeTypeTree(tree);
     }
     for (uint16_t i = 1; i <= nEnum; ++i) {
-        char name[256] = {};
-        uint32_t len = sizeof name;
-        if (VeskSelectEnumSet(file, i, name, &len, nullptr, nullptr) == VESK_OK) {
+        std::string name;
+        if (readText(
+                [file, i](char* buffer, uint32_t* len) {
+                    return VeskSelectEnumSet(file, i, buffer, len, nullptr, nullptr);
+                },
+                &name)) {
             enums.children.push_back(itemNode(set, 11, name, false));
         }
     }
@@ -134,10 +169,13 @@ void addProfileItems(const std::string& path, TreeNode& set, TreeNode& fpts) {
     VeskGetFPTFileInfo(file, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
                        nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &count);
     for (uint16_t i = 1; i <= count; ++i) {
-        char name[256] = {};
-        uint32_t len = sizeof name;
-        if (VeskGetFPT(file, i, nullptr, name, &len, nullptr, nullptr, nullptr, nullptr, nullptr,
-                       nullptr, nullptr, nullptr, nullptr) != VESK_OK) {
+        std::string name;
+        if (!readText(
+                [file, i](char* buffer, uint32_t* len) {
+                    return VeskGetFPT(file, i, nullptr, buffer, len, nullptr, nullptr, nullptr,
+                                      nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
+                },
+                &name)) {
             continue;
         }
         uint8_t obsolete = 0;
@@ -169,10 +207,10 @@ TreeNode setNode(const SetFiles& files, uint8_t scope) {
     for (const auto& f : files.files) {
         switch (f.kind) {
             case VESK_FILE_TYPE:
-                addTypeItems(f.path, set, nvts, cpts, enums);
+                set.unreadTypeFiles.push_back(f.path);
                 break;
             case VESK_FILE_FPT:
-                addProfileItems(f.path, set, fpts);
+                set.unreadProfileFiles.push_back(f.path);
                 break;
             case VESK_FILE_LANGUAGE: {
                 TreeNode strings = itemNode(set, 14, "", false);
@@ -196,6 +234,9 @@ TreeNode setNode(const SetFiles& files, uint8_t scope) {
     }
     return set;
 }
+
+/// The positions of the kinds that a set's type and profile files fill.
+enum SetKind : size_t { kNvts, kCpts, kFpts, kEnums, kSetKinds = 6 };
 
 /// The name of the catalog file in folder as the folder spells it ("" when there is none).
 std::string catalogFileName(const std::string& folder) {
@@ -228,7 +269,38 @@ std::string veskErrorText(int32_t code) {
     return text;
 }
 
+void readSetItems(TreeNode* set) {
+    if (set->itemType != 2 || set->children.size() != kSetKinds) {
+        return;
+    }
+    std::vector<TreeNode>& kinds = set->children;
+    for (const std::string& path : set->unreadTypeFiles) {
+        addTypeItems(path, *set, kinds[kNvts], kinds[kCpts], kinds[kEnums]);
+    }
+    for (const std::string& path : set->unreadProfileFiles) {
+        addProfileItems(path, *set, kinds[kFpts]);
+    }
+    set->unreadTypeFiles.clear();
+    set->unreadProfileFiles.clear();
+}
+
 bool readCatalogTree(const std::string& folder, TreeNode* root, std::string* err) {
+    TreeNode top;
+    if (!readCatalogSets(folder, &top, err)) {
+        return false;
+    }
+    // Sets sit at the top or in a folder of the top.
+    for (TreeNode& node : top.children) {
+        readSetItems(&node);
+        for (TreeNode& set : node.children) {
+            readSetItems(&set);
+        }
+    }
+    *root = std::move(top);
+    return true;
+}
+
+bool readCatalogSets(const std::string& folder, TreeNode* root, std::string* err) {
     if (folder.empty()) {
         *err = "No catalog folder was given.";
         return false;
@@ -259,9 +331,10 @@ bool readCatalogTree(const std::string& folder, TreeNode* root, std::string* err
     top.text1 = folder;
     std::vector<TreeNode> folderNodes;
     for (uint16_t i = 1; i <= nFolders; ++i) {
-        char path[1024] = {};
-        uint32_t len = sizeof path;
-        VeskCatalogGetDir(cat, i, path, &len);
+        std::string path;
+        readText([cat, i](char* buffer,
+                          uint32_t* len) { return VeskCatalogGetDir(cat, i, buffer, len); },
+                 &path);
         TreeNode f;
         f.label = path;
         f.itemType = 3;
@@ -279,10 +352,21 @@ bool readCatalogTree(const std::string& folder, TreeNode* root, std::string* err
             uint8_t scope = 0;
             VeskByteArray pid = nullptr;
             uint16_t dir = 0;
-            char path[1024] = {};
-            uint32_t len = sizeof path;
+            std::string path;
             if (VeskCatalogGetFile(cat, kind, i, &scope, &pid, &dir, nullptr, nullptr, nullptr,
-                                   path, &len) != VESK_OK) {
+                                   nullptr, nullptr) != VESK_OK) {
+                continue;
+            }
+            // A folder's path may be longer than any buffer kept for it.
+            if (!readText(
+                    [cat, k = kind, i](char* buffer, uint32_t* len) {
+                        return VeskCatalogGetFile(cat, k, i, nullptr, nullptr, nullptr, nullptr,
+                                                  nullptr, nullptr, buffer, len);
+                    },
+                    &path)) {
+                if (pid) {
+                    VeskFreeByteArray(pid);
+                }
                 continue;
             }
             SetKey key;

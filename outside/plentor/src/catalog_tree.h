@@ -19,11 +19,23 @@ struct TreeNode {
     std::string text6;    ///< "~" marks an obsolete item
     std::string setPath;  ///< the set's folder and name, for the active-set event
     std::vector<TreeNode> children;
+    /// A set's type and profile files whose items are not read yet (see readSetItems).
+    std::vector<std::string> unreadTypeFiles;
+    std::vector<std::string> unreadProfileFiles;
 };
 
-/// Reads the catalog of `folder` (the folder that holds vesk.cat). False with `*err` when the
-/// access library refuses it; `root` is then unchanged.
+/// Reads the catalog of `folder` (the folder that holds vesk.cat) with the items of every set.
+/// False with `*err` when the access library refuses it; `root` is then unchanged.
 bool readCatalogTree(const std::string& folder, TreeNode* root, std::string* err);
+
+/// Reads the catalog as readCatalogTree does but leaves each set's type and profile files
+/// unread: their kinds have no items until readSetItems reads them. The catalog alone names the
+/// sets, their language files and formats.
+bool readCatalogSets(const std::string& folder, TreeNode* root, std::string* err);
+
+/// Adds the items of the set's unread type and profile files to its kinds, once; a file that
+/// does not open adds none. Nothing for other nodes.
+void readSetItems(TreeNode* set);
 
 /// Creates an empty catalog in `folder` (made when missing) and lists the files already there.
 bool createCatalog(const std::string& folder, std::string* err);

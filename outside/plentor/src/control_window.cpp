@@ -1,4 +1,5 @@
 // The resource editor control: its window, its dispatch members and its events.
+#include <algorithm>
 #include <array>
 #include <cstdio>
 
@@ -10,6 +11,7 @@
 #include "catalog_tree.h"
 #include "platform/com.h"
 #include "platform/gui/gui.h"
+#include "platform/gui/scroll_bars.h"
 #include "plentor/plentor.h"
 #include "snap_in.h"
 
@@ -44,8 +46,8 @@ std::string argText(const com::VARIANT& v) {
 /// Tree item data: the node it shows.
 class NodeData : public wxTreeItemData {
 public:
-    explicit NodeData(const TreeNode* node) : node(node) {}
-    const TreeNode* node;
+    explicit NodeData(TreeNode* node) : node(node) {}
+    TreeNode* node;
 };
 
 /// Whether the tree's Copy takes the node: one set or one item, and none that is obsolete.
@@ -349,10 +351,14 @@ ControlWindow::ControlWindow(wxWindow* parent, int id, const wxRect& rect, long 
     object_ = ControlObject::make(this);
     tree_ = new wxTreeCtrl(this, kTreeId, wxDefaultPosition, wxDefaultSize,
                            wxTR_DEFAULT_STYLE | wxTR_SINGLE | wxTR_HIDE_ROOT);
+    // Each paint of the tree walks all its expanded rows: it must not repaint for each frame of
+    // a fading scroll bar.
+    platform::gui::keepScrollBarsBeside(*tree_);
     auto* sizer = new wxBoxSizer(wxVERTICAL);
     sizer->Add(tree_, 1, wxEXPAND);
     SetSizer(sizer);
     tree_->Bind(wxEVT_TREE_SEL_CHANGED, &ControlWindow::onSelected, this);
+    tree_->Bind(wxEVT_TREE_ITEM_EXPANDING, &ControlWindow::onExpanding, this);
     tree_->Bind(wxEVT_TREE_ITEM_MENU, &ControlWindow::onMenu, this);
     Bind(
         wxEVT_MENU, [this](wxCommandEvent&) { runReport(); }, kReportCommand);
@@ -401,7 +407,8 @@ void ControlWindow::fire(com::DISPID id, std::vector<Variant> args) {
 bool ControlWindow::openCatalog(const std::string& folder) {
     TreeNode root;
     std::string err;
-    if (!readCatalogTree(folder, &root, &err)) {
+    // A set's items are read when its row opens: a large catalog shows at once.
+    if (!readCatalogSets(folder, &root, &err)) {
         showWhyClosed(folder, err);
         return false;
     }
@@ -447,8 +454,7 @@ void ControlWindow::showWhyClosed(const std::string& folder, const std::string& 
     wxTreeItemId row = tree_->GetFirstChild(tree_->GetRootItem(), cookie);
     if (row.IsOk()) {
         const std::string why = folder.empty() ? err : folder + ": " + err;
-        tree_->SetItemText(row,
-                           platform::gui::textWithPathToWx("No catalog is open (" + why + ")"));
+        tree_->SetItemText(row, platform::gui::nameToWx("No catalog is open (" + why + ")"));
     }
     fire(kActiveSetChanged, {Variant(std::string_view("")), Variant(int16_t{0})});
 }
@@ -478,15 +484,7 @@ void ControlWindow::rebuildTree(const std::vector<std::string>& keep) {
         fire(kActiveSetChanged, {Variant(std::string_view("")), Variant(int16_t{0})});
         return;
     }
-    std::function<void(wxTreeItemId, const TreeNode&)> add = [&](wxTreeItemId parent,
-                                                                 const TreeNode& node) {
-        wxTreeItemId item = tree_->AppendItem(parent, platform::gui::textWithPathToWx(node.label),
-                                              -1, -1, new NodeData(&node));
-        for (const auto& child : node.children) {
-            add(item, child);
-        }
-    };
-    add(hidden, model_->root);
+    addRows(hidden, model_->root);
     wxTreeItemIdValue cookie;
     wxTreeItemId top = tree_->GetFirstChild(hidden, cookie);
     tree_->Expand(top);
@@ -496,24 +494,86 @@ void ControlWindow::rebuildTree(const std::vector<std::string>& keep) {
         return;
     }
     // The host acts on the selection it was told of: the same item again, else the catalog.
-    wxTreeItemId item = hidden;
+    std::vector<TreeNode*> path;
+    TreeNode* node = nullptr;  // the first label names the catalog itself
     for (const std::string& label : keep) {
+        // Labels name folders and files: compared as shown.
+        const wxString shown = platform::gui::nameToWx(label);
+        const auto matches = [&](const TreeNode& n) {
+            return platform::gui::nameToWx(n.label) == shown;
+        };
+        TreeNode* found = nullptr;
+        if (!node) {
+            found = matches(model_->root) ? &model_->root : nullptr;
+        } else {
+            readSetItems(node);
+            auto it = std::find_if(node->children.begin(), node->children.end(), matches);
+            found = it == node->children.end() ? nullptr : &*it;
+        }
+        if (!found) {
+            path.clear();
+            break;
+        }
+        path.push_back(found);
+        node = found;
+    }
+    wxTreeItemId item = path.empty() ? wxTreeItemId() : rowOf(path);
+    select(item.IsOk() ? item : top);
+}
+
+void ControlWindow::addRows(wxTreeItemId parent, TreeNode& node) {
+    wxTreeItemId row =
+        tree_->AppendItem(parent, platform::gui::nameToWx(node.label), -1, -1, new NodeData(&node));
+    for (TreeNode& child : node.children) {
+        addRows(row, child);
+    }
+}
+
+void ControlWindow::showSetItems(wxTreeItemId setRow, TreeNode& set) {
+    readSetItems(&set);
+    // The kinds' rows are there from the start; their items' rows come once the set is read.
+    wxTreeItemIdValue cookie;
+    size_t kind = 0;
+    for (wxTreeItemId row = tree_->GetFirstChild(setRow, cookie);
+         row.IsOk() && kind < set.children.size(); row = tree_->GetNextChild(setRow, cookie)) {
+        TreeNode& items = set.children[kind++];
+        if (tree_->GetChildrenCount(row, false) == 0) {
+            for (TreeNode& item : items.children) {
+                addRows(row, item);
+            }
+        }
+    }
+}
+
+wxTreeItemId ControlWindow::rowOf(const std::vector<TreeNode*>& path) {
+    wxTreeItemId row = tree_->GetRootItem();
+    for (TreeNode* node : path) {
+        wxTreeItemIdValue cookie;
         wxTreeItemId found;
-        for (wxTreeItemId c = tree_->GetFirstChild(item, cookie); c.IsOk();
-             c = tree_->GetNextChild(item, cookie)) {
-            // Labels name folders and files: compared as shown.
-            if (tree_->GetItemText(c) == platform::gui::textWithPathToWx(label)) {
+        for (wxTreeItemId c = tree_->GetFirstChild(row, cookie); c.IsOk();
+             c = tree_->GetNextChild(row, cookie)) {
+            auto* data = static_cast<NodeData*>(tree_->GetItemData(c));
+            if (data && data->node == node) {
                 found = c;
                 break;
             }
         }
         if (!found.IsOk()) {
-            item = top;
-            break;
+            return {};
         }
-        item = found;
+        row = found;
+        if (node->itemType == 2) {
+            showSetItems(row, *node);
+        }
     }
-    select(item);
+    return row;
+}
+
+void ControlWindow::onExpanding(wxTreeEvent& event) {
+    auto* data = dynamic_cast<NodeData*>(tree_->GetItemData(event.GetItem()));
+    if (data && data->node->itemType == 2) {
+        showSetItems(event.GetItem(), *data->node);
+    }
 }
 
 void ControlWindow::select(wxTreeItemId item) {
@@ -551,25 +611,40 @@ void ControlWindow::fireSelection() {
 }
 
 bool ControlWindow::selectByLabel(const std::string& label) {
-    return selectShown(platform::gui::textWithPathToWx(label));
+    return selectShown(platform::gui::nameToWx(label));
 }
 
 bool ControlWindow::selectShown(const wxString& shown) {
-    std::function<wxTreeItemId(wxTreeItemId)> find = [&](wxTreeItemId item) -> wxTreeItemId {
-        if (item != tree_->GetRootItem() && tree_->GetItemText(item) == shown) {
-            return item;
-        }
+    if (!model_->open) {
+        // The one row that says why no catalog is open.
         wxTreeItemIdValue cookie;
-        for (wxTreeItemId c = tree_->GetFirstChild(item, cookie); c.IsOk();
-             c = tree_->GetNextChild(item, cookie)) {
-            wxTreeItemId found = find(c);
-            if (found.IsOk()) {
-                return found;
+        wxTreeItemId row = tree_->GetFirstChild(tree_->GetRootItem(), cookie);
+        if (!row.IsOk() || tree_->GetItemText(row) != shown) {
+            return false;
+        }
+        select(row);
+        return true;
+    }
+    // The rows in the order shown, sets read on the way; only the found row's are made.
+    std::vector<TreeNode*> path;
+    std::function<bool(TreeNode&)> find = [&](TreeNode& node) {
+        path.push_back(&node);
+        if (platform::gui::nameToWx(node.label) == shown) {
+            return true;
+        }
+        readSetItems(&node);
+        for (TreeNode& child : node.children) {
+            if (find(child)) {
+                return true;
             }
         }
-        return {};
+        path.pop_back();
+        return false;
     };
-    wxTreeItemId item = find(tree_->GetRootItem());
+    if (!find(model_->root)) {
+        return false;
+    }
+    wxTreeItemId item = rowOf(path);
     if (!item.IsOk()) {
         return false;
     }

@@ -13,6 +13,7 @@
 
 #include <wx/frame.h>
 #include <wx/menu.h>
+#include <wx/stopwatch.h>
 #include <wx/testing.h>
 #include <wx/textdlg.h>
 #include <wx/treectrl.h>
@@ -462,6 +463,126 @@ TEST_F(ControlTest, TheTreeMenusReportRunsOnceTheMenuHasClosed) {
     EXPECT_EQ(reports, 1);
     EXPECT_EQ(focusAtReport, tree);
     EXPECT_TRUE(fs::exists(dir_ + "/report/report-call.txt"));
+}
+
+/// The texts of the rows below `row` in the order shown, as UTF-8.
+void collectRows(wxTreeCtrl* tree, wxTreeItemId row, std::vector<std::string>* rows) {
+    wxTreeItemIdValue cookie;
+    for (wxTreeItemId c = tree->GetFirstChild(row, cookie); c.IsOk();
+         c = tree->GetNextChild(row, cookie)) {
+        rows->push_back(platform::gui::utf8Of(tree->GetItemText(c)));
+        collectRows(tree, c, rows);
+    }
+}
+
+void collectNodes(const TreeNode& node, std::vector<std::string>* rows) {
+    rows->push_back(node.label);
+    for (const TreeNode& c : node.children) {
+        collectNodes(c, rows);
+    }
+}
+
+TEST_F(ControlTest, ASetsFilesAreReadWhenItsRowOpens) {
+    // Opening a catalog read every type and profile file of every set: seconds in a large one.
+    ASSERT_TRUE(open());
+    auto* tree = dynamic_cast<wxTreeCtrl*>(window_->FindWindow(kTreeId));
+    ASSERT_NE(tree, nullptr);
+    std::vector<std::string> rows;
+    collectRows(tree, tree->GetRootItem(), &rows);
+    // The catalog, four folders, four sets of six kinds and the five language files and four
+    // formats that the catalog names.
+    EXPECT_EQ(rows.size(), 1u + 4 + 4 * 7 + 5 + 4);
+    EXPECT_EQ(std::count(rows.begin(), rows.end(), "SNVT_amp"), 0);
+
+    // Opened, every row is as a whole read shows it.
+    tree->ExpandAll();
+    TreeNode whole;
+    std::string err;
+    ASSERT_TRUE(readCatalogTree(dir_ + "/Types", &whole, &err)) << err;
+    std::vector<std::string> expected;
+    collectNodes(whole, &expected);
+    rows.clear();
+    collectRows(tree, tree->GetRootItem(), &rows);
+    EXPECT_EQ(rows, expected);
+    EXPECT_GT(rows.size(), 100u);
+
+    // A search reaches into the sets not yet read, and a reload finds the item again.
+    ASSERT_TRUE(call(11, {Variant(std::string_view(dir_ + "/Types"))}));
+    ASSERT_TRUE(window_->selectByLabel("UNVT_lux"));
+    ASSERT_NE(window_->selectedNode(), nullptr);
+    EXPECT_EQ(window_->selectedNode()->text1, "tessaro");
+    ASSERT_TRUE(call(29, {}));
+    ASSERT_NE(window_->selectedNode(), nullptr);
+    EXPECT_EQ(window_->selectedNode()->label, "UNVT_lux");
+    EXPECT_EQ(platform::gui::fromWx(tree->GetItemText(tree->GetSelection())), "UNVT_lux");
+}
+
+TEST_F(ControlTest, NamesWithALineFeedShowOnOneLine) {
+    // A line feed in a name made its row two lines high, and with it every row of the tree.
+    const std::string folder = dir_ + "/nl/new\nline";
+    fs::create_directories(folder);
+    for (const char* ext : {"typ", "fpt"}) {
+        fs::copy_file(dir_ + "/Types/tessaro/tessaro." + std::string(ext),
+                      folder + "/set\nname." + ext);
+    }
+    std::ofstream(dir_ + "/nl/vesk.cat")
+        << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<catalog version=\"1.0\">\n"
+           "  <folder path=\"new&#10;line\" />\n"
+           "  <file kind=\"3\" folder=\"1\" name=\"set&#10;name.typ\" "
+           "pid=\"80:04:56:21:00:00:00:00\" scope=\"4\" data=\"3.00\" mtime=\"0\" />\n"
+           "  <file kind=\"4\" folder=\"1\" name=\"set&#10;name.fpt\" "
+           "pid=\"80:04:56:21:00:00:00:00\" scope=\"4\" data=\"3.00\" mtime=\"0\" />\n"
+           "</catalog>\n";
+    ASSERT_TRUE(call(11, {Variant(std::string_view(dir_ + "/nl"))}));
+    auto* tree = dynamic_cast<wxTreeCtrl*>(window_->FindWindow(kTreeId));
+    ASSERT_NE(tree, nullptr);
+    tree->ExpandAll();
+    std::vector<std::string> rows;
+    collectRows(tree, tree->GetRootItem(), &rows);
+    ASSERT_GE(rows.size(), 3u);
+    EXPECT_EQ(rows[1], dir_ + "/nl/new\\nline");
+    EXPECT_EQ(rows[2], "set\\nname");
+    for (const std::string& row : rows) {
+        EXPECT_EQ(row.find('\n'), std::string::npos) << row;
+    }
+    // Found by its name, and again after a reload.
+    ASSERT_TRUE(window_->selectByLabel("set\nname"));
+    ASSERT_TRUE(call(29, {}));
+    ASSERT_NE(window_->selectedNode(), nullptr);
+    EXPECT_EQ(window_->selectedNode()->label, "set\nname");
+}
+
+TEST_F(ControlTest, AScrollRepaintsTheTreeOnce) {
+    // Each paint of the tree walks every expanded row. Scroll bars drawn over the rows fade in
+    // and out after a scroll or a pointer movement, and each frame of the fade repainted the
+    // whole tree: some thirty walks of every row, a second of work in a large catalog.
+    ASSERT_TRUE(open());
+    frame_->SetClientSize(400, 200);
+    frame_->Show();
+    auto* tree = dynamic_cast<wxTreeCtrl*>(window_->FindWindow(kTreeId));
+    ASSERT_NE(tree, nullptr);
+    tree->ExpandAll();
+    const auto settle = [] {
+        for (wxStopWatch watch; watch.Time() < 1500;) {
+            wxTheApp->Yield(true);
+            wxMilliSleep(5);
+        }
+    };
+    settle();
+    int paints = 0;
+    tree->Bind(wxEVT_PAINT, [&](wxPaintEvent& e) {
+        ++paints;
+        e.Skip();
+    });
+    for (int lines : {6, -3}) {
+        SCOPED_TRACE(lines);
+        paints = 0;
+        ASSERT_TRUE(tree->ScrollLines(lines));
+        settle();
+        // One paint; a few where the server splits the exposed area.
+        EXPECT_GE(paints, 1);
+        EXPECT_LE(paints, 5);
+    }
 }
 
 TEST(ReportTypes, ByItemType) {

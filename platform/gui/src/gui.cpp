@@ -90,6 +90,27 @@ wxString textWithPathToWx(std::string_view text) {
     return shown;
 }
 
+wxString nameToWx(std::string_view name) {
+    const wxString text = textWithPathToWx(name);
+    wxString shown;
+    shown.reserve(text.length());
+    for (const wxUniChar ch : text) {
+        const wxUint32 c = ch.GetValue();
+        if (c >= 0x20 && c != 0x7F) {
+            shown += ch;
+        } else if (c == '\n') {
+            shown += "\\n";
+        } else if (c == '\r') {
+            shown += "\\r";
+        } else if (c == '\t') {
+            shown += "\\t";
+        } else {
+            shown += wxString::Format("\\x%02x", static_cast<unsigned>(c));
+        }
+    }
+    return shown;
+}
+
 CommandLineInfo parseCommandLine(const std::vector<std::string>& args) {
     CommandLineInfo info;
     struct Switch {

@@ -85,7 +85,7 @@ CMainFrame::CMainFrame()
     view_ = new CVarselTamvelView(this);
     view_->setStatusHandler([this](const std::string& text) {
         if (GetStatusBar()) {
-            GetStatusBar()->SetStatusText(platform::gui::textWithPathToWx(text), kActiveSetPane);
+            GetStatusBar()->SetStatusText(platform::gui::nameToWx(text), kActiveSetPane);
             GetStatusBar()->Update();
         }
     });
@@ -253,7 +253,10 @@ void CMainFrame::createToolBar() {
 }
 
 void CMainFrame::createStatusBar() {
-    wxStatusBar* bar = CreateStatusBar(kPanes, wxSTB_DEFAULT_STYLE, wxID_ANY, "StatusBar");
+    // The active set's pane has a tip of its own: the bar's tips for cut texts would clash
+    // with it.
+    wxStatusBar* bar =
+        CreateStatusBar(kPanes, wxSTB_DEFAULT_STYLE & ~wxSTB_SHOW_TIPS, wxID_ANY, "StatusBar");
     const int widths[kPanes] = {-1, 350, 40, 40, 40};
     bar->SetStatusWidths(kPanes, widths);
     bar->SetStatusText("Ready", kMessagePane);
@@ -344,7 +347,7 @@ void CMainFrame::onIdle(wxIdleEvent& event) {
         return;
     }
     const std::string& status = view_->state().statusText;
-    const wxString shown = platform::gui::textWithPathToWx(status);
+    const wxString shown = platform::gui::nameToWx(status);
     if (!status.empty() && bar->GetStatusText(kActiveSetPane) != shown) {
         bar->SetStatusText(shown, kActiveSetPane);
     }
@@ -371,14 +374,15 @@ void CMainFrame::onStatusMotion(wxMouseEvent& event) {
         return;
     }
     const std::string& status = view_->state().statusText;
-    size_t colon = status.find_last_of(':');
+    // The name after the pane's label, which may hold colons of its own.
+    size_t colon = status.find(':');
     std::string rest = colon == std::string::npos ? status : status.substr(colon + 1);
+    rest.erase(0, rest.find_first_not_of(' '));
     wxClientDC dc(this);
     dc.SetFont(bar->GetFont());
-    bool clipped = dc.GetTextExtent(platform::gui::textWithPathToWx(status)).x > pane.width;
-    wxString tip = pane.Contains(event.GetPosition()) && clipped
-                       ? platform::gui::textWithPathToWx(rest)
-                       : wxString();
+    bool clipped = dc.GetTextExtent(platform::gui::nameToWx(status)).x > pane.width;
+    wxString tip =
+        pane.Contains(event.GetPosition()) && clipped ? platform::gui::nameToWx(rest) : wxString();
     if (bar->GetToolTipText() != tip) {
         bar->SetToolTip(tip);
     }

@@ -33,6 +33,12 @@ namespace fs = std::filesystem;
 namespace reg = platform::registry;
 namespace com = platform::com;
 
+/// The toolkit's assertions seen while a test records them.
+std::vector<std::string>& assertsSeen() {
+    static std::vector<std::string> seen;
+    return seen;
+}
+
 class HostTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -212,6 +218,58 @@ TEST_F(HostTest, SelectionDrivesThePaneAndTheRules) {
               "New Format...");
     ASSERT_TRUE(control_->selectByLabel("stdtypes"));  // the standard set, scope 0
     EXPECT_FALSE(menuEnabled(ID_SAVE_ALL));
+}
+
+TEST_F(HostTest, AClippedActiveSetShowsItsNameAsTheTipOfItsPane) {
+    startHost();
+    frame_->Show();
+    platform::gui::testkit::processPendingEvents();
+    wxStatusBar* bar = frame_->GetStatusBar();
+    wxRect pane;
+    ASSERT_TRUE(bar->GetFieldRect(1, pane));
+    // The bar's own tips clashed with the pane's: the toolkit stopped at an assertion.
+    wxAssertHandler_t previous = wxSetAssertHandler(
+        [](const wxString& file, int line, const wxString&, const wxString& cond, const wxString&) {
+            assertsSeen().push_back(file.ToStdString() + ":" + std::to_string(line) + " " +
+                                    cond.ToStdString());
+        });
+    assertsSeen().clear();
+    const std::string longName(300, 's');
+    const struct {
+        std::string set;
+        std::string tip;
+    } cases[] = {
+        {"short", ""},
+        {longName, longName},
+        {"ab:" + longName, "ab:" + longName},  // a colon of the name is no label's
+        {"", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.set.substr(0, 8));
+        frame_->view()->onActiveSet(c.set.empty() ? "" : dir_ + "/" + c.set, 0);
+        for (const wxPoint at : {pane.GetPosition() + wxSize(4, 4), pane.GetRightBottom()}) {
+            wxMouseEvent motion(wxEVT_MOTION);
+            motion.SetPosition(at - wxSize(2, 2));
+            motion.SetEventObject(bar);
+            bar->ProcessWindowEvent(motion);
+            EXPECT_EQ(platform::gui::fromWx(bar->GetToolTipText()), c.tip);
+        }
+    }
+    wxSetAssertHandler(previous);
+    EXPECT_EQ(assertsSeen(), std::vector<std::string>{});
+}
+
+TEST_F(HostTest, TheActiveSetPaneShowsANameOnOneLine) {
+    // A line feed in the set's name showed only the name's first line.
+    startHost();
+    frame_->view()->onActiveSet(dir_ + "/set\nname", 0);
+    EXPECT_EQ(platform::gui::utf8Of(frame_->GetStatusBar()->GetStatusText(1)),
+              "Active set: set\\nname");
+    frame_->UpdateWindowUI(wxUPDATE_UI_RECURSE);
+    wxIdleEvent idle;
+    frame_->ProcessWindowEvent(idle);
+    EXPECT_EQ(platform::gui::utf8Of(frame_->GetStatusBar()->GetStatusText(1)),
+              "Active set: set\\nname");
 }
 
 TEST_F(HostTest, CommandsReachTheControlAndFailuresAreShown) {

@@ -108,6 +108,14 @@ private:
     std::vector<std::string> selectedPath() const;
     /// Selects `item` and reports it when it is another than the selected one.
     void select(wxTreeItemId item);
+    /// Appends the rows of `node` and of all it holds below `parent`.
+    void addRows(wxTreeItemId parent, struct TreeNode& node);
+    /// Reads the set's items when they are not read yet and gives its kinds their rows.
+    void showSetItems(wxTreeItemId setRow, struct TreeNode& set);
+    /// The row of the last node of `path`, which leads from the catalog down; the rows of the
+    /// sets on the way are made. Not ok when the rows do not show the path.
+    wxTreeItemId rowOf(const std::vector<struct TreeNode*>& path);
+    void onExpanding(wxTreeEvent& event);
     /// While no catalog is open, the tree's one row names the folder and why it did not open.
     void showWhyClosed(const std::string& folder, const std::string& err);
     void onSelected(wxTreeEvent& event);

@@ -55,4 +55,25 @@ TEST(PathText, ATextNamingAPathShowsBothRight) {
     }
 }
 
+TEST(PathText, ANameStaysOnOneLine) {
+    struct Case {
+        const char* name;
+        std::string text;
+        const char* shown;  // UTF-8
+    } cases[] = {
+        {"plain", "stdtypes", "stdtypes"},
+        {"line feed", "set\nname", "set\\nname"},
+        {"carriage return and tab", "a\r\tb", "a\\r\\tb"},
+        {"first and last control", std::string("\0\x1f", 2), "\\x00\\x1f"},
+        {"delete", "x\x7f", "x\\x7f"},
+        {"a backslash stays", "a\\nb", "a\\nb"},
+        {"Latin-1 and a path's bytes kept", "\xe9 /tmp/caf\xc3\xa9", "\xc3\xa9 /tmp/caf\xc3\xa9"},
+        {"empty", "", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(nameToWx(c.text), wxString::FromUTF8(c.shown));
+    }
+}
+
 }  // namespace

@@ -34,6 +34,11 @@ std::string pathFromWx(const wxString& text);
 /// UTF-8 sequence shows as its character, every other byte as its Latin-1 character.
 wxString textWithPathToWx(std::string_view text);
 
+/// A name as textWithPathToWx shows it, kept on one line: a control character (a line feed in
+/// a file's name) shows as its escape ("\n", "\t", "\r", else "\x1f"), so a row or pane holding
+/// it keeps a line's height and shows the whole name in any font.
+wxString nameToWx(std::string_view name);
+
 /// The framework's standard switches of a program's command line.
 struct CommandLineInfo {
     bool embedding = false;    ///< "Embedding": started to serve an embedded object
