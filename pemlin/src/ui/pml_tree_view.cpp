@@ -4,6 +4,7 @@
 #include "images.h"
 #include "pemlin/pml_tree.h"
 #include "platform/gui/gui.h"
+#include "platform/gui/scroll_bars.h"
 
 namespace pemlin::ui {
 
@@ -38,6 +39,8 @@ CPmlTreeView::CPmlTreeView(wxWindow* parent, int id)
           parent, id, wxDefaultPosition, wxDefaultSize,
           wxTR_HAS_BUTTONS | wxTR_LINES_AT_ROOT | wxTR_HIDE_ROOT | wxTR_SINGLE | wxBORDER_SUNKEN) {
     AssignImageList(createTreeImages());
+    // Each paint walks every row shown; bars that fade in over the rows repaint them per frame.
+    platform::gui::keepScrollBarsBeside(*this);
     AddRoot("");
     Bind(wxEVT_TREE_SEL_CHANGED, &CPmlTreeView::OnSelChanged, this);
 }

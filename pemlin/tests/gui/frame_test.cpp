@@ -17,6 +17,7 @@
 #include <wx/print.h>
 #include <wx/splitter.h>
 #include <wx/statusbr.h>
+#include <wx/stopwatch.h>
 
 #include "command_ids.h"
 #include "main_frame.h"
@@ -338,6 +339,37 @@ TEST(MainFrame, UnsavedEditsAreAskedForBeforeClosing) {
     EXPECT_TRUE(frame->Close());
     processPendingEvents();
     EXPECT_NE(readFile(lamps.usage()).find("set note"), std::string::npos);
+}
+
+TEST_F(LampsWindow, AScrollRepaintsTheTreeOnce) {
+    // Scroll bars drawn over the rows fade in and out after a scroll or a pointer movement, and
+    // each frame of the fade repainted the whole tree, whose painting walks every row shown:
+    // some thirty walks for one movement over a large report folder.
+    frame->SetClientSize(400, 120);
+    frame->Show();
+    wxTreeCtrl* tree = frame->TreeView();
+    tree->ExpandAll();
+    const auto settle = [] {
+        for (wxStopWatch watch; watch.Time() < 1500;) {
+            wxTheApp->Yield(true);
+            wxMilliSleep(5);
+        }
+    };
+    settle();
+    int paints = 0;
+    tree->Bind(wxEVT_PAINT, [&](wxPaintEvent& e) {
+        ++paints;
+        e.Skip();
+    });
+    for (int lines : {3, -2}) {
+        SCOPED_TRACE(lines);
+        paints = 0;
+        ASSERT_TRUE(tree->ScrollLines(lines));
+        settle();
+        // One paint; a few where the server splits the exposed area.
+        EXPECT_GE(paints, 1);
+        EXPECT_LE(paints, 5);
+    }
 }
 
 TEST_F(LampsWindow, AFailedStoreStaysOnTheRow) {
