@@ -113,6 +113,7 @@ CResourceConverter::CResourceConverter() : api_(VeskApi::Real()) {}
 
 void CResourceConverter::Clear() {
     sets_.clear();
+    setIndex_.clear();
     folders_.clear();
 }
 
@@ -148,6 +149,7 @@ void CResourceConverter::Scan() {
         folders_.push_back(path);
     }
     sets_.clear();
+    setIndex_.clear();
     for (unsigned i = 0; i < typeCount; ++i) {
         AddFile(catalog, i, kKindType);
     }
@@ -163,14 +165,21 @@ void CResourceConverter::Scan() {
 void CResourceConverter::AddFile(uint32_t catalog, unsigned index, uint32_t kind) {
     CResourceFile file;
     ThrowOnError(file.LoadFromCatalog(api_, catalog, kind, index), 136, index, int(kind));
-    for (CResourceFileSet& set : sets_) {
-        if (set.AddFile(file, false)) {
-            return;
-        }
+    // Lower-cased names are equal exactly when CResourceFileSet::AddFile finds them equal
+    // ignoring case, so the key finds the one set the file belongs to.
+    const auto [at, added] = setIndex_.try_emplace(KeyOf(file), sets_.size());
+    if (!added) {
+        sets_[at->second].AddFile(file, true);
+        return;
     }
     CResourceFileSet set;
     set.InitFromFile(file);
-    sets_.push_back(set);
+    sets_.push_back(std::move(set));
+}
+
+CResourceConverter::SetKey CResourceConverter::KeyOf(const CResourceFile& file) {
+    return {platform::base::toLower(file.BaseName()), platform::base::toLower(file.Folder()),
+            file.ProgramId().Bytes(), file.Scope()};
 }
 
 const CResourceConverter::VersionRange* CResourceConverter::RangeOf(uint32_t kind) const {
