@@ -170,8 +170,7 @@ void Catalog::assign(std::shared_ptr<const CatalogList> list, std::string at, bo
     folder = std::move(at);
     list_ = std::move(list);
     canonical_ = canonical;
-    folders_.assign(folderCount(), std::string());
-    resolved_.assign(folderCount(), false);
+    folders_.clear();
     directories_.clear();
 }
 
@@ -184,14 +183,15 @@ void Catalog::assignEmpty(std::string at) {
 }
 
 const std::string& Catalog::folderPath(size_t index) const {
-    if (!resolved_[index]) {
-        folders_[index] =
-            list().implicitFolder
-                ? folder
-                : resolveFolder(folder, canonical_, list().folderTexts[index], directories_);
-        resolved_[index] = true;
-    }
-    return folders_[index];
+    auto known = folders_.find(index);
+    if (known != folders_.end())
+        return known->second;
+    std::string path =
+        list().implicitFolder
+            ? folder
+            : resolveFolder(folder, canonical_, list().folderTexts[index], directories_);
+    // Entries stay where they are as others are added: the reference holds for the opening.
+    return folders_.emplace(index, std::move(path)).first->second;
 }
 
 std::string Catalog::pathOf(const CatalogFile& file) const {
