@@ -115,6 +115,7 @@ void CResourceConverter::Clear() {
     sets_.clear();
     setIndex_.clear();
     folders_.clear();
+    folderKeys_ = FolderKeys();
 }
 
 std::string CResourceConverter::GetTypesFolder() const {
@@ -142,6 +143,7 @@ void CResourceConverter::Scan() {
         ThrowOnError(api_.SupportedFormats(kind, &range.lowest, &range.highest), 150, int(kind), t);
     }
     folders_.clear();
+    folderKeys_ = FolderKeys();
     for (unsigned i = 1; i <= folderCount; ++i) {
         std::string path;
         ThrowOnError(api_.CatalogGetDir(catalog, static_cast<uint16_t>(i), kPathCapacity, &path),
@@ -452,17 +454,25 @@ void CResourceConverter::RollBackRun(std::string* error) {
 }
 
 bool CResourceConverter::IsFolderRegistered(const std::string& folder) const {
-    const std::string wanted = folderKey(folder);
-    for (std::string registered : folders_) {
-        CUtil::TrimTrailing(registered, '/');
-        CUtil::TrimTrailing(registered, '\\');
-        // By name, or as the same folder reached another way (a link, "..").
-        if (platform::base::equalsNoCase(folderKey(registered), wanted) ||
-            sameFile(registered, folder)) {
-            return true;
+    if (!folderKeys_.made) {
+        for (std::string registered : folders_) {
+            CUtil::TrimTrailing(registered, '/');
+            CUtil::TrimTrailing(registered, '\\');
+            folderKeys_.names.insert(platform::base::toLower(folderKey(registered)));
+            struct stat st {};
+            if (::stat(registered.c_str(), &st) == 0) {
+                folderKeys_.ids.emplace(uint64_t(st.st_dev), uint64_t(st.st_ino));
+            }
         }
+        folderKeys_.made = true;
     }
-    return false;
+    // By name ignoring case, or as the same folder reached another way (a link, "..").
+    if (folderKeys_.names.count(platform::base::toLower(folderKey(folder))) != 0) {
+        return true;
+    }
+    struct stat st {};
+    return ::stat(folder.c_str(), &st) == 0 &&
+           folderKeys_.ids.count({uint64_t(st.st_dev), uint64_t(st.st_ino)}) != 0;
 }
 
 bool CResourceConverter::IsSuperUserKeyPresent() const {

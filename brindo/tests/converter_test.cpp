@@ -520,6 +520,43 @@ TEST_F(ConverterTest, OutputFolderRules) {
     EXPECT_FALSE(fs::exists(set_ / "Backup.Brindo"));
 }
 
+// A catalog of thousands of folders: one deep in the list is known by name in other case and
+// through a link, and what the scan registered is forgotten by the next scan.
+TEST_F(ConverterTest, OutputFolderAmongThousandsOfCatalogFolders) {
+    for (int n = 0; n < 3000; ++n) {
+        api_.folders.push_back((types_ / ("set" + std::to_string(n))).string());
+    }
+    const fs::path deep = types_ / "set2718";
+    fs::create_directories(deep);
+    const fs::path link = registry_.MirabusPath() / "linked";
+    fs::create_directory_symlink(deep, link);
+    CResourceConverter c = Scanned();
+    struct Case {
+        std::string folder;
+        bool registered;
+    };
+    const Case cases[] = {
+        {deep.string(), true},
+        {(types_ / "SET2718").string() + "/", true},
+        {link.string(), true},
+        {(link / ".").string(), true},
+        {(types_ / "set3000").string(), false},
+        {(registry_.MirabusPath() / "out").string(), false},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.folder);
+        EXPECT_EQ(c.IsFolderRegistered(k.folder), k.registered);
+    }
+    // The folder leaves the catalog: the next scan lets it take converted files.
+    api_.folders = {types_.string(), set_.string()};
+    c.Scan();
+    EXPECT_FALSE(c.IsFolderRegistered(deep.string()));
+    EXPECT_FALSE(c.IsFolderRegistered(link.string()));
+    EXPECT_TRUE(c.IsFolderRegistered((types_ / "Acme").string()));
+    c.Clear();
+    EXPECT_FALSE(c.IsFolderRegistered(set_.string()));
+}
+
 TEST_F(ConverterTest, OverwriteQuestionYesConvertsNoAborts) {
     const fs::path out = registry_.MirabusPath() / "out";
     writeFile(out / "abc.typ", "old");

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <set>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -110,6 +111,16 @@ private:
     /// Version limits of the last scan for the kinds 2, 3 and 4, in that order.
     std::array<VersionRange, 3> ranges_{};
     std::vector<std::string> folders_;
+    /// What IsFolderRegistered compares with, made at its first call after a scan: the catalog
+    /// folders' normal names lower-cased and the (device, inode) of those that exist. A
+    /// conversion into a folder asks for each file, which would otherwise look at every folder
+    /// of the catalog on the disk each time.
+    struct FolderKeys {
+        bool made = false;
+        std::set<std::string> names;
+        std::set<std::pair<uint64_t, uint64_t>> ids;
+    };
+    mutable FolderKeys folderKeys_;
     std::vector<CResourceFileSet> sets_;
     /// Position in `sets_` of each set by its key: a catalog of thousands of sets is grouped
     /// without a walk of the sets for each file.
