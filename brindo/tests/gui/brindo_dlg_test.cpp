@@ -471,6 +471,29 @@ TEST_F(DialogTest, ThousandsOfSetsListOnceAndChooseByName) {
     EXPECT_EQ(sets->RowsFilled(), size_t(2 * kSets + 1));
 }
 
+// The list's own answer to a key, not a made-up event: the next set is chosen and its details
+// shown.
+TEST_F(DialogTest, ArrowKeyOnTheSetListChoosesTheNextSet) {
+    std::ofstream(set_ / "xyz.typ") << "types";
+    api_.files.push_back(
+        {kKindType, 4, {0x9F, 0xFF, 0xFF, 6, 0, 0, 0, 0}, 3, (set_ / "xyz.typ").string()});
+    ASSERT_TRUE(model_.Reload());
+    CBrindoDlg dialog(nullptr, model_);
+    auto* sets = control<CSetList>(&dialog, IDC_SET);
+    ASSERT_EQ(sets->GetCount(), 2u);
+    EXPECT_EQ(control<wxTextCtrl>(&dialog, IDC_TYPE_CURRENT)->GetValue(), "2");
+    wxKeyEvent down(wxEVT_KEY_DOWN);
+    down.m_keyCode = WXK_DOWN;
+    down.SetEventObject(sets);
+    down.SetId(IDC_SET);
+    sets->GetEventHandler()->ProcessEvent(down);
+    wxTheApp->ProcessPendingEvents();
+    EXPECT_EQ(model_.selected, 1);
+    EXPECT_EQ(sets->GetStringSelection(), "xyz 9F:FF:FF:06:00:00:00:00 / 4");
+    EXPECT_EQ(control<wxTextCtrl>(&dialog, IDC_TYPE_CURRENT)->GetValue(), "3");
+    EXPECT_FALSE(control<wxCheckBox>(&dialog, IDC_FPT_CONVERT)->IsEnabled());
+}
+
 TEST(SampleDialogTest, ConvertsASampleSetThroughTheAccessLibrary) {
     testing::TestRegistry registry;
     const fs::path types = registry.MirabusPath() / "Types";
