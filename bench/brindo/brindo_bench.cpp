@@ -216,14 +216,17 @@ BENCHMARK(BM_ConvertSetToFolder)->Arg(16)->Arg(256)->Arg(1024)->Unit(benchmark::
 
 int main(int argc, char** argv) {
     // Per set of the catalog (per file converted), 256 and 1024 copies against 16: a ratio near
-    // 1 or below when the work grows with the catalog no faster than the catalog itself.
+    // 1 or below when the work grows with the catalog no faster than the catalog itself. The
+    // access library keeps the documents of 16 MiB of file texts: the 61 MB of 1024 copies are
+    // mostly parsed again by each scan's refresh, about twice the time per set of a catalog that
+    // fits, where a walk of the catalog for each set would be some 60 times.
     auto sets = [](int copies) { return double(3 * copies + 1); };
     std::vector<bench::Peer> peers;
     for (int layout : {0, 1}) {
         const std::string base = platform::base::format("BM_Scan/16/%d", layout);
         for (int copies : {256, 1024}) {
-            peers.push_back({platform::base::format("BM_Scan/%d/%d", copies, layout), base, 2,
-                             sets(copies) / sets(16)});
+            peers.push_back({platform::base::format("BM_Scan/%d/%d", copies, layout), base,
+                             copies == 1024 ? 3.0 : 2.0, sets(copies) / sets(16)});
         }
     }
     for (int copies : {256, 1024}) {
