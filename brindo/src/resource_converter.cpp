@@ -113,7 +113,9 @@ CResourceConverter::CResourceConverter() : api_(VeskApi::Real()) {}
 
 void CResourceConverter::Clear() {
     sets_.clear();
+    setIndex_.clear();
     folders_.clear();
+    folderKeys_ = FolderKeys();
 }
 
 std::string CResourceConverter::GetTypesFolder() const {
@@ -141,6 +143,7 @@ void CResourceConverter::Scan() {
         ThrowOnError(api_.SupportedFormats(kind, &range.lowest, &range.highest), 150, int(kind), t);
     }
     folders_.clear();
+    folderKeys_ = FolderKeys();
     for (unsigned i = 1; i <= folderCount; ++i) {
         std::string path;
         ThrowOnError(api_.CatalogGetDir(catalog, static_cast<uint16_t>(i), kPathCapacity, &path),
@@ -148,6 +151,7 @@ void CResourceConverter::Scan() {
         folders_.push_back(path);
     }
     sets_.clear();
+    setIndex_.clear();
     for (unsigned i = 0; i < typeCount; ++i) {
         AddFile(catalog, i, kKindType);
     }
@@ -163,14 +167,21 @@ void CResourceConverter::Scan() {
 void CResourceConverter::AddFile(uint32_t catalog, unsigned index, uint32_t kind) {
     CResourceFile file;
     ThrowOnError(file.LoadFromCatalog(api_, catalog, kind, index), 136, index, int(kind));
-    for (CResourceFileSet& set : sets_) {
-        if (set.AddFile(file, false)) {
-            return;
-        }
+    // Lower-cased names are equal exactly when CResourceFileSet::AddFile finds them equal
+    // ignoring case, so the key finds the one set the file belongs to.
+    const auto [at, added] = setIndex_.try_emplace(KeyOf(file), sets_.size());
+    if (!added) {
+        sets_[at->second].AddFile(file, true);
+        return;
     }
     CResourceFileSet set;
     set.InitFromFile(file);
-    sets_.push_back(set);
+    sets_.push_back(std::move(set));
+}
+
+CResourceConverter::SetKey CResourceConverter::KeyOf(const CResourceFile& file) {
+    return {platform::base::toLower(file.BaseName()), platform::base::toLower(file.Folder()),
+            file.ProgramId().Bytes(), file.Scope()};
 }
 
 const CResourceConverter::VersionRange* CResourceConverter::RangeOf(uint32_t kind) const {
@@ -443,17 +454,25 @@ void CResourceConverter::RollBackRun(std::string* error) {
 }
 
 bool CResourceConverter::IsFolderRegistered(const std::string& folder) const {
-    const std::string wanted = folderKey(folder);
-    for (std::string registered : folders_) {
-        CUtil::TrimTrailing(registered, '/');
-        CUtil::TrimTrailing(registered, '\\');
-        // By name, or as the same folder reached another way (a link, "..").
-        if (platform::base::equalsNoCase(folderKey(registered), wanted) ||
-            sameFile(registered, folder)) {
-            return true;
+    if (!folderKeys_.made) {
+        for (std::string registered : folders_) {
+            CUtil::TrimTrailing(registered, '/');
+            CUtil::TrimTrailing(registered, '\\');
+            folderKeys_.names.insert(platform::base::toLower(folderKey(registered)));
+            struct stat st {};
+            if (::stat(registered.c_str(), &st) == 0) {
+                folderKeys_.ids.emplace(uint64_t(st.st_dev), uint64_t(st.st_ino));
+            }
         }
+        folderKeys_.made = true;
     }
-    return false;
+    // By name ignoring case, or as the same folder reached another way (a link, "..").
+    if (folderKeys_.names.count(platform::base::toLower(folderKey(folder))) != 0) {
+        return true;
+    }
+    struct stat st {};
+    return ::stat(folder.c_str(), &st) == 0 &&
+           folderKeys_.ids.count({uint64_t(st.st_dev), uint64_t(st.st_ino)}) != 0;
 }
 
 bool CResourceConverter::IsSuperUserKeyPresent() const {

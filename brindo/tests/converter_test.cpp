@@ -96,6 +96,93 @@ TEST_F(ConverterTest, ScanGroupsFilesIntoSetsAndReadsLimits) {
     EXPECT_EQ(api_.openModes, std::vector<uint32_t>(api_.files.size(), 1u));
 }
 
+// A profile file joins the type file's set when only case tells their names or folders apart,
+// as Latin-1 folds it, and starts a set of its own when any part of the identity differs.
+TEST_F(ConverterTest, ScanJoinsFilesByIdentityIgnoringCase) {
+    const std::array<uint8_t, 8> id = {0x9F, 0xFF, 0xFF, 5, 0, 0x12, 4, 1};
+    std::array<uint8_t, 8> otherId = id;
+    otherId[7] = 2;
+    struct Case {
+        const char* name;
+        std::string profilePath;
+        uint8_t scope;
+        std::array<uint8_t, 8> id;
+        bool joins;
+    };
+    const Case cases[] = {
+        {"same names", "/t/Acme/Ab\xC4.fpt", 3, id, true},
+        {"name in other case", "/t/Acme/aB\xE4.FPT", 3, id, true},
+        {"folder in other case", "/t/ACME/Ab\xC4.fpt", 3, id, true},
+        {"other name", "/t/Acme/Ab\xC5.fpt", 3, id, false},
+        {"other folder", "/t/Acme2/Ab\xC4.fpt", 3, id, false},
+        {"other scope", "/t/Acme/Ab\xC4.fpt", 4, id, false},
+        {"other program ID", "/t/Acme/Ab\xC4.fpt", 3, otherId, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeVeskApi api = api_;
+        api.files = {{kKindType, 3, id, 1, "/t/Acme/Ab\xC4.typ"},
+                     {kKindProfiles, c.scope, c.id, 2, c.profilePath}};
+        CResourceConverter conv(api);
+        conv.Scan();
+        ASSERT_EQ(conv.Sets().size(), c.joins ? 1u : 2u);
+        EXPECT_EQ(conv.Sets()[0].BaseName(), "Ab\xC4");
+        EXPECT_TRUE(conv.Sets()[0].HasTypeFile());
+        EXPECT_EQ(conv.Sets()[0].HasProfileFile(), c.joins);
+        if (!c.joins) {
+            EXPECT_EQ(conv.Sets()[1].ProfileFile().Path(), c.profilePath);
+            EXPECT_FALSE(conv.Sets()[1].HasTypeFile());
+        }
+    }
+}
+
+// Thousands of sets in one folder: each file finds its own set wherever it comes in the
+// catalog, and the sets keep the order of their first files.
+TEST_F(ConverterTest, ScanOfThousandsOfSetsKeepsEachFileWithItsSet) {
+    constexpr unsigned kSets = 2000;
+    api_.files.clear();
+    auto idOf = [](unsigned n) {
+        return std::array<uint8_t, 8>{0x9F, 0xFF, 0xFF, uint8_t(n >> 8), uint8_t(n), 0, 4, 1};
+    };
+    auto path = [&](unsigned n, const char* extension) {
+        return (set_ / ("set" + std::to_string(n) + extension)).string();
+    };
+    for (unsigned n = 0; n < kSets; ++n) {
+        api_.files.push_back({kKindType, 3, idOf(n), 2, path(n, ".typ")});
+    }
+    // Languages and profiles come in the other order, every second set without them.
+    for (unsigned n = kSets; n-- > 0;) {
+        if (n % 2 == 0) {
+            api_.files.push_back({kKindLanguage, 3, idOf(n), 1, path(n, ".enu")});
+            api_.files.push_back({kKindLanguage, 3, idOf(n), 1, path(n, ".deu")});
+            api_.files.push_back({kKindProfiles, 3, idOf(n), 3, path(n, ".fpt")});
+        }
+    }
+    // A profile file of a set without a type file comes last, after every other set.
+    api_.files.push_back({kKindProfiles, 3, idOf(kSets), 3, path(kSets, ".fpt")});
+    CResourceConverter c = Scanned();
+    ASSERT_EQ(c.Sets().size(), kSets + 1);
+    for (unsigned n = 0; n < kSets; ++n) {
+        const CResourceFileSet& set = c.Sets()[n];
+        ASSERT_EQ(set.BaseName(), "set" + std::to_string(n));
+        ASSERT_EQ(set.ProgramId().Bytes(), idOf(n));
+        ASSERT_EQ(set.TypeFile().Path(), path(n, ".typ"));
+        ASSERT_EQ(set.HasProfileFile(), n % 2 == 0) << n;
+        ASSERT_EQ(set.LanguageFileCount(), n % 2 == 0 ? 2u : 0u) << n;
+        if (n % 2 == 0) {
+            ASSERT_EQ(set.ProfileFile().Path(), path(n, ".fpt"));
+            ASSERT_EQ(set.LanguageFile(1).Path(), path(n, ".deu"));
+        }
+    }
+    EXPECT_FALSE(c.Sets()[kSets].HasTypeFile());
+    EXPECT_EQ(c.Sets()[kSets].ProfileFile().Path(), path(kSets, ".fpt"));
+    // A scan anew starts from nothing: no set of the last scan takes a file.
+    api_.files = {{kKindProfiles, 3, idOf(0), 3, path(0, ".fpt")}};
+    c.Scan();
+    ASSERT_EQ(c.Sets().size(), 1u);
+    EXPECT_FALSE(c.Sets()[0].HasTypeFile());
+}
+
 TEST_F(ConverterTest, EachFailingScanStepThrowsItsMessage) {
     const std::string t = types_.string();
     struct Case {
@@ -431,6 +518,43 @@ TEST_F(ConverterTest, OutputFolderRules) {
     EXPECT_EQ(readFile(out / "abc.fmt"), "formats");
     EXPECT_EQ(readFile(set_ / "abc.typ"), "types");
     EXPECT_FALSE(fs::exists(set_ / "Backup.Brindo"));
+}
+
+// A catalog of thousands of folders: one deep in the list is known by name in other case and
+// through a link, and what the scan registered is forgotten by the next scan.
+TEST_F(ConverterTest, OutputFolderAmongThousandsOfCatalogFolders) {
+    for (int n = 0; n < 3000; ++n) {
+        api_.folders.push_back((types_ / ("set" + std::to_string(n))).string());
+    }
+    const fs::path deep = types_ / "set2718";
+    fs::create_directories(deep);
+    const fs::path link = registry_.MirabusPath() / "linked";
+    fs::create_directory_symlink(deep, link);
+    CResourceConverter c = Scanned();
+    struct Case {
+        std::string folder;
+        bool registered;
+    };
+    const Case cases[] = {
+        {deep.string(), true},
+        {(types_ / "SET2718").string() + "/", true},
+        {link.string(), true},
+        {(link / ".").string(), true},
+        {(types_ / "set3000").string(), false},
+        {(registry_.MirabusPath() / "out").string(), false},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.folder);
+        EXPECT_EQ(c.IsFolderRegistered(k.folder), k.registered);
+    }
+    // The folder leaves the catalog: the next scan lets it take converted files.
+    api_.folders = {types_.string(), set_.string()};
+    c.Scan();
+    EXPECT_FALSE(c.IsFolderRegistered(deep.string()));
+    EXPECT_FALSE(c.IsFolderRegistered(link.string()));
+    EXPECT_TRUE(c.IsFolderRegistered((types_ / "Acme").string()));
+    c.Clear();
+    EXPECT_FALSE(c.IsFolderRegistered(set_.string()));
 }
 
 TEST_F(ConverterTest, OverwriteQuestionYesConvertsNoAborts) {

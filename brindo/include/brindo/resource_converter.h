@@ -4,7 +4,10 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <map>
+#include <set>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "brindo/jov_exception.h"
@@ -90,6 +93,11 @@ private:
         std::string name;  ///< the file name, for the message
     };
 
+    /// A set's identity as AddFile matches files to it: base name and folder lower-cased, program
+    /// ID and scope.
+    using SetKey = std::tuple<std::string, std::string, std::array<uint8_t, 8>, uint8_t>;
+    static SetKey KeyOf(const CResourceFile& file);
+
     void AddFile(uint32_t catalog, unsigned index, uint32_t kind);
     bool ConvertInPlace(const CResourceFile& file, bool purge, unsigned targetVersion,
                         std::string* error);
@@ -103,7 +111,20 @@ private:
     /// Version limits of the last scan for the kinds 2, 3 and 4, in that order.
     std::array<VersionRange, 3> ranges_{};
     std::vector<std::string> folders_;
+    /// What IsFolderRegistered compares with, made at its first call after a scan: the catalog
+    /// folders' normal names lower-cased and the (device, inode) of those that exist. A
+    /// conversion into a folder asks for each file, which would otherwise look at every folder
+    /// of the catalog on the disk each time.
+    struct FolderKeys {
+        bool made = false;
+        std::set<std::string> names;
+        std::set<std::pair<uint64_t, uint64_t>> ids;
+    };
+    mutable FolderKeys folderKeys_;
     std::vector<CResourceFileSet> sets_;
+    /// Position in `sets_` of each set by its key: a catalog of thousands of sets is grouped
+    /// without a walk of the sets for each file.
+    std::map<SetKey, size_t> setIndex_;
     ConfirmFn confirm_;
     /// Why the last conversion had to go without the super-user key ("" when it did not).
     std::string superUserKeyFailure_;

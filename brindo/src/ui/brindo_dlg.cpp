@@ -18,6 +18,7 @@
 #include "brindo/util.h"
 #include "folder_services.h"
 #include "platform/gui/gui.h"
+#include "set_list.h"
 
 namespace brindo {
 namespace {
@@ -66,7 +67,7 @@ CBrindoDlg::CBrindoDlg(wxWindow* parent, CBrindoDlgModel& model)
     SetIcons(programIcons());
     auto* top = new wxBoxSizer(wxVERTICAL);
     top->Add(new wxStaticText(this, IDC_SET_LABEL, label(137)), 0, wxLEFT | wxRIGHT | wxTOP, 8);
-    set_ = new wxChoice(this, IDC_SET);
+    set_ = new CSetList(this, IDC_SET);
     top->Add(set_, 0, wxEXPAND | wxALL, 8);
     auto* locationRow = new wxBoxSizer(wxHORIZONTAL);
     locationRow->Add(new wxStaticText(this, IDC_LOCATION_LABEL, label(169)), 0,
@@ -167,7 +168,7 @@ CBrindoDlg::CBrindoDlg(wxWindow* parent, CBrindoDlgModel& model)
     for (int id : {IDC_FPT_VERSION, IDC_TYPE_VERSION, IDC_LANG_VERSION}) {
         Bind(wxEVT_CHOICE, &CBrindoDlg::OnVersionChange, this, id);
     }
-    Bind(wxEVT_CHOICE, &CBrindoDlg::OnSetChange, this, IDC_SET);
+    Bind(wxEVT_COMBOBOX, &CBrindoDlg::OnSetChange, this, IDC_SET);
     Bind(wxEVT_TEXT, &CBrindoDlg::OnOutputChange, this, IDC_OUTPUT);
     Bind(wxEVT_BUTTON, &CBrindoDlg::OnConvert, this, IDC_CONVERT);
     convert_->Bind(wxEVT_LEFT_DOWN, [this](wxMouseEvent& e) {
@@ -232,12 +233,7 @@ CBrindoDlg::~CBrindoDlg() {
 
 bool CBrindoDlg::TransferDataToWindow() {
     transferring_ = true;
-    set_->Clear();
-    // A set is named after its files: the name keeps the file system's bytes.
-    for (const std::string& text : model_.setTexts) {
-        set_->Append(platform::gui::textWithPathToWx(text));
-    }
-    set_->SetSelection(model_.selected);
+    set_->ShowSets(model_.setTexts, model_.selected);
     // The list's arrow takes about two lines' height of the width.
     tipWhenWider(set_, set_->GetStringSelection(),
                  set_->GetClientSize().x - 2 * set_->GetCharHeight());

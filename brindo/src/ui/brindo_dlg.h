@@ -15,6 +15,8 @@ class wxUpdateUIEvent;
 
 namespace brindo {
 
+class CSetList;
+
 /// Control ids of the dialog; the window ids of its controls.
 enum ControlId {
     IDC_SET_LABEL = 1000,
@@ -95,7 +97,7 @@ private:
     void SizeForTexts();
 
     CBrindoDlgModel& model_;
-    wxChoice* set_ = nullptr;
+    CSetList* set_ = nullptr;
     wxTextCtrl* location_ = nullptr;
     Section sections_[3] = {};
     wxTextCtrl* languageCount_ = nullptr;

@@ -21,6 +21,7 @@
 #include "obudyn/testing.h"
 #include "platform/gui/gui.h"
 #include "platform/gui/testing.h"
+#include "set_list.h"
 
 namespace fs = std::filesystem;
 
@@ -74,7 +75,7 @@ protected:
 TEST_F(DialogTest, ControlsCarryTheirIdsAndFollowTheModel) {
     ASSERT_TRUE(model_.Reload());
     CBrindoDlg dialog(nullptr, model_);
-    EXPECT_EQ(control<wxChoice>(&dialog, IDC_SET)->GetStringSelection(),
+    EXPECT_EQ(control<CSetList>(&dialog, IDC_SET)->GetStringSelection(),
               "abc 9F:FF:FF:05:00:12:04:01 / 3");
     EXPECT_EQ(control<wxTextCtrl>(&dialog, IDC_TYPE_CURRENT)->GetValue(), "2");
     EXPECT_EQ(control<wxChoice>(&dialog, IDC_TYPE_VERSION)->GetStringSelection(), " 1 ");
@@ -192,7 +193,7 @@ TEST_F(DialogTest, TextsWiderThanTheirFieldsReadWholeAsTips) {
     ASSERT_TRUE(model_.Reload());
     {
         CBrindoDlg dialog(nullptr, model_);
-        EXPECT_EQ(control<wxChoice>(&dialog, IDC_SET)->GetToolTip(), nullptr);
+        EXPECT_EQ(control<CSetList>(&dialog, IDC_SET)->GetToolTip(), nullptr);
         EXPECT_EQ(control<wxTextCtrl>(&dialog, IDC_LOCATION)->GetToolTip(), nullptr);
         EXPECT_EQ(control<wxTextCtrl>(&dialog, IDC_STATUS)->GetToolTip(), nullptr);
     }
@@ -207,7 +208,7 @@ TEST_F(DialogTest, TextsWiderThanTheirFieldsReadWholeAsTips) {
                               [](const std::string&, const std::string&, int) { return kIdOk; });
         ASSERT_TRUE(model.Reload());
         CBrindoDlg dialog(nullptr, model);
-        wxToolTip* tip = control<wxChoice>(&dialog, IDC_SET)->GetToolTip();
+        wxToolTip* tip = control<CSetList>(&dialog, IDC_SET)->GetToolTip();
         ASSERT_NE(tip, nullptr);
         EXPECT_EQ(tip->GetTip(), model.setTexts[0]);
     }
@@ -402,9 +403,95 @@ TEST_F(DialogTest, SetsNamedAfterFilesOfAnyNameReadRight) {
         api_.files[1].path = base + ".fpt";
         ASSERT_TRUE(model_.Reload());
         CBrindoDlg dialog(nullptr, model_);
-        EXPECT_EQ(control<wxChoice>(&dialog, IDC_SET)->GetStringSelection(),
+        EXPECT_EQ(control<CSetList>(&dialog, IDC_SET)->GetStringSelection(),
                   wxString::FromUTF8(c.bytes) + " 9F:FF:FF:05:00:12:04:01 / 3");
     }
+}
+
+// A catalog of realistic size: one folder of thousands of sets. Every set is listed in the
+// catalog's order, one deep in the list is chosen, and neither choosing nor the reload after a
+// conversion fills the list again while the sets stay the same.
+TEST_F(DialogTest, ThousandsOfSetsListOnceAndChooseByName) {
+    constexpr int kSets = 3000;
+    api_.files.clear();
+    auto idOf = [](int n) {
+        return std::array<uint8_t, 8>{0x9F, 0xFF, 0xFF, uint8_t(n >> 8), uint8_t(n), 0, 4, 1};
+    };
+    char name[32];
+    for (int n = 0; n < kSets; ++n) {
+        std::snprintf(name, sizeof name, "set%04d", n);
+        api_.files.push_back(
+            {kKindType, 3, idOf(n), 2, (set_ / (std::string(name) + ".typ")).string()});
+    }
+    ASSERT_TRUE(model_.Reload());
+    CBrindoDlg dialog(nullptr, model_);
+    auto* sets = control<CSetList>(&dialog, IDC_SET);
+    ASSERT_EQ(sets->GetCount(), unsigned(kSets));
+    char row[64];
+    for (unsigned n = 0; n < kSets; ++n) {
+        std::snprintf(row, sizeof row, "set%04u 9F:FF:FF:%02X:%02X:00:04:01 / 3", n, n >> 8,
+                      n & 0xFF);
+        ASSERT_EQ(sets->GetString(n), row) << n;
+    }
+    EXPECT_EQ(sets->RowsFilled(), size_t(kSets));
+
+    const int deep = sets->FindString("set2718 9F:FF:FF:0A:9E:00:04:01 / 3");
+    ASSERT_EQ(deep, 2718);
+    for (int chosen : {deep, 1, deep}) {
+        sets->SetSelection(chosen);
+        wxCommandEvent select(wxEVT_COMBOBOX, IDC_SET);
+        select.SetEventObject(sets);
+        select.SetInt(chosen);
+        dialog.GetEventHandler()->ProcessEvent(select);
+    }
+    EXPECT_EQ(model_.selected, deep);
+    EXPECT_EQ(sets->GetSelection(), deep);
+    EXPECT_EQ(control<wxTextCtrl>(&dialog, IDC_TYPE_CURRENT)->GetValue(), "2");
+    EXPECT_EQ(sets->RowsFilled(), size_t(kSets));
+
+    // The chosen set's file on disk, converted in place; the reload finds the same sets.
+    std::ofstream(set_ / "set2718.typ") << "types";
+    std::ofstream(set_ / "set2718.fmt") << "formats";
+    toggle(&dialog, IDC_REPLACE, true);
+    click(&dialog, IDC_CONVERT);
+    EXPECT_EQ(control<wxTextCtrl>(&dialog, IDC_STATUS)->GetValue(),
+              "Conversion complete. Original resource files copied to backup folder.");
+    EXPECT_EQ(sets->GetSelection(), deep);
+    EXPECT_EQ(sets->RowsFilled(), size_t(kSets));
+
+    // A set more after a scan: the list is filled anew, with it at its place.
+    api_.files.insert(api_.files.begin(),
+                      {kKindType, 3, idOf(kSets), 2, (set_ / "added.typ").string()});
+    ASSERT_TRUE(model_.Reload());
+    dialog.TransferDataToWindow();
+    ASSERT_EQ(sets->GetCount(), unsigned(kSets + 1));
+    EXPECT_EQ(sets->GetString(0), "added 9F:FF:FF:0B:B8:00:04:01 / 3");
+    EXPECT_EQ(sets->GetString(1), "set0000 9F:FF:FF:00:00:00:04:01 / 3");
+    EXPECT_EQ(sets->GetSelection(), 0);
+    EXPECT_EQ(sets->RowsFilled(), size_t(2 * kSets + 1));
+}
+
+// The list's own answer to a key, not a made-up event: the next set is chosen and its details
+// shown.
+TEST_F(DialogTest, ArrowKeyOnTheSetListChoosesTheNextSet) {
+    std::ofstream(set_ / "xyz.typ") << "types";
+    api_.files.push_back(
+        {kKindType, 4, {0x9F, 0xFF, 0xFF, 6, 0, 0, 0, 0}, 3, (set_ / "xyz.typ").string()});
+    ASSERT_TRUE(model_.Reload());
+    CBrindoDlg dialog(nullptr, model_);
+    auto* sets = control<CSetList>(&dialog, IDC_SET);
+    ASSERT_EQ(sets->GetCount(), 2u);
+    EXPECT_EQ(control<wxTextCtrl>(&dialog, IDC_TYPE_CURRENT)->GetValue(), "2");
+    wxKeyEvent down(wxEVT_KEY_DOWN);
+    down.m_keyCode = WXK_DOWN;
+    down.SetEventObject(sets);
+    down.SetId(IDC_SET);
+    sets->GetEventHandler()->ProcessEvent(down);
+    wxTheApp->ProcessPendingEvents();
+    EXPECT_EQ(model_.selected, 1);
+    EXPECT_EQ(sets->GetStringSelection(), "xyz 9F:FF:FF:06:00:00:00:00 / 4");
+    EXPECT_EQ(control<wxTextCtrl>(&dialog, IDC_TYPE_CURRENT)->GetValue(), "3");
+    EXPECT_FALSE(control<wxCheckBox>(&dialog, IDC_FPT_CONVERT)->IsEnabled());
 }
 
 TEST(SampleDialogTest, ConvertsASampleSetThroughTheAccessLibrary) {
@@ -418,11 +505,11 @@ TEST(SampleDialogTest, ConvertsASampleSetThroughTheAccessLibrary) {
     });
     ASSERT_TRUE(model.Reload());
     CBrindoDlg dialog(nullptr, model);
-    auto* sets = control<wxChoice>(&dialog, IDC_SET);
+    auto* sets = control<CSetList>(&dialog, IDC_SET);
     const int tessaro = sets->FindString("tessaro 80:04:56:21:00:00:00:00 / 4");
     ASSERT_NE(tessaro, wxNOT_FOUND);
     sets->SetSelection(tessaro);
-    wxCommandEvent select(wxEVT_CHOICE, IDC_SET);
+    wxCommandEvent select(wxEVT_COMBOBOX, IDC_SET);
     select.SetEventObject(sets);
     select.SetInt(tessaro);
     dialog.GetEventHandler()->ProcessEvent(select);

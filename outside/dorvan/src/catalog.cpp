@@ -138,6 +138,16 @@ std::string findCatalogFile(const std::string& folder) {
     return found;
 }
 
+// A file name without its four-character extension, its ASCII letters lower-cased: equal for two
+// names exactly when iequals finds their bases equal.
+std::string baseWithoutCase(const std::string& name) {
+    std::string base = name.substr(0, name.size() - 4);
+    for (char& ch : base)
+        if (ch >= 'A' && ch <= 'Z')
+            ch = static_cast<char>(ch + 32);
+    return base;
+}
+
 uint32_t modificationTime(const std::string& path) {
     struct stat st;
     if (::stat(path.c_str(), &st) != 0)
@@ -170,8 +180,7 @@ void Catalog::assign(std::shared_ptr<const CatalogList> list, std::string at, bo
     folder = std::move(at);
     list_ = std::move(list);
     canonical_ = canonical;
-    folders_.assign(folderCount(), std::string());
-    resolved_.assign(folderCount(), false);
+    folders_.clear();
     directories_.clear();
 }
 
@@ -184,14 +193,15 @@ void Catalog::assignEmpty(std::string at) {
 }
 
 const std::string& Catalog::folderPath(size_t index) const {
-    if (!resolved_[index]) {
-        folders_[index] =
-            list().implicitFolder
-                ? folder
-                : resolveFolder(folder, canonical_, list().folderTexts[index], directories_);
-        resolved_[index] = true;
-    }
-    return folders_[index];
+    auto known = folders_.find(index);
+    if (known != folders_.end())
+        return known->second;
+    std::string path =
+        list().implicitFolder
+            ? folder
+            : resolveFolder(folder, canonical_, list().folderTexts[index], directories_);
+    // Entries stay where they are as others are added: the reference holds for the opening.
+    return folders_.emplace(index, std::move(path)).first->second;
 }
 
 std::string Catalog::pathOf(const CatalogFile& file) const {
@@ -536,18 +546,21 @@ VeskErrorCode refreshCatalog(Catalog& cat) {
             if (kind == VESK_FILE_TYPE)
                 typeFiles.emplace_back(n, std::move(doc));
         }
-        // A format file belongs to the set of its sibling type file.
+        // A format file belongs to the set of its sibling type file, the first in name order whose
+        // base name is the format file's ignoring case: found by that name, as a folder of
+        // thousands of sets has as many type files to look through for each format file.
+        std::unordered_map<std::string, size_t> typeByBase;
+        for (size_t i = 0; i < typeFiles.size(); ++i)
+            typeByBase.try_emplace(baseWithoutCase(typeFiles[i].first), i);
         for (const std::string& n : formatNames) {
-            std::string base = n.substr(0, n.size() - 4);
-            for (auto& [typeName, doc] : typeFiles) {
-                if (iequals(typeName.substr(0, typeName.size() - 4), base)) {
-                    CatalogFile f = entryFor(*doc, VESK_FILE_FORMAT, folderNo, n, folder + "/" + n);
-                    f.dataMajor = 0;
-                    f.dataMinor = 0;
-                    listed.push_back(std::move(f));
-                    break;
-                }
-            }
+            auto found = typeByBase.find(baseWithoutCase(n));
+            if (found == typeByBase.end())
+                continue;
+            const Document& doc = *typeFiles[found->second].second;
+            CatalogFile f = entryFor(doc, VESK_FILE_FORMAT, folderNo, n, folder + "/" + n);
+            f.dataMajor = 0;
+            f.dataMinor = 0;
+            listed.push_back(std::move(f));
         }
         std::sort(listed.begin(), listed.end(),
                   [](const CatalogFile& a, const CatalogFile& b) { return a.name < b.name; });

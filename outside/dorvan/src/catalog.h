@@ -82,6 +82,8 @@ public:
     /// (null beyond the end or for a kind above 5); as ofKind, without building its list.
     size_t countOfKind(VeskFileType kind) const;
     const CatalogFile* fileOfKind(VeskFileType kind, size_t position) const;
+    /// The folders this opening has resolved so far.
+    size_t resolvedFolderCount() const { return folders_.size(); }
     /// CatalogList::firstMatch of the list.
     size_t firstMatch(VeskFileType kind, const uint8_t* pid, uint8_t scope, size_t start) const {
         return list().firstMatch(kind, pid, scope, start);
@@ -92,10 +94,11 @@ private:
 
     std::shared_ptr<const CatalogList> list_;
     bool canonical_ = false;
-    // Filled as folders are asked for: a folder's path once resolved, and whether each path
-    // walked through is a plain directory (the folders of a catalog share most components).
-    mutable std::vector<std::string> folders_;
-    mutable std::vector<bool> resolved_;
+    // Filled as folders are asked for: a folder's path once resolved, by its index, and whether
+    // each path walked through is a plain directory (the folders of a catalog share most
+    // components). Only the folders asked for take room: a program may keep one opening for each
+    // of hundreds of format files, each asking for a folder or two of a catalog of thousands.
+    mutable std::unordered_map<size_t, std::string> folders_;
     mutable std::unordered_map<std::string, bool> directories_;
 };
 

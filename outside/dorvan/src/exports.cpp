@@ -91,13 +91,12 @@ auto liveAt(const Map& m, uint16_t index) -> const typename Map::mapped_type* {
     return &it->second;
 }
 
-// The live record of the lowest index with that name.
+// The live record of the lowest index with that name, by the document's table of those names.
 template <typename Map>
-auto liveNamed(const Map& m, const char* name) -> const typename Map::mapped_type* {
-    for (const auto& [index, rec] : m)
-        if (!rec.deleted && rec.name == name)
-            return &rec;
-    return nullptr;
+auto liveNamed(const Map& m, const std::unordered_map<std::string, uint16_t>& names,
+               const char* name) -> const typename Map::mapped_type* {
+    auto it = names.find(name);
+    return it == names.end() ? nullptr : &m.at(it->second);
 }
 
 // A tree of a record of the owner's document: it reads the record there until it changes.
@@ -625,7 +624,7 @@ DORVAN_API VeskErrorCode VeskGetNVTByName(VeskFileHandle file, const char* name,
     return withDoc(file, VESK_FILE_TYPE, [&](Library& lib, const Document* d) -> VeskErrorCode {
         if (!name)
             return VESK_ERR_BAD_PARAMETER;
-        const Nvt* t = liveNamed(d->nvts, name);
+        const Nvt* t = liveNamed(d->nvts, d->nvtNames, name);
         if (!t)
             return VESK_ERR_NOT_FOUND;
         put(index, t->index);
@@ -664,7 +663,7 @@ DORVAN_API VeskErrorCode VeskGetCPTByName(VeskFileHandle file, const char* name,
     return withDoc(file, VESK_FILE_TYPE, [&](Library& lib, const Document* d) -> VeskErrorCode {
         if (!name)
             return VESK_ERR_BAD_PARAMETER;
-        const Cpt* c = liveNamed(d->cpts, name);
+        const Cpt* c = liveNamed(d->cpts, d->cptNames, name);
         if (!c)
             return VESK_ERR_NOT_FOUND;
         put(index, c->index);
@@ -694,7 +693,7 @@ DORVAN_API VeskErrorCode VeskGetCPTByNameEx(VeskFileHandle file, const char* nam
     return withDoc(file, VESK_FILE_TYPE, [&](Library& lib, const Document* d) -> VeskErrorCode {
         if (!name)
             return VESK_ERR_BAD_PARAMETER;
-        const Cpt* c = liveNamed(d->cpts, name);
+        const Cpt* c = liveNamed(d->cpts, d->cptNames, name);
         if (!c)
             return VESK_ERR_NOT_FOUND;
         put(index, c->index);
@@ -955,7 +954,7 @@ DORVAN_API VeskErrorCode VeskSelectEnumSetByTag(VeskFileHandle file, const char*
                        [&](Library&, const Document* d, FileObj* f) -> VeskErrorCode {
                            if (!tag)
                                return VESK_ERR_BAD_PARAMETER;
-                           const EnumSet* e = liveNamed(d->enums, tag);
+                           const EnumSet* e = liveNamed(d->enums, d->enumNames, tag);
                            f->selected = e;
                            if (!e)
                                return VESK_ERR_NOT_FOUND;
@@ -1061,7 +1060,7 @@ DORVAN_API VeskErrorCode VeskGetFPTByName(VeskFileHandle file, const char* name,
     return withDoc(file, VESK_FILE_FPT, [&](Library&, const Document* d) -> VeskErrorCode {
         if (!name)
             return VESK_ERR_BAD_PARAMETER;
-        const Profile* p = liveNamed(d->profiles, name);
+        const Profile* p = liveNamed(d->profiles, d->profileNames, name);
         if (!p)
             return VESK_ERR_NOT_FOUND;
         put(profile, p->index);

@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "dorvan/dorvan.h"
@@ -171,6 +172,13 @@ struct Document {
     // Every text of a document is held as Windows-1252 bytes.
     std::vector<LanguageTexts> strings;
     std::string texts;
+    /// For each kind of record, each name's live record of the lowest index, made by indexNames
+    /// once the records are read: a search by name looks at no other record, where a file of
+    /// thousands of types is searched for each of them in turn.
+    std::unordered_map<std::string, uint16_t> nvtNames, cptNames, enumNames, profileNames;
+
+    /// Fills the name tables from the records.
+    void indexNames();
 
     /// The texts of a language key, or null.
     const LanguageTexts* language(uint32_t key) const;

@@ -953,6 +953,26 @@ VeskFileType rootKind(const pugi::xml_document& xml) {
     return VESK_FILE_ANY;
 }
 
+namespace {
+
+template <typename Map>
+void indexLiveNames(const Map& records, std::unordered_map<std::string, uint16_t>& names) {
+    names.clear();
+    // In ascending index order: the first of a name is the one kept.
+    for (const auto& [index, record] : records)
+        if (!record.deleted)
+            names.try_emplace(record.name, index);
+}
+
+}  // namespace
+
+void Document::indexNames() {
+    indexLiveNames(nvts, nvtNames);
+    indexLiveNames(cpts, cptNames);
+    indexLiveNames(enums, enumNames);
+    indexLiveNames(profiles, profileNames);
+}
+
 VeskErrorCode readDocument(const pugi::xml_document& xml, VeskFileType kind, Document& doc) {
     if (rootKind(xml) != kind)
         return kindCode(kind);
@@ -967,16 +987,22 @@ VeskErrorCode readDocument(const pugi::xml_document& xml, VeskFileType kind, Doc
         return rc;
     doc.head.formatMajor = static_cast<uint8_t>(major);
     doc.head.formatMinor = static_cast<uint8_t>(minor);
+    VeskErrorCode rc = VESK_OK;
     switch (kind) {
         case VESK_FILE_TYPE:
-            if (VeskErrorCode rc = readTypes(root, doc))
-                return rc;
-            return checkReferences(doc);
+            rc = readTypes(root, doc);
+            if (rc == VESK_OK)
+                rc = checkReferences(doc);
+            break;
         case VESK_FILE_FPT:
-            return readProfiles(root, doc);
+            rc = readProfiles(root, doc);
+            break;
         default:
             return readStrings(root, doc);
     }
+    if (rc == VESK_OK)
+        doc.indexNames();
+    return rc;
 }
 
 namespace {

@@ -566,6 +566,71 @@ TEST(Catalog, RefreshListsOnlyFilesThatOpen) {
     EXPECT_TRUE(endsWith(fileAt(rw.h(), VESK_FILE_ANY, 2), "/a.enu"));
 }
 
+// A format file takes the set of the first type file in name order whose base name is its own
+// ignoring ASCII case, in a folder of thousands of sets as in a small one.
+TEST(Catalog, RefreshPairsEachFormatFileWithItsTypeFile) {
+    constexpr int kSets = 2000;
+    Scratch s;
+    auto head = [](int n) {
+        char pid[32];
+        std::snprintf(pid, sizeof pid, "80:01:%02X:%02X:00:00:00:00", n >> 8, n & 0xFF);
+        return "<head pid=\"" + std::string(pid) + "\" scope=\"3\" data=\"1.00\"/>";
+    };
+    for (int n = 0; n < kSets; ++n) {
+        char name[16];
+        std::snprintf(name, sizeof name, "set%04d", n);
+        s.write(std::string(name) + ".typ", typesDoc("", "2.0", head(n)));
+        // Every second format file's name in capitals.
+        std::string format = std::string(name) + ".fmt";
+        if (n % 2 == 1)
+            for (char& ch : format)
+                ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+        s.write(format, "");
+    }
+    // Two type files of one name in other cases: the first in name order ('D' < 'd') takes it.
+    s.write("Dup.typ", typesDoc("", "2.0", head(kSets)));
+    s.write("dup.typ", typesDoc("", "2.0", head(kSets + 1)));
+    s.write("DUP.fmt", "");
+    // No type file of that name, or only one that differs in a letter beyond ASCII.
+    s.write("orphan.fmt", "");
+    s.write("\xC4rger.typ", typesDoc("", "2.0", head(kSets + 2)));
+    s.write("\xE4rger.fmt", "");
+    Cat rw(s.path(), 0);
+    ASSERT_EQ(VeskCatalogRefresh(rw.h()), VESK_OK);
+    uint16_t types = 0, fmt = 0;
+    VeskGetCatalogInfo(rw.h(), nullptr, nullptr, nullptr, &types, nullptr, &fmt);
+    EXPECT_EQ(types, kSets + 3);
+    ASSERT_EQ(fmt, kSets + 1);
+    // Format files in name order: "DUP.fmt", the capital "SETnnnn.FMT" and then "setnnnn.fmt".
+    auto formatAt = [&](uint16_t index, uint8_t* pid) {
+        char path[512] = {};
+        uint32_t len = sizeof path;
+        uint8_t scope = 0;
+        VeskByteArray id = nullptr;
+        EXPECT_EQ(VeskCatalogGetFile(rw.h(), VESK_FILE_FORMAT, index, &scope, &id, nullptr, nullptr,
+                                     nullptr, nullptr, path, &len),
+                  VESK_OK);
+        EXPECT_EQ(scope, 3);
+        if (id != nullptr) {
+            std::memcpy(pid, id, 8);
+            VeskFreeByteArray(id);
+        }
+        return fs::path(path).filename().string();
+    };
+    uint8_t pid[8] = {};
+    EXPECT_EQ(formatAt(1, pid), "DUP.fmt");
+    EXPECT_EQ(pid[2], kSets >> 8);
+    EXPECT_EQ(pid[3], kSets & 0xFF);
+    for (int k = 0; k < kSets; ++k) {
+        const int n = k < kSets / 2 ? 2 * k + 1 : 2 * (k - kSets / 2);
+        char name[16];
+        std::snprintf(name, sizeof name, n % 2 == 1 ? "SET%04d.FMT" : "set%04d.fmt", n);
+        ASSERT_EQ(formatAt(static_cast<uint16_t>(k + 2), pid), name);
+        ASSERT_EQ(pid[2], n >> 8) << name;
+        ASSERT_EQ(pid[3], n & 0xFF) << name;
+    }
+}
+
 TEST(Catalog, BadCatalogFilesAndArguments) {
     struct Row {
         const char* name;

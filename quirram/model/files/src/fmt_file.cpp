@@ -469,11 +469,12 @@ bool CFmtFile::LoadText(const std::string& path, const std::string& content, std
             } else {
                 entry.kind = Piece::Kind::Record;
                 entry.fullName = record.GetFullName();
-                records_[entry.fullName] = record;
+                const bool added = records_.insert_or_assign(entry.fullName, record).second;
                 entry.loaded = std::move(record);
                 // The earlier record of the same full name keeps its bytes but is no longer
-                // reachable by name.
-                size_t earlier = FindPiece(entry.fullName);
+                // reachable by name. Only a name read before has one: the layout is looked
+                // through for it then alone, as a file of thousands of formats would be for each.
+                size_t earlier = added ? std::string::npos : FindPiece(entry.fullName);
                 if (earlier != std::string::npos) {
                     layout_[earlier].kind = Piece::Kind::Shadowed;
                 }

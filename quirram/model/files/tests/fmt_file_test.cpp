@@ -429,6 +429,49 @@ TEST(FmtFile, EditsAreWrittenInPlaceAndTheFileStillCompiles) {
     EXPECT_NE(text.find("kA"), std::string::npos) << text;
 }
 
+// A name given twice among thousands of records: the later record is the one read, and an edit
+// or removal of it leaves the earlier one's bytes where they were; every other record reads
+// and edits as one of its own.
+TEST(FmtFile, ARecordReadAgainShadowsTheEarlierAmongThousands) {
+    testsupport::TempDir dir;
+    std::string text = kHead;
+    for (int n = 0; n < 4000; ++n) {
+        text += "UNVT_t" + std::to_string(n) + ": int;\r\n";
+        if (n == 2500) {
+            text += "UNVT_t7: text(\"again\");\r\n";
+        }
+    }
+    std::string err;
+    bool ok = false;
+    drf::CFmtFile file = loadText(dir, text, &err, &ok);
+    ASSERT_TRUE(ok) << err;
+    ASSERT_EQ(file.GetRecords().size(), 4000u);
+    drf::CFormat record;
+    ASSERT_TRUE(file.FindExact("UNVT_t7", record));
+    EXPECT_EQ(record.GetSpec(), "text(\"again\")");
+    ASSERT_TRUE(file.FindExact("UNVT_t3999", record));
+    EXPECT_EQ(record.GetSpec(), "int");
+
+    // Removing the name takes the later record away; the earlier stays as written, and is the
+    // one read back.
+    ASSERT_TRUE(file.RemoveRecord("UNVT_t7"));
+    ASSERT_TRUE(file.RemoveRecord("UNVT_t3000"));
+    const std::string out = dir / "out.fmt";
+    ASSERT_TRUE(file.Save(out, &err)) << err;
+    std::string expected = text;
+    for (const std::string gone : {"UNVT_t7: text(\"again\");\r\n", "UNVT_t3000: int;\r\n"}) {
+        const size_t at = expected.find(gone);
+        ASSERT_NE(at, std::string::npos) << gone;
+        expected.erase(at, gone.size());
+    }
+    EXPECT_EQ(readFile(out), expected);
+    drf::CFmtFile again;
+    ASSERT_TRUE(again.Load(out, &err)) << err;
+    EXPECT_EQ(again.GetRecords().size(), 3999u);
+    EXPECT_TRUE(again.FindExact("UNVT_t7", record));
+    EXPECT_EQ(record.GetSpec(), "int");
+}
+
 TEST(FmtFile, AnEditedStatementKeepsWhatSharedItsLine) {
     testsupport::TempDir dir;
     const std::string sel = "set selector STANDARD;\r\n";
