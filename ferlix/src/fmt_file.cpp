@@ -13,6 +13,7 @@
 #include "ferlix/fmt_bind.h"
 #include "ferlix/fmt_manager.h"
 #include "format_choice.h"
+#include "format_store.h"
 #include "manager_lock.h"
 #include "type_file_cache.h"
 #include "vesk_guards.h"
@@ -114,6 +115,10 @@ iFmtCode FailureCode(int32_t status, iFmtCode otherwise) {
 
 }  // namespace
 
+void ferlix::FormatStoreRelease::operator()(FormatStore* store) const noexcept {
+    store->Release();
+}
+
 bool fmtIsNvtTypeName(const std::string& typeName) {
     return typeName.compare(0, 4, "SNVT") == 0 || typeName.compare(0, 4, "UNVT") == 0;
 }
@@ -150,17 +155,26 @@ fmtTypeGroup::Key::Key(std::string_view text) : name(text) {
 }
 
 fmtTypeGroup::Node& fmtTypeGroup::Add(std::unique_ptr<fmtSpec> spec) {
+    Node& node = Insert(std::move(spec));
+    Mark(node);
+    return node;
+}
+
+fmtTypeGroup::Node& fmtTypeGroup::Insert(std::unique_ptr<fmtSpec> spec) {
     // The key views the name the format owns, which stays put with it in its node.
-    const std::string_view nodeName = spec->GetFormatName().str();
-    const Key key(nodeName);
+    const Key key(spec->GetFormatName().str());
     // Before the first format of a greater name: after every format of this one. A file mostly
     // gives a type's formats in name order, and a name not below the last one goes at the end
     // without a search.
     const bool last = byName_.empty() || !KeyLess{}(key, std::prev(byName_.end())->first);
-    Node& node = byName_
-                     .emplace_hint(last ? byName_.end() : byName_.upper_bound(key), key,
-                                   Node{std::move(spec), false})
-                     ->second;
+    return byName_
+        .emplace_hint(last ? byName_.end() : byName_.upper_bound(key), key,
+                      Node{std::move(spec), false})
+        ->second;
+}
+
+void fmtTypeGroup::Mark(Node& node) {
+    const std::string_view nodeName = node.spec->GetFormatName().str();
     if (node.spec->isDefault()) {
         default_ = &node;
     }
@@ -171,7 +185,6 @@ fmtTypeGroup::Node& fmtTypeGroup::Add(std::unique_ptr<fmtSpec> spec) {
             usDefault_ = &node;
         }
     }
-    return node;
 }
 
 fmtTypeGroup::Node* fmtTypeGroup::Choose() {
@@ -238,7 +251,9 @@ fmtFile::fmtFile(int separator) : fmtFile(separator, GlobalFormatManager) {}
 fmtFile::fmtFile(int separator, fmtManager& manager)
     : manager_(&manager),
       separator_(separator),
-      nodes_(std::make_unique<std::pmr::monotonic_buffer_resource>()) {}
+      store_(ferlix::FormatStore::Create(manager.GetBlockReserve())),
+      groups_(store_.get()),
+      arrivals_(store_.get()) {}
 
 fmtFile::~fmtFile() {
     // The specs go in the order they came, which is the order their memory was taken in.
@@ -270,24 +285,121 @@ iFmtCode fmtFile::SetProgramIdText(const char* text) {
     return FMT_OK;
 }
 
+std::pair<const std::string, fmtTypeGroup>& fmtFile::GroupOf(std::string_view typeName) {
+    // A type's formats mostly come one after another: those need no search.
+    if (lastGroup_ == nullptr || lastGroup_->first != typeName) {
+        // A type above every known one goes at the end; else one search places a new type as
+        // well as it finds a known one.
+        auto it = groups_.end();
+        if (!groups_.empty() && !(std::prev(it)->first < typeName)) {
+            it = groups_.lower_bound(typeName);
+        }
+        if (it == groups_.end() || it->first != typeName) {
+            it = groups_.emplace_hint(it, std::piecewise_construct, std::forward_as_tuple(typeName),
+                                      std::forward_as_tuple(store_.get()));
+        }
+        lastGroup_ = &*it;
+    }
+    return *lastGroup_;
+}
+
 void fmtFile::AddSpec(std::unique_ptr<fmtSpec> spec) {
     if (!spec) {
         return;
     }
     spec->SetProgramId(programId_);
     spec->SetProgramIdMode(selector_);
-    const std::string_view typeName = TypeNameOf(spec->GetFormatName().str());
-    // A type's formats mostly come one after another: those need no search.
-    if (lastGroup_ == nullptr || lastGroup_->first != typeName) {
-        // One search places a new type as well as it finds a known one.
-        auto it = groups_.lower_bound(typeName);
-        if (it == groups_.end() || it->first != typeName) {
-            it = groups_.emplace_hint(it, std::piecewise_construct, std::forward_as_tuple(typeName),
-                                      std::forward_as_tuple(nodes_.get()));
-        }
-        lastGroup_ = &*it;
+    fmtTypeGroup& group = GroupOf(TypeNameOf(spec->GetFormatName().str())).second;
+    fmtTypeGroup::Node& node = group.Insert(std::move(spec));
+    group.Mark(node);
+    arrivals_.push_back(&node);
+}
+
+namespace {
+
+// A name's first 16 bytes as two numbers in byte order, and whether they are all of it: names
+// hold no NUL byte, so equal numbers of whole names are equal names.
+struct NamePrefix {
+    explicit NamePrefix(std::string_view text) {
+        unsigned char bytes[16] = {};
+        std::memcpy(bytes, text.data(), std::min<std::size_t>(text.size(), sizeof bytes));
+        high = BigEndianAt(bytes);
+        low = BigEndianAt(bytes + 8);
+        whole = text.size() <= sizeof bytes;
     }
-    arrivals_.push_back(&lastGroup_->second.Add(std::move(spec)));
+    uint64_t high;
+    uint64_t low;
+    bool whole;
+};
+
+// -1, 0 or 1 as a orders before, with or after b, byte-wise.
+int CompareNames(const NamePrefix& a, std::string_view aText, const NamePrefix& b,
+                 std::string_view bText) {
+    if (a.high != b.high) {
+        return a.high < b.high ? -1 : 1;
+    }
+    if (a.low != b.low) {
+        return a.low < b.low ? -1 : 1;
+    }
+    if (a.whole && b.whole) {
+        return 0;
+    }
+    const int c = aText.compare(bText);
+    return (c > 0) - (c < 0);
+}
+
+// One spec of a batch as the sort sees it: the order of its group, of its name, of arrival.
+struct Arrival {
+    NamePrefix type;
+    NamePrefix name;
+    std::string_view typeText;
+    std::string_view nameText;
+    std::size_t index;
+};
+
+bool ArrivesBefore(const Arrival& a, const Arrival& b) {
+    if (int c = CompareNames(a.type, a.typeText, b.type, b.typeText); c != 0) {
+        return c < 0;
+    }
+    if (int c = CompareNames(a.name, a.nameText, b.name, b.nameText); c != 0) {
+        return c < 0;
+    }
+    return a.index < b.index;
+}
+
+}  // namespace
+
+void fmtFile::AddSpecs(std::pmr::vector<std::unique_ptr<fmtSpec>>& specs) {
+    std::vector<Arrival> order;
+    order.reserve(specs.size());
+    for (std::size_t i = 0; i < specs.size(); ++i) {
+        if (!specs[i]) {
+            continue;
+        }
+        const std::string_view name = specs[i]->GetFormatName().str();
+        const std::string_view type = TypeNameOf(name);
+        order.push_back({NamePrefix(type), NamePrefix(name), type, name, i});
+    }
+    std::sort(order.begin(), order.end(), ArrivesBefore);
+    // Each format's node by arrival, for the marks and the arrival list, which keep the
+    // file's order: a later mark replaces an earlier one.
+    std::vector<std::pair<fmtTypeGroup*, fmtTypeGroup::Node*>> placed(specs.size());
+    arrivals_.reserve(arrivals_.size() + specs.size());
+    for (const Arrival& a : order) {
+        std::unique_ptr<fmtSpec>& spec = specs[a.index];
+        spec->SetProgramId(programId_);
+        spec->SetProgramIdMode(selector_);
+        fmtTypeGroup& group = GroupOf(a.typeText).second;
+        placed[a.index] = {&group, &group.Insert(std::move(spec))};
+    }
+    for (const auto& [group, node] : placed) {
+        if (group == nullptr) {
+            continue;
+        }
+        group->Mark(*node);
+        arrivals_.push_back(node);
+    }
+    specs.clear();
 }
 
 std::size_t fmtFile::GetSpecCount() const {

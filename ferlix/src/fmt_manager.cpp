@@ -7,6 +7,7 @@
 #include <cstring>
 #include <new>
 
+#include "block_reserve.h"
 #include "dorvan/dorvan.h"
 #include "engine_locale.h"
 #include "ferlix/fmt_file.h"
@@ -151,7 +152,8 @@ struct fmtManager::OpenFile {
 
 fmtManager::fmtManager()
     : lock_(std::make_unique<ferlix::ManagerLock>()),
-      cache_(std::make_unique<ferlix::TypeFileCache>(*lock_)) {
+      cache_(std::make_unique<ferlix::TypeFileCache>(*lock_)),
+      reserve_(std::make_shared<ferlix::BlockReserve>()) {
     Init();
     if (this == &GlobalFormatManager) {
         SetUnitTextLookup(&LookupUnitText);
@@ -167,6 +169,8 @@ fmtManager::~fmtManager() {
         ferlix::EngineLocaleSettings().Shutdown();
     }
     cache_.reset();
+    // Storage that copies of specs still share is freed when they go.
+    reserve_->Release();
 }
 
 void fmtManager::Lock() {

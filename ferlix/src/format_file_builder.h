@@ -2,7 +2,9 @@
 #pragma once
 
 #include <memory>
+#include <memory_resource>
 #include <string>
+#include <vector>
 
 #include "ferlix/compiler/compile.h"
 #include "ferlix/compiler/compile_host.h"
@@ -13,18 +15,22 @@ class fmtSpec;
 
 namespace ferlix {
 
-/// Turns each compiled statement into its spec and its text elements and adds it to the file.
-/// Borrows the file, which must outlive the builder.
+/// Turns each compiled statement into its spec and its text elements, built in the file's
+/// storage, and adds them to the file together at Finish (or before a set statement), as
+/// they came. Borrows the file, which must outlive the builder.
 class FormatFileBuilder final : public compiler::FormatBuilder {
 public:
-    explicit FormatFileBuilder(fmtFile& file) : file_(file) {}
+    explicit FormatFileBuilder(fmtFile& file);
 
     void setProgramId(const compiler::ProgramId& id) override;
     void setSelector(int32_t selector) override;
     void addFormat(compiler::FormatDraft&& format) override;
+    /// Adds the specs still held to the file; call when the compile ends.
+    void Finish();
 
 private:
     fmtFile& file_;
+    std::pmr::vector<std::unique_ptr<fmtSpec>> pending_;
 };
 
 /// The format spec of one compiled statement, its marks set; never null (may throw bad_alloc).

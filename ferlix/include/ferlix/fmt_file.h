@@ -20,8 +20,14 @@
 class fmtManager;
 
 namespace ferlix {
+class FormatFileBuilder;
+class FormatStore;
 class KeptFiles;
 struct TreeRoot;
+/// Lets go of a file's reference to its storage.
+struct FormatStoreRelease {
+    void operator()(FormatStore* store) const noexcept;
+};
 }  // namespace ferlix
 
 /// The formats of one type: ascending by full name, with the marks the format file gave.
@@ -143,6 +149,12 @@ public:
     bool AllBound() const;
 
 private:
+    friend class fmtFile;
+    /// Add without the marks: the node at its place by name.
+    Node& Insert(std::unique_ptr<fmtSpec> spec);
+    /// Add's marks, of a node of this group.
+    void Mark(Node& node);
+
     Index byName_;
     Node* default_ = nullptr;
     Node* siDefault_ = nullptr;
@@ -194,7 +206,7 @@ public:
     void AddSpec(std::unique_ptr<fmtSpec> spec);
 
     /// The groups by type name, for inspection.
-    const std::map<std::string, fmtTypeGroup, std::less<>>& GetTypeGroups() const {
+    const std::pmr::map<std::string, fmtTypeGroup, std::less<>>& GetTypeGroups() const {
         return groups_;
     }
     std::size_t GetSpecCount() const;
@@ -205,6 +217,15 @@ public:
     void ReleaseKeptFiles();
 
 private:
+    friend class ferlix::FormatFileBuilder;
+    /// Where the compiler builds the file's own specs.
+    ferlix::FormatStore& Store() { return *store_; }
+    /// AddSpec of each, in this order, with the same outcome: the specs are placed in name
+    /// order, so that the indexes grow at their ends instead of by a search a format.
+    void AddSpecs(std::pmr::vector<std::unique_ptr<fmtSpec>>& specs);
+    /// The group of a type name, made when new.
+    std::pair<const std::string, fmtTypeGroup>& GroupOf(std::string_view typeName);
+
     /// Binds every format of the group to the tree of its type; want is the format whose
     /// failure ends the walk (null: none). Under the manager's lock.
     iFmtCode BindGroup(const std::string& typeName, fmtTypeGroup& group,
@@ -232,14 +253,14 @@ private:
     ProgramIdMode selector_ = PIDM_STANDARD;
     std::unordered_map<uint16_t, fmtTypeGroup*> nvtIndex_;
     std::unordered_map<uint16_t, fmtTypeGroup*> cptIndex_;
-    // The groups' nodes, freed at once with the file: a file is built format by format and
-    // never loses one.
-    std::unique_ptr<std::pmr::monotonic_buffer_resource> nodes_;
-    std::map<std::string, fmtTypeGroup, std::less<>> groups_;
+    // The groups, their nodes and the compiled specs, freed at once with the file (and the
+    // last copy sharing its elements): a file is built format by format and never loses one.
+    std::unique_ptr<ferlix::FormatStore, ferlix::FormatStoreRelease> store_;
+    std::pmr::map<std::string, fmtTypeGroup, std::less<>> groups_;
     // The group of the last format added; map entries stay put as the map grows.
     std::pair<const std::string, fmtTypeGroup>* lastGroup_ = nullptr;
     // Every format in the order the file gave them.
-    std::vector<fmtTypeGroup::Node*> arrivals_;
+    std::pmr::vector<fmtTypeGroup::Node*> arrivals_;
     // What the bindings of this opening opened, kept for the later ones; made at the first.
     std::unique_ptr<ferlix::KeptFiles> kept_;
 };

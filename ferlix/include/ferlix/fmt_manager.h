@@ -18,6 +18,7 @@
 class fmtFile;
 
 namespace ferlix {
+class BlockReserve;
 class ManagerLock;
 class TypeFileCache;
 }  // namespace ferlix
@@ -155,6 +156,8 @@ public:
     /// The manager's lock and type-file cache, for the engine's own classes.
     ferlix::ManagerLock& GetManagerLock() { return *lock_; }
     ferlix::TypeFileCache& GetTypeFileCache() { return *cache_; }
+    /// The blocks the manager keeps for the storage of the files it opens.
+    const std::shared_ptr<ferlix::BlockReserve>& GetBlockReserve() const { return reserve_; }
     /// The number of open format files.
     std::size_t GetOpenFileCount() const;
 
@@ -173,6 +176,7 @@ private:
 
     std::unique_ptr<ferlix::ManagerLock> lock_;
     std::unique_ptr<ferlix::TypeFileCache> cache_;
+    std::shared_ptr<ferlix::BlockReserve> reserve_;
     bool autoStandard_ = true;
     iFmtType fallback_ = FMT_NONE;
     bool fallbackFromRegistry_ = false;  // the registry's fallback holds until one is set
