@@ -1,6 +1,7 @@
 // Blocks of storage that the format files of one manager take and give back.
 #include "block_reserve.h"
 
+#include <algorithm>
 #include <new>
 #include <numeric>
 
@@ -26,8 +27,8 @@ BlockReserve::Block BlockReserve::Take(std::size_t size) {
         }
         if (best != kept_.size()) {
             const Block block = kept_[best];
-            kept_[best] = kept_.back();
-            kept_.pop_back();
+            // The rest stay in the order they were given back in.
+            kept_.erase(kept_.begin() + static_cast<std::ptrdiff_t>(best));
             keptBytes_ -= block.size;
             return block;
         }
@@ -40,25 +41,32 @@ void BlockReserve::Give(const std::vector<Block>& blocks) noexcept {
         std::accumulate(blocks.begin(), blocks.end(), std::size_t{0},
                         [](std::size_t sum, const Block& block) { return sum + block.size; });
     std::lock_guard<std::mutex> guard(mutex_);
-    if (!released_ && total > bound_) {
-        bound_ = total;
-    }
-    for (const Block& block : blocks) {
-        bool keep = false;
-        if (!released_ && keptBytes_ + block.size <= bound_) {
-            try {
-                kept_.push_back(block);
-                keep = true;
-            } catch (...) {
-                // No room to note it: the block goes back to the heap.
-            }
+    bool noted = false;
+    if (!released_) {
+        try {
+            kept_.insert(kept_.end(), blocks.begin(), blocks.end());
+            noted = true;
+        } catch (const std::bad_alloc&) {
+            // No room to note them: the blocks go back to the heap.
         }
-        if (keep) {
-            keptBytes_ += block.size;
-        } else {
+    }
+    if (!noted) {
+        for (const Block& block : blocks) {
             Free(block);
         }
+        return;
     }
+    bound_ = std::max(bound_, total);
+    keptBytes_ += total;
+    // The storage given back last is the likeliest to be asked for again: the oldest blocks
+    // go first.
+    auto keep = kept_.begin();
+    while (keptBytes_ > bound_) {
+        keptBytes_ -= keep->size;
+        Free(*keep);
+        ++keep;
+    }
+    kept_.erase(kept_.begin(), keep);
 }
 
 void BlockReserve::Release() noexcept {

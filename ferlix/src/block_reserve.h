@@ -27,8 +27,9 @@ public:
     /// The smallest kept block of at least size bytes, else a new one of exactly size bytes.
     /// Throws std::bad_alloc.
     Block Take(std::size_t size);
-    /// Takes back every block of one file's storage: kept while the reserve stays within the
-    /// largest such storage given back so far, freed otherwise. Never throws.
+    /// Takes back every block of one file's storage. The reserve keeps no more than the
+    /// largest such storage given back so far: past that the blocks kept longest are freed.
+    /// Never throws.
     void Give(const std::vector<Block>& blocks) noexcept;
     /// Frees the kept blocks and keeps nothing given back later: the manager is going away.
     void Release() noexcept;
