@@ -15,6 +15,7 @@
 #include "format_choice.h"
 #include "format_store.h"
 #include "manager_lock.h"
+#include "staged_specs.h"
 #include "type_file_cache.h"
 #include "vesk_guards.h"
 
@@ -315,91 +316,146 @@ void fmtFile::AddSpec(std::unique_ptr<fmtSpec> spec) {
     arrivals_.push_back(&node);
 }
 
+ferlix::NamePrefix::NamePrefix(std::string_view text) {
+    unsigned char bytes[16] = {};
+    std::memcpy(bytes, text.data(), std::min<std::size_t>(text.size(), sizeof bytes));
+    high = BigEndianAt(bytes);
+    low = BigEndianAt(bytes + 8);
+}
+
+std::unique_ptr<ferlix::StagedSpecs> ferlix::StagingSpare::Take() {
+    {
+        std::lock_guard<std::mutex> guard(mutex_);
+        if (spare_) {
+            return std::move(spare_);
+        }
+    }
+    return std::make_unique<StagedSpecs>();
+}
+
+void ferlix::StagingSpare::Give(std::unique_ptr<StagedSpecs> buffers) noexcept {
+    buffers->Clear();
+    std::lock_guard<std::mutex> guard(mutex_);
+    if (!spare_) {
+        spare_ = std::move(buffers);
+    }
+}
+
 namespace {
 
-// A name's first 16 bytes as two numbers in byte order, and whether they are all of it: names
-// hold no NUL byte, so equal numbers of whole names are equal names.
-struct NamePrefix {
-    explicit NamePrefix(std::string_view text) {
-        unsigned char bytes[16] = {};
-        std::memcpy(bytes, text.data(), std::min<std::size_t>(text.size(), sizeof bytes));
-        high = BigEndianAt(bytes);
-        low = BigEndianAt(bytes + 8);
-        whole = text.size() <= sizeof bytes;
-    }
-    uint64_t high;
-    uint64_t low;
-    bool whole;
-};
+using ferlix::StagedOrder;
+using ferlix::StagedSpec;
 
-// -1, 0 or 1 as a orders before, with or after b, byte-wise.
-int CompareNames(const NamePrefix& a, std::string_view aText, const NamePrefix& b,
-                 std::string_view bText) {
-    if (a.high != b.high) {
-        return a.high < b.high ? -1 : 1;
-    }
-    if (a.low != b.low) {
-        return a.low < b.low ? -1 : 1;
-    }
-    if (a.whole && b.whole) {
-        return 0;
-    }
-    const int c = aText.compare(bText);
+int Sign(int c) {
     return (c > 0) - (c < 0);
 }
 
-// One spec of a batch as the sort sees it: the order of its group, of its name, of arrival.
-struct Arrival {
-    NamePrefix type;
-    NamePrefix name;
-    std::string_view typeText;
-    std::string_view nameText;
-    std::size_t index;
-};
+// The order of staged specs: by type, by name, by arrival. The texts themselves are read only
+// where the numbers tie.
+class StagedOrderLess {
+public:
+    explicit StagedOrderLess(const std::vector<StagedSpec>& specs) : specs_(specs) {}
 
-bool ArrivesBefore(const Arrival& a, const Arrival& b) {
-    if (int c = CompareNames(a.type, a.typeText, b.type, b.typeText); c != 0) {
-        return c < 0;
+    /// The types' order, 0 for one type.
+    int CompareTypes(const StagedOrder& a, const StagedOrder& b) const {
+        if (int c = a.type.Compare(b.type); c != 0 || (a.typeWhole && b.typeWhole)) {
+            return c;
+        }
+        return Sign(specs_[a.index].type.compare(specs_[b.index].type));
     }
-    if (int c = CompareNames(a.name, a.nameText, b.name, b.nameText); c != 0) {
-        return c < 0;
+
+    bool operator()(const StagedOrder& a, const StagedOrder& b) const {
+        if (int c = CompareTypes(a, b); c != 0) {
+            return c < 0;
+        }
+        int c = 0;
+        if (a.typeLeads && b.typeLeads) {
+            // One type leading both names: their order is that of what follows it.
+            c = a.rest.Compare(b.rest);
+            if (c == 0 && !(a.restWhole && b.restWhole)) {
+                const std::size_t typeSize = specs_[a.index].type.size();
+                c = Sign(specs_[a.index].name.substr(typeSize).compare(
+                    specs_[b.index].name.substr(typeSize)));
+            }
+        } else {
+            c = Sign(specs_[a.index].name.compare(specs_[b.index].name));
+        }
+        return c != 0 ? c < 0 : a.index < b.index;
     }
-    return a.index < b.index;
-}
+
+private:
+    const std::vector<StagedSpec>& specs_;
+};
 
 }  // namespace
 
-void fmtFile::AddSpecs(std::pmr::vector<std::unique_ptr<fmtSpec>>& specs) {
-    std::vector<Arrival> order;
-    order.reserve(specs.size());
-    for (std::size_t i = 0; i < specs.size(); ++i) {
-        if (!specs[i]) {
-            continue;
-        }
-        const std::string_view name = specs[i]->GetFormatName().str();
-        const std::string_view type = TypeNameOf(name);
-        order.push_back({NamePrefix(type), NamePrefix(name), type, name, i});
+void fmtFile::Stage(std::unique_ptr<fmtSpec> spec) {
+    if (!spec) {
+        return;
     }
-    std::sort(order.begin(), order.end(), ArrivesBefore);
-    // Each format's node by arrival, for the marks and the arrival list, which keep the
-    // file's order: a later mark replaces an earlier one.
-    std::vector<std::pair<fmtTypeGroup*, fmtTypeGroup::Node*>> placed(specs.size());
+    if (!staged_) {
+        staged_ = manager_->GetStagingSpare().Take();
+    }
+    spec->SetProgramId(programId_);
+    spec->SetProgramIdMode(selector_);
+    const std::string_view name = spec->GetFormatName().str();
+    const std::string_view type = TypeNameOf(name);
+    const bool leads = type.data() == name.data();
+    const std::string_view rest = leads ? name.substr(type.size()) : std::string_view();
+    const bool marked = spec->isDefault() || spec->isMeasureDefault();
+    std::vector<StagedSpec>& specs = staged_->specs;
+    specs.push_back({std::move(spec), type, name, ferlix::NamePrefix(name), marked});
+    staged_->order.push_back({ferlix::NamePrefix(type), ferlix::NamePrefix(rest),
+                              static_cast<uint32_t>(specs.size() - 1), type.size() <= 16,
+                              rest.size() <= 16, leads});
+}
+
+void fmtFile::PlaceStaged() {
+    if (!staged_) {
+        return;
+    }
+    // Whatever happens, the next batch starts empty; specs not placed go with the buffers.
+    struct GiveBack {
+        ferlix::StagingSpare& spare;
+        std::unique_ptr<ferlix::StagedSpecs> buffers;
+        ~GiveBack() { spare.Give(std::move(buffers)); }
+    } staged{manager_->GetStagingSpare(), std::move(staged_)};
+    std::vector<StagedOrder>& order = staged.buffers->order;
+    std::vector<StagedSpec>& specs = staged.buffers->specs;
+    const StagedOrderLess before(specs);
+    std::sort(order.begin(), order.end(), before);
+
     arrivals_.reserve(arrivals_.size() + specs.size());
-    for (const Arrival& a : order) {
-        std::unique_ptr<fmtSpec>& spec = specs[a.index];
-        spec->SetProgramId(programId_);
-        spec->SetProgramIdMode(selector_);
-        fmtTypeGroup& group = GroupOf(a.typeText).second;
-        placed[a.index] = {&group, &group.Insert(std::move(spec))};
-    }
-    for (const auto& [group, node] : placed) {
-        if (group == nullptr) {
-            continue;
+    fmtTypeGroup* group = nullptr;
+    bool fresh = false;
+    for (std::size_t k = 0; k < order.size(); ++k) {
+        const StagedOrder& a = order[k];
+        StagedSpec& s = specs[a.index];
+        if (group == nullptr || before.CompareTypes(order[k - 1], a) != 0) {
+            group = &GroupOf(s.type).second;
+            // A group new to the batch takes its formats in order, each after the last.
+            fresh = group->byName_.empty();
         }
-        group->Mark(*node);
-        arrivals_.push_back(node);
+        s.group = group;
+        s.node = fresh ? &group->byName_
+                              .emplace_hint(
+                                  group->byName_.end(),
+                                  fmtTypeGroup::Key(s.namePrefix.high, s.namePrefix.low, s.name),
+                                  fmtTypeGroup::Node{std::move(s.spec), false})
+                              ->second
+                       : &group->Insert(std::move(s.spec));
     }
-    specs.clear();
+    // The marks and the arrival list keep the file's order: a later mark replaces an earlier
+    // one.
+    for (const StagedSpec& s : specs) {
+        if (s.node == nullptr) {
+            continue;  // its sort entry could not be made
+        }
+        if (s.marked) {
+            s.group->Mark(*s.node);
+        }
+        arrivals_.push_back(s.node);
+    }
 }
 
 std::size_t fmtFile::GetSpecCount() const {

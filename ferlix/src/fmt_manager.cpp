@@ -16,6 +16,7 @@
 #include "manager_lock.h"
 #include "platform/mirabus_path.h"
 #include "platform/registry.h"
+#include "staged_specs.h"
 #include "structured_spec.h"
 #include "type_file_cache.h"
 #include "vesk_guards.h"
@@ -153,7 +154,8 @@ struct fmtManager::OpenFile {
 fmtManager::fmtManager()
     : lock_(std::make_unique<ferlix::ManagerLock>()),
       cache_(std::make_unique<ferlix::TypeFileCache>(*lock_)),
-      reserve_(std::make_shared<ferlix::BlockReserve>()) {
+      reserve_(std::make_shared<ferlix::BlockReserve>()),
+      staging_(std::make_unique<ferlix::StagingSpare>()) {
     Init();
     if (this == &GlobalFormatManager) {
         SetUnitTextLookup(&LookupUnitText);

@@ -161,27 +161,20 @@ std::unique_ptr<fmtSpec> MakeSpec(const compiler::FormatDraft& format) {
     return MakeSpecWith(format, Placer(nullptr));
 }
 
-FormatFileBuilder::FormatFileBuilder(fmtFile& file) : file_(file), pending_(&file.Store()) {}
-
 void FormatFileBuilder::setProgramId(const compiler::ProgramId& id) {
-    // The formats so far belong under the program ID that stood when they came.
-    Finish();
     file_.SetProgramId(id.data());
 }
 
 void FormatFileBuilder::setSelector(int32_t selector) {
-    Finish();
     file_.SetProgramSelector(static_cast<ProgramIdMode>(selector));
 }
 
 void FormatFileBuilder::addFormat(compiler::FormatDraft&& format) {
-    pending_.push_back(MakeSpecWith(format, Placer(&file_.Store())));
+    file_.Stage(MakeSpecWith(format, Placer(&file_.Store())));
 }
 
 void FormatFileBuilder::Finish() {
-    if (!pending_.empty()) {
-        file_.AddSpecs(pending_);
-    }
+    file_.PlaceStaged();
 }
 
 std::string EngineCompileHost::messageText(unsigned id) const {

@@ -2,9 +2,7 @@
 #pragma once
 
 #include <memory>
-#include <memory_resource>
 #include <string>
-#include <vector>
 
 #include "ferlix/compiler/compile.h"
 #include "ferlix/compiler/compile_host.h"
@@ -16,11 +14,11 @@ class fmtSpec;
 namespace ferlix {
 
 /// Turns each compiled statement into its spec and its text elements, built in the file's
-/// storage, and adds them to the file together at Finish (or before a set statement), as
-/// they came. Borrows the file, which must outlive the builder.
+/// storage, and adds them to the file together at Finish, as they came. Borrows the file,
+/// which must outlive the builder.
 class FormatFileBuilder final : public compiler::FormatBuilder {
 public:
-    explicit FormatFileBuilder(fmtFile& file);
+    explicit FormatFileBuilder(fmtFile& file) : file_(file) {}
 
     void setProgramId(const compiler::ProgramId& id) override;
     void setSelector(int32_t selector) override;
@@ -30,7 +28,6 @@ public:
 
 private:
     fmtFile& file_;
-    std::pmr::vector<std::unique_ptr<fmtSpec>> pending_;
 };
 
 /// The format spec of one compiled statement, its marks set; never null (may throw bad_alloc).

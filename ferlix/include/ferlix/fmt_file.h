@@ -23,6 +23,7 @@ namespace ferlix {
 class FormatFileBuilder;
 class FormatStore;
 class KeptFiles;
+struct StagedSpecs;
 struct TreeRoot;
 /// Lets go of a file's reference to its storage.
 struct FormatStoreRelease {
@@ -45,6 +46,7 @@ private:
     // format's own, no copy).
     struct Key {
         explicit Key(std::string_view text);
+        Key(uint64_t h, uint64_t l, std::string_view text) : high(h), low(l), name(text) {}
         uint64_t high = 0;  // bytes 0..7, the first the most significant
         uint64_t low = 0;   // bytes 8..15
         std::string_view name;
@@ -220,9 +222,11 @@ private:
     friend class ferlix::FormatFileBuilder;
     /// Where the compiler builds the file's own specs.
     ferlix::FormatStore& Store() { return *store_; }
-    /// AddSpec of each, in this order, with the same outcome: the specs are placed in name
+    /// AddSpec with the placing put off: the spec is stamped now and waits for PlaceStaged.
+    void Stage(std::unique_ptr<fmtSpec> spec);
+    /// Places the staged specs with the outcome of AddSpec of each as they came, but in name
     /// order, so that the indexes grow at their ends instead of by a search a format.
-    void AddSpecs(std::pmr::vector<std::unique_ptr<fmtSpec>>& specs);
+    void PlaceStaged();
     /// The group of a type name, made when new.
     std::pair<const std::string, fmtTypeGroup>& GroupOf(std::string_view typeName);
 
@@ -263,6 +267,9 @@ private:
     std::pmr::vector<fmtTypeGroup::Node*> arrivals_;
     // What the bindings of this opening opened, kept for the later ones; made at the first.
     std::unique_ptr<ferlix::KeptFiles> kept_;
+    // The specs staged for placing, with what their sort needs: the manager's spare buffers,
+    // taken at the first and given back when placed.
+    std::unique_ptr<ferlix::StagedSpecs> staged_;
 };
 
 /// True for type names of network variable types ("SNVT..." or "UNVT..."); every other name
