@@ -146,13 +146,14 @@ uint64_t BigEndianAt(const unsigned char* bytes) {
 }  // namespace
 
 fmtTypeGroup::Key::Key(std::string_view text) : name(text) {
-    // Two loads of a padded copy instead of a step a byte: every lookup makes one.
-    unsigned char bytes[16] = {};
+    // Three loads of a padded copy instead of a step a byte: every lookup makes one.
+    unsigned char bytes[kInline] = {};
     if (!text.empty()) {
-        std::memcpy(bytes, text.data(), std::min<std::size_t>(text.size(), sizeof bytes));
+        std::memcpy(bytes, text.data(), std::min(text.size(), sizeof bytes));
     }
     high = BigEndianAt(bytes);
     low = BigEndianAt(bytes + 8);
+    tail = BigEndianAt(bytes + 16);
 }
 
 fmtTypeGroup::Node& fmtTypeGroup::Add(std::unique_ptr<fmtSpec> spec) {
@@ -404,7 +405,8 @@ void fmtFile::Stage(std::unique_ptr<fmtSpec> spec) {
     const std::string_view rest = leads ? name.substr(type.size()) : std::string_view();
     const bool marked = spec->isDefault() || spec->isMeasureDefault();
     std::vector<StagedSpec>& specs = staged_->specs;
-    specs.push_back({std::move(spec), type, name, ferlix::NamePrefix(name), marked});
+    const fmtTypeGroup::Key key(name);
+    specs.push_back({std::move(spec), type, name, {key.high, key.low, key.tail}, marked});
     staged_->order.push_back({ferlix::NamePrefix(type), ferlix::NamePrefix(rest),
                               static_cast<uint32_t>(specs.size() - 1), type.size() <= 16,
                               rest.size() <= 16, leads});
@@ -438,10 +440,10 @@ void fmtFile::PlaceStaged() {
         }
         s.group = group;
         s.node = fresh ? &group->byName_
-                              .emplace_hint(
-                                  group->byName_.end(),
-                                  fmtTypeGroup::Key(s.namePrefix.high, s.namePrefix.low, s.name),
-                                  fmtTypeGroup::Node{std::move(s.spec), false})
+                              .emplace_hint(group->byName_.end(),
+                                            fmtTypeGroup::Key(s.nameKey[0], s.nameKey[1],
+                                                              s.nameKey[2], s.name),
+                                            fmtTypeGroup::Node{std::move(s.spec), false})
                               ->second
                        : &group->Insert(std::move(s.spec));
     }

@@ -47,8 +47,8 @@ struct StagedSpec {
     std::unique_ptr<fmtSpec> spec;
     std::string_view type;
     std::string_view name;
-    NamePrefix namePrefix;
-    bool marked = false;  // a default or measurement default
+    uint64_t nameKey[3] = {};  // the numbers of the name's key in its group
+    bool marked = false;       // a default or measurement default
     fmtTypeGroup* group = nullptr;
     fmtTypeGroup::Node* node = nullptr;
 };

@@ -1,6 +1,7 @@
 // One compiled format file: its specs grouped by type name, bound lazily to its type file.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <iterator>
 #include <map>
@@ -41,14 +42,18 @@ public:
     };
 
 private:
-    // A name as the index orders it: its first 16 bytes, zero-padded, kept in the key itself
-    // so that a search mostly compares without reaching the text, then the whole text (the
-    // format's own, no copy).
+    // A name as the index orders it: its first 24 bytes, zero-padded, kept in the key itself
+    // so that a search mostly compares without reaching the text, then the rest of the text
+    // (the format's own, no copy). Names hold no NUL byte, so names of at most 24 bytes with
+    // equal numbers are equal.
     struct Key {
+        static constexpr std::size_t kInline = 24;
         explicit Key(std::string_view text);
-        Key(uint64_t h, uint64_t l, std::string_view text) : high(h), low(l), name(text) {}
+        Key(uint64_t h, uint64_t l, uint64_t t, std::string_view text)
+            : high(h), low(l), tail(t), name(text) {}
         uint64_t high = 0;  // bytes 0..7, the first the most significant
         uint64_t low = 0;   // bytes 8..15
+        uint64_t tail = 0;  // bytes 16..23
         std::string_view name;
     };
     // Byte-wise order of the names, the same as std::string's.
@@ -60,7 +65,14 @@ private:
             if (a.low != b.low) {
                 return a.low < b.low;
             }
-            return a.name < b.name;
+            if (a.tail != b.tail) {
+                return a.tail < b.tail;
+            }
+            if (a.name.size() <= Key::kInline && b.name.size() <= Key::kInline) {
+                return false;
+            }
+            return a.name.substr(std::min(a.name.size(), Key::kInline)) <
+                   b.name.substr(std::min(b.name.size(), Key::kInline));
         }
     };
     // Every node by its name, equal names in arrival order. The index holds the nodes
