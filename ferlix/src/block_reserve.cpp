@@ -12,7 +12,7 @@ BlockReserve::~BlockReserve() {
 }
 
 void BlockReserve::Free(const Block& block) noexcept {
-    ::operator delete(block.data, block.size);
+    ::operator delete(block.data);
 }
 
 BlockReserve::Block BlockReserve::Take(std::size_t size) {

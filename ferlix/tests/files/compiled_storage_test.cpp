@@ -16,6 +16,7 @@
 #include "ferlix/fmt_data_ctrl.h"
 #include "files_fixture.h"
 #include "format_file_builder.h"
+#include "staged_specs.h"
 
 namespace {
 
@@ -178,6 +179,10 @@ TEST_F(CompiledStorageTest, ReopeningTakesTheBlocksTheLastClosingKept) {
 
     ASSERT_EQ(manager->CloseFormatFile(Open(large)), FMT_OK);
     const std::size_t kept = reserve->KeptBytes();
+    // The compile's staging buffers are kept too, with room for every format.
+    std::unique_ptr<ferlix::StagedSpecs> buffers = manager->GetStagingSpare().Take();
+    EXPECT_GE(buffers->specs.capacity(), 2000u);
+    manager->GetStagingSpare().Give(std::move(buffers));
     EXPECT_GT(kept, 2000u * sizeof(fmtSpecText));
     EXPECT_EQ(reserve->Bound(), kept);
 
@@ -191,6 +196,26 @@ TEST_F(CompiledStorageTest, ReopeningTakesTheBlocksTheLastClosingKept) {
     // The large file's blocks, given back last, are those kept.
     EXPECT_EQ(reserve->Bound(), kept);
     EXPECT_EQ(reserve->KeptBytes(), kept);
+}
+
+// One set of buffers is kept between compiles, emptied, with its room.
+TEST(StagingSpareTest, KeepsOneSetOfBuffers) {
+    ferlix::StagingSpare spare;
+    std::unique_ptr<ferlix::StagedSpecs> first = spare.Take();
+    first->specs.resize(100);
+    first->order.resize(100);
+    const ferlix::StagedSpecs* kept = first.get();
+    std::unique_ptr<ferlix::StagedSpecs> second = spare.Take();
+    EXPECT_NE(second.get(), kept);
+    spare.Give(std::move(first));
+    // One set is kept already: this one is freed.
+    spare.Give(std::move(second));
+    std::unique_ptr<ferlix::StagedSpecs> again = spare.Take();
+    EXPECT_EQ(again.get(), kept);
+    EXPECT_TRUE(again->specs.empty());
+    EXPECT_TRUE(again->order.empty());
+    EXPECT_GE(again->specs.capacity(), 100u);
+    EXPECT_NE(spare.Take().get(), kept);
 }
 
 TEST(BlockReserveTest, TakesTheSmallestKeptBlockThatFits) {
