@@ -21,6 +21,10 @@
 
 namespace {
 
+// How many entries ahead a walk in an order other than that of the memory asks for the one
+// it will reach: enough to cover a miss while the entries between are handled.
+constexpr std::size_t kLookAhead = 8;
+
 // Room for the name of a type read from its tree: the same for every lookup, so that a type
 // found by name is also found by index.
 constexpr uint32_t kTypeNameBuffer = 512;
@@ -258,9 +262,13 @@ fmtFile::fmtFile(int separator, fmtManager& manager)
       arrivals_(store_.get()) {}
 
 fmtFile::~fmtFile() {
-    // The specs go in the order they came, which is the order their memory was taken in.
-    for (fmtTypeGroup::Node* node : arrivals_) {
-        node->spec.reset();
+    // The specs go in the order they came, which is the order their memory was taken in; the
+    // nodes lie in name order, so each is asked for a few specs ahead.
+    for (std::size_t i = 0; i < arrivals_.size(); ++i) {
+        if (i + kLookAhead < arrivals_.size()) {
+            __builtin_prefetch(arrivals_[i + kLookAhead], 1);
+        }
+        arrivals_[i]->spec.reset();
     }
 }
 
@@ -431,6 +439,11 @@ void fmtFile::PlaceStaged() {
     fmtTypeGroup* group = nullptr;
     bool fresh = false;
     for (std::size_t k = 0; k < order.size(); ++k) {
+        // The specs are read in name order, not in the order they lie in: each is asked for a
+        // few places ahead.
+        if (k + kLookAhead < order.size()) {
+            __builtin_prefetch(&specs[order[k + kLookAhead].index], 1);
+        }
         const StagedOrder& a = order[k];
         StagedSpec& s = specs[a.index];
         if (group == nullptr || before.CompareTypes(order[k - 1], a) != 0) {
