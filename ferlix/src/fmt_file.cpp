@@ -13,11 +13,17 @@
 #include "ferlix/fmt_bind.h"
 #include "ferlix/fmt_manager.h"
 #include "format_choice.h"
+#include "format_store.h"
 #include "manager_lock.h"
+#include "staged_specs.h"
 #include "type_file_cache.h"
 #include "vesk_guards.h"
 
 namespace {
+
+// How many entries ahead a walk in an order other than that of the memory asks for the one
+// it will reach: enough to cover a miss while the entries between are handled.
+constexpr std::size_t kLookAhead = 8;
 
 // Room for the name of a type read from its tree: the same for every lookup, so that a type
 // found by name is also found by index.
@@ -114,6 +120,10 @@ iFmtCode FailureCode(int32_t status, iFmtCode otherwise) {
 
 }  // namespace
 
+void ferlix::FormatStoreRelease::operator()(FormatStore* store) const noexcept {
+    store->Release();
+}
+
 bool fmtIsNvtTypeName(const std::string& typeName) {
     return typeName.compare(0, 4, "SNVT") == 0 || typeName.compare(0, 4, "UNVT") == 0;
 }
@@ -140,27 +150,37 @@ uint64_t BigEndianAt(const unsigned char* bytes) {
 }  // namespace
 
 fmtTypeGroup::Key::Key(std::string_view text) : name(text) {
-    // Two loads of a padded copy instead of a step a byte: every lookup makes one.
-    unsigned char bytes[16] = {};
+    // Three loads of a padded copy instead of a step a byte: every lookup makes one.
+    unsigned char bytes[kInline] = {};
     if (!text.empty()) {
-        std::memcpy(bytes, text.data(), std::min<std::size_t>(text.size(), sizeof bytes));
+        std::memcpy(bytes, text.data(), std::min(text.size(), sizeof bytes));
     }
     high = BigEndianAt(bytes);
     low = BigEndianAt(bytes + 8);
+    tail = BigEndianAt(bytes + 16);
 }
 
 fmtTypeGroup::Node& fmtTypeGroup::Add(std::unique_ptr<fmtSpec> spec) {
+    Node& node = Insert(std::move(spec));
+    Mark(node);
+    return node;
+}
+
+fmtTypeGroup::Node& fmtTypeGroup::Insert(std::unique_ptr<fmtSpec> spec) {
     // The key views the name the format owns, which stays put with it in its node.
-    const std::string_view nodeName = spec->GetFormatName().str();
-    const Key key(nodeName);
+    const Key key(spec->GetFormatName().str());
     // Before the first format of a greater name: after every format of this one. A file mostly
     // gives a type's formats in name order, and a name not below the last one goes at the end
     // without a search.
     const bool last = byName_.empty() || !KeyLess{}(key, std::prev(byName_.end())->first);
-    Node& node = byName_
-                     .emplace_hint(last ? byName_.end() : byName_.upper_bound(key), key,
-                                   Node{std::move(spec), false})
-                     ->second;
+    return byName_
+        .emplace_hint(last ? byName_.end() : byName_.upper_bound(key), key,
+                      Node{std::move(spec), false})
+        ->second;
+}
+
+void fmtTypeGroup::Mark(Node& node) {
+    const std::string_view nodeName = node.spec->GetFormatName().str();
     if (node.spec->isDefault()) {
         default_ = &node;
     }
@@ -171,7 +191,6 @@ fmtTypeGroup::Node& fmtTypeGroup::Add(std::unique_ptr<fmtSpec> spec) {
             usDefault_ = &node;
         }
     }
-    return node;
 }
 
 fmtTypeGroup::Node* fmtTypeGroup::Choose() {
@@ -238,12 +257,18 @@ fmtFile::fmtFile(int separator) : fmtFile(separator, GlobalFormatManager) {}
 fmtFile::fmtFile(int separator, fmtManager& manager)
     : manager_(&manager),
       separator_(separator),
-      nodes_(std::make_unique<std::pmr::monotonic_buffer_resource>()) {}
+      store_(ferlix::FormatStore::Create(manager.GetBlockReserve())),
+      groups_(store_.get()),
+      arrivals_(store_.get()) {}
 
 fmtFile::~fmtFile() {
-    // The specs go in the order they came, which is the order their memory was taken in.
-    for (fmtTypeGroup::Node* node : arrivals_) {
-        node->spec.reset();
+    // The specs go in the order they came, which is the order their memory was taken in; the
+    // nodes lie in name order, so each is asked for a few specs ahead.
+    for (std::size_t i = 0; i < arrivals_.size(); ++i) {
+        if (i + kLookAhead < arrivals_.size()) {
+            __builtin_prefetch(arrivals_[i + kLookAhead], 1);
+        }
+        arrivals_[i]->spec.reset();
     }
 }
 
@@ -270,24 +295,182 @@ iFmtCode fmtFile::SetProgramIdText(const char* text) {
     return FMT_OK;
 }
 
+std::pair<const std::string, fmtTypeGroup>& fmtFile::GroupOf(std::string_view typeName) {
+    // A type's formats mostly come one after another: those need no search.
+    if (lastGroup_ == nullptr || lastGroup_->first != typeName) {
+        // A type above every known one goes at the end; else one search places a new type as
+        // well as it finds a known one.
+        auto it = groups_.end();
+        if (!groups_.empty() && !(std::prev(it)->first < typeName)) {
+            it = groups_.lower_bound(typeName);
+        }
+        if (it == groups_.end() || it->first != typeName) {
+            it = groups_.emplace_hint(it, std::piecewise_construct, std::forward_as_tuple(typeName),
+                                      std::forward_as_tuple(store_.get()));
+        }
+        lastGroup_ = &*it;
+    }
+    return *lastGroup_;
+}
+
 void fmtFile::AddSpec(std::unique_ptr<fmtSpec> spec) {
     if (!spec) {
         return;
     }
     spec->SetProgramId(programId_);
     spec->SetProgramIdMode(selector_);
-    const std::string_view typeName = TypeNameOf(spec->GetFormatName().str());
-    // A type's formats mostly come one after another: those need no search.
-    if (lastGroup_ == nullptr || lastGroup_->first != typeName) {
-        // One search places a new type as well as it finds a known one.
-        auto it = groups_.lower_bound(typeName);
-        if (it == groups_.end() || it->first != typeName) {
-            it = groups_.emplace_hint(it, std::piecewise_construct, std::forward_as_tuple(typeName),
-                                      std::forward_as_tuple(nodes_.get()));
+    fmtTypeGroup& group = GroupOf(TypeNameOf(spec->GetFormatName().str())).second;
+    fmtTypeGroup::Node& node = group.Insert(std::move(spec));
+    group.Mark(node);
+    arrivals_.push_back(&node);
+}
+
+ferlix::NamePrefix::NamePrefix(std::string_view text) {
+    unsigned char bytes[16] = {};
+    std::memcpy(bytes, text.data(), std::min<std::size_t>(text.size(), sizeof bytes));
+    high = BigEndianAt(bytes);
+    low = BigEndianAt(bytes + 8);
+}
+
+std::unique_ptr<ferlix::StagedSpecs> ferlix::StagingSpare::Take() {
+    {
+        std::lock_guard<std::mutex> guard(mutex_);
+        if (spare_) {
+            return std::move(spare_);
         }
-        lastGroup_ = &*it;
     }
-    arrivals_.push_back(&lastGroup_->second.Add(std::move(spec)));
+    return std::make_unique<StagedSpecs>();
+}
+
+void ferlix::StagingSpare::Give(std::unique_ptr<StagedSpecs> buffers) noexcept {
+    buffers->Clear();
+    std::lock_guard<std::mutex> guard(mutex_);
+    if (!spare_) {
+        spare_ = std::move(buffers);
+    }
+}
+
+namespace {
+
+using ferlix::StagedOrder;
+using ferlix::StagedSpec;
+
+int Sign(int c) {
+    return (c > 0) - (c < 0);
+}
+
+// The order of staged specs: by type, by name, by arrival. The texts themselves are read only
+// where the numbers tie.
+class StagedOrderLess {
+public:
+    explicit StagedOrderLess(const std::vector<StagedSpec>& specs) : specs_(specs) {}
+
+    /// The types' order, 0 for one type.
+    int CompareTypes(const StagedOrder& a, const StagedOrder& b) const {
+        if (int c = a.type.Compare(b.type); c != 0 || (a.typeWhole && b.typeWhole)) {
+            return c;
+        }
+        return Sign(specs_[a.index].type.compare(specs_[b.index].type));
+    }
+
+    bool operator()(const StagedOrder& a, const StagedOrder& b) const {
+        if (int c = CompareTypes(a, b); c != 0) {
+            return c < 0;
+        }
+        int c = 0;
+        if (a.typeLeads && b.typeLeads) {
+            // One type leading both names: their order is that of what follows it.
+            c = a.rest.Compare(b.rest);
+            if (c == 0 && !(a.restWhole && b.restWhole)) {
+                const std::size_t typeSize = specs_[a.index].type.size();
+                c = Sign(specs_[a.index].name.substr(typeSize).compare(
+                    specs_[b.index].name.substr(typeSize)));
+            }
+        } else {
+            c = Sign(specs_[a.index].name.compare(specs_[b.index].name));
+        }
+        return c != 0 ? c < 0 : a.index < b.index;
+    }
+
+private:
+    const std::vector<StagedSpec>& specs_;
+};
+
+}  // namespace
+
+void fmtFile::Stage(std::unique_ptr<fmtSpec> spec) {
+    if (!spec) {
+        return;
+    }
+    if (!staged_) {
+        staged_ = manager_->GetStagingSpare().Take();
+    }
+    spec->SetProgramId(programId_);
+    spec->SetProgramIdMode(selector_);
+    const std::string_view name = spec->GetFormatName().str();
+    const std::string_view type = TypeNameOf(name);
+    const bool leads = type.data() == name.data();
+    const std::string_view rest = leads ? name.substr(type.size()) : std::string_view();
+    const bool marked = spec->isDefault() || spec->isMeasureDefault();
+    std::vector<StagedSpec>& specs = staged_->specs;
+    const fmtTypeGroup::Key key(name);
+    specs.push_back({std::move(spec), type, name, {key.high, key.low, key.tail}, marked});
+    staged_->order.push_back({ferlix::NamePrefix(type), ferlix::NamePrefix(rest),
+                              static_cast<uint32_t>(specs.size() - 1), type.size() <= 16,
+                              rest.size() <= 16, leads});
+}
+
+void fmtFile::PlaceStaged() {
+    if (!staged_) {
+        return;
+    }
+    // Whatever happens, the next batch starts empty; specs not placed go with the buffers.
+    struct GiveBack {
+        ferlix::StagingSpare& spare;
+        std::unique_ptr<ferlix::StagedSpecs> buffers;
+        ~GiveBack() { spare.Give(std::move(buffers)); }
+    } staged{manager_->GetStagingSpare(), std::move(staged_)};
+    std::vector<StagedOrder>& order = staged.buffers->order;
+    std::vector<StagedSpec>& specs = staged.buffers->specs;
+    const StagedOrderLess before(specs);
+    std::sort(order.begin(), order.end(), before);
+
+    arrivals_.reserve(arrivals_.size() + specs.size());
+    fmtTypeGroup* group = nullptr;
+    bool fresh = false;
+    for (std::size_t k = 0; k < order.size(); ++k) {
+        // The specs are read in name order, not in the order they lie in: each is asked for a
+        // few places ahead.
+        if (k + kLookAhead < order.size()) {
+            __builtin_prefetch(&specs[order[k + kLookAhead].index], 1);
+        }
+        const StagedOrder& a = order[k];
+        StagedSpec& s = specs[a.index];
+        if (group == nullptr || before.CompareTypes(order[k - 1], a) != 0) {
+            group = &GroupOf(s.type).second;
+            // A group new to the batch takes its formats in order, each after the last.
+            fresh = group->byName_.empty();
+        }
+        s.group = group;
+        s.node = fresh ? &group->byName_
+                              .emplace_hint(group->byName_.end(),
+                                            fmtTypeGroup::Key(s.nameKey[0], s.nameKey[1],
+                                                              s.nameKey[2], s.name),
+                                            fmtTypeGroup::Node{std::move(s.spec), false})
+                              ->second
+                       : &group->Insert(std::move(s.spec));
+    }
+    // The marks and the arrival list keep the file's order: a later mark replaces an earlier
+    // one.
+    for (const StagedSpec& s : specs) {
+        if (s.node == nullptr) {
+            continue;  // its sort entry could not be made
+        }
+        if (s.marked) {
+            s.group->Mark(*s.node);
+        }
+        arrivals_.push_back(s.node);
+    }
 }
 
 std::size_t fmtFile::GetSpecCount() const {

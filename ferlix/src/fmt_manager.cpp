@@ -7,6 +7,7 @@
 #include <cstring>
 #include <new>
 
+#include "block_reserve.h"
 #include "dorvan/dorvan.h"
 #include "engine_locale.h"
 #include "ferlix/fmt_file.h"
@@ -15,6 +16,7 @@
 #include "manager_lock.h"
 #include "platform/mirabus_path.h"
 #include "platform/registry.h"
+#include "staged_specs.h"
 #include "structured_spec.h"
 #include "type_file_cache.h"
 #include "vesk_guards.h"
@@ -151,7 +153,9 @@ struct fmtManager::OpenFile {
 
 fmtManager::fmtManager()
     : lock_(std::make_unique<ferlix::ManagerLock>()),
-      cache_(std::make_unique<ferlix::TypeFileCache>(*lock_)) {
+      cache_(std::make_unique<ferlix::TypeFileCache>(*lock_)),
+      reserve_(std::make_shared<ferlix::BlockReserve>()),
+      staging_(std::make_unique<ferlix::StagingSpare>()) {
     Init();
     if (this == &GlobalFormatManager) {
         SetUnitTextLookup(&LookupUnitText);
@@ -167,6 +171,8 @@ fmtManager::~fmtManager() {
         ferlix::EngineLocaleSettings().Shutdown();
     }
     cache_.reset();
+    // Storage that copies of specs still share is freed when they go.
+    reserve_->Release();
 }
 
 void fmtManager::Lock() {

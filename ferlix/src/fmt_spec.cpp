@@ -799,6 +799,11 @@ fmtSpecText::fmtSpecText(const char* name, fmtTextList elements)
     PlanUnFormat();
 }
 
+fmtSpecText::fmtSpecText(const char* name, std::shared_ptr<fmtTextList> elements)
+    : fmtSpec(name), elements_(std::move(elements)) {
+    PlanUnFormat();
+}
+
 fmtSpecText::fmtSpecText(const char* name, int32_t typeIndex, uint16_t, eNVTType,
                          fmtTextList elements)
     : fmtSpec(name), elements_(std::make_shared<fmtTextList>(std::move(elements))) {

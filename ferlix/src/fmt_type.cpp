@@ -14,6 +14,14 @@ std::atomic<fmtUnitTextLookup> gUnitLookup{nullptr};
 
 fmtType::fmtType() : flMin_(-kFloatLimit), flMax_(kFloatLimit) {}
 
+void fmtType::operator delete(fmtType* object, std::destroying_delete_t) {
+    const bool placed = object->placed_;
+    object->~fmtType();
+    if (!placed) {
+        ::operator delete(object);
+    }
+}
+
 fmtType::fmtType(const fmtType& other) : fmtType() {
     *this = other;
 }

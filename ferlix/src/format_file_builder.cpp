@@ -6,6 +6,7 @@
 #include "ferlix/fmt_spec.h"
 #include "ferlix/fmt_text.h"
 #include "ferlix/fmt_trace.h"
+#include "format_store.h"
 
 namespace ferlix {
 namespace {
@@ -13,29 +14,55 @@ namespace {
 using compiler::ElementKind;
 using compiler::TextElement;
 
-fmtTextList MakeElements(const std::vector<TextElement>& elements);
+// Builds the objects of a spec in a file's store, or on the heap without one.
+class Placer {
+public:
+    explicit Placer(FormatStore* store) : store_(store) {}
+
+    template <typename T, typename... Args>
+    std::unique_ptr<T> Make(Args&&... args) const {
+        if (store_ != nullptr) {
+            return store_->Make<T>(std::forward<Args>(args)...);
+        }
+        return std::make_unique<T>(std::forward<Args>(args)...);
+    }
+
+    std::shared_ptr<fmtTextList> List(fmtTextList list) const {
+        if (store_ == nullptr) {
+            return std::make_shared<fmtTextList>(std::move(list));
+        }
+        store_->AddRef();
+        return std::allocate_shared<fmtTextList>(
+            StoreAllocator<fmtTextList>(StoreRef::Adopt(store_)), std::move(list));
+    }
+
+private:
+    FormatStore* store_;
+};
+
+fmtTextList MakeElements(const std::vector<TextElement>& elements, const Placer& placer);
 
 // A conversion element with the argument the statement bound to it.
-std::unique_ptr<fmtText> MakeConversion(const TextElement& e) {
+std::unique_ptr<fmtText> MakeConversion(const TextElement& e, const Placer& placer) {
     std::unique_ptr<fmtText> element;
     switch (e.kind) {
         case ElementKind::Decimal:
-            element = std::make_unique<fmtTextDecimal>();
+            element = placer.Make<fmtTextDecimal>();
             break;
         case ElementKind::Char:
-            element = std::make_unique<fmtTextChar>();
+            element = placer.Make<fmtTextChar>();
             break;
         case ElementKind::String:
-            element = std::make_unique<fmtTextString>();
+            element = placer.Make<fmtTextString>();
             break;
         case ElementKind::Float:
-            element = std::make_unique<fmtTextFloat>();
+            element = placer.Make<fmtTextFloat>();
             break;
         case ElementKind::Enum:
-            element = std::make_unique<fmtTextEnum>();
+            element = placer.Make<fmtTextEnum>();
             break;
         default:
-            element = std::make_unique<fmtTextHex>();
+            element = placer.Make<fmtTextHex>();
             break;
     }
     element->SetFieldName(e.field);
@@ -46,7 +73,7 @@ std::unique_ptr<fmtText> MakeConversion(const TextElement& e) {
     return element;
 }
 
-std::unique_ptr<fmtText> MakeConditional(const TextElement& e) {
+std::unique_ptr<fmtText> MakeConditional(const TextElement& e, const Placer& placer) {
     std::unique_ptr<fmtCondition> condition;
     if (e.relation == compiler::Relation::Equal) {
         condition = std::make_unique<fmtConditionEqual>();
@@ -55,80 +82,83 @@ std::unique_ptr<fmtText> MakeConditional(const TextElement& e) {
     }
     condition->SetFieldName(e.conditionField);
     condition->SetValue(e.conditionValue);
-    return std::make_unique<fmtTextConditional>(std::move(condition), MakeElements(e.whenTrue),
-                                                MakeElements(e.whenFalse));
+    return placer.Make<fmtTextConditional>(std::move(condition), MakeElements(e.whenTrue, placer),
+                                           MakeElements(e.whenFalse, placer));
 }
 
 // A date item over three fields, a time item over two to four.
-void AppendDateTime(const TextElement& e, fmtTextList& list) {
+void AppendDateTime(const TextElement& e, fmtTextList& list, const Placer& placer) {
     auto field = [&e](std::size_t i) { return i < e.fields.size() ? e.fields[i] : std::string(); };
     if (e.kind == ElementKind::Date) {
-        list.push_back(std::make_unique<fmtTextDate>(field(0), field(1), field(2)));
+        list.push_back(placer.Make<fmtTextDate>(field(0), field(1), field(2)));
     } else {
-        list.push_back(std::make_unique<fmtTextTime>(field(0), field(1), field(2), field(3)));
+        list.push_back(placer.Make<fmtTextTime>(field(0), field(1), field(2), field(3)));
     }
 }
 
-void AppendElement(const TextElement& e, fmtTextList& list) {
+void AppendElement(const TextElement& e, fmtTextList& list, const Placer& placer) {
     switch (e.kind) {
         case ElementKind::Const: {
-            auto element = std::make_unique<fmtTextConst>();
+            auto element = placer.Make<fmtTextConst>();
             element->SetText(e.text);
             list.push_back(std::move(element));
             return;
         }
         case ElementKind::LocaleSeparator:
-            list.push_back(std::make_unique<fmtTextLocaleSeparator>());
+            list.push_back(placer.Make<fmtTextLocaleSeparator>());
             return;
         case ElementKind::Conditional:
-            list.push_back(MakeConditional(e));
+            list.push_back(MakeConditional(e, placer));
             return;
         case ElementKind::Time:
         case ElementKind::Date:
-            AppendDateTime(e, list);
+            AppendDateTime(e, list, placer);
             return;
         default:
-            list.push_back(MakeConversion(e));
+            list.push_back(MakeConversion(e, placer));
             return;
     }
 }
 
-fmtTextList MakeElements(const std::vector<TextElement>& elements) {
+fmtTextList MakeElements(const std::vector<TextElement>& elements, const Placer& placer) {
     fmtTextList list;
     // Each element adds one entry: one allocation instead of the growth steps.
     list.reserve(elements.size());
     for (const TextElement& e : elements) {
-        AppendElement(e, list);
+        AppendElement(e, list, placer);
     }
     return list;
 }
 
-}  // namespace
-
-std::unique_ptr<fmtSpec> MakeSpec(const compiler::FormatDraft& format) {
+std::unique_ptr<fmtSpec> MakeSpecWith(const compiler::FormatDraft& format, const Placer& placer) {
     const char* name = format.name.c_str();
     const char* field = format.field.empty() ? nullptr : format.field.c_str();
     std::unique_ptr<fmtSpec> spec;
     switch (format.kind) {
         case compiler::SpecKind::Text:
-            spec = std::make_unique<fmtSpecText>(name, MakeElements(format.elements));
+            spec =
+                placer.Make<fmtSpecText>(name, placer.List(MakeElements(format.elements, placer)));
             break;
         case compiler::SpecKind::Real:
-            spec = field ? std::make_unique<fmtSpecReal>(name, field)
-                         : std::make_unique<fmtSpecReal>(name);
+            spec = field ? placer.Make<fmtSpecReal>(name, field) : placer.Make<fmtSpecReal>(name);
             break;
         case compiler::SpecKind::Int:
-            spec = field ? std::make_unique<fmtSpecInt>(name, field)
-                         : std::make_unique<fmtSpecInt>(name);
+            spec = field ? placer.Make<fmtSpecInt>(name, field) : placer.Make<fmtSpecInt>(name);
             break;
         case compiler::SpecKind::Discrete:
-            spec = field ? std::make_unique<fmtSpecDiscrete>(name, field)
-                         : std::make_unique<fmtSpecDiscrete>(name);
+            spec = field ? placer.Make<fmtSpecDiscrete>(name, field)
+                         : placer.Make<fmtSpecDiscrete>(name);
             break;
     }
     spec->SetDefault(format.isDefault);
     spec->SetMeasureDefault(format.isMeasureDefault);
     return spec;
+}
+
+}  // namespace
+
+std::unique_ptr<fmtSpec> MakeSpec(const compiler::FormatDraft& format) {
+    return MakeSpecWith(format, Placer(nullptr));
 }
 
 void FormatFileBuilder::setProgramId(const compiler::ProgramId& id) {
@@ -140,7 +170,11 @@ void FormatFileBuilder::setSelector(int32_t selector) {
 }
 
 void FormatFileBuilder::addFormat(compiler::FormatDraft&& format) {
-    file_.AddSpec(MakeSpec(format));
+    file_.Stage(MakeSpecWith(format, Placer(&file_.Store())));
+}
+
+void FormatFileBuilder::Finish() {
+    file_.PlaceStaged();
 }
 
 std::string EngineCompileHost::messageText(unsigned id) const {
@@ -158,13 +192,17 @@ void EngineCompileHost::trace(int level, const std::string& line) {
 compiler::CompileResult CompileFormatFile(const std::string& formatPath, fmtFile& file) {
     FormatFileBuilder builder(file);
     EngineCompileHost host;
-    return compiler::compileFormatFile(formatPath, builder, host);
+    compiler::CompileResult result = compiler::compileFormatFile(formatPath, builder, host);
+    builder.Finish();
+    return result;
 }
 
 compiler::CompileResult CompileFormatText(const std::string& text, fmtFile& file) {
     FormatFileBuilder builder(file);
     EngineCompileHost host;
-    return compiler::compileText(text, "<text>", builder, host);
+    compiler::CompileResult result = compiler::compileText(text, "<text>", builder, host);
+    builder.Finish();
+    return result;
 }
 
 }  // namespace ferlix

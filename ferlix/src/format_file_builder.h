@@ -13,8 +13,9 @@ class fmtSpec;
 
 namespace ferlix {
 
-/// Turns each compiled statement into its spec and its text elements and adds it to the file.
-/// Borrows the file, which must outlive the builder.
+/// Turns each compiled statement into its spec and its text elements, built in the file's
+/// storage, and adds them to the file together at Finish, as they came. Borrows the file,
+/// which must outlive the builder.
 class FormatFileBuilder final : public compiler::FormatBuilder {
 public:
     explicit FormatFileBuilder(fmtFile& file) : file_(file) {}
@@ -22,6 +23,8 @@ public:
     void setProgramId(const compiler::ProgramId& id) override;
     void setSelector(int32_t selector) override;
     void addFormat(compiler::FormatDraft&& format) override;
+    /// Adds the specs still held to the file; call when the compile ends.
+    void Finish();
 
 private:
     fmtFile& file_;

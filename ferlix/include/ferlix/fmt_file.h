@@ -1,6 +1,7 @@
 // One compiled format file: its specs grouped by type name, bound lazily to its type file.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <iterator>
 #include <map>
@@ -20,8 +21,15 @@
 class fmtManager;
 
 namespace ferlix {
+class FormatFileBuilder;
+class FormatStore;
 class KeptFiles;
+struct StagedSpecs;
 struct TreeRoot;
+/// Lets go of a file's reference to its storage.
+struct FormatStoreRelease {
+    void operator()(FormatStore* store) const noexcept;
+};
 }  // namespace ferlix
 
 /// The formats of one type: ascending by full name, with the marks the format file gave.
@@ -34,13 +42,18 @@ public:
     };
 
 private:
-    // A name as the index orders it: its first 16 bytes, zero-padded, kept in the key itself
-    // so that a search mostly compares without reaching the text, then the whole text (the
-    // format's own, no copy).
+    // A name as the index orders it: its first 24 bytes, zero-padded, kept in the key itself
+    // so that a search mostly compares without reaching the text, then the rest of the text
+    // (the format's own, no copy). Names hold no NUL byte, so names of at most 24 bytes with
+    // equal numbers are equal.
     struct Key {
+        static constexpr std::size_t kInline = 24;
         explicit Key(std::string_view text);
+        Key(uint64_t h, uint64_t l, uint64_t t, std::string_view text)
+            : high(h), low(l), tail(t), name(text) {}
         uint64_t high = 0;  // bytes 0..7, the first the most significant
         uint64_t low = 0;   // bytes 8..15
+        uint64_t tail = 0;  // bytes 16..23
         std::string_view name;
     };
     // Byte-wise order of the names, the same as std::string's.
@@ -52,7 +65,14 @@ private:
             if (a.low != b.low) {
                 return a.low < b.low;
             }
-            return a.name < b.name;
+            if (a.tail != b.tail) {
+                return a.tail < b.tail;
+            }
+            if (a.name.size() <= Key::kInline && b.name.size() <= Key::kInline) {
+                return false;
+            }
+            return a.name.substr(std::min(a.name.size(), Key::kInline)) <
+                   b.name.substr(std::min(b.name.size(), Key::kInline));
         }
     };
     // Every node by its name, equal names in arrival order. The index holds the nodes
@@ -143,6 +163,12 @@ public:
     bool AllBound() const;
 
 private:
+    friend class fmtFile;
+    /// Add without the marks: the node at its place by name.
+    Node& Insert(std::unique_ptr<fmtSpec> spec);
+    /// Add's marks, of a node of this group.
+    void Mark(Node& node);
+
     Index byName_;
     Node* default_ = nullptr;
     Node* siDefault_ = nullptr;
@@ -194,7 +220,7 @@ public:
     void AddSpec(std::unique_ptr<fmtSpec> spec);
 
     /// The groups by type name, for inspection.
-    const std::map<std::string, fmtTypeGroup, std::less<>>& GetTypeGroups() const {
+    const std::pmr::map<std::string, fmtTypeGroup, std::less<>>& GetTypeGroups() const {
         return groups_;
     }
     std::size_t GetSpecCount() const;
@@ -205,6 +231,17 @@ public:
     void ReleaseKeptFiles();
 
 private:
+    friend class ferlix::FormatFileBuilder;
+    /// Where the compiler builds the file's own specs.
+    ferlix::FormatStore& Store() { return *store_; }
+    /// AddSpec with the placing put off: the spec is stamped now and waits for PlaceStaged.
+    void Stage(std::unique_ptr<fmtSpec> spec);
+    /// Places the staged specs with the outcome of AddSpec of each as they came, but in name
+    /// order, so that the indexes grow at their ends instead of by a search a format.
+    void PlaceStaged();
+    /// The group of a type name, made when new.
+    std::pair<const std::string, fmtTypeGroup>& GroupOf(std::string_view typeName);
+
     /// Binds every format of the group to the tree of its type; want is the format whose
     /// failure ends the walk (null: none). Under the manager's lock.
     iFmtCode BindGroup(const std::string& typeName, fmtTypeGroup& group,
@@ -232,16 +269,19 @@ private:
     ProgramIdMode selector_ = PIDM_STANDARD;
     std::unordered_map<uint16_t, fmtTypeGroup*> nvtIndex_;
     std::unordered_map<uint16_t, fmtTypeGroup*> cptIndex_;
-    // The groups' nodes, freed at once with the file: a file is built format by format and
-    // never loses one.
-    std::unique_ptr<std::pmr::monotonic_buffer_resource> nodes_;
-    std::map<std::string, fmtTypeGroup, std::less<>> groups_;
+    // The groups, their nodes and the compiled specs, freed at once with the file (and the
+    // last copy sharing its elements): a file is built format by format and never loses one.
+    std::unique_ptr<ferlix::FormatStore, ferlix::FormatStoreRelease> store_;
+    std::pmr::map<std::string, fmtTypeGroup, std::less<>> groups_;
     // The group of the last format added; map entries stay put as the map grows.
     std::pair<const std::string, fmtTypeGroup>* lastGroup_ = nullptr;
     // Every format in the order the file gave them.
-    std::vector<fmtTypeGroup::Node*> arrivals_;
+    std::pmr::vector<fmtTypeGroup::Node*> arrivals_;
     // What the bindings of this opening opened, kept for the later ones; made at the first.
     std::unique_ptr<ferlix::KeptFiles> kept_;
+    // The specs staged for placing, with what their sort needs: the manager's spare buffers,
+    // taken at the first and given back when placed.
+    std::unique_ptr<ferlix::StagedSpecs> staged_;
 };
 
 /// True for type names of network variable types ("SNVT..." or "UNVT..."); every other name

@@ -18,7 +18,9 @@
 class fmtFile;
 
 namespace ferlix {
+class BlockReserve;
 class ManagerLock;
+class StagingSpare;
 class TypeFileCache;
 }  // namespace ferlix
 
@@ -155,6 +157,10 @@ public:
     /// The manager's lock and type-file cache, for the engine's own classes.
     ferlix::ManagerLock& GetManagerLock() { return *lock_; }
     ferlix::TypeFileCache& GetTypeFileCache() { return *cache_; }
+    /// The blocks the manager keeps for the storage of the files it opens.
+    const std::shared_ptr<ferlix::BlockReserve>& GetBlockReserve() const { return reserve_; }
+    /// The buffers the manager keeps for placing the next compile's specs.
+    ferlix::StagingSpare& GetStagingSpare() { return *staging_; }
     /// The number of open format files.
     std::size_t GetOpenFileCount() const;
 
@@ -173,6 +179,8 @@ private:
 
     std::unique_ptr<ferlix::ManagerLock> lock_;
     std::unique_ptr<ferlix::TypeFileCache> cache_;
+    std::shared_ptr<ferlix::BlockReserve> reserve_;
+    std::unique_ptr<ferlix::StagingSpare> staging_;
     bool autoStandard_ = true;
     iFmtType fallback_ = FMT_NONE;
     bool fallbackFromRegistry_ = false;  // the registry's fallback holds until one is set

@@ -215,6 +215,8 @@ public:
     explicit fmtSpecText(const char* name);
     /// Takes the elements over.
     fmtSpecText(const char* name, fmtTextList elements);
+    /// Takes over a list made elsewhere (never null): a compiled file makes it in its storage.
+    fmtSpecText(const char* name, std::shared_ptr<fmtTextList> elements);
     /// Only the type index and the elements are kept of these.
     fmtSpecText(const char* name, int32_t typeIndex, uint16_t arrayBound, eNVTType baseType,
                 fmtTextList elements);

@@ -4,11 +4,16 @@
 #include <cmath>
 #include <cstdint>
 #include <memory>
+#include <new>
 #include <string>
 #include <vector>
 
 #include "ferlix/export.h"
 #include "ferlix/fmt_enums.h"
+
+namespace ferlix {
+class FormatStore;
+}  // namespace ferlix
 
 /// One field of a typed value, as the type tree defines it. Every format spec and text element
 /// is one. Copying copies all fields.
@@ -18,6 +23,9 @@ public:
     fmtType(const fmtType& other);
     fmtType& operator=(const fmtType& other);
     virtual ~fmtType();
+    /// Runs the destructor and frees the storage, unless the object was built in a format
+    /// file's store, which frees it with the file.
+    static void operator delete(fmtType* object, std::destroying_delete_t);
 
     /// Copies everything but type size, program ID and program ID mode; returns *this.
     fmtType& CopyFieldInfo(const fmtType& other);
@@ -140,6 +148,9 @@ private:
     unsigned char programId_[8] = {};
     ProgramIdMode programIdMode_ = PIDM_NONE;
     bool byteSwap_ = true;
+    // Built in a store (which owns the storage); never copied.
+    friend class ferlix::FormatStore;
+    bool placed_ = false;
 };
 
 /// Looks up a unit text: (program ID, scope, string index) to text. The format manager installs
