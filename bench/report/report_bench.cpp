@@ -17,6 +17,7 @@
 #include <unistd.h>
 
 #include "bench/ratio_reporter.h"
+#include "bench/run_files.h"
 #include "platform/base/atomic_file.h"
 #include "platform/base/format.h"
 #include "quirram/model/core/xml.h"
@@ -29,128 +30,20 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// The folders that outlive one iteration (scaled catalogs, the registry, the data folder),
-// removed when the program ends.
-std::vector<std::string>& KeptFolders() {
-    static std::vector<std::string> folders;
-    return folders;
-}
+using bench::Fail;
+using bench::MakeTemp;
+using bench::ReadFile;
 
-void RemoveKeptFolders() {
-    for (const std::string& folder : KeptFolders()) {
-        std::error_code ec;
-        fs::remove_all(folder, ec);
-    }
-    KeptFolders().clear();
-}
-
-// Work that every benchmark needs failed: no time would mean anything.
-[[noreturn]] void Fail(const std::string& text) {
-    std::fprintf(stderr, "bench_report: %s\n", text.c_str());
-    RemoveKeptFolders();
-    std::exit(1);
-}
-
-std::string MakeTemp(const char* name) {
-    std::string pattern = (fs::temp_directory_path() / name).string() + "-XXXXXX";
-    if (::mkdtemp(pattern.data()) == nullptr) {
-        Fail("cannot make a folder like " + pattern);
-    }
-    return pattern;
-}
-
-std::string MakeKeptTemp(const char* name) {
-    std::string folder = MakeTemp(name);
-    KeptFolders().push_back(folder);
-    return folder;
-}
-
-std::string Read(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
-}
-
-void Write(const fs::path& path, const std::string& bytes) {
-    fs::create_directories(path.parent_path());
-    std::ofstream out(path, std::ios::binary);
-    out << bytes;
-    out.close();
-    if (out.fail()) {
-        Fail("cannot write " + path.string());
-    }
-}
-
-std::string ReplaceAll(std::string text, const std::string& from, const std::string& to) {
-    for (size_t pos = text.find(from); pos != std::string::npos;
-         pos = text.find(from, pos + to.size())) {
-        text.replace(pos, from.size(), to);
-    }
-    return text;
-}
-
-// The sample catalog with the manufacturer sets copied `copies` times: copy k gets the
-// manufacturer IDs A0:kk and B0:kk instead of 01:23 and 04:56, so its sets refer to each other
-// and to the one standard set as the originals do.
+// The sample catalog with the manufacturer sets copied `copies` times, kept for the run.
 const std::string& ScaledCatalog(int copies) {
     static std::map<int, std::string> made;
     auto it = made.find(copies);
     if (it != made.end()) {
         return it->second;
     }
-    std::string root = MakeKeptTemp("bench-report-catalog");
-    const fs::path samples = fs::path(MIRABUS_SAMPLES_DIR) / "Types";
-    fs::copy(samples / "standard", fs::path(root) / "standard", fs::copy_options::recursive);
-    std::string catalog = Read(samples / "vesk.cat");
-    std::string folders = "  <folder path=\"standard\" />\n";
-    std::string files;
-    std::istringstream lines(catalog);
-    std::vector<std::string> fileLines;
-    for (std::string line; std::getline(lines, line);) {
-        if (line.find("<file ") != std::string::npos) {
-            fileLines.push_back(line);
-        }
-    }
-    for (const std::string& line : fileLines) {
-        if (line.find("folder=\"1\"") != std::string::npos) {
-            files += line + "\n";
-        }
-    }
-    int folder = 1;
-    for (int k = 0; k < copies; ++k) {
-        auto rename = [&](std::string text) {
-            text = ReplaceAll(text, "80:01:23:", platform::base::format("80:A0:%02X:", k));
-            text = ReplaceAll(text, "80:04:56:", platform::base::format("80:B0:%02X:", k));
-            text = ReplaceAll(text, "800123", platform::base::format("80A0%02X", k));
-            text = ReplaceAll(text, "800456", platform::base::format("80B0%02X", k));
-            return text;
-        };
-        const char* subfolders[] = {"hollen", "hollen/vx200", "tessaro"};
-        for (int s = 0; s < 3; ++s) {
-            std::string target = platform::base::format("copy%d/%s", k, subfolders[s]);
-            for (const auto& entry : fs::directory_iterator(samples / subfolders[s])) {
-                if (entry.is_regular_file()) {
-                    Write(fs::path(root) / target / entry.path().filename(),
-                          rename(Read(entry.path())));
-                }
-            }
-            folders += "  <folder path=\"" + target + "\" />\n";
-            ++folder;
-            std::string original = platform::base::format("folder=\"%d\"", s + 2);
-            for (const std::string& line : fileLines) {
-                if (line.find(original) != std::string::npos) {
-                    files += rename(ReplaceAll(line, original,
-                                               platform::base::format("folder=\"%d\"", folder))) +
-                             "\n";
-                }
-            }
-        }
-    }
-    Write(fs::path(root) / "vesk.cat",
-          "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-          "<catalog version=\"1.0\">\n" +
-              folders + files + "</catalog>\n");
+    std::string root = bench::MakeKeptFolder("bench-report-catalog");
+    bench::WriteScaledCatalog(fs::path(MIRABUS_SAMPLES_DIR) / "Types", root, copies,
+                              bench::Layout::kFolderASet, bench::Listing::kFiles);
     return made.emplace(copies, root).first->second;
 }
 
@@ -279,7 +172,8 @@ const std::vector<std::pair<std::string, std::string>>& ReportBytes(int copies) 
         }
         for (const auto& entry : fs::recursive_directory_iterator(output)) {
             if (entry.is_regular_file()) {
-                files.emplace_back(fs::relative(entry.path(), output).string(), Read(entry.path()));
+                files.emplace_back(fs::relative(entry.path(), output).string(),
+                                   ReadFile(entry.path()));
             }
         }
         fs::remove_all(output);
@@ -341,7 +235,7 @@ void RenderPages(benchmark::State& state) {
     std::vector<std::string>& files = reports[copies];
     if (files.empty()) {
         // The reported folder goes when the program ends.
-        std::string output = MakeKeptTemp("bench-report-pages");
+        std::string output = bench::MakeKeptFolder("bench-report-pages");
         drf::CCatalog catalog(InstalledCatalog(copies), 1);
         CPersist prefs;
         prefs.SetOutputFolder(output);
@@ -396,6 +290,7 @@ size_t ItemsOf(int copies) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    bench::SetProgramName("bench_report");
     // Preferences come from a registry of the benchmark's own, and the formatter's default
     // catalog folder from a data folder of its own: never the user's, whose files other
     // programs change while the benchmark runs. The libraries read both when they load, so the
@@ -404,11 +299,11 @@ int main(int argc, char** argv) {
     if (const char* folders = std::getenv(kIsolated)) {
         std::istringstream list(folders);
         for (std::string folder; std::getline(list, folder, ':');) {
-            KeptFolders().push_back(folder);
+            bench::KeepFolder(folder);
         }
     } else {
-        const std::string registry = MakeKeptTemp("bench-report-registry");
-        const std::string data = MakeKeptTemp("bench-report-data");
+        const std::string registry = bench::MakeKeptFolder("bench-report-registry");
+        const std::string data = bench::MakeKeptFolder("bench-report-data");
         ::setenv("MIRABUS_REGISTRY", registry.c_str(), 1);
         ::setenv("XDG_DATA_HOME", data.c_str(), 1);
         ::setenv("TZ", "UTC", 1);
@@ -439,6 +334,6 @@ int main(int argc, char** argv) {
         peers.push_back({std::string("RenderPages/") + n, std::string("ReportCatalog/") + n, 0, 1});
     }
     int rc = bench::RunWithRatios(argc, argv, std::move(peers));
-    RemoveKeptFolders();
+    bench::RemoveKeptFolders();
     return rc;
 }
