@@ -13,7 +13,6 @@
 
 #include <wx/frame.h>
 #include <wx/menu.h>
-#include <wx/stopwatch.h>
 #include <wx/testing.h>
 #include <wx/textdlg.h>
 #include <wx/treectrl.h>
@@ -562,23 +561,9 @@ TEST_F(ControlTest, AScrollRepaintsTheTreeOnce) {
     auto* tree = dynamic_cast<wxTreeCtrl*>(window_->FindWindow(kTreeId));
     ASSERT_NE(tree, nullptr);
     tree->ExpandAll();
-    const auto settle = [] {
-        for (wxStopWatch watch; watch.Time() < 1500;) {
-            wxTheApp->Yield(true);
-            wxMilliSleep(5);
-        }
-    };
-    settle();
-    int paints = 0;
-    tree->Bind(wxEVT_PAINT, [&](wxPaintEvent& e) {
-        ++paints;
-        e.Skip();
-    });
     for (int lines : {6, -3}) {
         SCOPED_TRACE(lines);
-        paints = 0;
-        ASSERT_TRUE(tree->ScrollLines(lines));
-        settle();
+        const int paints = platform::gui::testkit::paintsAfterScrolling(*tree, lines);
         // One paint; a few where the server splits the exposed area.
         EXPECT_GE(paints, 1);
         EXPECT_LE(paints, 5);

@@ -17,7 +17,6 @@
 #include <wx/print.h>
 #include <wx/splitter.h>
 #include <wx/statusbr.h>
-#include <wx/stopwatch.h>
 
 #include "command_ids.h"
 #include "main_frame.h"
@@ -349,23 +348,9 @@ TEST_F(LampsWindow, AScrollRepaintsTheTreeOnce) {
     frame->Show();
     wxTreeCtrl* tree = frame->TreeView();
     tree->ExpandAll();
-    const auto settle = [] {
-        for (wxStopWatch watch; watch.Time() < 1500;) {
-            wxTheApp->Yield(true);
-            wxMilliSleep(5);
-        }
-    };
-    settle();
-    int paints = 0;
-    tree->Bind(wxEVT_PAINT, [&](wxPaintEvent& e) {
-        ++paints;
-        e.Skip();
-    });
     for (int lines : {3, -2}) {
         SCOPED_TRACE(lines);
-        paints = 0;
-        ASSERT_TRUE(tree->ScrollLines(lines));
-        settle();
+        const int paints = platform::gui::testkit::paintsAfterScrolling(*tree, lines);
         // One paint; a few where the server splits the exposed area.
         EXPECT_GE(paints, 1);
         EXPECT_LE(paints, 5);

@@ -9,7 +9,9 @@
 #include <wx/app.h>
 #include <wx/filedlg.h>
 #include <wx/init.h>
+#include <wx/stopwatch.h>
 #include <wx/testing.h>
+#include <wx/window.h>
 
 #include "platform/gui/gui.h"
 
@@ -103,5 +105,30 @@ protected:
 private:
     wxString path_;
 };
+
+/// Runs events for a second and a half: long enough for the toolkit's fades and late
+/// repaints to end.
+inline void settleDisplay() {
+    for (wxStopWatch watch; watch.Time() < 1500;) {
+        wxTheApp->Yield(true);
+        wxMilliSleep(5);
+    }
+}
+
+/// Scrolls `window` by `lines` and counts its paints until the display settles; -1 when it does
+/// not scroll.
+inline int paintsAfterScrolling(wxWindow& window, int lines) {
+    settleDisplay();
+    int paints = 0;
+    auto count = [&paints](wxPaintEvent& e) {
+        ++paints;
+        e.Skip();
+    };
+    window.Bind(wxEVT_PAINT, count);
+    const bool scrolled = window.ScrollLines(lines);
+    settleDisplay();
+    window.Unbind(wxEVT_PAINT, count);
+    return scrolled ? paints : -1;
+}
 
 }  // namespace platform::gui::testkit
