@@ -522,12 +522,16 @@ Result withHive(Hive hive, bool write, const std::function<Result(Node& root)>& 
         FileLock lock;
         if (Result r = lock.acquire(s))
             return r;
-        if (Result r = refresh(h, s, true))
+        // Every writer replaces the files whole, so a file whose identity is the one last read
+        // or written here holds what this process has: it is read again only when it changed.
+        if (Result r = refresh(h, s, false))
             return r;
         removeStaleTemporaries(s.file);
         removeStaleTemporaries(s.volatileFile);
-        if (Result r = op(*s.root))
+        if (Result r = op(*s.root)) {
+            s.loaded = false;  // what a failed change left in the keys is read again
             return r;
+        }
         Result r = commit(h, s);
         if (r != kSuccess)
             s.loaded = false;  // drop the change that did not reach the file

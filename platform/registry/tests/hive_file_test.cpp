@@ -243,6 +243,50 @@ TEST_F(HiveFile, FailedWriteKeepsTheOldHive) {
     EXPECT_EQ(k.setText("v", "new"), kSuccess);
 }
 
+TEST_F(HiveFile, AWriteReadsTheHiveAgainOnlyWhenItChanged) {
+    // A save of many values made each write read and parse the whole hive again: a save of
+    // hundreds of report sets grew with the square of their values.
+    Key k;
+    ASSERT_EQ(lm().create("SOFTWARE\\Prefs", kAllAccess, k), kSuccess);
+    ASSERT_EQ(k.setDword("first", 1), kSuccess);
+    FaultFileSystem counting;
+    hooks::setFileSystem(&counting);
+    for (uint32_t i = 0; i < 10; ++i) {
+        ASSERT_EQ(k.setDword("v" + std::to_string(i), i), kSuccess);
+    }
+    EXPECT_EQ(counting.calls(FsCall::Read), 0) << "the unchanged hive was read again";
+    hooks::setFileSystem(nullptr);
+
+    // Changed by someone else, by hand in place or replaced whole: the next write reads it and
+    // keeps that change.
+    struct Row {
+        const char* name;
+        std::function<void(const std::string& path, const std::string& text)> change;
+    } rows[] = {
+        {"edited in place", [](const std::string& p, const std::string& t) { writeFile(p, t); }},
+        {"replaced",
+         [](const std::string& p, const std::string& t) {
+             writeFile(p + ".new", t);
+             ASSERT_EQ(::chmod((p + ".new").c_str(), 0600), 0);
+             ASSERT_EQ(::rename((p + ".new").c_str(), p.c_str()), 0);
+         }},
+    };
+    int n = 0;
+    for (auto& r : rows) {
+        SCOPED_TRACE(r.name);
+        const std::string key = "Hand" + std::to_string(n++);
+        r.change(hklmFile(), readFile(hklmFile()) + "[HKEY_LOCAL_MACHINE\\SOFTWARE\\" + key +
+                                 "]\r\n\"h\"=\"edit\"\r\n\r\n");
+        ASSERT_EQ(k.setDword("after", 1), kSuccess);
+        Key hand;
+        EXPECT_EQ(lm().open("SOFTWARE\\" + key, kRead, hand), kSuccess);
+        EXPECT_NE(readFile(hklmFile()).find(key), std::string::npos) << "the change was lost";
+        uint32_t v = 0;
+        EXPECT_EQ(k.readDword("v9", &v), kSuccess);
+        EXPECT_EQ(v, 9u);
+    }
+}
+
 TEST_F(HiveFile, WritesCanBeMadeToFail) {
     Key k;
     ASSERT_EQ(lm().create("SOFTWARE\\Prefs", kAllAccess, k), kSuccess);
