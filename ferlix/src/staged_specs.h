@@ -42,7 +42,7 @@ struct StagedOrder {
     bool typeLeads;  // the name starts with its type
 };
 
-/// The rest of what placing a spec needs, taken while the spec is at hand, and where it went.
+/// The rest of what placing a format needs, taken while it is at hand, and where it went.
 struct StagedSpec {
     std::unique_ptr<fmtSpec> spec;
     std::string_view type;

@@ -234,7 +234,7 @@ private:
     friend class ferlix::FormatFileBuilder;
     /// Where the compiler builds the file's own specs.
     ferlix::FormatStore& Store() { return *store_; }
-    /// AddSpec with the placing put off: the spec is stamped now and waits for PlaceStaged.
+    /// AddSpec with the placing put off: the format is stamped now and waits for PlaceStaged.
     void Stage(std::unique_ptr<fmtSpec> spec);
     /// Places the staged specs with the outcome of AddSpec of each as they came, but in name
     /// order, so that the indexes grow at their ends instead of by a search a format.
