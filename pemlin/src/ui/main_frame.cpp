@@ -48,8 +48,10 @@ int treeWidthFor(wxTreeCtrl& tree) {
           "Enumeration Types", "Orphan Hints"}) {
         widest = std::max(widest, tree.GetTextExtent(heading).GetWidth());
     }
-    // Expander, image and the gaps around them.
-    int chrome = static_cast<int>(tree.GetIndent()) + 16 + tree.FromDIP(24);
+    // Expander, image and the gaps around them, and the border: the scroll bars sit beside the
+    // rows, so a heading one pixel too wide shows a bar across the pane.
+    int chrome = static_cast<int>(tree.GetIndent()) + 16 + tree.FromDIP(24) +
+                 2 * tree.GetWindowBorderSize().x + tree.FromDIP(20);
     return std::max(kTreeWidth, widest + chrome);
 }
 
