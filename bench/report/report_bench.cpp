@@ -16,6 +16,7 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include "bench/cpu_split.h"
 #include "bench/ratio_reporter.h"
 #include "bench/run_files.h"
 #include "platform/base/atomic_file.h"
@@ -92,17 +93,22 @@ size_t ReportedItems(const drf::CCatalog& catalog) {
 void ReportCatalog(benchmark::State& state) {
     const std::string& catalogFolder = InstalledCatalog(static_cast<int>(state.range(0)));
     size_t items = 0;
+    bench::CpuSplit cpu;
     for (auto _ : state) {
         state.PauseTiming();
         std::string output = MakeTemp("bench-report-out");
         state.ResumeTiming();
-        drf::CCatalog catalog(catalogFolder, 1);
-        CPersist prefs;
-        prefs.SetOutputFolder(output);
-        quirram::CReportRun run(catalog, prefs);
+        bool ok = false;
         std::string err;
-        const bool ok = catalog.IsOpen() && run.Run(0, "", "", &err);
-        items = ReportedItems(catalog);
+        {
+            bench::CpuSplit::Span span(cpu);
+            drf::CCatalog catalog(catalogFolder, 1);
+            CPersist prefs;
+            prefs.SetOutputFolder(output);
+            quirram::CReportRun run(catalog, prefs);
+            ok = catalog.IsOpen() && run.Run(0, "", "", &err);
+            items = ReportedItems(catalog);
+        }
         state.PauseTiming();
         fs::remove_all(output);
         if (!ok) {
@@ -116,6 +122,7 @@ void ReportCatalog(benchmark::State& state) {
         static_cast<double>(items),
         benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
     state.counters["peak_rss_kb"] = static_cast<double>(PeakRssKb());
+    cpu.Report(state);
 }
 BENCHMARK(ReportCatalog)->Arg(1)->Arg(16)->Arg(64)->Unit(benchmark::kMillisecond);
 
@@ -186,15 +193,19 @@ const std::vector<std::pair<std::string, std::string>>& ReportBytes(int copies) 
 template <class Write>
 void WriteReportBytes(benchmark::State& state, Write write) {
     const auto& files = ReportBytes(static_cast<int>(state.range(0)));
+    bench::CpuSplit cpu;
     for (auto _ : state) {
         state.PauseTiming();
         std::string target = MakeTemp("bench-report-write");
         state.ResumeTiming();
         bool ok = true;
-        for (const auto& [name, bytes] : files) {
-            fs::path path = fs::path(target) / name;
-            fs::create_directories(path.parent_path());
-            ok = write(path, bytes) && ok;
+        {
+            bench::CpuSplit::Span span(cpu);
+            for (const auto& [name, bytes] : files) {
+                fs::path path = fs::path(target) / name;
+                fs::create_directories(path.parent_path());
+                ok = write(path, bytes) && ok;
+            }
         }
         state.PauseTiming();
         fs::remove_all(target);
@@ -205,6 +216,7 @@ void WriteReportBytes(benchmark::State& state, Write write) {
         state.ResumeTiming();
     }
     state.counters["files"] = static_cast<double>(files.size());
+    cpu.Report(state);
 }
 
 // The same bytes written with buffered streams.
