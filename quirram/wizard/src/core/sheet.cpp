@@ -169,7 +169,11 @@ bool CSheet::Finish() {
         return false;
     }
     result_ = WizardResult::Finished;
-    preferences_.Save();
+    // The wizard ends either way; what was not remembered is said, not lost in silence.
+    std::string err;
+    if (!preferences_.Save(&err)) {
+        ui_->Message(err, BoxIcon::Exclamation);
+    }
     return true;
 }
 

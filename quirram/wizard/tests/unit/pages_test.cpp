@@ -544,6 +544,27 @@ TEST_F(ProgressPage, RefusesCancelWhileRunningThenFinishes) {
     EXPECT_EQ(stored.GetOutputFolder(), dir.path());
 }
 
+TEST_F(ProgressPage, FinishSaysWhatItCouldNotRemember) {
+    testsupport::TempDir dir;
+    // An output folder deeper than a stored preference may be long.
+    std::string output = dir.path();
+    while (output.size() <= CPersist::kMaxTextBytes) {
+        output += "/" + std::string(60, 'o');
+    }
+    std::filesystem::create_directories(output);
+    gate.set_value();
+    ToProgress(output);
+    sheet->JoinWorker();
+    ui.boxes.clear();
+    ASSERT_TRUE(sheet->Finish());
+    EXPECT_EQ(sheet->GetResult(), WizardResult::Finished);
+    EXPECT_EQ(ui.boxes, (std::vector<std::string>{
+                            "The preference \"OutputFolder\" is longer than 255 bytes and is not "
+                            "saved; the stored value is kept."}));
+    CPersist stored;
+    EXPECT_NE(stored.GetOutputFolder(), output);
+}
+
 TEST_F(ProgressPage, WarningsGoToTheErrorLog) {
     testsupport::TempDir dir;
     gate.set_value();

@@ -70,7 +70,8 @@ public:
     /// Next or Back when the active page offers it; false when the page stays.
     bool Next();
     bool Back();
-    /// Finish when offered: the page's finish step, then the preferences are saved.
+    /// Finish when offered: the page's finish step, then the preferences are saved; what the
+    /// save could not write is shown in a box, and the wizard finishes all the same.
     bool Finish();
     /// Cancel, Escape or the close box: false when the page refuses.
     bool Cancel();
