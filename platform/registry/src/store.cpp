@@ -52,12 +52,15 @@ struct HiveState {
     std::string damage;
     std::string fileText;      // what the hive file holds now
     std::string volatileText;  // the volatile keys the volatile file holds now ("" when none)
+    bool inBatch = false;      // a Batch holds the lock: changes stay in memory until it commits
+    bool batchChanged = false;
 };
 
 // Every piece of process state is a function-local static: the registry is used from load-time
 // constructors of other libraries.
-std::mutex& mutex() {
-    static std::mutex m;
+// Recursive: a thread in a Batch holds it for the batch's life and calls on as usual.
+std::recursive_mutex& mutex() {
+    static std::recursive_mutex m;
     return m;
 }
 
@@ -507,9 +510,16 @@ void setLastMessage(std::string message) {
 Result withHive(Hive hive, bool write, const std::function<Result(Node& root)>& op) {
     try {
         Hive h = hive == Hive::ClassesRoot ? Hive::LocalMachine : hive;
-        std::lock_guard<std::mutex> guard(mutex());
+        std::lock_guard<std::recursive_mutex> guard(mutex());
         setLastMessage(std::string());
         HiveState& s = stateFor(h);
+        if (s.inBatch) {
+            // The batch holds the hive's lock and has read the files: nobody else wrote them.
+            Result r = op(*s.root);
+            if (write && r == kSuccess)
+                s.batchChanged = true;
+            return r;
+        }
         if (!write) {
             if (Result r = refresh(h, s, false))
                 return r;
@@ -545,7 +555,7 @@ Result withHive(Hive hive, bool write, const std::function<Result(Node& root)>& 
 
 bool isReadOnly(Hive hive) {
     try {
-        std::lock_guard<std::mutex> guard(mutex());
+        std::lock_guard<std::recursive_mutex> guard(mutex());
         Hive h = hive == Hive::ClassesRoot ? Hive::LocalMachine : hive;
         HiveState& s = stateFor(h);
         if (!readOnlyLocked(h, s))
@@ -585,6 +595,74 @@ std::string lastMessage() {
     return detail::tLastMessage;
 }
 
+struct Batch::Hold {
+    // Released in reverse: the file lock first, then the process's.
+    std::unique_lock<std::recursive_mutex> guard{detail::mutex()};
+    detail::FileLock lock;
+    Hive hive = Hive::LocalMachine;
+    detail::HiveState* state = nullptr;
+};
+
+Batch::Batch(Hive hive) {
+    try {
+        auto hold = std::make_unique<Hold>();
+        hold->hive = hive == Hive::ClassesRoot ? Hive::LocalMachine : hive;
+        detail::setLastMessage(std::string());
+        detail::HiveState& s = detail::stateFor(hold->hive);
+        // Nested, read-only, unlockable or unreadable: every call goes its own way and says so.
+        if (s.inBatch || detail::readOnlyLocked(hold->hive, s) ||
+            hold->lock.acquire(s) != kSuccess ||
+            detail::refresh(hold->hive, s, false) != kSuccess) {
+            return;
+        }
+        detail::removeStaleTemporaries(s.file);
+        detail::removeStaleTemporaries(s.volatileFile);
+        s.inBatch = true;
+        s.batchChanged = false;
+        hold->state = &s;
+        hold_ = std::move(hold);
+    } catch (...) {
+        hold_.reset();
+    }
+}
+
+Batch::~Batch() {
+    end(false);
+}
+
+Result Batch::commit() {
+    if (!hold_) {
+        return kSuccess;
+    }
+    detail::HiveState& s = *hold_->state;
+    Result r = kSuccess;
+    if (s.batchChanged) {
+        try {
+            detail::setLastMessage(std::string());
+            r = detail::commit(hold_->hive, s);
+        } catch (const std::bad_alloc&) {
+            r = kOutOfMemory;
+        } catch (...) {
+            r = kRegistryIoFailed;
+        }
+    }
+    end(r == kSuccess);
+    return r;
+}
+
+void Batch::end(bool kept) {
+    if (!hold_) {
+        return;
+    }
+    detail::HiveState& s = *hold_->state;
+    if (s.batchChanged && !kept) {
+        s.loaded = false;  // the keys in memory are what the files do not hold: read them again
+    }
+    s.inBatch = false;
+    s.batchChanged = false;
+    hold_.reset();
+}
+
 namespace hooks {
 
 void setFileSystem(base::FileSystem* fs) {
@@ -601,7 +679,7 @@ void failWritesAfter(int n) {
 }
 
 void setBootId(const std::string& bootId) {
-    std::lock_guard<std::mutex> guard(detail::mutex());
+    std::lock_guard<std::recursive_mutex> guard(detail::mutex());
     detail::bootIdHook() = bootId;
 }
 

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -168,6 +169,29 @@ private:
     Hive hive_ = Hive::LocalMachine;
     std::string path_;
     uint32_t access_ = 0;
+};
+
+/// The changes of one hive gathered into one commit. While a batch lives, this process holds
+/// the hive's lock (registry calls of other threads wait), every change to the hive is made in
+/// memory only and succeeds or fails there, and reads see it; commit() then writes the files
+/// once, so other processes see all of the changes or none. A batch that ends without commit(),
+/// or whose commit fails, leaves the files as they were. A batch that cannot take the hive (it
+/// is read-only, locked away or damaged), or one begun inside another of the same hive, holds
+/// nothing: each call commits on its own as usual and commit() gives kSuccess.
+class Batch {
+public:
+    explicit Batch(Hive hive);
+    ~Batch();
+    Batch(const Batch&) = delete;
+    Batch& operator=(const Batch&) = delete;
+
+    /// Writes what changed since the batch began; the batch is over afterwards.
+    Result commit();
+
+private:
+    struct Hold;
+    void end(bool kept);
+    std::unique_ptr<Hold> hold_;
 };
 
 /// The system text of a result code ("Access is denied."), or "" for an unknown one.

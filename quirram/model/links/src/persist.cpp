@@ -376,51 +376,66 @@ bool CPersist::Load(std::string* err) {
 
 bool CPersist::Save(std::string* err) {
     Problems problems(err);
-    reg::Key prefs;
-    reg::Result r =
-        reg::Key::root(reg::Hive::LocalMachine).create(kPreferencesKey, reg::kAllAccess, prefs);
+    // One commit for every value: the first save of the sets of a large catalog wrote the
+    // whole hive file, flushed to disk, once for each of its thousands of values. A failed
+    // write still stops the save, and what came before it is kept.
+    reg::Batch batch(reg::Hive::LocalMachine);
+    const bool saved = [&] {
+        reg::Key prefs;
+        reg::Result r =
+            reg::Key::root(reg::Hive::LocalMachine).create(kPreferencesKey, reg::kAllAccess, prefs);
+        if (r != reg::kSuccess) {
+            problems.add("The preferences cannot be saved to HKLM\\%s: %s", kPreferencesKey,
+                         registryText(r));
+            return false;
+        }
+        WriteResult written = writeFields(prefs, kPreferenceFields, std::size(kPreferenceFields),
+                                          *this, nullptr, problems);
+        if (written == WriteResult::Failed) {
+            return false;
+        }
+        bool all = written == WriteResult::Written;
+
+        // An empty "Sets" is made anew; one that holds sets keeps those no longer in the map.
+        prefs.deleteKey(kSetsKey);
+        reg::Key sets;
+        r = prefs.create(kSetsKey, reg::kAllAccess, sets);
+        if (r != reg::kSuccess) {
+            problems.add("The preferences of the resource file sets cannot be saved: %s",
+                         registryText(r));
+            return false;
+        }
+        for (const auto& [label, options] : sets_) {
+            std::string name;
+            reg::Key subKey;
+            if (!subKeyFor(sets, label, name)) {
+                problems.add("The preferences of set \"%s\" cannot be saved: no free key name.",
+                             label);
+                return false;
+            }
+            r = openOrCreate(sets, name, subKey);
+            if (r == reg::kSuccess && name != label) {
+                r = setChangedValue(subKey, kLabelValue, reg::kTypeText, storedText(label));
+            }
+            if (r != reg::kSuccess) {
+                problems.add("The preferences of set \"%s\" cannot be saved: %s", label,
+                             registryText(r));
+                return false;
+            }
+            written =
+                writeFields(subKey, kSetFields, std::size(kSetFields), options, &label, problems);
+            if (written == WriteResult::Failed) {
+                return false;
+            }
+            all = all && written == WriteResult::Written;
+        }
+        return all;
+    }();
+    const reg::Result r = batch.commit();
     if (r != reg::kSuccess) {
         problems.add("The preferences cannot be saved to HKLM\\%s: %s", kPreferencesKey,
                      registryText(r));
         return false;
     }
-    WriteResult written = writeFields(prefs, kPreferenceFields, std::size(kPreferenceFields), *this,
-                                      nullptr, problems);
-    if (written == WriteResult::Failed) {
-        return false;
-    }
-    bool all = written == WriteResult::Written;
-
-    // An empty "Sets" is made anew; one that holds sets keeps those no longer in the map.
-    prefs.deleteKey(kSetsKey);
-    reg::Key sets;
-    r = prefs.create(kSetsKey, reg::kAllAccess, sets);
-    if (r != reg::kSuccess) {
-        problems.add("The preferences of the resource file sets cannot be saved: %s",
-                     registryText(r));
-        return false;
-    }
-    for (const auto& [label, options] : sets_) {
-        std::string name;
-        reg::Key subKey;
-        if (!subKeyFor(sets, label, name)) {
-            problems.add("The preferences of set \"%s\" cannot be saved: no free key name.", label);
-            return false;
-        }
-        r = openOrCreate(sets, name, subKey);
-        if (r == reg::kSuccess && name != label) {
-            r = setChangedValue(subKey, kLabelValue, reg::kTypeText, storedText(label));
-        }
-        if (r != reg::kSuccess) {
-            problems.add("The preferences of set \"%s\" cannot be saved: %s", label,
-                         registryText(r));
-            return false;
-        }
-        written = writeFields(subKey, kSetFields, std::size(kSetFields), options, &label, problems);
-        if (written == WriteResult::Failed) {
-            return false;
-        }
-        all = all && written == WriteResult::Written;
-    }
-    return all;
+    return saved;
 }

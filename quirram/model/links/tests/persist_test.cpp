@@ -458,7 +458,7 @@ TEST_F(PersistTest, ASaveWritesOnlyWhatChanged) {
               std::make_pair(reg::kTypeDword, dword(1)));
 }
 
-TEST_F(PersistTest, AFailingWriteStopsTheSave) {
+TEST_F(PersistTest, ASaveThatCannotBeWrittenKeepsNoneOfIt) {
     {
         CPersist prefs;
         prefs.SetOutputFolder("/old");
@@ -466,22 +466,47 @@ TEST_F(PersistTest, AFailingWriteStopsTheSave) {
         ASSERT_TRUE(prefs.Save());
     }
     CPersist prefs;
-    prefs.SetLanguages("deu");      // the fifth value
-    prefs.SetOutputFolder("/new");  // the second
-    prefs.SetHost("http://new");    // the fifteenth
+    prefs.SetLanguages("deu");
+    prefs.SetOutputFolder("/new");
+    prefs.SetHost("http://new");
     prefs.SetExclude(kSetA, true);
-    // The level and the output folder change before the languages; unchanged values cost no write.
-    reg::hooks::failWritesAfter(2);
+    // The whole save is one write of the hive file: half a save is never stored.
+    reg::hooks::failWritesAfter(0);
     std::string err;
     EXPECT_FALSE(prefs.Save(&err));
     reg::hooks::failWritesAfter(-1);
-    EXPECT_EQ(err.rfind("The preference \"Languages\" cannot be saved: ", 0), 0u) << err;
+    EXPECT_EQ(err.rfind("The preferences cannot be saved to HKLM\\" + kPrefs + ": ", 0), 0u)
+        << err;
     const CPersist again;
     EXPECT_EQ(again.GetLoadError(), "");
-    EXPECT_EQ(again.GetOutputFolder(), "/new");
+    EXPECT_EQ(again.GetOutputFolder(), "/old");
     EXPECT_EQ(again.GetLanguages(), "");
     EXPECT_EQ(again.GetHost(), "http://old");
     EXPECT_TRUE(again.GetSets().empty());
+    // Written at the next save.
+    ASSERT_TRUE(prefs.Save());
+    EXPECT_EQ(CPersist().GetOutputFolder(), "/new");
+}
+
+TEST_F(PersistTest, ASaveOfManySetsWritesTheHiveFileOnce) {
+    // The first save of a large catalog's sets replaced the whole hive file, flushed to disk,
+    // for every value: 770 sets took most of a minute.
+    auto label = [](int i) { return "set" + std::to_string(i) + " 9F:FF:FF:01:02:03:04:05-6"; };
+    CPersist prefs;
+    for (int i = 0; i < 300; ++i) {
+        prefs.SetExclude(label(i), i % 3 == 0);
+        prefs.SetHref(label(i), "http://h/" + std::to_string(i));
+    }
+    platform::base::FaultFileSystem counting;
+    reg::hooks::setFileSystem(&counting);
+    const bool saved = prefs.Save();
+    reg::hooks::setFileSystem(nullptr);
+    ASSERT_TRUE(saved);
+    EXPECT_EQ(counting.calls(platform::base::FsCall::Rename), 1);
+    const CPersist again;
+    ASSERT_EQ(again.GetSets().size(), 300u);
+    EXPECT_TRUE(again.GetSets().at(label(297)).first);
+    EXPECT_EQ(again.GetSets().at(label(299)).second.GetHref(), "http://h/299");
 }
 
 TEST_F(PersistTest, ADamagedHiveIsReportedAndLeftAlone) {

@@ -52,9 +52,10 @@ public:
     /// keeps it too and is named in `err`. True when every value and every set's value was read.
     bool Load(std::string* err = nullptr);
 
-    /// Writes every value and each set's subkey. A text longer than kMaxTextBytes is not written
-    /// (the stored value stays) and is named in `err`; a registry write that fails stops the
-    /// save. True when everything was written.
+    /// Writes every value and each set's subkey, into the hive file at once at the end. A text
+    /// longer than kMaxTextBytes is not written (the stored value stays) and is named in `err`;
+    /// a registry write that fails stops the save, and a hive file that cannot be written keeps
+    /// none of it. True when everything was written.
     bool Save(std::string* err = nullptr);
 
     /// What the constructor's load reported; empty when it read everything it found.
