@@ -17,6 +17,23 @@ constexpr int kPageOrder[] = {
     dialog::kWelcome,          dialog::kUser,   dialog::kLanguages, dialog::kTools,
     dialog::kAutoDependencies, dialog::kServer, dialog::kFinish,    dialog::kProgress};
 
+// The first lines of a text for a box; a save of hundreds of sets may name every one of them.
+std::string FirstLines(const std::string& text, size_t most) {
+    size_t end = 0;
+    for (size_t shown = 0; shown < most; ++shown) {
+        end = text.find('\n', end);
+        if (end == std::string::npos) {
+            return text;
+        }
+        ++end;
+    }
+    size_t more = 1;
+    for (size_t at = end; (at = text.find('\n', at)) != std::string::npos; ++at) {
+        ++more;
+    }
+    return text.substr(0, end) + platform::base::format("... and %u more.", more);
+}
+
 // A launch result of 32 or less as the reason shown with it.
 std::string LaunchReason(int32_t result) {
     switch (result) {
@@ -172,7 +189,7 @@ bool CSheet::Finish() {
     // The wizard ends either way; what was not remembered is said, not lost in silence.
     std::string err;
     if (!preferences_.Save(&err)) {
-        ui_->Message(err, BoxIcon::Exclamation);
+        ui_->Message(FirstLines(err, 10), BoxIcon::Exclamation);
     }
     return true;
 }

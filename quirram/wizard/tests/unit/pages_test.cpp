@@ -1,5 +1,6 @@
 // The page models: their controls, enabling rules, buttons and routing.
 #include <gtest/gtest.h>
+#include <algorithm>
 
 #include <future>
 
@@ -563,6 +564,25 @@ TEST_F(ProgressPage, FinishSaysWhatItCouldNotRemember) {
                             "saved; the stored value is kept."}));
     CPersist stored;
     EXPECT_NE(stored.GetOutputFolder(), output);
+}
+
+TEST_F(ProgressPage, FinishNamesTheFirstTenOfManyUnsavedPreferences) {
+    testsupport::TempDir dir;
+    gate.set_value();
+    ToProgress(dir.path());
+    sheet->JoinWorker();
+    for (int i = 0; i < 30; ++i) {
+        sheet->GetPreferences().SetHref("set " + std::to_string(100 + i), std::string(300, 'h'));
+    }
+    ui.boxes.clear();
+    ASSERT_TRUE(sheet->Finish());
+    ASSERT_EQ(ui.boxes.size(), 1u);
+    const std::string& box = ui.boxes[0];
+    EXPECT_EQ(std::count(box.begin(), box.end(), '\n'), 10) << box;
+    EXPECT_EQ(box.rfind("The preference \"Href\" of set \"set 100\" is longer", 0), 0u) << box;
+    EXPECT_NE(box.find("set 109"), std::string::npos) << box;
+    EXPECT_EQ(box.find("set 110"), std::string::npos) << box;
+    EXPECT_TRUE(box.ends_with("\n... and 20 more.")) << box;
 }
 
 TEST_F(ProgressPage, WarningsGoToTheErrorLog) {
