@@ -1,7 +1,7 @@
 // The page models: their controls, enabling rules, buttons and routing.
 #include <gtest/gtest.h>
-#include <algorithm>
 
+#include <algorithm>
 #include <future>
 
 #include "sheet_fixture.h"
