@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -90,6 +91,18 @@ size_t ReportedItems(const drf::CCatalog& catalog) {
     return items;
 }
 
+// One report of the catalog into `output`: false with the reason when it failed.
+bool ReportInto(const std::string& catalogFolder, const std::string& output, std::string* err,
+                size_t* items) {
+    drf::CCatalog catalog(catalogFolder, 1);
+    CPersist prefs;
+    prefs.SetOutputFolder(output);
+    quirram::CReportRun run(catalog, prefs);
+    const bool ok = catalog.IsOpen() && run.Run(0, "", "", err);
+    *items = ReportedItems(catalog);
+    return ok;
+}
+
 void ReportCatalog(benchmark::State& state) {
     const std::string& catalogFolder = InstalledCatalog(static_cast<int>(state.range(0)));
     size_t items = 0;
@@ -102,12 +115,7 @@ void ReportCatalog(benchmark::State& state) {
         std::string err;
         {
             bench::CpuSplit::Span span(cpu);
-            drf::CCatalog catalog(catalogFolder, 1);
-            CPersist prefs;
-            prefs.SetOutputFolder(output);
-            quirram::CReportRun run(catalog, prefs);
-            ok = catalog.IsOpen() && run.Run(0, "", "", &err);
-            items = ReportedItems(catalog);
+            ok = ReportInto(catalogFolder, output, &err, &items);
         }
         state.PauseTiming();
         fs::remove_all(output);
@@ -188,6 +196,27 @@ const std::vector<std::pair<std::string, std::string>>& ReportBytes(int copies) 
     return made.emplace(copies, std::move(files)).first->second;
 }
 
+// Writes every file below `target`, each with `write`: false when one failed.
+template <class Write>
+bool WriteAll(const std::vector<std::pair<std::string, std::string>>& files,
+              const std::string& target, Write write) {
+    bool ok = true;
+    for (const auto& [name, bytes] : files) {
+        fs::path path = fs::path(target) / name;
+        fs::create_directories(path.parent_path());
+        ok = write(path, bytes) && ok;
+    }
+    return ok;
+}
+
+// A buffered stream's write of one file.
+bool PlainWrite(const fs::path& path, const std::string& bytes) {
+    std::ofstream out(path, std::ios::binary);
+    out << bytes;
+    out.close();
+    return !out.fail();
+}
+
 // Writes the bytes of one report of the scaled catalog again into a fresh folder, each file
 // with `write`.
 template <class Write>
@@ -201,11 +230,7 @@ void WriteReportBytes(benchmark::State& state, Write write) {
         bool ok = true;
         {
             bench::CpuSplit::Span span(cpu);
-            for (const auto& [name, bytes] : files) {
-                fs::path path = fs::path(target) / name;
-                fs::create_directories(path.parent_path());
-                ok = write(path, bytes) && ok;
-            }
+            ok = WriteAll(files, target, write);
         }
         state.PauseTiming();
         fs::remove_all(target);
@@ -221,14 +246,49 @@ void WriteReportBytes(benchmark::State& state, Write write) {
 
 // The same bytes written with buffered streams.
 void PlainWrites(benchmark::State& state) {
-    WriteReportBytes(state, [](const fs::path& path, const std::string& bytes) {
-        std::ofstream out(path, std::ios::binary);
-        out << bytes;
-        out.close();
-        return !out.fail();
-    });
+    WriteReportBytes(state, PlainWrite);
 }
 BENCHMARK(PlainWrites)->Arg(1)->Arg(16)->Arg(64)->Unit(benchmark::kMillisecond);
+
+double ProcessCpuMs() {
+    timespec t{};
+    ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
+}
+
+// The report and the plain writes of its bytes in turn, each iteration one of both: counter
+// "ratio" is the report's CPU time over the writes', so that both meet the same moments of a
+// busy machine, where the two benchmarks above run minutes apart.
+void ReportAgainstPlain(benchmark::State& state) {
+    const int copies = static_cast<int>(state.range(0));
+    const std::string& catalogFolder = InstalledCatalog(copies);
+    const auto& files = ReportBytes(copies);
+    double reportMs = 0;
+    double plainMs = 0;
+    for (auto _ : state) {
+        const std::string output = MakeTemp("bench-report-out");
+        const std::string target = MakeTemp("bench-report-write");
+        std::string err;
+        size_t items = 0;
+        const double start = ProcessCpuMs();
+        const bool reported = ReportInto(catalogFolder, output, &err, &items);
+        const double between = ProcessCpuMs();
+        const bool written = WriteAll(files, target, PlainWrite);
+        plainMs += ProcessCpuMs() - between;
+        reportMs += between - start;
+        fs::remove_all(output);
+        fs::remove_all(target);
+        if (!reported || !written) {
+            state.SkipWithError(reported ? "writing the report's bytes failed"
+                                         : ("the report failed: " + err).c_str());
+            break;
+        }
+    }
+    state.counters["ratio"] = plainMs > 0 ? reportMs / plainMs : 0;
+    state.counters["report_ms"] = benchmark::Counter(reportMs, benchmark::Counter::kAvgIterations);
+    state.counters["plain_ms"] = benchmark::Counter(plainMs, benchmark::Counter::kAvgIterations);
+}
+BENCHMARK(ReportAgainstPlain)->Arg(1)->Arg(16)->Arg(64)->Unit(benchmark::kMillisecond);
 
 // The same bytes written the way report files replace old ones: a temporary file flushed to
 // disk, then renamed. This is the floor of any report that keeps old files whole.
@@ -330,6 +390,12 @@ int main(int argc, char** argv) {
     for (const char* n : {"1", "16", "64"}) {
         peers.push_back(
             {std::string("ReportCatalog/") + n, std::string("PlainWrites/") + n, 2.5, 1});
+    }
+    // The same goal, both measured in turn in one benchmark.
+    for (const char* n : {"1", "16", "64"}) {
+        peers.push_back(bench::OwnRatio(std::string("ReportAgainstPlain/") + n,
+                                        "plain writes, in turn", "ratio", 2.5,
+                                        bench::Measure::kCpuTime));
     }
     // Every copy adds the same items, so two small catalogs tell the items of the large ones
     // without loading them before the benchmarks run.
