@@ -128,7 +128,13 @@ bool RegisterSnapIn(std::string* err) {
     }
     // The preferences are read before they are saved, so a second registration keeps them.
     CPersist preferences;
-    preferences.Save();
+    std::string unsaved;
+    if (!preferences.Save(&unsaved)) {
+        if (err != nullptr) {
+            *err += (err->empty() ? "" : "\n") + unsaved;
+        }
+        return false;
+    }
     return rc == reg::kSuccess;
 }
 

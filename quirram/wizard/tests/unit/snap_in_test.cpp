@@ -165,6 +165,17 @@ TEST_F(Registry, AFailedWriteKeepsWhatWasWrittenAndStillSavesPreferences) {
     EXPECT_EQ(count, 3u);
 }
 
+TEST_F(Registry, PreferencesThatCannotBeSavedFailTheRegistration) {
+    // The key and its seven values are written; the preferences' save is the next write.
+    reg::hooks::failWritesAfter(8);
+    std::string err;
+    EXPECT_FALSE(RegisterSnapIn(&err));
+    reg::hooks::failWritesAfter(-1);
+    EXPECT_EQ(err.rfind("The preferences cannot be saved to HKLM\\", 0), 0u) << err;
+    reg::Key prefs;
+    EXPECT_EQ(SnapInKey().open("Preferences", reg::kRead, prefs), reg::kFileNotFound);
+}
+
 TEST_F(Registry, UnregisteringAMissingKeyShowsTheBox) {
     EXPECT_FALSE(UnregisterSnapIn());
     ASSERT_EQ(messages.size(), 1u);

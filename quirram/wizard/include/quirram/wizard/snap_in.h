@@ -33,7 +33,8 @@ void ShowMessage(const std::string& text, const std::string& caption);
 const char* BuildDate();
 
 /// Writes the snap-in key and its seven values in order, stopping at the first that fails,
-/// then loads and saves the preferences whatever that gave. True when every value was written.
+/// then loads and saves the preferences whatever that gave. True when every value was written
+/// and the preferences were saved; `err` names what failed.
 bool RegisterSnapIn(std::string* err = nullptr);
 
 /// Deletes the snap-in key with everything below it. A failure is shown through the message
