@@ -144,8 +144,12 @@ PLATFORM_COM_EXPORT com::HRESULT DllGetClassObject(com::REFCLSID clsid, com::REF
 
 PLATFORM_COM_EXPORT com::HRESULT DllRegisterServer() {
     return com::guarded([] {
-        // The snap-in key first; only the class registration decides the result.
-        quirram::RegisterSnapIn();
+        // The snap-in key first; only the class registration decides the result, but what
+        // could not be written is said.
+        std::string err;
+        if (!quirram::RegisterSnapIn(&err)) {
+            quirram::ShowMessage(err, quirram::kSnapInKey);
+        }
         std::string path = com::modulePathOf(reinterpret_cast<const void*>(&DllRegisterServer));
         return path.empty() ? com::E_UNEXPECTED : gModule.registerServer(path);
     });
