@@ -564,11 +564,12 @@ VeskErrorCode refreshCatalog(Catalog& cat) {
         }
         std::sort(listed.begin(), listed.end(),
                   [](const CatalogFile& a, const CatalogFile& b) { return a.name < b.name; });
-        for (CatalogFile& f : listed) {
-            if (files.size() >= kMaxCatalogFiles)
-                break;
+        // A catalog holds no more files than its counts can tell; one written without the rest
+        // would drop them from view, so the old catalog stays.
+        if (listed.size() > kMaxCatalogFiles - files.size())
+            return VESK_ERR_TRUNCATED;
+        for (CatalogFile& f : listed)
             files.push_back(std::move(f));
-        }
     }
     auto next = std::make_shared<CatalogList>();
     next->folderTexts = cat.folderTexts();

@@ -1,5 +1,6 @@
 // Catalog folders and files of awkward names: listed by the file system's bytes, and vesk.cat
 // written so that its bytes are what its declaration says.
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -146,4 +147,39 @@ TEST(CatalogNames, AFolderThatCannotBeListedFailsTheRefreshAndKeepsTheCatalog) {
         // The file listed in that folder is still listed.
         EXPECT_EQ(readAll(s / "vesk.cat"), catalog);
     }
+}
+
+TEST(CatalogNames, MoreFilesThanACatalogHoldsFailTheRefreshAndKeepTheCatalog) {
+    Scratch s;
+    // 65,536 listed files: one type file and the format files of all the other spellings of
+    // its name, each of which belongs to it.
+    const std::string base = "abcdefghijklmnop";
+    s.write("big/" + base + ".typ", typesDoc("<nvt idx=\"1\" name=\"UNVT_a\"><uchar/></nvt>"));
+    for (uint32_t bits = 1; bits < (1u << base.size()); ++bits) {
+        std::string name = base;
+        for (size_t i = 0; i < base.size(); ++i) {
+            if (bits & (1u << i))
+                name[i] = static_cast<char>(name[i] - 'a' + 'A');
+        }
+        const int fd = ::open((s / ("big/" + name + ".fmt")).c_str(), O_CREAT | O_WRONLY, 0600);
+        ASSERT_GE(fd, 0);
+        ::close(fd);
+    }
+    const std::string catalog = "<catalog version=\"1.0\"><folder path=\"big\"/></catalog>";
+    s.write("vesk.cat", catalog);
+    {
+        Cat rw(s.path(), 0);
+        ASSERT_EQ(rw.rc(), VESK_OK);
+        EXPECT_EQ(VeskCatalogRefresh(rw.h()), VESK_ERR_TRUNCATED);
+    }
+    EXPECT_EQ(readAll(s / "vesk.cat"), catalog);
+    // One fewer fits.
+    ASSERT_EQ(::unlink((s / ("big/" + std::string("ABCDEFGHIJKLMNOP") + ".fmt")).c_str()), 0);
+    Cat rw(s.path(), 0);
+    ASSERT_EQ(rw.rc(), VESK_OK);
+    EXPECT_EQ(VeskCatalogRefresh(rw.h()), VESK_OK);
+    uint16_t total = 0;
+    ASSERT_EQ(VeskGetCatalogInfo(rw.h(), &total, nullptr, nullptr, nullptr, nullptr, nullptr),
+              VESK_OK);
+    EXPECT_EQ(total, 65535);
 }
