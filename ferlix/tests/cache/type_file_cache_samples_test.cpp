@@ -2,7 +2,11 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
+#include <fstream>
+#include <functional>
+#include <thread>
 
 #include "dorvan/dorvan.h"
 #include "type_file_cache.h"
@@ -128,6 +132,61 @@ TEST_F(SampleCacheTest, KeepAliveKeepsReferencedFilesOpen) {
     EXPECT_EQ(cache->TypeFileCount(), 3u);  // vx200, hollen and the standard file
     cache->UnLockVeskFileCache();
     EXPECT_EQ(cache->TypeFileCount(), 1u);
+}
+
+TEST_F(SampleCacheTest, EachLookupSeesTheCatalogTheDataFolderLeadsToThen) {
+    // Users have the catalog folder as a link in the data folder, through which every lookup
+    // takes the catalog again: a settled catalog that changes, or a link that moves, between
+    // two lookups is seen by the second.
+    const fs::path link = dir.string() + "-link";
+    const fs::path other = dir.string() + "-other";
+    fs::remove_all(other);
+    fs::copy(dir, other, fs::copy_options::recursive);
+    fs::remove(link);
+    fs::create_directory_symlink(dir, link);
+    cache->SetCatalogDirectory(link.string());
+    // Without the set's own type file the catalog answers with its manufacturer's.
+    auto dropSet = [](const fs::path& catalog) {
+        std::ifstream in(catalog / "vesk.cat", std::ios::binary);
+        std::string text(std::istreambuf_iterator<char>(in), {});
+        const std::string entry = "name=\"vx200.typ\"";
+        const size_t at = text.find(entry);
+        ASSERT_NE(at, std::string::npos);
+        const size_t start = text.rfind('<', at);
+        text.erase(start, text.find('>', at) + 1 - start);
+        std::ofstream(catalog / "next.cat", std::ios::binary) << text;
+        fs::rename(catalog / "next.cat", catalog / "vesk.cat");
+    };
+    struct Step {
+        const char* name;
+        std::function<void()> change;
+        fs::path type;
+    };
+    const Step steps[] = {
+        {"as installed", [] {}, dir / "hollen/vx200/vx200.typ"},
+        {"unchanged", [] {}, dir / "hollen/vx200/vx200.typ"},
+        {"the link moved",
+         [&] {
+             fs::remove(link);
+             fs::create_directory_symlink(other, link);
+         },
+         other / "hollen/vx200/vx200.typ"},
+        {"the catalog replaced", [&] { dropSet(other); }, other / "hollen/hollen.typ"},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        step.change();
+        // Long enough for the catalog to count as settled when it is read.
+        std::this_thread::sleep_for(std::chrono::milliseconds(120));
+        for (int lookup = 0; lookup < 2; ++lookup) {
+            int32_t scope = -1;
+            std::string type;
+            ASSERT_EQ(cache->GetFilesByProgramId(kVx200, &scope, &type, nullptr), FMT_OK);
+            EXPECT_EQ(fs::path(type), fs::canonical(step.type));
+        }
+    }
+    fs::remove(link);
+    fs::remove_all(other);
 }
 
 TEST_F(SampleCacheTest, CatalogLockAndRefresh) {

@@ -400,6 +400,37 @@ public:
             entries_.pop_back();
     }
 
+    /// Where an opening of a folder, as a caller named it, found the catalog: the folder's own
+    /// name, free of links, and the path of its file there.
+    struct Route {
+        std::string given;
+        std::string folder;
+        std::string path;
+    };
+    bool findRoute(const std::string& given, Route& out) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        for (auto it = routes_.begin(); it != routes_.end(); ++it) {
+            if (it->given == given) {
+                routes_.splice(routes_.begin(), routes_, it);
+                out = routes_.front();
+                return true;
+            }
+        }
+        return false;
+    }
+    void keepRoute(Route route) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        for (auto it = routes_.begin(); it != routes_.end(); ++it) {
+            if (it->given == route.given) {
+                routes_.erase(it);
+                break;
+            }
+        }
+        routes_.push_front(std::move(route));
+        if (routes_.size() > kRoutesMax)
+            routes_.pop_back();
+    }
+
 private:
     struct Entry {
         std::string content;
@@ -408,8 +439,11 @@ private:
     };
     static constexpr size_t kKeptMax = 4;
     static constexpr size_t kKeptBytesMax = size_t{4} << 20;
+    // A catalog is named a few ways (its folder, the data folder's link to it).
+    static constexpr size_t kRoutesMax = 8;
     std::mutex mutex_;
     std::list<Entry> entries_;
+    std::list<Route> routes_;
 };
 
 SharedLists& sharedLists() {
@@ -459,6 +493,25 @@ VeskErrorCode readSharedCatalogList(const std::string& path, const struct stat* 
     return VESK_OK;
 }
 
+// A folder opened before by the same name. When the file that name reaches now has no other
+// name and the stamp of a settled reading of the folder found then, and that folder's path still
+// reaches it with that stamp, the folder and its list are the same: two calls instead of finding
+// the folder's own name again (the formatter takes the catalog for every format file).
+bool reopenByRoute(const std::string& given, Catalog& cat) {
+    SharedLists::Route route;
+    if (!sharedLists().findRoute(given, route))
+        return false;
+    struct stat st;
+    if (::stat((given + "/vesk.cat").c_str(), &st) != 0 || st.st_nlink != 1)
+        return false;
+    const platform::base::FileStamp stamp = platform::base::stampOf(st);
+    std::shared_ptr<const CatalogList> list = sharedLists().findSettled(route.path, stamp);
+    if (!list || ::stat(route.path.c_str(), &st) != 0 || platform::base::stampOf(st) != stamp)
+        return false;
+    cat.assign(std::move(list), std::move(route.folder), true);
+    return true;
+}
+
 }  // namespace
 
 VeskErrorCode parseCatalogText(const std::string& content, const std::string& folder,
@@ -473,8 +526,13 @@ VeskErrorCode openCatalog(const std::string& given, uint8_t mode, Catalog& cat) 
     // The folder as written usually exists, which its status shows; only one that does not is
     // matched again ignoring case.
     std::string folder = slashedPath(given);
+    cat.mode = mode;
+    if (!folder.empty() && reopenByRoute(folder, cat))
+        return VESK_OK;
+    const std::string asGiven = folder;
     struct stat st;
-    if (folder.empty() || ::stat(folder.c_str(), &st) != 0) {
+    bool found = !folder.empty() && ::stat(folder.c_str(), &st) == 0;
+    if (!found) {
         folder = resolvePath(folder);
         if (::stat(folder.c_str(), &st) != 0)
             return readErrorCode(errno);
@@ -483,11 +541,14 @@ VeskErrorCode openCatalog(const std::string& given, uint8_t mode, Catalog& cat) 
         return systemError(ENOTDIR);
     bool canonical = false;
     folder = canonicalFolder(folder, &canonical);
-    cat.mode = mode;
     // The usual spelling of the file: its status also stamps the reading.
     std::string path = folder + "/vesk.cat";
-    if (::stat(path.c_str(), &st) == 0)
-        return readSharedCatalogList(path, &st, folder, canonical, cat, openedNs);
+    if (::stat(path.c_str(), &st) == 0) {
+        VeskErrorCode rc = readSharedCatalogList(path, &st, folder, canonical, cat, openedNs);
+        if (rc == VESK_OK && found && canonical)
+            sharedLists().keepRoute({asGiven, folder, path});
+        return rc;
+    }
     std::string name = findCatalogFile(folder);
     if (name.empty()) {
         if (mode == 1)

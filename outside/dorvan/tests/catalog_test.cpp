@@ -5,6 +5,7 @@
 #include <thread>
 #include <vector>
 
+#include "call_counter.h"
 #include "support.h"
 
 using namespace dorvan_test;
@@ -267,6 +268,106 @@ TEST(Catalog, AReadingKeptByItsStampNeverHidesALaterChange) {
     s.write("next.cat", text("c.typ"));
     fs::rename(s / "next.cat", s / "vesk.cat");
     EXPECT_EQ(opened(), real + "/Sub/c.typ");
+}
+
+TEST(Catalog, AnOpeningByANameUsedBeforeSeesWhereItLeadsNow) {
+    // A settled catalog opened through a link, then changed: the next opening by the same name
+    // finds the folder and the list the disk has then.
+    auto listing = [](const char* name) {
+        return std::string(
+                   "<catalog version=\"1.0\"><folder path=\"Sub\"/><file kind=\"3\" "
+                   "folder=\"1\" name=\"") +
+               name + "\" pid=\"80:00:00:00:00:00:00:00\" scope=\"0\"/></catalog>";
+    };
+    auto repoint = [](const Scratch& s, const std::string& to) {
+        fs::remove(s / "via");
+        fs::create_directory_symlink(s / to, s / "via");
+    };
+    struct Row {
+        const char* name;
+        std::function<void(const Scratch&)> before;  // made before the first opening
+        std::function<void(const Scratch&)> change;
+        VeskErrorCode rc;
+        const char* folder;
+        const char* file;
+    };
+    const Row rows[] = {
+        {"nothing changed", [](const Scratch&) {}, [](const Scratch&) {}, VESK_OK, "a", "a.typ"},
+        {"the link moved to another catalog",
+         [&](const Scratch& s) { s.write("b/vesk.cat", listing("b.typ")); },
+         [&](const Scratch& s) { repoint(s, "b"); }, VESK_OK, "b", "b.typ"},
+        {"the link moved to a folder sharing the catalog's file",
+         [](const Scratch& s) {
+             fs::create_directories(s / "b");
+             fs::create_hard_link(s / "a/vesk.cat", s / "b/vesk.cat");
+         },
+         [&](const Scratch& s) { repoint(s, "b"); }, VESK_OK, "b", "a.typ"},
+        {"the folder renamed and the link moved after it", [](const Scratch&) {},
+         [&](const Scratch& s) {
+             fs::rename(s / "a", s / "c");
+             repoint(s, "c");
+         },
+         VESK_OK, "c", "a.typ"},
+        {"the catalog rewritten", [](const Scratch&) {},
+         [&](const Scratch& s) { s.write("a/vesk.cat", listing("d.typ")); }, VESK_OK, "a", "d.typ"},
+        {"the catalog replaced", [](const Scratch&) {},
+         [&](const Scratch& s) {
+             fs::rename(s.write("a/next.cat", listing("e.typ")), s / "a/vesk.cat");
+         },
+         VESK_OK, "a", "e.typ"},
+        {"the catalog removed", [](const Scratch&) {},
+         [](const Scratch& s) { fs::remove(s / "a/vesk.cat"); }, VESK_ERR_NOT_FOUND, "", ""},
+        {"the link removed", [](const Scratch&) {}, [](const Scratch& s) { fs::remove(s / "via"); },
+         VESK_ERR_SYSTEM, "", ""},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        Scratch s;
+        const std::string real = fs::canonical(s.path()).string();
+        s.write("a/vesk.cat", listing("a.typ"));
+        r.before(s);
+        fs::create_directory_symlink(s / "a", s / "via");
+        // Long enough for the file's change time to count as settled at the first reading.
+        std::this_thread::sleep_for(std::chrono::milliseconds(120));
+        {
+            Cat first(s / "via", 1);
+            ASSERT_EQ(first.rc(), VESK_OK);
+            EXPECT_EQ(fileAt(first.h(), VESK_FILE_TYPE, 1), real + "/a/Sub/a.typ");
+        }
+        r.change(s);
+        Cat again(s / "via", 1);
+        ASSERT_EQ(again.rc(), r.rc);
+        if (r.rc != VESK_OK)
+            continue;
+        char path[512] = {};
+        uint32_t len = sizeof path;
+        ASSERT_EQ(VeskCatalogGetDir(again.h(), 1, path, &len), VESK_OK);
+        EXPECT_EQ(std::string(path), real + "/" + r.folder + "/Sub");
+        EXPECT_EQ(fileAt(again.h(), VESK_FILE_TYPE, 1), real + "/" + r.folder + "/Sub/" + r.file);
+    }
+}
+
+TEST(Catalog, AnUnchangedCatalogOpenedAgainByTheSameNameIsNotLookedForAgain) {
+    // The formatter opens the catalog through the data folder's link for every format file: once
+    // its file has settled, an opening by a name used before looks at the file through that name
+    // and at its own path, and names no folder again.
+    Scratch s;
+    s.write("a/vesk.cat",
+            "<catalog version=\"1.0\"><folder path=\".\"/><file kind=\"3\" folder=\"1\" "
+            "name=\"a.typ\" pid=\"80:00:00:00:00:00:00:00\" scope=\"0\"/></catalog>");
+    fs::create_directory_symlink(s / "a", s / "via");
+    std::this_thread::sleep_for(std::chrono::milliseconds(120));
+    const std::string real = fs::canonical(s / "a").string();
+    {
+        Cat first(s / "via", 1);
+        ASSERT_EQ(first.rc(), VESK_OK);
+    }
+    CallCounter counter;
+    Cat again(s / "via", 1);
+    ASSERT_EQ(again.rc(), VESK_OK);
+    EXPECT_EQ(counter.calls(Call::Stat), 2);
+    EXPECT_EQ(counter.total(), 2) << "the folder was named again";
+    EXPECT_EQ(fileAt(again.h(), VESK_FILE_TYPE, 1), real + "/a.typ");
 }
 
 TEST(Catalog, AFolderIsLookedAtWhenFirstAskedAndKeptForTheOpening) {
