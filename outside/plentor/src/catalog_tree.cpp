@@ -17,11 +17,14 @@ namespace plentor {
 
 namespace {
 
+// A set's files share a folder, a program ID and a scope: a copy of a set in another folder is
+// a set of its own.
 struct SetKey {
+    uint16_t folder = 0;
     std::array<uint8_t, 8> pid{};
     uint8_t scope = 0;
     bool operator<(const SetKey& o) const {
-        return std::tie(pid, scope) < std::tie(o.pid, o.scope);
+        return std::tie(folder, pid, scope) < std::tie(o.folder, o.pid, o.scope);
     }
 };
 
@@ -375,6 +378,7 @@ bool readCatalogSets(const std::string& folder, TreeNode* root, std::string* err
                 VeskFreeByteArray(pid);
             }
             key.scope = scope;
+            key.folder = dir;
             auto [it, fresh] = sets.try_emplace(key);
             if (fresh) {
                 order.push_back(key);

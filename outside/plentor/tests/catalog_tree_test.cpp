@@ -103,5 +103,43 @@ TEST_F(CatalogTreeTest, LongFolderPathsAndItemNamesComeWhole) {
     }
 }
 
+TEST_F(CatalogTreeTest, CopiesOfASetInTwoFoldersAreTwoSets) {
+    // Sets were told apart by program ID and scope alone: a copy's files were shown as the
+    // first folder's set and its own folder stayed empty.
+    const std::string first = dir_ + "/first";
+    const std::string copy = dir_ + "/copy";
+    fs::create_directories(first);
+    fs::create_directories(copy);
+    writeSet(first, "mine", "nvoOne");
+    writeSet(copy, "mine", "nvoTwo");
+    std::ofstream(dir_ + "/vesk.cat") << "<catalog version=\"1.0\"><folder path=\"first\"/>"
+                                         "<folder path=\"copy\"/></catalog>";
+    std::string err;
+    ASSERT_TRUE(createCatalog(dir_, &err)) << err;
+    TreeNode root;
+    ASSERT_TRUE(readCatalogTree(dir_, &root, &err)) << err;
+    ASSERT_EQ(root.children.size(), 2u);
+    for (const auto& [folder, item] : {std::pair{first, "nvoOne"}, std::pair{copy, "nvoTwo"}}) {
+        SCOPED_TRACE(folder);
+        auto shown = std::find_if(root.children.begin(), root.children.end(),
+                                  [&](const TreeNode& n) { return n.label == folder; });
+        ASSERT_NE(shown, root.children.end());
+        ASSERT_EQ(shown->children.size(), 1u);
+        const TreeNode& set = shown->children[0];
+        EXPECT_EQ(set.setPath, folder + "/mine");
+        std::vector<std::string> items;
+        for (const TreeNode& kind : set.children) {
+            for (const TreeNode& i : kind.children) {
+                items.push_back(kind.label + ": " + i.text2);
+            }
+        }
+        const std::string name = item;
+        EXPECT_EQ(items,
+                  (std::vector<std::string>{
+                      "Network Variable Types: " + name, "Configuration Property Types: " + name,
+                      "Functional Profiles: " + name, "Enumerations: " + name}));
+    }
+}
+
 }  // namespace
 }  // namespace plentor
