@@ -119,7 +119,9 @@ TEST_F(CatalogTreeTest, CopiesOfASetInTwoFoldersAreTwoSets) {
     TreeNode root;
     ASSERT_TRUE(readCatalogTree(dir_, &root, &err)) << err;
     ASSERT_EQ(root.children.size(), 2u);
-    for (const auto& [folder, item] : {std::pair{first, "nvoOne"}, std::pair{copy, "nvoTwo"}}) {
+    for (const auto& shownSet : {std::pair{first, "nvoOne"}, std::pair{copy, "nvoTwo"}}) {
+        const std::string& folder = shownSet.first;
+        const std::string name = shownSet.second;
         SCOPED_TRACE(folder);
         auto shown = std::find_if(root.children.begin(), root.children.end(),
                                   [&](const TreeNode& n) { return n.label == folder; });
@@ -133,7 +135,6 @@ TEST_F(CatalogTreeTest, CopiesOfASetInTwoFoldersAreTwoSets) {
                 items.push_back(kind.label + ": " + i.text2);
             }
         }
-        const std::string name = item;
         EXPECT_EQ(items,
                   (std::vector<std::string>{
                       "Network Variable Types: " + name, "Configuration Property Types: " + name,
