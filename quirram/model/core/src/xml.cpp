@@ -813,19 +813,6 @@ constexpr size_t textBlockSize(size_t size) {
     return (size + 1 + detail::KeptBlocks::kStep - 1) & ~(detail::KeptBlocks::kStep - 1);
 }
 
-void OptionalText::assign(std::string_view text) {
-    const size_t n = text.size();
-    if (n > kLocal) {
-        assignBlock(text);
-        return;
-    }
-    // Most texts are a few bytes: copied in a few loads and stores that may overlap.
-    platform::base::copyShort(local_, text.data(), n);
-    local_[n] = '\0';
-    size_ = static_cast<uint32_t>(n);
-    state_ = kLocalBytes;
-}
-
 void OptionalText::assignBlock(std::string_view text) {
     const size_t n = text.size();
     if (n > UINT32_MAX) {
@@ -1047,8 +1034,76 @@ void CElement::Write(std::string& text, bool crlf) const {
 }
 
 template <bool Crlf, bool Release>
+[[gnu::always_inline]] inline bool CElement::writeLeaf(TextSink& out, int indent) const {
+    if (children_.first_ != nullptr || extras_ != nullptr) {
+        return false;
+    }
+    const std::string_view name = GetNameView();
+    const std::string_view value = GetValueView();
+    const bool hasValue = GetValue() != nullptr;
+    if (name.empty() || value.size() > kInlineLimit) {
+        return false;
+    }
+    // The opening tag, the value and the closing tag go into room made once for the most they
+    // can take.
+    size_t bound = 2 * (2 * name.size() + 1) + kTabRoom + 8 + kMaxEscapeGrowth * value.size() +
+                   kEscapeSlack + kPieceSlack;
+    for (const AttributeNode* a = attributes_.first_; a != nullptr; a = a->next) {
+        bound += attributeBound(a->attribute);
+    }
+    char* p = out.room(bound);
+    p = putTabs(p, indent);
+    *p++ = '<';
+    char* const opened = p;
+    p = putKeptName(p, name, Crlf);
+    const auto nameLength = static_cast<size_t>(p - opened);
+    if (attributes_.first_ != nullptr) {
+        if constexpr (Release) {
+            auto& attributes = const_cast<Attributes&>(attributes_);
+            AttributeNode* a = std::exchange(attributes.first_, nullptr);
+            attributes.last_ = nullptr;
+            attributes.size_ = 0;
+            while (a != nullptr) {
+                AttributeNode* next = a->next;
+                p = putAttribute<Crlf>(p, a->attribute);
+                freeInBlock(a);
+                a = next;
+            }
+        } else {
+            for (const AttributeNode* a = attributes_.first_; a != nullptr; a = a->next) {
+                p = putAttribute<Crlf>(p, a->attribute);
+            }
+        }
+    }
+    if (!hasValue) {
+        *p++ = '/';
+        *p++ = '>';
+        out.commit(putEol(p, Crlf));
+        return true;
+    }
+    *p++ = '>';
+    p = putKeptText(p, value, false, Crlf);
+    *p++ = '<';
+    *p++ = '/';
+    // The closing tag copies the name as the opening tag wrote it.
+    if (nameLength <= 16) {
+        const Bytes16 copied = load16(opened);
+        std::memcpy(p, &copied, 16);
+        p += nameLength;
+    } else {
+        p = putBytes(p, opened, nameLength);
+    }
+    *p++ = '>';
+    out.commit(putEol(p, Crlf));
+    return true;
+}
+
+template <bool Crlf, bool Release>
 void CElement::WriteTo(TextSink& out, int depth) const {
     const int indent = depth < 0 ? indent_ : std::min(depth, kMaxIndent);
+    if (writeLeaf<Crlf, Release>(out, indent)) {
+        return;
+    }
     const std::string& prefix = GetNamespace();
     const std::string_view name = GetNameView();
     const std::string& comment = GetComment();
@@ -1155,13 +1210,20 @@ void CElement::WriteTo(TextSink& out, int depth) const {
         children.size_ = 0;
         while (child != nullptr) {
             CElement* next = child->next_;
-            child->WriteTo<Crlf, true>(out, depth < 0 ? -1 : indent + 1);
+            // Most children are leaves: written here, without a call.
+            const int childIndent = depth < 0 ? child->indent_ : std::min(indent + 1, kMaxIndent);
+            if (!child->writeLeaf<Crlf, true>(out, childIndent)) {
+                child->WriteTo<Crlf, true>(out, depth < 0 ? -1 : indent + 1);
+            }
             freeInBlock(const_cast<CElement*>(child));
             child = next;
         }
     } else {
         for (; child != nullptr; child = child->next_) {
-            child->WriteTo<Crlf>(out, depth < 0 ? -1 : indent + 1);
+            const int childIndent = depth < 0 ? child->indent_ : std::min(indent + 1, kMaxIndent);
+            if (!child->writeLeaf<Crlf, false>(out, childIndent)) {
+                child->WriteTo<Crlf>(out, depth < 0 ? -1 : indent + 1);
+            }
         }
     }
     p = out.room(kTabRoom + nameLength + 8 + kPieceSlack);

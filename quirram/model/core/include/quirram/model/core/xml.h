@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "platform/base/format.h"
+#include "platform/base/short_bytes.h"
 
 namespace xml {
 
@@ -248,7 +249,19 @@ private:
         std::memcpy(&b, local_ + kBlockAt, sizeof b);
         return b;
     }
-    void assign(std::string_view text);
+    // Most texts are a few bytes: copied here, without a call, in loads and stores that may
+    // overlap.
+    void assign(std::string_view text) {
+        const std::size_t n = text.size();
+        if (n > kLocal) {
+            assignBlock(text);
+            return;
+        }
+        platform::base::copyShort(local_, text.data(), n);
+        local_[n] = '\0';
+        size_ = static_cast<std::uint32_t>(n);
+        state_ = kLocalBytes;
+    }
     [[gnu::noinline]] void assignBlock(std::string_view text);
     void release() noexcept {
         if (state_ == kBlock) {
@@ -557,6 +570,10 @@ protected:
     void WriteTo(detail::TextSink& out, int depth) const;
 
 private:
+    // Writes the element as WriteTo does when it has no children, comment or namespace and
+    // its value fits on its line; false, with nothing written, for any other element.
+    template <bool Crlf, bool Release>
+    bool writeLeaf(detail::TextSink& out, int indent) const;
     // What few elements carry, kept apart so that the many others are small to move and free.
     struct Extras {
         std::string comment;
