@@ -126,23 +126,26 @@ public:
                 kept.head[list] = block->next;
                 ::operator delete(block);
             }
-            kept.count[list] = 0;
+            kept.count[list] = KeptBlocks::kMaxKept;
         }
     }
 };
 
 }  // namespace
 
-constinit thread_local KeptBlocks tKeptBlocks{};
+constinit thread_local KeptBlocks tKeptBlocks = KeptBlocks::closedLists();
 
 bool OpenKeptBlocks() noexcept {
     KeptBlocks& kept = tKeptBlocks;
-    if (!kKeepBlocks || kept.closed) {
+    if (!kKeepBlocks || kept.closed || kept.open) {
         return false;
     }
     static thread_local KeptBlocksCloser closer;
     static_cast<void>(closer);
     kept.open = true;
+    for (std::uint16_t& count : kept.count) {
+        count = 0;
+    }
     return true;
 }
 

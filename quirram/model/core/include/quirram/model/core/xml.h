@@ -42,6 +42,8 @@ struct KeptBlocks {
     static constexpr std::uint16_t kMaxKept = 4096;
 
     Block* head[kLists];
+    // Each list reads as full until the thread keeps blocks at all, so that one test tells
+    // both apart from a list with room.
     std::uint16_t count[kLists];
     bool open;    // this thread frees its blocks when it ends
     bool closed;  // it has ended: blocks go back to the general allocator
@@ -49,10 +51,19 @@ struct KeptBlocks {
     static constexpr bool kept(std::size_t size) {
         return size != 0 && size % kStep == 0 && size <= kMaxSize;
     }
+    /// No block kept, every list read as full.
+    static constexpr KeptBlocks closedLists() {
+        KeptBlocks k{};
+        for (std::uint16_t& c : k.count) {
+            c = kMaxKept;
+        }
+        return k;
+    }
 };
 extern constinit thread_local KeptBlocks tKeptBlocks;
 
-/// Makes this thread free its kept blocks when it ends; false when blocks are not to be kept
+/// For a list that reads as full: makes this thread keep blocks, and free them when it ends,
+/// if it does not yet. False when the list is full indeed, or when blocks are not to be kept
 /// (the thread is ending, or a sanitizer must see every block freed).
 bool OpenKeptBlocks() noexcept;
 
@@ -77,11 +88,8 @@ inline bool KeepBlock(void* block, std::size_t size) noexcept {
         return false;
     }
     KeptBlocks& kept = tKeptBlocks;
-    if (!kept.open && !OpenKeptBlocks()) {
-        return false;
-    }
     const std::size_t list = size / KeptBlocks::kStep;
-    if (kept.count[list] == KeptBlocks::kMaxKept) {
+    if (kept.count[list] == KeptBlocks::kMaxKept && !OpenKeptBlocks()) {
         return false;
     }
     auto* b = static_cast<KeptBlocks::Block*>(block);
