@@ -124,7 +124,7 @@ public:
         for (std::size_t list = 0; list < KeptBlocks::kLists; ++list) {
             while (KeptBlocks::Block* block = kept.head[list]) {
                 kept.head[list] = block->next;
-                ::operator delete(block);
+                DeleteBlock(block, list * KeptBlocks::kStep);
             }
             kept.count[list] = KeptBlocks::kMaxKept;
         }
@@ -781,12 +781,12 @@ void* takeBlock(size_t size) {
     if (void* block = detail::TakeBlock(size)) {
         return block;
     }
-    return ::operator new(size);
+    return detail::NewBlock(size);
 }
 
 [[gnu::always_inline]] inline void giveBlock(void* block, size_t size) noexcept {
     if (!detail::KeepBlock(block, size)) {
-        ::operator delete(block);
+        detail::DeleteBlock(block, size);
     }
 }
 

@@ -67,6 +67,25 @@ extern constinit thread_local KeptBlocks tKeptBlocks;
 /// (the thread is ending, or a sanitizer must see every block freed).
 bool OpenKeptBlocks() noexcept;
 
+/// Blocks of whole cache lines start on one, so that a node is read in as few lines as it
+/// spans.
+constexpr std::size_t kLine = 64;
+constexpr bool lineAligned(std::size_t size) {
+    return size % kLine == 0;
+}
+/// A new block of that size from the general allocator; freed with DeleteBlock.
+inline void* NewBlock(std::size_t size) {
+    return lineAligned(size) ? ::operator new (size, std::align_val_t{kLine})
+                             : ::operator new(size);
+}
+inline void DeleteBlock(void* block, std::size_t size) noexcept {
+    if (lineAligned(size)) {
+        ::operator delete (block, std::align_val_t{kLine});
+    } else {
+        ::operator delete(block);
+    }
+}
+
 /// A kept block of that size, or null when none is kept.
 inline void* TakeBlock(std::size_t size) noexcept {
     if (!KeptBlocks::kept(size)) {
@@ -112,11 +131,12 @@ struct BlockAllocator {
         if (void* block = TakeBlock(size)) {
             return static_cast<T*>(block);
         }
-        return static_cast<T*>(::operator new(size));
+        return static_cast<T*>(NewBlock(size));
     }
     void deallocate(T* p, std::size_t n) noexcept {
-        if (!KeepBlock(p, blockSize(n))) {
-            ::operator delete(p);
+        const std::size_t size = blockSize(n);
+        if (!KeepBlock(p, size)) {
+            DeleteBlock(p, size);
         }
     }
     friend bool operator==(const BlockAllocator&, const BlockAllocator&) { return true; }
