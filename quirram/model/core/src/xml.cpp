@@ -124,25 +124,28 @@ public:
         for (std::size_t list = 0; list < KeptBlocks::kLists; ++list) {
             while (KeptBlocks::Block* block = kept.head[list]) {
                 kept.head[list] = block->next;
-                ::operator delete(block);
+                DeleteBlock(block, list * KeptBlocks::kStep);
             }
-            kept.count[list] = 0;
+            kept.count[list] = KeptBlocks::kMaxKept;
         }
     }
 };
 
 }  // namespace
 
-constinit thread_local KeptBlocks tKeptBlocks{};
+constinit thread_local KeptBlocks tKeptBlocks = KeptBlocks::closedLists();
 
 bool OpenKeptBlocks() noexcept {
     KeptBlocks& kept = tKeptBlocks;
-    if (!kKeepBlocks || kept.closed) {
+    if (!kKeepBlocks || kept.closed || kept.open) {
         return false;
     }
     static thread_local KeptBlocksCloser closer;
     static_cast<void>(closer);
     kept.open = true;
+    for (std::uint16_t& count : kept.count) {
+        count = 0;
+    }
     return true;
 }
 
@@ -778,12 +781,12 @@ void* takeBlock(size_t size) {
     if (void* block = detail::TakeBlock(size)) {
         return block;
     }
-    return ::operator new(size);
+    return detail::NewBlock(size);
 }
 
 [[gnu::always_inline]] inline void giveBlock(void* block, size_t size) noexcept {
     if (!detail::KeepBlock(block, size)) {
-        ::operator delete(block);
+        detail::DeleteBlock(block, size);
     }
 }
 
@@ -811,19 +814,6 @@ template <typename T>
 // A text's block: its bytes, their null byte, rounded up to a size that is kept.
 constexpr size_t textBlockSize(size_t size) {
     return (size + 1 + detail::KeptBlocks::kStep - 1) & ~(detail::KeptBlocks::kStep - 1);
-}
-
-void OptionalText::assign(std::string_view text) {
-    const size_t n = text.size();
-    if (n > kLocal) {
-        assignBlock(text);
-        return;
-    }
-    // Most texts are a few bytes: copied in a few loads and stores that may overlap.
-    platform::base::copyShort(local_, text.data(), n);
-    local_[n] = '\0';
-    size_ = static_cast<uint32_t>(n);
-    state_ = kLocalBytes;
 }
 
 void OptionalText::assignBlock(std::string_view text) {
@@ -1047,8 +1037,76 @@ void CElement::Write(std::string& text, bool crlf) const {
 }
 
 template <bool Crlf, bool Release>
+[[gnu::always_inline]] inline bool CElement::writeLeaf(TextSink& out, int indent) const {
+    if (children_.first_ != nullptr || extras_ != nullptr) {
+        return false;
+    }
+    const std::string_view name = GetNameView();
+    const std::string_view value = GetValueView();
+    const bool hasValue = GetValue() != nullptr;
+    if (name.empty() || value.size() > kInlineLimit) {
+        return false;
+    }
+    // The opening tag, the value and the closing tag go into room made once for the most they
+    // can take.
+    size_t bound = 2 * (2 * name.size() + 1) + kTabRoom + 8 + kMaxEscapeGrowth * value.size() +
+                   kEscapeSlack + kPieceSlack;
+    for (const AttributeNode* a = attributes_.first_; a != nullptr; a = a->next) {
+        bound += attributeBound(a->attribute);
+    }
+    char* p = out.room(bound);
+    p = putTabs(p, indent);
+    *p++ = '<';
+    char* const opened = p;
+    p = putKeptName(p, name, Crlf);
+    const auto nameLength = static_cast<size_t>(p - opened);
+    if (attributes_.first_ != nullptr) {
+        if constexpr (Release) {
+            auto& attributes = const_cast<Attributes&>(attributes_);
+            AttributeNode* a = std::exchange(attributes.first_, nullptr);
+            attributes.last_ = nullptr;
+            attributes.size_ = 0;
+            while (a != nullptr) {
+                AttributeNode* next = a->next;
+                p = putAttribute<Crlf>(p, a->attribute);
+                freeInBlock(a);
+                a = next;
+            }
+        } else {
+            for (const AttributeNode* a = attributes_.first_; a != nullptr; a = a->next) {
+                p = putAttribute<Crlf>(p, a->attribute);
+            }
+        }
+    }
+    if (!hasValue) {
+        *p++ = '/';
+        *p++ = '>';
+        out.commit(putEol(p, Crlf));
+        return true;
+    }
+    *p++ = '>';
+    p = putKeptText(p, value, false, Crlf);
+    *p++ = '<';
+    *p++ = '/';
+    // The closing tag copies the name as the opening tag wrote it.
+    if (nameLength <= 16) {
+        const Bytes16 copied = load16(opened);
+        std::memcpy(p, &copied, 16);
+        p += nameLength;
+    } else {
+        p = putBytes(p, opened, nameLength);
+    }
+    *p++ = '>';
+    out.commit(putEol(p, Crlf));
+    return true;
+}
+
+template <bool Crlf, bool Release>
 void CElement::WriteTo(TextSink& out, int depth) const {
     const int indent = depth < 0 ? indent_ : std::min(depth, kMaxIndent);
+    if (writeLeaf<Crlf, Release>(out, indent)) {
+        return;
+    }
     const std::string& prefix = GetNamespace();
     const std::string_view name = GetNameView();
     const std::string& comment = GetComment();
@@ -1155,13 +1213,20 @@ void CElement::WriteTo(TextSink& out, int depth) const {
         children.size_ = 0;
         while (child != nullptr) {
             CElement* next = child->next_;
-            child->WriteTo<Crlf, true>(out, depth < 0 ? -1 : indent + 1);
+            // Most children are leaves: written here, without a call.
+            const int childIndent = depth < 0 ? child->indent_ : std::min(indent + 1, kMaxIndent);
+            if (!child->writeLeaf<Crlf, true>(out, childIndent)) {
+                child->WriteTo<Crlf, true>(out, depth < 0 ? -1 : indent + 1);
+            }
             freeInBlock(const_cast<CElement*>(child));
             child = next;
         }
     } else {
         for (; child != nullptr; child = child->next_) {
-            child->WriteTo<Crlf>(out, depth < 0 ? -1 : indent + 1);
+            const int childIndent = depth < 0 ? child->indent_ : std::min(indent + 1, kMaxIndent);
+            if (!child->writeLeaf<Crlf, false>(out, childIndent)) {
+                child->WriteTo<Crlf>(out, depth < 0 ? -1 : indent + 1);
+            }
         }
     }
     p = out.room(kTabRoom + nameLength + 8 + kPieceSlack);

@@ -363,6 +363,80 @@ TEST(XmlElement, Layout) {
     }
 }
 
+// A child of each shape between two siblings comes out the same whether its parent is written
+// alone, within a document, or within a document that is freed as it is written: at its
+// parent's depth plus one, and its own indentation where the parent is written alone.
+TEST_F(XmlTest, ChildrenOfEveryShapeBetweenSiblings) {
+    struct Case {
+        const char* name;
+        xml::CElement child;
+        std::string atDepthOne;  // line ends "\n"
+    };
+    xml::CElement attributesOnly("c");
+    attributesOnly.SetAttribute("b", "2");
+    attributesOnly.SetAttribute("a", "x\"y");
+    xml::CElement attributesAndValue("c", "a<b");
+    attributesAndValue.SetAttribute("id", std::string(20, 'i'));
+    const std::string longName = "a_name_of_twenty_bytes";
+    xml::CElement keyed("c", "v");
+    keyed.MarkKey("0-1");
+    xml::CElement commented("c", "v");
+    commented.SetComment("note");
+    xml::CElement lineFeedName("c\nd", "v");
+    const Case cases[] = {
+        {"nothing", xml::CElement("c"), "\t<c/>\n"},
+        {"attributes only", attributesOnly, "\t<c a=\"x&quot;y\" b=\"2\"/>\n"},
+        {"empty value", xml::CElement("c", ""), "\t<c></c>\n"},
+        {"value and attribute", attributesAndValue,
+         "\t<c id=\"" + std::string(20, 'i') + "\">a&lt;b</c>\n"},
+        {"name past sixteen bytes", xml::CElement(longName, "v"),
+         "\t<" + longName + ">v</" + longName + ">\n"},
+        {"line feed in the name", lineFeedName, "\t<c\nd>v</c\nd>\n"},
+        {"160 characters inline", xml::CElement("c", std::string(160, 'x')),
+         "\t<c>" + std::string(160, 'x') + "</c>\n"},
+        {"161 characters on their own line", xml::CElement("c", std::string(161, 'x')),
+         "\t<c>\n\t\t" + std::string(161, 'x') + "\n\t</c>\n"},
+        {"marked key", keyed, "\t<c>v</c>\n"},
+        {"comment", commented, "\t<!-- note -->\n\t<c>v</c>\n"},
+    };
+    const auto crlf = [](std::string text) {
+        for (size_t at = text.find('\n'); at != std::string::npos; at = text.find('\n', at + 2)) {
+            text.insert(at, 1, '\r');
+        }
+        return text;
+    };
+    testsupport::TempDir dir;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto fill = [&](xml::CElement& parent) {
+            parent.AddChild("s", "1");
+            parent.AddChild(c.child);
+            parent.AddChild("t");
+        };
+        const std::string inner = "\t<s>1</s>\n" + c.atDepthOne + "\t<t/>\n";
+
+        xml::CElement alone("p");
+        fill(alone);
+        alone.SetIndent(0);
+        EXPECT_EQ(written(alone), "<p>\n" + inner + "</p>\n");
+
+        xml::CXml doc("p", nullptr);
+        fill(doc);
+        const std::string text = doc.ToText();
+        EXPECT_EQ(text, std::string(kDeclaration) + kGenerator + crlf("<p>\n" + inner + "</p>\n"));
+        const std::string path = dir / "doc.xml";
+        EXPECT_TRUE(doc.SaveAndClear(path, nullptr, true, true));
+        EXPECT_EQ(testsupport::readFile(path), text);
+    }
+    // Added after the indentation was set, a child keeps its own (none) when its parent is
+    // written alone.
+    xml::CElement parent("p");
+    parent.SetIndent(0);
+    parent.AddChild("c", "v");
+    parent.AddChild("d");
+    EXPECT_EQ(written(parent), "<p>\n<c>v</c>\n<d/>\n</p>\n");
+}
+
 // Written as in text mode, every line feed of a name or prefix becomes CR LF, wherever it stands.
 TEST(XmlElement, LineFeedsOfNamesAreWrittenAsCrLf) {
     const struct {

@@ -2,6 +2,8 @@
 // list references and display formats.
 #include "quirram/model/links/reportable.h"
 
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "quirram/model/core/running_report.h"
@@ -18,19 +20,20 @@ namespace {
 // argument list, so that the report can break the line there.
 constexpr size_t kLongSpecification = 48;
 
-std::string spacedSpecification(const std::string& spec) {
+// Most specifications are shown as they are: only one that changes is made anew, in `spaced`.
+std::string_view spacedSpecification(const std::string& spec, std::string& spaced) {
     if (spec.size() <= kLongSpecification || spec.find('"', 1) == std::string::npos) {
         return spec;
     }
     const size_t lastQuote = spec.rfind('"');
-    std::string out = spec.substr(0, lastQuote);
+    spaced.assign(spec, 0, lastQuote);
     for (size_t i = lastQuote; i < spec.size(); ++i) {
-        out += spec[i];
+        spaced += spec[i];
         if (spec[i] == ',') {
-            out += ' ';
+            spaced += ' ';
         }
     }
-    return out;
+    return spaced;
 }
 
 }  // namespace
@@ -62,9 +65,10 @@ bool CReportable::WriteFormats(const CFmtFile::TypeRecords& records, xml::CEleme
         return true;
     }
     xml::CElement* formats = parent.AddChild("formats");
+    std::string spaced;
     for (const CFmtFile::TypeRecords::Entry* entry : records) {
         const auto& [fullName, record] = *entry;
-        formats->AddChild("format", spacedSpecification(record.GetSpec()))
+        formats->AddChild("format", spacedSpecification(record.GetSpec(), spaced))
             ->SetAttribute("id", fullName);
         ++count;
     }

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "platform/base/format.h"
+#include "platform/base/short_bytes.h"
 
 namespace xml {
 
@@ -41,6 +42,8 @@ struct KeptBlocks {
     static constexpr std::uint16_t kMaxKept = 4096;
 
     Block* head[kLists];
+    // Each list reads as full until the thread keeps blocks at all, so that one test tells
+    // both apart from a list with room.
     std::uint16_t count[kLists];
     bool open;    // this thread frees its blocks when it ends
     bool closed;  // it has ended: blocks go back to the general allocator
@@ -48,12 +51,40 @@ struct KeptBlocks {
     static constexpr bool kept(std::size_t size) {
         return size != 0 && size % kStep == 0 && size <= kMaxSize;
     }
+    /// No block kept, every list read as full.
+    static constexpr KeptBlocks closedLists() {
+        KeptBlocks k{};
+        for (std::uint16_t& c : k.count) {
+            c = kMaxKept;
+        }
+        return k;
+    }
 };
 extern constinit thread_local KeptBlocks tKeptBlocks;
 
-/// Makes this thread free its kept blocks when it ends; false when blocks are not to be kept
+/// For a list that reads as full: makes this thread keep blocks, and free them when it ends,
+/// if it does not yet. False when the list is full indeed, or when blocks are not to be kept
 /// (the thread is ending, or a sanitizer must see every block freed).
 bool OpenKeptBlocks() noexcept;
+
+/// Blocks of whole cache lines start on one, so that a node is read in as few lines as it
+/// spans.
+constexpr std::size_t kLine = 64;
+constexpr bool lineAligned(std::size_t size) {
+    return size % kLine == 0;
+}
+/// A new block of that size from the general allocator; freed with DeleteBlock.
+inline void* NewBlock(std::size_t size) {
+    return lineAligned(size) ? ::operator new (size, std::align_val_t{kLine})
+                             : ::operator new(size);
+}
+inline void DeleteBlock(void* block, std::size_t size) noexcept {
+    if (lineAligned(size)) {
+        ::operator delete (block, std::align_val_t{kLine});
+    } else {
+        ::operator delete(block);
+    }
+}
 
 /// A kept block of that size, or null when none is kept.
 inline void* TakeBlock(std::size_t size) noexcept {
@@ -76,11 +107,8 @@ inline bool KeepBlock(void* block, std::size_t size) noexcept {
         return false;
     }
     KeptBlocks& kept = tKeptBlocks;
-    if (!kept.open && !OpenKeptBlocks()) {
-        return false;
-    }
     const std::size_t list = size / KeptBlocks::kStep;
-    if (kept.count[list] == KeptBlocks::kMaxKept) {
+    if (kept.count[list] == KeptBlocks::kMaxKept && !OpenKeptBlocks()) {
         return false;
     }
     auto* b = static_cast<KeptBlocks::Block*>(block);
@@ -103,11 +131,12 @@ struct BlockAllocator {
         if (void* block = TakeBlock(size)) {
             return static_cast<T*>(block);
         }
-        return static_cast<T*>(::operator new(size));
+        return static_cast<T*>(NewBlock(size));
     }
     void deallocate(T* p, std::size_t n) noexcept {
-        if (!KeepBlock(p, blockSize(n))) {
-            ::operator delete(p);
+        const std::size_t size = blockSize(n);
+        if (!KeepBlock(p, size)) {
+            DeleteBlock(p, size);
         }
     }
     friend bool operator==(const BlockAllocator&, const BlockAllocator&) { return true; }
@@ -248,7 +277,19 @@ private:
         std::memcpy(&b, local_ + kBlockAt, sizeof b);
         return b;
     }
-    void assign(std::string_view text);
+    // Most texts are a few bytes: copied here, without a call, in loads and stores that may
+    // overlap.
+    void assign(std::string_view text) {
+        const std::size_t n = text.size();
+        if (n > kLocal) {
+            assignBlock(text);
+            return;
+        }
+        platform::base::copyShort(local_, text.data(), n);
+        local_[n] = '\0';
+        size_ = static_cast<std::uint32_t>(n);
+        state_ = kLocalBytes;
+    }
     [[gnu::noinline]] void assignBlock(std::string_view text);
     void release() noexcept {
         if (state_ == kBlock) {
@@ -557,6 +598,10 @@ protected:
     void WriteTo(detail::TextSink& out, int depth) const;
 
 private:
+    // Writes the element as WriteTo does when it has no children, comment or namespace and
+    // its value fits on its line; false, with nothing written, for any other element.
+    template <bool Crlf, bool Release>
+    bool writeLeaf(detail::TextSink& out, int indent) const;
     // What few elements carry, kept apart so that the many others are small to move and free.
     struct Extras {
         std::string comment;
