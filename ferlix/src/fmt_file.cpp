@@ -44,6 +44,13 @@ bool Contains(std::string_view text, const char* part) {
     return text.find(part) != std::string_view::npos;
 }
 
+// The first entry of a type index whose key is not below the key.
+template <typename Index>
+auto PlaceOf(Index& index, uint16_t key) {
+    return std::lower_bound(index.begin(), index.end(), key,
+                            [](const auto& entry, uint16_t k) { return entry.first < k; });
+}
+
 // The locale settings that the choice reads, copied at the call.
 ferlix::ChoiceSettings CurrentChoiceSettings() {
     ferlix::ChoiceSettings settings;
@@ -542,7 +549,13 @@ iFmtCode fmtFile::BindTree(fmtTypeGroup& group, bool isNvt, uint32_t tree,
     }
     if (group.AllBound()) {
         auto& index = isNvt ? nvtIndex_ : cptIndex_;
-        index[static_cast<uint16_t>(typeIndex)] = &group;
+        const auto key = static_cast<uint16_t>(typeIndex);
+        auto at = PlaceOf(index, key);
+        if (at != index.end() && at->first == key) {
+            at->second = &group;
+        } else {
+            index.insert(at, {key, &group});
+        }
     }
     return result;
 }
@@ -695,9 +708,13 @@ iFmtCode fmtFile::CreateFormatSpec(int typeIndex, bool isNvt, std::unique_ptr<fm
     CacheLockBracket bracket(manager_->GetTypeFileCache());
     auto& index = isNvt ? nvtIndex_ : cptIndex_;
     fmtTypeGroup* group = nullptr;
-    auto cached = typeIndex >= 0 && typeIndex <= 0xFFFF
-                      ? index.find(static_cast<uint16_t>(typeIndex))
-                      : index.end();
+    auto cached = index.end();
+    if (typeIndex >= 0 && typeIndex <= 0xFFFF) {
+        cached = PlaceOf(index, static_cast<uint16_t>(typeIndex));
+        if (cached != index.end() && cached->first != typeIndex) {
+            cached = index.end();
+        }
+    }
     if (cached != index.end()) {
         group = cached->second;
     } else {

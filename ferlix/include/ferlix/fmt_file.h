@@ -267,8 +267,9 @@ private:
     int separator_;
     unsigned char programId_[8] = {};
     ProgramIdMode selector_ = PIDM_STANDARD;
-    std::unordered_map<uint16_t, fmtTypeGroup*> nvtIndex_;
-    std::unordered_map<uint16_t, fmtTypeGroup*> cptIndex_;
+    // The groups bound whole, by type index in index order: a file holds few types.
+    std::vector<std::pair<uint16_t, fmtTypeGroup*>> nvtIndex_;
+    std::vector<std::pair<uint16_t, fmtTypeGroup*>> cptIndex_;
     // The groups, their nodes and the compiled specs, freed at once with the file (and the
     // last copy sharing its elements): a file is built format by format and never loses one.
     std::unique_ptr<ferlix::FormatStore, ferlix::FormatStoreRelease> store_;

@@ -184,6 +184,26 @@ TEST_F(FormatFileTest, ChoiceFollowsTheMeasurementSystem) {
     EXPECT_EQ(spec->GetFormatName().str(), "SNVT_temp_f#SI");
 }
 
+// Types asked for by index in any order, again and after a lookup by name, give their own
+// formats each time: once bound, a type is found by its index without a new binding.
+TEST_F(FormatFileTest, LookupsByIndexInAnyOrder) {
+    auto file = Standard();
+    std::unique_ptr<fmtSpec> spec;
+    ASSERT_EQ(file->CreateFormatSpec("SNVT_lev_percent", &spec), FMT_OK);
+    const std::pair<int, const char*> asked[] = {
+        {10, "SNVT_elapsed_sec"}, {4, "SNVT_count"},        {17, "SNVT_hvac_mode"},
+        {1, "SNVT_amp"},          {6, "SNVT_switch_state"}, {5, "SNVT_lev_percent"},
+        {4, "SNVT_count"},        {10, "SNVT_elapsed_sec"}, {1, "SNVT_amp"},
+        {17, "SNVT_hvac_mode"},   {5, "SNVT_lev_percent"},  {6, "SNVT_switch_state"},
+    };
+    for (const auto& [index, type] : asked) {
+        SCOPED_TRACE(index);
+        spec.reset();
+        ASSERT_EQ(file->CreateFormatSpec(index, true, &spec), FMT_OK);
+        EXPECT_EQ(spec->GetFormatName().TypeName(), type);
+    }
+}
+
 // The choice by marks and measurement system, asked for by the type name alone and seen first
 // in the type's list.
 TEST_F(FormatFileTest, ChoiceByMarksAndMeasurement) {
