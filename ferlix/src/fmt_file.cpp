@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <map>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -137,6 +139,16 @@ bool fmtIsNvtTypeName(const std::string& typeName) {
 
 // fmtTypeGroup
 
+// A choice that no mark settled, kept with the group's size and marks and the settings it read
+// besides preferred formats, which it is never made under.
+struct fmtTypeGroup::ChoiceMemo {
+    std::size_t count = 0;
+    const Node* marks[3] = {};
+    std::string measurement;
+    std::map<std::string, int32_t> weights;
+    Node* chosen = nullptr;
+};
+
 fmtTypeGroup::fmtTypeGroup() = default;
 fmtTypeGroup::fmtTypeGroup(std::pmr::memory_resource* resource) : byName_(resource) {}
 fmtTypeGroup::~fmtTypeGroup() = default;
@@ -221,6 +233,17 @@ fmtTypeGroup::Node* fmtTypeGroup::Choose() {
             return marked;
         }
     }
+    // A group asks again and again while its file reports: under the same settings (without
+    // preferred formats, which name formats of other files too) the candidates choose the same.
+    ferlix::ChoiceSettings settings = CurrentChoiceSettings();
+    const bool memorable = settings.preferredFormats.empty();
+    ChoiceMemo* memo = choiceMemo_.get();
+    if (memorable && memo != nullptr && memo->count == byName_.size() &&
+        memo->marks[0] == default_ && memo->marks[1] == siDefault_ &&
+        memo->marks[2] == usDefault_ && memo->measurement == settings.measurement &&
+        memo->weights == settings.categoryWeights) {
+        return memo->chosen;
+    }
     std::vector<ferlix::FormatCandidate> candidates;
     std::vector<Node*> nodes;
     int defaultIndex = -1;
@@ -238,9 +261,22 @@ fmtTypeGroup::Node* fmtTypeGroup::Choose() {
         candidates.push_back(std::move(c));
         nodes.push_back(&node);
     }
-    int chosen =
-        ferlix::ChooseFormat(candidates, defaultIndex, siIndex, usIndex, CurrentChoiceSettings());
-    return nodes[static_cast<std::size_t>(chosen < 0 ? 0 : chosen)];
+    const int chosen = ferlix::ChooseFormat(candidates, defaultIndex, siIndex, usIndex, settings);
+    Node* node = nodes[static_cast<std::size_t>(chosen < 0 ? 0 : chosen)];
+    if (memorable) {
+        if (memo == nullptr) {
+            choiceMemo_ = std::make_unique<ChoiceMemo>();
+            memo = choiceMemo_.get();
+        }
+        memo->count = byName_.size();
+        memo->marks[0] = default_;
+        memo->marks[1] = siDefault_;
+        memo->marks[2] = usDefault_;
+        memo->measurement = std::move(settings.measurement);
+        memo->weights = std::move(settings.categoryWeights);
+        memo->chosen = node;
+    }
+    return node;
 }
 
 fmtTypeGroup::Node* fmtTypeGroup::Find(std::string_view name) {

@@ -7,9 +7,11 @@
 #include <map>
 #include <set>
 
+#include "engine_locale.h"
 #include "ferlix/compiler/compile.h"
 #include "ferlix/fmt_text.h"
 #include "files_fixture.h"
+#include "format_choice.h"
 #include "format_file_builder.h"
 
 namespace {
@@ -239,6 +241,59 @@ TEST_F(FormatFileTest, ChoiceByMarksAndMeasurement) {
         std::unique_ptr<fmtStringVector> list;
         ASSERT_EQ(file->GetFormatListForType("SNVT_temp", &list), FMT_OK);
         EXPECT_EQ(Strings(*list).front(), c.chosen);
+    }
+    files_test::UseMeasurement("0");
+}
+
+// One file asked again and again while the settings change between the questions: each answer
+// follows the settings of its own moment, weights, measurement system and preferred formats.
+TEST_F(FormatFileTest, ChoiceFollowsSettingsChangedBetweenLookups) {
+    auto file =
+        FromText("SNVT_temp#SI_bar: int;\nSNVT_temp#SI_kPa: int;\nSNVT_temp#US_psi: int;\n");
+    auto choose = [&file]() {
+        std::unique_ptr<fmtSpec> spec;
+        EXPECT_EQ(file->CreateFormatSpec("SNVT_temp", &spec), FMT_OK);
+        return spec ? spec->GetFormatName().str() : std::string();
+    };
+    // The preferences of settings of the test's own, made current.
+    auto preferences = [](const std::string& list) {
+        fmtLocaleSettingsList& settings = ferlix::EngineLocaleSettings();
+        fmtLocaleSettingsIt mine;
+        if (settings.GetLocaleSettings("mine", mine) != FMT_OK) {
+            ASSERT_EQ(settings.AddLocaleSettings("mine", mine), FMT_OK);
+        }
+        ASSERT_EQ(settings.SetCurrentLocaleSettings(mine), FMT_OK);
+        ASSERT_EQ(mine->SetCategoryPreferenceList(list), FMT_OK);
+    };
+    std::unique_ptr<fmtSpec> any;
+    ASSERT_EQ(file->CreateFormatSpec("SNVT_temp#SI_bar", &any), FMT_OK);
+    const std::string kPaKey = ferlix::PreferredFormatKey(
+        any->GetProgramId(), any->GetProgramIdMode(), "SNVT_temp#SI_kPa");
+    struct Step {
+        const char* what;
+        const char* measure;     // null: as it is
+        const char* preference;  // null: as it is
+        const char* chosen;
+    };
+    const Step steps[] = {
+        {"SI", "0", nullptr, "SNVT_temp#SI_bar"},
+        {"SI again", nullptr, nullptr, "SNVT_temp#SI_bar"},
+        {"a weight for kPa", nullptr, "kPa", "SNVT_temp#SI_kPa"},
+        {"US", "1", nullptr, "SNVT_temp#US_psi"},
+        {"SI once more", "0", nullptr, "SNVT_temp#SI_bar"},
+        {"kPa preferred", nullptr, "", "SNVT_temp#SI_kPa"},
+        {"no preference", nullptr, "bar", "SNVT_temp#SI_bar"},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        if (step.measure != nullptr) {
+            files_test::UseMeasurement(step.measure);
+        }
+        if (step.preference != nullptr) {
+            preferences(*step.preference == '\0' ? ";" + kPaKey : std::string(step.preference));
+        }
+        EXPECT_EQ(choose(), step.chosen);
+        EXPECT_EQ(choose(), step.chosen);
     }
     files_test::UseMeasurement("0");
 }
