@@ -1,7 +1,10 @@
 // Binding specs and text elements to the access library's type trees.
 #include <algorithm>
+#include <array>
 #include <bitset>
+#include <span>
 #include <string>
+#include <vector>
 
 #include "dorvan/dorvan.h"
 #include "ferlix/fmt_bind.h"
@@ -204,7 +207,16 @@ iFmtCode AddSetMembers(fmtTextEnum& e, uint32_t file, int32_t first, int32_t las
         names.append(name, length);
         ++members;
     }
-    e.ReserveMembers(members);
+    // The members up to the first that did not read whole go in, as one batch; a set's few
+    // members fit the room at hand.
+    std::array<fmtTextEnum::MemberEntry, 16> room;
+    std::vector<fmtTextEnum::MemberEntry> more;
+    fmtTextEnum::MemberEntry* batch = room.data();
+    if (members > room.size()) {
+        more.resize(members);
+        batch = more.data();
+    }
+    std::size_t batched = 0;
     for (int32_t v = first; v <= last && members > 0; ++v) {
         const std::size_t slot = static_cast<std::size_t>(v + 128);
         if (!taken[slot]) {
@@ -212,11 +224,13 @@ iFmtCode AddSetMembers(fmtTextEnum& e, uint32_t file, int32_t first, int32_t las
         }
         const Taken& t = byValue[slot];
         if (t.status != 0) {
+            e.AddMembers(std::span(batch, batched));
             return Mapped(t.status);
         }
-        e.AddMember(std::string_view(names).substr(t.at, t.length), v);
+        batch[batched++] = {std::string_view(names).substr(t.at, t.length), v};
         --members;
     }
+    e.AddMembers(std::span(batch, batched));
     return FMT_OK;
 }
 

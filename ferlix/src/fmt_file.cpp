@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <map>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -42,6 +44,13 @@ std::string_view TypeNameOf(std::string_view name) {
 
 bool Contains(std::string_view text, const char* part) {
     return text.find(part) != std::string_view::npos;
+}
+
+// The first entry of a type index whose key is not below the key.
+template <typename Index>
+auto PlaceOf(Index& index, uint16_t key) {
+    return std::lower_bound(index.begin(), index.end(), key,
+                            [](const auto& entry, uint16_t k) { return entry.first < k; });
 }
 
 // The locale settings that the choice reads, copied at the call.
@@ -130,6 +139,16 @@ bool fmtIsNvtTypeName(const std::string& typeName) {
 
 // fmtTypeGroup
 
+// A choice that no mark settled, kept with the group's size and marks and the settings it read
+// besides preferred formats, which it is never made under.
+struct fmtTypeGroup::ChoiceMemo {
+    std::size_t count = 0;
+    const Node* marks[3] = {};
+    std::string measurement;
+    std::map<std::string, int32_t> weights;
+    Node* chosen = nullptr;
+};
+
 fmtTypeGroup::fmtTypeGroup() = default;
 fmtTypeGroup::fmtTypeGroup(std::pmr::memory_resource* resource) : byName_(resource) {}
 fmtTypeGroup::~fmtTypeGroup() = default;
@@ -214,6 +233,17 @@ fmtTypeGroup::Node* fmtTypeGroup::Choose() {
             return marked;
         }
     }
+    // A group asks again and again while its file reports: under the same settings (without
+    // preferred formats, which name formats of other files too) the candidates choose the same.
+    ferlix::ChoiceSettings settings = CurrentChoiceSettings();
+    const bool memorable = settings.preferredFormats.empty();
+    ChoiceMemo* memo = choiceMemo_.get();
+    if (memorable && memo != nullptr && memo->count == byName_.size() &&
+        memo->marks[0] == default_ && memo->marks[1] == siDefault_ &&
+        memo->marks[2] == usDefault_ && memo->measurement == settings.measurement &&
+        memo->weights == settings.categoryWeights) {
+        return memo->chosen;
+    }
     std::vector<ferlix::FormatCandidate> candidates;
     std::vector<Node*> nodes;
     int defaultIndex = -1;
@@ -231,9 +261,22 @@ fmtTypeGroup::Node* fmtTypeGroup::Choose() {
         candidates.push_back(std::move(c));
         nodes.push_back(&node);
     }
-    int chosen =
-        ferlix::ChooseFormat(candidates, defaultIndex, siIndex, usIndex, CurrentChoiceSettings());
-    return nodes[static_cast<std::size_t>(chosen < 0 ? 0 : chosen)];
+    const int chosen = ferlix::ChooseFormat(candidates, defaultIndex, siIndex, usIndex, settings);
+    Node* node = nodes[static_cast<std::size_t>(chosen < 0 ? 0 : chosen)];
+    if (memorable) {
+        if (memo == nullptr) {
+            choiceMemo_ = std::make_unique<ChoiceMemo>();
+            memo = choiceMemo_.get();
+        }
+        memo->count = byName_.size();
+        memo->marks[0] = default_;
+        memo->marks[1] = siDefault_;
+        memo->marks[2] = usDefault_;
+        memo->measurement = std::move(settings.measurement);
+        memo->weights = std::move(settings.categoryWeights);
+        memo->chosen = node;
+    }
+    return node;
 }
 
 fmtTypeGroup::Node* fmtTypeGroup::Find(std::string_view name) {
@@ -542,7 +585,13 @@ iFmtCode fmtFile::BindTree(fmtTypeGroup& group, bool isNvt, uint32_t tree,
     }
     if (group.AllBound()) {
         auto& index = isNvt ? nvtIndex_ : cptIndex_;
-        index[static_cast<uint16_t>(typeIndex)] = &group;
+        const auto key = static_cast<uint16_t>(typeIndex);
+        auto at = PlaceOf(index, key);
+        if (at != index.end() && at->first == key) {
+            at->second = &group;
+        } else {
+            index.insert(at, {key, &group});
+        }
     }
     return result;
 }
@@ -695,9 +744,13 @@ iFmtCode fmtFile::CreateFormatSpec(int typeIndex, bool isNvt, std::unique_ptr<fm
     CacheLockBracket bracket(manager_->GetTypeFileCache());
     auto& index = isNvt ? nvtIndex_ : cptIndex_;
     fmtTypeGroup* group = nullptr;
-    auto cached = typeIndex >= 0 && typeIndex <= 0xFFFF
-                      ? index.find(static_cast<uint16_t>(typeIndex))
-                      : index.end();
+    auto cached = index.end();
+    if (typeIndex >= 0 && typeIndex <= 0xFFFF) {
+        cached = PlaceOf(index, static_cast<uint16_t>(typeIndex));
+        if (cached != index.end() && cached->first != typeIndex) {
+            cached = index.end();
+        }
+    }
     if (cached != index.end()) {
         group = cached->second;
     } else {

@@ -4,6 +4,7 @@
 #include <memory>
 #include <mutex>
 #include <shared_mutex>
+#include <string_view>
 
 #include "ferlix/fmt_code.h"
 #include "ferlix/fmt_trace.h"
@@ -114,9 +115,10 @@ std::string GetMessageText(unsigned id) {
             return std::string(m.texts->text(id));
         }
     }
-    // A module without a translation of an id leaves the English text in place.
-    if (kTable.contains(id)) {
-        return std::string(kTable.text(id));
+    // A module without a translation of an id leaves the English text in place. The table is
+    // searched once for a text; only an empty one asks whether the id is there at all.
+    if (const std::string_view text = kTable.text(id); !text.empty() || kTable.contains(id)) {
+        return std::string(text);
     }
     fmtEngineTracer().Trace(kFmtTraceError, "String resource not found.");
     return {};

@@ -914,6 +914,48 @@ void fmtTextEnum::AddMember(std::string_view name, int32_t value) {
     m.byName.insert(byName, at);
 }
 
+void fmtTextEnum::AddMembers(std::span<const MemberEntry> batch) {
+    bool rising = true;
+    for (std::size_t i = 1; i < batch.size() && rising; ++i) {
+        rising = batch[i - 1].value < batch[i].value;
+    }
+    if (batch.empty() || !rising || MemberCount() != 0) {
+        ReserveMembers(batch.size());
+        for (const MemberEntry& entry : batch) {
+            AddMember(entry.name, entry.value);
+        }
+        return;
+    }
+    // The first members, each of its own value and in value order, as binding lists a set:
+    // the list is its own value index, and the names are sorted once, equal ones in order.
+    Members& m = OwnMembers();
+    const std::size_t n = batch.size();
+    m.list.reserve(n);
+    m.byValue.resize(n);
+    m.byName.resize(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        m.list.emplace_back(std::string(batch[i].name), batch[i].value);
+        m.byValue[i] = static_cast<uint32_t>(i);
+        m.byName[i] = static_cast<uint32_t>(i);
+    }
+    auto nameBefore = [&m](uint32_t a, uint32_t b) {
+        return std::string_view(m.list[a].GetName()) < std::string_view(m.list[b].GetName());
+    };
+    if (n > 32) {
+        std::stable_sort(m.byName.begin(), m.byName.end(), nameBefore);
+        return;
+    }
+    // A set has few members: an insertion sort, which is stable, needs no buffer.
+    for (std::size_t i = 1; i < n; ++i) {
+        const uint32_t at = m.byName[i];
+        std::size_t j = i;
+        for (; j > 0 && nameBefore(at, m.byName[j - 1]); --j) {
+            m.byName[j] = m.byName[j - 1];
+        }
+        m.byName[j] = at;
+    }
+}
+
 iFmtCode fmtTextEnum::GetEnumList(fmtStringVector& list) const {
     if (members_) {
         for (const fmtEnumMember& m : members_->list) {

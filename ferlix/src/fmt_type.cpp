@@ -10,6 +10,27 @@
 namespace {
 constexpr double kFloatLimit = 3.4028234663852886e38;
 std::atomic<fmtUnitTextLookup> gUnitLookup{nullptr};
+
+// The powers of ten of the exponents that scale factors use, made by std::pow itself so that
+// a looked-up power is the very value the call gives; other exponents call it.
+constexpr int kTabledExponent = 64;
+
+struct TenPowers {
+    double values[2 * kTabledExponent + 1];
+    TenPowers() {
+        for (int b = -kTabledExponent; b <= kTabledExponent; ++b) {
+            values[b + kTabledExponent] = std::pow(10.0, b);
+        }
+    }
+};
+
+double TenTo(int b) {
+    if (b < -kTabledExponent || b > kTabledExponent) {
+        return std::pow(10.0, b);
+    }
+    static const TenPowers powers;
+    return powers.values[b + kTabledExponent];
+}
 }  // namespace
 
 fmtType::fmtType() : flMin_(-kFloatLimit), flMax_(kFloatLimit) {}
@@ -121,8 +142,8 @@ void fmtType::SetScale(const int16_t scale[3]) {
 
 void fmtType::SetScaleFactorExponent(int16_t b) {
     scaleB_ = b;
-    tenToB_ = std::pow(10.0, b);
-    tenToMinusB_ = std::pow(10.0, -b);
+    tenToB_ = TenTo(b);
+    tenToMinusB_ = TenTo(-b);
 }
 
 void fmtType::SetInvalidValue(int32_t value) {

@@ -581,6 +581,73 @@ TEST_F(TextTest, EnumerationCopiesAndRepeatedMembers) {
     }
 }
 
+// A batch of members ends as its members added one at a time do: in every name shown, every
+// text read and the list, whether the batch is the first members, rises in value or not.
+TEST_F(TextTest, EnumerationBatchAddsAsOneAtATime) {
+    using Entry = fmtTextEnum::MemberEntry;
+    std::vector<Entry> many;
+    std::vector<std::string> manyNames;
+    for (int i = 0; i < 40; ++i) {
+        manyNames.push_back("m" + std::to_string((i * 7) % 13));  // repeats, out of order
+    }
+    for (int i = 0; i < 40; ++i) {
+        many.push_back({manyNames[static_cast<std::size_t>(i)], i - 20});
+    }
+    struct Case {
+        const char* name;
+        std::vector<Entry> before;  // added one at a time to both first
+        std::vector<Entry> batch;
+    };
+    const Case cases[] = {
+        {"empty", {}, {}},
+        {"rising, names out of order",
+         {},
+         {{"off", -3}, {"auto", 0}, {"automatic", 1}, {"au", 2}, {"off", 5}, {"Auto", 9}}},
+        {"one member", {}, {{"only", 4}}},
+        {"more members than a short sort takes", {}, many},
+        {"falling values", {}, {{"b", 3}, {"a", 1}, {"c", 1}, {"a", 0}}},
+        {"after members", {{"low", 1}, {"high", 2}}, {{"again", 1}, {"top", 3}, {"high", 4}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto single = Element<fmtTextEnum>(NVT_ENUM);
+        auto batched = Element<fmtTextEnum>(NVT_ENUM);
+        std::vector<std::string> inputs = {"", "x", "a", "m1", "m", "o"};
+        for (const Entry& e : c.before) {
+            single->AddMember(e.name, e.value);
+            batched->AddMember(e.name, e.value);
+        }
+        for (const Entry& e : c.batch) {
+            single->AddMember(e.name, e.value);
+            const std::string name(e.name);
+            inputs.push_back(name);
+            inputs.push_back(name.substr(0, name.size() - 1));
+        }
+        batched->AddMembers(c.batch);
+        EXPECT_EQ(batched->MemberCount(), single->MemberCount());
+        fmtStringVector singleList;
+        fmtStringVector batchedList;
+        ASSERT_EQ(single->GetEnumList(singleList), FMT_OK);
+        ASSERT_EQ(batched->GetEnumList(batchedList), FMT_OK);
+        ASSERT_EQ(batchedList.size(), singleList.size());
+        for (std::size_t i = 0; i < singleList.size(); ++i) {
+            EXPECT_EQ(batchedList[i], singleList[i]) << "member " << i;
+        }
+        for (int v = -128; v < 128; ++v) {
+            const Bytes raw = {static_cast<unsigned char>(v)};
+            ASSERT_EQ(Show(*batched, raw), Show(*single, raw)) << "value " << v;
+        }
+        for (const std::string& input : inputs) {
+            Bytes fromSingle = {99};
+            Bytes fromBatch = {99};
+            EXPECT_EQ(Read(*batched, input.c_str(), fromBatch),
+                      Read(*single, input.c_str(), fromSingle))
+                << "input " << input;
+            EXPECT_EQ(fromBatch, fromSingle) << "input " << input;
+        }
+    }
+}
+
 TEST_F(TextTest, ConstantsAndSeparators) {
     auto c = Const("kg/h");
     Bytes raw;

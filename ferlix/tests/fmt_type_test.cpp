@@ -101,6 +101,25 @@ TEST(FmtType, ScaleData) {
     }
 }
 
+// Every exponent scales by exactly the power std::pow gives, both ways: the values the
+// formatter prints and reads back depend on the last bit.
+TEST(FmtType, ScaleExponentsGiveThePowersOfPow) {
+    for (int b = INT16_MIN; b <= INT16_MAX; ++b) {
+        fmtType t;
+        t.SetBaseType(NVT_LONG);
+        t.SetScaleFactorExponent(static_cast<int16_t>(b));
+        // A copy keeps the powers with the exponent.
+        const fmtType copy(t);
+        const double up = std::pow(10.0, b);
+        const double down = std::pow(10.0, -b);
+        if (t.ScaleData(1) != up || t.UnScaleData(1.0) != down || copy.ScaleData(1) != up) {
+            ADD_FAILURE() << "exponent " << b << ": " << t.ScaleData(1) << " and "
+                          << t.UnScaleData(1.0) << ", not " << up << " and " << down;
+            break;
+        }
+    }
+}
+
 TEST(FmtType, UnScaleAndRound) {
     fmtType t;
     t.SetScaleFactorExponent(-1);

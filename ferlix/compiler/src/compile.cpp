@@ -1,12 +1,13 @@
 // The compile driver.
 #include "ferlix/compiler/compile.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <array>
 #include <cerrno>
 #include <cstdio>
-#include <memory>
 
 #include "ferlix/compiler/compile_host.h"
 #include "ferlix/compiler/diagnostics.h"
@@ -21,10 +22,26 @@ namespace ferlix::compiler {
 
 namespace {
 
-struct FileCloser {
-    void operator()(std::FILE* file) const { std::fclose(file); }
+// An open input file, closed when it goes.
+class InputFile {
+public:
+    explicit InputFile(const std::string& path) : fd_(::open(path.c_str(), O_RDONLY | O_CLOEXEC)) {}
+    InputFile(const InputFile&) = delete;
+    InputFile& operator=(const InputFile&) = delete;
+    ~InputFile() { reset(); }
+
+    int fd() const { return fd_; }
+    explicit operator bool() const { return fd_ >= 0; }
+    void reset() {
+        if (fd_ >= 0) {
+            ::close(fd_);
+            fd_ = -1;
+        }
+    }
+
+private:
+    int fd_;
 };
-using FilePointer = std::unique_ptr<std::FILE, FileCloser>;
 
 // The banner, the input line, the parse and nothing else: what every compile that could read
 // its input does.
@@ -33,14 +50,23 @@ void compileInput(InputSource& input, std::string_view name, Diagnostics& diagno
     if (diagnostics.worstSeverity() != 0) {
         return;
     }
+    // The listing takes the lines in pieces; a whole line is made only for a tracer that
+    // wants it.
     const std::string banner = diagnostics.message(msg::kBanner);
-    diagnostics.writeListing(banner + "\n");
+    diagnostics.writeListing(banner);
+    diagnostics.writeListing("\n");
     diagnostics.trace(1, banner);
-    std::string inputLine = diagnostics.message(msg::kInputFile);
-    inputLine += ' ';
-    inputLine += name;
-    diagnostics.writeListing(inputLine + "\n");
-    diagnostics.trace(1, inputLine);
+    const std::string inputLabel = diagnostics.message(msg::kInputFile);
+    diagnostics.writeListing(inputLabel);
+    diagnostics.writeListing(" ");
+    diagnostics.writeListing(name);
+    diagnostics.writeListing("\n");
+    if (diagnostics.traceWanted(1)) {
+        std::string inputLine = inputLabel;
+        inputLine += ' ';
+        inputLine += name;
+        diagnostics.trace(1, inputLine);
+    }
 
     SymbolTable symbols(diagnostics);
     symbols.start();
@@ -70,15 +96,18 @@ void writeStatus(Diagnostics& diagnostics) {
             break;
     }
     const std::string status = diagnostics.message(id);
-    diagnostics.writeListing(status + "\n");
+    diagnostics.writeListing(status);
+    diagnostics.writeListing("\n");
     diagnostics.trace(traceLevel, status);
 }
 
-CompileResult resultOf(const Diagnostics& diagnostics) {
+// The compile's outcome, the listing moved out of the diagnostics: nothing writes to them
+// afterwards.
+CompileResult resultOf(Diagnostics& diagnostics) {
     CompileResult result;
     result.worstSeverity = diagnostics.worstSeverity();
     result.ok = result.worstSeverity < 2;
-    result.listing = diagnostics.listing();
+    result.listing = diagnostics.takeListing();
     return result;
 }
 
@@ -103,19 +132,17 @@ std::string listingPathFor(std::string_view formatPath) {
 CompileResult compileFile(const std::string& formatPath, const std::string& listingPath,
                           FormatBuilder& builder, CompileHost& host) {
     Diagnostics diagnostics(host);
-    // The input is opened first: its status tells whether the listing would replace it, and the
-    // stream reads through a buffer of ours, so neither looks at the file again.
+    // The input is opened first: its status tells whether the listing would replace it, and it
+    // is read through a buffer of ours, so neither looks at the file again.
     std::array<char, BUFSIZ> buffer;
-    FilePointer file(std::fopen(formatPath.c_str(), "rb"));
+    InputFile file(formatPath);
     int error = errno;
     struct stat status {};
-    const bool opened = file && ::fstat(::fileno(file.get()), &status) == 0;
+    const bool opened = file && ::fstat(file.fd(), &status) == 0;
     if (opened && S_ISDIR(status.st_mode)) {
         // A folder opens for reading here but holds no text: it cannot be opened as a file.
         file.reset();
         error = EISDIR;
-    } else if (file) {
-        std::setvbuf(file.get(), buffer.data(), _IOFBF, buffer.size());
     }
 
     ListingFile listing;
@@ -131,7 +158,7 @@ CompileResult compileFile(const std::string& formatPath, const std::string& list
         diagnostics.traceQuoted(4, msg::kFileError, std::to_string(error));
         diagnostics.report(kSeverityFatal, text);
     } else {
-        FileInput input(file.get());
+        DescriptorInput input(file.fd(), buffer.data(), buffer.size());
         compileInput(input, formatPath, diagnostics, builder);
     }
     writeStatus(diagnostics);

@@ -23,7 +23,8 @@ void SymbolTable::end() {
     current_ = nullptr;
     chunkUsed_ = kChunkSize;
     texts_.clear();
-    slots_.clear();
+    slots_.reset();
+    slotCount_ = 0;
     singles_.fill(-1);
 }
 
@@ -102,10 +103,13 @@ std::string_view SymbolTable::copyTextSlowly(std::string_view text) {
 }
 
 void SymbolTable::grow() {
-    const size_t size = slots_.empty() ? 256 : slots_.size() * 2;
-    std::vector<Slot> slots(size);
+    const size_t size = slotCount_ == 0 ? 256 : slotCount_ * 2;
+    // All zero bytes make empty slots: one clearing, not a constructor per slot.
+    auto slots = std::make_unique_for_overwrite<Slot[]>(size);
+    std::memset(slots.get(), 0, size * sizeof(Slot));
     const size_t mask = size - 1;
-    for (const Slot& slot : slots_) {
+    for (size_t i = 0; i < slotCount_; ++i) {
+        const Slot& slot = slots_[i];
         if (slot.index != 0) {
             size_t at = slot.hash & mask;
             while (slots[at].index != 0) {
@@ -114,12 +118,13 @@ void SymbolTable::grow() {
             slots[at] = slot;
         }
     }
-    slots_.swap(slots);
+    slots_ = std::move(slots);
+    slotCount_ = size;
 }
 
 int32_t SymbolTable::lookUp(std::string_view text) {
     const uint32_t hash = hashOf(text);
-    if (slots_.empty()) {
+    if (slotCount_ == 0) {
         return insert(text, hash, 0);
     }
     if (text.size() == 1) {
@@ -127,7 +132,7 @@ int32_t SymbolTable::lookUp(std::string_view text) {
         return insert(text, hash, findSlot(text, hash));
     }
     // findSlot's probe, here again so that the usual lookup makes no call.
-    const size_t mask = slots_.size() - 1;
+    const size_t mask = slotCount_ - 1;
     for (size_t at = hash & mask;; at = (at + 1) & mask) {
         const Slot slot = slots_[at];
         if (slot.index == 0) {
@@ -144,7 +149,7 @@ int32_t SymbolTable::lookUp(std::string_view text) {
 }
 
 size_t SymbolTable::findSlot(std::string_view text, uint32_t hash) const {
-    const size_t mask = slots_.size() - 1;
+    const size_t mask = slotCount_ - 1;
     size_t at = hash & mask;
     while (slots_[at].index != 0) {
         if (slots_[at].hash == hash) {
@@ -171,7 +176,7 @@ int32_t SymbolTable::insert(std::string_view text, uint32_t hash, size_t at) {
         if (texts_.size() == texts_.capacity()) {
             texts_.reserve(std::max<size_t>(64, 2 * texts_.capacity()));
         }
-        if ((texts_.size() + 1) * 2 > slots_.size()) {
+        if ((texts_.size() + 1) * 2 > slotCount_) {
             grow();
             at = findSlot(text, hash);
         }

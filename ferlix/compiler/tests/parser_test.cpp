@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "ferlix/compiler/program_id_text.h"
 #include "test_support.h"
 
 namespace ferlix::compiler {
@@ -121,6 +122,24 @@ TEST(Header, BadProgramIdIsACompileError) {
                   std::vector<std::string>{std::string("Error:Invalid program ID >> ") + id +
                                            " << at col 16 on line 1."});
         EXPECT_TRUE(compiled.builder.calls.empty());
+    }
+}
+
+// Each byte as a digit: only 0-9, a-f and A-F are digits, with their values.
+TEST(Header, ProgramIdDigitsAreTheHexDigits) {
+    const std::string_view digits = "0123456789abcdef";
+    for (int c = 0; c < 256; ++c) {
+        const char byte = static_cast<char>(c);
+        std::string text = "00:00:00:00:00:00:00:0";
+        text += byte;
+        ProgramId id{};
+        const bool parsed = parseProgramIdText(text, id);
+        const size_t lower = digits.find(static_cast<char>(c >= 'A' && c <= 'F' ? c + 32 : c));
+        const bool digit = c != 0 && lower != std::string_view::npos;
+        ASSERT_EQ(parsed, digit) << "byte " << c;
+        if (digit) {
+            EXPECT_EQ(id[7], lower) << "byte " << c;
+        }
     }
 }
 

@@ -1,7 +1,9 @@
 // Tests of the format-file scanner: tokens of each mode, positions, values and limits.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -597,6 +599,74 @@ TEST(Scanner, EndRepeatsAfterTheInput) {
     for (int i = 0; i < 3; ++i) {
         scanner.next(token);
         EXPECT_EQ(token.code, T::End);
+    }
+}
+
+// Input given in two parts, the second only once asked for.
+class TwoPartInput final : public InputSource {
+public:
+    TwoPartInput(std::string first, std::string second)
+        : parts_{std::move(first), std::move(second)} {}
+    void next() {
+        ++part_;
+        position_ = 0;
+    }
+    size_t read(char* buffer, size_t size) override {
+        const std::string& text = parts_[part_];
+        const size_t n = std::min(size, text.size() - position_);
+        text.copy(buffer, n, position_);
+        position_ += n;
+        return n;
+    }
+
+private:
+    std::string parts_[2];
+    size_t part_ = 0;
+    size_t position_ = 0;
+};
+
+// Every token's symbol is the index of its text, and equal texts share one: keywords and
+// operators that come again in other spellings, and after the table was emptied and refilled
+// in another order.
+TEST(Scanner, SymbolsAreTheIndexesOfTheTexts) {
+    const std::string first =
+        "text TEXT text Text int integer INT int == != == \"%f %F %f %d\" real float real";
+    const std::string second = "float real Text text == int \"%d %f\" set model ; set";
+    CompileHost host;
+    Diagnostics diagnostics(host);
+    SymbolTable symbols(diagnostics);
+    symbols.start();
+    TwoPartInput input(first, second);
+    Scanner scanner(input, symbols, diagnostics);
+    for (int part = 0; part < 2; ++part) {
+        SCOPED_TRACE(part == 0 ? "first part" : "second part");
+        if (part == 1) {
+            // Other texts take the indexes the first part's had.
+            symbols.start();
+            for (const char* text : {"zz", "int", "%d", "==", "TEXT", "real", "text", "Text"}) {
+                symbols.intern(text);
+            }
+            input.next();
+        }
+        scanner.reset();
+        std::map<std::string, int32_t> byText;
+        std::map<int32_t, std::string> byIndex;
+        for (int guard = 0; guard < 1000; ++guard) {
+            TokenRecord token;
+            scanner.next(token);
+            if (token.code == Token::End) {
+                break;
+            }
+            const std::string text(token.text);
+            SCOPED_TRACE(text);
+            EXPECT_EQ(symbols.text(token.symbol), text);
+            const auto [atText, newText] = byText.emplace(text, token.symbol);
+            EXPECT_EQ(atText->second, token.symbol);
+            const auto [atIndex, newIndex] = byIndex.emplace(token.symbol, text);
+            EXPECT_EQ(atIndex->second, text);
+            EXPECT_EQ(newText, newIndex);
+        }
+        EXPECT_EQ(diagnostics.worstSeverity(), 0);
     }
 }
 

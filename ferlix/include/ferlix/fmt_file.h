@@ -156,7 +156,7 @@ public:
     const Node* UsDefault() const { return usDefault_; }
 
     /// The format that the marks and the current locale settings choose; null only for an
-    /// empty group. Chosen afresh at every call. Call under the manager's lock.
+    /// empty group. Follows the settings as they are at each call. Call under the manager's lock.
     Node* Choose();
     /// The node whose full name is exactly name, else null.
     Node* Find(std::string_view name);
@@ -173,6 +173,9 @@ private:
     Node* default_ = nullptr;
     Node* siDefault_ = nullptr;
     Node* usDefault_ = nullptr;
+    // The last choice among the candidates, with what it was made from.
+    struct ChoiceMemo;
+    std::unique_ptr<ChoiceMemo> choiceMemo_;
 };
 
 /// A compiled format file. The manager creates, compiles and deletes it; between those only its
@@ -267,8 +270,9 @@ private:
     int separator_;
     unsigned char programId_[8] = {};
     ProgramIdMode selector_ = PIDM_STANDARD;
-    std::unordered_map<uint16_t, fmtTypeGroup*> nvtIndex_;
-    std::unordered_map<uint16_t, fmtTypeGroup*> cptIndex_;
+    // The groups bound whole, by type index in index order: a file holds few types.
+    std::vector<std::pair<uint16_t, fmtTypeGroup*>> nvtIndex_;
+    std::vector<std::pair<uint16_t, fmtTypeGroup*>> cptIndex_;
     // The groups, their nodes and the compiled specs, freed at once with the file (and the
     // last copy sharing its elements): a file is built format by format and never loses one.
     std::unique_ptr<ferlix::FormatStore, ferlix::FormatStoreRelease> store_;

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -220,6 +221,13 @@ public:
     void AddMember(std::string_view name, int32_t value);
     /// Room for that many more members, for a caller that knows how many it adds.
     void ReserveMembers(std::size_t count);
+    /// One member of a batch for AddMembers; the name is copied.
+    struct MemberEntry {
+        std::string_view name;
+        int32_t value;
+    };
+    /// Appends the members in the order given, with the outcome of AddMember for each in turn.
+    void AddMembers(std::span<const MemberEntry> batch);
     std::size_t MemberCount() const;
 
 private:

@@ -7,9 +7,11 @@
 #include <map>
 #include <set>
 
+#include "engine_locale.h"
 #include "ferlix/compiler/compile.h"
 #include "ferlix/fmt_text.h"
 #include "files_fixture.h"
+#include "format_choice.h"
 #include "format_file_builder.h"
 
 namespace {
@@ -184,6 +186,26 @@ TEST_F(FormatFileTest, ChoiceFollowsTheMeasurementSystem) {
     EXPECT_EQ(spec->GetFormatName().str(), "SNVT_temp_f#SI");
 }
 
+// Types asked for by index in any order, again and after a lookup by name, give their own
+// formats each time: once bound, a type is found by its index without a new binding.
+TEST_F(FormatFileTest, LookupsByIndexInAnyOrder) {
+    auto file = Standard();
+    std::unique_ptr<fmtSpec> spec;
+    ASSERT_EQ(file->CreateFormatSpec("SNVT_lev_percent", &spec), FMT_OK);
+    const std::pair<int, const char*> asked[] = {
+        {10, "SNVT_elapsed_sec"}, {4, "SNVT_count"},        {17, "SNVT_hvac_mode"},
+        {1, "SNVT_amp"},          {6, "SNVT_switch_state"}, {5, "SNVT_lev_percent"},
+        {4, "SNVT_count"},        {10, "SNVT_elapsed_sec"}, {1, "SNVT_amp"},
+        {17, "SNVT_hvac_mode"},   {5, "SNVT_lev_percent"},  {6, "SNVT_switch_state"},
+    };
+    for (const auto& [index, type] : asked) {
+        SCOPED_TRACE(index);
+        spec.reset();
+        ASSERT_EQ(file->CreateFormatSpec(index, true, &spec), FMT_OK);
+        EXPECT_EQ(spec->GetFormatName().TypeName(), type);
+    }
+}
+
 // The choice by marks and measurement system, asked for by the type name alone and seen first
 // in the type's list.
 TEST_F(FormatFileTest, ChoiceByMarksAndMeasurement) {
@@ -219,6 +241,59 @@ TEST_F(FormatFileTest, ChoiceByMarksAndMeasurement) {
         std::unique_ptr<fmtStringVector> list;
         ASSERT_EQ(file->GetFormatListForType("SNVT_temp", &list), FMT_OK);
         EXPECT_EQ(Strings(*list).front(), c.chosen);
+    }
+    files_test::UseMeasurement("0");
+}
+
+// One file asked again and again while the settings change between the questions: each answer
+// follows the settings of its own moment, weights, measurement system and preferred formats.
+TEST_F(FormatFileTest, ChoiceFollowsSettingsChangedBetweenLookups) {
+    auto file =
+        FromText("SNVT_temp#SI_bar: int;\nSNVT_temp#SI_kPa: int;\nSNVT_temp#US_psi: int;\n");
+    auto choose = [&file]() {
+        std::unique_ptr<fmtSpec> spec;
+        EXPECT_EQ(file->CreateFormatSpec("SNVT_temp", &spec), FMT_OK);
+        return spec ? spec->GetFormatName().str() : std::string();
+    };
+    // The preferences of settings of the test's own, made current.
+    auto preferences = [](const std::string& list) {
+        fmtLocaleSettingsList& settings = ferlix::EngineLocaleSettings();
+        fmtLocaleSettingsIt mine;
+        if (settings.GetLocaleSettings("mine", mine) != FMT_OK) {
+            ASSERT_EQ(settings.AddLocaleSettings("mine", mine), FMT_OK);
+        }
+        ASSERT_EQ(settings.SetCurrentLocaleSettings(mine), FMT_OK);
+        ASSERT_EQ(mine->SetCategoryPreferenceList(list), FMT_OK);
+    };
+    std::unique_ptr<fmtSpec> any;
+    ASSERT_EQ(file->CreateFormatSpec("SNVT_temp#SI_bar", &any), FMT_OK);
+    const std::string kPaKey = ferlix::PreferredFormatKey(
+        any->GetProgramId(), any->GetProgramIdMode(), "SNVT_temp#SI_kPa");
+    struct Step {
+        const char* what;
+        const char* measure;     // null: as it is
+        const char* preference;  // null: as it is
+        const char* chosen;
+    };
+    const Step steps[] = {
+        {"SI", "0", nullptr, "SNVT_temp#SI_bar"},
+        {"SI again", nullptr, nullptr, "SNVT_temp#SI_bar"},
+        {"a weight for kPa", nullptr, "kPa", "SNVT_temp#SI_kPa"},
+        {"US", "1", nullptr, "SNVT_temp#US_psi"},
+        {"SI once more", "0", nullptr, "SNVT_temp#SI_bar"},
+        {"kPa preferred", nullptr, "", "SNVT_temp#SI_kPa"},
+        {"no preference", nullptr, "bar", "SNVT_temp#SI_bar"},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        if (step.measure != nullptr) {
+            files_test::UseMeasurement(step.measure);
+        }
+        if (step.preference != nullptr) {
+            preferences(*step.preference == '\0' ? ";" + kPaKey : std::string(step.preference));
+        }
+        EXPECT_EQ(choose(), step.chosen);
+        EXPECT_EQ(choose(), step.chosen);
     }
     files_test::UseMeasurement("0");
 }

@@ -1,9 +1,11 @@
 // The message reporter of one compile: worst severity, listing text and trace lines.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "ferlix/compiler/compile_host.h"
 
@@ -18,7 +20,10 @@ inline constexpr int32_t kSeverityFatal = 4;
 /// forwards trace lines to the host. Borrows the host, which must outlive it.
 class Diagnostics {
 public:
-    explicit Diagnostics(CompileHost& host) : host_(host) {}
+    explicit Diagnostics(CompileHost& host) : host_(host) {
+        // Room for the listing of a clean compile: banner, input line and status.
+        listing_.reserve(kListingRoom);
+    }
 
     int32_t worstSeverity() const { return worst_; }
     void resetSeverity() { worst_ = 0; }
@@ -43,8 +48,16 @@ public:
 
     /// The listing text so far, CRLF line ends.
     const std::string& listing() const { return listing_; }
+    /// Moves the listing out; the listing is empty afterwards.
+    std::string takeListing() {
+        std::string taken = std::move(listing_);
+        listing_.clear();
+        return taken;
+    }
 
 private:
+    static constexpr size_t kListingRoom = 256;
+
     CompileHost& host_;
     int32_t worst_ = 0;
     std::string listing_;

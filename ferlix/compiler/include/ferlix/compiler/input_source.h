@@ -37,4 +37,22 @@ private:
     std::FILE* file_;
 };
 
+/// Reads an open file descriptor through a buffer the caller lends, one read call per buffer
+/// full, as a stream with that buffer would; borrows both. A read error or a read that gives
+/// nothing is the end of the input.
+class DescriptorInput final : public InputSource {
+public:
+    DescriptorInput(int fd, char* room, size_t roomSize)
+        : fd_(fd), room_(room), roomSize_(roomSize) {}
+    size_t read(char* buffer, size_t size) override;
+
+private:
+    int fd_;
+    char* room_;
+    size_t roomSize_;
+    size_t filled_ = 0;
+    size_t position_ = 0;
+    bool ended_ = false;
+};
+
 }  // namespace ferlix::compiler

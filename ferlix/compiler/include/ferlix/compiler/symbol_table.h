@@ -67,10 +67,11 @@ private:
     // Open addressing with linear probing; a slot holds an index + 1 (0 when empty) and the
     // text's hash, which settles most mismatches without a look at the text.
     struct Slot {
-        int32_t index = 0;
-        uint32_t hash = 0;
+        int32_t index;
+        uint32_t hash;
     };
-    std::vector<Slot> slots_;
+    std::unique_ptr<Slot[]> slots_;
+    size_t slotCount_ = 0;  // a power of two, or 0 before the first text
     std::array<int32_t, 256> singles_ = filledSingles();  // one-character texts, -1 when absent
 
     static std::array<int32_t, 256> filledSingles() {
