@@ -373,7 +373,8 @@ void fmtFile::PlaceStaged() {
             const uint32_t index = sorted[k] & ~kTypeStarts;
             ferlix::StagedSpec& s = specs[index];
             if ((sorted[k] & kTypeStarts) != 0) {
-                group = &GroupOf(s.Type()).second;
+                char room[24];
+                group = &GroupOf(s.TypeFromKey(room)).second;
                 // A group new to the batch takes its formats in order, each after the last.
                 fresh = group->byName_.empty();
             }

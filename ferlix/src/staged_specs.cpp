@@ -90,18 +90,11 @@ struct Digit {
     int shift;
 };
 
-uint64_t WordOf(const StagedOrder& o, int word) {
-    switch (word) {
-        case 0:
-            return o.type.high;
-        case 1:
-            return o.type.low;
-        case 2:
-            return o.rest.high;
-        default:
-            return o.rest.low;
-    }
-}
+// The four sort numbers of an entry, the most significant first.
+struct Words {
+    explicit Words(const StagedOrder& o) : w{o.type.high, o.type.low, o.rest.high, o.rest.low} {}
+    uint64_t w[4];
+};
 
 }  // namespace
 
@@ -110,6 +103,20 @@ NamePrefix::NamePrefix(std::string_view text) {
     std::memcpy(bytes, text.data(), std::min<std::size_t>(text.size(), sizeof bytes));
     high = BigEndianAt(bytes);
     low = BigEndianAt(bytes + 8);
+}
+
+std::string_view StagedSpec::TypeFromKey(char (&room)[24]) const {
+    if (typeStart != 0 || typeSize > sizeof room) {
+        return Type();
+    }
+    for (int w = 0; w < 3; ++w) {
+        uint64_t v = nameKey[w];
+        if constexpr (std::endian::native == std::endian::little) {
+            v = __builtin_bswap64(v);
+        }
+        std::memcpy(room + 8 * w, &v, sizeof v);
+    }
+    return {room, typeSize};
 }
 
 void StagedSpecs::Add(fmtSpec* spec, std::string_view name, std::string_view type, bool marked,
@@ -160,9 +167,11 @@ void SortStaged(StagedSpecs& staged) {
     // The bytes in which some entry's numbers differ from the first one's: a large file's names
     // mostly differ in a few (a number or a unit), which a radix sort then sorts in a pass each.
     uint64_t differ[4] = {};
+    const Words head(order[0]);
     for (const StagedOrder& o : order) {
+        const Words words(o);
         for (int w = 0; w < 4; ++w) {
-            differ[w] |= WordOf(o, w) ^ WordOf(order[0], w);
+            differ[w] |= words.w[w] ^ head.w[w];
         }
     }
     Digit digits[kPackedBytes];
@@ -192,9 +201,10 @@ void SortStaged(StagedSpecs& staged) {
     uint32_t anyLoose = 0;
     for (std::size_t i = 0; i < n; ++i) {
         const StagedOrder& o = order[i];
+        const Words words(o);
         uint64_t key = 0;
         for (int d = 0; d < count; ++d) {
-            key = (key << 8) | ((WordOf(o, digits[d].word) >> digits[d].shift) & 0xFF);
+            key = (key << 8) | ((words.w[digits[d].word] >> digits[d].shift) & 0xFF);
         }
         for (int p = 0; p < count; ++p) {
             ++counts[p][(key >> (8 * p)) & 0xFF];
@@ -207,12 +217,14 @@ void SortStaged(StagedSpecs& staged) {
     // Least significant byte first; each pass keeps the order of equal bytes, so equal numbers
     // stay in arrival order.
     for (int p = 0; p < count; ++p) {
+        uint32_t* bucket = counts[p];
+        const int shift = 8 * p;
         uint32_t at = 0;
-        for (uint32_t& c : counts[p]) {
-            at += std::exchange(c, at);
+        for (int b = 0; b < 256; ++b) {
+            at += std::exchange(bucket[b], at);
         }
         for (std::size_t i = 0; i < n; ++i) {
-            to[counts[p][(from[i].key >> (8 * p)) & 0xFF]++] = from[i];
+            to[bucket[(from[i].key >> shift) & 0xFF]++] = from[i];
         }
         std::swap(from, to);
     }

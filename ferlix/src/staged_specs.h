@@ -56,6 +56,9 @@ struct alignas(64) StagedSpec {
 
     std::string_view Name() const { return {name, nameSize}; }
     std::string_view Type() const { return {name + typeStart, typeSize}; }
+    /// The type, copied from the name's key into room where the key holds it whole: the text
+    /// itself lies with the spec, elsewhere in memory.
+    std::string_view TypeFromKey(char (&room)[24]) const;
 };
 
 /// A marked spec and the group it went to, applied in arrival order once all are placed.

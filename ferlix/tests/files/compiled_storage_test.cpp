@@ -98,7 +98,8 @@ TEST_F(CompiledStorageTest, ACompileGivesWhatAddingEachFormatInTurnGives) {
          "*B: int;\n*B: real;\n"},
         {"types in reverse, short and long, Latin-1",
          "UNVT_\xE9: int;\nUNVT_longTypeName_past16#b: int;\nUNVT_longTypeName_past16: int;\n"
-         "UNVT_longTypeName_past1: real;\nUNVT_a#x: int;\nSCPT_b: int;\nSCPT_a: real;\n"},
+         "UNVT_longTypeName_past1: real;\nUNVT_a#x: int;\nSCPT_b: int;\nSCPT_a: real;\n"
+         "UNVT_longTypeName_past16_b: real;\nUNVT_longTypeName_past16_#a: int;\n"},
         {"under a program ID and selector",
          "set program_id 80:01:23:00:00:00:00:00;\nset selector MANUFACTURER;\n"
          "UNVT_y: int;\nUNVT_x: real;\n*UNVT_x#a: int;\n"},
