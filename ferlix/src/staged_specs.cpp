@@ -100,7 +100,9 @@ struct Words {
 
 NamePrefix::NamePrefix(std::string_view text) {
     unsigned char bytes[16] = {};
-    std::memcpy(bytes, text.data(), std::min<std::size_t>(text.size(), sizeof bytes));
+    if (!text.empty()) {
+        std::memcpy(bytes, text.data(), std::min<std::size_t>(text.size(), sizeof bytes));
+    }
     high = BigEndianAt(bytes);
     low = BigEndianAt(bytes + 8);
 }

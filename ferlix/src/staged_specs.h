@@ -43,9 +43,9 @@ struct StagedOrder {
     bool typeLeads;  // the name starts with its type
 };
 
-/// The rest of what placing a format needs, taken while it is at hand: one cache line, as
-/// placing reads them in name order, not in the order they lie in.
-struct alignas(64) StagedSpec {
+/// The rest of what placing a format needs, taken while it is at hand; kept small, as placing
+/// reads them in name order, not in the order they lie in.
+struct StagedSpec {
     fmtSpec* spec = nullptr;  // owned by the batch until placed, then null
     const char* name = nullptr;
     uint32_t nameSize = 0;
