@@ -144,6 +144,11 @@ void StagedSpecs::Add(fmtSpec* spec, std::string_view name, std::string_view typ
     markedCount += marked ? 1 : 0;
     order.push_back({NamePrefix(type), NamePrefix(rest), static_cast<uint32_t>(specs.size() - 1),
                      type.size() <= 16, rest.size() <= 16, leads});
+    const Words words(order.back());
+    const Words head(order.front());
+    for (int w = 0; w < 4; ++w) {
+        differ[w] |= words.w[w] ^ head.w[w];
+    }
 }
 
 void StagedSpecs::Clear() noexcept {
@@ -157,6 +162,7 @@ void StagedSpecs::Clear() noexcept {
     specs.clear();
     marks.clear();
     markedCount = 0;
+    std::fill(std::begin(differ), std::end(differ), 0);
 }
 
 void SortStaged(StagedSpecs& staged) {
@@ -168,14 +174,7 @@ void SortStaged(StagedSpecs& staged) {
     }
     // The bytes in which some entry's numbers differ from the first one's: a large file's names
     // mostly differ in a few (a number or a unit), which a radix sort then sorts in a pass each.
-    uint64_t differ[4] = {};
-    const Words head(order[0]);
-    for (const StagedOrder& o : order) {
-        const Words words(o);
-        for (int w = 0; w < 4; ++w) {
-            differ[w] |= words.w[w] ^ head.w[w];
-        }
-    }
+    const uint64_t* differ = staged.differ;
     Digit digits[kPackedBytes];
     int count = 0;
     int typeDigits = 0;

@@ -81,6 +81,9 @@ struct StagedSpecs {
     std::vector<StagedOrder> order;
     std::vector<StagedSpec> specs;
     std::size_t markedCount = 0;
+    /// The bits in which an entry's sort numbers differ from the first entry's, in any entry
+    /// (type high, type low, rest high, rest low): gathered as they come, for the sort.
+    uint64_t differ[4] = {};
     /// Every spec staged was placed: the batch owns none.
     bool settled = true;
 

@@ -130,6 +130,10 @@ TEST(StagedSortTest, OrdersByTypeThenNameThenArrival) {
                       }
                       return name;
                   })},
+        {"names differing past the eighth byte after their type",
+         Shuffled(500, [](int i) { return "SNVT_x#abcdefgh" + Number(i, 3); })},
+        {"numbers of six digits",
+         Shuffled(600, [](int i) { return "SNVT_b#" + Number((i * 104729) % 1000000, 6); })},
         {"one name repeated", Shuffled(200, [](int) { return std::string("SNVT_a#b"); })},
         {"names differing in one byte only",
          Shuffled(256,
