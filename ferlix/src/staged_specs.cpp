@@ -5,6 +5,7 @@
 #include <bit>
 #include <cstring>
 #include <iterator>
+#include <new>
 #include <utility>
 
 #include "ferlix/fmt_spec.h"
@@ -125,6 +126,9 @@ void StagedSpecs::Add(fmtSpec* spec, std::string_view name, std::string_view typ
                       const uint64_t (&nameKey)[3]) {
     const bool leads = type.data() == name.data();
     const std::string_view rest = leads ? name.substr(type.size()) : std::string_view();
+    if (specs.size() >= StagedSpecs::kTypeStarts) {
+        throw std::bad_alloc();  // the sort's entries number the specs in 31 bits
+    }
     // Room first: once the spec is held, nothing below throws.
     if (specs.size() == specs.capacity()) {
         specs.reserve(std::max<std::size_t>(64, 2 * specs.capacity()));
