@@ -202,7 +202,8 @@ void SortStaged(StagedSpecs& staged) {
     }
     StagedSpecs::Packed* from = staged.packed.data();
     StagedSpecs::Packed* to = staged.packedSpare.data();
-    uint32_t counts[kPackedBytes][256] = {};
+    uint32_t counts[kPackedBytes][256];
+    std::memset(counts, 0, sizeof counts[0] * static_cast<std::size_t>(count));  // rows in use
     uint32_t anyLoose = 0;
     for (std::size_t i = 0; i < n; ++i) {
         const StagedOrder& o = order[i];
