@@ -368,79 +368,6 @@ void fmtFile::AddSpec(std::unique_ptr<fmtSpec> spec) {
     arrivals_.push_back(&node);
 }
 
-ferlix::NamePrefix::NamePrefix(std::string_view text) {
-    unsigned char bytes[16] = {};
-    std::memcpy(bytes, text.data(), std::min<std::size_t>(text.size(), sizeof bytes));
-    high = BigEndianAt(bytes);
-    low = BigEndianAt(bytes + 8);
-}
-
-std::unique_ptr<ferlix::StagedSpecs> ferlix::StagingSpare::Take() {
-    {
-        std::lock_guard<std::mutex> guard(mutex_);
-        if (spare_) {
-            return std::move(spare_);
-        }
-    }
-    return std::make_unique<StagedSpecs>();
-}
-
-void ferlix::StagingSpare::Give(std::unique_ptr<StagedSpecs> buffers) noexcept {
-    buffers->Clear();
-    std::lock_guard<std::mutex> guard(mutex_);
-    if (!spare_) {
-        spare_ = std::move(buffers);
-    }
-}
-
-namespace {
-
-using ferlix::StagedOrder;
-using ferlix::StagedSpec;
-
-int Sign(int c) {
-    return (c > 0) - (c < 0);
-}
-
-// The order of staged specs: by type, by name, by arrival. The texts themselves are read only
-// where the numbers tie.
-class StagedOrderLess {
-public:
-    explicit StagedOrderLess(const std::vector<StagedSpec>& specs) : specs_(specs) {}
-
-    /// The types' order, 0 for one type.
-    int CompareTypes(const StagedOrder& a, const StagedOrder& b) const {
-        if (int c = a.type.Compare(b.type); c != 0 || (a.typeWhole && b.typeWhole)) {
-            return c;
-        }
-        return Sign(specs_[a.index].type.compare(specs_[b.index].type));
-    }
-
-    bool operator()(const StagedOrder& a, const StagedOrder& b) const {
-        if (int c = CompareTypes(a, b); c != 0) {
-            return c < 0;
-        }
-        int c = 0;
-        if (a.typeLeads && b.typeLeads) {
-            // One type leading both names: their order is that of what follows it.
-            c = a.rest.Compare(b.rest);
-            if (c == 0 && !(a.restWhole && b.restWhole)) {
-                const std::size_t typeSize = specs_[a.index].type.size();
-                c = Sign(specs_[a.index].name.substr(typeSize).compare(
-                    specs_[b.index].name.substr(typeSize)));
-            }
-        } else {
-            c = Sign(specs_[a.index].name.compare(specs_[b.index].name));
-        }
-        return c != 0 ? c < 0 : a.index < b.index;
-    }
-
-private:
-    const std::vector<StagedSpec>& specs_;
-};
-
-}  // namespace
-
 void fmtFile::Stage(std::unique_ptr<fmtSpec> spec) {
     if (!spec) {
         return;
@@ -451,16 +378,10 @@ void fmtFile::Stage(std::unique_ptr<fmtSpec> spec) {
     spec->SetProgramId(programId_);
     spec->SetProgramIdMode(selector_);
     const std::string_view name = spec->GetFormatName().str();
-    const std::string_view type = TypeNameOf(name);
-    const bool leads = type.data() == name.data();
-    const std::string_view rest = leads ? name.substr(type.size()) : std::string_view();
-    const bool marked = spec->isDefault() || spec->isMeasureDefault();
-    std::vector<StagedSpec>& specs = staged_->specs;
     const fmtTypeGroup::Key key(name);
-    specs.push_back({std::move(spec), type, name, {key.high, key.low, key.tail}, marked});
-    staged_->order.push_back({ferlix::NamePrefix(type), ferlix::NamePrefix(rest),
-                              static_cast<uint32_t>(specs.size() - 1), type.size() <= 16,
-                              rest.size() <= 16, leads});
+    staged_->Add(spec.get(), name, TypeNameOf(name), spec->isDefault() || spec->isMeasureDefault(),
+                 {key.high, key.low, key.tail});
+    spec.release();  // the batch holds it now
 }
 
 void fmtFile::PlaceStaged() {
@@ -473,46 +394,59 @@ void fmtFile::PlaceStaged() {
         std::unique_ptr<ferlix::StagedSpecs> buffers;
         ~GiveBack() { spare.Give(std::move(buffers)); }
     } staged{manager_->GetStagingSpare(), std::move(staged_)};
-    std::vector<StagedOrder>& order = staged.buffers->order;
-    std::vector<StagedSpec>& specs = staged.buffers->specs;
-    const StagedOrderLess before(specs);
-    std::sort(order.begin(), order.end(), before);
+    ferlix::StagedSpecs& batch = *staged.buffers;
+    ferlix::SortStaged(batch);
+    std::vector<ferlix::StagedSpec>& specs = batch.specs;
+    const std::vector<uint32_t>& sorted = batch.sorted;
+    constexpr uint32_t kTypeStarts = ferlix::StagedSpecs::kTypeStarts;
+    batch.marks.reserve(batch.markedCount);
 
-    arrivals_.reserve(arrivals_.size() + specs.size());
-    fmtTypeGroup* group = nullptr;
-    bool fresh = false;
-    for (std::size_t k = 0; k < order.size(); ++k) {
-        // The specs are read in name order, not in the order they lie in: each is asked for a
-        // few places ahead.
-        if (k + kLookAhead < order.size()) {
-            __builtin_prefetch(&specs[order[k + kLookAhead].index], 1);
+    // Each spec's node goes to its arrival's place, so the list keeps the file's order.
+    const std::size_t first = arrivals_.size();
+    arrivals_.resize(first + specs.size(), nullptr);
+    try {
+        fmtTypeGroup* group = nullptr;
+        bool fresh = false;
+        for (std::size_t k = 0; k < sorted.size(); ++k) {
+            // The specs are read in name order, not in the order they lie in: each is asked
+            // for a few places ahead.
+            if (k + kLookAhead < sorted.size()) {
+                __builtin_prefetch(&specs[sorted[k + kLookAhead] & ~kTypeStarts], 1);
+            }
+            const uint32_t index = sorted[k] & ~kTypeStarts;
+            ferlix::StagedSpec& s = specs[index];
+            if ((sorted[k] & kTypeStarts) != 0) {
+                char room[24];
+                group = &GroupOf(s.TypeFromKey(room)).second;
+                // A group new to the batch takes its formats in order, each after the last.
+                fresh = group->byName_.empty();
+            }
+            std::unique_ptr<fmtSpec> spec(std::exchange(s.spec, nullptr));
+            fmtTypeGroup::Node& node =
+                fresh ? group->byName_
+                            .emplace_hint(group->byName_.end(),
+                                          fmtTypeGroup::Key(s.nameKey[0], s.nameKey[1],
+                                                            s.nameKey[2], s.Name()),
+                                          fmtTypeGroup::Node{std::move(spec), false})
+                            ->second
+                      : group->Insert(std::move(spec));
+            arrivals_[first + index] = &node;
+            if (s.marked) {
+                batch.marks.push_back({index, group});  // room reserved above
+            }
         }
-        const StagedOrder& a = order[k];
-        StagedSpec& s = specs[a.index];
-        if (group == nullptr || before.CompareTypes(order[k - 1], a) != 0) {
-            group = &GroupOf(s.type).second;
-            // A group new to the batch takes its formats in order, each after the last.
-            fresh = group->byName_.empty();
-        }
-        s.group = group;
-        s.node = fresh ? &group->byName_
-                              .emplace_hint(group->byName_.end(),
-                                            fmtTypeGroup::Key(s.nameKey[0], s.nameKey[1],
-                                                              s.nameKey[2], s.name),
-                                            fmtTypeGroup::Node{std::move(s.spec), false})
-                              ->second
-                       : &group->Insert(std::move(s.spec));
+    } catch (...) {
+        // The placed ones stay with their groups; the list holds only those.
+        std::erase(arrivals_, nullptr);
+        throw;
     }
-    // The marks and the arrival list keep the file's order: a later mark replaces an earlier
-    // one.
-    for (const StagedSpec& s : specs) {
-        if (s.node == nullptr) {
-            continue;  // its sort entry could not be made
-        }
-        if (s.marked) {
-            s.group->Mark(*s.node);
-        }
-        arrivals_.push_back(s.node);
+    batch.settled = true;
+    // The marks keep the file's order: a later mark replaces an earlier one.
+    std::sort(
+        batch.marks.begin(), batch.marks.end(),
+        [](const ferlix::StagedMark& a, const ferlix::StagedMark& b) { return a.index < b.index; });
+    for (const ferlix::StagedMark& mark : batch.marks) {
+        mark.group->Mark(*arrivals_[first + mark.index]);
     }
 }
 

@@ -1,5 +1,5 @@
-// The specs of a compile waiting to be placed in their file, and the one spare set of buffers a
-// manager keeps for the next compile.
+// The specs of a compile waiting to be placed in their file, their sort, and the one spare set
+// of buffers a manager keeps for the next compile.
 #pragma once
 
 #include <cstdint>
@@ -8,7 +8,8 @@
 #include <string_view>
 #include <vector>
 
-#include "ferlix/fmt_file.h"
+class fmtSpec;
+class fmtTypeGroup;
 
 namespace ferlix {
 
@@ -42,28 +43,72 @@ struct StagedOrder {
     bool typeLeads;  // the name starts with its type
 };
 
-/// The rest of what placing a format needs, taken while it is at hand, and where it went.
+/// The rest of what placing a format needs, taken while it is at hand; kept small, as placing
+/// reads them in name order, not in the order they lie in.
 struct StagedSpec {
-    std::unique_ptr<fmtSpec> spec;
-    std::string_view type;
-    std::string_view name;
-    uint64_t nameKey[3] = {};  // the numbers of the name's key in its group
+    fmtSpec* spec = nullptr;  // owned by the batch until placed, then null
+    const char* name = nullptr;
+    uint32_t nameSize = 0;
+    uint32_t typeStart = 0;  // the type is the name's bytes from here
+    uint32_t typeSize = 0;
     bool marked = false;       // a default or measurement default
-    fmtTypeGroup* group = nullptr;
-    fmtTypeGroup::Node* node = nullptr;
+    uint64_t nameKey[3] = {};  // the numbers of the name's key in its group
+
+    std::string_view Name() const { return {name, nameSize}; }
+    std::string_view Type() const { return {name + typeStart, typeSize}; }
+    /// The type, copied from the name's key into room where the key holds it whole: the text
+    /// itself lies with the spec, elsewhere in memory.
+    std::string_view TypeFromKey(char (&room)[24]) const;
 };
 
-/// The staged specs in arrival order and their sort entries.
+/// A marked spec and the group it went to, applied in arrival order once all are placed.
+struct StagedMark {
+    uint32_t index;
+    fmtTypeGroup* group;
+};
+
+/// The staged specs in arrival order, their sort entries, and the sort's work space.
 struct StagedSpecs {
+    /// Set on a sorted entry whose type differs from the one before it (and on the first).
+    static constexpr uint32_t kTypeStarts = 0x80000000u;
+
+    StagedSpecs() = default;
+    StagedSpecs(const StagedSpecs&) = delete;
+    StagedSpecs& operator=(const StagedSpecs&) = delete;
+    /// Deletes the specs not placed.
+    ~StagedSpecs() { Clear(); }
+
     std::vector<StagedOrder> order;
     std::vector<StagedSpec> specs;
+    std::size_t markedCount = 0;
+    /// The bits in which an entry's sort numbers differ from the first entry's, in any entry
+    /// (type high, type low, rest high, rest low): gathered as they come, for the sort.
+    uint64_t differ[4] = {};
+    /// Every spec staged was placed: the batch owns none.
+    bool settled = true;
 
-    /// Empty, keeping the room.
-    void Clear() {
-        order.clear();
-        specs.clear();
-    }
+    /// SortStaged's outcome: indexes into specs in placing order, with kTypeStarts.
+    std::vector<uint32_t> sorted;
+    std::vector<StagedMark> marks;
+    /// Work space of the sort.
+    struct Packed {
+        uint64_t key;
+        uint32_t index;
+        uint32_t flags;
+    };
+    std::vector<Packed> packed;
+    std::vector<Packed> packedSpare;
+
+    /// Takes a spec over (the caller releases it only once this returns). Throws bad_alloc.
+    void Add(fmtSpec* spec, std::string_view name, std::string_view type, bool marked,
+             const uint64_t (&nameKey)[3]);
+    /// Empty, keeping the room; deletes the specs not placed.
+    void Clear() noexcept;
 };
+
+/// Fills staged.sorted: by type, then by name (byte-wise), equal names in arrival order. The
+/// texts are read only where the numbers of their first bytes tie. Throws bad_alloc.
+void SortStaged(StagedSpecs& staged);
 
 /// The buffers of the last compile, kept so that the next one of a like size needs no new
 /// memory; holds at most one set, as large as the largest compile made it. Thread-safe.

@@ -98,12 +98,27 @@ TEST_F(CompiledStorageTest, ACompileGivesWhatAddingEachFormatInTurnGives) {
          "*B: int;\n*B: real;\n"},
         {"types in reverse, short and long, Latin-1",
          "UNVT_\xE9: int;\nUNVT_longTypeName_past16#b: int;\nUNVT_longTypeName_past16: int;\n"
-         "UNVT_longTypeName_past1: real;\nUNVT_a#x: int;\nSCPT_b: int;\nSCPT_a: real;\n"},
+         "UNVT_longTypeName_past1: real;\nUNVT_a#x: int;\nSCPT_b: int;\nSCPT_a: real;\n"
+         "UNVT_longTypeName_past16_b: real;\nUNVT_longTypeName_past16_#a: int;\n"},
         {"under a program ID and selector",
          "set program_id 80:01:23:00:00:00:00:00;\nset selector MANUFACTURER;\n"
          "UNVT_y: int;\nUNVT_x: real;\n*UNVT_x#a: int;\n"},
     };
-    for (const Case& c : cases) {
+    // Large enough for the sort by the bytes the names differ in: three types, names short
+    // and past their first 16 bytes, marks here and there, out of order.
+    std::string large;
+    for (int i = 0; i < 600; ++i) {
+        const int k = (i * 7919) % 600;
+        const char* mark = k % 97 == 0 ? "*" : k % 89 == 0 ? "+" : "";
+        const char* type = k % 3 == 0 ? "SNVT_count" : k % 3 == 1 ? "SNVT_temp_p" : "SCPT_a";
+        const char* unit = k % 4 == 0 ? "#SI_" : k % 4 == 1 ? "#US_" : "#v";
+        large += std::string(mark) + type + unit + std::to_string(k % 150) +
+                 (k % 5 == 0 ? "_and_a_longer_tail" : "") + ": int;\n";
+    }
+    const Case more[] = {{"a large file", large.c_str()}};
+    std::vector<Case> all(std::begin(cases), std::end(cases));
+    all.insert(all.end(), std::begin(more), std::end(more));
+    for (const Case& c : all) {
         SCOPED_TRACE(c.name);
         fmtFile compiled(9, *manager);
         ASSERT_TRUE(ferlix::CompileFormatText(c.text, compiled).ok);
