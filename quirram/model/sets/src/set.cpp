@@ -291,9 +291,13 @@ bool CSet::IsKindSelected(int32_t reportType, int32_t alternative) const {
     return selected(reportType) || (alternative != -1 && selected(alternative));
 }
 
+bool CSet::IsLoadedWhole(int32_t kind) const {
+    return std::find(loadedWhole_.begin(), loadedWhole_.end(), kind) != loadedWhole_.end();
+}
+
 bool CSet::IsLoaded(int32_t kind, const std::string& name) const {
     if (name == "*") {
-        return std::find(loadedWhole_.begin(), loadedWhole_.end(), kind) != loadedWhole_.end();
+        return IsLoadedWhole(kind);
     }
     if (const ItemKindInfo* info = OneItemKind(kind); info != nullptr) {
         if (items_[Slot(info->kind)].count(name) != 0) {
@@ -306,7 +310,7 @@ bool CSet::IsLoaded(int32_t kind, const std::string& name) const {
 
 void CSet::MarkLoaded(int32_t kind, const std::string& name) {
     if (name == "*") {
-        if (!IsLoaded(kind, name)) {
+        if (!IsLoadedWhole(kind)) {
             // A whole set marks its four kinds and the formatter.
             loadedWhole_.reserve(8);
             loadedWhole_.push_back(kind);
@@ -318,7 +322,7 @@ void CSet::MarkLoaded(int32_t kind, const std::string& name) {
 }
 
 void CSet::BindFormatterFor(int32_t kind) {
-    if (BindsFormatter(kind) && !IsLoaded(kFormatterBound, "*")) {
+    if (BindsFormatter(kind) && !IsLoadedWhole(kFormatterBound)) {
         AttachFormatter();
         loadedWhole_.reserve(8);
         loadedWhole_.push_back(kFormatterBound);
@@ -435,7 +439,7 @@ bool CSet::Load(CCatalog& catalog, int32_t reportType, const std::string& name, 
 
 bool CSet::LoadAll(CCatalog& catalog, uint32_t kind) {
     const ItemKindInfo* info = FindItemKind(kind);
-    if (IsLoaded(info->all, "*")) {
+    if (IsLoadedWhole(info->all)) {
         return true;
     }
     if (!LoadInfo(kind)) {
@@ -535,7 +539,7 @@ bool CSet::LoadOne(CCatalog& catalog, uint32_t kind, const ItemRequest& request,
 }
 
 bool CSet::WouldDropReportedItems(const ItemKindInfo& info) {
-    if (!xmlReport_ || !local_ || IsLoaded(info.all, "*") || IsKindSelected(info.all, kReportSet)) {
+    if (!xmlReport_ || !local_ || IsLoadedWhole(info.all) || IsKindSelected(info.all, kReportSet)) {
         return false;
     }
     std::set<std::string> names;

@@ -13,6 +13,12 @@
 
 namespace drf {
 
+namespace {
+
+constexpr size_t kMembersReserved = 256;
+
+}  // namespace
+
 CVeskError CAggregate::LoadDetails(const CCatalog* catalog, const CId& file, VeskTypeTree tree) {
     uint16_t count = 0;
     CVeskError rc(GetTypeTreeCalls().structUnionDetails(tree, &count));
@@ -20,6 +26,9 @@ CVeskError CAggregate::LoadDetails(const CCatalog* catalog, const CId& file, Ves
         return rc;
     }
     memberCount_ = count;
+    // Room for the declared members at once, bounded: a broken tree may declare far more
+    // members than it holds.
+    members_.reserve(std::min<size_t>(count, kMembersReserved));
     for (uint16_t i = 0; i < count; ++i) {
         NodePtr member;
         rc = ReadTypeNode(catalog, file, tree, &member, false);

@@ -215,6 +215,8 @@ private:
     bool LoadOne(CCatalog& catalog, uint32_t kind, const ItemRequest& request,
                  bool infoRead = false);
     bool LoadInfo(uint32_t kind);
+    /// IsLoaded(kind, "*") without a name to compare.
+    bool IsLoadedWhole(int32_t kind) const;
     /// What a mark of the type does besides: the first type-file kind binds the formatter.
     void BindFormatterFor(int32_t kind);
     /// Whether a report of the kind would replace an existing report file with less: the kind

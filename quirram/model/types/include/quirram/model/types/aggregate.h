@@ -11,10 +11,8 @@ namespace drf {
 /// the members read, in tree order. Members are never null.
 class CAggregate : public CTypeNode {
 public:
-    CAggregate() { members_.reserve(10); }
-    CAggregate(uint32_t kind, NodeLabels&& labels) : CTypeNode(std::move(labels)), kind_(kind) {
-        members_.reserve(10);
-    }
+    CAggregate() = default;
+    CAggregate(uint32_t kind, NodeLabels&& labels) : CTypeNode(std::move(labels)), kind_(kind) {}
 
     /// Reads the declared number of members; a tree that ends before them is a type tree
     /// error (21) and a member that fails ends the read with its code, unattached.
