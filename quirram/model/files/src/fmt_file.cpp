@@ -279,8 +279,39 @@ public:
 
     virtual ~CFmtFileCache() = default;
 
+    // The entry of the path, or null. The items of a set ask for its one file one after the
+    // other: the entry last found answers them without a search of the map.
+    Entry* Find(const std::string& path) {
+        if (last_ != nullptr && last_->first == path) {
+            return &last_->second;
+        }
+        auto it = entries_.find(path);
+        if (it == entries_.end()) {
+            return nullptr;
+        }
+        last_ = &*it;
+        return &it->second;
+    }
+    void Store(std::string path, Entry entry) {
+        // Assigning keeps the node, and with it the entry last found.
+        entries_.insert_or_assign(std::move(path), std::move(entry));
+    }
+    void Erase(const std::string& path) {
+        if (last_ != nullptr && last_->first == path) {
+            last_ = nullptr;
+        }
+        entries_.erase(path);
+    }
+    void Clear() {
+        last_ = nullptr;
+        entries_.clear();
+    }
+
     std::mutex mutex;
-    std::map<std::string, Entry> entries;
+
+private:
+    std::map<std::string, Entry> entries_;
+    std::pair<const std::string, Entry>* last_ = nullptr;
 };
 
 namespace {
@@ -337,24 +368,24 @@ void CFmtFile::ClearContent() {
 bool CFmtFile::TakeFromCache(const std::string& path) {
     Cache& c = cache();
     std::lock_guard lock(c.mutex);
-    auto it = c.entries.find(path);
-    if (it == c.entries.end()) {
+    Cache::Entry* entry = c.Find(path);
+    if (entry == nullptr) {
         return false;
     }
-    if (!it->second.Current(path)) {
-        c.entries.erase(it);
+    if (!entry->Current(path)) {
+        c.Erase(path);
         return false;
     }
-    it->second.content->CopyTo(*this);
-    stamp_ = it->second.stamp;
+    entry->content->CopyTo(*this);
+    stamp_ = entry->stamp;
     return true;
 }
 
 void CFmtFile::StoreInCache(const Stamp& stamp) const {
     Cache& c = cache();
     std::lock_guard lock(c.mutex);
-    c.entries.insert_or_assign(path_, Cache::Entry{std::make_shared<const FmtFileContent>(*this),
-                                                   stamp, quirram::GetRunGeneration()});
+    c.Store(path_, Cache::Entry{std::make_shared<const FmtFileContent>(*this), stamp,
+                                quirram::GetRunGeneration()});
 }
 
 std::shared_ptr<const FmtFileContent> CFmtFile::MoveIntoCache() && {
@@ -363,8 +394,7 @@ std::shared_ptr<const FmtFileContent> CFmtFile::MoveIntoCache() && {
     std::string key = path_;
     auto content = std::make_shared<const FmtFileContent>(std::move(*this));
     std::lock_guard lock(c.mutex);
-    c.entries.insert_or_assign(std::move(key),
-                               Cache::Entry{content, stamp, quirram::GetRunGeneration()});
+    c.Store(std::move(key), Cache::Entry{content, stamp, quirram::GetRunGeneration()});
     return content;
 }
 
@@ -377,7 +407,7 @@ void CFmtFile::UpdateCache() const {
 void CFmtFile::ClearCache() {
     Cache& c = cache();
     std::lock_guard lock(c.mutex);
-    c.entries.clear();
+    c.Clear();
 }
 
 bool CFmtFile::Load(const std::string& path, std::string* err) {
@@ -657,9 +687,9 @@ CFmtFile::TypeRecords CFmtFile::RecordsForType(const std::string& path,
     {
         Cache& c = cache();
         std::lock_guard lock(c.mutex);
-        auto it = c.entries.find(path);
-        if (it != c.entries.end() && it->second.Current(path)) {
-            content = it->second.content;
+        Cache::Entry* entry = c.Find(path);
+        if (entry != nullptr && entry->Current(path)) {
+            content = entry->content;
         }
     }
     if (content == nullptr) {
