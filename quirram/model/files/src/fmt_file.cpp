@@ -229,6 +229,9 @@ struct FmtFileContent {
     // The records that the name of each is found by, ordered by that name and then by full
     // name: the records of one type name stand together, in key order.
     std::vector<const CFmtFile::Records::value_type*> byName;
+    // For the first entry of each name's run in byName, where the run ends: one search finds
+    // a run, not two.
+    std::vector<size_t> runEnds;
 
 private:
     void IndexByName() {
@@ -248,6 +251,16 @@ private:
             const int order = a->second.GetName().compare(b->second.GetName());
             return order != 0 ? order < 0 : a->first < b->first;
         });
+        runEnds.resize(byName.size());
+        for (size_t first = 0; first < byName.size();) {
+            const std::string& name = byName[first]->second.GetName();
+            size_t last = first + 1;
+            while (last < byName.size() && byName[last]->second.GetName() == name) {
+                ++last;
+            }
+            runEnds[first] = last;
+            first = last;
+        }
     }
 };
 
@@ -658,14 +671,6 @@ void collectForType(const CFmtFile::Records& records, const std::string& typeNam
     }
 }
 
-// The name an index entry is ordered by, or the name looked for.
-std::string_view nameOf(const CFmtFile::Records::value_type* entry) {
-    return entry->second.GetName();
-}
-std::string_view nameOf(const std::string& name) {
-    return name;
-}
-
 }  // namespace
 
 bool CFmtFile::CollectForType(const std::string& typeName, Records& out) const {
@@ -702,11 +707,16 @@ CFmtFile::TypeRecords CFmtFile::RecordsForType(const std::string& path,
         }
     }
     const auto& byName = content->byName;
-    const auto [first, last] =
-        std::equal_range(byName.begin(), byName.end(), typeName,
-                         [](const auto& a, const auto& b) { return nameOf(a) < nameOf(b); });
-    return TypeRecords(std::move(content), byName.data() + (first - byName.begin()),
-                       byName.data() + (last - byName.begin()));
+    const auto found = std::lower_bound(
+        byName.begin(), byName.end(), typeName,
+        [](const auto* entry, const std::string& name) { return entry->second.GetName() < name; });
+    if (found == byName.end() || (*found)->second.GetName() != typeName) {
+        return TypeRecords();
+    }
+    const size_t first = static_cast<size_t>(found - byName.begin());
+    const auto* const data = byName.data();
+    const size_t last = content->runEnds[first];
+    return TypeRecords(std::move(content), data + first, data + last);
 }
 
 bool CFmtFile::FindExact(const std::string& fullName, CFormat& out) const {
