@@ -229,6 +229,9 @@ struct FmtFileContent {
     // The records that the name of each is found by, ordered by that name and then by full
     // name: the records of one type name stand together, in key order.
     std::vector<const CFmtFile::Records::value_type*> byName;
+    // For the first entry of each name's run in byName, where the run ends: one search finds
+    // a run, not two.
+    std::vector<size_t> runEnds;
 
 private:
     void IndexByName() {
@@ -248,6 +251,16 @@ private:
             const int order = a->second.GetName().compare(b->second.GetName());
             return order != 0 ? order < 0 : a->first < b->first;
         });
+        runEnds.resize(byName.size());
+        for (size_t first = 0; first < byName.size();) {
+            const std::string& name = byName[first]->second.GetName();
+            size_t last = first + 1;
+            while (last < byName.size() && byName[last]->second.GetName() == name) {
+                ++last;
+            }
+            runEnds[first] = last;
+            first = last;
+        }
     }
 };
 
@@ -279,8 +292,39 @@ public:
 
     virtual ~CFmtFileCache() = default;
 
+    // The entry of the path, or null. The items of a set ask for its one file one after the
+    // other: the entry last found answers them without a search of the map.
+    Entry* Find(const std::string& path) {
+        if (last_ != nullptr && last_->first == path) {
+            return &last_->second;
+        }
+        auto it = entries_.find(path);
+        if (it == entries_.end()) {
+            return nullptr;
+        }
+        last_ = &*it;
+        return &it->second;
+    }
+    void Store(std::string path, Entry entry) {
+        // Assigning keeps the node, and with it the entry last found.
+        entries_.insert_or_assign(std::move(path), std::move(entry));
+    }
+    void Erase(const std::string& path) {
+        if (last_ != nullptr && last_->first == path) {
+            last_ = nullptr;
+        }
+        entries_.erase(path);
+    }
+    void Clear() {
+        last_ = nullptr;
+        entries_.clear();
+    }
+
     std::mutex mutex;
-    std::map<std::string, Entry> entries;
+
+private:
+    std::map<std::string, Entry> entries_;
+    std::pair<const std::string, Entry>* last_ = nullptr;
 };
 
 namespace {
@@ -337,24 +381,24 @@ void CFmtFile::ClearContent() {
 bool CFmtFile::TakeFromCache(const std::string& path) {
     Cache& c = cache();
     std::lock_guard lock(c.mutex);
-    auto it = c.entries.find(path);
-    if (it == c.entries.end()) {
+    Cache::Entry* entry = c.Find(path);
+    if (entry == nullptr) {
         return false;
     }
-    if (!it->second.Current(path)) {
-        c.entries.erase(it);
+    if (!entry->Current(path)) {
+        c.Erase(path);
         return false;
     }
-    it->second.content->CopyTo(*this);
-    stamp_ = it->second.stamp;
+    entry->content->CopyTo(*this);
+    stamp_ = entry->stamp;
     return true;
 }
 
 void CFmtFile::StoreInCache(const Stamp& stamp) const {
     Cache& c = cache();
     std::lock_guard lock(c.mutex);
-    c.entries.insert_or_assign(path_, Cache::Entry{std::make_shared<const FmtFileContent>(*this),
-                                                   stamp, quirram::GetRunGeneration()});
+    c.Store(path_, Cache::Entry{std::make_shared<const FmtFileContent>(*this), stamp,
+                                quirram::GetRunGeneration()});
 }
 
 std::shared_ptr<const FmtFileContent> CFmtFile::MoveIntoCache() && {
@@ -363,8 +407,7 @@ std::shared_ptr<const FmtFileContent> CFmtFile::MoveIntoCache() && {
     std::string key = path_;
     auto content = std::make_shared<const FmtFileContent>(std::move(*this));
     std::lock_guard lock(c.mutex);
-    c.entries.insert_or_assign(std::move(key),
-                               Cache::Entry{content, stamp, quirram::GetRunGeneration()});
+    c.Store(std::move(key), Cache::Entry{content, stamp, quirram::GetRunGeneration()});
     return content;
 }
 
@@ -377,7 +420,7 @@ void CFmtFile::UpdateCache() const {
 void CFmtFile::ClearCache() {
     Cache& c = cache();
     std::lock_guard lock(c.mutex);
-    c.entries.clear();
+    c.Clear();
 }
 
 bool CFmtFile::Load(const std::string& path, std::string* err) {
@@ -628,14 +671,6 @@ void collectForType(const CFmtFile::Records& records, const std::string& typeNam
     }
 }
 
-// The name an index entry is ordered by, or the name looked for.
-std::string_view nameOf(const CFmtFile::Records::value_type* entry) {
-    return entry->second.GetName();
-}
-std::string_view nameOf(const std::string& name) {
-    return name;
-}
-
 }  // namespace
 
 bool CFmtFile::CollectForType(const std::string& typeName, Records& out) const {
@@ -657,9 +692,9 @@ CFmtFile::TypeRecords CFmtFile::RecordsForType(const std::string& path,
     {
         Cache& c = cache();
         std::lock_guard lock(c.mutex);
-        auto it = c.entries.find(path);
-        if (it != c.entries.end() && it->second.Current(path)) {
-            content = it->second.content;
+        Cache::Entry* entry = c.Find(path);
+        if (entry != nullptr && entry->Current(path)) {
+            content = entry->content;
         }
     }
     if (content == nullptr) {
@@ -672,11 +707,16 @@ CFmtFile::TypeRecords CFmtFile::RecordsForType(const std::string& path,
         }
     }
     const auto& byName = content->byName;
-    const auto [first, last] =
-        std::equal_range(byName.begin(), byName.end(), typeName,
-                         [](const auto& a, const auto& b) { return nameOf(a) < nameOf(b); });
-    return TypeRecords(std::move(content), byName.data() + (first - byName.begin()),
-                       byName.data() + (last - byName.begin()));
+    const auto found = std::lower_bound(
+        byName.begin(), byName.end(), typeName,
+        [](const auto* entry, const std::string& name) { return entry->second.GetName() < name; });
+    if (found == byName.end() || (*found)->second.GetName() != typeName) {
+        return TypeRecords();
+    }
+    const size_t first = static_cast<size_t>(found - byName.begin());
+    const auto* const data = byName.data();
+    const size_t last = content->runEnds[first];
+    return TypeRecords(std::move(content), data + first, data + last);
 }
 
 bool CFmtFile::FindExact(const std::string& fullName, CFormat& out) const {

@@ -2,6 +2,7 @@
 #include "quirram/model/files/fmt_file.h"
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -711,6 +712,61 @@ TEST(FmtFile, RecordsBorrowedForATypeAreInKeyOrderAndOutliveAChangeOfTheFile) {
     ASSERT_EQ(kept.size(), 4u);
     EXPECT_EQ((*kept.begin())->first, "*T#b");
     EXPECT_EQ((*(kept.end() - 2))->second.GetSpec(), "int");
+}
+
+// Lookups that go from file to file, and back to one the cache has dropped or read anew, each
+// get the records of the file they name.
+TEST(FmtFile, RecordsByPathFollowEachFileAsTheCacheDropsAndReadsIt) {
+    testsupport::TempDir dir;
+    const std::string a = dir / "a.fmt";
+    const std::string b = dir / "b.fmt";
+    writeFile(a, kHead + "T: int;\r\n");
+    writeFile(b, kHead + "T: int;\r\nT#b: int;\r\n");
+    auto names = [](const std::string& path) {
+        std::vector<std::string> got;
+        for (const auto* entry : drf::CFmtFile::RecordsForType(path, "T")) {
+            got.push_back(entry->first);
+        }
+        return got;
+    };
+    drf::CFmtFile::ClearCache();
+    const std::vector<std::string> one{"T"};
+    const std::vector<std::string> two{"T", "T#b"};
+    const std::vector<std::string> three{"T", "T#a", "T#c"};
+    const std::vector<std::string> none;
+    struct Step {
+        const char* what;
+        std::function<void()> change;
+        const std::string& path;
+        const std::vector<std::string>& expected;
+    };
+    const Step steps[] = {
+        {"a", [] {}, a, one},
+        {"b", [] {}, b, two},
+        {"a again", [] {}, a, one},
+        {"a again, from its entry", [] {}, a, one},
+        // A file that changed is dropped from the cache by the next reader, then read anew.
+        {"a changed, read by a file",
+         [&] {
+             writeFile(a, kHead + "T: int;\r\nT#a: int;\r\nT#c: int;\r\n");
+             EXPECT_EQ(drf::CFmtFile(a).GetRecords().size(), 3u);
+         },
+         a, three},
+        {"b after a", [] {}, b, two},
+        {"a after b", [] {}, a, three},
+        {"cache emptied, a gone",
+         [&] {
+             drf::CFmtFile::ClearCache();
+             std::filesystem::remove(a);
+         },
+         a, none},
+        {"b read anew", [] {}, b, two},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        step.change();
+        EXPECT_EQ(names(step.path), step.expected);
+    }
 }
 
 // A report run looks at a file once and keeps what it saw to its end; the next run, and any

@@ -72,15 +72,6 @@ void AppendHex(std::string& out, const char* prefix, uint32_t value, int digits)
     }
 }
 
-bool IsAscii(std::string_view text) {
-    for (char ch : text) {
-        if (static_cast<unsigned char>(ch) >= 0x80) {
-            return false;
-        }
-    }
-    return true;
-}
-
 constexpr drf::AlnumSet kJsPlain(" -_.,:;/()*+=!?@#$~[]{}|^`");
 
 void AppendHtmlChar(std::string& out, uint32_t c) {
@@ -142,16 +133,12 @@ void AppendJsChar(std::string& out, uint32_t c) {
 }
 
 // Escapes character by character. ASCII texts, the most, need no decoding, and their runs of
-// plain characters go in one piece.
+// plain characters go in one piece. No byte above 0x7F is plain: the first one met sends the
+// whole text, from its start, through decoding instead.
 template <typename Plain, typename Append>
 void EscapeInto(std::string& out, std::string_view text, Plain plain, Append append) {
-    out.reserve(out.size() + text.size());
-    if (!IsAscii(text)) {
-        for (uint32_t c : Decode(text)) {
-            append(out, c);
-        }
-        return;
-    }
+    const size_t start = out.size();
+    out.reserve(start + text.size());
     const char* p = text.data();
     const char* const end = p + text.size();
     while (p < end) {
@@ -163,7 +150,15 @@ void EscapeInto(std::string& out, std::string_view text, Plain plain, Append app
         if (p == end) {
             break;
         }
-        append(out, static_cast<unsigned char>(*p++));
+        const auto c = static_cast<unsigned char>(*p++);
+        if (c >= 0x80) {
+            out.resize(start);
+            for (uint32_t d : Decode(text)) {
+                append(out, d);
+            }
+            return;
+        }
+        append(out, c);
     }
 }
 
@@ -176,6 +171,8 @@ std::string Escape(std::string_view text, Plain plain, Append append) {
 
 constexpr auto kHtmlTest = [](unsigned char c) { return HtmlPlain(c); };
 constexpr auto kHtmlAppend = [](std::string& out, uint32_t c) { AppendHtmlChar(out, c); };
+constexpr auto kJsTest = [](unsigned char c) { return kJsPlain.Contains(c); };
+constexpr auto kJsAppend = [](std::string& out, uint32_t c) { AppendJsChar(out, c); };
 
 }  // namespace
 
@@ -189,24 +186,32 @@ void AppendEscapedHtml(std::string& out, std::string_view text) {
     EscapeInto(out, text, kHtmlTest, kHtmlAppend);
 }
 
+void AppendEscapedJs(std::string& out, std::string_view text) {
+    EscapeInto(out, text, kJsTest, kJsAppend);
+}
+
 std::string EscapeJsString(std::string_view text) {
-    return Escape(
-        text, [](unsigned char c) { return kJsPlain.Contains(c); },
-        [](std::string& out, uint32_t c) { AppendJsChar(out, c); });
+    return Escape(text, kJsTest, kJsAppend);
 }
 
 std::string EscapeHtmlComment(std::string_view text) {
-    std::string out;
-    for (char c : EscapeHtml(text)) {
-        if ((c == '-' || c == '>') && !out.empty() && out.back() == '-') {
-            out += ' ';
+    std::string out = EscapeHtml(text);
+    // Escaped, the text holds no ">": only a "-" after a "-", or one at the end, needs a blank.
+    if (out.find("--") == std::string::npos && (out.empty() || out.back() != '-')) {
+        return out;
+    }
+    std::string spaced;
+    spaced.reserve(out.size() + out.size() / 2 + 1);
+    for (char c : out) {
+        if ((c == '-' || c == '>') && !spaced.empty() && spaced.back() == '-') {
+            spaced += ' ';
         }
-        out += c;
+        spaced += c;
     }
-    if (!out.empty() && out.back() == '-') {
-        out += ' ';
+    if (!spaced.empty() && spaced.back() == '-') {
+        spaced += ' ';
     }
-    return out;
+    return spaced;
 }
 
 }  // namespace quirram

@@ -2,7 +2,9 @@
 #include "quirram/model/report/index_page.h"
 
 #include <cerrno>
-#include <sstream>
+#include <ostream>
+#include <streambuf>
+#include <string_view>
 
 #include "platform/base/atomic_file.h"
 #include "platform/base/format.h"
@@ -21,10 +23,6 @@ constexpr const char* kNotice =
     "Written by Quirram from the device resource files of the catalog; see <a "
     "href=\"http://www.varsel.org\">www.varsel.org</a> for the Varsel standard.";
 
-std::string Blanks(int n) {
-    return std::string(static_cast<size_t>(n), ' ');
-}
-
 std::string Slashes(std::string text) {
     for (char& c : text) {
         if (c == '\\') {
@@ -34,12 +32,41 @@ std::string Slashes(std::string text) {
     return text;
 }
 
+// A stream that appends to a string as it is written: the sections of the sets go straight
+// into the page.
+class AppendBuf : public std::streambuf {
+public:
+    explicit AppendBuf(std::string& out) : out_(out) {}
+
+protected:
+    std::streamsize xsputn(const char* s, std::streamsize n) override {
+        out_.append(s, static_cast<size_t>(n));
+        return n;
+    }
+    int_type overflow(int_type c) override {
+        if (!traits_type::eq_int_type(c, traits_type::eof())) {
+            out_ += traits_type::to_char_type(c);
+        }
+        return traits_type::not_eof(c);
+    }
+
+private:
+    std::string& out_;
+};
+
 class Page {
 public:
-    void Line(int indent, const std::string& text) { out_ << Blanks(indent) << text << "\n"; }
-    void Text(int indent, const std::string& text) { out_ << Blanks(indent) << text; }
+    explicit Page(size_t room) { out_.reserve(room); }
+    void Line(int indent, std::string_view text) {
+        Text(indent, text);
+        out_ += '\n';
+    }
+    void Text(int indent, std::string_view text) {
+        out_.append(static_cast<size_t>(indent), ' ');
+        out_ += text;
+    }
     // A row change: ends the cell and row, opens a new row with its red cell and cell D.
-    void RowChange(const std::string& comment, const std::string& cell) {
+    void RowChange(std::string_view comment, std::string_view cell) {
         Line(12, "</td>");
         Line(9, "</tr>");
         Line(9, comment);
@@ -49,10 +76,10 @@ public:
         Line(12, "</td>");
         Line(12, cell);
     }
-    std::ostringstream& Stream() { return out_; }
+    std::string& Out() { return out_; }
 
 private:
-    std::ostringstream out_;
+    std::string out_;
 };
 
 }  // namespace
@@ -82,7 +109,8 @@ std::string BuildRootIndex(const drf::CCatalog& catalog, const CPersist& prefere
     }
     std::string org = EscapeHtml(kStandardsBodyHref);
 
-    Page page;
+    // About 2 KB a set's section, 4 KB the rest of the page.
+    Page page(4096 + 2048 * catalog.GetSets().size());
     page.Line(0, "<html>");
     page.Line(3, "<!-- standard zmp html header -->");
     page.Line(3, "<head>");
@@ -123,8 +151,13 @@ std::string BuildRootIndex(const drf::CCatalog& catalog, const CPersist& prefere
     page.Line(I,
               "<table width=\"100%\" border=\"0\" cellspacing=\"0\" cellpadding=\"3\" "
               "bgcolor=\"#F0F7FF\">");
-    for (const auto& entry : catalog.GetSets()) {
-        entry.second.WriteIndexSection(page.Stream(), Blanks(I + 3), preferences);
+    {
+        AppendBuf buf(page.Out());
+        std::ostream sections(&buf);
+        const std::string prefix(static_cast<size_t>(I + 3), ' ');
+        for (const auto& entry : catalog.GetSets()) {
+            entry.second.WriteIndexSection(sections, prefix, preferences);
+        }
     }
     page.Line(I, "<!-- spacer: -->");
     page.Line(I, "<tr><td width=\"100%\" colspan=\"4\">&nbsp;</td></tr>");
@@ -155,7 +188,7 @@ std::string BuildRootIndex(const drf::CCatalog& catalog, const CPersist& prefere
     page.Line(6, "</table>");
     page.Line(3, "</body>");
     page.Line(0, "</html>");
-    return page.Stream().str();
+    return std::move(page.Out());
 }
 
 bool WriteRootIndex(const drf::CCatalog& catalog, const CPersist& preferences, int32_t reportType,

@@ -302,7 +302,6 @@ bool CSet::WriteIndexSection(std::ostream& out, const std::string& prefix,
     if (creator.empty()) {
         creator = fptFile_.GetCreator();
     }
-    std::string transformation = GetTemplatesLocation(preferences) + "/" + rootTransformation_;
     bool hosting = preferences.GetPrepareForHosting();
 
     // The section is put together first and handed to the stream whole: a stream takes each
@@ -337,31 +336,31 @@ bool CSet::WriteIndexSection(std::ostream& out, const std::string& prefix,
     row("<h2>", {label}, "</h2>");
     row("<p>", {description, creator}, "</p>");
     line({"<tr>"});
-    // The same for every cell: worked out once.
+    // The same for every cell: worked out once. The JavaScript escapes are plain HTML, so
+    // they stand in the attribute as they are.
     const bool hosted = hosting && local_;
-    const std::string folder = hosted ? preferences.GetHost() + "/" + GetKey() : GetReportFolder();
+    std::string folder = hosted ? preferences.GetHost() + "/" + GetKey() : GetReportFolder();
+    folder += '/';
+    // A local folder becomes a file address; a set reported to a web location keeps its
+    // address. No file name begins with "/", so the folder alone tells.
+    const bool fileAddress = !hosted && folder.find("://") == std::string::npos;
+    std::string escapedFolder;
     std::string escapedTransformation;
-    std::string address;
     for (ItemKind kind : {kNvtItem, kCptItem, kFptItem, kEnumItem}) {
         const ItemKindInfo* info = FindItemKind(kind);
         line({"   <td width=\"25%\">"});
         if (!GetItems(kind).empty()) {
-            address.assign(folder);
-            address += '/';
-            address += info->fileName;
-            // A local folder becomes a file address; a set reported to a web location keeps
-            // its address.
-            if (!hosted && address.find("://") == std::string::npos) {
-                address = FileUrl(address);
-            }
             if (escapedTransformation.empty()) {
-                escapedTransformation =
-                    quirram::EscapeHtml(quirram::EscapeJsString(transformation));
+                quirram::AppendEscapedJs(escapedFolder, fileAddress ? FileUrl(folder) : folder);
+                quirram::AppendEscapedJs(escapedTransformation, GetTemplatesLocation(preferences) +
+                                                                    "/" + rootTransformation_);
             }
             // The texts stand in a JavaScript string inside an HTML attribute.
             text += prefix;
             text += "      <a href=\"JavaScript:Transform('";
-            quirram::AppendEscapedHtml(text, quirram::EscapeJsString(address));
+            text += escapedFolder;
+            quirram::AppendEscapedJs(
+                text, fileAddress ? EncodeUrlPath(info->fileName) : std::string(info->fileName));
             text += "','";
             text += escapedTransformation;
             text += "','')\"/>";

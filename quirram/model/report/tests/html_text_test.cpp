@@ -28,6 +28,9 @@ TEST(HtmlText, EscapesForHtmlAndJavaScript) {
         // ASCII only: escapes at either end, controls kept or replaced, nothing at all.
         {"&x\x7f", "&amp;x&#x7F;", "\\x26x\\x7F"},
         {"\t\r\x1f", "\t\r?", "\\x09\\x0D\\x1F"},
+        // Escapes before the first byte above 0x7F, which has the whole text decoded.
+        {"<a>\xe9", "&lt;a&gt;&#xE9;", "\\x3Ca\\x3E\\u00E9"},
+        {"&\xc3\xa9&", "&amp;&#xE9;&amp;", "\\x26\\u00E9\\x26"},
         {"", "", ""},
     };
     for (const Case& c : cases) {
@@ -38,6 +41,19 @@ TEST(HtmlText, EscapesForHtmlAndJavaScript) {
         std::string appended = "caf\xe9 | ";
         quirram::AppendEscapedHtml(appended, c.input);
         EXPECT_EQ(appended, std::string("caf\xe9 | ") + c.html);
+        appended = "caf\xe9 | ";
+        quirram::AppendEscapedJs(appended, c.input);
+        EXPECT_EQ(appended, std::string("caf\xe9 | ") + c.js);
+        // The index page puts these escapes in attributes without escaping them again.
+        EXPECT_EQ(quirram::EscapeHtml(c.js), c.js);
+    }
+}
+
+TEST(HtmlText, JavaScriptEscapesOfEveryByteArePlainHtml) {
+    for (int b = 0; b < 256; ++b) {
+        SCOPED_TRACE(b);
+        const std::string js = quirram::EscapeJsString(std::string(1, static_cast<char>(b)));
+        EXPECT_EQ(quirram::EscapeHtml(js), js);
     }
 }
 
@@ -46,6 +62,10 @@ TEST(HtmlText, CommentsNeverClose) {
     EXPECT_EQ(quirram::EscapeHtmlComment("x->"), "x-&gt;");
     EXPECT_EQ(quirram::EscapeHtmlComment("end-"), "end- ");
     EXPECT_EQ(quirram::EscapeHtmlComment("Set 80:01-3"), "Set 80:01-3");
+    EXPECT_EQ(quirram::EscapeHtmlComment("---"), "- - - ");
+    EXPECT_EQ(quirram::EscapeHtmlComment("-"), "- ");
+    EXPECT_EQ(quirram::EscapeHtmlComment("<!--x-->"), "&lt;!- -x- -&gt;");
+    EXPECT_EQ(quirram::EscapeHtmlComment(""), "");
 }
 
 TEST(HtmlText, FileUrls) {

@@ -18,6 +18,9 @@ void AppendEscapedHtml(std::string& out, std::string_view text);
 /// in an HTML attribute or a "JavaScript:" address: quotes, backslashes, "%", "&", "<", ">" and
 /// control characters become "\xHH", characters above 0x7F "\uHHHH" (read as for EscapeHtml).
 std::string EscapeJsString(std::string_view text);
+/// EscapeJsString(text) appended to `out`. Its bytes are all plain HTML as well: escaping them
+/// again for an attribute leaves them as they are.
+void AppendEscapedJs(std::string& out, std::string_view text);
 
 /// The text made safe inside an HTML comment: no "--" and no ">" right after "-".
 std::string EscapeHtmlComment(std::string_view text);
