@@ -154,29 +154,15 @@ fmtTypeGroup::fmtTypeGroup(std::pmr::memory_resource* resource) : byName_(resour
 fmtTypeGroup::~fmtTypeGroup() = default;
 fmtTypeGroup::fmtTypeGroup(fmtTypeGroup&&) noexcept = default;
 
-namespace {
-
-// Eight bytes with the first the most significant, whatever this machine's byte order.
-uint64_t BigEndianAt(const unsigned char* bytes) {
-    uint64_t v = 0;
-    std::memcpy(&v, bytes, sizeof v);
-    if constexpr (std::endian::native == std::endian::little) {
-        v = __builtin_bswap64(v);
-    }
-    return v;
-}
-
-}  // namespace
-
 fmtTypeGroup::Key::Key(std::string_view text) : name(text) {
     // Three loads of a padded copy instead of a step a byte: every lookup makes one.
     unsigned char bytes[kInline] = {};
     if (!text.empty()) {
         std::memcpy(bytes, text.data(), std::min(text.size(), sizeof bytes));
     }
-    high = BigEndianAt(bytes);
-    low = BigEndianAt(bytes + 8);
-    tail = BigEndianAt(bytes + 16);
+    high = ferlix::BigEndianAt(bytes);
+    low = ferlix::BigEndianAt(bytes + 8);
+    tail = ferlix::BigEndianAt(bytes + 16);
 }
 
 fmtTypeGroup::Node& fmtTypeGroup::Add(std::unique_ptr<fmtSpec> spec) {

@@ -14,16 +14,6 @@ namespace ferlix {
 
 namespace {
 
-// Eight bytes with the first the most significant, whatever this machine's byte order.
-uint64_t BigEndianAt(const unsigned char* bytes) {
-    uint64_t v = 0;
-    std::memcpy(&v, bytes, sizeof v);
-    if constexpr (std::endian::native == std::endian::little) {
-        v = __builtin_bswap64(v);
-    }
-    return v;
-}
-
 int Sign(int c) {
     return (c > 0) - (c < 0);
 }

@@ -2,7 +2,9 @@
 // of buffers a manager keeps for the next compile.
 #pragma once
 
+#include <bit>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <mutex>
 #include <string_view>
@@ -12,6 +14,16 @@ class fmtSpec;
 class fmtTypeGroup;
 
 namespace ferlix {
+
+/// Eight bytes as a number, the first the most significant, whatever this machine's byte order.
+inline uint64_t BigEndianAt(const unsigned char* bytes) {
+    uint64_t v = 0;
+    std::memcpy(&v, bytes, sizeof v);
+    if constexpr (std::endian::native == std::endian::little) {
+        v = __builtin_bswap64(v);
+    }
+    return v;
+}
 
 /// A text's first 16 bytes as two numbers in byte order. Names hold no NUL byte, so texts of
 /// at most 16 bytes with equal numbers are equal.

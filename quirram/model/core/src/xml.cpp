@@ -1037,6 +1037,27 @@ void CElement::Write(std::string& text, bool crlf) const {
 }
 
 template <bool Crlf, bool Release>
+[[gnu::always_inline]] inline char* CElement::putAttributes(char* p) const {
+    if constexpr (Release) {
+        auto& attributes = const_cast<Attributes&>(attributes_);
+        AttributeNode* a = std::exchange(attributes.first_, nullptr);
+        attributes.last_ = nullptr;
+        attributes.size_ = 0;
+        while (a != nullptr) {
+            AttributeNode* next = a->next;
+            p = putAttribute<Crlf>(p, a->attribute);
+            freeInBlock(a);
+            a = next;
+        }
+    } else {
+        for (const AttributeNode* a = attributes_.first_; a != nullptr; a = a->next) {
+            p = putAttribute<Crlf>(p, a->attribute);
+        }
+    }
+    return p;
+}
+
+template <bool Crlf, bool Release>
 [[gnu::always_inline]] inline bool CElement::writeLeaf(TextSink& out, int indent) const {
     if (children_.first_ != nullptr || extras_ != nullptr) {
         return false;
@@ -1061,22 +1082,7 @@ template <bool Crlf, bool Release>
     p = putKeptName(p, name, Crlf);
     const auto nameLength = static_cast<size_t>(p - opened);
     if (attributes_.first_ != nullptr) {
-        if constexpr (Release) {
-            auto& attributes = const_cast<Attributes&>(attributes_);
-            AttributeNode* a = std::exchange(attributes.first_, nullptr);
-            attributes.last_ = nullptr;
-            attributes.size_ = 0;
-            while (a != nullptr) {
-                AttributeNode* next = a->next;
-                p = putAttribute<Crlf>(p, a->attribute);
-                freeInBlock(a);
-                a = next;
-            }
-        } else {
-            for (const AttributeNode* a = attributes_.first_; a != nullptr; a = a->next) {
-                p = putAttribute<Crlf>(p, a->attribute);
-            }
-        }
+        p = putAttributes<Crlf, Release>(p);
     }
     if (!hasValue) {
         *p++ = '/';
@@ -1151,23 +1157,8 @@ void CElement::WriteTo(TextSink& out, int depth) const {
         out.commit(putEol(p, Crlf));
         return;
     }
-    if constexpr (Release) {
-        // Each attribute goes once written, as the children do below.
-        auto& attributes = const_cast<Attributes&>(attributes_);
-        AttributeNode* a = std::exchange(attributes.first_, nullptr);
-        attributes.last_ = nullptr;
-        attributes.size_ = 0;
-        while (a != nullptr) {
-            AttributeNode* next = a->next;
-            p = putAttribute<Crlf>(p, a->attribute);
-            freeInBlock(a);
-            a = next;
-        }
-    } else {
-        for (const AttributeNode* a = attributes_.first_; a != nullptr; a = a->next) {
-            p = putAttribute<Crlf>(p, a->attribute);
-        }
-    }
+    // Each attribute goes once written when released, as the children do below.
+    p = putAttributes<Crlf, Release>(p);
     const CElement* child = children_.first_;
     if (!hasValue) {
         if (child == nullptr) {

@@ -602,6 +602,9 @@ private:
     // its value fits on its line; false, with nothing written, for any other element.
     template <bool Crlf, bool Release>
     bool writeLeaf(detail::TextSink& out, int indent) const;
+    // Writes the attributes at p, freeing each once written when Release; returns the end.
+    template <bool Crlf, bool Release>
+    char* putAttributes(char* p) const;
     // What few elements carry, kept apart so that the many others are small to move and free.
     struct Extras {
         std::string comment;
