@@ -119,7 +119,7 @@ void StagedSpecs::Add(fmtSpec* spec, std::string_view name, std::string_view typ
     if (specs.size() >= StagedSpecs::kTypeStarts) {
         throw std::bad_alloc();  // the sort's entries number the specs in 31 bits
     }
-    // Room first: once the spec is held, nothing below throws.
+    // Room first: once this entry holds the format, nothing below throws.
     if (specs.size() == specs.capacity()) {
         specs.reserve(std::max<std::size_t>(64, 2 * specs.capacity()));
     }

@@ -69,7 +69,7 @@ struct StagedSpec {
     std::string_view Name() const { return {name, nameSize}; }
     std::string_view Type() const { return {name + typeStart, typeSize}; }
     /// The type, copied from the name's key into room where the key holds it whole: the text
-    /// itself lies with the spec, elsewhere in memory.
+    /// itself lies with the format's object, elsewhere in memory.
     std::string_view TypeFromKey(char (&room)[24]) const;
 };
 
