@@ -106,7 +106,7 @@ VeskErrorCode newTree(Library& lib, uint32_t owner, const Node& root, VeskTypeTr
     TreeObj t;
     t.owner = owner;
     t.doc = lib.get<FileObj>(owner)->doc;
-    t.tree = std::make_unique<TypeTree>(&root);
+    t.tree = lib.newTree(&root);
     uint32_t h = lib.add(std::move(t));
     if (h == 0)
         return VESK_ERR_INTERNAL;

@@ -8,7 +8,26 @@ namespace dorvan {
 
 constinit Library theLibrary;
 
+void Library::keepSpare(std::unique_ptr<TypeTree> tree) {
+    if (!tree || spareTrees_.size() >= kSpareTreesMax)
+        return;
+    // What the tree copied goes now; only the walk's room is kept.
+    tree->assign(nullptr);
+    spareTrees_.push_back(std::move(tree));
+}
+
+std::unique_ptr<TypeTree> Library::newTree(const Node* root) {
+    if (spareTrees_.empty())
+        return std::make_unique<TypeTree>(root);
+    std::unique_ptr<TypeTree> tree = std::move(spareTrees_.back());
+    spareTrees_.pop_back();
+    tree->assign(root);
+    return tree;
+}
+
 void Library::eraseObject(uint32_t pos) {
+    if (TreeObj* t = std::get_if<TreeObj>(&objects_[pos].obj))
+        keepSpare(std::move(t->tree));
     objectIndex_.erase(objects_[pos].handle);
     if (pos + 1 != objects_.size()) {
         objects_[pos] = std::move(objects_.back());
@@ -19,6 +38,8 @@ void Library::eraseObject(uint32_t pos) {
 
 void Library::eraseArray(uint32_t pos) {
     arrayIndex_.erase(arrays_[pos].data.get());
+    if (arrays_[pos].length <= kSmallArray && spareArrays_.size() < kSpareArraysMax)
+        spareArrays_.push_back(std::move(arrays_[pos].data));
     if (pos + 1 != arrays_.size()) {
         arrays_[pos] = std::move(arrays_.back());
         arrayIndex_.move(arrays_[pos].data.get(), pos);
@@ -82,7 +103,14 @@ uint8_t* Library::newArray(uint32_t owner, const uint8_t* bytes, size_t size) {
     if (size == 0)
         return nullptr;
     ArrayObj a;
-    a.data = std::make_unique<uint8_t[]>(size);
+    if (size > kSmallArray) {
+        a.data = std::make_unique<uint8_t[]>(size);
+    } else if (spareArrays_.empty()) {
+        a.data = std::make_unique<uint8_t[]>(kSmallArray);
+    } else {
+        a.data = std::move(spareArrays_.back());
+        spareArrays_.pop_back();
+    }
     std::memcpy(a.data.get(), bytes, size);
     a.length = size;
     a.owner = owner;

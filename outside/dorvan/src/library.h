@@ -103,6 +103,10 @@ public:
     /// Removes a handle with every tree and array it issued.
     void remove(uint32_t handle);
 
+    /// A tree reading `*root` (see TypeTree), one freed lately where there is one: a report
+    /// makes and frees thousands, each walk's room made again otherwise.
+    std::unique_ptr<TypeTree> newTree(const Node* root);
+
     /// A library-owned copy of `bytes` recorded against `owner`; null for an empty value.
     uint8_t* newArray(uint32_t owner, const Bytes& bytes);
     /// The same for `size` bytes at `bytes`, with no vector made first.
@@ -139,6 +143,7 @@ private:
         return pos == objectIndex_.kNone ? nullptr : &objects_[pos];
     }
     void eraseObject(uint32_t pos);
+    void keepSpare(std::unique_ptr<TypeTree> tree);
     void eraseArray(uint32_t pos);
     void forgetIssued(uint32_t owner, uint32_t Slot::*count);
 
@@ -150,6 +155,14 @@ private:
     FlatIndex<uint32_t, HandleHash> objectIndex_;
     std::vector<ArrayObj> arrays_;
     FlatIndex<const uint8_t*, AddressHash> arrayIndex_;
+    // Program IDs and values are a few bytes each: room for them is made of one size and kept
+    // when freed, for the next.
+    static constexpr size_t kSmallArray = 16;
+    static constexpr size_t kSpareArraysMax = 64;
+    std::vector<std::unique_ptr<uint8_t[]>> spareArrays_;
+    // Trees freed lately, for newTree; few are live at once.
+    static constexpr size_t kSpareTreesMax = 16;
+    std::vector<std::unique_ptr<TypeTree>> spareTrees_;
 };
 
 /// The one library instance: built before any code runs (its tables start empty), so that a

@@ -104,6 +104,14 @@ TypeTree::TypeTree(const Node* shared) : root_(shared) {
     reset();
 }
 
+void TypeTree::assign(const Node* shared) {
+    root_ = shared;
+    own_ = Node{};
+    owned_ = false;
+    grafts_ = 0;
+    reset();
+}
+
 void TypeTree::own() {
     if (owned_)
         return;

@@ -28,6 +28,10 @@ public:
     TypeTree(const TypeTree&) = delete;
     TypeTree& operator=(const TypeTree&) = delete;
 
+    /// Makes the tree one of `*shared`, as the constructor does, dropping any copy it owns; the
+    /// walk keeps its room.
+    void assign(const Node* shared);
+
     uint16_t size() const { return root_->size; }
     /// Nodes of a plain walk (every array element once).
     uint32_t nodeCount() const;

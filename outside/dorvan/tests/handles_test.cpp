@@ -88,4 +88,64 @@ TEST(Handles, ManyTreesAndArraysFreedInAnyOrder) {
     }
 }
 
+// Arrays come and go by the thousand: each one issued holds its own value whole, whatever size
+// was freed before it, and a freed one is unknown until issued again.
+TEST(Handles, EachArrayHoldsItsOwnValueWhateverWasFreedBefore) {
+    Scratch s;
+    const std::string longValue = "00112233445566778899AABBCCDDEEFF0123456789";  // 21 bytes
+    const std::string doc = typesDoc(
+        "<cpt idx=\"1\" name=\"UCPT_a\" def=\"E00042C80000\"><struct/></cpt>"
+        "<cpt idx=\"2\" name=\"UCPT_b\" def=\"" +
+        longValue +
+        "\"><struct/></cpt>"
+        "<cpt idx=\"3\" name=\"UCPT_c\" def=\"7F\"><struct/></cpt>");
+    File f(s.write("v.typ", doc), VESK_FILE_TYPE);
+    ASSERT_EQ(f.rc(), VESK_OK);
+    struct Want {
+        uint16_t index;
+        std::string hex;
+    };
+    const Want wants[] = {{1, "E00042C80000"}, {2, longValue}, {3, "7F"},          {2, longValue},
+                          {1, "E00042C80000"}, {3, "7F"},      {1, "E00042C80000"}};
+    auto hexOf = [](const VeskByteArray a, size_t n) {
+        static const char digits[] = "0123456789ABCDEF";
+        std::string out;
+        for (size_t i = 0; i < n; ++i) {
+            out += digits[a[i] >> 4];
+            out += digits[a[i] & 15];
+        }
+        return out;
+    };
+    std::vector<VeskByteArray> held;
+    for (int round = 0; round < 2; ++round) {
+        for (const Want& w : wants) {
+            SCOPED_TRACE(w.hex);
+            VeskByteArray def = nullptr;
+            uint16_t length = 0;
+            ASSERT_EQ(VeskGetCPTEx(f.h(), w.index, nullptr, nullptr, nullptr, nullptr, &def,
+                                   nullptr, &length),
+                      VESK_OK);
+            ASSERT_NE(def, nullptr);
+            ASSERT_EQ(length * 2u, w.hex.size());
+            EXPECT_EQ(hexOf(def, length), w.hex);
+            // The first round frees each at once, the second keeps them all.
+            if (round == 0) {
+                EXPECT_EQ(VeskFreeByteArray(def), VESK_OK);
+                EXPECT_EQ(VeskFreeByteArray(def), VESK_ERR_BAD_PARAMETER);
+            } else {
+                held.push_back(def);
+            }
+        }
+    }
+    // Live together, no two share room, and each still holds its value.
+    for (size_t i = 0; i < held.size(); ++i) {
+        for (size_t j = i + 1; j < held.size(); ++j)
+            EXPECT_NE(held[i], held[j]);
+        const Want& w = wants[i];
+        EXPECT_EQ(hexOf(held[i], w.hex.size() / 2), w.hex);
+    }
+    for (VeskByteArray a : held)
+        EXPECT_EQ(VeskFreeByteArray(a), VESK_OK);
+}
+
 }  // namespace

@@ -629,6 +629,82 @@ TEST(Tree, TreesOfOneRecordChangeApart) {
         EXPECT_EQ(VeskFreeTypeTree(t), VESK_OK);
 }
 
+// A tree made after others went reads only its own record, from its root, as the file has it:
+// nothing of a freed tree's walk, array mode, override or graft carries over, whether the tree
+// was freed or went with its file.
+TEST(Tree, ATreeMadeAfterOthersWentReadsOnlyItsOwnRecord) {
+    const std::string doc = typesDoc(
+        "<cpt idx=\"1\" name=\"UCPT_o\" min=\"E00042C80000\" max=\"6001C3889333\"><struct>"
+        "<bitf name=\"b\" width=\"3\" bit=\"0\" signed=\"1\"/><uchar name=\"u\"/>"
+        "<array name=\"arr\" n=\"2\"><uchar name=\"e\"/></array>"
+        "<ref name=\"r\" to=\"0:1\" size=\"2\"/></struct></cpt>"
+        "<nvt idx=\"1\" name=\"SNVT_level\"><long/></nvt>");
+    const std::vector<Step> asStored = {{9, 0, "UCPT_o"}, {11, 0, "b"}, {2, 1, "u"},
+                                        {8, 2, "arr"},    {2, 2, "e"},  {14, 4, "r"}};
+    struct Way {
+        const char* name;
+        bool closeFile;  // else each tree is freed
+    };
+    for (const Way& way : {Way{"freed", false}, Way{"gone with its file", true}}) {
+        SCOPED_TRACE(way.name);
+        Scratch s;
+        const std::string path = s.write("o.typ", doc);
+        VeskFileHandle first = 0;
+        ASSERT_EQ(VeskOpenFile(path.c_str(), VESK_FILE_TYPE, 0, 1, &first), VESK_OK);
+        // Every change a tree can take, left halfway through a walk in array mode 1.
+        VeskTypeTree changed = 0, level = 0;
+        VeskByteArray min = nullptr, max = nullptr;
+        ASSERT_EQ(VeskGetCPT(first, 1, &changed, nullptr, &min, &max, nullptr, nullptr), VESK_OK);
+        ASSERT_EQ(VeskApplyValOverride(changed, min, max), VESK_OK);
+        ASSERT_EQ(VeskFindTypeTreeNode(changed, 0, "r"), VESK_OK);
+        walk(changed, [&](const Step& st) {
+            if (st.name == "r") {
+                ASSERT_EQ(VeskGetNVT(first, 1, &level), VESK_OK);
+                ASSERT_EQ(VeskGraftReference(changed, level), VESK_OK);
+            }
+        });
+        ASSERT_EQ(VeskScanTypeTree(changed, nullptr, nullptr), VESK_OK);
+        walk(changed, [&](const Step& st) {
+            if (st.name == "arr") {
+                ASSERT_EQ(VeskGetArrayDetails(changed, 1, nullptr), VESK_ERR_WALK_INCOMPLETE);
+            }
+        });
+        ASSERT_EQ(VeskScanTypeTree(changed, nullptr, nullptr), VESK_OK);
+        for (int n = 0; n < 3; ++n)
+            ASSERT_EQ(VeskReadTypeTreeNode(changed, nullptr, nullptr, nullptr, nullptr, nullptr,
+                                           nullptr, nullptr, nullptr, nullptr, nullptr, nullptr),
+                      VESK_ERR_WALK_INCOMPLETE);
+        if (way.closeFile) {
+            ASSERT_EQ(VeskCloseFile(first), VESK_OK);
+        } else {
+            ASSERT_EQ(VeskFreeTypeTree(changed), VESK_OK);
+        }
+        File f(path, VESK_FILE_TYPE);
+        ASSERT_EQ(f.rc(), VESK_OK);
+        VeskTypeTree other = 0, again = 0;
+        ASSERT_EQ(VeskGetNVT(f.h(), 1, &other), VESK_OK);
+        EXPECT_EQ(walk(other), (std::vector<Step>{{5, 0, "SNVT_level"}}));
+        ASSERT_EQ(VeskFreeTypeTree(other), VESK_OK);
+        ASSERT_EQ(VeskGetCPT(f.h(), 1, &again, nullptr, nullptr, nullptr, nullptr, nullptr),
+                  VESK_OK);
+        EXPECT_EQ(walk(again,
+                       [&](const Step& st) {
+                           if (st.name == "u") {
+                               int32_t lo = 0, hi = 0;
+                               EXPECT_EQ(
+                                   VeskGetScalarDetails(again, &lo, &hi, nullptr, nullptr, nullptr),
+                                   VESK_ERR_WALK_INCOMPLETE);
+                               EXPECT_EQ(std::pair(lo, hi), std::pair(0, 255));
+                           }
+                       }),
+                  asStored);
+        EXPECT_EQ(VeskFreeTypeTree(again), VESK_OK);
+        if (!way.closeFile) {
+            EXPECT_EQ(VeskCloseFile(first), VESK_OK);
+        }
+    }
+}
+
 // The reader takes an element's attributes in one pass: the ones it knows are found behind any
 // number of others, and of two with one name the first counts, as the tree itself answers.
 TEST(TreeAttributes, FoundBehindOthersAndTheFirstOfTwoCounts) {
