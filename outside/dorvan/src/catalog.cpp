@@ -506,7 +506,11 @@ bool reopenByRoute(const std::string& given, Catalog& cat) {
         return false;
     const platform::base::FileStamp stamp = platform::base::stampOf(st);
     std::shared_ptr<const CatalogList> list = sharedLists().findSettled(route.path, stamp);
-    if (!list || ::stat(route.path.c_str(), &st) != 0 || platform::base::stampOf(st) != stamp)
+    if (!list)
+        return false;
+    // A name that is the folder's own reached the file by that very path just now.
+    if (given != route.folder &&
+        (::stat(route.path.c_str(), &st) != 0 || platform::base::stampOf(st) != stamp))
         return false;
     cat.assign(std::move(list), std::move(route.folder), true);
     return true;

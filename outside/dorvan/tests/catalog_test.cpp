@@ -350,24 +350,83 @@ TEST(Catalog, AnOpeningByANameUsedBeforeSeesWhereItLeadsNow) {
 TEST(Catalog, AnUnchangedCatalogOpenedAgainByTheSameNameIsNotLookedForAgain) {
     // The formatter opens the catalog through the data folder's link for every format file: once
     // its file has settled, an opening by a name used before looks at the file through that name
-    // and at its own path, and names no folder again.
-    Scratch s;
-    s.write("a/vesk.cat",
-            "<catalog version=\"1.0\"><folder path=\".\"/><file kind=\"3\" folder=\"1\" "
-            "name=\"a.typ\" pid=\"80:00:00:00:00:00:00:00\" scope=\"0\"/></catalog>");
-    fs::create_directory_symlink(s / "a", s / "via");
-    std::this_thread::sleep_for(std::chrono::milliseconds(120));
-    const std::string real = fs::canonical(s / "a").string();
-    {
-        Cat first(s / "via", 1);
-        ASSERT_EQ(first.rc(), VESK_OK);
+    // and at its own path, and names no folder again. By the folder's own name, those two are
+    // one.
+    struct Row {
+        const char* name;
+        bool throughLink;
+        int stats;
+    };
+    for (const Row& r :
+         {Row{"through a link", true, 2}, Row{"by the folder's own name", false, 1}}) {
+        SCOPED_TRACE(r.name);
+        Scratch s;
+        s.write("a/vesk.cat",
+                "<catalog version=\"1.0\"><folder path=\".\"/><file kind=\"3\" folder=\"1\" "
+                "name=\"a.typ\" pid=\"80:00:00:00:00:00:00:00\" scope=\"0\"/></catalog>");
+        fs::create_directory_symlink(s / "a", s / "via");
+        std::this_thread::sleep_for(std::chrono::milliseconds(120));
+        const std::string real = fs::canonical(s / "a").string();
+        const std::string given = r.throughLink ? s / "via" : real;
+        {
+            Cat first(given, 1);
+            ASSERT_EQ(first.rc(), VESK_OK);
+        }
+        CallCounter counter;
+        Cat again(given, 1);
+        ASSERT_EQ(again.rc(), VESK_OK);
+        EXPECT_EQ(counter.calls(Call::Stat), r.stats);
+        EXPECT_EQ(counter.total(), r.stats) << "the folder was named again";
+        EXPECT_EQ(fileAt(again.h(), VESK_FILE_TYPE, 1), real + "/a.typ");
     }
-    CallCounter counter;
-    Cat again(s / "via", 1);
-    ASSERT_EQ(again.rc(), VESK_OK);
-    EXPECT_EQ(counter.calls(Call::Stat), 2);
-    EXPECT_EQ(counter.total(), 2) << "the folder was named again";
-    EXPECT_EQ(fileAt(again.h(), VESK_FILE_TYPE, 1), real + "/a.typ");
+}
+
+TEST(Catalog, AnOpeningByTheFoldersOwnNameUsedBeforeSeesTheFileAsItIsNow) {
+    auto listing = [](const char* name) {
+        return std::string(
+                   "<catalog version=\"1.0\"><folder path=\".\"/><file kind=\"3\" "
+                   "folder=\"1\" name=\"") +
+               name + "\" pid=\"80:00:00:00:00:00:00:00\" scope=\"0\"/></catalog>";
+    };
+    struct Row {
+        const char* name;
+        std::function<void(const Scratch&)> change;
+        VeskErrorCode rc;
+        const char* file;
+    };
+    const Row rows[] = {
+        {"nothing changed", [](const Scratch&) {}, VESK_OK, "a.typ"},
+        {"the catalog rewritten",
+         [&](const Scratch& s) { s.write("a/vesk.cat", listing("d.typ")); }, VESK_OK, "d.typ"},
+        {"the catalog replaced",
+         [&](const Scratch& s) {
+             fs::rename(s.write("a/next.cat", listing("e.typ")), s / "a/vesk.cat");
+         },
+         VESK_OK, "e.typ"},
+        {"the catalog removed", [](const Scratch& s) { fs::remove(s / "a/vesk.cat"); },
+         VESK_ERR_NOT_FOUND, ""},
+        {"the folder renamed", [](const Scratch& s) { fs::rename(s / "a", s / "c"); },
+         VESK_ERR_SYSTEM, ""},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        Scratch s;
+        s.write("a/vesk.cat", listing("a.typ"));
+        const std::string real = fs::canonical(s / "a").string();
+        // Long enough for the file's change time to count as settled at the first reading.
+        std::this_thread::sleep_for(std::chrono::milliseconds(120));
+        {
+            Cat first(real, 1);
+            ASSERT_EQ(first.rc(), VESK_OK);
+            EXPECT_EQ(fileAt(first.h(), VESK_FILE_TYPE, 1), real + "/a.typ");
+        }
+        r.change(s);
+        Cat again(real, 1);
+        ASSERT_EQ(again.rc(), r.rc);
+        if (r.rc == VESK_OK) {
+            EXPECT_EQ(fileAt(again.h(), VESK_FILE_TYPE, 1), real + "/" + r.file);
+        }
+    }
 }
 
 TEST(Catalog, AFolderIsLookedAtWhenFirstAskedAndKeptForTheOpening) {
