@@ -82,24 +82,82 @@ std::string canonicalFolder(const std::string& folder, bool* canonical) {
     return p;
 }
 
+int64_t wallClockNs() {
+    struct timespec now {};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    return static_cast<int64_t>(now.tv_sec) * 1000000000 + now.tv_nsec;
+}
+
+// Folders below catalogs' folders that were found plain directories, each with the stamp its
+// parent had, settled, when it was looked at. While the parent has that stamp its entries are as
+// they were then (any entry made, removed or renamed moves it), so the folder is there still and
+// no link: an opening that has just taken the parent's stamp need not look at the folder itself.
+// A report opens its catalog several times, and each opening would walk every folder again.
+class KnownFolders {
+public:
+    bool vouches(const std::string& path, const FileStamp& parentStamp) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        auto found = known_.find(path);
+        return found != known_.end() && found->second == parentStamp;
+    }
+    void learn(const std::string& path, const FileStamp& parentStamp, bool plain) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (!plain) {
+            known_.erase(path);
+            return;
+        }
+        auto found = known_.find(path);
+        if (found != known_.end()) {
+            found->second = parentStamp;
+            return;
+        }
+        // Bounded: a long session starts over rather than keep every folder it ever saw.
+        if (known_.size() >= kKnownMax)
+            known_.clear();
+        known_.emplace(path, parentStamp);
+    }
+
+private:
+    static constexpr size_t kKnownMax = size_t{1} << 16;
+    std::mutex mutex_;
+    std::unordered_map<std::string, FileStamp> known_;
+};
+
+KnownFolders& knownFolders() {
+    static KnownFolders known;
+    return known;
+}
+
+// Whether `path` is a plain directory, no link, with its stamp when it is.
+LookedAt lookAt(const std::string& path) {
+    LookedAt found;
+    const int64_t now = wallClockNs();
+    struct stat st;
+    found.plain = ::lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+    if (found.plain) {
+        found.stamped = true;
+        found.stamp = platform::base::stampOf(st);
+        found.settled = platform::base::settledBefore(found.stamp.ctimeNs, now);
+    }
+    return found;
+}
+
 // The absolute folder of one of a catalog's folder texts, as absoluteFolder makes it. A plain
 // relative text below a canonical catalog folder is walked one component at a time, each a
 // directory that is no link, so it is canonical as it stands; the folders of a catalog share
-// most of their components, and `directories` keeps for each path looked at whether it is a
-// plain directory. Any other text takes absoluteFolder.
+// most of their components, and `directories` keeps what was found of each path looked at. The
+// catalog's folder is looked at first: a component its stamp vouches for (KnownFolders) needs no
+// look of its own, and so on down from each component looked at. Any other text takes
+// absoluteFolder.
 std::string resolveFolder(const std::string& base, bool canonical, const std::string& text,
-                          std::unordered_map<std::string, bool>& directories) {
+                          std::unordered_map<std::string, LookedAt>& directories) {
     if (!canonical || text.empty() || text.front() == '/' || text.front() == '\\')
         return absoluteFolder(base, text);
-    auto plainDirectory = [&](const std::string& path) {
-        auto known = directories.find(path);
-        if (known != directories.end())
-            return known->second;
-        struct stat st;
-        bool plain = ::lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-        directories.emplace(path, plain);
-        return plain;
-    };
+    auto at = directories.find(base);
+    if (at == directories.end())
+        at = directories.emplace(base, lookAt(base)).first;
+    // Entries stay where they are as others are added.
+    const LookedAt* parent = &at->second;
     std::string path = base == "/" ? std::string() : base;
     size_t pos = 0;
     while (pos <= text.size()) {
@@ -111,8 +169,22 @@ std::string resolveFolder(const std::string& base, bool canonical, const std::st
             return absoluteFolder(base, text);
         path += '/';
         path += comp;
-        if (!plainDirectory(path))
+        auto known = directories.find(path);
+        if (known == directories.end()) {
+            const bool vouching = parent->stamped && parent->settled;
+            LookedAt found;
+            if (vouching && knownFolders().vouches(path, parent->stamp)) {
+                found.plain = true;
+            } else {
+                found = lookAt(path);
+                if (vouching)
+                    knownFolders().learn(path, parent->stamp, found.plain);
+            }
+            known = directories.emplace(path, found).first;
+        }
+        if (!known->second.plain)
             return absoluteFolder(base, text);
+        parent = &known->second;
         pos = end + 1;
     }
     return path;
@@ -451,12 +523,6 @@ SharedLists& sharedLists() {
     // must leave nothing behind. Nothing reads it while statics are destroyed.
     static SharedLists lists;
     return lists;
-}
-
-int64_t wallClockNs() {
-    struct timespec now {};
-    ::clock_gettime(CLOCK_REALTIME, &now);
-    return static_cast<int64_t>(now.tv_sec) * 1000000000 + now.tv_nsec;
 }
 
 // The catalog of `folder` from its file `path`, whose status `st` was just taken (null when it

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "model.h"
+#include "platform/base/file_stamp.h"
 
 namespace dorvan {
 
@@ -51,9 +52,21 @@ private:
     std::vector<Searched> searched_;
 };
 
+/// What an opening found of a path below its catalog's folder (or of that folder itself): whether
+/// it is a plain directory, no link, and when it was looked at itself, its stamp then.
+struct LookedAt {
+    bool plain = false;
+    bool stamped = false;
+    // The stamp had settled when taken: any later change of the folder's entries moves it.
+    bool settled = false;
+    platform::base::FileStamp stamp;
+};
+
 /// An opened catalog: a list and the folder it was found in. A folder is resolved on the disk
 /// when it is first asked for, as it stands then, and kept for the life of the opening: an
-/// opening that looks at a few files does not pay for every folder of a large catalog.
+/// opening that looks at a few files does not pay for every folder of a large catalog. The first
+/// folder asked for looks at the catalog's folder too, whose entries as found then stand for the
+/// rest of the opening, as those of each folder it looks at.
 class Catalog {
 public:
     std::string folder;  // absolute folder of vesk.cat
@@ -94,12 +107,12 @@ private:
 
     std::shared_ptr<const CatalogList> list_;
     bool canonical_ = false;
-    // Filled as folders are asked for: a folder's path once resolved, by its index, and whether
-    // each path walked through is a plain directory (the folders of a catalog share most
-    // components). Only the folders asked for take room: a program may keep one opening for each
-    // of hundreds of format files, each asking for a folder or two of a catalog of thousands.
+    // Filled as folders are asked for: a folder's path once resolved, by its index, and what
+    // was found of each path walked through (the folders of a catalog share most components).
+    // Only the folders asked for take room: a program may keep one opening for each of hundreds
+    // of format files, each asking for a folder or two of a catalog of thousands.
     mutable std::unordered_map<size_t, std::string> folders_;
-    mutable std::unordered_map<std::string, bool> directories_;
+    mutable std::unordered_map<std::string, LookedAt> directories_;
 };
 
 constexpr size_t kMaxCatalogFiles = 65535;

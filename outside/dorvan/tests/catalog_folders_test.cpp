@@ -1,9 +1,13 @@
 // What an opening of a catalog keeps of its folders: only those asked for, each resolved once.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <functional>
 #include <string>
+#include <thread>
 
 #include "../src/catalog.h"
+#include "call_counter.h"
 #include "support.h"
 
 using namespace dorvan_test;
@@ -77,6 +81,78 @@ TEST(CatalogFolders, ACatalogWithoutFoldersResolvesItsOwnFolder) {
     ASSERT_EQ(cat.folderCount(), 1u);
     EXPECT_EQ(cat.pathOf(*cat.fileOfKind(VESK_FILE_TYPE, 0)), cat.folder + "/a.typ");
     EXPECT_EQ(cat.resolvedFolderCount(), 1u);
+}
+
+// The folders of a settled catalog as an earlier opening found them: a later opening looks at the
+// catalog's folder and at the folders whose own parents it looked at, not at every component
+// again; whatever was renamed, removed or made a link since is still seen, at any depth.
+TEST(CatalogFolders, AnotherOpeningTakesTheFoldersItsParentsVouchForAndSeesEveryChange) {
+    const std::string listing =
+        "<catalog version=\"1.0\"><folder path=\"top\"/><folder path=\"a/b/c\"/>"
+        "<folder path=\"a/d\"/></catalog>";
+    struct Row {
+        const char* name;
+        std::function<void(const Scratch&)> change;
+        const char* top;  // the three folders after the change, below the catalog's folder
+        const char* abc;
+        const char* ad;
+    };
+    auto relink = [](const Scratch& s, const char* path, const char* to) {
+        fs::rename(s / path, s / to);
+        fs::create_directory_symlink(s / to, s / path);
+    };
+    const Row rows[] = {
+        {"nothing changed", [](const Scratch&) {}, "top", "a/b/c", "a/d"},
+        {"a folder renamed to another case",
+         [](const Scratch& s) { fs::rename(s / "top", s / "TOP"); }, "TOP", "a/b/c", "a/d"},
+        {"a first component made a link", [&](const Scratch& s) { relink(s, "a", "elsewhere"); },
+         "top", "elsewhere/b/c", "elsewhere/d"},
+        {"a middle component made a link", [&](const Scratch& s) { relink(s, "a/b", "a/e"); },
+         "top", "a/e/c", "a/d"},
+        {"a last component made a link", [&](const Scratch& s) { relink(s, "a/b/c", "a/f"); },
+         "top", "a/f", "a/d"},
+        {"a last component renamed to another case",
+         [](const Scratch& s) { fs::rename(s / "a/b/c", s / "a/b/C"); }, "top", "a/b/C", "a/d"},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        Scratch s;
+        s.write("vesk.cat", listing);
+        for (const char* folder : {"top", "a/b/c", "a/d"})
+            fs::create_directories(s / folder);
+        const std::string real = fs::canonical(s.path()).string();
+        auto folders = [&](dorvan::Catalog& cat) {
+            return std::vector<std::string>{cat.folderPath(0), cat.folderPath(1),
+                                            cat.folderPath(2)};
+        };
+        // Long enough for every stamp to count as settled at the first opening.
+        std::this_thread::sleep_for(std::chrono::milliseconds(120));
+        {
+            dorvan::Catalog first;
+            ASSERT_EQ(dorvan::openCatalog(s.path(), 1, first), VESK_OK);
+            EXPECT_EQ(folders(first),
+                      (std::vector<std::string>{real + "/top", real + "/a/b/c", real + "/a/d"}));
+        }
+        {
+            // The catalog's folder; "top" and "a" by its stamp; "a/b" and "a/d" as "a" was not
+            // looked at; "a/b/c" by the stamp of "a/b".
+            dorvan::Catalog again;
+            ASSERT_EQ(dorvan::openCatalog(s.path(), 1, again), VESK_OK);
+            CallCounter counter;
+            EXPECT_EQ(folders(again),
+                      (std::vector<std::string>{real + "/top", real + "/a/b/c", real + "/a/d"}));
+            EXPECT_EQ(counter.calls(Call::Lstat), 3);
+            EXPECT_EQ(counter.total(), 3);
+        }
+        r.change(s);
+        // Settled again, so only the stamps' difference tells of the change.
+        std::this_thread::sleep_for(std::chrono::milliseconds(120));
+        dorvan::Catalog changed;
+        ASSERT_EQ(dorvan::openCatalog(s.path(), 1, changed), VESK_OK);
+        EXPECT_EQ(
+            folders(changed),
+            (std::vector<std::string>{real + "/" + r.top, real + "/" + r.abc, real + "/" + r.ad}));
+    }
 }
 
 }  // namespace
