@@ -149,10 +149,15 @@ LookedAt lookAt(const std::string& path) {
 // catalog's folder is looked at first: a component its stamp vouches for (KnownFolders) needs no
 // look of its own, and so on down from each component looked at. Any other text takes
 // absoluteFolder.
-std::string resolveFolder(const std::string& base, bool canonical, const std::string& text,
-                          std::unordered_map<std::string, LookedAt>& directories) {
+const std::string* resolveFolder(const std::string& base, bool canonical, const std::string& text,
+                                 std::unordered_map<std::string, LookedAt>& directories,
+                                 std::forward_list<std::string>& elsewhere) {
+    auto otherwise = [&] {
+        elsewhere.push_front(absoluteFolder(base, text));
+        return &elsewhere.front();
+    };
     if (!canonical || text.empty() || text.front() == '/' || text.front() == '\\')
-        return absoluteFolder(base, text);
+        return otherwise();
     auto at = directories.find(base);
     if (at == directories.end())
         at = directories.emplace(base, lookAt(base)).first;
@@ -166,7 +171,7 @@ std::string resolveFolder(const std::string& base, bool canonical, const std::st
             end = text.size();
         std::string_view comp(text.data() + pos, end - pos);
         if (comp.empty() || comp == "." || comp == "..")
-            return absoluteFolder(base, text);
+            return otherwise();
         path += '/';
         path += comp;
         auto known = directories.find(path);
@@ -180,14 +185,18 @@ std::string resolveFolder(const std::string& base, bool canonical, const std::st
                 if (vouching)
                     knownFolders().learn(path, parent->stamp, found.plain);
             }
-            known = directories.emplace(path, found).first;
+            // The last component's path goes into its entry as it is: the folder's path.
+            known = end == text.size() ? directories.emplace(std::move(path), found).first
+                                       : directories.emplace(path, found).first;
         }
         if (!known->second.plain)
-            return absoluteFolder(base, text);
+            return otherwise();
+        if (end == text.size())
+            return &known->first;
         parent = &known->second;
         pos = end + 1;
     }
-    return path;
+    return otherwise();
 }
 
 // The name of the entry that is "vesk.cat" ignoring case, or empty.
@@ -254,6 +263,7 @@ void Catalog::assign(std::shared_ptr<const CatalogList> list, std::string at, bo
     canonical_ = canonical;
     folders_.clear();
     directories_.clear();
+    elsewhere_.clear();
 }
 
 void Catalog::assignEmpty(std::string at) {
@@ -267,13 +277,17 @@ void Catalog::assignEmpty(std::string at) {
 const std::string& Catalog::folderPath(size_t index) const {
     auto known = folders_.find(index);
     if (known != folders_.end())
-        return known->second;
-    std::string path =
-        list().implicitFolder
-            ? folder
-            : resolveFolder(folder, canonical_, list().folderTexts[index], directories_);
-    // Entries stay where they are as others are added: the reference holds for the opening.
-    return folders_.emplace(index, std::move(path)).first->second;
+        return *known->second;
+    const std::string* path;
+    if (list().implicitFolder) {
+        elsewhere_.push_front(folder);
+        path = &elsewhere_.front();
+    } else {
+        path =
+            resolveFolder(folder, canonical_, list().folderTexts[index], directories_, elsewhere_);
+    }
+    folders_.emplace(index, path);
+    return *path;
 }
 
 std::string Catalog::pathOf(const CatalogFile& file) const {

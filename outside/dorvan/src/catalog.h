@@ -2,6 +2,7 @@
 #pragma once
 
 #include <array>
+#include <forward_list>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -72,6 +73,13 @@ public:
     std::string folder;  // absolute folder of vesk.cat
     uint8_t mode = 1;    // 1 read-only, 0 read-write
 
+    Catalog() = default;
+    // The resolved folders point into the opening's own tables: it moves, but is not copied.
+    Catalog(Catalog&&) = default;
+    Catalog& operator=(Catalog&&) = default;
+    Catalog(const Catalog&) = delete;
+    Catalog& operator=(const Catalog&) = delete;
+
     /// Takes `list` for a catalog in `folder`; `canonical` when that folder is free of links.
     void assign(std::shared_ptr<const CatalogList> list, std::string folder, bool canonical);
     /// No list: the catalog's folder only, with nothing listed.
@@ -111,8 +119,12 @@ private:
     // was found of each path walked through (the folders of a catalog share most components).
     // Only the folders asked for take room: a program may keep one opening for each of hundreds
     // of format files, each asking for a folder or two of a catalog of thousands.
-    mutable std::unordered_map<size_t, std::string> folders_;
+    // A folder's path is the key of its last component's entry in `directories_` where it was
+    // walked there, else in `elsewhere_`: either stays where it is as others are added, and as
+    // the opening moves.
+    mutable std::unordered_map<size_t, const std::string*> folders_;
     mutable std::unordered_map<std::string, LookedAt> directories_;
+    mutable std::forward_list<std::string> elsewhere_;
 };
 
 constexpr size_t kMaxCatalogFiles = 65535;

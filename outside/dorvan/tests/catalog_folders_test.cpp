@@ -5,6 +5,7 @@
 #include <functional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "../src/catalog.h"
 #include "call_counter.h"
@@ -51,8 +52,13 @@ TEST(CatalogFolders, AnOpeningKeepsOnlyTheFoldersAskedFor) {
     EXPECT_EQ(cat.resolvedFolderCount(), 1u);
     EXPECT_EQ(cat.folderPath(kFolders - 1), real + "/f" + std::to_string(kFolders - 1));
     EXPECT_EQ(cat.resolvedFolderCount(), 2u);
-    // The path of the first folder asked for still holds after others were added.
+    // The path of the first folder asked for still holds after others were added, and after the
+    // opening moved.
     EXPECT_EQ(first, real + "/f1234");
+    dorvan::Catalog moved = std::move(cat);
+    EXPECT_EQ(first, real + "/f1234");
+    EXPECT_EQ(&moved.folderPath(1234), &first);
+    cat = std::move(moved);
 
     // A walk of every file resolves every folder once, each file in its own.
     for (size_t n = 0; n < size_t(kFolders); ++n) {
@@ -68,6 +74,30 @@ TEST(CatalogFolders, AnOpeningKeepsOnlyTheFoldersAskedFor) {
     ASSERT_EQ(dorvan::openCatalog(s.path(), 1, other), VESK_OK);
     EXPECT_EQ(other.resolvedFolderCount(), 0u);
     EXPECT_EQ(&other.files(), &cat.files());
+}
+
+// Folders found otherwise than by walking their components (absolute, with dots, missing, or
+// the catalog's own folder) hold their paths as the opening moves, as the walked ones do.
+TEST(CatalogFolders, FoldersFoundOtherwiseHoldTheirPathsAsTheOpeningMoves) {
+    Scratch s;
+    fs::create_directories(s / "a/b");
+    const std::string real = fs::canonical(s.path()).string();
+    s.write("vesk.cat", "<catalog version=\"1.0\"><folder path=\"" + real +
+                            "/a\"/><folder path=\"a/../a/b\"/><folder path=\"gone\"/>"
+                            "<folder path=\"a/b\"/></catalog>");
+    const std::string want[] = {real + "/a", real + "/a/b", real + "/gone", real + "/a/b"};
+    dorvan::Catalog cat;
+    ASSERT_EQ(dorvan::openCatalog(s.path(), 1, cat), VESK_OK);
+    std::vector<const std::string*> paths;
+    for (size_t i = 0; i < 4; ++i) {
+        paths.push_back(&cat.folderPath(i));
+        EXPECT_EQ(*paths.back(), want[i]);
+    }
+    dorvan::Catalog moved = std::move(cat);
+    for (size_t i = 0; i < 4; ++i) {
+        EXPECT_EQ(&moved.folderPath(i), paths[i]);
+        EXPECT_EQ(*paths[i], want[i]);
+    }
 }
 
 // A catalog without folders stands for its own folder, resolved as the one folder asked for.
