@@ -415,7 +415,10 @@ DORVAN_API VeskErrorCode VeskSearchCatalog(VeskCatalogHandle catalog, const uint
         if (hasFormat)
             *hasFormat =
                 c->cat.firstMatch(VESK_FILE_FORMAT, programId, scope, 0) != SIZE_MAX ? 1u : 0u;
-        return putText(c->cat.pathOf(*c->cat.fileOfKind(kind, i)), path, length);
+        // The formatter searches for every type it binds: the path is made in room kept under
+        // the library's lock from one search to the next.
+        static std::string room;
+        return putText(c->cat.pathOf(*c->cat.fileOfKind(kind, i), room), path, length);
     });
 }
 
