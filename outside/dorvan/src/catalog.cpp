@@ -493,12 +493,14 @@ public:
         std::string folder;
         std::string path;
     };
-    bool findRoute(const std::string& given, Route& out) {
+    /// The folder and the file path of the route of `given`, if there is one.
+    bool findRoute(const std::string& given, std::string& folder, std::string& path) {
         std::lock_guard<std::mutex> lock(mutex_);
         for (auto it = routes_.begin(); it != routes_.end(); ++it) {
             if (it->given == given) {
                 routes_.splice(routes_.begin(), routes_, it);
-                out = routes_.front();
+                folder = it->folder;
+                path = it->path;
                 return true;
             }
         }
@@ -579,7 +581,7 @@ VeskErrorCode readSharedCatalogList(const std::string& path, const struct stat* 
 // the folder's own name again (the formatter takes the catalog for every format file).
 bool reopenByRoute(const std::string& given, Catalog& cat) {
     SharedLists::Route route;
-    if (!sharedLists().findRoute(given, route))
+    if (!sharedLists().findRoute(given, route.folder, route.path))
         return false;
     struct stat st;
     if (::stat((given + "/vesk.cat").c_str(), &st) != 0 || st.st_nlink != 1)
@@ -603,13 +605,13 @@ VeskErrorCode parseCatalogText(const std::string& content, const std::string& fo
     return readCatalogList(content, folder, false, cat);
 }
 
-VeskErrorCode openCatalog(const std::string& given, uint8_t mode, Catalog& cat) {
+VeskErrorCode openCatalog(std::string folder, uint8_t mode, Catalog& cat) {
     if (mode > 1)
         return VESK_ERR_BAD_PARAMETER;
     const int64_t openedNs = wallClockNs();
     // The folder as written usually exists, which its status shows; only one that does not is
     // matched again ignoring case.
-    std::string folder = slashedPath(given);
+    std::replace(folder.begin(), folder.end(), '\\', '/');
     cat.mode = mode;
     if (!folder.empty() && reopenByRoute(folder, cat))
         return VESK_OK;

@@ -131,7 +131,7 @@ constexpr size_t kMaxCatalogFiles = 65535;
 
 /// Opens the catalog of `folder` (already resolved): 1 for a bad mode, 6 for a missing folder,
 /// 4 for mode 1 without vesk.cat, 3/16/9 for a bad catalog file.
-VeskErrorCode openCatalog(const std::string& folder, uint8_t mode, Catalog& cat);
+VeskErrorCode openCatalog(std::string folder, uint8_t mode, Catalog& cat);
 /// Parses vesk.cat text for the catalog folder `folder`.
 VeskErrorCode parseCatalogText(const std::string& content, const std::string& folder, Catalog& cat);
 /// Lists the files of every folder again and rewrites vesk.cat atomically.
