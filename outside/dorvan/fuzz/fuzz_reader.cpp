@@ -1,6 +1,7 @@
 // libFuzzer entry: any bytes as a resource file or a catalog must give a result code, no crash.
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 
 #include "../src/catalog.h"
@@ -35,8 +36,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     dorvan::Document doc;
     if (dorvan::parseDocumentText(content, doc) == VESK_OK) {
         // Limits read from raw values of any length: the input's first and last bytes.
-        const dorvan::Bytes low(data, data + std::min<size_t>(size, 8));
-        const dorvan::Bytes high(data + size - std::min<size_t>(size, 5), data + size);
+        const std::span<const uint8_t> low(data, std::min<size_t>(size, 8));
+        const std::span<const uint8_t> high(data + size - std::min<size_t>(size, 5),
+                                            std::min<size_t>(size, 5));
         for (auto& [index, nvt] : doc.nvts) {
             // Read where the document holds it, as the library's own trees are.
             dorvan::TypeTree tree(&nvt.root);

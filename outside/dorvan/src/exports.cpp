@@ -726,11 +726,11 @@ DORVAN_API VeskErrorCode VeskApplyValOverride(VeskTypeTree tree, VeskByteArray m
         const ArrayObj* hi = maximum ? lib.array(maximum) : nullptr;
         if ((minimum && !lo) || (maximum && !hi))
             return VESK_ERR_BAD_PARAMETER;
-        Bytes loBytes, hiBytes;
-        if (lo)
-            loBytes.assign(lo->data.get(), lo->data.get() + lo->length);
-        if (hi)
-            hiBytes.assign(hi->data.get(), hi->data.get() + hi->length);
+        // Read where they lie: the caller's arrays stay as they are.
+        const std::span<const uint8_t> loBytes =
+            lo ? std::span<const uint8_t>(lo->data.get(), lo->length) : std::span<const uint8_t>();
+        const std::span<const uint8_t> hiBytes =
+            hi ? std::span<const uint8_t>(hi->data.get(), hi->length) : std::span<const uint8_t>();
         t->tree->applyOverride(lo ? &loBytes : nullptr, hi ? &hiBytes : nullptr);
         return VESK_OK;
     });

@@ -2,6 +2,7 @@
 #include "tree.h"
 
 #include <cstring>
+#include <span>
 
 namespace dorvan {
 
@@ -11,7 +12,7 @@ namespace {
 constexpr int kMaxGrafts = 256;
 constexpr size_t kMaxDepth = 96;
 
-uint64_t readBigEndian(const Bytes& bytes, uint32_t offset, uint32_t size) {
+uint64_t readBigEndian(std::span<const uint8_t> bytes, uint32_t offset, uint32_t size) {
     uint64_t v = 0;
     for (uint32_t i = 0; i < size; ++i)
         v = (v << 8) | bytes[offset + i];
@@ -27,7 +28,8 @@ int64_t signExtend(uint64_t v, uint32_t bits) {
 }
 
 // Decodes a leaf's value from raw bytes; false when the bytes do not reach it.
-bool decodeLeaf(const Node& n, uint32_t offset, const Bytes& raw, int64_t& iv, double& dv) {
+bool decodeLeaf(const Node& n, uint32_t offset, std::span<const uint8_t> raw, int64_t& iv,
+                double& dv) {
     uint32_t size = n.size;
     if (n.generic || size == 0 || offset + size > raw.size())
         return false;
@@ -269,15 +271,15 @@ VeskErrorCode TypeTree::graft(const Node& referenced) {
     return VESK_OK;
 }
 
-void TypeTree::applyOverride(const Bytes* min, const Bytes* max) {
-    struct Item {
-        Node* n;
-        uint32_t offset;
-    };
+void TypeTree::applyOverride(const std::span<const uint8_t>* min,
+                             const std::span<const uint8_t>* max) {
     own();
-    std::vector<Item> stack{{&own_, 0}};
+    // The walk's room of the last override is kept for the next.
+    std::vector<Overridden>& stack = overridden_;
+    stack.clear();
+    stack.push_back({&own_, 0});
     while (!stack.empty()) {
-        Item it = stack.back();
+        Overridden it = stack.back();
         stack.pop_back();
         Node* n = it.n;
         if (!n->generic && !n->children.empty()) {

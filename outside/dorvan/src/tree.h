@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -48,7 +49,7 @@ public:
     /// Replaces the current reference node by a copy of `referenced`; 23 or 21 on failure.
     VeskErrorCode graft(const Node& referenced);
     /// Takes each leaf's minimum and maximum from raw big-endian values (either may be null).
-    void applyOverride(const Bytes* min, const Bytes* max);
+    void applyOverride(const std::span<const uint8_t>* min, const std::span<const uint8_t>* max);
     const Node& root() const { return *root_; }
 
 private:
@@ -72,6 +73,11 @@ private:
     bool hasCurrent_ = false;
     size_t childBase_ = 0;  // stack size before the current node's children were pushed
     int grafts_ = 0;
+    struct Overridden {
+        Node* n;
+        uint32_t offset;
+    };
+    std::vector<Overridden> overridden_;  // applyOverride's stack
 };
 
 /// The depth of a tree (a leaf has depth 1).
