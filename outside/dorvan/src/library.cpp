@@ -12,7 +12,7 @@ void Library::keepSpare(std::unique_ptr<TypeTree> tree) {
     if (!tree || spareTrees_.size() >= kSpareTreesMax)
         return;
     // What the tree copied goes now; only the walk's room is kept.
-    tree->assign(nullptr);
+    tree->release();
     spareTrees_.push_back(std::move(tree));
 }
 

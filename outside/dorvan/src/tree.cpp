@@ -107,11 +107,18 @@ TypeTree::TypeTree(const Node* shared) : root_(shared) {
 }
 
 void TypeTree::assign(const Node* shared) {
+    release();
     root_ = shared;
-    own_ = Node{};
-    owned_ = false;
     grafts_ = 0;
     reset();
+}
+
+void TypeTree::release() {
+    if (owned_) {
+        own_ = Node{};
+        owned_ = false;
+    }
+    root_ = nullptr;
 }
 
 void TypeTree::own() {

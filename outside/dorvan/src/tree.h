@@ -32,6 +32,8 @@ public:
     /// Makes the tree one of `*shared`, as the constructor does, dropping any copy it owns; the
     /// walk keeps its room.
     void assign(const Node* shared);
+    /// Drops the copy the tree owns, if any; the tree reads nothing until assigned again.
+    void release();
 
     uint16_t size() const { return root_->size; }
     /// Nodes of a plain walk (every array element once).
