@@ -1,6 +1,7 @@
 // The spec-handle tables and the name-list cache.
 #include "spec_tables.h"
 
+#include <algorithm>
 #include <atomic>
 #include <utility>
 
@@ -9,20 +10,31 @@ namespace fennick {
 SpecHandleTable::SpecHandleTable(bool isDefault, uint32_t last)
     : last_(last < kFirstHandle ? kFirstHandle : last), isDefault_(isDefault) {}
 
+std::vector<SpecHandleTable::Entry>::const_iterator SpecHandleTable::PlaceOf(
+    uint32_t handle) const {
+    if (entries_.empty() || entries_.back().first < handle) {
+        return entries_.end();
+    }
+    return std::lower_bound(entries_.begin(), entries_.end(), handle,
+                            [](const Entry& e, uint32_t h) { return e.first < h; });
+}
+
 uint32_t SpecHandleTable::Allocate() {
     uint32_t chosen = 0;
-    if (next_ >= kFirstHandle && next_ <= last_ && entries_.count(next_) == 0) {
+    auto at = PlaceOf(next_);
+    if (next_ >= kFirstHandle && next_ <= last_ && (at == entries_.end() || at->first != next_)) {
         chosen = next_;
     } else {
-        for (uint32_t h = kFirstHandle; h <= last_; ++h) {
-            if (entries_.count(h) == 0) {
-                chosen = h;
+        // The lowest free handle: the first gap in the handles in use, which are in order.
+        uint32_t h = kFirstHandle;
+        for (auto it = PlaceOf(kFirstHandle); it != entries_.end() && it->first == h; ++it) {
+            if (h == last_) {
+                h = 0;  // every handle is in use
                 break;
             }
-            if (h == last_) {
-                break;  // keeps the loop from wrapping at the top of the range
-            }
+            ++h;
         }
+        chosen = h <= last_ ? h : 0;
     }
     if (chosen != 0) {
         next_ = chosen >= last_ ? kFirstHandle : chosen + 1;
@@ -33,18 +45,28 @@ uint32_t SpecHandleTable::Allocate() {
 uint32_t SpecHandleTable::Add(std::unique_ptr<fmtSpec> spec) {
     uint32_t handle = Allocate();
     if (handle != 0) {
-        entries_.emplace(handle, std::move(spec));
+        if (entries_.capacity() == 0) {
+            entries_.reserve(4);  // a caller mostly holds one or two specs at a time
+        }
+        entries_.emplace(PlaceOf(handle), handle, std::move(spec));
     }
     return handle;
 }
 
 fmtSpec* SpecHandleTable::Find(uint32_t handle) const {
-    auto it = entries_.find(handle);
-    return it == entries_.end() ? nullptr : it->second.get();
+    auto it = PlaceOf(handle);
+    return it == entries_.end() || it->first != handle ? nullptr : it->second.get();
 }
 
 bool SpecHandleTable::Remove(uint32_t handle) {
-    return entries_.erase(handle) != 0;
+    auto it = PlaceOf(handle);
+    if (it == entries_.end() || it->first != handle) {
+        return false;
+    }
+    // The spec goes after its entry, so that its table is whole while it is deleted.
+    std::unique_ptr<fmtSpec> gone = std::move(entries_[it - entries_.cbegin()].second);
+    entries_.erase(it);
+    return true;
 }
 
 FileTables::FileTables(uint32_t last) : last_(last) {

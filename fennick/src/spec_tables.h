@@ -8,6 +8,8 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <utility>
+#include <vector>
 
 #include "ferlix/fmt_code.h"
 #include "ferlix/fmt_spec.h"
@@ -36,7 +38,13 @@ public:
 private:
     uint32_t Allocate();
 
-    std::unordered_map<uint32_t, std::unique_ptr<fmtSpec>> entries_;
+    using Entry = std::pair<uint32_t, std::unique_ptr<fmtSpec>>;
+    /// The entry of the handle, or where it would go.
+    std::vector<Entry>::const_iterator PlaceOf(uint32_t handle) const;
+
+    // By handle. Handles count up, so a new one mostly goes at the end, and a spec handed out is
+    // mostly deleted before the next: the room is reused, with no allocation a spec.
+    std::vector<Entry> entries_;
     uint32_t next_ = kFirstHandle;
     uint32_t last_;
     bool isDefault_;

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <vector>
 
 namespace {
@@ -45,6 +46,44 @@ TEST(SpecHandleTable, WrapsAfterTheLastHandleAndSkipsHandlesInUse) {
         }
     }
     EXPECT_EQ(table.Size(), 4u);
+}
+
+// Each handle in use finds the spec it was given for, and only that, however adding after the
+// wrap and deleting have mixed the order in which handles were taken.
+TEST(SpecHandleTable, EveryHandleFindsItsOwnSpecAfterWrapsAndDeletes) {
+    SpecHandleTable table(false, 6);
+    std::map<uint32_t, const fmtSpec*> live;
+    auto add = [&](uint32_t expected) {
+        auto spec = NewSpec();
+        const fmtSpec* raw = spec.get();
+        const uint32_t h = table.Add(std::move(spec));
+        ASSERT_EQ(h, expected);
+        live[h] = raw;
+    };
+    auto remove = [&](uint32_t h) {
+        ASSERT_TRUE(table.Remove(h));
+        live.erase(h);
+    };
+    for (uint32_t h = 1; h <= 6; ++h) {
+        add(h);
+    }
+    remove(5);
+    remove(2);
+    remove(6);
+    add(2);  // the wrap: the lowest free handle, in the middle of those in use
+    add(5);
+    remove(1);
+    add(6);  // the candidate again, after every other
+    add(1);  // the wrap again, before every other
+    remove(3);
+    for (uint32_t h = 0; h <= 7; ++h) {
+        SCOPED_TRACE(h);
+        auto it = live.find(h);
+        EXPECT_EQ(table.Find(h), it == live.end() ? nullptr : it->second);
+    }
+    EXPECT_EQ(table.Size(), live.size());
+    EXPECT_FALSE(table.Remove(3));
+    EXPECT_FALSE(table.Remove(7));
 }
 
 TEST(FileTables, FirstFileSpecIsOneAndFirstDefaultSpecCarriesBit31) {

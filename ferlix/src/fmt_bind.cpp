@@ -1,10 +1,12 @@
 // Binding specs and text elements to the access library's type trees.
 #include <algorithm>
-#include <array>
 #include <bitset>
+#include <cstddef>
+#include <cstring>
+#include <memory>
+#include <new>
 #include <span>
 #include <string>
-#include <vector>
 
 #include "dorvan/dorvan.h"
 #include "ferlix/fmt_bind.h"
@@ -188,7 +190,11 @@ iFmtCode AddSetMembers(fmtTextEnum& e, uint32_t file, int32_t first, int32_t las
     Taken byValue[256];
     std::bitset<256> taken;
     std::size_t members = 0;
-    std::string names;
+    // The names one after another: a set's names mostly fit the room here.
+    char room[2048];
+    std::string spill;
+    bool spilled = false;
+    std::size_t used = 0;
     char name[260];
     for (uint32_t i = 1; i <= count; ++i) {
         int8_t value = 0;
@@ -203,19 +209,24 @@ iFmtCode AddSetMembers(fmtTextEnum& e, uint32_t file, int32_t first, int32_t las
             continue;
         }
         taken[slot] = true;
-        byValue[slot] = Taken{static_cast<uint32_t>(names.size()), length, status};
-        names.append(name, length);
+        byValue[slot] = Taken{static_cast<uint32_t>(used), length, status};
+        if (!spilled && used + length > sizeof room) {
+            spill.assign(room, used);
+            spilled = true;
+        }
+        if (spilled) {
+            spill.append(name, length);
+        } else {
+            std::memcpy(room + used, name, length);
+        }
+        used += length;
         ++members;
     }
-    // The members up to the first that did not read whole go in, as one batch; a set's few
-    // members fit the room at hand.
-    std::array<fmtTextEnum::MemberEntry, 16> room;
-    std::vector<fmtTextEnum::MemberEntry> more;
-    fmtTextEnum::MemberEntry* batch = room.data();
-    if (members > room.size()) {
-        more.resize(members);
-        batch = more.data();
-    }
+    const std::string_view names = spilled ? std::string_view(spill) : std::string_view(room, used);
+    // The members up to the first that did not read whole go in, as one batch: one a value at
+    // most. Left uninitialized, as only the entries written are read.
+    alignas(fmtTextEnum::MemberEntry) std::byte storage[256 * sizeof(fmtTextEnum::MemberEntry)];
+    auto* batch = std::launder(reinterpret_cast<fmtTextEnum::MemberEntry*>(storage));
     std::size_t batched = 0;
     for (int32_t v = first; v <= last && members > 0; ++v) {
         const std::size_t slot = static_cast<std::size_t>(v + 128);
@@ -227,7 +238,8 @@ iFmtCode AddSetMembers(fmtTextEnum& e, uint32_t file, int32_t first, int32_t las
             e.AddMembers(std::span(batch, batched));
             return Mapped(t.status);
         }
-        batch[batched++] = {std::string_view(names).substr(t.at, t.length), v};
+        std::construct_at(batch + batched++,
+                          fmtTextEnum::MemberEntry{names.substr(t.at, t.length), v});
         --members;
     }
     e.AddMembers(std::span(batch, batched));

@@ -94,6 +94,8 @@ public:
     FileBindContext(ferlix::TypeFileCache& cache, const unsigned char* programId, uint32_t tree,
                     const ferlix::TreeRoot& root)
         : cache_(cache), programId_(programId), tree_(tree), root_(root) {}
+    // The files go in the order they were held.
+    ~FileBindContext() override { first_.Release(); }
     const unsigned char* GetProgramId() const override { return programId_; }
     bool KnownRoot(uint32_t tree, uint32_t* kind, uint16_t* size) override {
         if (tree != tree_ || !root_.known) {
@@ -109,7 +111,11 @@ public:
             return 0;
         }
         const uint32_t handle = holder.handle();
-        held_.push_back(std::move(holder));
+        if (!first_.valid() && more_.empty()) {
+            first_ = std::move(holder);
+        } else {
+            more_.push_back(std::move(holder));
+        }
         return handle;
     }
 
@@ -118,7 +124,9 @@ private:
     const unsigned char* programId_;
     uint32_t tree_;
     ferlix::TreeRoot root_;
-    std::vector<ferlix::FileHolder> held_;
+    // What the elements asked for: mostly one file, so the first needs no room of its own.
+    ferlix::FileHolder first_;
+    std::vector<ferlix::FileHolder> more_;
 };
 
 // A code for a failed access-library status; a status that maps to success still failed.
@@ -506,6 +514,10 @@ iFmtCode fmtFile::BindTree(fmtTypeGroup& group, bool isNvt, uint32_t tree,
     if (group.AllBound()) {
         auto& index = isNvt ? nvtIndex_ : cptIndex_;
         const auto key = static_cast<uint16_t>(typeIndex);
+        if (index.capacity() == 0) {
+            // Room for every group at once: a file holds few.
+            index.reserve(groups_.size());
+        }
         auto at = PlaceOf(index, key);
         if (at != index.end() && at->first == key) {
             at->second = &group;

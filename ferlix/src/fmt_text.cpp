@@ -6,6 +6,7 @@
 #include <cfloat>
 #include <cmath>
 #include <cstring>
+#include <numeric>
 
 #include "c_number_text.h"
 #include "engine_locale.h"
@@ -849,8 +850,17 @@ struct fmtTextEnum::Members {
     std::vector<fmtEnumMember> list;
     std::vector<uint32_t> byValue;
     std::vector<uint32_t> byName;
+    // The list is its own value index (each member of its own value, rising), as binding lists
+    // a set: byValue stays empty until a member breaks that.
+    bool valueOrdered = false;
 
     const fmtEnumMember* OfValue(int32_t value) const {
+        if (valueOrdered) {
+            auto it = std::lower_bound(
+                list.begin(), list.end(), value,
+                [](const fmtEnumMember& m, int32_t v) { return m.GetValue() < v; });
+            return it != list.end() && it->GetValue() == value ? &*it : nullptr;
+        }
         auto it = std::lower_bound(byValue.begin(), byValue.end(), value,
                                    [&](uint32_t i, int32_t v) { return list[i].GetValue() < v; });
         return it != byValue.end() && list[*it].GetValue() == value ? &list[*it] : nullptr;
@@ -899,6 +909,11 @@ void fmtTextEnum::ReserveMembers(std::size_t count) {
 
 void fmtTextEnum::AddMember(std::string_view name, int32_t value) {
     Members& m = OwnMembers();
+    if (m.valueOrdered) {
+        m.byValue.resize(m.list.size());
+        std::iota(m.byValue.begin(), m.byValue.end(), 0u);
+        m.valueOrdered = false;
+    }
     const auto at = static_cast<uint32_t>(m.list.size());
     m.list.emplace_back(std::string(name), value);
     auto byValue =
@@ -931,13 +946,12 @@ void fmtTextEnum::AddMembers(std::span<const MemberEntry> batch) {
     Members& m = OwnMembers();
     const std::size_t n = batch.size();
     m.list.reserve(n);
-    m.byValue.resize(n);
     m.byName.resize(n);
     for (std::size_t i = 0; i < n; ++i) {
         m.list.emplace_back(std::string(batch[i].name), batch[i].value);
-        m.byValue[i] = static_cast<uint32_t>(i);
         m.byName[i] = static_cast<uint32_t>(i);
     }
+    m.valueOrdered = true;
     auto nameBefore = [&m](uint32_t a, uint32_t b) {
         return std::string_view(m.list[a].GetName()) < std::string_view(m.list[b].GetName());
     };

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 namespace ferlix {
 namespace {
@@ -254,6 +255,9 @@ void TypeFileCache::Keep(KeptFiles& kept, const std::shared_ptr<CacheEntry>& ent
     if (entry->isCatalog) {
         kept.catalog_ = entry;
     } else {
+        if (kept.files_.capacity() == 0) {
+            kept.files_.reserve(4);  // an opening's type file and the few its references reach
+        }
         kept.files_.push_back(entry);
     }
 }
@@ -489,7 +493,7 @@ FileHolder TypeFileCache::GetTypeFileByProgramId(const uint8_t* programId, int32
     // Declared here too, so a file reads the same whichever way it was opened first.
     DeclareExtendedTypes(handle);
     auto entry = std::make_shared<CacheEntry>();
-    entry->path = path;
+    entry->path = std::move(path);
     std::memcpy(entry->programId, programId, 8);
     entry->scope = scope;
     entry->handle = handle;

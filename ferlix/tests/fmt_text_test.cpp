@@ -582,7 +582,8 @@ TEST_F(TextTest, EnumerationCopiesAndRepeatedMembers) {
 }
 
 // A batch of members ends as its members added one at a time do: in every name shown, every
-// text read and the list, whether the batch is the first members, rises in value or not.
+// text read and the list, whether the batch is the first members, rises in value or not, and
+// with members added one at a time after it.
 TEST_F(TextTest, EnumerationBatchAddsAsOneAtATime) {
     using Entry = fmtTextEnum::MemberEntry;
     std::vector<Entry> many;
@@ -597,6 +598,7 @@ TEST_F(TextTest, EnumerationBatchAddsAsOneAtATime) {
         const char* name;
         std::vector<Entry> before;  // added one at a time to both first
         std::vector<Entry> batch;
+        std::vector<Entry> after = {};  // added one at a time to both last
     };
     const Case cases[] = {
         {"empty", {}, {}},
@@ -607,6 +609,11 @@ TEST_F(TextTest, EnumerationBatchAddsAsOneAtATime) {
         {"more members than a short sort takes", {}, many},
         {"falling values", {}, {{"b", 3}, {"a", 1}, {"c", 1}, {"a", 0}}},
         {"after members", {{"low", 1}, {"high", 2}}, {{"again", 1}, {"top", 3}, {"high", 4}}},
+        {"rising, then members between, before, after and of a value taken",
+         {},
+         {{"one", 1}, {"three", 3}, {"five", 5}},
+         {{"two", 2}, {"again", 3}, {"minus", -1}, {"nine", 9}, {"four", 4}}},
+        {"more members than a short sort takes, then one more", {}, many, {{"extra", 30}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -624,6 +631,11 @@ TEST_F(TextTest, EnumerationBatchAddsAsOneAtATime) {
             inputs.push_back(name.substr(0, name.size() - 1));
         }
         batched->AddMembers(c.batch);
+        for (const Entry& e : c.after) {
+            single->AddMember(e.name, e.value);
+            batched->AddMember(e.name, e.value);
+            inputs.emplace_back(e.name);
+        }
         EXPECT_EQ(batched->MemberCount(), single->MemberCount());
         fmtStringVector singleList;
         fmtStringVector batchedList;

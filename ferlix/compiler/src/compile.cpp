@@ -121,7 +121,10 @@ std::string listingPathFor(std::string_view formatPath) {
     if (dot != std::string_view::npos && dot >= nameStart && formatPath.size() - dot - 1 <= 3) {
         base = formatPath.substr(0, dot);
     }
-    std::string listing(base);
+    // Room for the extension as well (twice, for a format file named like a listing).
+    std::string listing;
+    listing.reserve(base.size() + 6);
+    listing.assign(base);
     listing += ".ls";
     if (listing == formatPath) {
         listing += ".ls";

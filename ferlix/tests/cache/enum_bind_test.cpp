@@ -78,11 +78,39 @@ protected:
     int files = 0;
 };
 
+// A set of 40 members listed from the highest value down, each name 120 bytes and its own: more
+// names than fit the room a binding keeps on its stack.
+struct LargeSet {
+    std::string members;
+    std::vector<std::pair<int, std::string>> taken;  // all of them, in value order
+};
+
+LargeSet MakeLargeSet() {
+    LargeSet set;
+    for (int v = 0; v < 40; ++v) {
+        std::string name = "M" + std::to_string(v) + "_";
+        name += std::string(120 - name.size(), static_cast<char>('a' + v % 26));
+        set.taken.emplace_back(v, name);
+    }
+    for (int v = 39; v >= 0; --v) {
+        set.members += Member(v, set.taken[static_cast<std::size_t>(v)].second);
+    }
+    return set;
+}
+
 TEST_F(EnumBindTest, MembersOfTheWalkedRangeInValueOrder) {
     const std::string longName(300, 'L');
     const iFmtCode truncated =
         static_cast<iFmtCode>(int{FMT_RESOURCE_FILE_ERROR} + int{VESK_ERR_TRUNCATED});
+    const LargeSet large = MakeLargeSet();
+    // Past those, a name too long inside the range: the members below its value go in.
+    std::vector<std::pair<int, std::string>> belowLong = large.taken;
+    belowLong.emplace_back(41, "x");
     const Case cases[] = {
+        {"many long names", "min=\"0\" max=\"39\"", large.members, FMT_OK, large.taken},
+        {"many long names, then one too long inside the range", "min=\"0\" max=\"45\"",
+         large.members + Member(43, "after") + Member(42, longName) + Member(41, "x"), truncated,
+         belowLong},
         {"in value order",
          "min=\"0\" max=\"2\"",
          "<m v=\"0\" name=\"OFF\"/><m v=\"1\" name=\"ON\"/><m v=\"2\" name=\"AUTO\"/>",
