@@ -655,8 +655,14 @@ void CWizardDialog::GrowToFit() {
     const wxSize now = GetClientSize();
     const wxSize fitting = GetSizer()->ComputeFittingClientSize(this);
     const wxSize wanted(std::max(now.x, fitting.x), std::max(now.y, fitting.y));
-    if (wanted != now) {
-        SetClientSize(wanted);
+    if (wanted == now) {
+        Layout();
+        return;
+    }
+    SetClientSize(wanted);
+    // A window on screen that grew past its display's edge moves back onto it; one not shown
+    // yet is placed when it shows.
+    if (IsShown()) {
         const int index = wxDisplay::GetFromWindow(this);
         const wxRect area =
             wxDisplay(index == wxNOT_FOUND ? 0u : static_cast<unsigned>(index)).GetClientArea();

@@ -11,6 +11,7 @@
 #include <wx/choice.h>
 #include <wx/dcclient.h>
 #include <wx/dcmemory.h>
+#include <wx/display.h>
 #include <wx/image.h>
 #include <wx/listbox.h>
 #include <wx/panel.h>
@@ -235,6 +236,10 @@ TEST_F(WizardWithManySets, TheSetsListHoldsEverySetByName) {
 // The window grows for the longest name: it was fitted before the page had its list, and the
 // name was cut off in the control.
 TEST_F(WizardWithManySets, TheLongestNameShowsWholeInTheControlAndItsPopup) {
+    // At the display's right edge, where growing would push it past.
+    const wxRect area = wxDisplay(0u).GetClientArea();
+    dialog->Move(area.GetRight() + 1 - dialog->GetSize().x, area.y);
+    processPendingEvents();
     const wxSize before = dialog->GetSize();
     ToSetsPage();
     auto* sets = Control<CLongChoice>(CPageUser::kSets);
@@ -255,6 +260,7 @@ TEST_F(WizardWithManySets, TheLongestNameShowsWholeInTheControlAndItsPopup) {
               dialog->GetActivePanel()->GetScreenRect().GetRight());
     EXPECT_GT(dialog->GetSize().x, before.x);
     EXPECT_GE(dialog->GetSize().y, before.y);
+    EXPECT_TRUE(area.Contains(dialog->GetScreenRect())) << "grown past the display's edge";
 
     sets->Popup();
     processPendingEvents();
