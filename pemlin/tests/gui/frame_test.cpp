@@ -675,6 +675,72 @@ TEST_F(LampsWindow, AHungClipboardOwnerIsAskedOnceAndPassedOver) {
     EXPECT_EQ(next.Asked("TARGETS"), 1);
 }
 
+/// Sends a key as the keyboard does to `window`.
+void pressKey(wxWindow* window, int key, int modifiers) {
+    wxKeyEvent down(wxEVT_KEY_DOWN);
+    down.m_keyCode = key;
+    down.m_controlDown = (modifiers & wxMOD_CONTROL) != 0;
+    down.m_shiftDown = (modifiers & wxMOD_SHIFT) != 0;
+    down.SetEventObject(window);
+    window->ProcessWindowEvent(down);
+    processPendingEvents();
+}
+
+/// Whether item `id` of a menu shown over `window` would be enabled.
+bool enabledInMenu(wxMenu& menu, wxWindow* window, int id) {
+    menu.UpdateUI(window->GetEventHandler());
+    return menu.IsEnabled(id);
+}
+
+// The editor's own paste keys and right-click menu asked the clipboard and waited for the
+// owner's answer: with a hung owner, Ctrl+V or a right click hung the editor for good.
+TEST_F(LampsWindow, PasteKeysAndTheRightClickMenuNeverWaitForTheClipboard) {
+    testing::CClipboardOwner hung;
+    ASSERT_TRUE(hung.Connected());
+    frame->Show();
+    CPmlEdit* edit = frame->Editor();
+    edit->SetHintText("");
+    edit->TypeChar('a');
+    hung.Offer({"UTF8_STRING"}, "never sent", false);
+    ASSERT_TRUE(runEventsUntil([&] { return hung.Asked("TARGETS") > 0; }));
+    for (const auto& [key, modifiers] :
+         {std::pair{'V', wxMOD_CONTROL}, {WXK_INSERT, wxMOD_SHIFT}}) {
+        pressKey(edit, key, modifiers);
+    }
+    EXPECT_EQ(edit->GetHintText(), "a");
+    std::unique_ptr<wxMenu> menu = edit->ContextMenu();
+    EXPECT_FALSE(enabledInMenu(*menu, edit, kIdEditPaste));
+    EXPECT_TRUE(enabledInMenu(*menu, edit, kIdEditUndo));
+    EXPECT_EQ(hung.Asked("TARGETS"), 1);
+    EXPECT_EQ(hung.Asked("UTF8_STRING"), 0);
+
+    // Text on the clipboard: each key pastes it once, and so does the menu's Paste.
+    testing::CClipboardOwner owner;
+    owner.Offer({"UTF8_STRING"}, "b");
+    ASSERT_TRUE(runEventsUntil([&] { return enabled(frame, kIdEditPaste); }));
+    EXPECT_TRUE(enabledInMenu(*menu, edit, kIdEditPaste));
+    pressKey(edit, 'V', wxMOD_CONTROL);
+    pressKey(edit, WXK_INSERT, wxMOD_SHIFT);
+    wxCommandEvent chosen(wxEVT_MENU, kIdEditPaste);
+    chosen.SetEventObject(edit);
+    edit->ProcessWindowEvent(chosen);
+    processPendingEvents();
+    EXPECT_EQ(edit->GetHintText(), "abbb");
+
+    // The control's own commands of the menu.
+    EXPECT_FALSE(enabledInMenu(*menu, edit, wxID_DELETE));
+    EXPECT_FALSE(enabledInMenu(*menu, edit, wxID_REDO));
+    command(edit, wxID_SELECTALL);
+    EXPECT_TRUE(enabledInMenu(*menu, edit, wxID_DELETE));
+    command(edit, wxID_DELETE);
+    EXPECT_EQ(edit->GetHintText(), "");
+    edit->Undo();
+    EXPECT_TRUE(enabledInMenu(*menu, edit, wxID_REDO));
+    command(edit, wxID_REDO);
+    EXPECT_EQ(edit->GetHintText(), "");
+    EXPECT_TRUE(boxes.boxes.empty());
+}
+
 class Editor : public ::testing::Test {
 protected:
     void SetUp() override {
