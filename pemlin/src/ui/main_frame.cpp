@@ -10,6 +10,7 @@
 #include <wx/statusbr.h>
 #include <wx/utils.h>
 
+#include "clipboard_watch.h"
 #include "command_ids.h"
 #include "hint_printout.h"
 #include "images.h"
@@ -127,6 +128,8 @@ CMainFrame::CMainFrame(CProfile profile)
     });
 
     doc_ = std::make_unique<CPmlDoc>(*this, treeOptions(profile_));
+    // The tools are brought up to date at the next idle.
+    clipboard_ = std::make_unique<CClipboardWatch>([] { wxWakeUpIdle(); });
     chooseFile_ = [this](bool save) {
         wxFileDialog dialog(
             this, save ? "Save As" : "Open", pathToWx(doc_->GetTitle()), save ? "usage.xml" : "",
@@ -642,7 +645,10 @@ void CMainFrame::OnUpdateUi(wxUpdateUIEvent& event) {
                          editor->GetSelectionStart() != editor->GetSelectionEnd());
             break;
         case kIdEditPaste:
-            event.Enable(editing && editor->CanPaste());
+            // Asking the clipboard itself waits for its owner; where the display cannot tell
+            // of its changes, that is the only way left.
+            event.Enable(editing &&
+                         (clipboard_->Watching() ? clipboard_->OffersText() : editor->CanPaste()));
             break;
         case kIdFilePrint:
         case kIdEditFind:

@@ -20,6 +20,7 @@ class wxPrintout;
 
 namespace pemlin::ui {
 
+class CClipboardWatch;
 class CPmlEdit;
 class CPmlEditPane;
 class CPmlTreeView;
@@ -113,7 +114,8 @@ private:
     int busy_ = 0;
     int treeWidth_ = 0;  ///< the tree's width until the user moves the sash, then 0
     FileChooser chooseFile_;
-    wxPrintDialogData printSetup_;  ///< the user's choices of the last print
+    std::unique_ptr<CClipboardWatch> clipboard_;  ///< what Paste could take
+    wxPrintDialogData printSetup_;                ///< the user's choices of the last print
     Printer print_;
 };
 

@@ -60,6 +60,14 @@ CPmlEdit::CPmlEdit(wxWindow* parent, int id)
     for (int style = 0; style <= wxSTC_STYLE_DEFAULT; ++style) {
         StyleSetFont(style, font);
     }
+    // The control's own menu asks the clipboard and waits for its owner's answer, which a hung
+    // owner never gives.
+    UsePopUp(wxSTC_POPUP_NEVER);
+    Bind(wxEVT_CONTEXT_MENU, &CPmlEdit::OnContextMenu, this);
+    for (int id : {wxID_REDO, wxID_DELETE, wxID_SELECTALL}) {
+        Bind(wxEVT_MENU, &CPmlEdit::OnOwnCommand, this, id);
+        Bind(wxEVT_UPDATE_UI, &CPmlEdit::OnOwnUpdate, this, id);
+    }
     Bind(wxEVT_KEY_DOWN, &CPmlEdit::OnKeyDown, this);
     Bind(wxEVT_STC_STYLENEEDED, &CPmlEdit::OnStyleNeeded, this);
     Bind(wxEVT_STC_MODIFIED, &CPmlEdit::OnModified, this);
@@ -158,10 +166,76 @@ void CPmlEdit::OnModified(wxStyledTextEvent& event) {
     }
 }
 
+std::unique_ptr<wxMenu> CPmlEdit::ContextMenu() const {
+    auto menu = std::make_unique<wxMenu>();
+    menu->Append(kIdEditUndo, "&Undo");
+    menu->Append(wxID_REDO, "&Redo");
+    menu->AppendSeparator();
+    menu->Append(kIdEditCut, "Cu&t");
+    menu->Append(kIdEditCopy, "&Copy");
+    menu->Append(kIdEditPaste, "&Paste");
+    menu->Append(wxID_DELETE, "&Delete");
+    menu->AppendSeparator();
+    menu->Append(wxID_SELECTALL, "Select &All");
+    return menu;
+}
+
+void CPmlEdit::OnContextMenu(wxContextMenuEvent& event) {
+    const std::unique_ptr<wxMenu> menu = ContextMenu();
+    const wxPoint at = event.GetPosition();
+    PopupMenu(menu.get(), at == wxDefaultPosition ? at : ScreenToClient(at));
+}
+
+void CPmlEdit::OnOwnCommand(wxCommandEvent& event) {
+    switch (event.GetId()) {
+        case wxID_REDO:
+            Redo();
+            break;
+        case wxID_DELETE:
+            Clear();
+            break;
+        case wxID_SELECTALL:
+            SelectAll();
+            break;
+        default:
+            break;
+    }
+}
+
+void CPmlEdit::OnOwnUpdate(wxUpdateUIEvent& event) {
+    const bool writable = IsEnabled() && !GetReadOnly();
+    switch (event.GetId()) {
+        case wxID_REDO:
+            event.Enable(writable && CanRedo());
+            break;
+        case wxID_DELETE:
+            event.Enable(writable && GetSelectionStart() != GetSelectionEnd());
+            break;
+        default:
+            event.Enable(IsEnabled());
+            break;
+    }
+}
+
 void CPmlEdit::OnKeyDown(wxKeyEvent& event) {
+    auto* frame = wxDynamicCast(wxGetTopLevelParent(this), wxFrame);
+    // The control's own paste asks the clipboard and waits for its owner: its keys go to the
+    // frame's Paste, which does nothing while the clipboard offers no text.
+    const int modifiers = event.GetModifiers();
+    if (frame != nullptr && ((event.GetKeyCode() == 'V' && modifiers == wxMOD_CONTROL) ||
+                             (event.GetKeyCode() == WXK_INSERT && modifiers == wxMOD_SHIFT))) {
+        wxUpdateUIEvent state(kIdEditPaste);
+        state.SetEventObject(frame);
+        frame->ProcessWindowEvent(state);
+        if (!state.GetSetEnabled() || state.GetEnabled()) {
+            wxCommandEvent paste(wxEVT_MENU, kIdEditPaste);
+            paste.SetEventObject(frame);
+            frame->ProcessWindowEvent(paste);
+        }
+        return;
+    }
     // The control's own keys would come first: Ctrl+L cut the line, Ctrl+D doubled it and
     // Ctrl+U lower-cased the selection where the Insert menu promises its markup.
-    auto* frame = wxDynamicCast(wxGetTopLevelParent(this), wxFrame);
     wxMenuBar* bar = frame ? frame->GetMenuBar() : nullptr;
     for (int command = kCmdInsertImage; bar && command <= kCmdInsertHyperlink; ++command) {
         wxMenuItem* item = bar->FindItem(menuId(command));

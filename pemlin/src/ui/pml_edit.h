@@ -2,8 +2,10 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <string>
 
+#include <wx/menu.h>
 #include <wx/simplebook.h>
 #include <wx/stc/stc.h>
 
@@ -40,8 +42,15 @@ public:
     /// Types one character as the keyboard would.
     void TypeChar(char c);
 
+    /// The editing commands of a right click; the frame's commands among them are enabled and
+    /// carried out by the frame.
+    std::unique_ptr<wxMenu> ContextMenu() const;
+
 private:
     void OnKeyDown(wxKeyEvent& event);
+    void OnContextMenu(wxContextMenuEvent& event);
+    void OnOwnCommand(wxCommandEvent& event);
+    void OnOwnUpdate(wxUpdateUIEvent& event);
     void OnStyleNeeded(wxStyledTextEvent& event);
     void OnModified(wxStyledTextEvent& event);
     void StyleLines(int firstLine, int lastLine);

@@ -18,6 +18,7 @@
 #include <wx/splitter.h>
 #include <wx/statusbr.h>
 
+#include "clipboard_owner.h"
 #include "command_ids.h"
 #include "main_frame.h"
 #include "pemlin/colourer.h"
@@ -591,6 +592,153 @@ TEST(MainFrame, OpeningAnotherFolderAsksAboutUnsavedHintsFirst) {
     EXPECT_EQ(frame->GetTitle(),
               third.dir().string() + " - Quenvar Resource Report Usage Hint Editor");
     EXPECT_NE(readFile(third.usage()).find("moved"), std::string::npos);
+}
+
+/// Runs a few rounds of idle time, as a window that waits for the user has.
+void idle(wxWindow* frame) {
+    for (int round = 0; round < 20; ++round) {
+        processPendingEvents();
+        wxTheApp->ProcessIdle();
+        frame->UpdateWindowUI(wxUPDATE_UI_RECURSE);
+    }
+}
+
+// Paste follows what another client puts on the clipboard, learnt once for each change: the
+// window asked the owner on every idle, a round trip each time.
+TEST_F(LampsWindow, PasteFollowsTheClipboardOfAnotherClient) {
+    testing::CClipboardOwner owner;
+    ASSERT_TRUE(owner.Connected());
+    ASSERT_TRUE(frame->EditorPane()->EditorEnabled());
+    frame->Show();
+    struct Case {
+        const char* name;
+        std::vector<std::string> targets;
+        bool paste;
+    } cases[] = {
+        {"UTF-8 text", {"UTF8_STRING", "text/plain;charset=utf-8"}, true},
+        {"an image", {"image/png"}, false},
+        {"Latin-1 text", {"STRING"}, true},
+        {"text of kinds Paste cannot read", {"text/plain", "COMPOUND_TEXT"}, false},
+        {"no targets", {}, false},
+        {"text again", {"STRING", "UTF8_STRING"}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        owner.Offer(c.targets, "from elsewhere");
+        ASSERT_TRUE(runEventsUntil(
+            [&] { return owner.Asked("TARGETS") > 0 && enabled(frame, kIdEditPaste) == c.paste; }));
+        idle(frame);
+        EXPECT_EQ(enabled(frame, kIdEditPaste), c.paste);
+        EXPECT_EQ(frame->ToolBar()->GetToolEnabled(kIdEditPaste), c.paste);
+        EXPECT_EQ(owner.Asked("TARGETS"), 1) << "asked again while nothing changed";
+    }
+    frame->Editor()->SetHintText("");
+    command(frame, kIdEditPaste);
+    EXPECT_EQ(frame->Editor()->GetHintText(), "from elsewhere");
+
+    owner.Clear();
+    EXPECT_TRUE(runEventsUntil([&] { return !enabled(frame, kIdEditPaste); }));
+    idle(frame);
+    EXPECT_FALSE(frame->ToolBar()->GetToolEnabled(kIdEditPaste));
+
+    // The editor's own Copy changes the clipboard too.
+    frame->Editor()->SetHintText("copied");
+    frame->Editor()->SelectAll();
+    command(frame, kIdEditCopy);
+    EXPECT_TRUE(runEventsUntil([&] { return enabled(frame, kIdEditPaste); }));
+    frame->Editor()->GotoPos(frame->Editor()->GetLength());
+    command(frame, kIdEditPaste);
+    EXPECT_EQ(frame->Editor()->GetHintText(), "copiedcopied");
+
+    // A read-only editor takes nothing, whatever the clipboard holds.
+    frame->Editor()->SetReadOnly(true);
+    EXPECT_FALSE(enabled(frame, kIdEditPaste));
+    EXPECT_TRUE(boxes.boxes.empty());
+}
+
+// An owner that never answers is asked once and leaves Paste off; the next owner is heard as
+// soon as it takes the clipboard. Asking on every idle waited on the hung owner each time.
+TEST_F(LampsWindow, AHungClipboardOwnerIsAskedOnceAndPassedOver) {
+    testing::CClipboardOwner hung;
+    ASSERT_TRUE(hung.Connected());
+    frame->Show();
+    hung.Offer({"UTF8_STRING"}, "never sent", false);
+    ASSERT_TRUE(runEventsUntil([&] { return hung.Asked("TARGETS") > 0; }));
+    idle(frame);
+    EXPECT_FALSE(enabled(frame, kIdEditPaste));
+    EXPECT_EQ(hung.Asked("TARGETS"), 1);
+
+    testing::CClipboardOwner next;
+    next.Offer({"UTF8_STRING"}, "answered");
+    EXPECT_TRUE(runEventsUntil([&] { return enabled(frame, kIdEditPaste); }));
+    EXPECT_EQ(hung.Asked("TARGETS"), 1);
+    EXPECT_EQ(next.Asked("TARGETS"), 1);
+}
+
+/// Sends a key as the keyboard does to `window`.
+void pressKey(wxWindow* window, int key, int modifiers) {
+    wxKeyEvent down(wxEVT_KEY_DOWN);
+    down.m_keyCode = key;
+    down.m_controlDown = (modifiers & wxMOD_CONTROL) != 0;
+    down.m_shiftDown = (modifiers & wxMOD_SHIFT) != 0;
+    down.SetEventObject(window);
+    window->ProcessWindowEvent(down);
+    processPendingEvents();
+}
+
+/// Whether item `id` of a menu shown over `window` would be enabled.
+bool enabledInMenu(wxMenu& menu, wxWindow* window, int id) {
+    menu.UpdateUI(window->GetEventHandler());
+    return menu.IsEnabled(id);
+}
+
+// The editor's own paste keys and right-click menu asked the clipboard and waited for the
+// owner's answer: with a hung owner, Ctrl+V or a right click hung the editor for good.
+TEST_F(LampsWindow, PasteKeysAndTheRightClickMenuNeverWaitForTheClipboard) {
+    testing::CClipboardOwner hung;
+    ASSERT_TRUE(hung.Connected());
+    frame->Show();
+    CPmlEdit* edit = frame->Editor();
+    edit->SetHintText("");
+    edit->TypeChar('a');
+    hung.Offer({"UTF8_STRING"}, "never sent", false);
+    ASSERT_TRUE(runEventsUntil([&] { return hung.Asked("TARGETS") > 0; }));
+    for (const auto& [key, modifiers] :
+         {std::pair{'V', wxMOD_CONTROL}, {WXK_INSERT, wxMOD_SHIFT}}) {
+        pressKey(edit, key, modifiers);
+    }
+    EXPECT_EQ(edit->GetHintText(), "a");
+    std::unique_ptr<wxMenu> menu = edit->ContextMenu();
+    EXPECT_FALSE(enabledInMenu(*menu, edit, kIdEditPaste));
+    EXPECT_TRUE(enabledInMenu(*menu, edit, kIdEditUndo));
+    EXPECT_EQ(hung.Asked("TARGETS"), 1);
+    EXPECT_EQ(hung.Asked("UTF8_STRING"), 0);
+
+    // Text on the clipboard: each key pastes it once, and so does the menu's Paste.
+    testing::CClipboardOwner owner;
+    owner.Offer({"UTF8_STRING"}, "b");
+    ASSERT_TRUE(runEventsUntil([&] { return enabled(frame, kIdEditPaste); }));
+    EXPECT_TRUE(enabledInMenu(*menu, edit, kIdEditPaste));
+    pressKey(edit, 'V', wxMOD_CONTROL);
+    pressKey(edit, WXK_INSERT, wxMOD_SHIFT);
+    wxCommandEvent chosen(wxEVT_MENU, kIdEditPaste);
+    chosen.SetEventObject(edit);
+    edit->ProcessWindowEvent(chosen);
+    processPendingEvents();
+    EXPECT_EQ(edit->GetHintText(), "abbb");
+
+    // The control's own commands of the menu.
+    EXPECT_FALSE(enabledInMenu(*menu, edit, wxID_DELETE));
+    EXPECT_FALSE(enabledInMenu(*menu, edit, wxID_REDO));
+    command(edit, wxID_SELECTALL);
+    EXPECT_TRUE(enabledInMenu(*menu, edit, wxID_DELETE));
+    command(edit, wxID_DELETE);
+    EXPECT_EQ(edit->GetHintText(), "");
+    edit->Undo();
+    EXPECT_TRUE(enabledInMenu(*menu, edit, wxID_REDO));
+    command(edit, wxID_REDO);
+    EXPECT_EQ(edit->GetHintText(), "");
+    EXPECT_TRUE(boxes.boxes.empty());
 }
 
 class Editor : public ::testing::Test {

@@ -11,6 +11,7 @@
 #include <wx/button.h>
 #include <wx/checkbox.h>
 #include <wx/choice.h>
+#include <wx/display.h>
 #include <wx/filedlg.h>
 #include <wx/listbox.h>
 #include <wx/panel.h>
@@ -23,6 +24,7 @@
 #include <wx/thread.h>
 #include <wx/utils.h>
 
+#include "long_choice.h"
 #include "obudyn/obudyn.h"
 #include "platform/base/format.h"
 #include "platform/base/latin1.h"
@@ -49,6 +51,7 @@ enum class Kind {
     FirstRadio,
     Button,
     Choice,
+    LongChoice,  // a choice that may hold hundreds of items
     List,
     Group
 };
@@ -77,7 +80,7 @@ const std::map<int, std::vector<WidgetSpec>>& PageWidgets() {
         {dialog::kUser,
          {{202, Kind::Explanation},
           {210, Kind::Label},
-          {209, Kind::Choice},
+          {209, Kind::LongChoice},
           {213, Kind::Check},
           {215, Kind::Group},
           {216, Kind::FirstRadio},
@@ -487,6 +490,10 @@ void CWizardDialog::BuildPage(int dialogId) {
                 w = new wxChoice(panel, spec.id);
                 Bind(wxEVT_CHOICE, &CWizardDialog::OnWidget, this, spec.id);
                 break;
+            case Kind::LongChoice:
+                w = new CLongChoice(panel, spec.id);
+                Bind(wxEVT_COMBOBOX, &CWizardDialog::OnWidget, this, spec.id);
+                break;
             case Kind::List:
                 w = new wxListBox(panel, spec.id, wxDefaultPosition,
                                   panel->ConvertDialogToPixels(wxSize(80, 60)));
@@ -597,6 +604,7 @@ void CWizardDialog::RefreshPage() {
                 }
                 break;
             case Kind::Choice:
+            case Kind::LongChoice:
             case Kind::List: {
                 if (change.items) {
                     wxArrayString shown;
@@ -637,9 +645,33 @@ void CWizardDialog::RefreshPage() {
     if (resized || layoutPending_) {
         layoutPending_ = false;
         panel->Layout();
-        Layout();
+        GrowToFit();
     }
     KeepFocus();
+}
+
+void CWizardDialog::GrowToFit() {
+    // The window was fitted to its pages before they had their texts and lists.
+    const wxSize now = GetClientSize();
+    const wxSize fitting = GetSizer()->ComputeFittingClientSize(this);
+    const wxSize wanted(std::max(now.x, fitting.x), std::max(now.y, fitting.y));
+    if (wanted == now) {
+        Layout();
+        return;
+    }
+    SetClientSize(wanted);
+    // A window on screen that grew past its display's edge moves back onto it; one not shown
+    // yet is placed when it shows.
+    if (IsShown()) {
+        const int index = wxDisplay::GetFromWindow(this);
+        const wxRect area =
+            wxDisplay(index == wxNOT_FOUND ? 0u : static_cast<unsigned>(index)).GetClientArea();
+        wxRect frame = GetRect();
+        frame.x = std::max(area.x, std::min(frame.x, area.GetRight() + 1 - frame.width));
+        frame.y = std::max(area.y, std::min(frame.y, area.GetBottom() + 1 - frame.height));
+        Move(frame.GetPosition());
+    }
+    Layout();
 }
 
 void CWizardDialog::KeepFocus() {
@@ -760,6 +792,7 @@ void CWizardDialog::OnWidget(wxCommandEvent& event) {
             state.checked = static_cast<wxRadioButton*>(w)->GetValue();
             break;
         case Kind::Choice:
+        case Kind::LongChoice:
         case Kind::List:
             state.selection = dynamic_cast<wxItemContainerImmutable*>(w)->GetSelection();
             what = event.GetEventType() == wxEVT_LISTBOX_DCLICK ? ControlEvent::DoubleClicked

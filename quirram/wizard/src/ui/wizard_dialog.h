@@ -102,6 +102,9 @@ private:
     void OnCharHook(wxKeyEvent& event);
     void OnFocus(wxFocusEvent& event);
     void ShowActive();
+    /// Makes the window as large as its pages now need (a long set name, a long explanation),
+    /// never smaller and never past its display, and lays it out.
+    void GrowToFit();
     /// Keeps the keyboard on a control that can take it and Enter on the button that goes on.
     void KeepFocus();
     void EndWizard(int result);

@@ -11,6 +11,7 @@
 #include <wx/choice.h>
 #include <wx/dcclient.h>
 #include <wx/dcmemory.h>
+#include <wx/display.h>
 #include <wx/image.h>
 #include <wx/listbox.h>
 #include <wx/panel.h>
@@ -18,6 +19,7 @@
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
+#include "long_choice.h"
 #include "obudyn/obudyn.h"
 #include "obudyn/testing.h"
 #include "platform/gui/testing.h"
@@ -178,6 +180,98 @@ TEST_F(Wizard, EveryPageCarriesItsControlIds) {
     }
 }
 
+// A catalog of hundreds of sets, one of a name far longer than the page is wide.
+struct WizardWithManySets : Wizard {
+    static constexpr const char* kLongSet =
+        "wwmm-a-manufacturer-folder-of-a-rather-long-name-for-its-devices "
+        "80:00:01:00:00:00:00:00-3";
+    WizardWithManySets() {
+        // Added in an order of their own: the list shows them by name.
+        for (int i = 599; i >= 0; --i) {
+            state->Add(
+                wxString::Format("set%03d 80:00:01:%02X:00:00:00:00-3", i, i % 256).ToStdString(),
+                wxString::Format("set%03d", i).ToStdString());
+        }
+        state->Add(kLongSet, "wide");
+    }
+    void ToSetsPage() {
+        Control<wxTextCtrl>(CPageWelcome::kOutputFolder)->SetValue(out.path());
+        processPendingEvents();
+        Press(CWizardDialog::kNextButton);
+        ASSERT_EQ(Active(), dialog::kUser);
+    }
+    testsupport::TempDir out;
+};
+
+TEST_F(WizardWithManySets, TheSetsListHoldsEverySetByName) {
+    ToSetsPage();
+    auto* sets = Control<CLongChoice>(CPageUser::kSets);
+    ASSERT_NE(sets, nullptr);
+    std::vector<std::string> expected;
+    for (const auto& set : state->sets) {
+        expected.push_back(set->GetLabel());
+    }
+    std::sort(expected.begin(), expected.end());
+    std::vector<std::string> shown;
+    for (unsigned i = 0; i < sets->GetCount(); ++i) {
+        shown.push_back(sets->GetString(i).ToStdString());
+    }
+    EXPECT_EQ(shown, expected);
+    EXPECT_EQ(sets->GetSelection(), 0);
+
+    // Keys move through the list as through the toolkit's choice, and the page follows.
+    auto& page = static_cast<CPageUser&>(sheet->GetActivePage());
+    EXPECT_EQ(page.GetCurrentSet(), expected[0]);
+    for (int key : {WXK_DOWN, WXK_DOWN, WXK_UP}) {
+        wxKeyEvent down(wxEVT_KEY_DOWN);
+        down.m_keyCode = key;
+        down.SetEventObject(sets);
+        sets->GetEventHandler()->ProcessEvent(down);
+        processPendingEvents();
+    }
+    EXPECT_EQ(sets->GetSelection(), 1);
+    EXPECT_EQ(page.GetCurrentSet(), expected[1]);
+}
+
+// The window grows for the longest name: it was fitted before the page had its list, and the
+// name was cut off in the control.
+TEST_F(WizardWithManySets, TheLongestNameShowsWholeInTheControlAndItsPopup) {
+    // At the display's right edge, where growing would push it past.
+    const wxRect area = wxDisplay(0u).GetClientArea();
+    dialog->Move(area.GetRight() + 1 - dialog->GetSize().x, area.y);
+    processPendingEvents();
+    const wxSize before = dialog->GetSize();
+    ToSetsPage();
+    auto* sets = Control<CLongChoice>(CPageUser::kSets);
+    ASSERT_NE(sets, nullptr);
+    const int index = sets->FindString(kLongSet, true);
+    ASSERT_NE(index, wxNOT_FOUND);
+    sets->SetSelection(index);
+    wxCommandEvent picked(wxEVT_COMBOBOX, CPageUser::kSets);
+    picked.SetEventObject(sets);
+    picked.SetInt(index);
+    sets->GetEventHandler()->ProcessEvent(picked);
+    processPendingEvents();
+    EXPECT_EQ(static_cast<CPageUser&>(sheet->GetActivePage()).GetCurrentSet(), kLongSet);
+
+    const int text = sets->GetTextExtent(kLongSet).x;
+    EXPECT_GE(sets->GetTextArea().width, text);
+    EXPECT_LE(sets->GetScreenRect().GetRight(),
+              dialog->GetActivePanel()->GetScreenRect().GetRight());
+    EXPECT_GT(dialog->GetSize().x, before.x);
+    EXPECT_GE(dialog->GetSize().y, before.y);
+    EXPECT_TRUE(area.Contains(dialog->GetScreenRect())) << "grown past the display's edge";
+
+    sets->Popup();
+    processPendingEvents();
+    wxWindow* rows = sets->GetPopupControl()->GetControl();
+    ASSERT_TRUE(rows->IsShownOnScreen());
+    // The rows start their texts where the control does; the scroll bar is beside them.
+    EXPECT_GE(rows->GetClientSize().x, sets->GetTextArea().x + text);
+    sets->Dismiss();
+    processPendingEvents();
+}
+
 TEST_F(Wizard, WalksEveryPageAndFinishesAReport) {
     testsupport::TempDir out;
     MessageBoxRecorder boxes;
@@ -194,7 +288,7 @@ TEST_F(Wizard, WalksEveryPageAndFinishesAReport) {
     Press(CWizardDialog::kNextButton);
 
     ASSERT_EQ(Active(), dialog::kUser);
-    EXPECT_EQ(Control<wxChoice>(CPageUser::kSets)->GetStringSelection(), kSet);
+    EXPECT_EQ(Control<wxItemContainerImmutable>(CPageUser::kSets)->GetStringSelection(), kSet);
     EXPECT_TRUE(Control<wxRadioButton>(CPageUser::kLocal)->GetValue());
     Press(CWizardDialog::kNextButton);
 
