@@ -431,8 +431,9 @@ public:
         }
     }
 
-    void SetComment(std::string comment);
-    const std::string& GetComment() const { return extras_ ? extras_->comment : kNoText; }
+    /// An absent comment is an empty one.
+    void SetComment(Text comment);
+    std::string GetComment() const { return std::string(commentView()); }
     void SetNamespace(std::string prefix);
     const std::string& GetNamespace() const { return extras_ ? extras_->namespacePrefix : kNoText; }
 
@@ -607,7 +608,8 @@ private:
     char* putAttributes(char* p) const;
     // What few elements carry, kept apart so that the many others are small to move and free.
     struct Extras {
-        std::string comment;
+        // Comments are a few dozen bytes, mostly: kept in the tree's blocks as well.
+        OptionalText comment;
         std::string namespacePrefix;
         // A string table marks a key for each entry: their nodes come from the kept blocks.
         std::set<std::string, std::less<>, detail::BlockAllocator<std::string>> keys;
@@ -617,6 +619,9 @@ private:
         void operator()(Extras* extras) const noexcept;
     };
     Extras& extras();
+    std::string_view commentView() const {
+        return extras_ ? extras_->comment.view() : std::string_view();
+    }
     static inline const std::string kNoText;
 
     // A child made in a block of its own.
