@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "quirram/model/core/id.h"
@@ -64,6 +65,8 @@ public:
 
     /// The text that log lines and the index page use for a job.
     static std::string Describe(const Job& job);
+    /// The same appended to `text`.
+    static void AppendDescription(std::string& text, const Job& job);
 
 private:
     bool Add(Job job);
@@ -73,6 +76,8 @@ private:
     void Queue(Job job);
     void AddSetJobs(drf::CSet& set);
     bool ReportJob(const Job& job, std::string* err);
+    /// Logs the head followed by the job's description.
+    static void LogJob(int level, std::string_view head, const Job& job);
     void Fail(const std::string& text);
 
     drf::CCatalog& catalog_;
