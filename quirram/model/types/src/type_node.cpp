@@ -111,9 +111,10 @@ constexpr std::array<LadderSpan, kUnsignedInt64 + 1> kLadderSpans = [] {
 
 }  // namespace
 
-std::string GetKindName(uint32_t kind) {
+std::string_view GetKindName(uint32_t kind) {
+    // Every scalar of a report names its kind: a view of the string table, not a copy.
     if (kind >= 1 && kind < std::size(kKindTextIds)) {
-        return quirram::LoadString(kKindTextIds[kind]);
+        return quirram::LoadStringView(kKindTextIds[kind]);
     }
     return ">>unknown type<<";
 }
