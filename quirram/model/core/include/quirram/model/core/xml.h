@@ -325,7 +325,9 @@ concept Number = (std::integral<T> && !std::same_as<T, bool> && !std::same_as<T,
 class CData {
 public:
     CData() = default;
-    CData(Text name, Text value) : name_(std::move(name)), value_(std::move(value)) {}
+    // Texts are taken by reference: an element is made with two, and each would be moved on
+    // its way down otherwise.
+    CData(Text&& name, Text&& value) : name_(std::move(name)), value_(std::move(value)) {}
     /// A number as its value: integers in decimal, floating values as "%.14G".
     template <Number T>
     CData(Text name, T number) : name_(std::move(name)), value_(numberText(number)) {}
@@ -395,7 +397,8 @@ class CElement : public CData {
 
 public:
     CElement() = default;
-    explicit CElement(Text name, Text value = nullptr) : CData(std::move(name), std::move(value)) {}
+    explicit CElement(Text&& name, Text&& value = nullptr)
+        : CData(std::move(name), std::move(value)) {}
     template <Number T>
     CElement(Text name, T number) : CData(std::move(name), number) {}
     CElement(const CElement& other);
