@@ -159,16 +159,17 @@ bool CReportRun::IsCovered(const CId& id, int32_t type, const std::string& item)
     return false;
 }
 
-void CReportRun::Queue(Job job) {
-    queued_.Add(jobs_.size(), job.id.GetText(), job.type == drf::kReportCatalog);
-    jobs_.push_back(std::move(job));
+void CReportRun::Queue(int number, const CId& id, int32_t type, const std::string& item,
+                       drf::CSet* set) {
+    queued_.Add(jobs_.size(), id.GetText(), type == drf::kReportCatalog);
+    jobs_.emplace_back(number, id, type, item, set);
 }
 
 bool CReportRun::Add(Job job) {
     if (IsCovered(job.id, job.type, job.item)) {
         return false;
     }
-    Queue(std::move(job));
+    Queue(job.number, job.id, job.type, job.item, job.set);
     return true;
 }
 
@@ -179,7 +180,7 @@ bool CReportRun::AddJob(drf::CSet& set, int32_t reportType, const std::string& i
     if (IsCovered(set, reportType, itemName)) {
         return false;
     }
-    Queue(Job{number, set, reportType, itemName, &set});
+    Queue(number, set, reportType, itemName, &set);
     return true;
 }
 
@@ -247,6 +248,8 @@ bool CReportRun::Run(int32_t reportType, const std::string& setName, const std::
     }
     std::string title;
     if (reportType == drf::kReportCatalog) {
+        // A job for each set and the catalog's own: room for them at once.
+        jobs_.reserve(jobs_.size() + catalog_.GetSets().size() + 1);
         for (auto& entry : catalog_.GetSets()) {
             AddSetJobs(entry.second);
         }
