@@ -53,6 +53,11 @@ bool AddJob(drf::CSet& set, int32_t reportType, const std::string& itemName) {
 
 std::string CStdWebLocation::Get(const char* relative) {
     std::string result;
+    AppendTo(result, relative);
+    return result;
+}
+
+void CStdWebLocation::AppendTo(std::string& out, const char* relative) {
     {
         std::lock_guard lock(mutex_);
         if (kept_.empty()) {
@@ -62,15 +67,14 @@ std::string CStdWebLocation::Get(const char* relative) {
             }
             kept_ = value;
         }
-        result = kept_;
+        out += kept_;
     }
     if (relative != nullptr && *relative != '\0') {
-        if (relative[0] != '/' && result.back() != '/') {
-            result += '/';
+        if (relative[0] != '/' && out.back() != '/') {
+            out += '/';
         }
-        result += relative;
+        out += relative;
     }
-    return result;
 }
 
 }  // namespace quirram

@@ -45,12 +45,24 @@ bool ReadRegistryString(const std::string& keyPath, const std::string& valueName
     return true;
 }
 
-std::string GetStdWebHref(const char* relative) {
+namespace {
+
+CStdWebLocation& stdWebLocation() {
     static CStdWebLocation location(
         [](const std::string& key, const std::string& name, std::string& out) {
             return ReadRegistryString(key, name, out);
         });
-    return location.Get(relative);
+    return location;
+}
+
+}  // namespace
+
+std::string GetStdWebHref(const char* relative) {
+    return stdWebLocation().Get(relative);
+}
+
+void AppendStdWebHref(std::string& out, const char* relative) {
+    stdWebLocation().AppendTo(out, relative);
 }
 
 }  // namespace quirram

@@ -133,4 +133,8 @@ std::string LoadString(uint32_t id) {
     return std::string(kTable.text(id));
 }
 
+std::string_view LoadStringView(uint32_t id) {
+    return kTable.text(id);
+}
+
 }  // namespace quirram

@@ -79,12 +79,16 @@ public:
     TextSink& operator+=(const char* text) { return *this += std::string_view(text); }
 
 private:
-    void make(size_t n) {
-        if (room_ - size_ < n) {
-            out_.resize(std::max(2 * room_, size_ + n));
-            data_ = out_.data();
-            room_ = out_.size();
+    // Every piece asks for room: the test is made in place, the growth out of line.
+    [[gnu::always_inline]] void make(size_t n) {
+        if (room_ - size_ < n) [[unlikely]] {
+            grow(n);
         }
+    }
+    [[gnu::noinline]] void grow(size_t n) {
+        out_.resize(std::max(2 * room_, size_ + n));
+        data_ = out_.data();
+        room_ = out_.size();
     }
 
     std::string& out_;
@@ -554,13 +558,27 @@ char* putComment(char* p, std::string_view text, bool crlf) {
     const char* s = text.data();
     const char* const end = s + text.size();
     while (s < end) {
-        uint64_t x;
-        if (end - s >= 8 && (std::memcpy(&x, s, 8), (anyEqual(x, '-') | anyBelow(x, 0x20)) == 0)) {
+        if (end - s >= 8) {
+            uint64_t x;
+            std::memcpy(&x, s, 8);
+            const uint64_t hit = anyEqual(x, '-') | anyBelow(x, 0x20);
+            // The word is stored whole: what follows the bytes taken is written over. It fits,
+            // since eight more bytes of text stand in room made for twice as many.
             std::memcpy(p, &x, 8);
-            p += 8;
-            last = s[7];
-            s += 8;
-            continue;
+            if (hit == 0) {
+                p += 8;
+                last = s[7];
+                s += 8;
+                continue;
+            }
+            // Line breaks and dashes come every few dozen bytes: the bytes before the first
+            // of them go at once. The lowest mark is a byte that matched.
+            const auto plain = static_cast<size_t>(std::countr_zero(hit) / 8);
+            if (plain != 0) {
+                p += plain;
+                last = s[plain - 1];
+                s += plain;
+            }
         }
         char ch = *s++;
         if (forbidden(static_cast<unsigned char>(ch))) {
@@ -687,6 +705,9 @@ void logPath(std::string_view head, const std::string& path, std::string_view ta
     quirram::LogText(0, std::move(text));
 }
 
+// The most bytes of the local time's text.
+constexpr size_t kTimeTextRoom = 64;
+
 // The text stays until the thread's next call.
 const std::string& localTimeText() {
     Clock clock = gClock.load();
@@ -708,7 +729,7 @@ const std::string& localTimeText() {
     }
     std::tm tm{};
     localtime_r(&now, &tm);
-    char buf[64];
+    char buf[kTimeTextRoom];
     // Day and month names in English whatever the process locale is.
     static const locale_t c = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
     size_t n = c != nullptr ? strftime_l(buf, sizeof buf, "%a %b %d %H:%M:%S %Y", &tm, c)
@@ -928,9 +949,9 @@ CElement::Extras& CElement::extras() {
     return *extras_;
 }
 
-void CElement::SetComment(std::string comment) {
-    if (extras_ || !comment.empty()) {
-        extras().comment = std::move(comment);
+void CElement::SetComment(Text comment) {
+    if (extras_ || !comment.view().empty()) {
+        extras().comment = OptionalText(std::move(comment));
     }
 }
 
@@ -1115,7 +1136,7 @@ void CElement::WriteTo(TextSink& out, int depth) const {
     }
     const std::string& prefix = GetNamespace();
     const std::string_view name = GetNameView();
-    const std::string& comment = GetComment();
+    const std::string_view comment = commentView();
     const std::string_view value = GetValueView();
     const bool hasValue = GetValue() != nullptr;
     if (comment.empty() && prefix.empty() && name.empty()) {
@@ -1293,11 +1314,12 @@ void CXml::declare() {
     // "created by %s %s at %s" of the generator, its version and the local time.
     constexpr std::string_view kCreated = "created by Report Generator 4.40.08 at ";
     const std::string& time = localTimeText();
-    std::string comment;
-    comment.reserve(kCreated.size() + time.size());
-    comment += kCreated;
-    comment += time;
-    SetComment(std::move(comment));
+    // Made on the stack: the comment keeps its own copy.
+    char comment[kCreated.size() + kTimeTextRoom];
+    const size_t timeSize = std::min(time.size(), kTimeTextRoom);
+    std::memcpy(comment, kCreated.data(), kCreated.size());
+    std::memcpy(comment + kCreated.size(), time.data(), timeSize);
+    SetComment(std::string_view(comment, kCreated.size() + timeSize));
     SetBaseline(-1);
     fragment_ = false;
 }

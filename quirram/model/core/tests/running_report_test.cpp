@@ -70,6 +70,8 @@ TEST(StringTable, KnownAndUnknownIds) {
     EXPECT_EQ(quirram::LoadString(101), "No error.");
     EXPECT_EQ(quirram::LoadString(129), "String service failure.");
     EXPECT_EQ(quirram::LoadString(99999), "");
+    EXPECT_EQ(quirram::LoadStringView(129), "String service failure.");
+    EXPECT_EQ(quirram::LoadStringView(99999), "");
 }
 
 namespace {

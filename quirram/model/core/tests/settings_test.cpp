@@ -103,4 +103,11 @@ TEST_F(SettingsTest, StandardWebLocationFromTheSnapInKey) {
     // Kept for the life of the process.
     setText(quirram::kSnapInKey, "std-web", "https://changed.example");
     EXPECT_EQ(quirram::GetStdWebHref(), "https://types.example/std");
+    // Appended behind a text, the slash before a relative part looks at the location alone.
+    std::string text = "href=/";
+    quirram::AppendStdWebHref(text);
+    EXPECT_EQ(text, "href=/https://types.example/std");
+    text = "/";
+    quirram::AppendStdWebHref(text, "templates");
+    EXPECT_EQ(text, "/https://types.example/std/templates");
 }

@@ -523,6 +523,51 @@ TEST(XmlElement, CommentsOfEveryLengthPartTheirDashes) {
     }
 }
 
+// Line feeds and control characters stop the eight-byte copy of a comment wherever they fall,
+// alone or with a dash behind them in the same word: the bytes before them go as they are, a
+// line feed is written as the line ends are and a forbidden control character as "?".
+TEST(XmlElement, CommentsOfEveryLengthKeepTheirLineFeedsAndControls) {
+    struct Special {
+        char byte;
+        const char* lf;    // written with "\n" line ends
+        const char* crlf;  // written with "\r\n" line ends
+    };
+    const Special specials[] = {{'\n', "\n", "\r\n"}, {'\x01', "?", "?"}, {'\t', "\t", "\t"}};
+    for (const Special& special : specials) {
+        for (size_t size = 1; size <= 26; ++size) {
+            for (size_t at = 0; at < size; ++at) {
+                for (const bool dash : {false, true}) {
+                    for (const bool crlf : {false, true}) {
+                        SCOPED_TRACE(testing::Message()
+                                     << "byte " << int(special.byte) << " at " << at << " of "
+                                     << size << (dash ? " with a dash" : "")
+                                     << (crlf ? " as CR LF" : ""));
+                        std::string comment(size, 'c');
+                        comment[at] = special.byte;
+                        std::string expected = std::string(at, 'c') +
+                                               (crlf ? special.crlf : special.lf) +
+                                               std::string(size - at - 1, 'c');
+                        const size_t dashAt = at + 3;
+                        if (dash && dashAt < size) {
+                            comment[dashAt] = '-';
+                            expected[expected.size() - (size - dashAt)] = '-';
+                        }
+                        if (expected.back() == '-') {
+                            expected += ' ';
+                        }
+                        xml::CElement e("e");
+                        e.SetComment(comment);
+                        std::string out;
+                        e.Write(out, crlf);
+                        const std::string eol = crlf ? "\r\n" : "\n";
+                        ASSERT_EQ(out, "<!-- " + expected + " -->" + eol + "<e/>" + eol);
+                    }
+                }
+            }
+        }
+    }
+}
+
 // Short element texts and attribute values are tested as words and written without a call:
 // every byte at every place of every short length comes out as the escapes give it.
 TEST(XmlElement, ShortTextsAndValuesOfEveryByte) {
@@ -678,6 +723,37 @@ TEST(XmlElement, AddedCopiesAreIndependent) {
     plain.AddChild(copy);
     plain.SetIndent(0);
     EXPECT_EQ(written(plain), "<r>\n\t<!-- note -->\n\t<m/>\n</r>\n");
+}
+
+// A comment is kept within the element's own blocks when short and in one of its own when
+// long; either way a copy, a replacement or a removal leaves the others as they were.
+TEST(XmlElement, CommentsOfEverySizeAreKeptAndReplaced) {
+    struct Case {
+        const char* name;
+        size_t size;
+    };
+    const Case cases[] = {
+        {"one byte", 1},       {"within the element", 18}, {"just past it", 19},
+        {"a kept block", 511}, {"the largest kept", 512},  {"past the kept blocks", 600},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string text(c.size, 'n');
+        text.front() = 'a';
+        text.back() = 'z';
+        xml::CElement e("e");
+        e.SetComment(text);
+        xml::CElement copy(e);
+        EXPECT_EQ(e.GetComment(), text);
+        EXPECT_EQ(written(e), "<!-- " + text + " -->\n<e/>\n");
+        e.SetComment(std::string(c.size, 'r'));
+        EXPECT_EQ(e.GetComment(), std::string(c.size, 'r'));
+        EXPECT_EQ(copy.GetComment(), text);
+        e.SetComment(nullptr);
+        EXPECT_EQ(e.GetComment(), "");
+        EXPECT_EQ(written(e), "<e/>\n");
+        EXPECT_EQ(written(copy), "<!-- " + text + " -->\n<e/>\n");
+    }
 }
 
 TEST(XmlProcessing, AttributesInTheOrderAdded) {

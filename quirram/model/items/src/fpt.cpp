@@ -358,7 +358,11 @@ std::string CFpt::CCpMember::GetRestrictionsText() const {
             text += kFlags[i].restriction;
         }
     }
-    return text.empty() ? text : text.substr(2);
+    // Each restriction is led by a separator: the first one's goes, in place.
+    if (!text.empty()) {
+        text.erase(0, 2);
+    }
+    return text;
 }
 
 std::string CFpt::CCpMember::GetArrayText() const {

@@ -39,18 +39,6 @@ void appendText(std::string& out, const std::string& text) {
     out.append(text.c_str());
 }
 
-// A log line of a head and a text, as Log(level, "<head>%s", text) makes it.
-void logWith(int level, std::string_view head, const std::string& text) {
-    if (GetRunningReport() == nullptr) {
-        return;
-    }
-    std::string line;
-    line.reserve(head.size() + text.size());
-    line += head;
-    appendText(line, text);
-    LogText(level, std::move(line));
-}
-
 // A pass ends after this many rounds of new referees at most, whatever the items do.
 constexpr int kMaxResolveRounds = 64;
 
@@ -84,15 +72,20 @@ void CReportRun::Fail(const std::string& text) {
 }
 
 std::string CReportRun::Describe(const Job& job) {
+    std::string text;
+    AppendDescription(text, job);
+    return text;
+}
+
+void CReportRun::AppendDescription(std::string& text, const Job& job) {
     // Made by appending, not formatted: every job is described for each pass's log line.
     const char* head = nullptr;
     bool named = false;  // the item's name comes first
     switch (job.type) {
-        case 0: {
-            std::string text = "entire VESK catalog of ";
+        case 0:
+            text += "entire VESK catalog of ";
             appendText(text, job.item);
-            return text;
-        }
+            return;
         case 1:
             head = "resource file set ";
             break;
@@ -120,26 +113,37 @@ std::string CReportRun::Describe(const Job& job) {
             head = "functional profile ";
             named = true;
             break;
-        case 9: {
-            std::string text = "device ";
+        case 9:
+            text += "device ";
             appendText(text, job.item);
-            return text;
-        }
+            return;
         case 100:
             head = "enumeration type ";
             named = true;
             break;
         default:
-            return "";
+            return;
     }
-    const std::string& set = job.id.GetText();
-    std::string text = head;
+    text += head;
     if (named) {
         appendText(text, job.item);
         text += " of resource file set ";
     }
-    appendText(text, set);
-    return text;
+    appendText(text, job.id.GetText());
+}
+
+// A log line of a head and the job's description, as Log(level, "<head>%s", Describe(job))
+// makes it, with the description made in the line itself.
+void CReportRun::LogJob(int level, std::string_view head, const Job& job) {
+    if (GetRunningReport() == nullptr) {
+        return;
+    }
+    // Made in room that the thread keeps, so that the line kept in the log is made once, at
+    // its size.
+    thread_local std::string line;
+    line.assign(head);
+    AppendDescription(line, job);
+    LogText(level, std::string(line));
 }
 
 bool CReportRun::IsCovered(const CId& id, int32_t type, const std::string& item) const {
@@ -155,16 +159,17 @@ bool CReportRun::IsCovered(const CId& id, int32_t type, const std::string& item)
     return false;
 }
 
-void CReportRun::Queue(Job job) {
-    queued_.Add(jobs_.size(), job.id.GetText(), job.type == drf::kReportCatalog);
-    jobs_.push_back(std::move(job));
+void CReportRun::Queue(int number, const CId& id, int32_t type, const std::string& item,
+                       drf::CSet* set) {
+    queued_.Add(jobs_.size(), id.GetText(), type == drf::kReportCatalog);
+    jobs_.emplace_back(number, id, type, item, set);
 }
 
 bool CReportRun::Add(Job job) {
     if (IsCovered(job.id, job.type, job.item)) {
         return false;
     }
-    Queue(std::move(job));
+    Queue(job.number, job.id, job.type, job.item, job.set);
     return true;
 }
 
@@ -175,7 +180,7 @@ bool CReportRun::AddJob(drf::CSet& set, int32_t reportType, const std::string& i
     if (IsCovered(set, reportType, itemName)) {
         return false;
     }
-    Queue(Job{number, set, reportType, itemName, &set});
+    Queue(number, set, reportType, itemName, &set);
     return true;
 }
 
@@ -192,8 +197,7 @@ bool CReportRun::ReportJob(const Job& job, std::string* err) {
             return true;
         }
     }
-    std::string description = Describe(job);
-    logWith(0, "Start reporting ", description);
+    LogJob(0, "Start reporting ", job);
     std::string target = preferences_.GetTargetPlatform();
     int mode = 0;
     bool ok = true;
@@ -227,9 +231,9 @@ bool CReportRun::ReportJob(const Job& job, std::string* err) {
         }
     }
     if (ok) {
-        logWith(0, "Completed reporting ", description);
+        LogJob(0, "Completed reporting ", job);
     } else {
-        Log(0, "Completed reporting %s with error: %s", description, *err);
+        Log(0, "Completed reporting %s with error: %s", Describe(job), *err);
     }
     return ok;
 }
@@ -244,6 +248,8 @@ bool CReportRun::Run(int32_t reportType, const std::string& setName, const std::
     }
     std::string title;
     if (reportType == drf::kReportCatalog) {
+        // A job for each set and the catalog's own: room for them at once.
+        jobs_.reserve(jobs_.size() + catalog_.GetSets().size() + 1);
         for (auto& entry : catalog_.GetSets()) {
             AddSetJobs(entry.second);
         }
@@ -278,7 +284,7 @@ bool CReportRun::Run(int32_t reportType, const std::string& setName, const std::
     // A job queued while one runs may move the others: what a pass needs of one is copied
     // first.
     for (size_t i = 0; i < jobs_.size(); ++i) {
-        logWith(0, "Loading ", Describe(jobs_[i]));
+        LogJob(0, "Loading ", jobs_[i]);
         if (drf::CSet* set = jobs_[i].set) {
             const int32_t type = jobs_[i].type;
             const std::string item = jobs_[i].item;
@@ -292,7 +298,7 @@ bool CReportRun::Run(int32_t reportType, const std::string& setName, const std::
     for (int round = 0; round < kMaxResolveRounds; ++round) {
         uint32_t count = 0;
         for (size_t i = 0; i < jobs_.size(); ++i) {
-            logWith(0, "Resolve reference ", Describe(jobs_[i]));
+            LogJob(0, "Resolve reference ", jobs_[i]);
             if (drf::CSet* set = jobs_[i].set) {
                 text.clear();
                 if (!set->ResolveReferences(catalog_, count, &text)) {

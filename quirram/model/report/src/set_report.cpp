@@ -3,7 +3,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cstring>
 #include <initializer_list>
 #include <string_view>
 #include <utility>
@@ -86,7 +85,10 @@ bool WriteUsageHints(const CSet& owner, const std::string& folder, std::string* 
     control->SetComment(
         "{{Zmp-Generated}}\n    Make sure to edit the control node data as "
         "appropriate\n    ");
-    control->AddChild("title", platform::base::fileNameToText(owner.GetTitle()));
+    std::string title;
+    owner.AppendTitle(title);
+    platform::base::fileNameToTextInPlace(title);
+    control->AddChild("title", title);
     control->AddChild("version", "1.0");
     xml::CElement* hints = document.AddChild("hints");
     xml::CElement* set = hints->AddChild("hint");
@@ -164,8 +166,8 @@ std::string CSet::StylesheetHref() const {
     return href;
 }
 
-bool CSet::WriteControlHeader(xml::CXml& document, const std::string& fileName,
-                              const std::string& title, const CRscFile& header,
+bool CSet::WriteControlHeader(xml::CXml& document, std::string_view fileName,
+                              std::string_view title, const CRscFile& header,
                               xml::CElement& strings) {
     // The texts of the header are made in room that the thread keeps from one header to the
     // next: each attribute and child copies what it is given.
@@ -188,10 +190,17 @@ bool CSet::WriteControlHeader(xml::CXml& document, const std::string& fileName,
     control.AddChild("xsl", rootTransformation_);
     control.AddChild("self", fileName);
     control.AddChild("base", fileNameText(hosting_ ? host_ : outputFolder_));
-    control.AddChild("folder", GetKey());
-    control.AddChild("standard", quirram::GetStdWebHref());
+    text.clear();
+    AppendKey(text);
+    control.AddChild("folder", text);
+    text.clear();
+    quirram::AppendStdWebHref(text);
+    control.AddChild("standard", text);
     control.AddChild("tools", templates_);
-    control.AddChild("set", fileNameText(GetTitle()));
+    text.clear();
+    AppendTitle(text);
+    platform::base::fileNameToTextInPlace(text);
+    control.AddChild("set", text);
     control.AddChild("html", fileNameText(rootIndex_));
     control.AddChild("generator", kGenerator);
     control.AddChild("group", title);
@@ -203,7 +212,17 @@ bool CSet::WriteControlHeader(xml::CXml& document, const std::string& fileName,
 
 bool CSet::ReportXml(const ItemKindInfo& info, std::string* err) {
     const ItemMap& items = GetItems(info.kind);
-    std::string folder = GetReportFolder();
+    // The folder, path and stylesheet address of each file are made in room that the thread
+    // keeps from one file to the next.
+    struct Texts {
+        std::string folder;
+        std::string path;
+        std::string stylesheet;
+    };
+    thread_local Texts kept;
+    std::string& folder = kept.folder;
+    folder.clear();
+    AppendReportFolder(folder);
     // The resolve pass loads the rest of a kind reported in part into a fuller file; a set
     // that did not go through it must not replace that file with less and call it done.
     if (WouldDropReportedItems(info)) {
@@ -226,8 +245,8 @@ bool CSet::ReportXml(const ItemKindInfo& info, std::string* err) {
             entry.second->WriteItemXml(*this, *itemsElement, *table, nullptr);
         }
     }
-    std::string path;
-    path.reserve(folder.size() + 1 + std::strlen(info.fileName));
+    std::string& path = kept.path;
+    path.clear();
     path += folder;
     if (folder.empty() || folder.back() != '/') {
         path += '/';
@@ -243,7 +262,9 @@ bool CSet::ReportXml(const ItemKindInfo& info, std::string* err) {
     }
     // The hints file first: the page shows its hints.
     bool ok = WriteUsageHints(*this, folder, err);
-    const std::string stylesheet = StylesheetHref();
+    std::string& stylesheet = kept.stylesheet;
+    stylesheet.clear();
+    appendStylesheetHref(stylesheet, templates_, rootTransformation_);
     const bool page = quirram::HasReportPage(stylesheet);
     if (!pagelessFolder_.empty() && folder == pagelessFolder_) {
         if (!page) {

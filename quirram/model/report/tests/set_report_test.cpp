@@ -258,7 +258,12 @@ TEST(ReportRunDescribe, EveryJobTypeByName) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
-        EXPECT_EQ(quirram::CReportRun::Describe({7, set, c.type, c.item, nullptr}), c.text);
+        const quirram::CReportRun::Job job{7, set, c.type, c.item, nullptr};
+        EXPECT_EQ(quirram::CReportRun::Describe(job), c.text);
+        // A log line is made with its description behind what it holds.
+        std::string line = "Start reporting ";
+        quirram::CReportRun::AppendDescription(line, job);
+        EXPECT_EQ(line, "Start reporting " + c.text);
     }
 }
 

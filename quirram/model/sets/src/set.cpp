@@ -166,13 +166,17 @@ std::string CSet::LabelOf(std::string_view path, const uint8_t* maskedProgramId,
 }
 
 std::string CSet::GetTitle() const {
-    std::string title = GetLabel();
-    if (!title.empty()) {
-        if (title[0] >= 'a' && title[0] <= 'z') {
-            title[0] = static_cast<char>(title[0] - 'a' + 'A');
-        }
-    }
+    std::string title;
+    AppendTitle(title);
     return title;
+}
+
+void CSet::AppendTitle(std::string& out) const {
+    const size_t at = out.size();
+    out += GetLabel();
+    if (out.size() > at && out[at] >= 'a' && out[at] <= 'z') {
+        out[at] = static_cast<char>(out[at] - 'a' + 'A');
+    }
 }
 
 void CSet::AddListedFile(uint32_t kind, const std::string& path) {
@@ -273,6 +277,16 @@ std::string CSet::GetReportFolder(const std::string& base) const {
         return path;
     }
     return location_.GetLocation();
+}
+
+void CSet::AppendReportFolder(std::string& out) const {
+    if (local_) {
+        out += outputFolder_;
+        out += '/';
+        AppendKey(out);
+    } else {
+        out += location_.GetLocation();
+    }
 }
 
 void CSet::SelectKind(int32_t reportType, bool selected) {

@@ -39,6 +39,10 @@ TEST(Set, LabelAndLocationByScope) {
         drf::CSet set = MakeSet("/Data/My Set.TYP", c.scope);
         EXPECT_EQ(set.GetLabel(), c.label);
         EXPECT_EQ(set.GetTitle()[0], 'M');
+        // Appended behind a text, the label's own first letter is the one raised.
+        std::string title = "set ";
+        set.AppendTitle(title);
+        EXPECT_EQ(title, "set M" + std::string(c.label + 1));
         set.InitLocation("http://elsewhere", "given");
         EXPECT_EQ(set.GetLocation().GetHref(), c.scope <= 2 ? c.href : "");
         EXPECT_EQ(set.GetLocation().GetFolder(), c.scope <= 2 ? c.folder : "given");
@@ -125,6 +129,9 @@ TEST(Set, ApplyReportOptions) {
         EXPECT_EQ(prefs.GetFolder(set.GetLabel()), "9fffff0000000000-3");
         EXPECT_EQ(set.IsExcluded(), c.exclude);
         EXPECT_EQ(set.GetReportFolder(), c.folder);
+        std::string path = "at ";
+        set.AppendReportFolder(path);
+        EXPECT_EQ(path, std::string("at ") + c.folder);
     }
 }
 

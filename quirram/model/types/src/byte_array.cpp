@@ -76,10 +76,13 @@ void CByteArray::WriteScriptLiteral(serpa::CFile::CSegment& segment, const std::
 }
 
 std::string CByteArray::GetCompactText() const {
+    // Two upper-case digits a byte, as "%02X" writes them.
+    static constexpr char kDigits[] = "0123456789ABCDEF";
     std::string hex;
     hex.reserve(bytes_.size() * 2);
     for (uint8_t b : bytes_) {
-        hex += platform::base::format("%02X", b);
+        hex += kDigits[b >> 4];
+        hex += kDigits[b & 15];
     }
     std::string compact;
     CPackage(hex).Compact(compact);
@@ -92,16 +95,17 @@ void CByteArray::WriteXmlValue(const char* formatName, const std::string& elemen
     if (bytes_.empty() || formatter == nullptr) {
         return;
     }
+    // The formatted text is the element's value unless it is empty or unprintable.
     std::string value;
     if (formatName != nullptr && *formatName != '\0') {
         // The value goes with its length: a spec whose type is longer reads it as padded.
-        std::string text;
         std::string failure;
-        if (!formatter->Format(formatName, 0, bytes_.size(), bytes_.data(), text, &failure)) {
+        if (!formatter->Format(formatName, 0, bytes_.size(), bytes_.data(), value, &failure)) {
             quirram::LogId(1, kCannotFormat, displayName != nullptr ? displayName : formatName,
                            elementName, failure);
-        } else if (!text.empty() && isPrintable(text)) {
-            value = text;
+            value.clear();
+        } else if (!isPrintable(value)) {
+            value.clear();
         }
     }
     if (value.empty()) {

@@ -13,7 +13,7 @@ namespace {
 constexpr uint32_t kFloatLimitsReversed = 233;
 
 // Fills the "float" element.
-void fillFloatElement(xml::CElement& element, const std::string& kindText, double minimum,
+void fillFloatElement(xml::CElement& element, std::string_view kindText, double minimum,
                       double maximum) {
     if (!kindText.empty()) {
         element.AddChild("nc-type", kindText);

@@ -111,9 +111,18 @@ constexpr std::array<LadderSpan, kUnsignedInt64 + 1> kLadderSpans = [] {
 
 }  // namespace
 
-std::string GetKindName(uint32_t kind) {
-    if (kind >= 1 && kind < std::size(kKindTextIds)) {
-        return quirram::LoadString(kKindTextIds[kind]);
+std::string_view GetKindName(uint32_t kind) {
+    // Every scalar of a report names its kind: the texts are looked up in the string table
+    // once, and each is a view of it, not a copy.
+    static const auto kNames = [] {
+        std::array<std::string_view, std::size(kKindTextIds)> names{};
+        for (size_t k = 1; k < names.size(); ++k) {
+            names[k] = quirram::LoadStringView(kKindTextIds[k]);
+        }
+        return names;
+    }();
+    if (kind >= 1 && kind < kNames.size()) {
+        return kNames[kind];
     }
     return ">>unknown type<<";
 }

@@ -20,7 +20,12 @@ public:
         if (wholeCatalog) {
             wholeCatalog_ = true;
         }
-        bySet_[setText].push_back(place);
+        std::vector<std::size_t>& places = bySet_[setText];
+        // A set reports its kinds as jobs of their own: room for them is made at once.
+        if (places.empty()) {
+            places.reserve(kJobsOfSet);
+        }
+        places.push_back(place);
     }
 
     bool HasWholeCatalog() const { return wholeCatalog_; }
@@ -35,6 +40,8 @@ public:
     }
 
 private:
+    // A set's own job and one for each of its four kinds.
+    static constexpr std::size_t kJobsOfSet = 5;
     std::unordered_map<std::string, std::vector<std::size_t>> bySet_;
     bool wholeCatalog_ = false;
 };

@@ -65,7 +65,7 @@ void LogId(int level, uint32_t id, const Args&... args);
 template <typename... Args>
 void LogId(int level, uint32_t id, const Args&... args) {
     if (GetRunningReport() != nullptr) {
-        LogText(level, platform::base::format(LoadString(id), args...));
+        LogText(level, platform::base::format(LoadStringView(id), args...));
     }
 }
 
@@ -94,6 +94,8 @@ public:
 
     /// The location, with `relative` appended behind one "/" when it is given and not empty.
     std::string Get(const char* relative = nullptr);
+    /// The same appended to `out`.
+    void AppendTo(std::string& out, const char* relative = nullptr);
 
 private:
     Reader reader_;
@@ -103,5 +105,7 @@ private:
 
 /// The process-wide standard web location; it may be asked when no report runs.
 std::string GetStdWebHref(const char* relative = nullptr);
+/// The same appended to `out`.
+void AppendStdWebHref(std::string& out, const char* relative = nullptr);
 
 }  // namespace quirram

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace platform::resources {
 class StringTable;
@@ -15,5 +16,7 @@ const platform::resources::StringTable& ModelStrings();
 
 /// The text of a string id, empty when there is none.
 std::string LoadString(uint32_t id);
+/// The same as a view into the table, which lasts as long as the program.
+std::string_view LoadStringView(uint32_t id);
 
 }  // namespace quirram

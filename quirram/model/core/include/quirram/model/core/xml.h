@@ -325,7 +325,9 @@ concept Number = (std::integral<T> && !std::same_as<T, bool> && !std::same_as<T,
 class CData {
 public:
     CData() = default;
-    CData(Text name, Text value) : name_(std::move(name)), value_(std::move(value)) {}
+    // Texts are taken by reference: an element is made with two, and each would be moved on
+    // its way down otherwise.
+    CData(Text&& name, Text&& value) : name_(std::move(name)), value_(std::move(value)) {}
     /// A number as its value: integers in decimal, floating values as "%.14G".
     template <Number T>
     CData(Text name, T number) : name_(std::move(name)), value_(numberText(number)) {}
@@ -395,7 +397,8 @@ class CElement : public CData {
 
 public:
     CElement() = default;
-    explicit CElement(Text name, Text value = nullptr) : CData(std::move(name), std::move(value)) {}
+    explicit CElement(Text&& name, Text&& value = nullptr)
+        : CData(std::move(name), std::move(value)) {}
     template <Number T>
     CElement(Text name, T number) : CData(std::move(name), number) {}
     CElement(const CElement& other);
@@ -431,8 +434,9 @@ public:
         }
     }
 
-    void SetComment(std::string comment);
-    const std::string& GetComment() const { return extras_ ? extras_->comment : kNoText; }
+    /// An absent comment is an empty one.
+    void SetComment(Text comment);
+    std::string GetComment() const { return std::string(commentView()); }
     void SetNamespace(std::string prefix);
     const std::string& GetNamespace() const { return extras_ ? extras_->namespacePrefix : kNoText; }
 
@@ -607,7 +611,8 @@ private:
     char* putAttributes(char* p) const;
     // What few elements carry, kept apart so that the many others are small to move and free.
     struct Extras {
-        std::string comment;
+        // Comments are a few dozen bytes, mostly: kept in the tree's blocks as well.
+        OptionalText comment;
         std::string namespacePrefix;
         // A string table marks a key for each entry: their nodes come from the kept blocks.
         std::set<std::string, std::less<>, detail::BlockAllocator<std::string>> keys;
@@ -617,6 +622,9 @@ private:
         void operator()(Extras* extras) const noexcept;
     };
     Extras& extras();
+    std::string_view commentView() const {
+        return extras_ ? extras_->comment.view() : std::string_view();
+    }
     static inline const std::string kNoText;
 
     // A child made in a block of its own.

@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "quirram/model/core/id.h"
@@ -31,6 +33,9 @@ public:
         std::string text;
     };
     struct Job {
+        Job(int jobNumber, const CId& jobId, int32_t jobType, std::string jobItem,
+            drf::CSet* jobSet)
+            : number(jobNumber), id(jobId), type(jobType), item(std::move(jobItem)), set(jobSet) {}
         int number;
         CId id;
         int32_t type;
@@ -64,15 +69,20 @@ public:
 
     /// The text that log lines and the index page use for a job.
     static std::string Describe(const Job& job);
+    /// The same appended to `text`.
+    static void AppendDescription(std::string& text, const Job& job);
 
 private:
     bool Add(Job job);
     /// Whether a queued job covers a job of that set, type and item.
     bool IsCovered(const CId& id, int32_t type, const std::string& item) const;
-    /// Appends the job to the queue and its place to the index.
-    void Queue(Job job);
+    /// Appends a job of these parts to the queue and its place to the index. The job is made in
+    /// its place: an identity has no move of its own, so each move of a job copies it.
+    void Queue(int number, const CId& id, int32_t type, const std::string& item, drf::CSet* set);
     void AddSetJobs(drf::CSet& set);
     bool ReportJob(const Job& job, std::string* err);
+    /// Logs the head followed by the job's description.
+    static void LogJob(int level, std::string_view head, const Job& job);
     void Fail(const std::string& text);
 
     drf::CCatalog& catalog_;

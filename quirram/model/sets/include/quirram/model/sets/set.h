@@ -69,6 +69,8 @@ public:
     const std::string& GetLabel() const { return GetText(); }
     /// The label with its first character in upper case.
     std::string GetTitle() const;
+    /// The same appended to `out`.
+    void AppendTitle(std::string& out) const;
 
     /// Kinds of the resource files the catalog listed for this set (bit 1 << kind) and the
     /// path it listed for the type and the profile file (empty when none).
@@ -114,6 +116,8 @@ public:
     /// Local set: the base (the output folder when empty) + "/" + the set key; remote set:
     /// the location of the report link.
     std::string GetReportFolder(const std::string& base = {}) const;
+    /// GetReportFolder() appended to `out`.
+    void AppendReportFolder(std::string& out) const;
 
     void SelectKind(int32_t reportType, bool selected);
     /// True when either type is selected; -1 asks for no alternative.
@@ -179,9 +183,8 @@ public:
     std::string StylesheetHref() const;
     /// The stylesheet instruction and the "control" element of a report file; the header's
     /// strings go to `strings`. Answers what the header file's write answers.
-    bool WriteControlHeader(xml::CXml& document, const std::string& fileName,
-                            const std::string& title, const CRscFile& header,
-                            xml::CElement& strings);
+    bool WriteControlHeader(xml::CXml& document, std::string_view fileName, std::string_view title,
+                            const CRscFile& header, xml::CElement& strings);
     /// Writes the first "usage.xml" of the report folder; an existing one is left alone. False
     /// with the reason when it cannot be written.
     bool CreateUsageHints(std::string* err);

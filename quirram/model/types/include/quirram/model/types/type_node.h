@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "dorvan/dorvan.h"
 #include "quirram/model/core/vesk_error.h"
@@ -47,8 +48,9 @@ enum : uint32_t {
     kUnsignedInt64 = 18,
 };
 
-/// The text of a node kind ("signed char", ...); ">>unknown type<<" for any other number.
-std::string GetKindName(uint32_t kind);
+/// The text of a node kind ("signed char", ...); ">>unknown type<<" for any other number. It
+/// lasts as long as the program.
+std::string_view GetKindName(uint32_t kind);
 
 /// The labels a node is read with: its p-name and its three language strings.
 struct NodeLabels {
