@@ -2,6 +2,7 @@
 // list references and display formats.
 #include "quirram/model/links/reportable.h"
 
+#include <algorithm>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -41,6 +42,20 @@ std::string_view spacedSpecification(const std::string& spec, std::string& space
 // The format file comes from the format-file cache after its first read.
 CFmtFile::TypeRecords CReportable::ApplyingRecords(const std::string& typeName, IReportSet& set) {
     return CFmtFile::RecordsForType(set.GetFormatter().GetFormatPath(), typeName);
+}
+
+bool CReportable::AddLink(const CLink& link) {
+    auto at = std::lower_bound(links_.begin(), links_.end(), link);
+    if (at != links_.end() && !(link < *at)) {
+        return false;
+    }
+    if (links_.empty()) {
+        // Most referees have a few links; one block holds them.
+        links_.reserve(4);
+        at = links_.begin();
+    }
+    links_.insert(at, link);
+    return true;
 }
 
 void CReportable::WriteRefs(const IReportSet& set, xml::CElement& parent) const {

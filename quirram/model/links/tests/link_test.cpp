@@ -187,6 +187,35 @@ TEST(Link, OrderIgnoresTheFlags) {
     EXPECT_LT(makeLink("a", "a", false, true, "a", "A"), makeLink("a", "a", false, true, "b", "A"));
 }
 
+TEST(Link, MoveLeavesANewLink) {
+    for (bool assign : {false, true}) {
+        SCOPED_TRACE(assign ? "assigned" : "constructed");
+        CLink from = makeLink("http://h", "f", true, false, "nvs.xml", "UNVT_a_long_enough_name");
+        const CLink copy = from;
+        CLink to;
+        if (assign) {
+            to = makeLink("http://x", "y", false, true, "cps.xml", "z");
+            to = std::move(from);
+        } else {
+            CLink made(std::move(from));
+            to = made;
+        }
+        EXPECT_FALSE(to < copy || copy < to);
+        EXPECT_TRUE(to.IsLocal());
+        EXPECT_FALSE(to.IsEnabled());
+        // NOLINTNEXTLINE(bugprone-use-after-move): a moved link is a new one, fit for use.
+        EXPECT_EQ(from.GetFolder(), "");
+        EXPECT_EQ(from.GetHref(), "");
+        EXPECT_EQ(from.GetItem(), "");
+        EXPECT_EQ(from.GetFile(), "");
+        EXPECT_FALSE(from.IsLocal());
+        EXPECT_TRUE(from.IsEnabled());
+        from.SetFolder("g");
+        EXPECT_EQ(to.GetFolder(), "f");
+        EXPECT_EQ(copy.GetFolder(), "f");
+    }
+}
+
 TEST(Link, CopiesAreValuesOfTheirOwn) {
     // Copies share the folder and href they were made with; each change stays with its link.
     struct Case {
@@ -296,4 +325,42 @@ TEST(Reportable, WritesRefsInLinkOrder) {
               "<ref href=\"http://h/b-1/cps.xml\">UCPT_b</ref>\n"
               "<ref href=\"file:///out/A&amp;B/nvs.xml\">UNVT_a</ref>\n"
               "</refs>\n");
+}
+
+TEST(Reportable, HoldsEachLinkOnceInOrderWhateverTheOrderAdded) {
+    // Links as many items of several sets leave on one referee, in the order references meet
+    // them: before, after and between those held, and again with other flags.
+    struct Case {
+        const char* folder;
+        const char* file;
+        const char* item;
+        bool enabled;
+        bool added;
+    };
+    const Case cases[] = {
+        {"b-1", "nvs.xml", "UNVT_m", true, true},   {"a-1", "nvs.xml", "UNVT_m", true, true},
+        {"c-1", "nvs.xml", "UNVT_m", true, true},   {"a-1", "nvs.xml", "UNVT_m", false, false},
+        {"b-1", "cps.xml", "UNVT_m", true, true},   {"a-1", "nvs.xml", "UNVT_a", true, true},
+        {"z-9", "nvs.xml", "UNVT_z", true, true},   {"c-1", "nvs.xml", "UNVT_m", false, false},
+        {"a-1", "nvs.xml", "UNVT_a", false, false}, {"b-1", "fps.xml", "UNVT_m", true, true},
+        {"a-2", "nvs.xml", "UNVT_m", true, true},   {"z-9", "nvs.xml", "UNVT_z", false, false},
+    };
+    drf::CReportable item;
+    std::set<CLink> expected;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.folder) + "/" + c.file + " " + c.item);
+        const CLink link = makeLink("http://h", c.folder, false, c.enabled, c.file, c.item);
+        EXPECT_EQ(item.AddLink(link), c.added);
+        expected.insert(link);
+    }
+    const std::vector<CLink>& held = item.GetLinks();
+    ASSERT_EQ(held.size(), expected.size());
+    auto want = expected.begin();
+    for (const CLink& link : held) {
+        SCOPED_TRACE(link.GetFolder() + "/" + link.GetFile() + " " + link.GetItem());
+        EXPECT_FALSE(link < *want || *want < link);
+        // The first link added stays: none of the later equal ones was enabled.
+        EXPECT_TRUE(link.IsEnabled());
+        ++want;
+    }
 }

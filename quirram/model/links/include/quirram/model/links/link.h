@@ -3,6 +3,7 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 
 namespace xml {
 class CElement;
@@ -29,6 +30,28 @@ public:
         : place_(MakePlace(std::move(folder), std::move(href))), local_(local) {}
     CLink(const CLink&) = default;
     CLink& operator=(const CLink&) = default;
+    /// The other is left as a new link.
+    CLink(CLink&& other) noexcept
+        : place_(std::move(other.place_)),
+          item_(std::move(other.item_)),
+          local_(std::exchange(other.local_, false)),
+          enabled_(std::exchange(other.enabled_, true)),
+          file_(std::move(other.file_)) {
+        other.item_.clear();
+        other.file_.clear();
+    }
+    CLink& operator=(CLink&& other) noexcept {
+        if (this != &other) {
+            place_ = std::move(other.place_);
+            item_ = std::move(other.item_);
+            local_ = std::exchange(other.local_, false);
+            enabled_ = std::exchange(other.enabled_, true);
+            file_ = std::move(other.file_);
+            other.item_.clear();
+            other.file_.clear();
+        }
+        return *this;
+    }
 
     /// Orders by item, folder, href, then file, each case-sensitively; the flags take no part,
     /// so links that differ only in a flag are one entry of a set of links.

@@ -3,8 +3,8 @@
 #pragma once
 
 #include <cstdint>
-#include <set>
 #include <string>
+#include <vector>
 
 #include "quirram/model/files/fmt_file.h"
 #include "quirram/model/links/link.h"
@@ -19,7 +19,7 @@ class IReportSet;
 
 /// The catalog, a set and each item derive from it. It owns the item's index within its
 /// resource file (0 for the catalog and a set) and its links, held once each under
-/// CLink::operator<.
+/// CLink::operator< and in its order.
 class CReportable {
 public:
     CReportable() = default;
@@ -30,9 +30,10 @@ public:
 
     int32_t GetIndex() const { return index_; }
 
-    /// Inserts the link; answers whether it was new.
-    bool AddLink(const CLink& link) { return links_.insert(link).second; }
-    const std::set<CLink>& GetLinks() const { return links_; }
+    /// Inserts the link in its place; answers whether it was new (a link equal under
+    /// CLink::operator< to one held is not taken).
+    bool AddLink(const CLink& link);
+    const std::vector<CLink>& GetLinks() const { return links_; }
 
     /// Appends "refs" with one "ref" a link (CLink::WriteRef) to `parent`; nothing when there
     /// are no links.
@@ -63,7 +64,9 @@ protected:
 
 private:
     int32_t index_ = 0;
-    std::set<CLink> links_;
+    // Sorted: a referee of many items (a standard type) holds its links in a few blocks
+    // rather than one node each.
+    std::vector<CLink> links_;
 };
 
 }  // namespace drf
