@@ -5,7 +5,7 @@
 #include <map>
 #include <string>
 #include <string_view>
-#include <unordered_map>
+#include <vector>
 
 #include "quirram/model/items/item_set.h"
 #include "quirram/model/links/reportable.h"
@@ -124,9 +124,17 @@ private:
     uint32_t counts_[5] = {};
     SetMap sets_;
     std::string resolveFailure_;
-    // The first set in map order for each lower-case stem HasStem knows, made by the first
-    // lookup after the sets were read: references ask for sets by path all through a run.
-    std::unordered_map<std::string, CSet*> setsByStem_;
+    // The lower-case stems HasStem knows, made by the first lookup after the sets were read:
+    // references ask for sets by path all through a run. The stems stand one after another in
+    // `stemText_`; the table is sorted by stem, and of equal stems the first set in map order
+    // comes first.
+    struct StemEntry {
+        size_t at;
+        size_t size;
+        CSet* set;
+    };
+    std::string stemText_;
+    std::vector<StemEntry> setsByStem_;
     // The lower-case stem a lookup asks the table for; it keeps its room from one to the next.
     std::string stemKey_;
     // The path FindSetByPath was asked last and the set it found there.

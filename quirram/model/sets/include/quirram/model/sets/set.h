@@ -62,6 +62,9 @@ public:
     /// identity holds it) and scope, with no identity built.
     static std::string LabelOf(std::string_view path, const uint8_t* maskedProgramId,
                                uint32_t scope);
+    /// The same label into `label`, which keeps its room.
+    static void LabelOf(std::string& label, std::string_view path, const uint8_t* maskedProgramId,
+                        uint32_t scope);
     /// Takes another path of this set's label as its name (the catalog lists several files for
     /// one set); the label stays as it is.
     void TakeName(const std::string& path) { RenameKeepingText(path); }
