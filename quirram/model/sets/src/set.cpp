@@ -121,6 +121,8 @@ void CSet::CopyFrom(const CSet& other) {
         items_[i].clear();
         indexes_[i].clear();
     }
+    // The maps are empty: their blocks can go.
+    itemEntries_.release();
     keys_.clear();
     unreadableLogged_ = 0;
     CSet::Rebuild();

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <memory_resource>
 #include <ostream>
 #include <set>
 #include <string>
@@ -41,7 +42,9 @@ class CCrossReference;
 /// the jobs. Used by one thread at a time.
 class CSet : public CReportable, public CId, public IItemSet {
 public:
-    using ItemMap = std::map<std::string, std::unique_ptr<CSetItem>>;
+    /// The loaded items of a kind by name. The entries of a set's maps come from one block
+    /// after another that the set holds, and go with the set.
+    using ItemMap = std::pmr::map<std::string, std::unique_ptr<CSetItem>>;
 
     /// Empty identity, local, location of scope 0.
     CSet();
@@ -263,7 +266,13 @@ private:
     CTypeFile typeFile_;
     CFptFile fptFile_;
     CFormatter formatter_;
-    ItemMap items_[4];
+    // Where the item maps' entries come from: a set's items stay until the set goes or is
+    // assigned, so the entries are never given back one by one. Declared before the maps,
+    // which it outlives.
+    static constexpr size_t kItemEntriesFirstBlock = 1024;
+    std::pmr::monotonic_buffer_resource itemEntries_{kItemEntriesFirstBlock};
+    ItemMap items_[4] = {ItemMap(&itemEntries_), ItemMap(&itemEntries_), ItemMap(&itemEntries_),
+                         ItemMap(&itemEntries_)};
     NumberTable indexes_[4];
     NumberTable keys_;
     uint32_t listedKinds_ = 0;
