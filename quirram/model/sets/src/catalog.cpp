@@ -423,34 +423,30 @@ CSet* CCatalog::FindSetByPath(const std::string& path) {
 }
 
 CSet* CCatalog::FindSetByStem(std::string_view stem) {
-    auto stemOf = [this](const StemEntry& entry) {
-        return std::string_view(stemText_).substr(entry.at, entry.size);
-    };
     if (setsByStem_.empty() && !sets_.empty()) {
-        setsByStem_.reserve(3 * sets_.size());
         size_t total = 0;
         for (const auto& entry : sets_) {
             const CSet& set = entry.second;
             total += set.GetName().size() + set.GetListedPath(kFileType).size() +
                      set.GetListedPath(kFileProfiles).size();
         }
+        // Room for every stem at once: the table's keys point into it.
         stemText_.reserve(total);
+        setsByStem_.reserve(3 * sets_.size());
         for (auto& entry : sets_) {
             const CSet& set = entry.second;
             for (const std::string* own : {&set.GetName(), &set.GetListedPath(kFileType),
                                            &set.GetListedPath(kFileProfiles)}) {
                 if (own == &set.GetName() || !own->empty()) {
                     const std::string_view ownStem = Stem(*own);
-                    setsByStem_.push_back({stemText_.size(), ownStem.size(), &entry.second});
+                    const size_t at = stemText_.size();
                     for (char c : ownStem) {
                         stemText_ += AsciiLower(c);
                     }
+                    setsByStem_.emplace(std::string_view(stemText_).substr(at), &entry.second);
                 }
             }
         }
-        std::stable_sort(
-            setsByStem_.begin(), setsByStem_.end(),
-            [&](const StemEntry& a, const StemEntry& b) { return stemOf(a) < stemOf(b); });
     }
     // A set found there is checked again, and one not found looked for in every set: the
     // table only spares the walk, it never decides.
@@ -458,11 +454,9 @@ CSet* CCatalog::FindSetByStem(std::string_view stem) {
     for (char& c : stemKey_) {
         c = AsciiLower(c);
     }
-    auto known = std::lower_bound(
-        setsByStem_.begin(), setsByStem_.end(), std::string_view(stemKey_),
-        [&](const StemEntry& entry, std::string_view key) { return stemOf(entry) < key; });
-    if (known != setsByStem_.end() && stemOf(*known) == stemKey_ && HasStem(*known->set, stem)) {
-        return known->set;
+    auto known = setsByStem_.find(std::string_view(stemKey_));
+    if (known != setsByStem_.end() && HasStem(*known->second, stem)) {
+        return known->second;
     }
     for (auto& entry : sets_) {
         if (HasStem(entry.second, stem)) {

@@ -5,6 +5,7 @@
 #include <map>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "quirram/model/items/item_set.h"
@@ -124,17 +125,12 @@ private:
     uint32_t counts_[5] = {};
     SetMap sets_;
     std::string resolveFailure_;
-    // The lower-case stems HasStem knows, made by the first lookup after the sets were read:
-    // references ask for sets by path all through a run. The stems stand one after another in
-    // `stemText_`; the table is sorted by stem, and of equal stems the first set in map order
-    // comes first.
-    struct StemEntry {
-        size_t at;
-        size_t size;
-        CSet* set;
-    };
+    // The first set in map order for each lower-case stem HasStem knows, made by the first
+    // lookup after the sets were read: references ask for sets by path all through a run. The
+    // stems stand one after another in `stemText_`, which is made in one go and keeps them
+    // where they are until the table goes.
     std::string stemText_;
-    std::vector<StemEntry> setsByStem_;
+    std::unordered_map<std::string_view, CSet*> setsByStem_;
     // The lower-case stem a lookup asks the table for; it keeps its room from one to the next.
     std::string stemKey_;
     // The path FindSetByPath was asked last and the set it found there.
