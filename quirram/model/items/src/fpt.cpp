@@ -239,7 +239,7 @@ bool CFpt::CNvMember::WriteXml(IItemSet& set, xml::CElement& parent, xml::CEleme
 }
 
 bool CFpt::CNvMember::WriteScript(serpa::CGeneratorContext& context,
-                                  const CMemberTable<CCpMember>& properties,
+                                  const CNumberTable<uint32_t, CCpMember>& properties,
                                   const std::string& name, std::string* err) const {
     serpa::CFile::CSegment& body = *context.body;
     std::string type;

@@ -2,15 +2,11 @@
 // property members.
 #pragma once
 
-#include <algorithm>
 #include <cstdint>
-#include <stdexcept>
 #include <string>
-#include <tuple>
-#include <utility>
-#include <vector>
 
 #include "quirram/model/files/rsc_string.h"
+#include "quirram/model/items/number_table.h"
 #include "quirram/model/links/link.h"
 #include "quirram/model/links/reportable.h"
 #include "quirram/model/types/byte_array.h"
@@ -41,52 +37,6 @@ class ILinkResolver;
 /// live in their sets).
 class CFpt : public CReportable {
 public:
-    /// Members by their number, in number order; the profile reads them in one go, in order,
-    /// so they stand in one block. Looks up as a map of number to member does.
-    template <class T>
-    class CMemberTable {
-    public:
-        using value_type = std::pair<uint32_t, T>;
-        using const_iterator = typename std::vector<value_type>::const_iterator;
-        using iterator = typename std::vector<value_type>::iterator;
-
-        iterator begin() { return entries_.begin(); }
-        iterator end() { return entries_.end(); }
-        const_iterator begin() const { return entries_.begin(); }
-        const_iterator end() const { return entries_.end(); }
-        size_t size() const { return entries_.size(); }
-        bool empty() const { return entries_.empty(); }
-
-        const_iterator find(uint32_t number) const {
-            auto at = std::lower_bound(
-                entries_.begin(), entries_.end(), number,
-                [](const value_type& entry, uint32_t n) { return entry.first < n; });
-            return at != entries_.end() && at->first == number ? at : entries_.end();
-        }
-        size_t count(uint32_t number) const { return find(number) != end() ? 1 : 0; }
-        /// The member of that number; std::out_of_range when there is none.
-        const T& at(uint32_t number) const {
-            auto found = find(number);
-            if (found == end()) {
-                throw std::out_of_range("no member of that number");
-            }
-            return found->second;
-        }
-
-        void reserve(size_t count) { entries_.reserve(count); }
-        /// Makes the member of a number above every one held, at the end.
-        template <class... Args>
-        T& append(uint32_t number, Args&&... args) {
-            return entries_
-                .emplace_back(std::piecewise_construct, std::forward_as_tuple(number),
-                              std::forward_as_tuple(std::forward<Args>(args)...))
-                .second;
-        }
-
-    private:
-        std::vector<value_type> entries_;
-    };
-
     /// What both kinds of member share.
     class CFpMember {
     public:
@@ -172,8 +122,8 @@ public:
         /// Writes the member's arguments into the context's body, with the properties that
         /// apply to it; false when one of them fails.
         virtual bool WriteScript(serpa::CGeneratorContext& context,
-                                 const CMemberTable<CCpMember>& properties, const std::string& name,
-                                 std::string* err) const;
+                                 const CNumberTable<uint32_t, CCpMember>& properties,
+                                 const std::string& name, std::string* err) const;
         /// Resolves the member's type; true without a type. A failure is the catalog's to log.
         virtual bool ResolveReferences(ILinkResolver& catalog, IItemSet& set, uint32_t& counter,
                                        CCrossReference& crossReference);
@@ -240,8 +190,8 @@ public:
         const CCpt* referee_ = nullptr;
     };
 
-    using NvMembers = CMemberTable<CNvMember>;
-    using CpMembers = CMemberTable<CCpMember>;
+    using NvMembers = CNumberTable<uint32_t, CNvMember>;
+    using CpMembers = CNumberTable<uint32_t, CCpMember>;
 
     CFpt() = default;
     /// Loads the profile of that index (or, with `byKey`, of that key) from the open profile
