@@ -622,7 +622,9 @@ bool CFpt::ResolveReferences(ILinkResolver& catalog, IItemSet& set, uint32_t& co
     if (hidden_) {
         return true;
     }
-    CCrossReference crossReference(set, name_, "fps.xml");
+    // As a typed item's: one cross reference a thread, made anew for each profile.
+    thread_local CCrossReference crossReference;
+    crossReference.Reset(set, name_, "fps.xml");
     inheritedProfile_ = nullptr;
     if (inheriting_) {
         CReportable* referee = nullptr;

@@ -304,6 +304,29 @@ TEST(CrossReference, FromIsTheSetsLocationForTheItem) {
     EXPECT_TRUE(ref.GetTo().IsEnabled());
 }
 
+TEST(CrossReference, ResetMakesItAsNewForAnotherItem) {
+    // A cross reference used for one item, its "to" filled by a resolution, then made anew for
+    // another item of another set: as a new one for that item, whatever the first held.
+    const FakeSet first(makeLink("http://x", "9fffff0102030405-6", true, false, "", ""));
+    const FakeSet second(makeLink("", "/out/Other", false, true, "", ""));
+    drf::CCrossReference ref(first, "UNVT_a_name_that_needs_room_of_its_own", "cps.xml");
+    ref.GetTo() = makeLink("http://y", "k", true, false, "nvs.xml", "SNVT_some_long_referee");
+    ref.Reset(second, "UNVT_b", "nvs.xml");
+    const drf::CCrossReference fresh(second, "UNVT_b", "nvs.xml");
+    for (const auto& [got, want] :
+         {std::pair{&ref.GetFrom(), &fresh.GetFrom()}, std::pair{&ref.GetTo(), &fresh.GetTo()}}) {
+        EXPECT_EQ(got->GetHref(), want->GetHref());
+        EXPECT_EQ(got->GetFolder(), want->GetFolder());
+        EXPECT_EQ(got->GetItem(), want->GetItem());
+        EXPECT_EQ(got->GetFile(), want->GetFile());
+        EXPECT_EQ(got->IsLocal(), want->IsLocal());
+        EXPECT_EQ(got->IsEnabled(), want->IsEnabled());
+    }
+    EXPECT_EQ(ref.GetFrom().GetFolder(), "/out/Other");
+    EXPECT_TRUE(ref.GetTo().GetItem().empty());
+    EXPECT_TRUE(ref.GetTo().IsEnabled());
+}
+
 TEST(Reportable, WritesRefsInLinkOrder) {
     drf::CReportable item(7);
     EXPECT_EQ(item.GetIndex(), 7);

@@ -3,6 +3,7 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 #include <utility>
 
 namespace xml {
@@ -51,6 +52,15 @@ public:
             other.file_.clear();
         }
         return *this;
+    }
+
+    /// Makes the link as a new one; its item and file texts keep their room.
+    void Clear() {
+        place_.reset();
+        item_.clear();
+        local_ = false;
+        enabled_ = true;
+        file_.clear();
     }
 
     /// Orders by item, folder, href, then file, each case-sensitively; the flags take no part,
@@ -106,8 +116,9 @@ private:
     static std::shared_ptr<Place> MakePlace(std::string folder, std::string href);
     static const std::string& NoText();
 
-    /// A local link's paths keep their case; a remote address is normalised.
-    std::string Prepared(const std::string& text) const;
+    /// Appends the text to `out` as the link writes it: a local link's paths keep their case, a
+    /// remote address is normalised.
+    void AppendPrepared(std::string& out, std::string_view text) const;
 
     std::shared_ptr<Place> place_;
     std::string item_;
