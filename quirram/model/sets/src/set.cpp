@@ -117,13 +117,13 @@ void CSet::CopyFrom(const CSet& other) {
     // Items belong to one set; a copy loads its own.
     loadedWhole_.clear();
     loaded_.clear();
+    // The maps and tables give up their room, then their blocks go.
     for (size_t i = 0; i < 4; ++i) {
         items_[i].clear();
-        indexes_[i].clear();
+        NumberTable(&itemEntries_).swap(indexes_[i]);
     }
-    // The maps are empty: their blocks can go.
+    NumberTable(&itemEntries_).swap(keys_);
     itemEntries_.release();
-    keys_.clear();
     unreadableLogged_ = 0;
     CSet::Rebuild();
 }

@@ -238,7 +238,8 @@ private:
     using ItemEntry = ItemMap::value_type;
     // Items by number (an index, or a profile's key), sorted by number. A set's items load in
     // index order, so an entry is mostly appended; a number filed again names the newer item.
-    using NumberTable = std::vector<std::pair<uint32_t, ItemEntry*>>;
+    // Its room comes from the set's block of item entries too.
+    using NumberTable = std::pmr::vector<std::pair<uint32_t, ItemEntry*>>;
     static void FileNumber(NumberTable& table, uint32_t number, ItemEntry* entry);
     static ItemEntry* FindNumber(const NumberTable& table, uint32_t number);
 
@@ -266,15 +267,16 @@ private:
     CTypeFile typeFile_;
     CFptFile fptFile_;
     CFormatter formatter_;
-    // Where the item maps' entries come from: a set's items stay until the set goes or is
-    // assigned, so the entries are never given back one by one. Declared before the maps,
-    // which it outlives.
+    // Where the item maps' entries and the number tables come from: a set's items stay until
+    // the set goes or is assigned, so the entries are never given back one by one, and a
+    // table is mostly made in one go. Declared before the maps and tables, which it outlives.
     static constexpr size_t kItemEntriesFirstBlock = 1024;
     std::pmr::monotonic_buffer_resource itemEntries_{kItemEntriesFirstBlock};
     ItemMap items_[4] = {ItemMap(&itemEntries_), ItemMap(&itemEntries_), ItemMap(&itemEntries_),
                          ItemMap(&itemEntries_)};
-    NumberTable indexes_[4];
-    NumberTable keys_;
+    NumberTable indexes_[4] = {NumberTable(&itemEntries_), NumberTable(&itemEntries_),
+                               NumberTable(&itemEntries_), NumberTable(&itemEntries_)};
+    NumberTable keys_{&itemEntries_};
     uint32_t listedKinds_ = 0;
     // File kinds (bit 1 << kind) whose unreadable file has been logged.
     uint32_t unreadableLogged_ = 0;
