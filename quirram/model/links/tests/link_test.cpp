@@ -350,9 +350,10 @@ TEST(Reportable, WritesRefsInLinkOrder) {
               "</refs>\n");
 }
 
-TEST(Reportable, HoldsEachLinkOnceInOrderWhateverTheOrderAdded) {
+TEST(Reportable, HoldsEachLinkOnceAndWritesThemInOrderWhateverTheOrderAdded) {
     // Links as many items of several sets leave on one referee, in the order references meet
-    // them: before, after and between those held, and again with other flags.
+    // them: before, after and between those held, and again with other flags. A few sets leave
+    // a few links; many sets many.
     struct Case {
         const char* folder;
         const char* file;
@@ -368,22 +369,40 @@ TEST(Reportable, HoldsEachLinkOnceInOrderWhateverTheOrderAdded) {
         {"a-1", "nvs.xml", "UNVT_a", false, false}, {"b-1", "fps.xml", "UNVT_m", true, true},
         {"a-2", "nvs.xml", "UNVT_m", true, true},   {"z-9", "nvs.xml", "UNVT_z", false, false},
     };
-    drf::CReportable item;
-    std::set<CLink> expected;
-    for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(c.folder) + "/" + c.file + " " + c.item);
-        const CLink link = makeLink("http://h", c.folder, false, c.enabled, c.file, c.item);
-        EXPECT_EQ(item.AddLink(link), c.added);
-        expected.insert(link);
-    }
-    const std::vector<CLink>& held = item.GetLinks();
-    ASSERT_EQ(held.size(), expected.size());
-    auto want = expected.begin();
-    for (const CLink& link : held) {
-        SCOPED_TRACE(link.GetFolder() + "/" + link.GetFile() + " " + link.GetItem());
-        EXPECT_FALSE(link < *want || *want < link);
-        // The first link added stays: none of the later equal ones was enabled.
-        EXPECT_TRUE(link.IsEnabled());
-        ++want;
+    const FakeSet set;
+    for (int sets : {1, 2, 5}) {
+        SCOPED_TRACE(sets);
+        drf::CReportable item;
+        std::set<CLink> expected;
+        // Set by set, as resolution walks them; the last set first again at the end.
+        for (int round = 0; round <= sets; ++round) {
+            const std::string prefix = std::to_string(round == sets ? sets - 1 : round);
+            for (const Case& c : cases) {
+                SCOPED_TRACE(prefix + c.folder + "/" + c.file + " " + c.item);
+                const CLink link =
+                    makeLink("http://h", prefix + c.folder, false, c.enabled, c.file, c.item);
+                EXPECT_EQ(item.AddLink(link), c.added && round < sets);
+                expected.insert(link);
+            }
+        }
+        EXPECT_EQ(item.GetLinks().size(), expected.size());
+        for (const CLink& link : item.GetLinks()) {
+            EXPECT_EQ(expected.count(link), 1u);
+        }
+        // In link order, and the first of equal links stays: none of the later ones was
+        // enabled, so each writes its address.
+        xml::CElement written("parent");
+        item.WriteRefs(set, written);
+        xml::CElement wanted("parent");
+        xml::CElement* refs = wanted.AddChild("refs");
+        for (const CLink& link : expected) {
+            link.WriteRef(set, *refs);
+        }
+        std::string got;
+        std::string want;
+        written.Write(got);
+        wanted.Write(want);
+        EXPECT_EQ(got, want);
+        EXPECT_EQ(want.find("<ref>"), std::string::npos);
     }
 }
