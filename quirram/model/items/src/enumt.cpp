@@ -144,6 +144,7 @@ bool CEnumt::Load(const CTypeFile& file, uint32_t index) {
     SetIndex(static_cast<int32_t>(index));
     uint16_t count = 0;
     VeskGetEnumMemberCount(file.GetHandle(), &count);
+    members_.reserve(count);
     for (uint32_t i = 1; i <= count; ++i) {
         // A later member of the same value takes the place of the earlier one.
         CMember member(file, i);

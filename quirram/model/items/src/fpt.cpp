@@ -239,7 +239,7 @@ bool CFpt::CNvMember::WriteXml(IItemSet& set, xml::CElement& parent, xml::CEleme
 }
 
 bool CFpt::CNvMember::WriteScript(serpa::CGeneratorContext& context,
-                                  const std::map<uint32_t, CCpMember>& properties,
+                                  const CNumberTable<uint32_t, CCpMember>& properties,
                                   const std::string& name, std::string* err) const {
     serpa::CFile::CSegment& body = *context.body;
     std::string type;
@@ -535,16 +535,17 @@ void CFpt::Load(const CCatalog* catalog, const CFptFile& file, int32_t rc, uint3
     }
     // Each member is read in its place in the map: a profile is loaded once.
     const uint32_t nvCount = uint32_t{nvCountA_} + nvCountB_;
+    nvMembers_.reserve(nvCount);
     for (uint32_t i = 1; i <= nvCount; ++i) {
-        const CNvMember& member =
-            nvMembers_.try_emplace(nvMembers_.end(), i, catalog, file, index, i)->second;
+        const CNvMember& member = nvMembers_.append(i, catalog, file, index, i);
         if (i == principal_) {
             principalName_ = member.GetName();
         }
     }
     const uint32_t cpCount = uint32_t{cpCountA_} + cpCountB_;
+    cpMembers_.reserve(cpCount);
     for (uint32_t i = 1; i <= cpCount; ++i) {
-        cpMembers_.try_emplace(cpMembers_.end(), i, catalog, file, index, i);
+        cpMembers_.append(i, catalog, file, index, i);
     }
     for (auto& [i, property] : cpMembers_) {
         if (property.GetAppliesTo() == 0) {
@@ -625,7 +626,9 @@ bool CFpt::ResolveReferences(ILinkResolver& catalog, IItemSet& set, uint32_t& co
     if (hidden_) {
         return true;
     }
-    CCrossReference crossReference(set, name_, "fps.xml");
+    // As a typed item's: one cross reference a thread, made anew for each profile.
+    thread_local CCrossReference crossReference;
+    crossReference.Reset(set, name_, "fps.xml");
     inheritedProfile_ = nullptr;
     if (inheriting_) {
         CReportable* referee = nullptr;

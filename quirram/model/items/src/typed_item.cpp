@@ -58,7 +58,10 @@ xml::CElement* CTypedItem::AddElement(xml::CElement& items, const char* tag) con
 }
 
 bool CTypedItem::ResolveType(ILinkResolver& catalog, IItemSet& set, uint32_t& counter) {
-    CCrossReference crossReference(set, name_, GetReportFile());
+    // One cross reference serves every item the thread resolves, its texts made in the room
+    // the one before left: resolution starts no other item's in between.
+    thread_local CCrossReference crossReference;
+    crossReference.Reset(set, name_, GetReportFile());
     return type_.ResolveReferences(catalog, set.GetCatalogSet(), counter, crossReference);
 }
 

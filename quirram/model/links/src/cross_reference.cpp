@@ -12,4 +12,12 @@ CCrossReference::CCrossReference(const IReportSet& set, const std::string& itemN
     from_.SetFile(fileName);
 }
 
+void CCrossReference::Reset(const IReportSet& set, const std::string& itemName,
+                            const std::string& fileName) {
+    from_ = set.GetLocation();
+    from_.SetItem(itemName);
+    from_.SetFile(fileName);
+    to_.Clear();
+}
+
 }  // namespace drf

@@ -124,8 +124,12 @@ std::string CLink::Normalize(const std::string& text) {
     return platform::base::toLower(forwardSlashes(text));
 }
 
-std::string CLink::Prepared(const std::string& text) const {
-    return local_ ? forwardSlashes(text) : Normalize(text);
+void CLink::AppendPrepared(std::string& out, std::string_view text) const {
+    if (local_) {
+        appendForwardSlashes(out, text);
+    } else {
+        appendNormalized(out, text);
+    }
 }
 
 std::string CLink::GetLocation() const {
@@ -137,16 +141,29 @@ std::string CLink::GetLocation() const {
     if (folder.empty()) {
         return href;
     }
-    return Prepared(href) + "/" + Prepared(folder);
+    // Made in one piece: every set asks for its location and the templates' location.
+    std::string location;
+    location.reserve(href.size() + 1 + folder.size());
+    AppendPrepared(location, href);
+    location += '/';
+    AppendPrepared(location, folder);
+    return location;
 }
 
 std::string CLink::GetUrl() const {
     const std::string& href = GetHref();
     const std::string& folder = GetFolder();
+    constexpr std::string_view kFileScheme = "file://";
+    std::string url;
+    url.reserve(kFileScheme.size() + href.size() + 1 + folder.size());
     // Without a base the folder stands alone, so an absolute folder stays one.
-    std::string url = href.empty() ? Prepared(folder) : Prepared(href) + "/" + Prepared(folder);
+    if (!href.empty()) {
+        AppendPrepared(url, href);
+        url += '/';
+    }
+    AppendPrepared(url, folder);
     if (local_ && url.find("://") == std::string::npos) {
-        url.insert(0, "file://");
+        url.insert(0, kFileScheme);
     }
     return url;
 }

@@ -2,6 +2,7 @@
 // list references and display formats.
 #include "quirram/model/links/reportable.h"
 
+#include <algorithm>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -43,13 +44,50 @@ CFmtFile::TypeRecords CReportable::ApplyingRecords(const std::string& typeName, 
     return CFmtFile::RecordsForType(set.GetFormatter().GetFormatPath(), typeName);
 }
 
+bool CReportable::AddLink(const CLink& link) {
+    if (order_.empty()) {
+        auto at = std::lower_bound(links_.begin(), links_.end(), link);
+        if (at != links_.end() && !(link < *at)) {
+            return false;
+        }
+        if (links_.size() < kSortedLinks) {
+            if (links_.empty()) {
+                // Most referees have a few links; one block holds them.
+                links_.reserve(4);
+                at = links_.begin();
+            }
+            links_.insert(at, link);
+            return true;
+        }
+        // Many: the links stay where they are, sorted as they are now.
+        order_.resize(links_.size());
+        for (uint32_t i = 0; i < order_.size(); ++i) {
+            order_[i] = i;
+        }
+    }
+    auto at = std::lower_bound(order_.begin(), order_.end(), link,
+                               [this](uint32_t held, const CLink& l) { return links_[held] < l; });
+    if (at != order_.end() && !(link < links_[*at])) {
+        return false;
+    }
+    order_.insert(at, static_cast<uint32_t>(links_.size()));
+    links_.push_back(link);
+    return true;
+}
+
 void CReportable::WriteRefs(const IReportSet& set, xml::CElement& parent) const {
     if (links_.empty()) {
         return;
     }
     xml::CElement* refs = parent.AddChild("refs");
-    for (const CLink& link : links_) {
-        link.WriteRef(set, *refs);
+    if (order_.empty()) {
+        for (const CLink& link : links_) {
+            link.WriteRef(set, *refs);
+        }
+        return;
+    }
+    for (uint32_t held : order_) {
+        links_[held].WriteRef(set, *refs);
     }
 }
 

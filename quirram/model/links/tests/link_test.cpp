@@ -187,6 +187,35 @@ TEST(Link, OrderIgnoresTheFlags) {
     EXPECT_LT(makeLink("a", "a", false, true, "a", "A"), makeLink("a", "a", false, true, "b", "A"));
 }
 
+TEST(Link, MoveLeavesANewLink) {
+    for (bool assign : {false, true}) {
+        SCOPED_TRACE(assign ? "assigned" : "constructed");
+        CLink from = makeLink("http://h", "f", true, false, "nvs.xml", "UNVT_a_long_enough_name");
+        const CLink copy = from;
+        CLink to;
+        if (assign) {
+            to = makeLink("http://x", "y", false, true, "cps.xml", "z");
+            to = std::move(from);
+        } else {
+            CLink made(std::move(from));
+            to = made;
+        }
+        EXPECT_FALSE(to < copy || copy < to);
+        EXPECT_TRUE(to.IsLocal());
+        EXPECT_FALSE(to.IsEnabled());
+        // NOLINTNEXTLINE(bugprone-use-after-move): a moved link is a new one, fit for use.
+        EXPECT_EQ(from.GetFolder(), "");
+        EXPECT_EQ(from.GetHref(), "");
+        EXPECT_EQ(from.GetItem(), "");
+        EXPECT_EQ(from.GetFile(), "");
+        EXPECT_FALSE(from.IsLocal());
+        EXPECT_TRUE(from.IsEnabled());
+        from.SetFolder("g");
+        EXPECT_EQ(to.GetFolder(), "f");
+        EXPECT_EQ(copy.GetFolder(), "f");
+    }
+}
+
 TEST(Link, CopiesAreValuesOfTheirOwn) {
     // Copies share the folder and href they were made with; each change stays with its link.
     struct Case {
@@ -275,6 +304,29 @@ TEST(CrossReference, FromIsTheSetsLocationForTheItem) {
     EXPECT_TRUE(ref.GetTo().IsEnabled());
 }
 
+TEST(CrossReference, ResetMakesItAsNewForAnotherItem) {
+    // A cross reference used for one item, its "to" filled by a resolution, then made anew for
+    // another item of another set: as a new one for that item, whatever the first held.
+    const FakeSet first(makeLink("http://x", "9fffff0102030405-6", true, false, "", ""));
+    const FakeSet second(makeLink("", "/out/Other", false, true, "", ""));
+    drf::CCrossReference ref(first, "UNVT_a_name_that_needs_room_of_its_own", "cps.xml");
+    ref.GetTo() = makeLink("http://y", "k", true, false, "nvs.xml", "SNVT_some_long_referee");
+    ref.Reset(second, "UNVT_b", "nvs.xml");
+    const drf::CCrossReference fresh(second, "UNVT_b", "nvs.xml");
+    for (const auto& [got, want] :
+         {std::pair{&ref.GetFrom(), &fresh.GetFrom()}, std::pair{&ref.GetTo(), &fresh.GetTo()}}) {
+        EXPECT_EQ(got->GetHref(), want->GetHref());
+        EXPECT_EQ(got->GetFolder(), want->GetFolder());
+        EXPECT_EQ(got->GetItem(), want->GetItem());
+        EXPECT_EQ(got->GetFile(), want->GetFile());
+        EXPECT_EQ(got->IsLocal(), want->IsLocal());
+        EXPECT_EQ(got->IsEnabled(), want->IsEnabled());
+    }
+    EXPECT_EQ(ref.GetFrom().GetFolder(), "/out/Other");
+    EXPECT_TRUE(ref.GetTo().GetItem().empty());
+    EXPECT_TRUE(ref.GetTo().IsEnabled());
+}
+
 TEST(Reportable, WritesRefsInLinkOrder) {
     drf::CReportable item(7);
     EXPECT_EQ(item.GetIndex(), 7);
@@ -296,4 +348,61 @@ TEST(Reportable, WritesRefsInLinkOrder) {
               "<ref href=\"http://h/b-1/cps.xml\">UCPT_b</ref>\n"
               "<ref href=\"file:///out/A&amp;B/nvs.xml\">UNVT_a</ref>\n"
               "</refs>\n");
+}
+
+TEST(Reportable, HoldsEachLinkOnceAndWritesThemInOrderWhateverTheOrderAdded) {
+    // Links as many items of several sets leave on one referee, in the order references meet
+    // them: before, after and between those held, and again with other flags. A few sets leave
+    // a few links; many sets many.
+    struct Case {
+        const char* folder;
+        const char* file;
+        const char* item;
+        bool enabled;
+        bool added;
+    };
+    const Case cases[] = {
+        {"b-1", "nvs.xml", "UNVT_m", true, true},   {"a-1", "nvs.xml", "UNVT_m", true, true},
+        {"c-1", "nvs.xml", "UNVT_m", true, true},   {"a-1", "nvs.xml", "UNVT_m", false, false},
+        {"b-1", "cps.xml", "UNVT_m", true, true},   {"a-1", "nvs.xml", "UNVT_a", true, true},
+        {"z-9", "nvs.xml", "UNVT_z", true, true},   {"c-1", "nvs.xml", "UNVT_m", false, false},
+        {"a-1", "nvs.xml", "UNVT_a", false, false}, {"b-1", "fps.xml", "UNVT_m", true, true},
+        {"a-2", "nvs.xml", "UNVT_m", true, true},   {"z-9", "nvs.xml", "UNVT_z", false, false},
+    };
+    const FakeSet set;
+    for (int sets : {1, 2, 5}) {
+        SCOPED_TRACE(sets);
+        drf::CReportable item;
+        std::set<CLink> expected;
+        // Set by set, as resolution walks them; the last set first again at the end.
+        for (int round = 0; round <= sets; ++round) {
+            const std::string prefix = std::to_string(round == sets ? sets - 1 : round);
+            for (const Case& c : cases) {
+                SCOPED_TRACE(prefix + c.folder + "/" + c.file + " " + c.item);
+                const CLink link =
+                    makeLink("http://h", prefix + c.folder, false, c.enabled, c.file, c.item);
+                EXPECT_EQ(item.AddLink(link), c.added && round < sets);
+                expected.insert(link);
+            }
+        }
+        EXPECT_EQ(item.GetLinks().size(), expected.size());
+        for (const CLink& link : item.GetLinks()) {
+            EXPECT_EQ(expected.count(link), 1u);
+        }
+        // In link order, and the first of equal links stays: none of the later ones was
+        // enabled, so each writes its address.
+        xml::CElement written("parent");
+        item.WriteRefs(set, written);
+        xml::CElement wanted("parent");
+        xml::CElement* refs = wanted.AddChild("refs");
+        for (const CLink& link : expected) {
+            link.WriteRef(set, *refs);
+        }
+        std::string got;
+        std::string want;
+        written.Write(got);
+        wanted.Write(want);
+        EXPECT_EQ(got, want);
+        EXPECT_EQ(want.find("<ref>"), std::string::npos);
+    }
 }

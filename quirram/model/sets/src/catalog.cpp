@@ -4,7 +4,7 @@
 #include <charconv>
 #include <cstring>
 #include <string_view>
-#include <unordered_set>
+#include <unordered_map>
 #include <vector>
 
 #include <algorithm>
@@ -261,11 +261,15 @@ bool CCatalog::ReadFiles(std::string* err) {
     // Every entry is read; one that cannot be read is skipped and fails the open, wherever it
     // stands.
     std::string failure;
-    // Sets made by this walk, which hold nothing yet but their identity and their files.
-    std::unordered_set<const CSet*> made;
-    // The labels met so far and their sets: every kind's part of the list names the sets
-    // again, and a label met before finds its set without a search of the sets.
-    std::unordered_map<std::string, CSet*> byLabel;
+    // The labels met so far (the keys of their sets' entries) and their sets: every kind's
+    // part of the list names the sets again, and a label met before finds its set without a
+    // search of the sets. Its sets are the ones made by this walk, which hold nothing yet but
+    // their identity and their files.
+    std::unordered_map<std::string_view, CSet*> byLabel;
+    byLabel.reserve(size_t{counts_[2]} + counts_[3] + counts_[4] + counts_[1]);
+    // Each entry's path and label, in room kept from one entry to the next.
+    std::string path;
+    std::string label;
     for (const Kind& k : kinds) {
         for (uint32_t i = 1; i <= k.count; ++i) {
             uint8_t scope = 0;
@@ -293,7 +297,7 @@ bool CCatalog::ReadFiles(std::string* err) {
                 }
                 continue;
             }
-            std::string path(buffer, ::strnlen(buffer, sizeof buffer));
+            path.assign(buffer, ::strnlen(buffer, sizeof buffer));
             // The file's identity: its program ID masked by its scope, as an identity keeps it.
             // Only its label is needed to find its set, so no identity is built for it.
             CId::ProgramId id{};
@@ -304,19 +308,24 @@ bool CCatalog::ReadFiles(std::string* err) {
             }
             // The set of this file's identity takes that identity, keeping the files listed for
             // it so far; a set from before the walk starts over as a new one would.
-            std::string label = CSet::LabelOf(path, id.data(), scope);
+            CSet::LabelOf(label, path, id.data(), scope);
             bool added = false;
+            bool made = false;
             CSet* set = nullptr;
             if (auto seen = byLabel.find(label); seen != byLabel.end()) {
                 set = seen->second;
+                made = true;
             } else {
-                auto at = sets_.try_emplace(label, id.data(), path, scope, false);
+                auto at = sets_.try_emplace(std::move(label), id.data(), path, scope, false);
                 added = at.second;
                 set = &at.first->second;
-                byLabel.emplace(std::move(label), set);
+                // Another spelling of a label met before finds that set, made by this walk too.
+                made = !added && std::any_of(byLabel.begin(), byLabel.end(),
+                                             [set](const auto& met) { return met.second == set; });
+                byLabel.emplace(at.first->first, set);
             }
             CSet& entry = *set;
-            if (!added && made.count(&entry) != 0) {
+            if (made) {
                 // Same label, so same program ID and scope: the path is all that changes.
                 entry.TakeName(path);
             } else if (!added) {
@@ -324,7 +333,6 @@ bool CCatalog::ReadFiles(std::string* err) {
                 found.MergeListedFiles(entry);
                 entry = found;
             }
-            made.insert(&entry);
             entry.AddListedFile(k.kind, path);
         }
     }
@@ -379,6 +387,7 @@ CSet* CCatalog::FindSetBySimpleName(const std::string& text) {
 
 void CCatalog::ForgetLookups() {
     setsByStem_.clear();
+    stemText_.clear();
     lastPath_.clear();
     lastPathSet_ = nullptr;
     searches_.clear();
@@ -414,13 +423,27 @@ CSet* CCatalog::FindSetByPath(const std::string& path) {
 }
 
 CSet* CCatalog::FindSetByStem(std::string_view stem) {
-    if (setsByStem_.empty()) {
+    if (setsByStem_.empty() && !sets_.empty()) {
+        size_t total = 0;
+        for (const auto& entry : sets_) {
+            const CSet& set = entry.second;
+            total += set.GetName().size() + set.GetListedPath(kFileType).size() +
+                     set.GetListedPath(kFileProfiles).size();
+        }
+        // Room for every stem at once: the table's keys point into it.
+        stemText_.reserve(total);
+        setsByStem_.reserve(3 * sets_.size());
         for (auto& entry : sets_) {
             const CSet& set = entry.second;
             for (const std::string* own : {&set.GetName(), &set.GetListedPath(kFileType),
                                            &set.GetListedPath(kFileProfiles)}) {
                 if (own == &set.GetName() || !own->empty()) {
-                    setsByStem_.emplace(AsciiLower(Stem(*own)), &entry.second);
+                    const std::string_view ownStem = Stem(*own);
+                    const size_t at = stemText_.size();
+                    for (char c : ownStem) {
+                        stemText_ += AsciiLower(c);
+                    }
+                    setsByStem_.emplace(std::string_view(stemText_).substr(at), &entry.second);
                 }
             }
         }
@@ -431,7 +454,7 @@ CSet* CCatalog::FindSetByStem(std::string_view stem) {
     for (char& c : stemKey_) {
         c = AsciiLower(c);
     }
-    auto known = setsByStem_.find(stemKey_);
+    auto known = setsByStem_.find(std::string_view(stemKey_));
     if (known != setsByStem_.end() && HasStem(*known->second, stem)) {
         return known->second;
     }

@@ -117,11 +117,13 @@ void CSet::CopyFrom(const CSet& other) {
     // Items belong to one set; a copy loads its own.
     loadedWhole_.clear();
     loaded_.clear();
+    // The maps and tables give up their room, then their blocks go.
     for (size_t i = 0; i < 4; ++i) {
         items_[i].clear();
-        indexes_[i].clear();
+        NumberTable(&itemEntries_).swap(indexes_[i]);
     }
-    keys_.clear();
+    NumberTable(&itemEntries_).swap(keys_);
+    itemEntries_.release();
     unreadableLogged_ = 0;
     CSet::Rebuild();
 }
@@ -161,8 +163,13 @@ std::string CSet::LabelOf(const CId& identity) {
 
 std::string CSet::LabelOf(std::string_view path, const uint8_t* maskedProgramId, uint32_t scope) {
     std::string label;
-    WriteLabel(label, CId::BaseNameOf(path), maskedProgramId, scope);
+    LabelOf(label, path, maskedProgramId, scope);
     return label;
+}
+
+void CSet::LabelOf(std::string& label, std::string_view path, const uint8_t* maskedProgramId,
+                   uint32_t scope) {
+    WriteLabel(label, CId::BaseNameOf(path), maskedProgramId, scope);
 }
 
 std::string CSet::GetTitle() const {
@@ -292,6 +299,8 @@ void CSet::AppendReportFolder(std::string& out) const {
 void CSet::SelectKind(int32_t reportType, bool selected) {
     auto it = std::find(selected_.begin(), selected_.end(), reportType);
     if (selected && it == selected_.end()) {
+        // A whole set selects itself and its four kinds: room for those at once.
+        selected_.reserve(8);
         selected_.push_back(reportType);
     } else if (!selected && it != selected_.end()) {
         selected_.erase(it);
@@ -367,15 +376,18 @@ bool CSet::AttachFormatter() {
     if (formatter_.IsOpen()) {
         return true;
     }
-    std::string typePath = typeFile_.GetName();
-    if (typePath.empty()) {
+    // The open type file's name as it stands, or one made from the listed path.
+    std::string listedTypePath;
+    const std::string* typePath = &typeFile_.GetName();
+    if (typePath->empty()) {
         if (!HasListedFile(kFileType)) {
             return true;
         }
-        typePath = CRscFile::ReplaceExtension(GetFilePath(kFileType), ".typ");
+        listedTypePath = CRscFile::ReplaceExtension(GetFilePath(kFileType), ".typ");
+        typePath = &listedTypePath;
     }
-    formatter_.SetTypePath(typePath);
-    formatter_.SetFormatPath(CRscFile::ReplaceExtension(typePath, ".fmt"));
+    formatter_.SetTypePath(*typePath);
+    formatter_.SetFormatPath(CRscFile::ReplaceExtension(*typePath, ".fmt"));
     return true;
 }
 
@@ -624,12 +636,15 @@ bool CSet::ResolveReferences(CCatalog& catalog, uint32_t& counter, std::string* 
             counter += static_cast<uint32_t>(items_[Slot(kind)].size() - before);
         }
     }
+    // Resolution may load more items into this set: each kind walks the names known when it
+    // starts. A load only adds entries or replaces an entry's item, so the entries stay where
+    // they are. One list serves the three kinds.
+    std::vector<ItemMap::iterator> known;
+    known.reserve(std::max({items_[Slot(kNvtItem)].size(), items_[Slot(kCptItem)].size(),
+                            items_[Slot(kFptItem)].size()}));
     for (uint32_t kind : {kNvtItem, kCptItem, kFptItem}) {
-        // Resolution may load more items into this set: walk the names known now. A load
-        // only adds entries or replaces an entry's item, so the entries stay where they are.
         ItemMap& items = items_[Slot(kind)];
-        std::vector<ItemMap::iterator> known;
-        known.reserve(items.size());
+        known.clear();
         for (auto it = items.begin(); it != items.end(); ++it) {
             known.push_back(it);
         }

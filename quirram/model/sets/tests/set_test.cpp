@@ -187,6 +187,25 @@ TEST_F(SetLoad, WholeSetLoadsEveryValidatedItemOnce) {
     EXPECT_TRUE(set->HasItems());
 }
 
+TEST_F(SetLoad, AssignedSetDropsItsItemsAndLoadsAgain) {
+    // A set that is assigned another loses what it loaded, and what it loads then is found as
+    // before, however often that happens.
+    const drf::CSet unloaded = *set;
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        std::string err;
+        EXPECT_TRUE(set->Load(catalog, drf::kReportSet, "*", &err));
+        EXPECT_EQ(Names(*set, drf::kNvtItem), (std::vector<std::string>{"nvt1", "nvt3"}));
+        EXPECT_EQ(Names(*set, drf::kFptItem), (std::vector<std::string>{"fpt1", "fpt2"}));
+        ASSERT_NE(set->FindItem(drf::kNvtItem, 3), nullptr);
+        EXPECT_EQ(set->FindItem(drf::kNvtItem, 3)->GetItemName(), "nvt3");
+        *set = unloaded;
+        EXPECT_FALSE(set->HasItems());
+        EXPECT_EQ(set->FindItem(drf::kNvtItem, 3), nullptr);
+        EXPECT_FALSE(set->IsLoaded(drf::kReportSet, "*"));
+    }
+}
+
 TEST_F(SetLoad, ProfileOnlySetLoadsItsProfiles) {
     std::string err;
     EXPECT_TRUE(profiles->Load(catalog, drf::kReportSet, "*", &err));

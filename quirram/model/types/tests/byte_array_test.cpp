@@ -57,6 +57,44 @@ std::vector<uint8_t> counting(size_t n) {
     return bytes;
 }
 
+TEST(ByteArray, ValuesOfEveryLengthCopyMoveAndTakeOthers) {
+    // Short values stand in the object, long ones on the heap: each way across that line.
+    const size_t lengths[] = {1, 2, 15, 16, 17, 40, 0, 3, 64, 16};
+    drf::CByteArray kept;
+    for (size_t n : lengths) {
+        SCOPED_TRACE(n);
+        std::vector<uint8_t> bytes = counting(n);
+        for (uint8_t& b : bytes) {
+            b = static_cast<uint8_t>(b + n);
+        }
+        std::vector<uint8_t> given = bytes;
+        kept.Assign(given.data(), given.size(), false);
+        EXPECT_EQ(kept.GetBytes(), bytes);
+        EXPECT_EQ(kept.IsEmpty(), n == 0);
+
+        drf::CByteArray copy = kept;
+        EXPECT_EQ(copy.GetBytes(), bytes);
+        drf::CByteArray other;
+        std::vector<uint8_t> longer = counting(n + 20);
+        other.Assign(longer.data(), longer.size(), false);
+        other = copy;
+        EXPECT_EQ(other.GetBytes(), bytes);
+        copy.Assign(longer.data(), 1, false);
+        EXPECT_EQ(other.GetBytes(), bytes);  // the copy's change stays its own
+        EXPECT_EQ(kept.GetBytes(), bytes);
+
+        drf::CByteArray moved = std::move(other);
+        EXPECT_EQ(moved.GetBytes(), bytes);
+        EXPECT_TRUE(other.IsEmpty());  // NOLINT(bugprone-use-after-move)
+        drf::CByteArray target;
+        target.Assign(longer.data(), longer.size(), false);
+        target = std::move(moved);
+        EXPECT_EQ(target.GetBytes(), bytes);
+        EXPECT_TRUE(moved.IsEmpty());  // NOLINT(bugprone-use-after-move)
+        EXPECT_EQ(target.GetCompactText(), kept.GetCompactText());
+    }
+}
+
 std::string hex(size_t from, size_t to) {
     std::string text;
     for (size_t i = from; i < to; ++i) {

@@ -2,10 +2,10 @@
 #pragma once
 
 #include <cstdint>
-#include <map>
 #include <string>
 
 #include "quirram/model/files/rsc_string.h"
+#include "quirram/model/items/number_table.h"
 #include "quirram/model/links/reportable.h"
 #include "quirram/model/serpa/file.h"
 
@@ -59,7 +59,7 @@ public:
         bool hidden_ = false;
     };
 
-    using Members = std::map<int32_t, CMember>;
+    using Members = CNumberTable<int32_t, CMember>;
 
     /// Name "*", no members.
     CEnumt() = default;

@@ -3,10 +3,10 @@
 #pragma once
 
 #include <cstdint>
-#include <map>
 #include <string>
 
 #include "quirram/model/files/rsc_string.h"
+#include "quirram/model/items/number_table.h"
 #include "quirram/model/links/link.h"
 #include "quirram/model/links/reportable.h"
 #include "quirram/model/types/byte_array.h"
@@ -122,7 +122,7 @@ public:
         /// Writes the member's arguments into the context's body, with the properties that
         /// apply to it; false when one of them fails.
         virtual bool WriteScript(serpa::CGeneratorContext& context,
-                                 const std::map<uint32_t, CCpMember>& properties,
+                                 const CNumberTable<uint32_t, CCpMember>& properties,
                                  const std::string& name, std::string* err) const;
         /// Resolves the member's type; true without a type. A failure is the catalog's to log.
         virtual bool ResolveReferences(ILinkResolver& catalog, IItemSet& set, uint32_t& counter,
@@ -190,8 +190,8 @@ public:
         const CCpt* referee_ = nullptr;
     };
 
-    using NvMembers = std::map<uint32_t, CNvMember>;
-    using CpMembers = std::map<uint32_t, CCpMember>;
+    using NvMembers = CNumberTable<uint32_t, CNvMember>;
+    using CpMembers = CNumberTable<uint32_t, CCpMember>;
 
     CFpt() = default;
     /// Loads the profile of that index (or, with `byKey`, of that key) from the open profile

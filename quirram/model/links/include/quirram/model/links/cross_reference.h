@@ -17,6 +17,9 @@ public:
     /// From = the set's report location with the item and file replaced; to = a default link.
     CCrossReference(const IReportSet& set, const std::string& itemName,
                     const std::string& fileName);
+    /// Made anew as that constructor makes it, in the room this one's links have: an item's
+    /// references, one after another, need not make their texts again.
+    void Reset(const IReportSet& set, const std::string& itemName, const std::string& fileName);
     CCrossReference(const CCrossReference&) = default;
     CCrossReference& operator=(const CCrossReference&) = default;
     virtual ~CCrossReference() = default;

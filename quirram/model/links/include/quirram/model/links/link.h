@@ -3,6 +3,8 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
+#include <utility>
 
 namespace xml {
 class CElement;
@@ -29,6 +31,37 @@ public:
         : place_(MakePlace(std::move(folder), std::move(href))), local_(local) {}
     CLink(const CLink&) = default;
     CLink& operator=(const CLink&) = default;
+    /// The other is left as a new link.
+    CLink(CLink&& other) noexcept
+        : place_(std::move(other.place_)),
+          item_(std::move(other.item_)),
+          local_(std::exchange(other.local_, false)),
+          enabled_(std::exchange(other.enabled_, true)),
+          file_(std::move(other.file_)) {
+        other.item_.clear();
+        other.file_.clear();
+    }
+    CLink& operator=(CLink&& other) noexcept {
+        if (this != &other) {
+            place_ = std::move(other.place_);
+            item_ = std::move(other.item_);
+            local_ = std::exchange(other.local_, false);
+            enabled_ = std::exchange(other.enabled_, true);
+            file_ = std::move(other.file_);
+            other.item_.clear();
+            other.file_.clear();
+        }
+        return *this;
+    }
+
+    /// Makes the link as a new one; its item and file texts keep their room.
+    void Clear() {
+        place_.reset();
+        item_.clear();
+        local_ = false;
+        enabled_ = true;
+        file_.clear();
+    }
 
     /// Orders by item, folder, href, then file, each case-sensitively; the flags take no part,
     /// so links that differ only in a flag are one entry of a set of links.
@@ -83,8 +116,9 @@ private:
     static std::shared_ptr<Place> MakePlace(std::string folder, std::string href);
     static const std::string& NoText();
 
-    /// A local link's paths keep their case; a remote address is normalised.
-    std::string Prepared(const std::string& text) const;
+    /// Appends the text to `out` as the link writes it: a local link's paths keep their case, a
+    /// remote address is normalised.
+    void AppendPrepared(std::string& out, std::string_view text) const;
 
     std::shared_ptr<Place> place_;
     std::string item_;

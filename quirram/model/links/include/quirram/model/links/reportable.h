@@ -3,8 +3,8 @@
 #pragma once
 
 #include <cstdint>
-#include <set>
 #include <string>
+#include <vector>
 
 #include "quirram/model/files/fmt_file.h"
 #include "quirram/model/links/link.h"
@@ -19,7 +19,7 @@ class IReportSet;
 
 /// The catalog, a set and each item derive from it. It owns the item's index within its
 /// resource file (0 for the catalog and a set) and its links, held once each under
-/// CLink::operator<.
+/// CLink::operator< and written in its order.
 class CReportable {
 public:
     CReportable() = default;
@@ -30,9 +30,11 @@ public:
 
     int32_t GetIndex() const { return index_; }
 
-    /// Inserts the link; answers whether it was new.
-    bool AddLink(const CLink& link) { return links_.insert(link).second; }
-    const std::set<CLink>& GetLinks() const { return links_; }
+    /// Takes the link; answers whether it was new (a link equal under CLink::operator< to one
+    /// held is not taken).
+    bool AddLink(const CLink& link);
+    /// The links held, each once; in CLink order while they are few, else in the order taken.
+    const std::vector<CLink>& GetLinks() const { return links_; }
 
     /// Appends "refs" with one "ref" a link (CLink::WriteRef) to `parent`; nothing when there
     /// are no links.
@@ -62,8 +64,13 @@ protected:
     void SetIndex(int32_t index) { index_ = index; }
 
 private:
+    // A few links are kept sorted in one block rather than a node each. A referee of many
+    // items (a standard type) would move its links along at every one taken: past
+    // kSortedLinks they stand in the order taken and `order_` holds their positions sorted.
+    static constexpr size_t kSortedLinks = 16;
     int32_t index_ = 0;
-    std::set<CLink> links_;
+    std::vector<CLink> links_;
+    std::vector<uint32_t> order_;
 };
 
 }  // namespace drf

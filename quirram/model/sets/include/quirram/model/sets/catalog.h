@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <vector>
 
 #include "quirram/model/items/item_set.h"
 #include "quirram/model/links/reportable.h"
@@ -125,8 +126,11 @@ private:
     SetMap sets_;
     std::string resolveFailure_;
     // The first set in map order for each lower-case stem HasStem knows, made by the first
-    // lookup after the sets were read: references ask for sets by path all through a run.
-    std::unordered_map<std::string, CSet*> setsByStem_;
+    // lookup after the sets were read: references ask for sets by path all through a run. The
+    // stems stand one after another in `stemText_`, which is made in one go and keeps them
+    // where they are until the table goes.
+    std::string stemText_;
+    std::unordered_map<std::string_view, CSet*> setsByStem_;
     // The lower-case stem a lookup asks the table for; it keeps its room from one to the next.
     std::string stemKey_;
     // The path FindSetByPath was asked last and the set it found there.

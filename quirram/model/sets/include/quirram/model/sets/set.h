@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <memory_resource>
 #include <ostream>
 #include <set>
 #include <string>
@@ -41,7 +42,9 @@ class CCrossReference;
 /// the jobs. Used by one thread at a time.
 class CSet : public CReportable, public CId, public IItemSet {
 public:
-    using ItemMap = std::map<std::string, std::unique_ptr<CSetItem>>;
+    /// The loaded items of a kind by name. The entries of a set's maps come from one block
+    /// after another that the set holds, and go with the set.
+    using ItemMap = std::pmr::map<std::string, std::unique_ptr<CSetItem>>;
 
     /// Empty identity, local, location of scope 0.
     CSet();
@@ -62,6 +65,9 @@ public:
     /// identity holds it) and scope, with no identity built.
     static std::string LabelOf(std::string_view path, const uint8_t* maskedProgramId,
                                uint32_t scope);
+    /// The same label into `label`, which keeps its room.
+    static void LabelOf(std::string& label, std::string_view path, const uint8_t* maskedProgramId,
+                        uint32_t scope);
     /// Takes another path of this set's label as its name (the catalog lists several files for
     /// one set); the label stays as it is.
     void TakeName(const std::string& path) { RenameKeepingText(path); }
@@ -235,7 +241,8 @@ private:
     using ItemEntry = ItemMap::value_type;
     // Items by number (an index, or a profile's key), sorted by number. A set's items load in
     // index order, so an entry is mostly appended; a number filed again names the newer item.
-    using NumberTable = std::vector<std::pair<uint32_t, ItemEntry*>>;
+    // Its room comes from the set's block of item entries too.
+    using NumberTable = std::pmr::vector<std::pair<uint32_t, ItemEntry*>>;
     static void FileNumber(NumberTable& table, uint32_t number, ItemEntry* entry);
     static ItemEntry* FindNumber(const NumberTable& table, uint32_t number);
 
@@ -263,9 +270,16 @@ private:
     CTypeFile typeFile_;
     CFptFile fptFile_;
     CFormatter formatter_;
-    ItemMap items_[4];
-    NumberTable indexes_[4];
-    NumberTable keys_;
+    // Where the item maps' entries and the number tables come from: a set's items stay until
+    // the set goes or is assigned, so the entries are never given back one by one, and a
+    // table is mostly made in one go. Declared before the maps and tables, which it outlives.
+    static constexpr size_t kItemEntriesFirstBlock = 1024;
+    std::pmr::monotonic_buffer_resource itemEntries_{kItemEntriesFirstBlock};
+    ItemMap items_[4] = {ItemMap(&itemEntries_), ItemMap(&itemEntries_), ItemMap(&itemEntries_),
+                         ItemMap(&itemEntries_)};
+    NumberTable indexes_[4] = {NumberTable(&itemEntries_), NumberTable(&itemEntries_),
+                               NumberTable(&itemEntries_), NumberTable(&itemEntries_)};
+    NumberTable keys_{&itemEntries_};
     uint32_t listedKinds_ = 0;
     // File kinds (bit 1 << kind) whose unreadable file has been logged.
     uint32_t unreadableLogged_ = 0;

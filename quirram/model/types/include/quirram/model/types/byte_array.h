@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "quirram/model/serpa/file.h"
+#include "quirram/model/types/inline_bytes.h"
 
 class CFormatter;
 
@@ -31,7 +32,8 @@ public:
     /// above 0, handing the library's array back when `release` is set.
     void Assign(uint8_t* bytes, size_t length, bool release);
     bool IsEmpty() const { return bytes_.empty(); }
-    const std::vector<uint8_t>& GetBytes() const { return bytes_; }
+    /// A copy of the bytes.
+    std::vector<uint8_t> GetBytes() const { return {bytes_.begin(), bytes_.end()}; }
 
     /// Writes the bytes as a bytes literal ("\x" and two lower-case hex digits a byte) behind
     /// `prefix` and before `suffix` into the segment: on one line when they fit, else in chunks
@@ -51,7 +53,7 @@ public:
     std::string GetCompactText() const;
 
 private:
-    std::vector<uint8_t> bytes_;
+    CInlineBytes bytes_;
 };
 
 }  // namespace drf

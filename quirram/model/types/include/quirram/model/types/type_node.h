@@ -101,8 +101,8 @@ public:
 
     virtual uint32_t GetKind() const = 0;
 
-    /// A copy of the p-name.
-    std::string GetName() const { return pName_; }
+    /// The p-name.
+    const std::string& GetName() const { return pName_; }
     void SetFileName(const std::string& fileName) { fileName_ = fileName; }
     const std::string& GetFileName() const { return fileName_; }
     bool IsArrayElement() const { return arrayElement_; }
