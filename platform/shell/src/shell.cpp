@@ -6,7 +6,9 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <thread>
 
@@ -55,6 +57,46 @@ void reapInBackground(pid_t pid) {
         }).detach();
     } catch (...) {
         // Without a thread the child is reaped by nobody until the host ends; it still runs.
+    }
+}
+
+// How long the desktop's opener is given to say that it found nothing to open a document with:
+// xdg-open fails within a fraction of a second, but may run as long as a browser it starts in
+// the foreground, so one still running then is taken as started.
+constexpr std::chrono::milliseconds kOpenerAnswerTime{1000};
+
+/// What the opener's exit status says: xdg-open exits 2 for a file it cannot find and 3 or 4
+/// when no tool could open it or the one it chose failed.
+int32_t resultOfOpenerExit(int status) {
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 0) {
+        return kStarted;
+    }
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 2) {
+        return kFileNotFound;
+    }
+    return kNoAssociation;
+}
+
+/// Waits (bounded) for the opener's answer; one still running is reaped in the background.
+int32_t awaitOpener(pid_t pid) {
+    const auto end = std::chrono::steady_clock::now() + kOpenerAnswerTime;
+    std::chrono::milliseconds pause{1};
+    for (;;) {
+        int status = 0;
+        pid_t done = ::waitpid(pid, &status, WNOHANG);
+        if (done == pid) {
+            return resultOfOpenerExit(status);
+        }
+        if (done < 0 && errno != EINTR) {
+            // Reaped by the system already (the host ignores SIGCHLD): nothing to say.
+            return kStarted;
+        }
+        if (std::chrono::steady_clock::now() >= end) {
+            reapInBackground(pid);
+            return kStarted;
+        }
+        std::this_thread::sleep_for(pause);
+        pause = std::min(pause * 2, std::chrono::milliseconds(20));
     }
 }
 
@@ -136,8 +178,7 @@ Launch openDocument(const std::string& path) {
         launch.result = rc == ENOENT || rc == EACCES ? kNoAssociation : resultOfErrno(rc);
         return launch;
     }
-    launch.result = kStarted;
-    reapInBackground(launch.pid);
+    launch.result = awaitOpener(launch.pid);
     return launch;
 }
 

@@ -174,6 +174,49 @@ TEST_F(ShellTest, NoOpenerOnPathIsAMissingAssociation) {
     EXPECT_EQ(shell::openDocument((dir_ / "page.htm").string()).result, shell::kNoAssociation);
 }
 
+TEST_F(ShellTest, TheOpenersOwnFailureIsItsReason) {
+    struct Case {
+        const char* script;
+        int32_t expected;
+    };
+    // xdg-open's exits: 2 a file it cannot find, 3 no tool to open it with, 4 the tool failed.
+    const Case cases[] = {
+        {"exit 0", shell::kStarted},
+        {"echo 'xdg-open: file does not exist' >&2; exit 2", shell::kFileNotFound},
+        {"echo \"xdg-open: no method available for opening '$1'\" >&2; exit 3",
+         shell::kNoAssociation},
+        {"exit 4", shell::kNoAssociation},
+        {"exit 1", shell::kNoAssociation},
+        {"kill -TERM $$", shell::kNoAssociation},
+    };
+    writeFile(dir_ / "page.htm", "<html></html>", kPlain);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.script);
+        writeFile(dir_ / "bin" / "xdg-open", std::string("#!/bin/sh\n") + c.script + "\n",
+                  kExecutable);
+        shell::Launch launch = shell::openDocument((dir_ / "page.htm").string());
+        EXPECT_EQ(launch.result, c.expected);
+        EXPECT_EQ(shell::desktopOpener().OpenDocument((dir_ / "page.htm").string()), c.expected);
+    }
+}
+
+TEST_F(ShellTest, AnOpenerThatKeepsRunningIsStartedAndReapedLater) {
+    // As xdg-open running a browser in the foreground: it answers nothing while the browser runs.
+    writeFile(dir_ / "bin" / "xdg-open", "#!/bin/sh\nsleep 2\nexit 3\n", kExecutable);
+    writeFile(dir_ / "page.htm", "<html></html>", kPlain);
+    shell::Launch launch = shell::openDocument((dir_ / "page.htm").string());
+    ASSERT_EQ(launch.result, shell::kStarted);
+    ASSERT_GT(launch.pid, 0);
+    bool reaped = false;
+    for (int i = 0; i < 1000 && !reaped; ++i) {
+        reaped = ::kill(launch.pid, 0) != 0 && errno == ESRCH;
+        if (!reaped) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    }
+    EXPECT_TRUE(reaped);
+}
+
 TEST_F(ShellTest, ProgramWithoutFolderIsNeverSearchedOnPath) {
     // "xdg-open" exists on PATH, but as a program name it means a file in the current folder.
     fs::path old = fs::current_path();

@@ -29,7 +29,8 @@ public:
 
     /// Opens a file or folder with the desktop's opener ("xdg-open" found on PATH), never running
     /// the file itself. kFileNotFound or kPathNotFound when it does not exist, kNoAssociation when
-    /// no opener can be started.
+    /// no opener can be started or the opener says within a second that it found nothing to open
+    /// the file with (or that what it chose failed).
     virtual int32_t OpenDocument(const std::string& path) = 0;
 
     /// Starts an executable file with `arguments`, each passed as one argument whatever it holds
@@ -40,9 +41,10 @@ public:
 };
 
 /// The real opener. Children start with the standard input from /dev/null, no inherited
-/// descriptor above the standard three, default signal handling and an empty signal mask; they
-/// are never waited for by the caller (an opener may live as long as the browser it starts),
-/// and are reaped in the background so none is left a zombie.
+/// descriptor above the standard three, default signal handling and an empty signal mask. A
+/// program is never waited for; the desktop's opener is waited for up to a second, for its
+/// failure, as it may live as long as the browser it starts. Children still running are reaped
+/// in the background so none is left a zombie.
 Opener& desktopOpener();
 
 /// One start of a child: the result and, when started, its process id.
