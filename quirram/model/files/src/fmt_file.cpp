@@ -180,6 +180,19 @@ std::string afterSemicolonOf(const std::string& raw) {
     return {};
 }
 
+// The record that a record piece's raw bytes read as: the pieces of a file are cut where a
+// reading of them alone cuts them, so this is the record the file's reading gave.
+CFormat recordOf(const std::string& raw) {
+    CFormat record;
+    for (const detail::FmtPiece& piece : detail::SplitStatements(raw)) {
+        if (piece.kind == detail::FmtPiece::Kind::Statement) {
+            record.ParseParts(piece.Text(), piece.comment);
+            break;
+        }
+    }
+    return record;
+}
+
 }  // namespace
 
 /// What the cache keeps of a file: its content, without the resource file and its handle.
@@ -468,12 +481,14 @@ bool CFmtFile::LoadText(const std::string& path, const std::string& content, std
         }
         sawStatement = true;
         std::string failure;
-        Piece entry{Piece::Kind::Trivia, std::string(piece.raw), {}, {}};
+        // Built in its place: a piece moves as a few strings, but moves add up over a file.
+        Piece& entry = layout_.emplace_back();
+        entry.raw = piece.raw;
         if (!piece.terminated) {
             failure = format("%s, line %d: Unexpected end of file", path, piece.line);
         } else if (piece.isSet) {
             std::string word, rest, command, arguments;
-            bool hasRest = SplitAtDelimiter(piece.text, " \t", word, true, rest);
+            bool hasRest = SplitAtDelimiter(std::string(piece.Text()), " \t", word, true, rest);
             if (!hasRest || !platform::base::equalsNoCase(word, "set")) {
                 failure = format("%s, line %d: \"set\" command expected", path, piece.line);
             } else if (!SplitAtDelimiter(rest, " \t", command, true, arguments)) {
@@ -506,25 +521,31 @@ bool CFmtFile::LoadText(const std::string& path, const std::string& content, std
         } else {
             // The splitter has already cut the statement as Parse would cut it again.
             CFormat record;
-            if (!record.ParseParts(piece.text, piece.comment)) {
+            if (!record.ParseParts(piece.Text(), piece.comment)) {
                 failure = format("%s, line %d: malformed format record \"%s;%s\"", path, piece.line,
-                                 piece.text, piece.afterSemicolon);
+                                 piece.Text(), piece.afterSemicolon);
             } else {
-                entry.kind = Piece::Kind::Record;
-                entry.fullName = record.GetFullName();
-                const bool added = records_.insert_or_assign(entry.fullName, record).second;
-                entry.loaded = std::move(record);
+                std::string fullName = record.GetFullName();
                 // The earlier record of the same full name keeps its bytes but is no longer
                 // reachable by name. Only a name read before has one: the layout is looked
                 // through for it then alone, as a file of thousands of formats would be for each.
-                size_t earlier = added ? std::string::npos : FindPiece(entry.fullName);
-                if (earlier != std::string::npos) {
-                    layout_[earlier].kind = Piece::Kind::Shadowed;
+                // The piece itself is no record yet, so the search cannot find it.
+                auto [at, added] = records_.try_emplace(fullName);
+                if (!added) {
+                    size_t earlier = FindPiece(fullName);
+                    if (earlier != std::string::npos) {
+                        layout_[earlier].kind = Piece::Kind::Shadowed;
+                    }
                 }
+                at->second = std::move(record);
+                entry.kind = Piece::Kind::Record;
+                entry.fullName = std::move(fullName);
             }
         }
         if (!failure.empty()) {
             setError(err, failure);
+            // The failed statement is kept as bytes, with the rest below.
+            layout_.pop_back();
             // The rest of the file stays in the layout, so a save loses none of it.
             for (size_t rest = n; rest < pieces.size(); ++rest) {
                 bool tail = pieces[rest].kind == detail::FmtPiece::Kind::Tail;
@@ -536,7 +557,6 @@ bool CFmtFile::LoadText(const std::string& path, const std::string& content, std
             partial_ = true;
             return false;
         }
-        layout_.push_back(std::move(entry));
     }
     return true;
 }
@@ -618,7 +638,10 @@ std::string CFmtFile::Render() {
                 break;
             case Piece::Kind::Record: {
                 auto it = records_.find(piece.fullName);
-                if (it != records_.end() && !(it->second == piece.loaded)) {
+                // Records are kept once, in the map: the piece's own is read again from its
+                // bytes, which only a save needs.
+                if (it != records_.end() &&
+                    !(it->second == (piece.written ? *piece.written : recordOf(piece.raw)))) {
                     out += it->second.GetRecordText(true, false);
                     // A comment would swallow a statement that shared the record's line.
                     if (lineEnd.empty() && !it->second.GetComment().empty() &&
@@ -775,7 +798,7 @@ size_t CFmtFile::GetNames(std::vector<std::string>& out) const {
 
 void CFmtFile::InsertRecordPiece(const CFormat& record, size_t hint, const std::string& lineEnd) {
     Piece piece{Piece::Kind::Record, record.GetRecordText(true, false) + lineEnd,
-                record.GetFullName(), record};
+                record.GetFullName(), std::make_shared<const CFormat>(record)};
     size_t at = hint;
     if (at == std::string::npos || at > layout_.size()) {
         // Beside the records of the same name, else before the first record that sorts after

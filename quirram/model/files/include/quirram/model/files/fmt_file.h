@@ -187,13 +187,14 @@ private:
     const_iterator last_ = nullptr;
 };
 
-/// One piece of the layout: raw bytes, and for records the full name and the record as read.
+/// One piece of the layout: raw bytes, and for records the full name. What a record piece
+/// stands for is what its bytes read as, unless an edit put it there: then `written`.
 struct CFmtFile::Piece {
     enum class Kind { Trivia, ProgramId, Selector, Record, Shadowed, Tail };
     Kind kind = Kind::Trivia;
     std::string raw;
     std::string fullName;
-    CFormat loaded;
+    std::shared_ptr<const CFormat> written;
 };
 
 }  // namespace drf
