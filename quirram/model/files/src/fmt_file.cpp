@@ -170,7 +170,7 @@ std::string withoutLineEnd(std::string_view raw) {
 }
 
 // What stands behind the ";" of a statement's raw bytes on its line: blanks and a comment.
-std::string afterSemicolonOf(const std::string& raw) {
+std::string afterSemicolonOf(std::string_view raw) {
     std::vector<detail::FmtPiece> pieces = detail::SplitStatements(raw);
     for (const detail::FmtPiece& piece : pieces) {
         if (piece.kind == detail::FmtPiece::Kind::Statement) {
@@ -182,7 +182,7 @@ std::string afterSemicolonOf(const std::string& raw) {
 
 // The record that a record piece's raw bytes read as: the pieces of a file are cut where a
 // reading of them alone cuts them, so this is the record the file's reading gave.
-CFormat recordOf(const std::string& raw) {
+CFormat recordOf(std::string_view raw) {
     CFormat record;
     for (const detail::FmtPiece& piece : detail::SplitStatements(raw)) {
         if (piece.kind == detail::FmtPiece::Kind::Statement) {
@@ -194,6 +194,26 @@ CFormat recordOf(const std::string& raw) {
 }
 
 }  // namespace
+
+CFmtFile::Piece::Piece(Kind k, std::string bytes, std::string name,
+                       std::shared_ptr<const CFormat> record)
+    : kind(k),
+      fullName(std::move(name)),
+      written(std::move(record)),
+      text(std::make_shared<const std::string>(std::move(bytes))) {
+    raw = *text;
+}
+
+CFmtFile::Piece::Piece(Kind k, std::string_view bytes, std::shared_ptr<const std::string> shared)
+    : kind(k), raw(bytes), text(std::move(shared)) {}
+
+void CFmtFile::Piece::Append(std::string_view more) {
+    std::string bytes;
+    bytes.reserve(raw.size() + more.size());
+    bytes.append(raw).append(more);
+    text = std::make_shared<const std::string>(std::move(bytes));
+    raw = *text;
+}
 
 /// What the cache keeps of a file: its content, without the resource file and its handle.
 struct FmtFileContent {
@@ -443,7 +463,7 @@ bool CFmtFile::Load(const std::string& path, std::string* err) {
         setError(err, cantOpen(path));
         return false;
     }
-    return LoadText(path, content, err);
+    return LoadText(path, std::move(content), err);
 }
 
 bool CFmtFile::Reload(const std::string& path, std::string* err) {
@@ -457,33 +477,34 @@ bool CFmtFile::Reload(const std::string& path, std::string* err) {
     return true;
 }
 
-bool CFmtFile::LoadText(const std::string& path, const std::string& content, std::string* err) {
+bool CFmtFile::LoadText(const std::string& path, std::string content, std::string* err) {
     ClearContent();
     path_ = path;
-    if (content.find("\r\n") == std::string::npos && content.find('\n') != std::string::npos) {
+    // Every piece is a view of the text, which they share: no piece copies its bytes.
+    const auto text = std::make_shared<const std::string>(std::move(content));
+    if (text->find("\r\n") == std::string::npos && text->find('\n') != std::string::npos) {
         lineEnd_ = "\n";
     }
-    std::vector<detail::FmtPiece> pieces = detail::SplitStatements(content);
+    std::vector<detail::FmtPiece> pieces = detail::SplitStatements(*text);
     layout_.reserve(pieces.size());
     bool sawStatement = false;
     for (size_t n = 0; n < pieces.size(); ++n) {
         const detail::FmtPiece& piece = pieces[n];
         if (piece.kind == detail::FmtPiece::Kind::Tail) {
-            layout_.push_back(Piece{Piece::Kind::Tail, std::string(piece.raw), {}, {}});
+            layout_.emplace_back(Piece::Kind::Tail, piece.raw, text);
             continue;
         }
         if (piece.kind == detail::FmtPiece::Kind::Trivia) {
             if (!sawStatement) {
                 headerComments_.push_back(withoutLineEnd(piece.raw));
             }
-            layout_.push_back(Piece{Piece::Kind::Trivia, std::string(piece.raw), {}, {}});
+            layout_.emplace_back(Piece::Kind::Trivia, piece.raw, text);
             continue;
         }
         sawStatement = true;
         std::string failure;
         // Built in its place: a piece moves as a few strings, but moves add up over a file.
-        Piece& entry = layout_.emplace_back();
-        entry.raw = piece.raw;
+        Piece& entry = layout_.emplace_back(Piece::Kind::Trivia, piece.raw, text);
         if (!piece.terminated) {
             failure = format("%s, line %d: Unexpected end of file", path, piece.line);
         } else if (piece.isSet) {
@@ -530,14 +551,14 @@ bool CFmtFile::LoadText(const std::string& path, const std::string& content, std
                 // reachable by name. Only a name read before has one: the layout is looked
                 // through for it then alone, as a file of thousands of formats would be for each.
                 // The piece itself is no record yet, so the search cannot find it.
-                auto [at, added] = records_.try_emplace(fullName);
+                auto [at, added] = records_.try_emplace(fullName, std::move(record));
                 if (!added) {
                     size_t earlier = FindPiece(fullName);
                     if (earlier != std::string::npos) {
                         layout_[earlier].kind = Piece::Kind::Shadowed;
                     }
+                    at->second = std::move(record);  // try_emplace left it as it was
                 }
-                at->second = std::move(record);
                 entry.kind = Piece::Kind::Record;
                 entry.fullName = std::move(fullName);
             }
@@ -549,10 +570,8 @@ bool CFmtFile::LoadText(const std::string& path, const std::string& content, std
             // The rest of the file stays in the layout, so a save loses none of it.
             for (size_t rest = n; rest < pieces.size(); ++rest) {
                 bool tail = pieces[rest].kind == detail::FmtPiece::Kind::Tail;
-                layout_.push_back(Piece{tail ? Piece::Kind::Tail : Piece::Kind::Trivia,
-                                        std::string(pieces[rest].raw),
-                                        {},
-                                        {}});
+                layout_.emplace_back(tail ? Piece::Kind::Tail : Piece::Kind::Trivia,
+                                     pieces[rest].raw, text);
             }
             partial_ = true;
             return false;
@@ -579,7 +598,7 @@ void CFmtFile::EnsureHeaderStatements() {
     // or a comment behind a bare CR) would become part of that line: its text or its comment.
     auto endLine = [&](size_t before) {
         if (before > 0 && detail::LineEndOf(layout_[before - 1].raw).empty()) {
-            layout_[before - 1].raw += lineEnd_;
+            layout_[before - 1].Append(lineEnd_);
         }
     };
     if (!has(Piece::Kind::ProgramId)) {
@@ -668,7 +687,7 @@ bool CFmtFile::Save(const std::string& path, std::string* err) {
         return false;
     }
     std::optional<Stamp> stamp = stampOf(path);
-    LoadText(path, content, nullptr);
+    LoadText(path, std::move(content), nullptr);
     if (stamp) {
         stamp_ = *stamp;
         StoreInCache(stamp_);
@@ -832,7 +851,7 @@ void CFmtFile::InsertRecordPiece(const CFormat& record, size_t hint, const std::
                                            : end;
     }
     if (at > 0 && detail::LineEndOf(layout_[at - 1].raw).empty()) {
-        layout_[at - 1].raw += lineEnd_;
+        layout_[at - 1].Append(lineEnd_);
     }
     layout_.insert(layout_.begin() + static_cast<std::ptrdiff_t>(at), std::move(piece));
 }
