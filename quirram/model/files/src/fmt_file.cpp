@@ -503,7 +503,7 @@ bool CFmtFile::LoadText(const std::string& path, std::string content, std::strin
         }
         sawStatement = true;
         std::string failure;
-        // Built in its place: a piece moves as a few strings, but moves add up over a file.
+        // Built in its place; a statement that fails is taken out again below.
         Piece& entry = layout_.emplace_back(Piece::Kind::Trivia, piece.raw, text);
         if (!piece.terminated) {
             failure = format("%s, line %d: Unexpected end of file", path, piece.line);
