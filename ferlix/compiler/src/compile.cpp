@@ -161,7 +161,9 @@ CompileResult compileFile(const std::string& formatPath, const std::string& list
         diagnostics.traceQuoted(4, msg::kFileError, std::to_string(error));
         diagnostics.report(kSeverityFatal, text);
     } else {
-        DescriptorInput input(file.fd(), buffer.data(), buffer.size());
+        DescriptorInput input(file.fd(), buffer.data(), buffer.size(),
+                              S_ISREG(status.st_mode) ? static_cast<size_t>(status.st_size)
+                                                      : DescriptorInput::kSizeUnknown);
         compileInput(input, formatPath, diagnostics, builder);
     }
     writeStatus(diagnostics);

@@ -36,6 +36,11 @@ size_t DescriptorInput::read(char* buffer, size_t size) {
             }
             filled_ = static_cast<size_t>(n);
             position_ = 0;
+            total_ += filled_;
+            // A regular file reads short only at its end.
+            if (filled_ < roomSize_ && total_ == regularSize_) {
+                ended_ = true;
+            }
         }
         const size_t n = std::min(size - done, filled_ - position_);
         std::memcpy(buffer + done, room_ + position_, n);

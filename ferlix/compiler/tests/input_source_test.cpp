@@ -91,6 +91,36 @@ TEST(DescriptorInput, EndStaysWhenTheFileGrows) {
     ::close(in);
 }
 
+// The size of the file as it was opened ends the input only where the file does end: bytes
+// beyond it are read, and a file that is shorter ends where it ends.
+TEST(DescriptorInput, TheSizeGivenNeverCutsTheInputShort) {
+    struct Case {
+        size_t actual;
+        size_t given;
+        size_t room;
+    };
+    const Case cases[] = {
+        {0, 0, 64},         {2, 2, 64},         {64, 64, 64},       {65, 65, 64},
+        {10, 2, 64},        {10, 9, 64},        {200, 64, 64},      {10, 20, 64},
+        {9000, 9000, 8192}, {9000, 8192, 8192}, {20000, 100, 8192},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message()
+                     << c.actual << " bytes, " << c.given << " given, room " << c.room);
+        const std::string bytes = bytesOf(c.actual);
+        OpenFile file(bytes);
+        std::vector<char> room(c.room);
+        DescriptorInput input(file.fd(), room.data(), room.size(), c.given);
+        std::string got;
+        char block[100];
+        for (size_t n; (n = input.read(block, sizeof block)) > 0;) {
+            got.append(block, n);
+        }
+        EXPECT_EQ(got, bytes);
+        EXPECT_EQ(input.read(block, sizeof block), 0u);
+    }
+}
+
 TEST(DescriptorInput, ReadErrorIsTheEnd) {
     char room[16];
     DescriptorInput input(-1, room, sizeof room);

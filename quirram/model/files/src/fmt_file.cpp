@@ -170,7 +170,7 @@ std::string withoutLineEnd(std::string_view raw) {
 }
 
 // What stands behind the ";" of a statement's raw bytes on its line: blanks and a comment.
-std::string afterSemicolonOf(const std::string& raw) {
+std::string afterSemicolonOf(std::string_view raw) {
     std::vector<detail::FmtPiece> pieces = detail::SplitStatements(raw);
     for (const detail::FmtPiece& piece : pieces) {
         if (piece.kind == detail::FmtPiece::Kind::Statement) {
@@ -180,7 +180,40 @@ std::string afterSemicolonOf(const std::string& raw) {
     return {};
 }
 
+// The record that a record piece's raw bytes read as: the pieces of a file are cut where a
+// reading of them alone cuts them, so this is the record the file's reading gave.
+CFormat recordOf(std::string_view raw) {
+    CFormat record;
+    for (const detail::FmtPiece& piece : detail::SplitStatements(raw)) {
+        if (piece.kind == detail::FmtPiece::Kind::Statement) {
+            record.ParseParts(piece.Text(), piece.comment);
+            break;
+        }
+    }
+    return record;
+}
+
 }  // namespace
+
+CFmtFile::Piece::Piece(Kind k, std::string bytes, std::string name,
+                       std::shared_ptr<const CFormat> record)
+    : kind(k),
+      fullName(std::move(name)),
+      written(std::move(record)),
+      text(std::make_shared<const std::string>(std::move(bytes))) {
+    raw = *text;
+}
+
+CFmtFile::Piece::Piece(Kind k, std::string_view bytes, std::shared_ptr<const std::string> shared)
+    : kind(k), raw(bytes), text(std::move(shared)) {}
+
+void CFmtFile::Piece::Append(std::string_view more) {
+    std::string bytes;
+    bytes.reserve(raw.size() + more.size());
+    bytes.append(raw).append(more);
+    text = std::make_shared<const std::string>(std::move(bytes));
+    raw = *text;
+}
 
 /// What the cache keeps of a file: its content, without the resource file and its handle.
 struct FmtFileContent {
@@ -430,7 +463,7 @@ bool CFmtFile::Load(const std::string& path, std::string* err) {
         setError(err, cantOpen(path));
         return false;
     }
-    return LoadText(path, content, err);
+    return LoadText(path, std::move(content), err);
 }
 
 bool CFmtFile::Reload(const std::string& path, std::string* err) {
@@ -444,36 +477,39 @@ bool CFmtFile::Reload(const std::string& path, std::string* err) {
     return true;
 }
 
-bool CFmtFile::LoadText(const std::string& path, const std::string& content, std::string* err) {
+bool CFmtFile::LoadText(const std::string& path, std::string content, std::string* err) {
     ClearContent();
     path_ = path;
-    if (content.find("\r\n") == std::string::npos && content.find('\n') != std::string::npos) {
+    // Every piece is a view of the text, which they share: no piece copies its bytes.
+    const auto text = std::make_shared<const std::string>(std::move(content));
+    if (text->find("\r\n") == std::string::npos && text->find('\n') != std::string::npos) {
         lineEnd_ = "\n";
     }
-    std::vector<detail::FmtPiece> pieces = detail::SplitStatements(content);
+    std::vector<detail::FmtPiece> pieces = detail::SplitStatements(*text);
     layout_.reserve(pieces.size());
     bool sawStatement = false;
     for (size_t n = 0; n < pieces.size(); ++n) {
         const detail::FmtPiece& piece = pieces[n];
         if (piece.kind == detail::FmtPiece::Kind::Tail) {
-            layout_.push_back(Piece{Piece::Kind::Tail, std::string(piece.raw), {}, {}});
+            layout_.emplace_back(Piece::Kind::Tail, piece.raw, text);
             continue;
         }
         if (piece.kind == detail::FmtPiece::Kind::Trivia) {
             if (!sawStatement) {
                 headerComments_.push_back(withoutLineEnd(piece.raw));
             }
-            layout_.push_back(Piece{Piece::Kind::Trivia, std::string(piece.raw), {}, {}});
+            layout_.emplace_back(Piece::Kind::Trivia, piece.raw, text);
             continue;
         }
         sawStatement = true;
         std::string failure;
-        Piece entry{Piece::Kind::Trivia, std::string(piece.raw), {}, {}};
+        // Built in its place; a statement that fails is taken out again below.
+        Piece& entry = layout_.emplace_back(Piece::Kind::Trivia, piece.raw, text);
         if (!piece.terminated) {
             failure = format("%s, line %d: Unexpected end of file", path, piece.line);
         } else if (piece.isSet) {
             std::string word, rest, command, arguments;
-            bool hasRest = SplitAtDelimiter(piece.text, " \t", word, true, rest);
+            bool hasRest = SplitAtDelimiter(std::string(piece.Text()), " \t", word, true, rest);
             if (!hasRest || !platform::base::equalsNoCase(word, "set")) {
                 failure = format("%s, line %d: \"set\" command expected", path, piece.line);
             } else if (!SplitAtDelimiter(rest, " \t", command, true, arguments)) {
@@ -506,37 +542,40 @@ bool CFmtFile::LoadText(const std::string& path, const std::string& content, std
         } else {
             // The splitter has already cut the statement as Parse would cut it again.
             CFormat record;
-            if (!record.ParseParts(piece.text, piece.comment)) {
+            if (!record.ParseParts(piece.Text(), piece.comment)) {
                 failure = format("%s, line %d: malformed format record \"%s;%s\"", path, piece.line,
-                                 piece.text, piece.afterSemicolon);
+                                 piece.Text(), piece.afterSemicolon);
             } else {
-                entry.kind = Piece::Kind::Record;
-                entry.fullName = record.GetFullName();
-                const bool added = records_.insert_or_assign(entry.fullName, record).second;
-                entry.loaded = std::move(record);
+                std::string fullName = record.GetFullName();
                 // The earlier record of the same full name keeps its bytes but is no longer
                 // reachable by name. Only a name read before has one: the layout is looked
                 // through for it then alone, as a file of thousands of formats would be for each.
-                size_t earlier = added ? std::string::npos : FindPiece(entry.fullName);
-                if (earlier != std::string::npos) {
-                    layout_[earlier].kind = Piece::Kind::Shadowed;
+                // The piece itself is no record yet, so the search cannot find it.
+                auto [at, added] = records_.try_emplace(fullName, std::move(record));
+                if (!added) {
+                    size_t earlier = FindPiece(fullName);
+                    if (earlier != std::string::npos) {
+                        layout_[earlier].kind = Piece::Kind::Shadowed;
+                    }
+                    at->second = std::move(record);  // try_emplace left it as it was
                 }
+                entry.kind = Piece::Kind::Record;
+                entry.fullName = std::move(fullName);
             }
         }
         if (!failure.empty()) {
             setError(err, failure);
+            // The failed statement is kept as bytes, with the rest below.
+            layout_.pop_back();
             // The rest of the file stays in the layout, so a save loses none of it.
             for (size_t rest = n; rest < pieces.size(); ++rest) {
                 bool tail = pieces[rest].kind == detail::FmtPiece::Kind::Tail;
-                layout_.push_back(Piece{tail ? Piece::Kind::Tail : Piece::Kind::Trivia,
-                                        std::string(pieces[rest].raw),
-                                        {},
-                                        {}});
+                layout_.emplace_back(tail ? Piece::Kind::Tail : Piece::Kind::Trivia,
+                                     pieces[rest].raw, text);
             }
             partial_ = true;
             return false;
         }
-        layout_.push_back(std::move(entry));
     }
     return true;
 }
@@ -559,7 +598,7 @@ void CFmtFile::EnsureHeaderStatements() {
     // or a comment behind a bare CR) would become part of that line: its text or its comment.
     auto endLine = [&](size_t before) {
         if (before > 0 && detail::LineEndOf(layout_[before - 1].raw).empty()) {
-            layout_[before - 1].raw += lineEnd_;
+            layout_[before - 1].Append(lineEnd_);
         }
     };
     if (!has(Piece::Kind::ProgramId)) {
@@ -618,7 +657,10 @@ std::string CFmtFile::Render() {
                 break;
             case Piece::Kind::Record: {
                 auto it = records_.find(piece.fullName);
-                if (it != records_.end() && !(it->second == piece.loaded)) {
+                // Records are kept once, in the map: the piece's own is read again from its
+                // bytes, which only a save needs.
+                if (it != records_.end() &&
+                    !(it->second == (piece.written ? *piece.written : recordOf(piece.raw)))) {
                     out += it->second.GetRecordText(true, false);
                     // A comment would swallow a statement that shared the record's line.
                     if (lineEnd.empty() && !it->second.GetComment().empty() &&
@@ -645,7 +687,7 @@ bool CFmtFile::Save(const std::string& path, std::string* err) {
         return false;
     }
     std::optional<Stamp> stamp = stampOf(path);
-    LoadText(path, content, nullptr);
+    LoadText(path, std::move(content), nullptr);
     if (stamp) {
         stamp_ = *stamp;
         StoreInCache(stamp_);
@@ -775,7 +817,7 @@ size_t CFmtFile::GetNames(std::vector<std::string>& out) const {
 
 void CFmtFile::InsertRecordPiece(const CFormat& record, size_t hint, const std::string& lineEnd) {
     Piece piece{Piece::Kind::Record, record.GetRecordText(true, false) + lineEnd,
-                record.GetFullName(), record};
+                record.GetFullName(), std::make_shared<const CFormat>(record)};
     size_t at = hint;
     if (at == std::string::npos || at > layout_.size()) {
         // Beside the records of the same name, else before the first record that sorts after
@@ -809,7 +851,7 @@ void CFmtFile::InsertRecordPiece(const CFormat& record, size_t hint, const std::
                                            : end;
     }
     if (at > 0 && detail::LineEndOf(layout_[at - 1].raw).empty()) {
-        layout_[at - 1].raw += lineEnd_;
+        layout_[at - 1].Append(lineEnd_);
     }
     layout_.insert(layout_.begin() + static_cast<std::ptrdiff_t>(at), std::move(piece));
 }

@@ -240,16 +240,18 @@ private:
     void statement(size_t start, size_t first) {
         FmtPiece piece;
         piece.kind = FmtPiece::Kind::Statement;
-        std::string& text = piece.text;
         if (const size_t semicolon = plainEnd(first); semicolon != std::string_view::npos) {
             std::string_view plain = in_.substr(first, semicolon - first);
             while (!plain.empty() && static_cast<unsigned char>(plain.back()) <= 32) {
                 plain.remove_suffix(1);
             }
-            text.assign(plain);
+            // Nothing to join: the text stays where it stands.
+            piece.plainText = plain;
             finish(piece, start, semicolon);
             return;
         }
+        piece.joined = true;
+        std::string& text = piece.joinedText;
         // The text of most statements is no longer than what stands up to the first ";".
         if (const void* semicolon = std::memchr(in_.data() + first, ';', end_ - first)) {
             text.reserve(
@@ -408,7 +410,7 @@ private:
     }
 
     void finish(FmtPiece& piece, size_t start, size_t semicolon) {
-        trimBack(piece.text);
+        trimBack(piece.joinedText);
         piece.line = line_;
         size_t j = semicolon + 1;
         while (j < end_ && isBlank(in_[j])) {

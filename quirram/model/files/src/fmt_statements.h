@@ -21,8 +21,14 @@ struct FmtPiece {
     /// The exact bytes, line end included: a view of the text split, valid while it is.
     std::string_view raw;
     /// Statements: the text as the compiler reads it, without its comments and the ";", its
-    /// lines joined and its leading white space dropped.
-    std::string text;
+    /// lines joined and its leading white space dropped. A view of the text split, or of the
+    /// piece's own copy when the statement had to be joined; valid while both are.
+    std::string_view Text() const { return joined ? std::string_view(joinedText) : plainText; }
+    /// Statements that stand as written on one line (most): the text, a view of the text split.
+    std::string_view plainText;
+    /// The others: the text joined from its lines, with `joined` set.
+    std::string joinedText;
+    bool joined = false;
     /// Statements: the comment that follows the ";" on the same line, trimmed ("! Celsius"); a
     /// view of the text split.
     std::string_view comment;

@@ -83,7 +83,7 @@ bool CFormat::Parse(const std::string& record) {
         if (pieces[i].kind != detail::FmtPiece::Kind::Statement) {
             continue;
         }
-        statement = pieces[i].text;
+        statement = pieces[i].Text();
         comment = pieces[i].comment;
         for (size_t rest = i + 1; rest < pieces.size(); ++rest) {
             comment += pieces[rest].raw;

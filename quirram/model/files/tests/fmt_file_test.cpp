@@ -507,6 +507,58 @@ TEST(FmtFile, AnEditedStatementKeepsWhatSharedItsLine) {
     }
 }
 
+// A record piece is written as it was read as long as its record is the one its bytes read as,
+// however the statement was laid out; one an edit put in stands for the record it was made from.
+TEST(FmtFile, ARecordIsRewrittenOnlyWhenItDiffersFromWhatItsPieceStandsFor) {
+    testsupport::TempDir dir;
+    struct Case {
+        const char* what;
+        std::string text;
+        void (*edit)(drf::CFmtFile&);
+        std::string saved;
+    };
+    const std::string joined = "A : text(\"%d\",  ! count\r\n   *2) ;  ! twice\r\n";
+    const Case cases[] = {
+        {"set again to the record read from a joined statement", kHead + joined,
+         [](drf::CFmtFile& f) {
+             drf::CFormat a;
+             ASSERT_TRUE(f.FindExact("A", a));
+             EXPECT_EQ(a.GetSpec(), "text(\"%d\",*2)");
+             f.SetRecord(a);
+         },
+         kHead + joined},
+        {"changed and changed back", kHead + "B:\tint ; ! b\r\nC: real;\r\n",
+         [](drf::CFmtFile& f) {
+             f.SetRecord(drf::CFormat("B", nullptr, "long", "! b"));
+             f.SetRecord(drf::CFormat("B", nullptr, "int", "! b"));
+         },
+         kHead + "B:\tint ; ! b\r\nC: real;\r\n"},
+        // The new piece's bytes would read as "x", but it stands for "x " as it was set.
+        {"a new record set again to what its text reads as", kHead,
+         [](drf::CFmtFile& f) {
+             f.SetRecord(drf::CFormat("F", nullptr, "x ", nullptr));
+             f.SetRecord(drf::CFormat("F", nullptr, "x", nullptr));
+         },
+         kHead + "F: \tx;\r\n"},
+        {"a new record left as it was set", kHead,
+         [](drf::CFmtFile& f) { f.SetRecord(drf::CFormat("F", nullptr, "x ", nullptr)); },
+         kHead + "F: \tx ;\r\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string err;
+        bool ok = false;
+        drf::CFmtFile file = loadText(dir, c.text, &err, &ok);
+        ASSERT_TRUE(ok) << err;
+        c.edit(file);
+        drf::CFmtFile copy(file);
+        ASSERT_TRUE(file.Save(dir / "out.fmt"));
+        EXPECT_EQ(readFile(dir / "out.fmt"), c.saved);
+        ASSERT_TRUE(copy.Save(dir / "copy.fmt"));
+        EXPECT_EQ(readFile(dir / "copy.fmt"), c.saved);
+    }
+}
+
 TEST(FmtFile, ANewFileGetsItsHeaderStatementsAndRecordsInKeyOrder) {
     testsupport::TempDir dir;
     drf::CFmtFile file;

@@ -95,7 +95,7 @@ TEST(FmtStatements, SplitsByTheCompilersTokenRules) {
         for (size_t i = 0; i < pieces.size(); ++i) {
             SCOPED_TRACE(i);
             EXPECT_EQ(pieces[i].kind, c.pieces[i].kind);
-            EXPECT_EQ(pieces[i].text, c.pieces[i].text);
+            EXPECT_EQ(pieces[i].Text(), c.pieces[i].text);
             EXPECT_EQ(pieces[i].line, c.pieces[i].line);
             EXPECT_EQ(pieces[i].isSet, c.pieces[i].isSet);
             EXPECT_EQ(pieces[i].terminated, c.pieces[i].terminated);

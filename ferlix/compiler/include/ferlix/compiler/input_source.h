@@ -39,17 +39,23 @@ private:
 
 /// Reads an open file descriptor through a buffer the caller lends, one read call per buffer
 /// full, as a stream with that buffer would; borrows both. A read error or a read that gives
-/// nothing is the end of the input.
+/// nothing is the end of the input. `regularSize`, when known, is the size of the regular file
+/// as it was opened: a read short of the room that reaches it is the end as well, so the end
+/// costs no read of its own. More bytes than that are read as any others.
 class DescriptorInput final : public InputSource {
 public:
-    DescriptorInput(int fd, char* room, size_t roomSize)
-        : fd_(fd), room_(room), roomSize_(roomSize) {}
+    static constexpr size_t kSizeUnknown = static_cast<size_t>(-1);
+
+    DescriptorInput(int fd, char* room, size_t roomSize, size_t regularSize = kSizeUnknown)
+        : fd_(fd), room_(room), roomSize_(roomSize), regularSize_(regularSize) {}
     size_t read(char* buffer, size_t size) override;
 
 private:
     int fd_;
     char* room_;
     size_t roomSize_;
+    size_t regularSize_;
+    size_t total_ = 0;
     size_t filled_ = 0;
     size_t position_ = 0;
     bool ended_ = false;

@@ -137,7 +137,7 @@ public:
 private:
     friend struct FmtFileContent;
 
-    bool LoadText(const std::string& path, const std::string& content, std::string* err);
+    bool LoadText(const std::string& path, std::string content, std::string* err);
     std::string Render();
     void EnsureHeaderStatements();
     void InsertRecordPiece(const CFormat& record, size_t hint, const std::string& lineEnd);
@@ -187,13 +187,26 @@ private:
     const_iterator last_ = nullptr;
 };
 
-/// One piece of the layout: raw bytes, and for records the full name and the record as read.
+/// One piece of the layout: raw bytes, and for records the full name. What a record piece
+/// stands for is what its bytes read as, unless an edit put it there: then `written`. The
+/// bytes are a view of a text the piece shares: the whole text read, or bytes of its own.
 struct CFmtFile::Piece {
     enum class Kind { Trivia, ProgramId, Selector, Record, Shadowed, Tail };
+
+    Piece() = default;
+    /// A piece of bytes of its own.
+    Piece(Kind k, std::string bytes, std::string name = {},
+          std::shared_ptr<const CFormat> record = {});
+    /// A piece of the bytes `raw` of `shared`, which it keeps.
+    Piece(Kind k, std::string_view raw, std::shared_ptr<const std::string> shared);
+    /// Adds bytes behind the raw ones.
+    void Append(std::string_view more);
+
     Kind kind = Kind::Trivia;
-    std::string raw;
+    std::string_view raw;
     std::string fullName;
-    CFormat loaded;
+    std::shared_ptr<const CFormat> written;
+    std::shared_ptr<const std::string> text;
 };
 
 }  // namespace drf
