@@ -50,6 +50,18 @@ constexpr const char* kRecorder =
     "if read -r line; then echo stdin-data >> \"$out\"; else echo stdin-empty >> \"$out\"; fi\n"
     "mv \"$out\" \"$RECORD\"\n";
 
+/// Whether `pid` is reaped within ten seconds: a zombie still answers kill(pid, 0), a reaped
+/// child does not.
+bool reapedSoon(pid_t pid) {
+    for (int i = 0; i < 1000; ++i) {
+        if (::kill(pid, 0) != 0 && errno == ESRCH) {
+            return true;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
+}
+
 class ShellTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -207,14 +219,7 @@ TEST_F(ShellTest, AnOpenerThatKeepsRunningIsStartedAndReapedLater) {
     shell::Launch launch = shell::openDocument((dir_ / "page.htm").string());
     ASSERT_EQ(launch.result, shell::kStarted);
     ASSERT_GT(launch.pid, 0);
-    bool reaped = false;
-    for (int i = 0; i < 1000 && !reaped; ++i) {
-        reaped = ::kill(launch.pid, 0) != 0 && errno == ESRCH;
-        if (!reaped) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-    }
-    EXPECT_TRUE(reaped);
+    EXPECT_TRUE(reapedSoon(launch.pid));
 }
 
 TEST_F(ShellTest, ProgramWithoutFolderIsNeverSearchedOnPath) {
@@ -230,15 +235,7 @@ TEST_F(ShellTest, ChildrenAreReapedWithoutWaiting) {
     shell::Launch launch = shell::runProgram((dir_ / "quick").string(), {});
     ASSERT_EQ(launch.result, shell::kStarted);
     ASSERT_GT(launch.pid, 0);
-    // A zombie still answers kill(pid, 0); a reaped child does not.
-    bool reaped = false;
-    for (int i = 0; i < 1000 && !reaped; ++i) {
-        reaped = ::kill(launch.pid, 0) != 0 && errno == ESRCH;
-        if (!reaped) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-    }
-    EXPECT_TRUE(reaped);
+    EXPECT_TRUE(reapedSoon(launch.pid));
 }
 
 }  // namespace
