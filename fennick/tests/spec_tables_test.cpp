@@ -48,7 +48,7 @@ TEST(SpecHandleTable, WrapsAfterTheLastHandleAndSkipsHandlesInUse) {
     EXPECT_EQ(table.Size(), 4u);
 }
 
-// Each handle in use finds the spec it was given for, and only that, however adding after the
+// Each handle in use finds what it was handed out for, and only that, however adding after the
 // wrap and deleting have mixed the order in which handles were taken.
 TEST(SpecHandleTable, EveryHandleFindsItsOwnSpecAfterWrapsAndDeletes) {
     SpecHandleTable table(false, 6);
