@@ -33,7 +33,10 @@ struct KeptCompile {
 /// bytes: the least lately used go first. Not thread-safe; the manager's lock covers it.
 class KeptCompiles {
 public:
-    static constexpr std::size_t kDefaultCapBytes = std::size_t{16} << 20;
+    /// A compile takes some twenty times its file's size here: room for the format files of a
+    /// catalog of some three thousand sets, which a report opens in turn (a table too small
+    /// for them all would lose each before it is asked for again).
+    static constexpr std::size_t kDefaultCapBytes = std::size_t{32} << 20;
     /// Nanoseconds since the epoch.
     using Clock = int64_t (*)();
 
