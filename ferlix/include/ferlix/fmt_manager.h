@@ -173,6 +173,8 @@ private:
     iFmtCode OpenByPaths(const std::string& formatPath, const std::string& typePath,
                          unsigned* handle);
     OpenFile* Find(unsigned handle) const;
+    /// Builds the empty file from the compile kept under the key when the format file still has
+    /// the stamp it was compiled with, writing its listing; false when it must be compiled.
     bool BuildFromKept(const std::string& key, const std::string& formatPath, fmtFile& file);
     iFmtCode SpecOfFile(const unsigned char* programId, int scope, const std::string& name,
                         std::unique_ptr<fmtSpec>* out);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "ferlix/fmt_data_ctrl.h"
+#include "ferlix/fmt_messages.h"
 #include "ferlix/fmt_trace.h"
 #include "files_fixture.h"
 #include "kept_compiles.h"
@@ -110,12 +111,14 @@ public:
         WriteText(fmtPath, kProbe);
     }
     void TearDown() override {
+        ferlix::UnloadLanguageModule();
         fmtEngineTracer().SetMask(0);
         fmtEngineTracer().SetCallback(nullptr);
         SamplesTest::TearDown();
     }
     ferlix::KeptCompiles& Kept() { return manager->GetKeptCompiles(); }
     fmtManager& Manager() { return *manager; }
+    std::string Folder() const { return dir.string(); }
 
     // Opens the probe and closes it again, with what the opening made of it.
     iFmtCode OpenAndClose(fmtManager& m, std::string* description = nullptr,
@@ -194,9 +197,16 @@ TEST_F(KeptCompilesTest, ChangesBetweenTwoOpeningsAreSeen) {
          true},
         {"listing removed", [](KeptCompilesTest& t) { fs::remove(t.lsPath); }, false},
         {"listing edited", [](KeptCompilesTest& t) { WriteText(t.lsPath, "edited\r\n"); }, false},
+        {"another message language",
+         [](KeptCompilesTest& t) {
+             WriteText(t.Folder() + "/ferlixDEU.strings", "1108\tKompiliert.\n");
+             ASSERT_TRUE(ferlix::LoadLanguageModule(t.Folder(), "DEU"));
+         },
+         true},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.name);
+        ferlix::UnloadLanguageModule();
         WriteText(fmtPath, kProbe);
         manager->SetDefaultSeparatorAll('\t');
         Kept().Clear();
@@ -211,6 +221,9 @@ TEST_F(KeptCompilesTest, ChangesBetweenTwoOpeningsAreSeen) {
         const iFmtCode code = OpenAndClose(*manager, &seen);
         EXPECT_EQ(Kept().Compiles() - compiles, r.compiles ? 1u : 0u);
         const std::string listing = ReadText(lsPath);
+        if (std::string(r.name) == "another message language") {
+            EXPECT_NE(listing.find("Kompiliert."), std::string::npos) << listing;
+        }
 
         fmtManager fresh;
         // A manager starts the engine's settings afresh: the same measurement for both.
