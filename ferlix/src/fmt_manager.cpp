@@ -1,6 +1,8 @@
 // The formatter engine's one global manager: open format files, defaults, specs of every origin.
 #include "ferlix/fmt_manager.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cctype>
 #include <cfloat>
@@ -13,7 +15,9 @@
 #include "ferlix/fmt_file.h"
 #include "ferlix/fmt_text.h"
 #include "format_file_builder.h"
+#include "kept_compiles.h"
 #include "manager_lock.h"
+#include "message_texts.h"
 #include "platform/mirabus_path.h"
 #include "platform/registry.h"
 #include "staged_specs.h"
@@ -155,7 +159,8 @@ fmtManager::fmtManager()
     : lock_(std::make_unique<ferlix::ManagerLock>()),
       cache_(std::make_unique<ferlix::TypeFileCache>(*lock_)),
       reserve_(std::make_shared<ferlix::BlockReserve>()),
-      staging_(std::make_unique<ferlix::StagingSpare>()) {
+      staging_(std::make_unique<ferlix::StagingSpare>()),
+      kept_(std::make_unique<ferlix::KeptCompiles>()) {
     Init();
     if (this == &GlobalFormatManager) {
         SetUnitTextLookup(&LookupUnitText);
@@ -256,6 +261,7 @@ void fmtManager::Shutdown() {
     try {
         ScopedManagerLock guard(*lock_);
         CloseAllFiles();
+        kept_->Clear();
         StopStringService();
         // The cache's shutdown takes the one cache-unlock step itself.
         cache_->Shutdown();
@@ -291,9 +297,23 @@ iFmtCode fmtManager::OpenByPaths(const std::string& formatPath, const std::strin
         return FMT_OK;
     }
     auto file = std::make_unique<fmtFile>(separator_, *this);
-    ferlix::compiler::CompileResult result = ferlix::CompileFormatFile(formatPath, *file);
-    if (!result.ok) {
-        return FMT_FORMAT_NOT_FOUND;
+    // A tracer that wants the compile's lines gets them from a compile.
+    const bool traced = fmtEngineTracer().Passes(kFmtTraceInfo | kFmtTraceWarning | kFmtTraceError);
+    std::string keptKey = ferlix::KeptCompiles::KeyOf(formatPath, typePath, separator_,
+                                                      ferlix::MessageTextsGeneration());
+    if (traced || !BuildFromKept(keptKey, formatPath, *file)) {
+        ferlix::KeptCompile record;
+        const int64_t openedNs = kept_->Now();
+        kept_->CountCompile();
+        ferlix::compiler::CompileResult result =
+            ferlix::CompileFormatFile(formatPath, *file, &record);
+        if (!result.ok) {
+            kept_->Drop(keptKey);
+            return FMT_FORMAT_NOT_FOUND;
+        }
+        if (result.inputStamped) {
+            kept_->Keep(std::move(keptKey), std::move(record), openedNs);
+        }
     }
     file->SetFormatFileName(formatPath.c_str());
     file->SetTypeFileName(typePath.c_str());
@@ -309,6 +329,24 @@ iFmtCode fmtManager::OpenByPaths(const std::string& formatPath, const std::strin
         standardHandle_ = *handle;
     }
     return FMT_OK;
+}
+
+bool fmtManager::BuildFromKept(const std::string& key, const std::string& formatPath,
+                               fmtFile& file) {
+    const ferlix::KeptCompile* kept = kept_->Find(key);
+    if (kept == nullptr) {
+        return false;
+    }
+    struct stat status {};
+    if (::stat(formatPath.c_str(), &status) != 0 ||
+        !(platform::base::stampOf(status) == kept->stamp)) {
+        kept_->Drop(key);
+        return false;
+    }
+    ferlix::BuildFromRecord(*kept, file);
+    // The listing is checked and written as the compile would: it may have gone or changed.
+    ferlix::compiler::writeListing(formatPath, status, kept->listing);
+    return true;
 }
 
 iFmtCode fmtManager::OpenFormatFile(const char* formatPath, const char* typePath,

@@ -1,6 +1,7 @@
 // Message texts of the engine by string id: the built-in English table or a language module.
 #include "ferlix/fmt_messages.h"
 
+#include <atomic>
 #include <memory>
 #include <mutex>
 #include <shared_mutex>
@@ -9,6 +10,7 @@
 #include "ferlix/fmt_code.h"
 #include "ferlix/fmt_trace.h"
 #include "language_setting.h"
+#include "message_texts.h"
 #include "platform/resources.h"
 
 namespace ferlix {
@@ -83,6 +85,7 @@ constexpr res::ModuleRules kRules{100, 1199, 65536, 1023};
 struct ModuleState {
     std::shared_mutex mutex;
     std::unique_ptr<const res::ResourceModule> texts;
+    std::atomic<uint64_t> generation{0};
 };
 
 ModuleState& Module() {
@@ -136,6 +139,7 @@ bool LoadLanguageModule(const std::string& folder, const std::string& language) 
     ModuleState& m = Module();
     std::unique_lock lock(m.mutex);
     m.texts = std::move(module);
+    m.generation.fetch_add(1, std::memory_order_relaxed);
     return true;
 }
 
@@ -143,6 +147,11 @@ void UnloadLanguageModule() {
     ModuleState& m = Module();
     std::unique_lock lock(m.mutex);
     m.texts.reset();
+    m.generation.fetch_add(1, std::memory_order_relaxed);
+}
+
+uint64_t MessageTextsGeneration() {
+    return Module().generation.load(std::memory_order_relaxed);
 }
 
 void AttachLanguageModule() {

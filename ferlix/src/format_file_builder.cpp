@@ -7,6 +7,7 @@
 #include "ferlix/fmt_text.h"
 #include "ferlix/fmt_trace.h"
 #include "format_store.h"
+#include "kept_compiles.h"
 
 namespace ferlix {
 namespace {
@@ -163,14 +164,38 @@ std::unique_ptr<fmtSpec> MakeSpec(const compiler::FormatDraft& format) {
 
 void FormatFileBuilder::setProgramId(const compiler::ProgramId& id) {
     file_.SetProgramId(id.data());
+    if (record_ != nullptr) {
+        record_->hasProgramId = true;
+        record_->programId = id;
+    }
 }
 
 void FormatFileBuilder::setSelector(int32_t selector) {
     file_.SetProgramSelector(static_cast<ProgramIdMode>(selector));
+    if (record_ != nullptr) {
+        record_->hasSelector = true;
+        record_->selector = selector;
+    }
 }
 
 void FormatFileBuilder::addFormat(compiler::FormatDraft&& format) {
     file_.Stage(MakeSpecWith(format, Placer(&file_.Store())));
+    if (record_ != nullptr) {
+        record_->formats.push_back(std::move(format));
+    }
+}
+
+void FormatFileBuilder::Replay(const KeptCompile& record) {
+    if (record.hasProgramId) {
+        setProgramId(record.programId);
+    }
+    if (record.hasSelector) {
+        setSelector(record.selector);
+    }
+    const Placer placer(&file_.Store());
+    for (const compiler::FormatDraft& format : record.formats) {
+        file_.Stage(MakeSpecWith(format, placer));
+    }
 }
 
 void FormatFileBuilder::Finish() {
@@ -189,12 +214,23 @@ void EngineCompileHost::trace(int level, const std::string& line) {
     fmtEngineTracer().Trace(level, line.c_str());
 }
 
-compiler::CompileResult CompileFormatFile(const std::string& formatPath, fmtFile& file) {
-    FormatFileBuilder builder(file);
+compiler::CompileResult CompileFormatFile(const std::string& formatPath, fmtFile& file,
+                                          KeptCompile* record) {
+    FormatFileBuilder builder(file, record);
     EngineCompileHost host;
     compiler::CompileResult result = compiler::compileFormatFile(formatPath, builder, host);
     builder.Finish();
+    if (record != nullptr) {
+        record->listing = result.listing;
+        record->stamp = result.inputStamp;
+    }
     return result;
+}
+
+void BuildFromRecord(const KeptCompile& record, fmtFile& file) {
+    FormatFileBuilder builder(file);
+    builder.Replay(record);
+    builder.Finish();
 }
 
 compiler::CompileResult CompileFormatText(const std::string& text, fmtFile& file) {

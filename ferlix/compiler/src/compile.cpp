@@ -142,6 +142,7 @@ CompileResult compileFile(const std::string& formatPath, const std::string& list
     int error = errno;
     struct stat status {};
     const bool opened = file && ::fstat(file.fd(), &status) == 0;
+    const bool stamped = opened && !S_ISDIR(status.st_mode);
     if (opened && S_ISDIR(status.st_mode)) {
         // A folder opens for reading here but holds no text: it cannot be opened as a file.
         file.reset();
@@ -171,6 +172,10 @@ CompileResult compileFile(const std::string& formatPath, const std::string& list
 
     CompileResult result = resultOf(diagnostics);
     result.listingPath = listingPath;
+    if (stamped) {
+        result.inputStamped = true;
+        result.inputStamp = platform::base::stampOf(status);
+    }
     if (listingOpen && listing.commit(result.listing)) {
         result.listingWritten = true;
     } else {
@@ -180,6 +185,17 @@ CompileResult compileFile(const std::string& formatPath, const std::string& list
         }
     }
     return result;
+}
+
+bool writeListing(const std::string& formatPath, const struct stat& input, std::string_view listing,
+                  int* error) {
+    ListingFile file;
+    const bool written =
+        file.open(listingPathFor(formatPath), formatPath, &input) && file.commit(listing);
+    if (!written && error != nullptr) {
+        *error = file.error();
+    }
+    return written;
 }
 
 CompileResult compileFormatFile(const std::string& formatPath, FormatBuilder& builder,

@@ -19,6 +19,7 @@ class fmtFile;
 
 namespace ferlix {
 class BlockReserve;
+class KeptCompiles;
 class ManagerLock;
 class StagingSpare;
 class TypeFileCache;
@@ -163,6 +164,8 @@ public:
     ferlix::StagingSpare& GetStagingSpare() { return *staging_; }
     /// The number of open format files.
     std::size_t GetOpenFileCount() const;
+    /// The compiles kept for later openings of unchanged format files.
+    ferlix::KeptCompiles& GetKeptCompiles() { return *kept_; }
 
 private:
     struct OpenFile;
@@ -170,6 +173,9 @@ private:
     iFmtCode OpenByPaths(const std::string& formatPath, const std::string& typePath,
                          unsigned* handle);
     OpenFile* Find(unsigned handle) const;
+    /// Builds the empty file from the compile kept under the key when the format file still has
+    /// the stamp it was compiled with, writing its listing; false when it must be compiled.
+    bool BuildFromKept(const std::string& key, const std::string& formatPath, fmtFile& file);
     iFmtCode SpecOfFile(const unsigned char* programId, int scope, const std::string& name,
                         std::unique_ptr<fmtSpec>* out);
     iFmtCode FallbackKind(bool forNvt, iFmtType* kind);
@@ -181,6 +187,7 @@ private:
     std::unique_ptr<ferlix::TypeFileCache> cache_;
     std::shared_ptr<ferlix::BlockReserve> reserve_;
     std::unique_ptr<ferlix::StagingSpare> staging_;
+    std::unique_ptr<ferlix::KeptCompiles> kept_;
     bool autoStandard_ = true;
     iFmtType fallback_ = FMT_NONE;
     bool fallbackFromRegistry_ = false;  // the registry's fallback holds until one is set

@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/base/file_stamp.h"
+
 namespace ferlix::compiler {
 
 class CompileHost;
@@ -24,6 +26,10 @@ struct CompileResult {
     int listingError = 0;
     /// The listing text as written, CRLF line ends.
     std::string listing;
+    /// compileFile: whether the input was opened, and its stamp from the status of the opened
+    /// file (what the compile read, not what the path names later).
+    bool inputStamped = false;
+    platform::base::FileStamp inputStamp;
 
     explicit operator bool() const { return ok; }
 };
@@ -42,6 +48,13 @@ std::string listingPathFor(std::string_view formatPath);
 /// May throw std::bad_alloc (from the builder or when memory runs out).
 CompileResult compileFile(const std::string& formatPath, const std::string& listingPath,
                           FormatBuilder& builder, CompileHost& host);
+
+/// Writes the listing of an earlier compile of the format file as compileFile writes its own
+/// (to the path listingPathFor gives, left as it is when it holds those bytes), without
+/// compiling. `input` is the status of the format file now. False with *error set (when not
+/// null) when the listing cannot be written.
+bool writeListing(const std::string& formatPath, const struct stat& input, std::string_view listing,
+                  int* error = nullptr);
 
 /// compileFile with the listing path derived by listingPathFor.
 CompileResult compileFormatFile(const std::string& formatPath, FormatBuilder& builder,
