@@ -8,6 +8,7 @@
 #include <cfloat>
 #include <cstring>
 #include <new>
+#include <optional>
 
 #include "block_reserve.h"
 #include "dorvan/dorvan.h"
@@ -333,7 +334,7 @@ iFmtCode fmtManager::OpenByPaths(const std::string& formatPath, const std::strin
 
 bool fmtManager::BuildFromKept(const std::string& key, const std::string& formatPath,
                                fmtFile& file) {
-    const ferlix::KeptCompile* kept = kept_->Find(key);
+    ferlix::KeptCompile* kept = kept_->Find(key);
     if (kept == nullptr) {
         return false;
     }
@@ -345,7 +346,21 @@ bool fmtManager::BuildFromKept(const std::string& key, const std::string& format
     }
     ferlix::BuildFromRecord(*kept, file);
     // The listing is checked and written as the compile would: it may have gone or changed.
-    ferlix::compiler::writeListing(formatPath, status, kept->listing);
+    // While it stands as it was left, with a stamp that had settled, it holds the same bytes.
+    const std::string listingPath = ferlix::compiler::listingPathFor(formatPath);
+    struct stat listing {};
+    if (kept->listingStamped && ::lstat(listingPath.c_str(), &listing) == 0 &&
+        platform::base::stampOf(listing) == kept->listingStamp) {
+        return true;
+    }
+    const int64_t checkedNs = kept_->Now();
+    std::optional<platform::base::FileStamp> stamp;
+    kept->listingStamped = false;
+    if (ferlix::compiler::writeListing(formatPath, status, kept->listing, nullptr, &stamp) &&
+        stamp && platform::base::settledBefore(stamp->ctimeNs, checkedNs)) {
+        kept->listingStamped = true;
+        kept->listingStamp = *stamp;
+    }
     return true;
 }
 

@@ -223,6 +223,8 @@ compiler::CompileResult CompileFormatFile(const std::string& formatPath, fmtFile
     if (record != nullptr) {
         record->listing = result.listing;
         record->stamp = result.inputStamp;
+        record->listingStamped = result.listingStamped;
+        record->listingStamp = result.listingStamp;
     }
     return result;
 }

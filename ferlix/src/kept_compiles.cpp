@@ -57,7 +57,7 @@ std::size_t KeptCompiles::BytesOf(const std::string& key, const KeptCompile& com
     return bytes;
 }
 
-const KeptCompile* KeptCompiles::Find(const std::string& key) {
+KeptCompile* KeptCompiles::Find(const std::string& key) {
     auto found = byKey_.find(key);
     if (found == byKey_.end()) {
         return nullptr;
@@ -74,6 +74,9 @@ void KeptCompiles::Keep(std::string key, KeptCompile compile, int64_t openedNs) 
     if (!platform::base::settledBefore(compile.stamp.ctimeNs, openedNs)) {
         return;
     }
+    // The same for the listing, which the compile looked at or wrote after openedNs.
+    compile.listingStamped = compile.listingStamped &&
+                             platform::base::settledBefore(compile.listingStamp.ctimeNs, openedNs);
     const std::size_t bytes = BytesOf(key, compile);
     if (bytes > capBytes_) {
         return;

@@ -27,6 +27,10 @@ struct KeptCompile {
     std::vector<compiler::FormatDraft> formats;
     std::string listing;
     platform::base::FileStamp stamp;
+    // The listing as it stood when last written or found with those bytes, where that stamp
+    // had settled: while it stands so, a later opening need not read it again.
+    bool listingStamped = false;
+    platform::base::FileStamp listingStamp;
 };
 
 /// The kept compiles by everything their result depends on, the latest used first, bounded in
@@ -50,10 +54,11 @@ public:
 
     /// The compile kept under the key, now the latest used; null when there is none. Borrowed
     /// until the next change of the table.
-    const KeptCompile* Find(const std::string& key);
+    KeptCompile* Find(const std::string& key);
     /// Keeps the compile of a file opened at openedNs (by Now) under the key, replacing one kept
     /// before, then lets the least lately used go beyond the cap. Not kept when the file's stamp
-    /// had not settled by then, or when the compile alone is larger than the cap. May throw
+    /// had not settled by then, or when the compile alone is larger than the cap; its listing's
+    /// stamp is kept only when that had settled by then too. May throw
     /// std::bad_alloc.
     void Keep(std::string key, KeptCompile compile, int64_t openedNs);
     void Drop(const std::string& key);

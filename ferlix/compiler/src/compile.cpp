@@ -178,6 +178,10 @@ CompileResult compileFile(const std::string& formatPath, const std::string& list
     }
     if (listingOpen && listing.commit(result.listing)) {
         result.listingWritten = true;
+        if (const auto stamp = listing.committedStamp()) {
+            result.listingStamped = true;
+            result.listingStamp = *stamp;
+        }
     } else {
         result.listingError = listing.error();
         if (listingOpen) {
@@ -188,12 +192,15 @@ CompileResult compileFile(const std::string& formatPath, const std::string& list
 }
 
 bool writeListing(const std::string& formatPath, const struct stat& input, std::string_view listing,
-                  int* error) {
+                  int* error, std::optional<platform::base::FileStamp>* stamp) {
     ListingFile file;
     const bool written =
         file.open(listingPathFor(formatPath), formatPath, &input) && file.commit(listing);
     if (!written && error != nullptr) {
         *error = file.error();
+    }
+    if (written && stamp != nullptr) {
+        *stamp = file.committedStamp();
     }
     return written;
 }

@@ -76,6 +76,7 @@ ListingFile::~ListingFile() {
 
 void ListingFile::discard() {
     deferred_ = false;
+    keptExisting_ = false;
     existing_.clear();
     if (fd_ >= 0) {
         ::close(fd_);
@@ -115,6 +116,7 @@ bool ListingFile::open(const std::string& path, const std::string& inputPath,
     }
     if (read && ::faccessat(AT_FDCWD, parentOf(path).c_str(), W_OK | X_OK, AT_EACCESS) == 0) {
         deferred_ = true;
+        existingStamp_ = platform::base::stampOf(st);
         return true;
     }
     existing_.clear();
@@ -143,6 +145,7 @@ bool ListingFile::commit(std::string_view content) {
         const bool same = content == existing_;
         existing_.clear();
         if (same) {
+            keptExisting_ = true;
             return true;
         }
         if (!createTemporary()) {
@@ -178,6 +181,17 @@ bool ListingFile::commit(std::string_view content) {
         return false;
     }
     return true;
+}
+
+std::optional<platform::base::FileStamp> ListingFile::committedStamp() const {
+    if (keptExisting_) {
+        return existingStamp_;
+    }
+    struct stat st {};
+    if (::lstat(path_.c_str(), &st) != 0) {
+        return std::nullopt;
+    }
+    return platform::base::stampOf(st);
 }
 
 }  // namespace ferlix::compiler

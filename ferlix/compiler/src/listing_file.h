@@ -1,8 +1,11 @@
 // The listing file of one compile, replaced atomically when the compile ends.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
+
+#include "platform/base/file_stamp.h"
 
 struct stat;
 
@@ -29,6 +32,10 @@ public:
     /// on failure, which leaves an old listing whole.
     bool commit(std::string_view content);
 
+    /// After a commit that succeeded: the stamp of the listing that stands at the path now, the
+    /// one found with the same bytes or the one renamed there; none when it cannot be looked at.
+    std::optional<platform::base::FileStamp> committedStamp() const;
+
     bool isOpen() const { return fd_ >= 0 || deferred_; }
     int error() const { return error_; }
 
@@ -39,6 +46,8 @@ private:
     std::string path_;
     std::string tempPath_;
     std::string existing_;  // the listing found at open
+    std::optional<platform::base::FileStamp> existingStamp_;
+    bool keptExisting_ = false;  // the last commit left the listing found at open
     int fd_ = -1;
     int error_ = 0;
     bool deferred_ = false;  // the temporary file is made only when the listing changes

@@ -197,6 +197,13 @@ TEST_F(KeptCompilesTest, ChangesBetweenTwoOpeningsAreSeen) {
          true},
         {"listing removed", [](KeptCompilesTest& t) { fs::remove(t.lsPath); }, false},
         {"listing edited", [](KeptCompilesTest& t) { WriteText(t.lsPath, "edited\r\n"); }, false},
+        {"listing replaced by a link",
+         [](KeptCompilesTest& t) {
+             WriteText(t.lsPath + ".other", "other\r\n");
+             fs::remove(t.lsPath);
+             fs::create_symlink(t.lsPath + ".other", t.lsPath);
+         },
+         false},
         {"another message language",
          [](KeptCompilesTest& t) {
              WriteText(t.Folder() + "/ferlixDEU.strings", "1108\tKompiliert.\n");
@@ -236,6 +243,50 @@ TEST_F(KeptCompilesTest, ChangesBetweenTwoOpeningsAreSeen) {
         EXPECT_EQ(listing, ReadText(lsPath));
         EXPECT_FALSE(listing.empty());
     }
+}
+
+// The listing is looked at by its stamp once it was found as written: every change after any
+// number of openings from the kept compile is still seen, and put right as a compile would.
+TEST_F(KeptCompilesTest, AListingChangedAfterReusesIsWrittenAgain) {
+    ASSERT_EQ(OpenAndClose(*manager), FMT_OK);
+    const std::string written = ReadText(lsPath);
+    ASSERT_FALSE(written.empty());
+    struct Row {
+        const char* name;
+        std::function<void()> change;
+        bool replaced;  // the listing is written again; else it stands, as a compile leaves it
+    };
+    const Row rows[] = {
+        {"edited", [&] { WriteText(lsPath, "edited\r\n"); }, true},
+        {"removed", [&] { fs::remove(lsPath); }, true},
+        {"same size", [&] { WriteText(lsPath, std::string(written.size(), 'x')); }, true},
+        {"a link to another file",
+         [&] {
+             WriteText(lsPath + ".other", "other\r\n");
+             fs::remove(lsPath);
+             fs::create_symlink(lsPath + ".other", lsPath);
+         },
+         true},
+        // A listing that would overwrite the format file is never written.
+        {"a link to the format file",
+         [&] {
+             fs::remove(lsPath);
+             fs::create_symlink(fmtPath, lsPath);
+         },
+         false},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        fs::remove(lsPath);
+        ASSERT_EQ(OpenAndClose(*manager), FMT_OK);
+        ASSERT_EQ(OpenAndClose(*manager), FMT_OK);
+        r.change();
+        ASSERT_EQ(OpenAndClose(*manager), FMT_OK);
+        EXPECT_EQ(fs::is_symlink(lsPath), !r.replaced);
+        EXPECT_EQ(ReadText(lsPath), r.replaced ? written : std::string(kProbe));
+        EXPECT_EQ(ReadText(fmtPath), kProbe);
+    }
+    EXPECT_EQ(Kept().Compiles(), 1u);
 }
 
 TEST_F(KeptCompilesTest, ATracerGetsTheLinesOfACompile) {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -30,6 +31,10 @@ struct CompileResult {
     /// file (what the compile read, not what the path names later).
     bool inputStamped = false;
     platform::base::FileStamp inputStamp;
+    /// compileFile: whether the listing was written or left with the same bytes, and the stamp of
+    /// what stands at its path then.
+    bool listingStamped = false;
+    platform::base::FileStamp listingStamp;
 
     explicit operator bool() const { return ok; }
 };
@@ -52,9 +57,10 @@ CompileResult compileFile(const std::string& formatPath, const std::string& list
 /// Writes the listing of an earlier compile of the format file as compileFile writes its own
 /// (to the path listingPathFor gives, left as it is when it holds those bytes), without
 /// compiling. `input` is the status of the format file now. False with *error set (when not
-/// null) when the listing cannot be written.
+/// null) when the listing cannot be written; else *stamp (when not null) gets the stamp of the
+/// listing that stands at its path then, or none when it cannot be looked at.
 bool writeListing(const std::string& formatPath, const struct stat& input, std::string_view listing,
-                  int* error = nullptr);
+                  int* error = nullptr, std::optional<platform::base::FileStamp>* stamp = nullptr);
 
 /// compileFile with the listing path derived by listingPathFor.
 CompileResult compileFormatFile(const std::string& formatPath, FormatBuilder& builder,
