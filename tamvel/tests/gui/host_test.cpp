@@ -187,6 +187,22 @@ TEST_F(HostTest, MissingPlatformFolderLeavesTheProgramUsable) {
     EXPECT_FALSE(menuEnabled(ID_PROPERTIES));
 }
 
+TEST_F(HostTest, WithoutAMirabusPathTheCatalogDialogsAreOff) {
+    // The platform key is there without its path: the dialogs have no folder to start in, and
+    // their commands looked live but did nothing.
+    reg::Key key;
+    ASSERT_EQ(
+        reg::Key::root(reg::Hive::LocalMachine).open("SOFTWARE\\Mirabus", reg::kAllAccess, key),
+        reg::kSuccess);
+    ASSERT_EQ(key.deleteValue("Mirabus Path"), reg::kSuccess);
+    startHost();
+    EXPECT_EQ(frame_->view()->catalogFolder(), "");
+    EXPECT_FALSE(menuEnabled(ID_OPEN_CATALOG));
+    EXPECT_FALSE(menuEnabled(ID_NEW_CATALOG));
+    EXPECT_FALSE(toolEnabled(ID_OPEN_CATALOG));
+    EXPECT_TRUE(menuEnabled(ID_REFRESH_CATALOG));
+}
+
 TEST_F(HostTest, FailedStartupCheckEndsTheStart) {
     plentor::Script failing;
     failing.startupCheck = 1;
