@@ -105,6 +105,34 @@ std::string whyUnreadable(const std::string& path, bool needsFolder) {
     return {};
 }
 
+/// What keeps `folder` from being a folder that can be opened; "" when nothing does.
+std::string whyNoFolder(const std::string& folder) {
+    struct stat st;
+    if (::stat(folder.c_str(), &st) == 0) {
+        return S_ISDIR(st.st_mode) ? "" : "The path names a file, not a folder.";
+    }
+    const int err = errno;
+    if (err == ENOTDIR) {
+        // A platform folder that names a file: say which part of the path it is.
+        for (std::string up = folderOf(folder); !up.empty(); up = folderOf(up)) {
+            if (::stat(up.c_str(), &st) == 0) {
+                if (!S_ISDIR(st.st_mode)) {
+                    return "The folder does not exist: " + up + " is a file, not a folder.";
+                }
+                break;
+            }
+        }
+    }
+    struct stat link;
+    if (err == ENOENT && ::lstat(folder.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) {
+        return "The folder is a link to nothing.";
+    }
+    if (err == ENOENT || err == ENOTDIR) {
+        return "The folder does not exist.";
+    }
+    return std::string("The folder cannot be reached (") + std::strerror(err) + ").";
+}
+
 /// Why the access library refused a file of kind `kind` ("catalog", "type file", ...) at
 /// `path`: what the file itself shows, else what the library's code means for it.
 std::string whyRefused(const std::string& path, int32_t code, const char* kind);
@@ -400,9 +428,8 @@ bool readCatalogSets(const std::string& folder, TreeNode* root, std::string* err
     VeskErrorCode rc = VeskOpenCatalog(folder.c_str(), 1, &cat);
     if (rc != VESK_OK) {
         // The library's texts do not tell a missing folder or catalog from other failures.
-        struct stat st;
-        if (::stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
-            *err = "The folder does not exist.";
+        if (std::string why = whyNoFolder(folder); !why.empty()) {
+            *err = std::move(why);
         } else if (rc == VESK_ERR_NOT_FOUND) {
             *err = "The folder holds no catalog (vesk.cat).";
         } else if (const std::string name = catalogFileName(folder); name.empty()) {

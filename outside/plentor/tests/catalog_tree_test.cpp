@@ -215,6 +215,34 @@ TEST_F(CatalogTreeTest, ACatalogThatDoesNotReadSaysWhatIsWrongWithIt) {
     }
 }
 
+TEST_F(CatalogTreeTest, AFolderThatCannotBeOpenedSaysWhy) {
+    // A platform folder naming a file was "The folder does not exist." below that file.
+    std::ofstream(dir_ + "/file") << "x";
+    fs::create_symlink("gone", dir_ + "/dangling");
+    fs::create_symlink("loop", dir_ + "/loop");
+    struct Case {
+        std::string folder;
+        std::string err;
+    } cases[] = {
+        {dir_ + "/nowhere", "The folder does not exist."},
+        {dir_ + "/nowhere/Types", "The folder does not exist."},
+        {dir_ + "/file", "The path names a file, not a folder."},
+        {dir_ + "/file/Types",
+         "The folder does not exist: " + dir_ + "/file is a file, not a folder."},
+        {dir_ + "/file/a/Types",
+         "The folder does not exist: " + dir_ + "/file is a file, not a folder."},
+        {dir_ + "/dangling", "The folder is a link to nothing."},
+        {dir_ + "/loop", "The folder cannot be reached (Too many levels of symbolic links)."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.folder);
+        TreeNode root;
+        std::string err;
+        EXPECT_FALSE(readCatalogSets(c.folder, &root, &err));
+        EXPECT_EQ(err, c.err);
+    }
+}
+
 /// The labels of the rows under each kind of the set shown as `setName`, as "kind: row".
 std::vector<std::string> rowsOfSet(TreeNode& root, const std::string& setName) {
     std::vector<std::string> rows;
