@@ -195,7 +195,14 @@ TEST_F(HostTest, WithoutAMirabusPathTheCatalogDialogsAreOff) {
         reg::Key::root(reg::Hive::LocalMachine).open("SOFTWARE\\Mirabus", reg::kAllAccess, key),
         reg::kSuccess);
     ASSERT_EQ(key.deleteValue("Mirabus Path"), reg::kSuccess);
-    startHost();
+    {
+        platform::gui::testkit::MessageBoxRecorder boxes;
+        startHost();
+        ASSERT_EQ(boxes.boxes.size(), 1u);
+        EXPECT_EQ(boxes.boxes[0].text,
+                  "The platform folder is not set: \"Mirabus Path\" under "
+                  "HKEY_LOCAL_MACHINE\\SOFTWARE\\Mirabus is missing.");
+    }
     EXPECT_EQ(frame_->view()->catalogFolder(), "");
     EXPECT_FALSE(menuEnabled(ID_OPEN_CATALOG));
     EXPECT_FALSE(menuEnabled(ID_NEW_CATALOG));
