@@ -3,8 +3,11 @@
 
 #include <dirent.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <array>
+#include <cerrno>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -17,14 +20,16 @@ namespace plentor {
 
 namespace {
 
-// A set's files share a folder, a program ID and a scope: a copy of a set in another folder is
-// a set of its own.
+// A set's files share a folder, a program ID, a scope and a base name: a copy of a set in
+// another folder is a set of its own, and so is a set of another name that a careless copy left
+// with the same program ID and scope (the snap-in, too, finds a set by its folder and name).
 struct SetKey {
     uint16_t folder = 0;
     std::array<uint8_t, 8> pid{};
     uint8_t scope = 0;
+    std::string name;  ///< the base name without case
     bool operator<(const SetKey& o) const {
-        return std::tie(folder, pid, scope) < std::tie(o.folder, o.pid, o.scope);
+        return std::tie(folder, pid, scope, name) < std::tie(o.folder, o.pid, o.scope, o.name);
     }
 };
 
@@ -58,6 +63,79 @@ std::string folderOf(const std::string& path) {
     size_t slash = path.find_last_of('/');
     return slash == std::string::npos ? std::string() : path.substr(0, slash);
 }
+
+std::string fileNameOf(const std::string& path) {
+    size_t slash = path.find_last_of('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+/// What keeps the file at `path` from being read, looked at without opening it (a FIFO would
+/// wait for a writer); "" when nothing does. `needsFolder` also looks at the file's folder
+/// when the file is missing.
+std::string whyUnreadable(const std::string& path, bool needsFolder) {
+    struct stat st;
+    if (::stat(path.c_str(), &st) != 0) {
+        const int err = errno;
+        if (needsFolder) {
+            const std::string folder = folderOf(path);
+            const std::string why = whyUnreadable(folder, false);
+            if (!why.empty() && why != "it is a folder") {
+                return "its folder " + folder + why.substr(2);
+            }
+        }
+        struct stat link;
+        if (err == ENOENT && ::lstat(path.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) {
+            return "it is a link to nothing";
+        }
+        return err == ENOENT ? "it does not exist"
+                             : std::string("it cannot be reached (") + std::strerror(err) + ")";
+    }
+    if (S_ISDIR(st.st_mode)) {
+        return "it is a folder";
+    }
+    if (!S_ISREG(st.st_mode)) {
+        return "it is not a regular file";
+    }
+    if (st.st_size == 0) {
+        return "it is empty";
+    }
+    if (::access(path.c_str(), R_OK) != 0) {
+        return std::string("it cannot be read (") + std::strerror(errno) + ")";
+    }
+    return {};
+}
+
+/// What keeps `folder` from being a folder that can be opened; "" when nothing does.
+std::string whyNoFolder(const std::string& folder) {
+    struct stat st;
+    if (::stat(folder.c_str(), &st) == 0) {
+        return S_ISDIR(st.st_mode) ? "" : "The path names a file, not a folder.";
+    }
+    const int err = errno;
+    if (err == ENOTDIR) {
+        // A platform folder that names a file: say which part of the path it is.
+        for (std::string up = folderOf(folder); !up.empty(); up = folderOf(up)) {
+            if (::stat(up.c_str(), &st) == 0) {
+                if (!S_ISDIR(st.st_mode)) {
+                    return "The folder does not exist: " + up + " is a file, not a folder.";
+                }
+                break;
+            }
+        }
+    }
+    struct stat link;
+    if (err == ENOENT && ::lstat(folder.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) {
+        return "The folder is a link to nothing.";
+    }
+    if (err == ENOENT || err == ENOTDIR) {
+        return "The folder does not exist.";
+    }
+    return std::string("The folder cannot be reached (") + std::strerror(err) + ").";
+}
+
+/// Why the access library refused a file of kind `kind` ("catalog", "type file", ...) at
+/// `path`: what the file itself shows, else what the library's code means for it.
+std::string whyRefused(const std::string& path, int32_t code, const char* kind);
 
 /// A node of an item of the set.
 TreeNode itemNode(const TreeNode& set, int16_t type, const std::string& name, bool obsolete) {
@@ -120,10 +198,23 @@ std::string treeName(VeskTypeTree tree) {
     return name;
 }
 
+/// The row under a kind that says why a file of the set adds nothing to it; it stands for the
+/// kind, so whatever acts on it acts on the kind.
+TreeNode noteNode(const TreeNode& kind, const std::string& path, const std::string& why) {
+    TreeNode n = kind;
+    n.children.clear();
+    n.label = fileNameOf(path) + " cannot be read: " + why + ".";
+    return n;
+}
+
 void addTypeItems(const std::string& path, TreeNode& set, TreeNode& nvts, TreeNode& cpts,
                   TreeNode& enums) {
     VeskFileHandle file = 0;
-    if (VeskOpenFile(path.c_str(), VESK_FILE_TYPE, 0, 1, &file) != VESK_OK) {
+    if (VeskErrorCode rc = VeskOpenFile(path.c_str(), VESK_FILE_TYPE, 0, 1, &file); rc != VESK_OK) {
+        const std::string why = whyRefused(path, rc, "type file");
+        for (TreeNode* kind : {&nvts, &cpts, &enums}) {
+            kind->children.push_back(noteNode(*kind, path, why));
+        }
         return;
     }
     uint16_t nNvt = 0, nCpt = 0, nEnum = 0;
@@ -165,7 +256,8 @@ void addTypeItems(const std::string& path, TreeNode& set, TreeNode& nvts, TreeNo
 
 void addProfileItems(const std::string& path, TreeNode& set, TreeNode& fpts) {
     VeskFileHandle file = 0;
-    if (VeskOpenFile(path.c_str(), VESK_FILE_FPT, 0, 1, &file) != VESK_OK) {
+    if (VeskErrorCode rc = VeskOpenFile(path.c_str(), VESK_FILE_FPT, 0, 1, &file); rc != VESK_OK) {
+        fpts.children.push_back(noteNode(fpts, path, whyRefused(path, rc, "profile file")));
         return;
     }
     uint16_t count = 0;
@@ -207,7 +299,14 @@ TreeNode setNode(const SetFiles& files, uint8_t scope) {
     TreeNode enums = kindNode(set, 10, "Enumerations");
     TreeNode languages = kindNode(set, 12, "Language Files");
     TreeNode formats = kindNode(set, 15, "Formats");
-    for (const auto& f : files.files) {
+    for (size_t i = 0; i < files.files.size(); ++i) {
+        const FileEntry& f = files.files[i];
+        // A file the catalog lists twice is shown once.
+        const auto same = [&f](const FileEntry& e) { return e.kind == f.kind && e.path == f.path; };
+        if (std::any_of(files.files.begin(), files.files.begin() + static_cast<ptrdiff_t>(i),
+                        same)) {
+            continue;
+        }
         switch (f.kind) {
             case VESK_FILE_TYPE:
                 set.unreadTypeFiles.push_back(f.path);
@@ -255,10 +354,27 @@ std::string catalogFileName(const std::string& folder) {
     return {};
 }
 
-/// Whether path names a regular file; looked at without opening it.
-bool isRegularFile(const std::string& path) {
-    struct stat st;
-    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+std::string whyRefused(const std::string& path, int32_t code, const char* kind) {
+    // The library's system texts are per thread: taken before anything else calls it.
+    const std::string text = veskErrorText(code);
+    if (std::string why = whyUnreadable(path, true); !why.empty()) {
+        return why;
+    }
+    switch (code) {
+        case VESK_ERR_BAD_CHECKSUM:
+            return "it is damaged (not well-formed XML, cut short, or an entry with a missing or "
+                   "wrong value)";
+        case VESK_ERR_WRONG_VERSION:
+        case VESK_ERR_WRONG_FORMAT_VERSION:
+            return "its format version is not one that can be read";
+        case VESK_ERR_WRONG_FILE_TYPE:
+        case VESK_ERR_NOT_CATALOG:
+        case VESK_ERR_NOT_TYPE_FILE:
+        case VESK_ERR_NOT_FPT_FILE:
+            return std::string("it is not a ") + kind;
+        default:
+            return "the access library refused it (" + text + ")";
+    }
 }
 
 }  // namespace
@@ -312,17 +428,19 @@ bool readCatalogSets(const std::string& folder, TreeNode* root, std::string* err
     VeskErrorCode rc = VeskOpenCatalog(folder.c_str(), 1, &cat);
     if (rc != VESK_OK) {
         // The library's texts do not tell a missing folder or catalog from other failures.
-        struct stat st;
-        if (::stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
-            *err = "The folder does not exist.";
+        if (std::string why = whyNoFolder(folder); !why.empty()) {
+            *err = std::move(why);
         } else if (rc == VESK_ERR_NOT_FOUND) {
             *err = "The folder holds no catalog (vesk.cat).";
-        } else if (const std::string name = catalogFileName(folder);
-                   !name.empty() && !isRegularFile(folder + "/" + name)) {
-            // The library refuses a FIFO or device in the catalog's place without naming it.
-            *err = "The catalog file " + name + " is not a regular file.";
-        } else {
+        } else if (const std::string name = catalogFileName(folder); name.empty()) {
             *err = veskErrorText(rc);
+        } else {
+            // The library's texts name no file, and one code stands for an empty file, a
+            // damaged one and a bad entry alike.
+            const std::string why = whyRefused(folder + "/" + name, rc, "catalog");
+            *err = why == "it is a folder" || why == "it is not a regular file"
+                       ? "The catalog file " + name + " is not a regular file."
+                       : "The catalog file " + name + " cannot be read: " + why + ".";
         }
         return false;
     }
@@ -379,6 +497,7 @@ bool readCatalogSets(const std::string& folder, TreeNode* root, std::string* err
             }
             key.scope = scope;
             key.folder = dir;
+            key.name = platform::base::toUpper(baseName(path));
             auto [it, fresh] = sets.try_emplace(key);
             if (fresh) {
                 order.push_back(key);

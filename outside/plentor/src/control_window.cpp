@@ -303,6 +303,11 @@ std::span<const com::DispatchMember<ControlObject>> ControlObject::dispatchMembe
              HRESULT hr = c.args(&type);
              return com::FAILED(hr) ? hr : answer(c, true);
          }},
+        {"CatalogError", 40,
+         [](ControlObject& o, DispatchCall& c) {
+             c.result(std::string_view(o.window_->catalogError()));
+             return com::S_OK;
+         }},
         {"AboutBox", -552, nullptr, nullptr,
          [](ControlObject&, DispatchCall& c) {
              HRESULT hr = c.expect(0);
@@ -405,16 +410,25 @@ void ControlWindow::fire(com::DISPID id, std::vector<Variant> args) {
 }
 
 bool ControlWindow::openCatalog(const std::string& folder) {
-    TreeNode root;
     std::string err;
-    // A set's items are read when its row opens: a large catalog shows at once.
-    if (!readCatalogSets(folder, &root, &err)) {
+    if (!showCatalog(folder, &err)) {
         showWhyClosed(folder, err);
+        return false;
+    }
+    return true;
+}
+
+bool ControlWindow::showCatalog(const std::string& folder, std::string* err) {
+    TreeNode root;
+    // A set's items are read when its row opens: a large catalog shows at once.
+    if (!readCatalogSets(folder, &root, err)) {
         return false;
     }
     // Taken from the rows before their nodes go.
     std::vector<std::string> selected = selectedPath();
     folder_ = folder;
+    failedFolder_.clear();
+    error_.clear();
     model_->selected = nullptr;
     model_->root = std::move(root);
     model_->open = true;
@@ -446,21 +460,41 @@ bool ControlWindow::createCatalog(const std::string& folder) {
 }
 
 void ControlWindow::showWhyClosed(const std::string& folder, const std::string& err) {
+    error_ = folder.empty() ? err : folder + ": " + err;
     // An open catalog keeps its rows; only the placeholder of none says what went wrong.
     if (model_->open) {
         return;
     }
+    failedFolder_ = folder;
     wxTreeItemIdValue cookie;
     wxTreeItemId row = tree_->GetFirstChild(tree_->GetRootItem(), cookie);
     if (row.IsOk()) {
-        const std::string why = folder.empty() ? err : folder + ": " + err;
-        tree_->SetItemText(row, platform::gui::nameToWx("No catalog is open (" + why + ")"));
+        tree_->SetItemText(row, platform::gui::nameToWx("No catalog is open (" + error_ + ")"));
     }
     fire(kActiveSetChanged, {Variant(std::string_view("")), Variant(int16_t{0})});
 }
 
 bool ControlWindow::reloadCatalog() {
-    return model_->open && openCatalog(folder_);
+    if (!model_->open) {
+        // The folder that did not open may read by now.
+        return !failedFolder_.empty() && openCatalog(failedFolder_);
+    }
+    std::string err;
+    if (showCatalog(folder_, &err)) {
+        return true;
+    }
+    // The catalog shown is gone or damaged: its rows would offer sets that may be gone too.
+    const bool hadSelection = model_->selected != nullptr;
+    model_->open = false;
+    model_->root = TreeNode();
+    rebuildTree();
+    if (hadSelection) {
+        // The host acts on the selection it was told of: it is told there is none.
+        const Variant none{std::string_view("")};
+        fire(kSelectionChanged, {none, none, Variant(int16_t{0}), Variant(int16_t{0}), none, none});
+    }
+    showWhyClosed(folder_, err);
+    return false;
 }
 
 bool ControlWindow::resizeEditor(int32_t width, int32_t height) {

@@ -2,10 +2,13 @@
 // and of its items' names.
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <iterator>
 #include <string>
 
 #include "catalog_tree.h"
@@ -140,6 +143,289 @@ TEST_F(CatalogTreeTest, CopiesOfASetInTwoFoldersAreTwoSets) {
                       "Network Variable Types: " + name, "Configuration Property Types: " + name,
                       "Functional Profiles: " + name, "Enumerations: " + name}));
     }
+}
+
+/// The sample catalog copied into `folder`.
+void copySamples(const std::string& folder) {
+    fs::copy(MIRABUS_SAMPLES_DIR "/Types", folder, fs::copy_options::recursive);
+}
+
+std::string readAll(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void writeAll(const std::string& path, const std::string& text) {
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
+}
+
+TEST_F(CatalogTreeTest, ACatalogThatDoesNotReadSaysWhatIsWrongWithIt) {
+    // Each of these was "Bad checksum." or "not a regular file", naming neither the file nor
+    // what was wrong with it.
+    const std::string whole = readAll(MIRABUS_SAMPLES_DIR "/Types/vesk.cat");
+    const std::string damaged =
+        "it is damaged (not well-formed XML, cut short, or an entry with a missing or wrong "
+        "value)";
+    struct Case {
+        const char* name;
+        std::function<void(const std::string&)> spoil;
+        std::string why;
+    } cases[] = {
+        {"empty", [](const std::string& cat) { writeAll(cat, ""); }, "it is empty"},
+        {"cut short", [&](const std::string& cat) { writeAll(cat, whole.substr(0, 300)); },
+         damaged},
+        {"not XML", [](const std::string& cat) { writeAll(cat, "catalog\n"); }, damaged},
+        {"not well-formed",
+         [&](const std::string& cat) {
+             std::string text = whole;
+             text.replace(text.find("</catalog>"), 10, "</catalg>");
+             writeAll(cat, text);
+         },
+         damaged},
+        {"another root", [](const std::string& cat) { writeAll(cat, "<types version=\"1.0\"/>"); },
+         "it is not a catalog"},
+        {"newer version",
+         [](const std::string& cat) { writeAll(cat, "<catalog version=\"9.0\"/>"); },
+         "its format version is not one that can be read"},
+        {"dangling link",
+         [](const std::string& cat) {
+             fs::remove(cat);
+             fs::create_symlink("gone.cat", cat);
+         },
+         "it is a link to nothing"},
+        {"link loop",
+         [](const std::string& cat) {
+             fs::remove(cat);
+             fs::create_symlink("vesk.cat", cat);
+         },
+         "it cannot be reached (Too many levels of symbolic links)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string folder = dir_ + "/Types";
+        copySamples(folder);
+        c.spoil(folder + "/vesk.cat");
+        TreeNode root;
+        root.label = "kept";
+        std::string err;
+        EXPECT_FALSE(readCatalogSets(folder, &root, &err));
+        EXPECT_EQ(err, "The catalog file vesk.cat cannot be read: " + c.why + ".");
+        EXPECT_EQ(root.label, "kept");
+        fs::remove_all(folder);
+    }
+}
+
+TEST_F(CatalogTreeTest, AFolderThatCannotBeOpenedSaysWhy) {
+    // A platform folder naming a file was "The folder does not exist." below that file.
+    std::ofstream(dir_ + "/file") << "x";
+    fs::create_symlink("gone", dir_ + "/dangling");
+    fs::create_symlink("loop", dir_ + "/loop");
+    struct Case {
+        std::string folder;
+        std::string err;
+    } cases[] = {
+        {dir_ + "/nowhere", "The folder does not exist."},
+        {dir_ + "/nowhere/Types", "The folder does not exist."},
+        {dir_ + "/file", "The path names a file, not a folder."},
+        {dir_ + "/file/Types",
+         "The folder does not exist: " + dir_ + "/file is a file, not a folder."},
+        {dir_ + "/file/a/Types",
+         "The folder does not exist: " + dir_ + "/file is a file, not a folder."},
+        {dir_ + "/dangling", "The folder is a link to nothing."},
+        {dir_ + "/loop", "The folder cannot be reached (Too many levels of symbolic links)."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.folder);
+        TreeNode root;
+        std::string err;
+        EXPECT_FALSE(readCatalogSets(c.folder, &root, &err));
+        EXPECT_EQ(err, c.err);
+    }
+}
+
+/// The labels of the rows under each kind of the set shown as `setName`, as "kind: row".
+std::vector<std::string> rowsOfSet(TreeNode& root, const std::string& setName) {
+    std::vector<std::string> rows;
+    for (TreeNode& folder : root.children) {
+        for (TreeNode& set : folder.children) {
+            if (set.label != setName) {
+                continue;
+            }
+            readSetItems(&set);
+            for (const TreeNode& kind : set.children) {
+                for (const TreeNode& row : kind.children) {
+                    rows.push_back(kind.label + ": " + row.label);
+                }
+            }
+        }
+    }
+    return rows;
+}
+
+TEST_F(CatalogTreeTest, ASetFileThatDoesNotReadSaysWhyUnderTheKindsItFills) {
+    // A set whose type or profile file did not open showed kinds without items, and nothing
+    // said why.
+    const std::string damaged =
+        "it is damaged (not well-formed XML, cut short, or an entry with a missing or wrong "
+        "value)";
+    const std::string folder = dir_ + "/Types";
+    struct Case {
+        const char* name;
+        std::function<void(const std::string&)> spoil;  ///< given the set's folder
+        std::string typeWhy;                            ///< "" when tessaro.typ reads
+        std::string profileWhy;                         ///< "" when tessaro.fpt reads
+    } cases[] = {
+        {"files removed",
+         [](const std::string& set) {
+             fs::remove(set + "/tessaro.typ");
+             fs::remove(set + "/tessaro.fpt");
+         },
+         "it does not exist", "it does not exist"},
+        {"folder removed", [](const std::string& set) { fs::remove_all(set); },
+         "its folder " + folder + "/tessaro does not exist",
+         "its folder " + folder + "/tessaro does not exist"},
+        {"folder a dangling link",
+         [](const std::string& set) {
+             fs::remove_all(set);
+             fs::create_symlink("gone", set);
+         },
+         "its folder " + folder + "/tessaro is a link to nothing",
+         "its folder " + folder + "/tessaro is a link to nothing"},
+        {"folder a link loop",
+         [](const std::string& set) {
+             fs::remove_all(set);
+             fs::create_symlink("tessaro", set);
+         },
+         "its folder " + folder + "/tessaro cannot be reached (Too many levels of symbolic links)",
+         "its folder " + folder + "/tessaro cannot be reached (Too many levels of symbolic links)"},
+        {"empty files",
+         [](const std::string& set) {
+             writeAll(set + "/tessaro.typ", "");
+             writeAll(set + "/tessaro.fpt", "");
+         },
+         "it is empty", "it is empty"},
+        {"type file cut short",
+         [](const std::string& set) {
+             writeAll(set + "/tessaro.typ", readAll(set + "/tessaro.typ").substr(0, 200));
+         },
+         damaged, ""},
+        {"profile file a folder",
+         [](const std::string& set) {
+             fs::remove(set + "/tessaro.fpt");
+             fs::create_directory(set + "/tessaro.fpt");
+         },
+         "", "it is a folder"},
+        {"profile file holds types",
+         [](const std::string& set) {
+             fs::copy_file(set + "/tessaro.typ", set + "/tessaro.fpt",
+                           fs::copy_options::overwrite_existing);
+         },
+         "", "it is not a profile file"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        copySamples(folder);
+        c.spoil(folder + "/tessaro");
+        TreeNode root;
+        std::string err;
+        ASSERT_TRUE(readCatalogSets(folder, &root, &err)) << err;
+        std::vector<std::string> notes;
+        for (const std::string& row : rowsOfSet(root, "tessaro")) {
+            if (row.find("cannot be read") != std::string::npos) {
+                notes.push_back(row);
+            }
+        }
+        std::vector<std::string> expected;
+        for (const char* kind : {"Network Variable Types", "Configuration Property Types"}) {
+            if (!c.typeWhy.empty()) {
+                expected.push_back(std::string(kind) +
+                                   ": tessaro.typ cannot be read: " + c.typeWhy + ".");
+            }
+        }
+        if (!c.profileWhy.empty()) {
+            expected.push_back("Functional Profiles: tessaro.fpt cannot be read: " + c.profileWhy +
+                               ".");
+        }
+        if (!c.typeWhy.empty()) {
+            expected.push_back("Enumerations: tessaro.typ cannot be read: " + c.typeWhy + ".");
+        }
+        EXPECT_EQ(notes, expected);
+        fs::remove_all(folder);
+    }
+}
+
+TEST_F(CatalogTreeTest, ANoteStandsForItsKind) {
+    // What the host is told of a note's row is its kind's, so no command takes it for an item.
+    const std::string folder = dir_ + "/Types";
+    copySamples(folder);
+    fs::remove(folder + "/tessaro/tessaro.fpt");
+    TreeNode root;
+    std::string err;
+    ASSERT_TRUE(readCatalogSets(folder, &root, &err)) << err;
+    TreeNode* set = nullptr;
+    for (TreeNode& f : root.children) {
+        for (TreeNode& s : f.children) {
+            set = s.label == "tessaro" ? &s : set;
+        }
+    }
+    ASSERT_NE(set, nullptr);
+    readSetItems(set);
+    const TreeNode& fpts = set->children.at(2);
+    ASSERT_EQ(fpts.children.size(), 1u);
+    const TreeNode& note = fpts.children[0];
+    EXPECT_EQ(note.itemType, fpts.itemType);
+    EXPECT_EQ(note.text1, fpts.text1);
+    EXPECT_EQ(note.text2, fpts.text2);
+    EXPECT_EQ(note.setPath, fpts.setPath);
+    EXPECT_TRUE(note.children.empty());
+}
+
+TEST_F(CatalogTreeTest, ASetListedTwiceShowsItsItemsOnce) {
+    // Every item of a set whose files the catalog listed twice was shown twice.
+    const std::string folder = dir_ + "/Types";
+    copySamples(folder);
+    std::string text = readAll(folder + "/vesk.cat");
+    std::string tessaro;
+    for (size_t at = text.find("folder=\"4\""); at != std::string::npos;
+         at = text.find("folder=\"4\"", at + 1)) {
+        const size_t start = text.rfind('<', at);
+        tessaro += text.substr(start, text.find('>', at) + 1 - start) + "\n";
+    }
+    text.insert(text.find("</catalog>"), tessaro);
+    writeAll(folder + "/vesk.cat", text);
+    TreeNode twice;
+    std::string err;
+    ASSERT_TRUE(readCatalogSets(folder, &twice, &err)) << err;
+    TreeNode once;
+    ASSERT_TRUE(readCatalogSets(MIRABUS_SAMPLES_DIR "/Types", &once, &err)) << err;
+    EXPECT_EQ(rowsOfSet(twice, "tessaro"), rowsOfSet(once, "tessaro"));
+    EXPECT_EQ(rowsOfSet(twice, "tessaro").size(), 10u);
+}
+
+TEST_F(CatalogTreeTest, TwoSetsOfOneProgramIdAndScopeInAFolderAreBothShown) {
+    // A second set left with the first one's program ID and scope was merged into it: one set
+    // under the second one's name, with the items of both.
+    const std::string folder = dir_ + "/one";
+    fs::create_directories(folder);
+    writeSet(folder, "first", "nvoFirst");
+    writeSet(folder, "second", "nvoSecond");
+    std::ofstream(dir_ + "/vesk.cat")
+        << "<catalog version=\"1.0\"><folder path=\"one\"/></catalog>";
+    std::string err;
+    ASSERT_TRUE(createCatalog(dir_, &err)) << err;
+    TreeNode root;
+    ASSERT_TRUE(readCatalogSets(dir_, &root, &err)) << err;
+    ASSERT_EQ(root.children.size(), 1u);
+    std::vector<std::string> sets;
+    for (const TreeNode& set : root.children[0].children) {
+        sets.push_back(set.setPath);
+    }
+    std::sort(sets.begin(), sets.end());
+    EXPECT_EQ(sets, (std::vector<std::string>{folder + "/first", folder + "/second"}));
+    EXPECT_EQ(rowsOfSet(root, "first"),
+              (std::vector<std::string>{
+                  "Network Variable Types: nvoFirst", "Configuration Property Types: nvoFirst",
+                  "Functional Profiles: nvoFirst", "Enumerations: nvoFirst"}));
 }
 
 }  // namespace

@@ -5,10 +5,13 @@
 #include <stdlib.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <iterator>
 #include <sstream>
 
 #include <wx/frame.h>
@@ -282,6 +285,80 @@ TEST_F(ControlTest, WithoutACatalogTheTreeSaysWhy) {
     // A catalog that stays open keeps its rows when another one fails.
     EXPECT_FALSE(call(11, {Variant(std::string_view(broken))}));
     EXPECT_EQ(firstRow(window_), "Catalog " + dir_ + "/Types");
+}
+
+/// What the CatalogError property answers.
+std::string catalogError(com::IDispatch* control) {
+    Variant v;
+    EXPECT_EQ(com::getProperty(control, 40, &v), com::S_OK);
+    return v.text();
+}
+
+TEST_F(ControlTest, AReloadOfACatalogThatWentBadClosesItAndSaysWhy) {
+    // The rows of a catalog that no longer read stayed, offering sets that might be gone, and
+    // nothing said why the reload failed.
+    const std::string types = dir_ + "/Types";
+    ASSERT_TRUE(open());
+    EXPECT_EQ(catalogError(control_.get()), "");
+    const std::string text = [&] {
+        std::ifstream in(types + "/vesk.cat", std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }();
+    struct Case {
+        const char* name;
+        std::function<void()> spoil;
+        std::string why;
+    } cases[] = {
+        {"removed", [&] { fs::remove(types + "/vesk.cat"); },
+         "The folder holds no catalog (vesk.cat)."},
+        {"emptied", [&] { std::ofstream(types + "/vesk.cat", std::ios::trunc); },
+         "The catalog file vesk.cat cannot be read: it is empty."},
+        {"folder gone", [&] { fs::rename(types, dir_ + "/moved"); }, "The folder does not exist."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(window_->selectByLabel("hollen"));
+        sink_->calls.clear();
+        c.spoil();
+        EXPECT_FALSE(call(29, {}));
+        const std::string why = types + ": " + c.why;
+        EXPECT_EQ(firstRow(window_), "No catalog is open (" + why + ")");
+        EXPECT_EQ(catalogError(control_.get()), why);
+        EXPECT_EQ(window_->selectedNode(), nullptr);
+        // The host is told that nothing is selected and no set is active.
+        const std::vector<std::string> events = sink_->events();
+        EXPECT_NE(std::find(events.begin(), events.end(), "1:,,0,0,,"), events.end());
+        ASSERT_FALSE(events.empty());
+        EXPECT_EQ(events.back(), "4:,0");
+        EXPECT_FALSE(window_->selectByLabel("hollen"));
+        EXPECT_FALSE(call(29, {}));
+        // Put right, the same folder reloads.
+        if (fs::exists(dir_ + "/moved")) {
+            fs::rename(dir_ + "/moved", types);
+        }
+        std::ofstream(types + "/vesk.cat", std::ios::binary | std::ios::trunc) << text;
+        EXPECT_TRUE(call(29, {}));
+        EXPECT_EQ(firstRow(window_), "Catalog " + types);
+        EXPECT_EQ(catalogError(control_.get()), "");
+    }
+}
+
+TEST_F(ControlTest, ACatalogThatDidNotOpenReloadsOncePutRight) {
+    // A reload answered FALSE while no catalog was open, even once the catalog read again.
+    const std::string types = dir_ + "/Types";
+    fs::rename(types + "/vesk.cat", dir_ + "/vesk.cat");
+    EXPECT_FALSE(open());
+    EXPECT_EQ(catalogError(control_.get()), types + ": The folder holds no catalog (vesk.cat).");
+    EXPECT_FALSE(call(29, {}));
+    fs::rename(dir_ + "/vesk.cat", types + "/vesk.cat");
+    EXPECT_TRUE(call(29, {}));
+    EXPECT_EQ(firstRow(window_), "Catalog " + types);
+    // Another catalog that fails leaves the open one shown, and says why it failed.
+    EXPECT_FALSE(call(11, {Variant(std::string_view(dir_ + "/nowhere"))}));
+    EXPECT_EQ(firstRow(window_), "Catalog " + types);
+    EXPECT_EQ(catalogError(control_.get()), dir_ + "/nowhere: The folder does not exist.");
+    EXPECT_TRUE(call(29, {}));
+    EXPECT_EQ(firstRow(window_), "Catalog " + types);
 }
 
 TEST_F(ControlTest, AnswersEveryMemberTheHostCalls) {

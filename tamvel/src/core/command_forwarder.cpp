@@ -34,6 +34,15 @@ void CommandForwarder::report(bool ok, unsigned messageId, bool whenIdle) {
     ui_.messageBox(LoadString(messageId), LoadString(IDS_ERROR), BoxKind::Error, messageId);
 }
 
+void CommandForwarder::reportCatalogFailure(unsigned messageId, const std::string& caption) {
+    // The host's text says what failed; the control's says which file and why.
+    std::string text = LoadString(messageId);
+    if (const std::string why = control_.CatalogError(); !why.empty()) {
+        text += "\n\n" + why;
+    }
+    ui_.messageBox(text, caption, BoxKind::Error, messageId);
+}
+
 bool CommandForwarder::execute(int id) {
     const Selection& s = state_.selection;
     switch (id) {
@@ -44,7 +53,9 @@ bool CommandForwarder::execute(int id) {
             newFileSet();
             return true;
         case ID_REFRESH_CATALOG:
-            report(control_.ReloadCatalog(), IDS_REFRESH_FAILED, true);
+            if (!control_.ReloadCatalog() && state_.busy == 0) {
+                reportCatalogFailure(IDS_REFRESH_FAILED, LoadString(IDS_ERROR));
+            }
             return true;
         case ID_SAVE_ALL:
             report(control_.SaveAll(), IDS_SAVE_FAILED, true);
@@ -184,8 +195,7 @@ void CommandForwarder::openCatalog() {
         return;
     }
     if (!control_.OpenCatalog(folderOf(path))) {
-        ui_.messageBox(LoadString(IDS_CATALOG_DETAILS_FAILED), LoadString(IDS_ERROR),
-                       BoxKind::Error, IDS_CATALOG_DETAILS_FAILED);
+        reportCatalogFailure(IDS_CATALOG_DETAILS_FAILED, LoadString(IDS_ERROR));
     }
 }
 
@@ -225,8 +235,7 @@ void CommandForwarder::newCatalog() {
     const std::string folder = folderOf(path);
     if (ui_.fileExists(path)) {
         if (!control_.OpenCatalog(folder)) {
-            ui_.messageBox(LoadString(IDS_CATALOG_DETAILS_FAILED), LoadString(IDS_ERROR),
-                           BoxKind::Error, IDS_CATALOG_DETAILS_FAILED);
+            reportCatalogFailure(IDS_CATALOG_DETAILS_FAILED, LoadString(IDS_ERROR));
         }
         return;
     }
@@ -235,8 +244,7 @@ void CommandForwarder::newCatalog() {
         return;
     }
     if (!control_.CreateCatalog(folder)) {
-        ui_.messageBox(LoadString(IDS_CREATE_CATALOG_FAILED), caption, BoxKind::Error,
-                       IDS_CREATE_CATALOG_FAILED);
+        reportCatalogFailure(IDS_CREATE_CATALOG_FAILED, caption);
     }
 }
 

@@ -33,6 +33,9 @@ private:
     /// Shows string `messageId` with caption "Error" when `ok` is false, and for `whenIdle`
     /// commands only while the control is not busy after the call.
     void report(bool ok, unsigned messageId, bool whenIdle);
+    /// Shows string `messageId` for a catalog that did not open, with what the control says
+    /// about it.
+    void reportCatalogFailure(unsigned messageId, const std::string& caption);
     void newItem();
     void remove();
     void copy();

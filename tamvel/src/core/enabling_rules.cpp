@@ -111,6 +111,7 @@ CommandUi evaluateCommand(int commandId, const RuleInputs& in) {
     switch (commandId) {
         case ID_NEW_CATALOG:
         case ID_OPEN_CATALOG:
+            return {in.catalogFolder, {}};
         case ID_OPTIONS:
         case ID_APP_EXIT:
         case ID_REFRESH_CATALOG:

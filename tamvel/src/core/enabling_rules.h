@@ -12,6 +12,9 @@ struct RuleInputs {
     const HostState* state = nullptr;
     std::string activeLanguage;  ///< the control's ActiveLanguage
     bool superUser = false;      ///< the super-user key is present
+    /// The catalog dialogs have a folder to start in ("Mirabus Path" names one); without it
+    /// they show nothing.
+    bool catalogFolder = true;
 };
 
 /// The state of one command at a menu update.

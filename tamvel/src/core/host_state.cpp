@@ -56,7 +56,8 @@ void HostState::markItemType(int16_t itemType) {
 }
 
 void HostState::onSelectionChanged(Selection s) {
-    noSelectionYet = false;
+    // A selection of no item: the control's rows are gone.
+    noSelectionYet = s.itemType == 0;
     selection = std::move(s);
 }
 

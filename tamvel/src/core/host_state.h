@@ -53,7 +53,7 @@ std::string activeSetText(const std::string& path, bool modified);
 struct HostState {
     Selection selection;
     int32_t busy = 0;            ///< the last busy event, sign-extended
-    bool noSelectionYet = true;  ///< until the control's first selection event
+    bool noSelectionYet = true;  ///< until the control selects an item, and once it selects none
     std::array<bool, kCopyKinds> copyMarks{};
     std::string copiedText;  ///< text 5 at the last copy
     std::string statusText;  ///< the active-set pane

@@ -62,6 +62,18 @@ std::string CPlentorTamvel::GetActiveLanguage() {
     return v.text();
 }
 
+std::string CPlentorTamvel::CatalogError() {
+    if (!control_) {
+        return {};
+    }
+    Variant v;
+    if (com::FAILED(com::getProperty(control_.get(), DISPID_CATALOG_ERROR, &v)) ||
+        v.vt() != com::VT_BSTR) {
+        return {};
+    }
+    return v.text();
+}
+
 void CPlentorTamvel::SetActiveLanguage(const std::string& language) {
     if (control_) {
         com::putProperty(control_.get(), DISPID_ACTIVE_LANGUAGE,

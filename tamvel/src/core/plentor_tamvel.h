@@ -34,6 +34,7 @@ enum PlentorDispId : platform::com::DISPID {
     DISPID_SHOW_OPTIONS = 35,
     DISPID_STARTUP_CHECK = 38,
     DISPID_INIT_ITEM_TYPE = 39,
+    DISPID_CATALOG_ERROR = 40,
 };
 
 /// Dispatch ids of the control's events.
@@ -81,6 +82,9 @@ public:
     void ShowOptions();
     int32_t StartupCheck();
     bool InitItemType(int16_t itemType);
+    /// Why the control's last open, creation or reload of a catalog failed, naming the folder
+    /// and the file; "" when it says nothing.
+    std::string CatalogError();
 
 private:
     bool callBool(platform::com::DISPID id, std::span<platform::com::Variant> args);

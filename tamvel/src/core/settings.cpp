@@ -90,6 +90,27 @@ StartCatalog catalogFolderAtCreation(const std::string& constructionFolder) {
     return {reg::typesFolder(path), false};
 }
 
+std::string mirabusPathProblem() {
+    reg::Key key;
+    if (reg::Key::root(reg::Hive::LocalMachine).open(kMirabusKey, reg::kRead, key) !=
+        reg::kSuccess) {
+        return {};
+    }
+    const std::string value = "\"Mirabus Path\" under HKEY_LOCAL_MACHINE\\SOFTWARE\\Mirabus";
+    std::string path;
+    switch (key.readText(kPathValue, &path, kPathCapacity)) {
+        case reg::kSuccess:
+            return path.empty() ? "The platform folder is not set: " + value + " is empty." : "";
+        case reg::kFileNotFound:
+            return "The platform folder is not set: " + value + " is missing.";
+        case reg::kMoreData:
+            return "The platform folder cannot be used: " + value + " is longer than " +
+                   std::to_string(kPathCapacity - 1) + " bytes.";
+        default:
+            return "The platform folder cannot be read: " + value + " is not a text.";
+    }
+}
+
 const char* settingsKeyPath() {
     return "Software\\Quenvar.Tamvel\\Quenvar Talvo Resource Editor\\Settings";
 }

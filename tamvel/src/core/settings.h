@@ -33,6 +33,10 @@ struct StartCatalog {
 };
 StartCatalog catalogFolderAtCreation(const std::string& constructionFolder);
 
+/// Why HKLM "Software\Mirabus" "Mirabus Path" names no catalog folder, as a message naming
+/// the value; "" when it names one (which need not exist) or the key itself is missing.
+std::string mirabusPathProblem();
+
 /// The frame's placement as stored under the profile's "Settings".
 struct FramePlacement {
     int left = 50;

@@ -141,6 +141,13 @@ HostStart::Outcome HostStart::run(const platform::gui::CommandLineInfo& commandL
     if (frame_->view()->control().StartupCheck() != 0) {
         return Outcome::CheckFailed;
     }
+    // Without a catalog folder nothing opens and the catalog dialogs are off: say why.
+    if (frame_->view()->catalogFolder().empty()) {
+        if (const std::string why = mirabusPathProblem(); !why.empty()) {
+            platform::gui::messageBox(platform::gui::MessageBoxRequest{
+                why, LoadString(IDS_ERROR), wxOK | wxICON_ERROR, 0, frame_});
+        }
+    }
     return Outcome::Window;
 }
 

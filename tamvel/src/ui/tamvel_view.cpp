@@ -142,7 +142,7 @@ void CVarselTamvelView::initialUpdate() {
 }
 
 CommandUi CVarselTamvelView::commandUi(int id) {
-    RuleInputs in{&state_, {}, superUserKeyPresent()};
+    RuleInputs in{&state_, {}, superUserKeyPresent(), !forwarder_.catalogFolder().empty()};
     // Only the language rules need the control's language; asking costs a call.
     int16_t type = state_.selection.itemType;
     if (type == kItemLanguageItem || type == kItemResourceStrings) {

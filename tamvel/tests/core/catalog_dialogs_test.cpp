@@ -12,6 +12,7 @@ namespace {
 namespace com = platform::com;
 using testing::FakeUi;
 using testing::RecordingControl;
+using testing::ShownBox;
 
 struct DialogCase {
     const char* name;
@@ -47,12 +48,20 @@ TEST_P(CatalogDialogs, Run) {
     }
     EXPECT_EQ(ids, c.boxes);
     EXPECT_EQ(static_cast<int>(ui.dialogs.size()), c.dialogs);
+    // A catalog that did not open is explained by the control, asked after the call.
+    std::vector<testing::RecordedCall> calls = control->calls;
+    const bool askedWhy =
+        !calls.empty() && calls.back().id == 40 && calls.back().flags == com::DISPATCH_PROPERTYGET;
+    if (askedWhy) {
+        calls.pop_back();
+    }
+    EXPECT_EQ(askedWhy, c.call != 0 && !c.result);
     if (c.call == 0) {
-        EXPECT_TRUE(control->calls.empty());
+        EXPECT_TRUE(calls.empty());
     } else {
-        ASSERT_EQ(control->calls.size(), 1u);
-        EXPECT_EQ(control->calls[0].id, c.call);
-        EXPECT_EQ(control->calls[0].args, std::vector<std::string>{"s:" + c.folder});
+        ASSERT_EQ(calls.size(), 1u);
+        EXPECT_EQ(calls[0].id, c.call);
+        EXPECT_EQ(calls[0].args, std::vector<std::string>{"s:" + c.folder});
     }
 }
 
@@ -75,6 +84,58 @@ const DialogCase kDialogCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Dialogs, CatalogDialogs, ::testing::ValuesIn(kDialogCases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+TEST(CatalogFailures, SayWhyTheControlFoundTheCatalogUnreadable) {
+    // These said only that the catalog failed, not which file nor what was wrong with it.
+    const std::string why = "/data: The catalog file vesk.cat cannot be read: it is empty.";
+    struct Case {
+        const char* name;
+        int command;
+        std::vector<std::string> picks;
+        std::vector<std::string> existing;
+        unsigned message;
+        std::string caption;
+    } cases[] = {
+        {"Open",
+         ID_OPEN_CATALOG,
+         {"/data/vesk.cat"},
+         {"/data/vesk.cat"},
+         IDS_CATALOG_DETAILS_FAILED,
+         "Error"},
+        {"NewExisting",
+         ID_NEW_CATALOG,
+         {"/data/vesk.cat"},
+         {"/data/vesk.cat"},
+         IDS_CATALOG_DETAILS_FAILED,
+         "Error"},
+        {"NewCreated",
+         ID_NEW_CATALOG,
+         {"/data/vesk.cat"},
+         {},
+         IDS_CREATE_CATALOG_FAILED,
+         "New Catalog"},
+        {"Refresh", ID_REFRESH_CATALOG, {}, {}, IDS_REFRESH_FAILED, "Error"},
+    };
+    for (const auto& c : cases) {
+        for (const std::string& reason : {why, std::string()}) {
+            SCOPED_TRACE(std::string(c.name) + (reason.empty() ? " without a reason" : ""));
+            testing::Harness h;
+            auto& [control, state, ui, wrapper, forwarder] = h;
+            control->results[11] = control->results[12] = control->results[29] = false;
+            control->catalogError = reason;
+            ui.picks.assign(c.picks.begin(), c.picks.end());
+            ui.existing.insert(c.existing.begin(), c.existing.end());
+            forwarder.setCatalogFolder("/plat/Types");
+            forwarder.execute(c.command);
+            ASSERT_FALSE(ui.boxes.empty());
+            const ShownBox& box = ui.boxes.back();
+            EXPECT_EQ(box.id, c.message);
+            EXPECT_EQ(box.caption, c.caption);
+            EXPECT_EQ(box.kind, BoxKind::Error);
+            EXPECT_EQ(box.text, LoadString(c.message) + (reason.empty() ? "" : "\n\n" + reason));
+        }
+    }
+}
 
 TEST(CatalogDialogRequests, StartInTheCatalogFolderWithTheFilter) {
     testing::Harness h;

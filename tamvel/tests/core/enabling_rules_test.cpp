@@ -109,6 +109,18 @@ const RuleCase kRules[] = {
 INSTANTIATE_TEST_SUITE_P(Commands, EnablingRules, ::testing::ValuesIn(kRules),
                          [](const auto& info) { return std::string(info.param.name); });
 
+TEST(EnablingRulesWithoutACatalogFolder, TheCatalogDialogsAreOff) {
+    // Without a folder to start in the dialogs show nothing: their commands looked live and did
+    // nothing.
+    HostState st;
+    for (bool folder : {true, false}) {
+        RuleInputs in{&st, "ENU", false, folder};
+        EXPECT_EQ(evaluateCommand(ID_OPEN_CATALOG, in).enabled, folder);
+        EXPECT_EQ(evaluateCommand(ID_NEW_CATALOG, in).enabled, folder);
+        EXPECT_TRUE(evaluateCommand(ID_REFRESH_CATALOG, in).enabled);
+    }
+}
+
 TEST(EnablingRuleTexts, NewAndRemoveFollowTheItemType) {
     struct {
         int16_t type;

@@ -14,6 +14,7 @@ struct ShownBox {
     unsigned id;
     std::string caption;
     BoxKind kind;
+    std::string text;
 };
 
 class FakeUi : public HostUi {
@@ -28,9 +29,9 @@ public:
     int repaintCount = 0;
     int waitCursorOn = 0;
 
-    BoxAnswer messageBox(const std::string&, const std::string& caption, BoxKind kind,
+    BoxAnswer messageBox(const std::string& text, const std::string& caption, BoxKind kind,
                          unsigned id) override {
-        boxes.push_back({id, caption, kind});
+        boxes.push_back({id, caption, kind, text});
         return kind == BoxKind::Question ? questionAnswer : BoxAnswer::Ok;
     }
     void focusView() override { ++focusCount; }

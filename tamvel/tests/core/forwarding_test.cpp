@@ -54,10 +54,18 @@ TEST_P(ForwardingTest, CallsTheControlAndReports) {
 
     ASSERT_TRUE(forwarder.execute(c.command));
 
-    ASSERT_EQ(control->calls.size(), 1u);
-    EXPECT_EQ(control->calls[0].id, c.dispid);
-    EXPECT_EQ(control->calls[0].flags, com::DISPATCH_METHOD);
-    EXPECT_EQ(control->calls[0].args, withType(c.args, c.itemType));
+    // A refresh that failed asks the control why before it says so.
+    std::vector<testing::RecordedCall> calls = control->calls;
+    const bool askedWhy =
+        !calls.empty() && calls.back().id == 40 && calls.back().flags == com::DISPATCH_PROPERTYGET;
+    if (askedWhy) {
+        calls.pop_back();
+    }
+    EXPECT_EQ(askedWhy, c.dispid == 29 && c.message != 0);
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls[0].id, c.dispid);
+    EXPECT_EQ(calls[0].flags, com::DISPATCH_METHOD);
+    EXPECT_EQ(calls[0].args, withType(c.args, c.itemType));
     if (c.message == 0) {
         EXPECT_TRUE(ui.boxes.empty());
     } else {

@@ -39,6 +39,15 @@ TEST(HostEvents, SelectionThenItemTypeMarksTheKind) {
     }
 }
 
+TEST(HostEvents, ASelectionOfNoItemIsNone) {
+    // A control whose rows went away selects nothing: Properties must not stay enabled on it.
+    HostState st;
+    st.onSelectionChanged({"a", "b", 3, 2, "enu", ""});
+    st.onSelectionChanged({"", "", 0, 0, "", ""});
+    EXPECT_TRUE(st.noSelectionYet);
+    EXPECT_EQ(st.selection.itemType, 0);
+}
+
 TEST(HostEvents, BusyIsSignExtendedAndActiveSetSetsTheStatus) {
     HostState st;
     st.onBusyChanged(-1);

@@ -23,6 +23,8 @@ public:
     /// Results of StartupCheck and the ActiveLanguage property.
     int32_t startupCheck = 0;
     std::string activeLanguage = "enu";
+    /// What the CatalogError property answers.
+    std::string catalogError;
     /// Runs inside every call, e.g. to fire a busy event.
     std::function<void(com::DISPID)> during;
 
@@ -39,6 +41,8 @@ public:
         com::Variant r;
         if (call.id == 10) {
             r = com::Variant(std::string_view(activeLanguage));
+        } else if (call.id == 40) {
+            r = com::Variant(std::string_view(catalogError));
         } else if (call.id == 38) {
             r = com::Variant(startupCheck);
         } else {

@@ -1,6 +1,7 @@
 // The platform-folder default, the catalog folder and the frame's stored placement.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <optional>
 
 #include "platform/mirabus_path.h"
@@ -52,6 +53,36 @@ TEST_F(SettingsTest, ReadOnlyMachineHiveIsSkippedSilently) {
     EXPECT_EQ(writeMirabusPathDefault("/x"), PathDefaultResult::Skipped);
     reg::hooks::setReadOnly(reg::Hive::LocalMachine, false);
     EXPECT_EQ(storedPath(), std::nullopt);
+}
+
+TEST_F(SettingsTest, APlatformFolderThatNamesNoFolderIsExplained) {
+    // Without a usable "Mirabus Path" the tree said only that no catalog folder was given.
+    const std::string value = "\"Mirabus Path\" under HKEY_LOCAL_MACHINE\\SOFTWARE\\Mirabus";
+    EXPECT_EQ(mirabusPathProblem(), "");  // no key: the start writes the default
+    struct Case {
+        const char* name;
+        std::function<void(reg::Key&)> set;
+        std::string expected;
+    } cases[] = {
+        {"a folder", [](reg::Key& k) { k.setText("Mirabus Path", "/nowhere"); }, ""},
+        {"254 bytes", [](reg::Key& k) { k.setText("Mirabus Path", "/" + std::string(253, 'a')); },
+         ""},
+        {"missing", [](reg::Key&) {}, "The platform folder is not set: " + value + " is missing."},
+        {"empty", [](reg::Key& k) { k.setText("Mirabus Path", ""); },
+         "The platform folder is not set: " + value + " is empty."},
+        {"255 bytes", [](reg::Key& k) { k.setText("Mirabus Path", "/" + std::string(254, 'a')); },
+         "The platform folder cannot be used: " + value + " is longer than 254 bytes."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        hklm().deleteTree("Software\\Mirabus");
+        reg::Key key;
+        ASSERT_EQ(hklm().create("Software\\Mirabus", reg::kAllAccess, key), reg::kSuccess);
+        c.set(key);
+        EXPECT_EQ(mirabusPathProblem(), c.expected);
+        // What the problem explains: no catalog folder.
+        EXPECT_EQ(catalogFolderAtConstruction().empty(), !c.expected.empty());
+    }
 }
 
 TEST_F(SettingsTest, CatalogFolderFromThePlatformFolder) {

@@ -187,6 +187,29 @@ TEST_F(HostTest, MissingPlatformFolderLeavesTheProgramUsable) {
     EXPECT_FALSE(menuEnabled(ID_PROPERTIES));
 }
 
+TEST_F(HostTest, WithoutAMirabusPathTheCatalogDialogsAreOff) {
+    // The platform key is there without its path: the dialogs have no folder to start in, and
+    // their commands looked live but did nothing.
+    reg::Key key;
+    ASSERT_EQ(
+        reg::Key::root(reg::Hive::LocalMachine).open("SOFTWARE\\Mirabus", reg::kAllAccess, key),
+        reg::kSuccess);
+    ASSERT_EQ(key.deleteValue("Mirabus Path"), reg::kSuccess);
+    {
+        platform::gui::testkit::MessageBoxRecorder boxes;
+        startHost();
+        ASSERT_EQ(boxes.boxes.size(), 1u);
+        EXPECT_EQ(boxes.boxes[0].text,
+                  "The platform folder is not set: \"Mirabus Path\" under "
+                  "HKEY_LOCAL_MACHINE\\SOFTWARE\\Mirabus is missing.");
+    }
+    EXPECT_EQ(frame_->view()->catalogFolder(), "");
+    EXPECT_FALSE(menuEnabled(ID_OPEN_CATALOG));
+    EXPECT_FALSE(menuEnabled(ID_NEW_CATALOG));
+    EXPECT_FALSE(toolEnabled(ID_OPEN_CATALOG));
+    EXPECT_TRUE(menuEnabled(ID_REFRESH_CATALOG));
+}
+
 TEST_F(HostTest, FailedStartupCheckEndsTheStart) {
     plentor::Script failing;
     failing.startupCheck = 1;
@@ -313,6 +336,35 @@ TEST_F(HostTest, RefreshKeepsTheSelectionTheRulesActOn) {
     EXPECT_EQ(boxes.boxes[0].text.substr(0, 8), "SNVT_amp");
 }
 
+TEST_F(HostTest, RefreshOfACatalogThatWentAwaySaysWhyAndLeavesNothingToActOn) {
+    // The rows of the removed catalog stayed with their commands enabled, and the box said
+    // only that the refresh failed.
+    startHost();
+    ASSERT_TRUE(control_->selectByLabel("hollen"));
+    ASSERT_TRUE(menuEnabled(ID_PROPERTIES));
+    ASSERT_TRUE(menuEnabled(ID_COPY));
+    const std::string types = dir_ + "/platform/Types";
+    fs::remove(types + "/vesk.cat");
+    platform::gui::testkit::MessageBoxRecorder boxes;
+    wxCommandEvent refresh(wxEVT_MENU, menuIdOf(ID_REFRESH_CATALOG));
+    frame_->ProcessWindowEvent(refresh);
+    ASSERT_EQ(boxes.boxes.size(), 1u);
+    const std::string why = types + ": The folder holds no catalog (vesk.cat).";
+    EXPECT_EQ(boxes.boxes[0].text, "Failed to refresh the catalog.\n\n" + why);
+    EXPECT_TRUE(control_->selectByLabel("No catalog is open (" + why + ")"));
+    EXPECT_EQ(frame_->GetStatusBar()->GetStatusText(1), "Active set: None");
+    for (int id : {ID_PROPERTIES, ID_COPY, ID_SEARCH, ID_ADD_FOLDER, ID_CATALOG_PROPERTIES}) {
+        SCOPED_TRACE(id);
+        EXPECT_FALSE(menuEnabled(id));
+    }
+    // Put back, the catalog comes back with the next refresh.
+    fs::copy_file(MIRABUS_SAMPLES_DIR "/Types/vesk.cat", types + "/vesk.cat");
+    frame_->ProcessWindowEvent(refresh);
+    EXPECT_EQ(boxes.boxes.size(), 1u);
+    EXPECT_TRUE(control_->selectByLabel("hollen"));
+    EXPECT_TRUE(menuEnabled(ID_PROPERTIES));
+}
+
 TEST_F(HostTest, F1OpensTheHelpTopicOfTheProgram) {
     startHost();
     std::vector<std::pair<std::string, int>> asked;
@@ -416,7 +468,11 @@ TEST_F(HostTest, OpenCatalogThroughTheFileDialog) {
     pick = dir_ + "/broken/vesk.cat";
     frame_->ProcessWindowEvent(open);
     ASSERT_EQ(boxes.boxes.size(), 1u);
-    EXPECT_EQ(boxes.boxes[0].text, "Failed to get the details of the selected catalog.");
+    // The box says which catalog did not open and why.
+    EXPECT_EQ(boxes.boxes[0].text,
+              "Failed to get the details of the selected catalog.\n\n" + dir_ +
+                  "/broken: The catalog file vesk.cat cannot be read: it is damaged (not "
+                  "well-formed XML, cut short, or an entry with a missing or wrong value).");
     EXPECT_EQ(control_->catalogFolder(), dir_ + "/platform/Types");
 
     pick = dir_ + "/nowhere/vesk.cat";

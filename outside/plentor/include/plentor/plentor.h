@@ -86,6 +86,9 @@ public:
     const std::string& activeLanguage() const { return language_; }
     void setActiveLanguage(std::string language) { language_ = std::move(language); }
     const std::string& catalogFolder() const { return folder_; }
+    /// Why the last open, creation or reload of a catalog failed, with the folder; empty after
+    /// one that succeeded.
+    const std::string& catalogError() const { return error_; }
 
     /// Called by the dispatch object for each call before it runs; answers whether the scripted
     /// result is a failure.
@@ -116,7 +119,11 @@ private:
     /// sets on the way are made. Not ok when the rows do not show the path.
     wxTreeItemId rowOf(const std::vector<struct TreeNode*>& path);
     void onExpanding(wxTreeEvent& event);
-    /// While no catalog is open, the tree's one row names the folder and why it did not open.
+    /// Reads the catalog of `folder` and shows it; false with `*err` when it does not read, and
+    /// nothing shown changes.
+    bool showCatalog(const std::string& folder, std::string* err);
+    /// Keeps why `folder` did not open; while no catalog is open, the tree's one row names the
+    /// folder and why.
     void showWhyClosed(const std::string& folder, const std::string& err);
     void onSelected(wxTreeEvent& event);
     void onMenu(wxTreeEvent& event);
@@ -129,6 +136,8 @@ private:
     Script script_;
     std::string language_ = "enu";
     std::string folder_;
+    std::string failedFolder_;  ///< the folder the row of no catalog names, for a reload
+    std::string error_;
     std::string lastSetPath_;
     bool rebuilding_ = false;
     struct Model;
