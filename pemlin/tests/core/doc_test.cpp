@@ -296,6 +296,49 @@ TEST(SaveDocument, SaveAsMovesTheTitle) {
     EXPECT_NE(readFile(other.path() / "usage.xml").find("set hint"), std::string::npos);
 }
 
+// Two editors on one folder: the second save must not drop the hints of the first unasked.
+TEST(SaveDocument, AFileSavedByAnotherEditorIsNotOverwrittenUnasked) {
+    struct Case {
+        Answer answer;
+        bool overwrites;
+    } cases[] = {{Answer::Yes, true}, {Answer::No, false}, {Answer::Cancel, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.answer));
+        TempDir dir;
+        copyLamps(dir);
+        DocFixture first, second;
+        ASSERT_TRUE(first.doc.OpenReportFolder(dir.str()));
+        ASSERT_TRUE(second.doc.OpenReportFolder(dir.str()));
+        first.select("SNVT_lev_percent");
+        first.type("from the first");
+        ASSERT_TRUE(first.doc.OnSaveDocument(first.doc.GetPathName()));
+        // Its own next save finds the file as it left it.
+        first.type("from the first again");
+        ASSERT_TRUE(first.doc.OnSaveDocument(first.doc.GetPathName()));
+        EXPECT_TRUE(first.ui.boxes.empty());
+
+        second.select("UNVT_lamp");
+        second.type("from the second");
+        second.ui.answer = c.answer;
+        EXPECT_EQ(second.doc.OnSaveDocument(second.doc.GetPathName()), c.overwrites);
+        ASSERT_EQ(second.ui.boxes.size(), 1u);
+        EXPECT_EQ(second.ui.boxes[0].text,
+                  dir.str("usage.xml") +
+                      " was changed by another program since it was read. Save over it and "
+                      "lose those changes?");
+        EXPECT_EQ(second.ui.boxes[0].icon, MsgIcon::Warning);
+        const std::string bytes = readFile(dir.path() / "usage.xml");
+        EXPECT_EQ(bytes.find("from the first again") == std::string::npos, c.overwrites);
+        EXPECT_EQ(bytes.find("from the second") != std::string::npos, c.overwrites);
+        EXPECT_EQ(second.doc.IsModified(), !c.overwrites) << "a refused save keeps the edits";
+        if (c.overwrites) {
+            second.type("from the second again");
+            EXPECT_TRUE(second.doc.OnSaveDocument(second.doc.GetPathName()));
+            EXPECT_EQ(second.ui.boxes.size(), 1u) << "asked once for one change";
+        }
+    }
+}
+
 TEST(SaveModified, AsksBeforeUnsavedEditsAreReplaced) {
     struct Case {
         Answer answer;
