@@ -82,13 +82,25 @@ bool LoadXmlFile(const std::string& path, pugi::xml_document& dom, std::string* 
     } else {
         bom = text.compare(0, 3, "\xEF\xBB\xBF") == 0;
     }
+    // pugixml reads a declared encoding that it does not know as UTF-8, and bytes that are no
+    // UTF-8 as they stand: a save would then write the edits as UTF-8 under the old name.
+    pugi::xml_encoding narrow = pugi::encoding_utf8;
+    if (wide == pugi::encoding_auto) {
+        std::string why;
+        narrow = xmltext::narrowEncoding(text, &why);
+        if (narrow == pugi::encoding_auto) {
+            if (error) {
+                *error = platform::base::format(loadString(kIdsFailedLoading), path, why);
+            }
+            return false;
+        }
+    }
     // pugixml keeps a reference to an entity of the document's own declaration as text, which
     // a save would then write escaped: the values take their place before the parse.
     text = xmltext::expandEntities(text);
     const unsigned options = pugi::parse_full | (keepBlankText ? pugi::parse_ws_pcdata : 0u);
     const pugi::xml_parse_result result =
-        dom.load_buffer(text.data(), text.size(), options,
-                        wide != pugi::encoding_auto ? pugi::encoding_utf8 : pugi::encoding_auto);
+        dom.load_buffer(text.data(), text.size(), options, narrow);
     if (!result) {
         dom.reset();
         if (error) {

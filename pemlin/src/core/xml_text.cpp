@@ -1,6 +1,8 @@
 // XML as text: runs, Latin-1 with character references, encodings, declared entities.
 #include "pemlin/xml_text.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -232,6 +234,113 @@ pugi::xml_encoding wideEncoding(std::string_view bytes, bool* bom) {
     }
     *bom = false;
     return pugi::encoding_auto;
+}
+
+namespace {
+
+bool sameName(std::string_view a, std::string_view b) {
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
+        return std::tolower(static_cast<unsigned char>(x)) ==
+               std::tolower(static_cast<unsigned char>(y));
+    });
+}
+
+/// The encoding named by the XML declaration at the start of bytes ("" without one).
+std::string_view declaredEncoding(std::string_view bytes) {
+    if (!startsWith(bytes, 0, "<?xml") || bytes.size() < 6 ||
+        std::string_view(" \t\r\n").find(bytes[5]) == std::string_view::npos) {
+        return {};
+    }
+    const std::string_view decl = bytes.substr(0, std::min(bytes.find("?>"), bytes.size()));
+    size_t at = decl.find("encoding");
+    while (at != std::string_view::npos) {
+        size_t i = at + 8;
+        while (i < decl.size() && std::isspace(static_cast<unsigned char>(decl[i]))) {
+            ++i;
+        }
+        if (i < decl.size() && decl[i] == '=') {
+            ++i;
+            while (i < decl.size() && std::isspace(static_cast<unsigned char>(decl[i]))) {
+                ++i;
+            }
+            if (i < decl.size() && (decl[i] == '"' || decl[i] == '\'')) {
+                const size_t close = decl.find(decl[i], i + 1);
+                if (close != std::string_view::npos) {
+                    return decl.substr(i + 1, close - i - 1);
+                }
+            }
+            return {};
+        }
+        at = decl.find("encoding", at + 8);
+    }
+    return {};
+}
+
+std::string lineAndColumn(std::string_view text, size_t at) {
+    int line = 1;
+    int column = 1;
+    for (size_t i = 0; i < at && i < text.size(); ++i) {
+        if (text[i] == '\n') {
+            ++line;
+            column = 1;
+        } else {
+            ++column;
+        }
+    }
+    return platform::base::format("line %d, column %d", line, column);
+}
+
+}  // namespace
+
+pugi::xml_encoding narrowEncoding(std::string_view bytes, std::string* why) {
+    // The names of ISO-8859-1 that the registry of character sets lists.
+    static constexpr std::string_view kLatin1[] = {"ISO-8859-1", "ISO_8859-1", "ISO_8859-1:1987",
+                                                   "iso-ir-100", "latin1",     "l1",
+                                                   "IBM819",     "CP819",      "csISOLatin1"};
+    const bool bom = startsWith(bytes, 0, "\xEF\xBB\xBF");
+    const std::string_view name = declaredEncoding(bom ? bytes.substr(3) : bytes);
+    const bool utf8 = name.empty() || sameName(name, "UTF-8") || sameName(name, "UTF8");
+    if (bom && !utf8) {
+        // Readers differ on which of the two wins.
+        if (why) {
+            *why = platform::base::format(
+                "the file begins with the mark of UTF-8 but declares the encoding \"%s\"", name);
+        }
+        return pugi::encoding_auto;
+    }
+    if (std::any_of(std::begin(kLatin1), std::end(kLatin1),
+                    [&](std::string_view n) { return sameName(n, name); })) {
+        return pugi::encoding_latin1;
+    }
+    if (!utf8) {
+        if (why) {
+            *why = platform::base::format(
+                "the file declares the encoding \"%s\", which the editor does not read (it reads "
+                "UTF-8, UTF-16, UTF-32 and ISO-8859-1)",
+                name);
+        }
+        return pugi::encoding_auto;
+    }
+    for (size_t i = bom ? 3 : 0; i < bytes.size();) {
+        if (static_cast<unsigned char>(bytes[i]) < 0x80) {
+            ++i;
+            continue;
+        }
+        const size_t at = i;
+        char32_t cp = 0;
+        if (!platform::base::nextUtf8(bytes, &i, &cp)) {
+            if (why) {
+                *why =
+                    platform::base::format("the byte 0x%02X at %s is no UTF-8, which the file %s",
+                                           static_cast<unsigned>(cp), lineAndColumn(bytes, at),
+                                           bom            ? "begins with the mark of"
+                                           : name.empty() ? "is without a declared encoding"
+                                                          : "declares");
+            }
+            return pugi::encoding_auto;
+        }
+    }
+    return pugi::encoding_utf8;
 }
 
 bool decodeWide(std::string_view bytes, pugi::xml_encoding encoding, std::string* utf8) {

@@ -229,5 +229,102 @@ TEST(Save, AUtf8FileKeepsItsMark) {
     EXPECT_NE(bytes.find("new \xc3\xa9 \xce\xa9"), std::string::npos) << "UTF-8 holds it all";
 }
 
+// An 8-bit file is read in the encoding it declares, so that what was there and what is
+// typed are written in that encoding too.
+TEST(Save, EightBitFilesKeepTheEncodingTheyDeclare) {
+    struct Case {
+        const char* name;
+        const char* head;     // what stands before <usage>
+        const char* old;      // the hint's bytes in the file
+        const char* saved;    // bytes that the saved file must hold
+        const char* oldUtf8;  // the old hint as a reader of the declaration sees it
+    } cases[] = {
+        {"another name of ISO-8859-1", "<?xml version=\"1.0\" encoding=\"ISO_8859-1\"?>\r\n",
+         "old caf\xe9", "new \xe9", "old caf\xc3\xa9"},
+        {"short name of ISO-8859-1", "<?xml version='1.0' encoding='l1'?>\r\n", "old caf\xe9",
+         "new \xe9", "old caf\xc3\xa9"},
+        {"no declaration", "", "old caf\xc3\xa9", "new \xc3\xa9", "old caf\xc3\xa9"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        copyLamps(dir);
+        std::string usage = usageWith(std::string("\t\t<hint id=\"UNVT_lamp\">") + c.old +
+                                      "</hint>\r\n\t\t<hint id=\"UCPTfadeTime\">x</hint>\r\n");
+        usage.replace(0, usage.find("<usage>"), c.head);
+        writeFile(dir.path() / "usage.xml", usage);
+        DocFixture f;
+        ASSERT_TRUE(f.doc.OpenReportFolder(dir.str("usage.xml")))
+            << (f.ui.boxes.empty() ? "" : f.ui.boxes.back().text);
+        EXPECT_EQ(f.select("UNVT_lamp")->GetHintText(), "old caf\xe9");
+        f.select("UCPTfadeTime");
+        f.type("new \xe9");
+        f.select("Lamps");
+        ASSERT_TRUE(f.doc.OnSaveDocument(f.doc.GetPathName())) << f.ui.boxes.back().text;
+        const fs::path path = dir.path() / "usage.xml";
+        const std::string bytes = readFile(path);
+        EXPECT_NE(bytes.find(c.saved), std::string::npos) << bytes;
+        EXPECT_NE(bytes.find(c.old), std::string::npos) << bytes;
+        EXPECT_TRUE(wellFormed(path));
+        const std::string lint = "xmllint --xpath 'string(//hint[@id=\"UNVT_lamp\"])' '" +
+                                 path.string() + "' 2>/dev/null";
+        std::string seen;
+        if (FILE* pipe = ::popen(lint.c_str(), "r")) {
+            char buffer[256];
+            while (size_t n = std::fread(buffer, 1, sizeof buffer, pipe)) {
+                seen.append(buffer, n);
+            }
+            ::pclose(pipe);
+        }
+        EXPECT_EQ(usage::trim(seen), c.oldUtf8) << "as another reader sees it";
+    }
+}
+
+// Where the editor would write its edits in another encoding than the file declares, it
+// refuses the file at the open and says why.
+TEST(Save, FilesInEncodingsThatTheEditorCannotWriteAreRefused) {
+    struct Case {
+        const char* name;
+        std::string bytes;
+        std::string why;
+    } cases[] = {
+        {"another 8-bit encoding",
+         "<?xml version=\"1.0\" encoding=\"windows-1252\"?>\r\n<usage>\x96</usage>",
+         "the file declares the encoding \"windows-1252\", which the editor does not read (it "
+         "reads UTF-8, UTF-16, UTF-32 and ISO-8859-1)"},
+        {"ASCII", "<?xml version='1.0' encoding='US-ASCII'?><usage/>",
+         "the file declares the encoding \"US-ASCII\", which the editor does not read (it reads "
+         "UTF-8, UTF-16, UTF-32 and ISO-8859-1)"},
+        {"UTF-16 declared, 8-bit written", "<?xml version=\"1.0\" encoding=\"UTF-16\"?><usage/>",
+         "the file declares the encoding \"UTF-16\", which the editor does not read (it reads "
+         "UTF-8, UTF-16, UTF-32 and ISO-8859-1)"},
+        {"Latin-1 bytes in UTF-8",
+         "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<usage>\r\n\tcaf\xe9</usage>",
+         "the byte 0xE9 at line 3, column 5 is no UTF-8, which the file declares"},
+        {"Latin-1 bytes without a declaration", "<usage>caf\xe9</usage>",
+         "the byte 0xE9 at line 1, column 11 is no UTF-8, which the file is without a declared "
+         "encoding"},
+        {"Latin-1 bytes after a UTF-8 mark", "\xEF\xBB\xBF<usage>\xe9t\xe9</usage>",
+         "the byte 0xE9 at line 1, column 11 is no UTF-8, which the file begins with the mark of"},
+        {"a UTF-8 mark before another declared encoding",
+         "\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"iso-8859-1\"?><usage/>",
+         "the file begins with the mark of UTF-8 but declares the encoding \"iso-8859-1\""},
+        {"a cut sequence at the end", "<usage/>\xc3",
+         "the byte 0xC3 at line 1, column 9 is no UTF-8, which the file is without a declared "
+         "encoding"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        copyLamps(dir);
+        writeFile(dir.path() / "usage.xml", c.bytes);
+        DocFixture f;
+        EXPECT_FALSE(f.doc.OpenReportFolder(dir.str()));
+        ASSERT_EQ(f.ui.boxes.size(), 1u);
+        EXPECT_EQ(f.ui.boxes[0].text, "Failed loading " + dir.str("usage.xml") + ": " + c.why);
+        EXPECT_EQ(f.doc.GetPathName(), "");
+    }
+}
+
 }  // namespace
 }  // namespace pemlin
