@@ -38,8 +38,8 @@ bool LoadXmlFile(const std::string& path, pugi::xml_document& dom, std::string* 
 std::string parseReason(const pugi::xml_parse_result& result, const std::string& text);
 
 /// Writes dom to path as form says, indented by tabs with CR LF line ends, through a temporary
-/// file renamed over the old one; a file that may not be written is refused. Characters that
-/// Latin-1 cannot hold become character references; where none can stand (a name, a comment)
+/// file renamed over the old one; a file or a folder that may not be written is refused. Characters
+/// that Latin-1 cannot hold become character references; where none can stand (a name, a comment)
 /// the save fails. On failure the old file is whole and *error gives the reason (without the
 /// path). fs defaults to the real file system.
 bool SaveXmlFile(const pugi::xml_document& dom, const std::string& path, const XmlForm& form,

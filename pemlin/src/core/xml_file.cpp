@@ -120,11 +120,23 @@ bool SaveXmlFile(const pugi::xml_document& dom, const std::string& path, const X
     // Renaming over a read-only file would succeed in a writable folder: refuse it as the
     // file system would refuse writing it. A file without any write permission is read-only
     // also for a user whom the system lets write everything.
-    struct stat st {};
-    if (::stat(path.c_str(), &st) == 0 &&
-        ((st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0 || ::access(path.c_str(), W_OK) != 0)) {
+    auto readOnly = [](const std::string& name) {
+        struct stat st {};
+        return ::stat(name.c_str(), &st) == 0 &&
+               ((st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0 ||
+                ::access(name.c_str(), W_OK) != 0);
+    };
+    if (readOnly(path)) {
         if (error) {
             *error = platform::base::systemErrorText(EACCES);
+        }
+        return false;
+    }
+    // The same holds for the folder that the new file is renamed into.
+    const std::string folder = path.find('/') == std::string::npos ? "." : folderOf(path);
+    if (readOnly(folder.empty() ? "/" : folder)) {
+        if (error) {
+            *error = "its folder cannot be written: " + platform::base::systemErrorText(EACCES);
         }
         return false;
     }

@@ -230,12 +230,14 @@ TEST(SaveDocument, BlanksInsideHintsSurviveSaveAndReopen) {
 TEST(SaveDocument, FailedSavesSayWhyAndKeepTheEdits) {
     struct Case {
         const char* name;
-        bool readOnlyFile;    // read-only also for a user whom the system lets write everything
-        const char* control;  // the phrase "Control" ("" the default)
+        const char* readOnly;  // "usage.xml" or "." (the folder), read-only also for a user
+                               // whom the system lets write everything; "" none
+        const char* control;   // the phrase "Control" ("" the default)
         std::string reason;
     } cases[] = {
-        {"read-only file", true, "", "Permission denied"},
-        {"invalid phrase of the control block", false, "///",
+        {"read-only file", "usage.xml", "", "Permission denied"},
+        {"read-only folder", ".", "", "its folder cannot be written: Permission denied"},
+        {"invalid phrase of the control block", "", "///",
          "the XPath phrase Control \"///\" is not valid: Unrecognized node test"},
     };
     for (const Case& c : cases) {
@@ -251,8 +253,8 @@ TEST(SaveDocument, FailedSavesSayWhyAndKeepTheEdits) {
         doc.OnNewDocument();
         ASSERT_TRUE(doc.OpenReportFolder(dir.str("usage.xml")));
         const std::string before = readFile(dir.path() / "usage.xml");
-        if (c.readOnlyFile) {
-            ::chmod(dir.str("usage.xml").c_str(), 0444);
+        if (*c.readOnly) {
+            ::chmod((dir.path() / c.readOnly).c_str(), 0555);
         }
         doc.Tree().OnSelChanged(doc.Tree().FindItem(doc.Tree().FirstRow(), "UCPTfadeTime"));
         ui.editor = "t";
