@@ -119,9 +119,50 @@ Refusal unknownReference(std::string_view xml) {
     return {};
 }
 
-/// The first element below node (or node itself) that names one attribute twice.
-Refusal doubledAttribute(pugi::xml_node node) {
+/// XML's name characters: those that may begin a name, and those that may follow.
+bool isNameStart(char32_t c) {
+    return c == ':' || c == '_' || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
+           (c >= 0xC0 && c <= 0xD6) || (c >= 0xD8 && c <= 0xF6) || (c >= 0xF8 && c <= 0x2FF) ||
+           (c >= 0x370 && c <= 0x37D) || (c >= 0x37F && c <= 0x1FFF) ||
+           (c >= 0x200C && c <= 0x200D) || (c >= 0x2070 && c <= 0x218F) ||
+           (c >= 0x2C00 && c <= 0x2FEF) || (c >= 0x3001 && c <= 0xD7FF) ||
+           (c >= 0xF900 && c <= 0xFDCF) || (c >= 0xFDF0 && c <= 0xFFFD) ||
+           (c >= 0x10000 && c <= 0xEFFFF);
+}
+
+bool isNamePart(char32_t c) {
+    return isNameStart(c) || c == '-' || c == '.' || (c >= '0' && c <= '9') || c == 0xB7 ||
+           (c >= 0x300 && c <= 0x36F) || (c >= 0x203F && c <= 0x2040);
+}
+
+/// The refusal of a DOM name (UTF-8) that holds a character that XML does not allow there.
+Refusal badName(std::string_view name, ptrdiff_t offset) {
+    for (size_t i = 0; i < name.size();) {
+        const size_t at = i;
+        char32_t c = 0;
+        if (!platform::base::nextUtf8(name, &i, &c) ||
+            !(at == 0 ? isNameStart(c) : isNamePart(c))) {
+            return {static_cast<size_t>(std::max<ptrdiff_t>(offset, 0)),
+                    platform::base::format("Invalid character U+%04X in the name '%s'",
+                                           static_cast<unsigned>(c), fromDom(name))};
+        }
+    }
+    return {};
+}
+
+/// The first element or processing instruction below node (or node itself) whose name, or
+/// the name of one of its attributes, XML does not allow, or that names one attribute twice.
+Refusal badMarkup(pugi::xml_node node) {
+    if (node.type() == pugi::node_pi) {
+        return badName(node.name(), node.offset_debug());
+    }
+    if (Refusal r = badName(node.name(), node.offset_debug()); !r.reason.empty()) {
+        return r;
+    }
     for (pugi::xml_attribute a = node.first_attribute(); a; a = a.next_attribute()) {
+        if (Refusal r = badName(a.name(), node.offset_debug()); !r.reason.empty()) {
+            return r;
+        }
         for (pugi::xml_attribute b = node.first_attribute(); b != a; b = b.next_attribute()) {
             if (std::string_view(a.name()) == b.name()) {
                 return {static_cast<size_t>(std::max<ptrdiff_t>(node.offset_debug(), 0)),
@@ -130,10 +171,22 @@ Refusal doubledAttribute(pugi::xml_node node) {
         }
     }
     for (pugi::xml_node child : node.children()) {
-        if (child.type() == pugi::node_element) {
-            if (Refusal r = doubledAttribute(child); !r.reason.empty()) {
+        if (child.type() == pugi::node_element || child.type() == pugi::node_pi) {
+            if (Refusal r = badMarkup(child); !r.reason.empty()) {
                 return r;
             }
+        }
+    }
+    return {};
+}
+
+/// The first control character of Latin-1 xml that XML does not allow anywhere.
+Refusal controlCharacter(std::string_view xml) {
+    for (size_t i = 0; i < xml.size(); ++i) {
+        const auto c = static_cast<unsigned char>(xml[i]);
+        if (c < 0x20 && c != '\t' && c != '\n' && c != '\r') {
+            return {i,
+                    platform::base::format("Invalid character U+%04X", static_cast<unsigned>(c))};
         }
     }
     return {};
@@ -280,15 +333,19 @@ bool storeHint(pugi::xml_node& hint, std::string_view text, std::string_view id,
     const pugi::xml_parse_result parsed =
         fresh.load_buffer(fragment.data(), fragment.size(),
                           pugi::parse_full | pugi::parse_ws_pcdata, pugi::encoding_latin1);
-    // The parser takes unknown references and doubled attributes in silence; stored, they
-    // would change the hint's text or make a file that other readers refuse.
+    // The parser takes unknown references, control characters, names with characters that
+    // XML does not allow (a typed no-break space) and doubled attributes in silence; stored,
+    // they would change the hint's text or make a file that other readers refuse.
     Refusal refusal;
     if (parsed) {
         refusal = unknownReference(fragment);
     }
+    if (parsed && refusal.reason.empty()) {
+        refusal = controlCharacter(fragment);
+    }
     pugi::xml_node fresh_hint = fresh.child("hint");
     if (parsed && refusal.reason.empty()) {
-        refusal = doubledAttribute(fresh_hint);
+        refusal = badMarkup(fresh_hint);
     }
     if (!parsed || !refusal.reason.empty()) {
         if (err) {
