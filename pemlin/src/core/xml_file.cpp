@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 
 #include "pemlin/strings.h"
@@ -132,8 +133,14 @@ bool SaveXmlFile(const pugi::xml_document& dom, const std::string& path, const X
         }
         return false;
     }
-    // The same holds for the folder that the new file is renamed into.
-    const std::string folder = path.find('/') == std::string::npos ? "." : folderOf(path);
+    // The same holds for the folder that the new file is renamed into, the folder of a
+    // link's target where the path is a link.
+    std::string target = path;
+    if (char* resolved = ::realpath(path.c_str(), nullptr)) {
+        target = resolved;
+        std::free(resolved);
+    }
+    const std::string folder = target.find('/') == std::string::npos ? "." : folderOf(target);
     if (readOnly(folder.empty() ? "/" : folder)) {
         if (error) {
             *error = "its folder cannot be written: " + platform::base::systemErrorText(EACCES);

@@ -274,6 +274,28 @@ TEST(SaveDocument, FailedSavesSayWhyAndKeepTheEdits) {
     }
 }
 
+// A usage.xml that is a link is written where the link points: the folder of the target says
+// whether it may be written, not the folder of the link.
+TEST(SaveDocument, ALinkedFileIsSavedWhereItsTargetsFolderAllows) {
+    for (const bool targetReadOnly : {false, true}) {
+        SCOPED_TRACE(targetReadOnly ? "target's folder read-only" : "link's folder read-only");
+        TempDir dir, shared;
+        copyLamps(dir);
+        fs::rename(dir.path() / "usage.xml", shared.path() / "usage.xml");
+        fs::create_symlink(shared.path() / "usage.xml", dir.path() / "usage.xml");
+        DocFixture f;
+        ASSERT_TRUE(f.doc.OpenReportFolder(dir.str()));
+        f.select("UNVT_lamp");
+        f.type("linked");
+        ::chmod((targetReadOnly ? shared : dir).str().c_str(), 0555);
+        EXPECT_EQ(f.doc.OnSaveDocument(f.doc.GetPathName()), !targetReadOnly)
+            << (f.ui.boxes.empty() ? "" : f.ui.boxes.back().text);
+        EXPECT_EQ(readFile(shared.path() / "usage.xml").find("linked") != std::string::npos,
+                  !targetReadOnly);
+        EXPECT_TRUE(fs::is_symlink(dir.path() / "usage.xml"));
+    }
+}
+
 TEST(SaveDocument, AFailedStoreFailsTheSave) {
     TempDir dir;
     copyLamps(dir);
