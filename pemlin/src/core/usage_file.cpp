@@ -10,6 +10,7 @@
 
 #include "pemlin/phrases.h"
 #include "pemlin/strings.h"
+#include "pemlin/xml_file.h"
 #include "pemlin/xml_text.h"
 #include "platform/base/format.h"
 #include "platform/base/latin1.h"
@@ -35,14 +36,32 @@ struct StringWriter : pugi::xml_writer {
     }
 };
 
-void collectText(pugi::xml_node node, std::string& out) {
-    for (pugi::xml_node child : node.children()) {
-        if (child.type() == pugi::node_pcdata || child.type() == pugi::node_cdata) {
-            out += child.value();
-        } else if (child.type() == pugi::node_element) {
-            collectText(child, out);
+/// Calls visit on each node below top in document order, without recursion: a file may nest
+/// elements a million deep. The children of a node are visited when descend(node) holds; visit
+/// may remove a node whose children are not visited.
+template <class Descend, class Visit>
+void walkBelow(pugi::xml_node top, Descend descend, Visit visit) {
+    pugi::xml_node node = top.first_child();
+    while (node) {
+        pugi::xml_node next = descend(node) ? node.first_child() : pugi::xml_node();
+        for (pugi::xml_node up = node; !next && up != top; up = up.parent()) {
+            next = up.next_sibling();
         }
+        visit(node);
+        node = next;
     }
+}
+
+bool isElement(pugi::xml_node node) {
+    return node.type() == pugi::node_element;
+}
+
+void collectText(pugi::xml_node node, std::string& out) {
+    walkBelow(node, isElement, [&out](pugi::xml_node n) {
+        if (n.type() == pugi::node_pcdata || n.type() == pugi::node_cdata) {
+            out += n.value();
+        }
+    });
 }
 
 /// Why a parsed hint is refused, and where in its text.
@@ -150,12 +169,9 @@ Refusal badName(std::string_view name, ptrdiff_t offset) {
     return {};
 }
 
-/// The first element or processing instruction below node (or node itself) whose name, or
-/// the name of one of its attributes, XML does not allow, or that names one attribute twice.
-Refusal badMarkup(pugi::xml_node node) {
-    if (node.type() == pugi::node_pi) {
-        return badName(node.name(), node.offset_debug());
-    }
+/// The refusal of an element or processing instruction whose name, or the name of one of its
+/// attributes, XML does not allow, or that names one attribute twice.
+Refusal badNames(pugi::xml_node node) {
     if (Refusal r = badName(node.name(), node.offset_debug()); !r.reason.empty()) {
         return r;
     }
@@ -170,14 +186,22 @@ Refusal badMarkup(pugi::xml_node node) {
             }
         }
     }
-    for (pugi::xml_node child : node.children()) {
-        if (child.type() == pugi::node_element || child.type() == pugi::node_pi) {
-            if (Refusal r = badMarkup(child); !r.reason.empty()) {
-                return r;
-            }
-        }
-    }
     return {};
+}
+
+/// The first refusal of badNames in element and the elements and processing instructions
+/// below it.
+Refusal badMarkup(pugi::xml_node element) {
+    Refusal refusal = badNames(element);
+    walkBelow(
+        element, [&refusal](pugi::xml_node n) { return refusal.reason.empty() && isElement(n); },
+        [&refusal](pugi::xml_node n) {
+            if (refusal.reason.empty() &&
+                (n.type() == pugi::node_element || n.type() == pugi::node_pi)) {
+                refusal = badNames(n);
+            }
+        });
+    return refusal;
 }
 
 /// The first control character of Latin-1 xml that XML does not allow anywhere.
@@ -274,15 +298,14 @@ bool isBlankText(pugi::xml_node node) {
 }
 
 void dropBlanks(pugi::xml_node node, const std::unordered_set<const void*>& keep) {
-    for (pugi::xml_node child = node.first_child(); child;) {
-        const pugi::xml_node next = child.next_sibling();
-        if (isBlankText(child)) {
-            node.remove_child(child);
-        } else if (child.type() == pugi::node_element && !keep.count(child.internal_object())) {
-            dropBlanks(child, keep);
-        }
-        child = next;
-    }
+    walkBelow(
+        node,
+        [&keep](pugi::xml_node n) { return isElement(n) && !keep.count(n.internal_object()); },
+        [](pugi::xml_node n) {
+            if (isBlankText(n)) {
+                n.parent().remove_child(n);
+            }
+        });
 }
 
 }  // namespace
@@ -346,6 +369,18 @@ bool storeHint(pugi::xml_node& hint, std::string_view text, std::string_view id,
     pugi::xml_node fresh_hint = fresh.child("hint");
     if (parsed && refusal.reason.empty()) {
         refusal = badMarkup(fresh_hint);
+    }
+    if (parsed && refusal.reason.empty()) {
+        // The hint lies below its container, which lies below the root when it is made.
+        int above = *ctx.container ? 0 : 1;
+        for (pugi::xml_node up = *ctx.container ? *ctx.container : ctx.dom->document_element();
+             up.type() == pugi::node_element; up = up.parent()) {
+            ++above;
+        }
+        if (pugi::xml_node deep = nestedBeyond(fresh_hint, kMaxXmlDepth - above - 1)) {
+            refusal = {static_cast<size_t>(std::max<ptrdiff_t>(deep.offset_debug(), 0)),
+                       platform::base::format("Elements nest more than %d deep", kMaxXmlDepth)};
+        }
     }
     if (!parsed || !refusal.reason.empty()) {
         if (err) {
@@ -419,16 +454,14 @@ bool updateControl(pugi::xml_document& dom, const CXPathPhrases& phrases, std::s
 }
 
 void removeMarkerComments(pugi::xml_node root) {
-    for (pugi::xml_node child = root.first_child(); child;) {
-        pugi::xml_node next = child.next_sibling();
-        if (child.type() == pugi::node_comment &&
-            std::string_view(child.value()).find(kMarker) != std::string_view::npos) {
-            root.remove_child(child);
-        } else if (child.first_child()) {
-            removeMarkerComments(child);
-        }
-        child = next;
-    }
+    walkBelow(
+        root, [](pugi::xml_node n) { return bool(n.first_child()); },
+        [](pugi::xml_node n) {
+            if (n.type() == pugi::node_comment &&
+                std::string_view(n.value()).find(kMarker) != std::string_view::npos) {
+                n.parent().remove_child(n);
+            }
+        });
 }
 
 }  // namespace pemlin::usage

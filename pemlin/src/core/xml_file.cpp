@@ -110,6 +110,15 @@ bool LoadXmlFile(const std::string& path, pugi::xml_document& dom, std::string* 
         }
         return false;
     }
+    if (nestedBeyond(dom, kMaxXmlDepth)) {
+        dom.reset();
+        if (error) {
+            *error = platform::base::format(
+                loadString(kIdsFailedLoading), path,
+                platform::base::format("its elements nest more than %d deep", kMaxXmlDepth));
+        }
+        return false;
+    }
     if (form) {
         *form = XmlForm(wide != pugi::encoding_auto ? wide : result.encoding, bom);
     }
@@ -168,6 +177,26 @@ bool SaveXmlFile(const pugi::xml_document& dom, const std::string& path, const X
         return false;
     }
     return true;
+}
+
+pugi::xml_node nestedBeyond(pugi::xml_node top, int limit) {
+    int level = 1;  // of node
+    for (pugi::xml_node node = top.first_child(); node;) {
+        if (level > limit && node.type() == pugi::node_element) {
+            return node;
+        }
+        if (node.first_child()) {
+            node = node.first_child();
+            ++level;
+            continue;
+        }
+        while (node != top && !node.next_sibling()) {
+            node = node.parent();
+            --level;
+        }
+        node = node == top ? pugi::xml_node() : node.next_sibling();
+    }
+    return {};
 }
 
 std::string folderOf(const std::string& path) {

@@ -12,6 +12,16 @@ namespace {
 
 using namespace pemlin::testing;
 
+/// A usage.xml whose hints hold elements that nest `depth` deep from the root.
+std::string nestedUsage(int depth) {
+    std::string open, close;
+    for (int i = 3; i < depth; ++i) {
+        open += "<b>";
+        close += "</b>";
+    }
+    return usageWith("<hint id='UNVT_lamp'>" + open + "x" + close + "</hint>");
+}
+
 TEST(OpenReportFolder, BadFoldersSayWhyAndOpenNothing) {
     struct Case {
         const char* name;
@@ -39,6 +49,14 @@ TEST(OpenReportFolder, BadFoldersSayWhyAndOpenNothing) {
          {{"usage.xml", usageWith("")}, {"cps.xml", "<vesk><items>"}},
          "usage.xml",
          "Failed loading {dir}/cps.xml: Start-end tags mismatch at line 1, column 13"},
+        {"usage.xml nested deeper than readers take",
+         {{"usage.xml", nestedUsage(257)}},
+         "usage.xml",
+         "Failed loading {dir}/usage.xml: its elements nest more than 256 deep"},
+        {"usage.xml nested a million deep",
+         {{"usage.xml", nestedUsage(1000000)}},
+         "usage.xml",
+         "Failed loading {dir}/usage.xml: its elements nest more than 256 deep"},
         {"member without name",
          {{"usage.xml", usageWith("")},
           {"nvs.xml",

@@ -326,5 +326,27 @@ TEST(Save, FilesInEncodingsThatTheEditorCannotWriteAreRefused) {
     }
 }
 
+// A file nested as deep as XML readers take is read, edited and saved whole.
+TEST(Save, ANestingAsDeepAsReadersTakeIsKept) {
+    std::string open, close;
+    for (int depth = 4; depth <= kMaxXmlDepth; ++depth) {  // below usage, hints and hint
+        open += "<b>";
+        close += "</b>";
+    }
+    TempDir dir;
+    copyLamps(dir);
+    writeFile(dir.path() / "usage.xml",
+              usageWith("\t\t<hint id=\"UNVT_lamp\">" + open + "deep" + close + "</hint>\r\n"));
+    DocFixture f;
+    ASSERT_TRUE(f.doc.OpenReportFolder(dir.str())) << f.ui.boxes.back().text;
+    f.select("UCPTfadeTime");
+    f.type(open + "typed" + close);
+    f.select("Lamps");
+    ASSERT_TRUE(f.doc.OnSaveDocument(f.doc.GetPathName())) << f.ui.boxes.back().text;
+    EXPECT_TRUE(wellFormed(dir.path() / "usage.xml"));
+    EXPECT_EQ(savedHint(dir.path() / "usage.xml", "UNVT_lamp"), "deep");
+    EXPECT_EQ(savedHint(dir.path() / "usage.xml", "UCPTfadeTime"), "typed");
+}
+
 }  // namespace
 }  // namespace pemlin

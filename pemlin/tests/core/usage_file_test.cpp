@@ -183,6 +183,34 @@ TEST(StoreHint, WhatTheParserTakesInSilenceIsRefused) {
     }
 }
 
+// Deeper than XML readers take, a saved file would be refused by them, and its indented save
+// grows with the square of its depth.
+TEST(StoreHint, ContentNestedDeeperThanReadersTakeIsRefused) {
+    for (const bool withContainer : {true, false}) {
+        SCOPED_TRACE(withContainer ? "container" : "container made");
+        for (const int levels : {kMaxXmlDepth - 3, kMaxXmlDepth - 2}) {  // below usage/hints/hint
+            SCOPED_TRACE(levels);
+            pugi::xml_document dom = parse(withContainer ? "<usage><hints/></usage>" : "<usage/>");
+            pugi::xml_node container = dom.select_node("/usage/hints").node();
+            usage::StoreContext ctx{&dom, &container, "kim", "now"};
+            std::string text;
+            for (int i = 0; i < levels; ++i) {
+                text += "<b>";
+            }
+            for (int i = 0; i < levels; ++i) {
+                text += "</b>";
+            }
+            pugi::xml_node hint;
+            std::string err;
+            const bool fits = levels == kMaxXmlDepth - 3;
+            EXPECT_EQ(usage::storeHint(hint, text, "x", ctx, &err), fits) << err;
+            EXPECT_EQ(err.rfind("Elements nest more than 256 deep\r\nSource: ", 0) == 0, !fits)
+                << err;
+            EXPECT_EQ(bool(hint), fits);
+        }
+    }
+}
+
 TEST(StoreHint, AFileWithoutContainerGetsOne) {
     pugi::xml_document dom = parse("<usage><control/></usage>");
     pugi::xml_node container;
