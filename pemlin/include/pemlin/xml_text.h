@@ -54,6 +54,12 @@ pugi::xml_encoding wideEncoding(std::string_view bytes, bool* bom);
 /// holds a unit that is no character (a lone surrogate, a value beyond U+10FFFF, a cut unit).
 bool decodeWide(std::string_view bytes, pugi::xml_encoding encoding, std::string* utf8);
 
+/// The first reference in the text and attribute values of xml that XML resolves by itself
+/// neither: one to an entity other than the five predefined ones, or a character reference to no
+/// character. Returns why ("Reference to undefined entity 'x'", "Invalid character reference
+/// '&#0;'") with its offset in *at, or "" when there is none. A lone '&' is no reference.
+std::string unresolvedReference(std::string_view xml, size_t* at);
+
 /// The encoding in which an 8-bit document (no UTF-16 or UTF-32) is read: UTF-8 after a UTF-8
 /// byte-order mark, without a declared encoding or where UTF-8 is declared, Latin-1 where a
 /// name of ISO-8859-1 is declared. A document in UTF-8 must hold UTF-8 only. Any other declared

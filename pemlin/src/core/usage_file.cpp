@@ -70,72 +70,11 @@ struct Refusal {
     std::string reason;  ///< "" when nothing is refused
 };
 
-bool isXmlChar(uint32_t c) {
-    return c == 0x9 || c == 0xA || c == 0xD || (c >= 0x20 && c <= 0xD7FF) ||
-           (c >= 0xE000 && c <= 0xFFFD) || (c >= 0x10000 && c <= 0x10FFFF);
-}
-
-bool isNameChar(char c, bool first) {
-    const auto u = static_cast<unsigned char>(c);
-    const bool start = std::isalpha(u) || c == '_' || c == ':';
-    return first ? start : start || std::isdigit(u) || c == '.' || c == '-';
-}
-
-/// The first reference of xml that XML does not know: a named entity other than the five
-/// predefined ones, or a character reference to no character. A lone '&' is left as the
-/// parser takes it, as text; CDATA sections, comments and processing instructions hold none.
+/// The first reference of xml that XML does not know (see xmltext::unresolvedReference).
 Refusal unknownReference(std::string_view xml) {
-    static constexpr std::pair<std::string_view, std::string_view> kRaw[] = {
-        {"<![CDATA[", "]]>"}, {"<!--", "-->"}, {"<?", "?>"}};
-    static constexpr std::string_view kPredefined[] = {"amp", "lt", "gt", "quot", "apos"};
-    for (size_t i = 0; i < xml.size(); ++i) {
-        bool skipped = false;
-        for (const auto& [open, close] : kRaw) {
-            if (xml.substr(i, open.size()) == open) {
-                const size_t end = xml.find(close, i + open.size());
-                i = end == std::string_view::npos ? xml.size() : end + close.size() - 1;
-                skipped = true;
-                break;
-            }
-        }
-        if (skipped || xml[i] != '&') {
-            continue;
-        }
-        if (i + 1 < xml.size() && xml[i + 1] == '#') {
-            size_t end = i + 2;
-            while (end < xml.size() && std::isalnum(static_cast<unsigned char>(xml[end]))) {
-                ++end;
-            }
-            const bool closed = end < xml.size() && xml[end] == ';';
-            std::string_view digits = xml.substr(i + 2, end - i - 2);
-            const bool hex = !digits.empty() && digits[0] == 'x';
-            if (hex) {
-                digits.remove_prefix(1);
-            }
-            uint32_t value = 0;
-            const auto [last, ec] =
-                std::from_chars(digits.data(), digits.data() + digits.size(), value, hex ? 16 : 10);
-            if (!closed || digits.empty() || ec != std::errc() ||
-                last != digits.data() + digits.size() || !isXmlChar(value)) {
-                return {i, platform::base::format("Invalid character reference '%s'",
-                                                  xml.substr(i, end + (closed ? 1 : 0) - i))};
-            }
-            continue;
-        }
-        size_t end = i + 1;
-        while (end < xml.size() && isNameChar(xml[end], end == i + 1)) {
-            ++end;
-        }
-        if (end == i + 1 || end >= xml.size() || xml[end] != ';') {
-            continue;  // no reference: the parser keeps the '&' as text
-        }
-        const std::string_view name = xml.substr(i + 1, end - i - 1);
-        if (std::find(std::begin(kPredefined), std::end(kPredefined), name) ==
-            std::end(kPredefined)) {
-            return {i, platform::base::format("Reference to undefined entity '%s'", name)};
-        }
-    }
-    return {};
+    Refusal refusal;
+    refusal.reason = xmltext::unresolvedReference(xml, &refusal.at);
+    return refusal;
 }
 
 /// XML's name characters: those that may begin a name, and those that may follow.

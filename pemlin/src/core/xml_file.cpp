@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -27,13 +28,11 @@ struct StringWriter : pugi::xml_writer {
     }
 };
 
-}  // namespace
-
-std::string parseReason(const pugi::xml_parse_result& result, const std::string& text) {
+/// "line L, column C" of offset at in text.
+std::string lineColumn(const std::string& text, size_t at) {
     int line = 1;
     int column = 1;
-    const auto end =
-        std::min<size_t>(static_cast<size_t>(std::max<ptrdiff_t>(result.offset, 0)), text.size());
+    const size_t end = std::min(at, text.size());
     for (size_t i = 0; i < end; ++i) {
         if (text[i] == '\n') {
             ++line;
@@ -42,7 +41,15 @@ std::string parseReason(const pugi::xml_parse_result& result, const std::string&
             ++column;
         }
     }
-    return platform::base::format("%s at line %d, column %d", result.description(), line, column);
+    return platform::base::format("line %d, column %d", line, column);
+}
+
+}  // namespace
+
+std::string parseReason(const pugi::xml_parse_result& result, const std::string& text) {
+    return platform::base::format(
+        "%s at %s", result.description(),
+        lineColumn(text, static_cast<size_t>(std::max<ptrdiff_t>(result.offset, 0))));
 }
 
 bool LoadXmlFile(const std::string& path, pugi::xml_document& dom, std::string* error,
@@ -99,6 +106,21 @@ bool LoadXmlFile(const std::string& path, pugi::xml_document& dom, std::string* 
     // pugixml keeps a reference to an entity of the document's own declaration as text, which
     // a save would then write escaped: the values take their place before the parse.
     text = xmltext::expandEntities(text);
+    // A reference that is left (to an external or undeclared entity, or one past the bound of
+    // the expansion) would be saved as text and change what the hint says.
+    size_t at = 0;
+    if (const std::string reason = xmltext::unresolvedReference(text, &at); !reason.empty()) {
+        if (error) {
+            const bool entity = reason.rfind("Reference", 0) == 0;
+            *error = platform::base::format(
+                loadString(kIdsFailedLoading), path,
+                platform::base::format("%s at %s%s", reason, lineColumn(text, at),
+                                       entity ? ": the editor keeps only the entities that the "
+                                                "file defines in itself"
+                                              : ""));
+        }
+        return false;
+    }
     const unsigned options = pugi::parse_full | (keepBlankText ? pugi::parse_ws_pcdata : 0u);
     const pugi::xml_parse_result result =
         dom.load_buffer(text.data(), text.size(), options, narrow);

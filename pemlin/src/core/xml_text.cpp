@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <charconv>
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -291,6 +292,78 @@ std::string lineAndColumn(std::string_view text, size_t at) {
 }
 
 }  // namespace
+
+namespace {
+
+bool isXmlChar(uint32_t c) {
+    return c == 0x9 || c == 0xA || c == 0xD || (c >= 0x20 && c <= 0xD7FF) ||
+           (c >= 0xE000 && c <= 0xFFFD) || (c >= 0x10000 && c <= 0x10FFFF);
+}
+
+bool isNameChar(char c, bool first) {
+    const auto u = static_cast<unsigned char>(c);
+    const bool start = std::isalpha(u) || c == '_' || c == ':';
+    return first ? start : start || std::isdigit(u) || c == '.' || c == '-';
+}
+
+/// The first reference of one run of text or of an attribute value that XML does not know.
+std::string unresolvedIn(std::string_view run, size_t* at) {
+    static constexpr std::string_view kPredefined[] = {"amp", "lt", "gt", "quot", "apos"};
+    for (size_t i = run.find('&'); i != std::string_view::npos; i = run.find('&', i + 1)) {
+        *at = i;
+        if (i + 1 < run.size() && run[i + 1] == '#') {
+            size_t end = i + 2;
+            while (end < run.size() && std::isalnum(static_cast<unsigned char>(run[end]))) {
+                ++end;
+            }
+            const bool closed = end < run.size() && run[end] == ';';
+            std::string_view digits = run.substr(i + 2, end - i - 2);
+            const bool hex = !digits.empty() && digits[0] == 'x';
+            if (hex) {
+                digits.remove_prefix(1);
+            }
+            uint32_t value = 0;
+            const auto [last, ec] =
+                std::from_chars(digits.data(), digits.data() + digits.size(), value, hex ? 16 : 10);
+            if (!closed || digits.empty() || ec != std::errc() ||
+                last != digits.data() + digits.size() || !isXmlChar(value)) {
+                return platform::base::format("Invalid character reference '%s'",
+                                              run.substr(i, end + (closed ? 1 : 0) - i));
+            }
+            continue;
+        }
+        size_t end = i + 1;
+        while (end < run.size() && isNameChar(run[end], end == i + 1)) {
+            ++end;
+        }
+        if (end == i + 1 || end >= run.size() || run[end] != ';') {
+            continue;  // no reference: the parser keeps the '&' as text
+        }
+        const std::string_view name = run.substr(i + 1, end - i - 1);
+        if (std::find(std::begin(kPredefined), std::end(kPredefined), name) ==
+            std::end(kPredefined)) {
+            return platform::base::format("Reference to undefined entity '%s'", name);
+        }
+    }
+    return {};
+}
+
+}  // namespace
+
+std::string unresolvedReference(std::string_view xml, size_t* at) {
+    std::string reason;
+    scan(xml, [&](Part part, std::string_view run) {
+        if (!reason.empty() || (part != Part::Text && part != Part::Value)) {
+            return;
+        }
+        size_t where = 0;
+        reason = unresolvedIn(run, &where);
+        if (!reason.empty()) {
+            *at = static_cast<size_t>(run.data() - xml.data()) + where;
+        }
+    });
+    return reason;
+}
 
 pugi::xml_encoding narrowEncoding(std::string_view bytes, std::string* why) {
     // The names of ISO-8859-1 that the registry of character sets lists.

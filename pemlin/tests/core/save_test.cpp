@@ -147,6 +147,57 @@ TEST(Save, TheDocumentTypeAndItsEntitiesKeepTheirMeaning) {
                  "Quenvar Lights");
 }
 
+// A reference that is not replaced at the load would be saved as text: "&ext;" came back as
+// "&amp;ext;", and the hint said something else.
+TEST(Save, AFileWithReferencesThatTheEditorCannotKeepIsRefused) {
+    std::string bomb = "<!DOCTYPE usage [<!ENTITY e0 \"lol\">";
+    for (int i = 1; i <= 10; ++i) {
+        bomb += "<!ENTITY e" + std::to_string(i) + " \"";
+        for (int k = 0; k < 10; ++k) {
+            bomb += "&e" + std::to_string(i - 1) + ";";
+        }
+        bomb += "\">";
+    }
+    bomb += "]>";
+    struct Case {
+        const char* name;
+        std::string doctype;
+        std::string hint;
+        std::string why;  // "" when the file opens
+    } cases[] = {
+        {"external entity", "<!DOCTYPE usage [<!ENTITY ext SYSTEM \"part.xml\">]>", "see &ext;",
+         "Reference to undefined entity 'ext' at line 2, column 40: the editor keeps only the "
+         "entities that the file defines in itself"},
+        {"undeclared entity", "", "a&nbsp;b",
+         "Reference to undefined entity 'nbsp' at line 2, column 37: the editor keeps only the "
+         "entities that the file defines in itself"},
+        {"in an attribute", "", "<a title='&copy;'/>",
+         "Reference to undefined entity 'copy' at line 2, column 46: the editor keeps only the "
+         "entities that the file defines in itself"},
+        {"no character", "", "&#0;", "Invalid character reference '&#0;' at line 2, column 36"},
+        {"past the bound of the expansion", bomb, "&e10;",
+         "Reference to undefined entity 'e10' at line 2, column 36: the editor keeps only the "
+         "entities that the file defines in itself"},
+        {"in a comment or a CDATA section", "", "<!-- &ext; --><![CDATA[&ext;]]> &amp;ext;", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        copyLamps(dir);
+        std::string usage = "<?xml version=\"1.0\" encoding=\"iso-8859-1\"?>" + c.doctype +
+                            "\n<usage><hints><hint id=\"UNVT_lamp\">" + c.hint +
+                            "</hint></hints></usage>\n";
+        writeFile(dir.path() / "usage.xml", usage);
+        DocFixture f;
+        EXPECT_EQ(f.doc.OpenReportFolder(dir.str()), c.why.empty());
+        if (c.why.empty()) {
+            continue;
+        }
+        ASSERT_EQ(f.ui.boxes.size(), 1u);
+        EXPECT_EQ(f.ui.boxes[0].text, "Failed loading " + dir.str("usage.xml") + ": " + c.why);
+    }
+}
+
 TEST(Save, EntityExpansionIsBounded) {
     // Ten levels of ten references each would make 10^10 copies.
     std::string doctype = "<!DOCTYPE usage [<!ENTITY e0 \"lol\">";
