@@ -10,6 +10,7 @@
 
 #include "pemlin/phrases.h"
 #include "pemlin/strings.h"
+#include "pemlin/xml_check.h"
 #include "pemlin/xml_file.h"
 #include "pemlin/xml_text.h"
 #include "platform/base/format.h"
@@ -36,28 +37,12 @@ struct StringWriter : pugi::xml_writer {
     }
 };
 
-/// Calls visit on each node below top in document order, without recursion: a file may nest
-/// elements a million deep. The children of a node are visited when descend(node) holds; visit
-/// may remove a node whose children are not visited.
-template <class Descend, class Visit>
-void walkBelow(pugi::xml_node top, Descend descend, Visit visit) {
-    pugi::xml_node node = top.first_child();
-    while (node) {
-        pugi::xml_node next = descend(node) ? node.first_child() : pugi::xml_node();
-        for (pugi::xml_node up = node; !next && up != top; up = up.parent()) {
-            next = up.next_sibling();
-        }
-        visit(node);
-        node = next;
-    }
-}
-
 bool isElement(pugi::xml_node node) {
     return node.type() == pugi::node_element;
 }
 
 void collectText(pugi::xml_node node, std::string& out) {
-    walkBelow(node, isElement, [&out](pugi::xml_node n) {
+    xmlcheck::walkBelow(node, isElement, [&out](pugi::xml_node n) {
         if (n.type() == pugi::node_pcdata || n.type() == pugi::node_cdata) {
             out += n.value();
         }
@@ -77,82 +62,9 @@ Refusal unknownReference(std::string_view xml) {
     return refusal;
 }
 
-/// XML's name characters: those that may begin a name, and those that may follow.
-bool isNameStart(char32_t c) {
-    return c == ':' || c == '_' || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
-           (c >= 0xC0 && c <= 0xD6) || (c >= 0xD8 && c <= 0xF6) || (c >= 0xF8 && c <= 0x2FF) ||
-           (c >= 0x370 && c <= 0x37D) || (c >= 0x37F && c <= 0x1FFF) ||
-           (c >= 0x200C && c <= 0x200D) || (c >= 0x2070 && c <= 0x218F) ||
-           (c >= 0x2C00 && c <= 0x2FEF) || (c >= 0x3001 && c <= 0xD7FF) ||
-           (c >= 0xF900 && c <= 0xFDCF) || (c >= 0xFDF0 && c <= 0xFFFD) ||
-           (c >= 0x10000 && c <= 0xEFFFF);
-}
-
-bool isNamePart(char32_t c) {
-    return isNameStart(c) || c == '-' || c == '.' || (c >= '0' && c <= '9') || c == 0xB7 ||
-           (c >= 0x300 && c <= 0x36F) || (c >= 0x203F && c <= 0x2040);
-}
-
-/// The refusal of a DOM name (UTF-8) that holds a character that XML does not allow there.
-Refusal badName(std::string_view name, ptrdiff_t offset) {
-    for (size_t i = 0; i < name.size();) {
-        const size_t at = i;
-        char32_t c = 0;
-        if (!platform::base::nextUtf8(name, &i, &c) ||
-            !(at == 0 ? isNameStart(c) : isNamePart(c))) {
-            return {static_cast<size_t>(std::max<ptrdiff_t>(offset, 0)),
-                    platform::base::format("Invalid character U+%04X in the name '%s'",
-                                           static_cast<unsigned>(c), fromDom(name))};
-        }
-    }
-    return {};
-}
-
-/// The refusal of an element or processing instruction whose name, or the name of one of its
-/// attributes, XML does not allow, or that names one attribute twice.
-Refusal badNames(pugi::xml_node node) {
-    if (Refusal r = badName(node.name(), node.offset_debug()); !r.reason.empty()) {
-        return r;
-    }
-    for (pugi::xml_attribute a = node.first_attribute(); a; a = a.next_attribute()) {
-        if (Refusal r = badName(a.name(), node.offset_debug()); !r.reason.empty()) {
-            return r;
-        }
-        for (pugi::xml_attribute b = node.first_attribute(); b != a; b = b.next_attribute()) {
-            if (std::string_view(a.name()) == b.name()) {
-                return {static_cast<size_t>(std::max<ptrdiff_t>(node.offset_debug(), 0)),
-                        platform::base::format("Duplicate attribute '%s'", fromDom(a.name()))};
-            }
-        }
-    }
-    return {};
-}
-
-/// The first refusal of badNames in element and the elements and processing instructions
-/// below it.
-Refusal badMarkup(pugi::xml_node element) {
-    Refusal refusal = badNames(element);
-    walkBelow(
-        element, [&refusal](pugi::xml_node n) { return refusal.reason.empty() && isElement(n); },
-        [&refusal](pugi::xml_node n) {
-            if (refusal.reason.empty() &&
-                (n.type() == pugi::node_element || n.type() == pugi::node_pi)) {
-                refusal = badNames(n);
-            }
-        });
-    return refusal;
-}
-
-/// The first control character of Latin-1 xml that XML does not allow anywhere.
-Refusal controlCharacter(std::string_view xml) {
-    for (size_t i = 0; i < xml.size(); ++i) {
-        const auto c = static_cast<unsigned char>(xml[i]);
-        if (c < 0x20 && c != '\t' && c != '\n' && c != '\r') {
-            return {i,
-                    platform::base::format("Invalid character U+%04X", static_cast<unsigned>(c))};
-        }
-    }
-    return {};
+/// The refusal of what markupFault or controlFault found.
+Refusal refusalOf(const xmlcheck::Fault& fault) {
+    return {static_cast<size_t>(std::max<ptrdiff_t>(fault.offset, 0)), fault.reason};
 }
 
 }  // namespace
@@ -237,7 +149,7 @@ bool isBlankText(pugi::xml_node node) {
 }
 
 void dropBlanks(pugi::xml_node node, const std::unordered_set<const void*>& keep) {
-    walkBelow(
+    xmlcheck::walkBelow(
         node,
         [&keep](pugi::xml_node n) { return isElement(n) && !keep.count(n.internal_object()); },
         [](pugi::xml_node n) {
@@ -303,11 +215,11 @@ bool storeHint(pugi::xml_node& hint, std::string_view text, std::string_view id,
         refusal = unknownReference(fragment);
     }
     if (parsed && refusal.reason.empty()) {
-        refusal = controlCharacter(fragment);
+        refusal = refusalOf(xmlcheck::controlFault(fragment));
     }
     pugi::xml_node fresh_hint = fresh.child("hint");
     if (parsed && refusal.reason.empty()) {
-        refusal = badMarkup(fresh_hint);
+        refusal = refusalOf(xmlcheck::markupFault(fresh_hint));
     }
     if (parsed && refusal.reason.empty()) {
         // The hint lies below its container, which lies below the root when it is made.
@@ -393,7 +305,7 @@ bool updateControl(pugi::xml_document& dom, const CXPathPhrases& phrases, std::s
 }
 
 void removeMarkerComments(pugi::xml_node root) {
-    walkBelow(
+    xmlcheck::walkBelow(
         root, [](pugi::xml_node n) { return bool(n.first_child()); },
         [](pugi::xml_node n) {
             if (n.type() == pugi::node_comment &&

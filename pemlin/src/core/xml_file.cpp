@@ -10,12 +10,14 @@
 #include <cstring>
 
 #include "pemlin/strings.h"
+#include "pemlin/xml_check.h"
 #include "pemlin/xml_text.h"
 #include "platform/base/atomic_file.h"
 #include "platform/base/bounded_file.h"
 #include "platform/base/error_text.h"
 #include "platform/base/file_system.h"
 #include "platform/base/format.h"
+#include "platform/base/latin1.h"
 
 namespace pemlin {
 
@@ -28,8 +30,8 @@ struct StringWriter : pugi::xml_writer {
     }
 };
 
-/// "line L, column C" of offset at in text.
-std::string lineColumn(const std::string& text, size_t at) {
+/// "line L, column C" of offset at in text; in UTF-8 text a column is a character.
+std::string lineColumn(const std::string& text, size_t at, bool utf8 = false) {
     int line = 1;
     int column = 1;
     const size_t end = std::min(at, text.size());
@@ -37,7 +39,7 @@ std::string lineColumn(const std::string& text, size_t at) {
         if (text[i] == '\n') {
             ++line;
             column = 1;
-        } else {
+        } else if (!utf8 || (static_cast<unsigned char>(text[i]) & 0xC0) != 0x80) {
             ++column;
         }
     }
@@ -121,6 +123,18 @@ bool LoadXmlFile(const std::string& path, pugi::xml_document& dom, std::string* 
         }
         return false;
     }
+    // The parser takes control characters in silence; saved again, they would make a file that
+    // XML readers refuse.
+    if (const xmlcheck::Fault fault = xmlcheck::controlFault(text)) {
+        if (error) {
+            *error = platform::base::format(
+                loadString(kIdsFailedLoading), path,
+                platform::base::format("%s at %s", fault.reason,
+                                       lineColumn(text, static_cast<size_t>(fault.offset),
+                                                  narrow != pugi::encoding_latin1)));
+        }
+        return false;
+    }
     const unsigned options = pugi::parse_full | (keepBlankText ? pugi::parse_ws_pcdata : 0u);
     const pugi::xml_parse_result result =
         dom.load_buffer(text.data(), text.size(), options, narrow);
@@ -129,6 +143,22 @@ bool LoadXmlFile(const std::string& path, pugi::xml_document& dom, std::string* 
         if (error) {
             *error = platform::base::format(loadString(kIdsFailedLoading), path,
                                             parseReason(result, text));
+        }
+        return false;
+    }
+    // So it takes names that hold characters no name may hold, and an attribute named twice.
+    if (const xmlcheck::Fault fault = xmlcheck::markupFault(dom)) {
+        dom.reset();
+        if (error) {
+            // The parser's offsets count the UTF-8 that it made of a Latin-1 file.
+            const std::string parsed =
+                narrow == pugi::encoding_latin1 ? platform::base::latin1ToUtf8(text) : text;
+            *error = platform::base::format(
+                loadString(kIdsFailedLoading), path,
+                platform::base::format(
+                    "%s at %s", fault.reason,
+                    lineColumn(parsed, static_cast<size_t>(std::max<ptrdiff_t>(fault.offset, 0)),
+                               true)));
         }
         return false;
     }

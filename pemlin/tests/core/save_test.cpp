@@ -198,6 +198,36 @@ TEST(Save, AFileWithReferencesThatTheEditorCannotKeepIsRefused) {
     }
 }
 
+// The parser takes these in silence; saved again, they made a file that XML readers refuse.
+TEST(Save, AFileThatXmlReadersRefuseIsRefused) {
+    struct Case {
+        const char* name;
+        std::string hint;  // on line 2 of the file, from column 36; a name is found where it begins
+        std::string why;
+    } cases[] = {
+        {"control character", "a\x01z", "Invalid character U+0001 at line 2, column 37"},
+        {"no-break space in a name", "caf\xe9 <b\xa0/>",
+         "Invalid character U+00A0 in the name 'b\xa0' at line 2, column 42"},
+        {"attribute named twice", "<a href='x' href='y'>t</a>",
+         "Duplicate attribute 'href' at line 2, column 37"},
+        {"attribute name", "<a \xd7='1'/>",
+         "Invalid character U+00D7 in the name '\xd7' at line 2, column 37"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        copyLamps(dir);
+        writeFile(dir.path() / "usage.xml",
+                  "<?xml version=\"1.0\" encoding=\"iso-8859-1\"?>\n<usage><hints><hint "
+                  "id=\"UNVT_lamp\">" +
+                      c.hint + "</hint></hints></usage>\n");
+        DocFixture f;
+        EXPECT_FALSE(f.doc.OpenReportFolder(dir.str()));
+        ASSERT_EQ(f.ui.boxes.size(), 1u);
+        EXPECT_EQ(f.ui.boxes[0].text, "Failed loading " + dir.str("usage.xml") + ": " + c.why);
+    }
+}
+
 TEST(Save, EntityExpansionIsBounded) {
     // Ten levels of ten references each would make 10^10 copies.
     std::string doctype = "<!DOCTYPE usage [<!ENTITY e0 \"lol\">";

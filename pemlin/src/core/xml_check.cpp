@@ -1,0 +1,93 @@
+// What the XML parser takes in silence but XML refuses.
+#include "pemlin/xml_check.h"
+
+#include <algorithm>
+
+#include "platform/base/format.h"
+#include "platform/base/latin1.h"
+
+namespace pemlin::xmlcheck {
+
+namespace {
+
+/// XML's name characters: those that may begin a name, and those that may follow.
+bool isNameStart(char32_t c) {
+    return c == ':' || c == '_' || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
+           (c >= 0xC0 && c <= 0xD6) || (c >= 0xD8 && c <= 0xF6) || (c >= 0xF8 && c <= 0x2FF) ||
+           (c >= 0x370 && c <= 0x37D) || (c >= 0x37F && c <= 0x1FFF) ||
+           (c >= 0x200C && c <= 0x200D) || (c >= 0x2070 && c <= 0x218F) ||
+           (c >= 0x2C00 && c <= 0x2FEF) || (c >= 0x3001 && c <= 0xD7FF) ||
+           (c >= 0xF900 && c <= 0xFDCF) || (c >= 0xFDF0 && c <= 0xFFFD) ||
+           (c >= 0x10000 && c <= 0xEFFFF);
+}
+
+bool isNamePart(char32_t c) {
+    return isNameStart(c) || c == '-' || c == '.' || (c >= '0' && c <= '9') || c == 0xB7 ||
+           (c >= 0x300 && c <= 0x36F) || (c >= 0x203F && c <= 0x2040);
+}
+
+/// The fault of a DOM name (UTF-8) that holds a character that XML does not allow there.
+Fault badName(std::string_view name, ptrdiff_t offset) {
+    for (size_t i = 0; i < name.size();) {
+        const size_t at = i;
+        char32_t c = 0;
+        if (!platform::base::nextUtf8(name, &i, &c) ||
+            !(at == 0 ? isNameStart(c) : isNamePart(c))) {
+            return {offset, platform::base::format("Invalid character U+%04X in the name '%s'",
+                                                   static_cast<unsigned>(c),
+                                                   platform::base::utf8ToLatin1(name))};
+        }
+    }
+    return {};
+}
+
+/// The fault of one element or processing instruction.
+Fault badNames(pugi::xml_node node) {
+    if (Fault f = badName(node.name(), node.offset_debug())) {
+        return f;
+    }
+    for (pugi::xml_attribute a = node.first_attribute(); a; a = a.next_attribute()) {
+        if (Fault f = badName(a.name(), node.offset_debug())) {
+            return f;
+        }
+        for (pugi::xml_attribute b = node.first_attribute(); b != a; b = b.next_attribute()) {
+            if (std::string_view(a.name()) == b.name()) {
+                return {node.offset_debug(),
+                        platform::base::format("Duplicate attribute '%s'",
+                                               platform::base::utf8ToLatin1(a.name()))};
+            }
+        }
+    }
+    return {};
+}
+
+bool isMarkup(pugi::xml_node node) {
+    return node.type() == pugi::node_element || node.type() == pugi::node_pi;
+}
+
+}  // namespace
+
+Fault markupFault(pugi::xml_node node) {
+    Fault fault = isMarkup(node) ? badNames(node) : Fault();
+    walkBelow(
+        node, [&fault](pugi::xml_node n) { return !fault && n.type() == pugi::node_element; },
+        [&fault](pugi::xml_node n) {
+            if (!fault && isMarkup(n)) {
+                fault = badNames(n);
+            }
+        });
+    return fault;
+}
+
+Fault controlFault(std::string_view text) {
+    for (size_t i = 0; i < text.size(); ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        if (c < 0x20 && c != '\t' && c != '\n' && c != '\r') {
+            return {static_cast<std::ptrdiff_t>(i),
+                    platform::base::format("Invalid character U+%04X", static_cast<unsigned>(c))};
+        }
+    }
+    return {};
+}
+
+}  // namespace pemlin::xmlcheck
