@@ -1,5 +1,5 @@
 // What the XML parser takes in silence but XML refuses: names with characters that no name may
-// hold, an attribute named twice, control characters; and a walk of a DOM without recursion.
+// hold, an attribute named twice, control characters, elements nested deeper than readers go.
 #pragma once
 
 #include <cstddef>
@@ -9,22 +9,6 @@
 #include <pugixml.hpp>
 
 namespace pemlin::xmlcheck {
-
-/// Calls visit on each node below top in document order, without recursion: a file may nest
-/// elements a million deep. The children of a node are visited when descend(node) holds; visit
-/// may remove a node whose children are not visited.
-template <class Descend, class Visit>
-void walkBelow(pugi::xml_node top, Descend descend, Visit visit) {
-    pugi::xml_node node = top.first_child();
-    while (node) {
-        pugi::xml_node next = descend(node) ? node.first_child() : pugi::xml_node();
-        for (pugi::xml_node up = node; !next && up != top; up = up.parent()) {
-            next = up.next_sibling();
-        }
-        visit(node);
-        node = next;
-    }
-}
 
 /// What a check found: why (Latin-1; "" for nothing) and where (an offset into the parsed
 /// text, -1 where unknown).
@@ -36,8 +20,11 @@ struct Fault {
 
 /// The first element or processing instruction at or below node (a document: all of it) whose
 /// name or one of whose attribute names holds a character that XML allows in no name there ("a
-/// typed no-break space"), or that names an attribute twice; at the node's offset.
-Fault markupFault(pugi::xml_node node);
+/// typed no-break space"), or that names an attribute twice; at the node's offset. With depth
+/// above 0, also the first element that lies more than depth elements below node (its children
+/// lie one deep), as "its elements nest more than N deep" with no offset (-1). Walks without
+/// recursion: a file may nest a million deep.
+Fault markupFault(pugi::xml_node node, int depth = 0);
 
 /// The first character of 8-bit or UTF-8 text that XML allows nowhere: a control character
 /// other than tab, line feed and carriage return.

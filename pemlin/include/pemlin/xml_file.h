@@ -41,8 +41,10 @@ struct XmlForm {
 /// kMaxXmlFileBytes (it is opened without waiting) or nested deeper than kMaxXmlDepth is refused,
 /// and dom is left empty. *form
 /// (when given) receives how the file was written.
+/// With forSaving, for a file that the editor writes again, it also refuses what the parser
+/// takes but XML readers refuse (xmlcheck::controlFault, xmlcheck::markupFault).
 bool LoadXmlFile(const std::string& path, pugi::xml_document& dom, std::string* error,
-                 XmlForm* form = nullptr, bool keepBlankText = false);
+                 XmlForm* form = nullptr, bool keepBlankText = false, bool forSaving = false);
 
 /// The parser's reason for a failed parse of text, with the line and column.
 std::string parseReason(const pugi::xml_parse_result& result, const std::string& text);

@@ -109,7 +109,7 @@ bool CPmlDoc::OpenReportFolder(const std::string& path) {
     // Taken before the read: a change made while it reads shows as a change at the save.
     const DiskStamp stamp = StampOf(usagePath);
     // Blanks between the elements of a hint are its text; the tree drops the file's layout.
-    if (!LoadXmlFile(usagePath, *dom, &errors, &form, true)) {
+    if (!LoadXmlFile(usagePath, *dom, &errors, &form, true, true)) {
         ui_.Message(errors, MsgIcon::Error);
         restoreEditor();
         return false;

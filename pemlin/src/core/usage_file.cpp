@@ -37,16 +37,16 @@ struct StringWriter : pugi::xml_writer {
     }
 };
 
-bool isElement(pugi::xml_node node) {
-    return node.type() == pugi::node_element;
-}
-
+// The recursions below go as deep as the DOM: no deeper than kMaxXmlDepth, which the load and
+// the store of a hint refuse to pass.
 void collectText(pugi::xml_node node, std::string& out) {
-    xmlcheck::walkBelow(node, isElement, [&out](pugi::xml_node n) {
-        if (n.type() == pugi::node_pcdata || n.type() == pugi::node_cdata) {
-            out += n.value();
+    for (pugi::xml_node child : node.children()) {
+        if (child.type() == pugi::node_pcdata || child.type() == pugi::node_cdata) {
+            out += child.value();
+        } else if (child.type() == pugi::node_element) {
+            collectText(child, out);
         }
-    });
+    }
 }
 
 /// Why a parsed hint is refused, and where in its text.
@@ -149,14 +149,15 @@ bool isBlankText(pugi::xml_node node) {
 }
 
 void dropBlanks(pugi::xml_node node, const std::unordered_set<const void*>& keep) {
-    xmlcheck::walkBelow(
-        node,
-        [&keep](pugi::xml_node n) { return isElement(n) && !keep.count(n.internal_object()); },
-        [](pugi::xml_node n) {
-            if (isBlankText(n)) {
-                n.parent().remove_child(n);
-            }
-        });
+    for (pugi::xml_node child = node.first_child(); child;) {
+        const pugi::xml_node next = child.next_sibling();
+        if (isBlankText(child)) {
+            node.remove_child(child);
+        } else if (child.type() == pugi::node_element && !keep.count(child.internal_object())) {
+            dropBlanks(child, keep);
+        }
+        child = next;
+    }
 }
 
 }  // namespace
@@ -305,14 +306,16 @@ bool updateControl(pugi::xml_document& dom, const CXPathPhrases& phrases, std::s
 }
 
 void removeMarkerComments(pugi::xml_node root) {
-    xmlcheck::walkBelow(
-        root, [](pugi::xml_node n) { return bool(n.first_child()); },
-        [](pugi::xml_node n) {
-            if (n.type() == pugi::node_comment &&
-                std::string_view(n.value()).find(kMarker) != std::string_view::npos) {
-                n.parent().remove_child(n);
-            }
-        });
+    for (pugi::xml_node child = root.first_child(); child;) {
+        pugi::xml_node next = child.next_sibling();
+        if (child.type() == pugi::node_comment &&
+            std::string_view(child.value()).find(kMarker) != std::string_view::npos) {
+            root.remove_child(child);
+        } else if (child.first_child()) {
+            removeMarkerComments(child);
+        }
+        child = next;
+    }
 }
 
 }  // namespace pemlin::usage

@@ -55,7 +55,7 @@ std::string parseReason(const pugi::xml_parse_result& result, const std::string&
 }
 
 bool LoadXmlFile(const std::string& path, pugi::xml_document& dom, std::string* error,
-                 XmlForm* form, bool keepBlankText) {
+                 XmlForm* form, bool keepBlankText, bool forSaving) {
     dom.reset();
     std::string text;
     const platform::base::BoundedRead read = platform::base::readBoundedFile(
@@ -125,7 +125,8 @@ bool LoadXmlFile(const std::string& path, pugi::xml_document& dom, std::string* 
     }
     // The parser takes control characters in silence; saved again, they would make a file that
     // XML readers refuse.
-    if (const xmlcheck::Fault fault = xmlcheck::controlFault(text)) {
+    if (const xmlcheck::Fault fault =
+            forSaving ? xmlcheck::controlFault(text) : xmlcheck::Fault()) {
         if (error) {
             *error = platform::base::format(
                 loadString(kIdsFailedLoading), path,
@@ -146,28 +147,27 @@ bool LoadXmlFile(const std::string& path, pugi::xml_document& dom, std::string* 
         }
         return false;
     }
-    // So it takes names that hold characters no name may hold, and an attribute named twice.
-    if (const xmlcheck::Fault fault = xmlcheck::markupFault(dom)) {
-        dom.reset();
-        if (error) {
-            // The parser's offsets count the UTF-8 that it made of a Latin-1 file.
-            const std::string parsed =
-                narrow == pugi::encoding_latin1 ? platform::base::latin1ToUtf8(text) : text;
-            *error = platform::base::format(
-                loadString(kIdsFailedLoading), path,
-                platform::base::format(
-                    "%s at %s", fault.reason,
-                    lineColumn(parsed, static_cast<size_t>(std::max<ptrdiff_t>(fault.offset, 0)),
-                               true)));
-        }
-        return false;
+    // So it takes names that hold characters no name may hold, an attribute named twice and
+    // nesting deeper than XML readers go.
+    // The depth is checked in every file: the tree's walks of a report file recurse.
+    xmlcheck::Fault fault;
+    if (forSaving) {
+        fault = xmlcheck::markupFault(dom, kMaxXmlDepth);
+    } else if (nestedBeyond(dom, kMaxXmlDepth)) {
+        fault.reason = platform::base::format("its elements nest more than %d deep", kMaxXmlDepth);
     }
-    if (nestedBeyond(dom, kMaxXmlDepth)) {
+    if (fault) {
         dom.reset();
         if (error) {
-            *error = platform::base::format(
-                loadString(kIdsFailedLoading), path,
-                platform::base::format("its elements nest more than %d deep", kMaxXmlDepth));
+            std::string where;
+            if (fault.offset >= 0) {
+                // The parser's offsets count the UTF-8 that it made of a Latin-1 file.
+                const std::string parsed =
+                    narrow == pugi::encoding_latin1 ? platform::base::latin1ToUtf8(text) : text;
+                where = " at " + lineColumn(parsed, static_cast<size_t>(fault.offset), true);
+            }
+            *error =
+                platform::base::format(loadString(kIdsFailedLoading), path, fault.reason + where);
         }
         return false;
     }

@@ -351,6 +351,11 @@ std::string unresolvedIn(std::string_view run, size_t* at) {
 }  // namespace
 
 std::string unresolvedReference(std::string_view xml, size_t* at) {
+    // Most documents hold no such reference anywhere: then no run needs to be told apart.
+    size_t anywhere = 0;
+    if (unresolvedIn(xml, &anywhere).empty()) {
+        return {};
+    }
     std::string reason;
     scan(xml, [&](Part part, std::string_view run) {
         if (!reason.empty() || (part != Part::Text && part != Part::Value)) {
