@@ -30,8 +30,9 @@ public:
     bool OpenReportFolder(const std::string& path);
 
     /// Stores the current row's text, rewrites the control block and writes the DOM to path.
-    /// On failure the reason was shown, the document stays modified and the file on disk is
-    /// whole.
+    /// When the open file was changed on disk since it was read or saved here (another editor
+    /// saved it), the user is asked first whether to save over it. On failure or refusal the
+    /// reason was shown, the document stays modified and the file on disk is whole.
     bool OnSaveDocument(const std::string& path);
 
     /// Before the hints are replaced or the program ends: asks whether to save unsaved edits.
@@ -46,6 +47,15 @@ public:
     std::string GetTitle() const;
 
 private:
+    /// How the file on disk looked when it was read or last saved here.
+    struct DiskStamp {
+        bool known = false;
+        unsigned long long dev = 0, ino = 0, size = 0;
+        long long mtimeSec = 0, mtimeNsec = 0;
+        bool operator==(const DiskStamp&) const = default;
+    };
+    static DiskStamp StampOf(const std::string& path);
+
     /// Renders the report pages of the saved file's folder again; says so when that fails.
     void RenderPagesAgain(const std::string& usagePath);
 
@@ -54,6 +64,7 @@ private:
     XmlForm form_;
     CPmlTree tree_;
     std::string path_;
+    DiskStamp stamp_;
     bool modified_ = false;
     bool open_ = false;
 };

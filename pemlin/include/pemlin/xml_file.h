@@ -16,6 +16,15 @@ namespace pemlin {
 /// takes still fits in memory.
 inline constexpr uint64_t kMaxXmlFileBytes = uint64_t(256) << 20;
 
+/// The deepest nesting of elements that the editor reads and writes: as deep as common XML
+/// readers go (the report's page renderer and xmllint refuse a file nested deeper), and the
+/// indented save of a deeper file grows with the square of its depth.
+inline constexpr int kMaxXmlDepth = 256;
+
+/// The first element below top, in document order, that lies more than limit elements deep (the
+/// children of top lie one deep); none when none does. Walks without recursion.
+pugi::xml_node nestedBeyond(pugi::xml_node top, int limit);
+
 /// How a file was written: its encoding and whether it began with a byte-order mark.
 struct XmlForm {
     pugi::xml_encoding encoding = pugi::encoding_latin1;
@@ -28,18 +37,21 @@ struct XmlForm {
 /// instructions; white space between elements is dropped unless keepBlankText. References to
 /// the entities that the document type declares are replaced by their values. On failure
 /// *error (when given) gets "Failed loading %s: %s (%s)" with the system's reason, or "Failed
-/// loading %s: %s" with the parser's, or with why a file that is no regular file or larger than
-/// kMaxXmlFileBytes is refused (it is opened without waiting), and dom is left empty. *form
+/// loading %s: %s" with the parser's, or with why a file that is no regular file, larger than
+/// kMaxXmlFileBytes (it is opened without waiting) or nested deeper than kMaxXmlDepth is refused,
+/// and dom is left empty. *form
 /// (when given) receives how the file was written.
+/// With forSaving, for a file that the editor writes again, it also refuses what the parser
+/// takes but XML readers refuse (xmlcheck::controlFault, xmlcheck::markupFault).
 bool LoadXmlFile(const std::string& path, pugi::xml_document& dom, std::string* error,
-                 XmlForm* form = nullptr, bool keepBlankText = false);
+                 XmlForm* form = nullptr, bool keepBlankText = false, bool forSaving = false);
 
 /// The parser's reason for a failed parse of text, with the line and column.
 std::string parseReason(const pugi::xml_parse_result& result, const std::string& text);
 
 /// Writes dom to path as form says, indented by tabs with CR LF line ends, through a temporary
-/// file renamed over the old one; a file that may not be written is refused. Characters that
-/// Latin-1 cannot hold become character references; where none can stand (a name, a comment)
+/// file renamed over the old one; a file or a folder that may not be written is refused. Characters
+/// that Latin-1 cannot hold become character references; where none can stand (a name, a comment)
 /// the save fails. On failure the old file is whole and *error gives the reason (without the
 /// path). fs defaults to the real file system.
 bool SaveXmlFile(const pugi::xml_document& dom, const std::string& path, const XmlForm& form,

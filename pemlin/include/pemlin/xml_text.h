@@ -54,6 +54,20 @@ pugi::xml_encoding wideEncoding(std::string_view bytes, bool* bom);
 /// holds a unit that is no character (a lone surrogate, a value beyond U+10FFFF, a cut unit).
 bool decodeWide(std::string_view bytes, pugi::xml_encoding encoding, std::string* utf8);
 
+/// The first reference in the text and attribute values of xml that XML resolves by itself
+/// neither: one to an entity other than the five predefined ones, or a character reference to no
+/// character. Returns why ("Reference to undefined entity 'x'", "Invalid character reference
+/// '&#0;'") with its offset in *at, or "" when there is none. A lone '&' is no reference.
+std::string unresolvedReference(std::string_view xml, size_t* at);
+
+/// The encoding in which an 8-bit document (no UTF-16 or UTF-32) is read: UTF-8 after a UTF-8
+/// byte-order mark, without a declared encoding or where UTF-8 is declared, Latin-1 where a
+/// name of ISO-8859-1 is declared. A document in UTF-8 must hold UTF-8 only. Any other declared
+/// encoding, a UTF-8 mark before another declared encoding, or a byte that is no UTF-8 (with
+/// its line and column) gives encoding_auto with *why (when given) saying so: the editor would
+/// write the document as another encoding than it declares.
+pugi::xml_encoding narrowEncoding(std::string_view bytes, std::string* why);
+
 /// Text of an 8-bit document (Latin-1 or UTF-8) with the references to the general entities
 /// that its internal document type declares replaced by their values, in text and attribute
 /// values. Expansion is bounded: a value nests at most 8 deep and grows to at most 1 MiB, and

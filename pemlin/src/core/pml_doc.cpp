@@ -32,6 +32,20 @@ private:
 
 }  // namespace
 
+CPmlDoc::DiskStamp CPmlDoc::StampOf(const std::string& path) {
+    DiskStamp stamp;
+    struct stat st {};
+    if (::stat(path.c_str(), &st) == 0) {
+        stamp.known = true;
+        stamp.dev = st.st_dev;
+        stamp.ino = st.st_ino;
+        stamp.size = static_cast<unsigned long long>(st.st_size);
+        stamp.mtimeSec = st.st_mtim.tv_sec;
+        stamp.mtimeNsec = st.st_mtim.tv_nsec;
+    }
+    return stamp;
+}
+
 CPmlDoc::CPmlDoc(CPmlUi& ui, CPmlTree::Options treeOptions)
     : ui_(ui), dom_(std::make_unique<pugi::xml_document>()), tree_(ui, std::move(treeOptions)) {
     tree_.SetModifiedQuery([this] { return modified_; });
@@ -92,8 +106,10 @@ bool CPmlDoc::OpenReportFolder(const std::string& path) {
 
     auto dom = std::make_unique<pugi::xml_document>();
     XmlForm form;
+    // Taken before the read: a change made while it reads shows as a change at the save.
+    const DiskStamp stamp = StampOf(usagePath);
     // Blanks between the elements of a hint are its text; the tree drops the file's layout.
-    if (!LoadXmlFile(usagePath, *dom, &errors, &form, true)) {
+    if (!LoadXmlFile(usagePath, *dom, &errors, &form, true, true)) {
         ui_.Message(errors, MsgIcon::Error);
         restoreEditor();
         return false;
@@ -118,6 +134,7 @@ bool CPmlDoc::OpenReportFolder(const std::string& path) {
     }
     dom_ = std::move(dom);
     form_ = form;
+    stamp_ = stamp;
     open_ = true;
     tree_.CommitLoad();
     if (counts[0] + counts[1] + counts[2] + counts[3] == 0) {
@@ -148,12 +165,26 @@ bool CPmlDoc::OnSaveDocument(const std::string& path) {
     if (!tree_.StoreCurrent()) {
         return false;  // the store said why; the edit stays in the editor
     }
+    // Another editor that saved this file since would lose its hints to this save unasked.
+    if (path == path_ && stamp_.known) {
+        const DiskStamp now = StampOf(path);
+        if (now.known && !(now == stamp_) &&
+            ui_.Message(platform::base::format(
+                            "%s was changed by another program since it was read. Save over it "
+                            "and lose those changes?",
+                            path),
+                        MsgIcon::Warning, true) != Answer::Yes) {
+            return false;
+        }
+    }
     std::string error;
     if (!tree_.UpdateControl(*dom_, &error) || !SaveXmlFile(*dom_, path, form_, &error)) {
         ui_.Message(platform::base::format("Failed saving %s: %s", path, error), MsgIcon::Error);
         return false;
     }
     modified_ = false;
+    // The file now is this save's: the next save over it asks only after another change.
+    stamp_ = StampOf(path);
     if (path != path_) {
         path_ = path;
         ui_.TitleChanged(GetTitle());

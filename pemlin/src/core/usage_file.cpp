@@ -10,6 +10,8 @@
 
 #include "pemlin/phrases.h"
 #include "pemlin/strings.h"
+#include "pemlin/xml_check.h"
+#include "pemlin/xml_file.h"
 #include "pemlin/xml_text.h"
 #include "platform/base/format.h"
 #include "platform/base/latin1.h"
@@ -35,6 +37,8 @@ struct StringWriter : pugi::xml_writer {
     }
 };
 
+// The recursions below go as deep as the DOM: no deeper than kMaxXmlDepth, which the load and
+// the store of a hint refuse to pass.
 void collectText(pugi::xml_node node, std::string& out) {
     for (pugi::xml_node child : node.children()) {
         if (child.type() == pugi::node_pcdata || child.type() == pugi::node_cdata) {
@@ -51,92 +55,16 @@ struct Refusal {
     std::string reason;  ///< "" when nothing is refused
 };
 
-bool isXmlChar(uint32_t c) {
-    return c == 0x9 || c == 0xA || c == 0xD || (c >= 0x20 && c <= 0xD7FF) ||
-           (c >= 0xE000 && c <= 0xFFFD) || (c >= 0x10000 && c <= 0x10FFFF);
-}
-
-bool isNameChar(char c, bool first) {
-    const auto u = static_cast<unsigned char>(c);
-    const bool start = std::isalpha(u) || c == '_' || c == ':';
-    return first ? start : start || std::isdigit(u) || c == '.' || c == '-';
-}
-
-/// The first reference of xml that XML does not know: a named entity other than the five
-/// predefined ones, or a character reference to no character. A lone '&' is left as the
-/// parser takes it, as text; CDATA sections, comments and processing instructions hold none.
+/// The first reference of xml that XML does not know (see xmltext::unresolvedReference).
 Refusal unknownReference(std::string_view xml) {
-    static constexpr std::pair<std::string_view, std::string_view> kRaw[] = {
-        {"<![CDATA[", "]]>"}, {"<!--", "-->"}, {"<?", "?>"}};
-    static constexpr std::string_view kPredefined[] = {"amp", "lt", "gt", "quot", "apos"};
-    for (size_t i = 0; i < xml.size(); ++i) {
-        bool skipped = false;
-        for (const auto& [open, close] : kRaw) {
-            if (xml.substr(i, open.size()) == open) {
-                const size_t end = xml.find(close, i + open.size());
-                i = end == std::string_view::npos ? xml.size() : end + close.size() - 1;
-                skipped = true;
-                break;
-            }
-        }
-        if (skipped || xml[i] != '&') {
-            continue;
-        }
-        if (i + 1 < xml.size() && xml[i + 1] == '#') {
-            size_t end = i + 2;
-            while (end < xml.size() && std::isalnum(static_cast<unsigned char>(xml[end]))) {
-                ++end;
-            }
-            const bool closed = end < xml.size() && xml[end] == ';';
-            std::string_view digits = xml.substr(i + 2, end - i - 2);
-            const bool hex = !digits.empty() && digits[0] == 'x';
-            if (hex) {
-                digits.remove_prefix(1);
-            }
-            uint32_t value = 0;
-            const auto [last, ec] =
-                std::from_chars(digits.data(), digits.data() + digits.size(), value, hex ? 16 : 10);
-            if (!closed || digits.empty() || ec != std::errc() ||
-                last != digits.data() + digits.size() || !isXmlChar(value)) {
-                return {i, platform::base::format("Invalid character reference '%s'",
-                                                  xml.substr(i, end + (closed ? 1 : 0) - i))};
-            }
-            continue;
-        }
-        size_t end = i + 1;
-        while (end < xml.size() && isNameChar(xml[end], end == i + 1)) {
-            ++end;
-        }
-        if (end == i + 1 || end >= xml.size() || xml[end] != ';') {
-            continue;  // no reference: the parser keeps the '&' as text
-        }
-        const std::string_view name = xml.substr(i + 1, end - i - 1);
-        if (std::find(std::begin(kPredefined), std::end(kPredefined), name) ==
-            std::end(kPredefined)) {
-            return {i, platform::base::format("Reference to undefined entity '%s'", name)};
-        }
-    }
-    return {};
+    Refusal refusal;
+    refusal.reason = xmltext::unresolvedReference(xml, &refusal.at);
+    return refusal;
 }
 
-/// The first element below node (or node itself) that names one attribute twice.
-Refusal doubledAttribute(pugi::xml_node node) {
-    for (pugi::xml_attribute a = node.first_attribute(); a; a = a.next_attribute()) {
-        for (pugi::xml_attribute b = node.first_attribute(); b != a; b = b.next_attribute()) {
-            if (std::string_view(a.name()) == b.name()) {
-                return {static_cast<size_t>(std::max<ptrdiff_t>(node.offset_debug(), 0)),
-                        platform::base::format("Duplicate attribute '%s'", fromDom(a.name()))};
-            }
-        }
-    }
-    for (pugi::xml_node child : node.children()) {
-        if (child.type() == pugi::node_element) {
-            if (Refusal r = doubledAttribute(child); !r.reason.empty()) {
-                return r;
-            }
-        }
-    }
-    return {};
+/// The refusal of what markupFault or controlFault found.
+Refusal refusalOf(const xmlcheck::Fault& fault) {
+    return {static_cast<size_t>(std::max<ptrdiff_t>(fault.offset, 0)), fault.reason};
 }
 
 }  // namespace
@@ -280,15 +208,31 @@ bool storeHint(pugi::xml_node& hint, std::string_view text, std::string_view id,
     const pugi::xml_parse_result parsed =
         fresh.load_buffer(fragment.data(), fragment.size(),
                           pugi::parse_full | pugi::parse_ws_pcdata, pugi::encoding_latin1);
-    // The parser takes unknown references and doubled attributes in silence; stored, they
-    // would change the hint's text or make a file that other readers refuse.
+    // The parser takes unknown references, control characters, names with characters that
+    // XML does not allow (a typed no-break space) and doubled attributes in silence; stored,
+    // they would change the hint's text or make a file that other readers refuse.
     Refusal refusal;
     if (parsed) {
         refusal = unknownReference(fragment);
     }
+    if (parsed && refusal.reason.empty()) {
+        refusal = refusalOf(xmlcheck::controlFault(fragment));
+    }
     pugi::xml_node fresh_hint = fresh.child("hint");
     if (parsed && refusal.reason.empty()) {
-        refusal = doubledAttribute(fresh_hint);
+        refusal = refusalOf(xmlcheck::markupFault(fresh_hint));
+    }
+    if (parsed && refusal.reason.empty()) {
+        // The hint lies below its container, which lies below the root when it is made.
+        int above = *ctx.container ? 0 : 1;
+        for (pugi::xml_node up = *ctx.container ? *ctx.container : ctx.dom->document_element();
+             up.type() == pugi::node_element; up = up.parent()) {
+            ++above;
+        }
+        if (pugi::xml_node deep = nestedBeyond(fresh_hint, kMaxXmlDepth - above - 1)) {
+            refusal = {static_cast<size_t>(std::max<ptrdiff_t>(deep.offset_debug(), 0)),
+                       platform::base::format("Elements nest more than %d deep", kMaxXmlDepth)};
+        }
     }
     if (!parsed || !refusal.reason.empty()) {
         if (err) {

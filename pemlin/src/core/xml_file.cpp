@@ -4,16 +4,20 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 
 #include "pemlin/strings.h"
+#include "pemlin/xml_check.h"
 #include "pemlin/xml_text.h"
 #include "platform/base/atomic_file.h"
 #include "platform/base/bounded_file.h"
 #include "platform/base/error_text.h"
 #include "platform/base/file_system.h"
 #include "platform/base/format.h"
+#include "platform/base/latin1.h"
 
 namespace pemlin {
 
@@ -26,26 +30,32 @@ struct StringWriter : pugi::xml_writer {
     }
 };
 
-}  // namespace
-
-std::string parseReason(const pugi::xml_parse_result& result, const std::string& text) {
+/// "line L, column C" of offset at in text; in UTF-8 text a column is a character.
+std::string lineColumn(const std::string& text, size_t at, bool utf8 = false) {
     int line = 1;
     int column = 1;
-    const auto end =
-        std::min<size_t>(static_cast<size_t>(std::max<ptrdiff_t>(result.offset, 0)), text.size());
+    const size_t end = std::min(at, text.size());
     for (size_t i = 0; i < end; ++i) {
         if (text[i] == '\n') {
             ++line;
             column = 1;
-        } else {
+        } else if (!utf8 || (static_cast<unsigned char>(text[i]) & 0xC0) != 0x80) {
             ++column;
         }
     }
-    return platform::base::format("%s at line %d, column %d", result.description(), line, column);
+    return platform::base::format("line %d, column %d", line, column);
+}
+
+}  // namespace
+
+std::string parseReason(const pugi::xml_parse_result& result, const std::string& text) {
+    return platform::base::format(
+        "%s at %s", result.description(),
+        lineColumn(text, static_cast<size_t>(std::max<ptrdiff_t>(result.offset, 0))));
 }
 
 bool LoadXmlFile(const std::string& path, pugi::xml_document& dom, std::string* error,
-                 XmlForm* form, bool keepBlankText) {
+                 XmlForm* form, bool keepBlankText, bool forSaving) {
     dom.reset();
     std::string text;
     const platform::base::BoundedRead read = platform::base::readBoundedFile(
@@ -82,18 +92,82 @@ bool LoadXmlFile(const std::string& path, pugi::xml_document& dom, std::string* 
     } else {
         bom = text.compare(0, 3, "\xEF\xBB\xBF") == 0;
     }
+    // pugixml reads a declared encoding that it does not know as UTF-8, and bytes that are no
+    // UTF-8 as they stand: a save would then write the edits as UTF-8 under the old name.
+    pugi::xml_encoding narrow = pugi::encoding_utf8;
+    if (wide == pugi::encoding_auto) {
+        std::string why;
+        narrow = xmltext::narrowEncoding(text, &why);
+        if (narrow == pugi::encoding_auto) {
+            if (error) {
+                *error = platform::base::format(loadString(kIdsFailedLoading), path, why);
+            }
+            return false;
+        }
+    }
     // pugixml keeps a reference to an entity of the document's own declaration as text, which
     // a save would then write escaped: the values take their place before the parse.
     text = xmltext::expandEntities(text);
+    // A reference that is left (to an external or undeclared entity, or one past the bound of
+    // the expansion) would be saved as text and change what the hint says.
+    size_t at = 0;
+    if (const std::string reason = xmltext::unresolvedReference(text, &at); !reason.empty()) {
+        if (error) {
+            const bool entity = reason.rfind("Reference", 0) == 0;
+            *error = platform::base::format(
+                loadString(kIdsFailedLoading), path,
+                platform::base::format("%s at %s%s", reason, lineColumn(text, at),
+                                       entity ? ": the editor keeps only the entities that the "
+                                                "file defines in itself"
+                                              : ""));
+        }
+        return false;
+    }
+    // The parser takes control characters in silence; saved again, they would make a file that
+    // XML readers refuse.
+    if (const xmlcheck::Fault fault =
+            forSaving ? xmlcheck::controlFault(text) : xmlcheck::Fault()) {
+        if (error) {
+            *error = platform::base::format(
+                loadString(kIdsFailedLoading), path,
+                platform::base::format("%s at %s", fault.reason,
+                                       lineColumn(text, static_cast<size_t>(fault.offset),
+                                                  narrow != pugi::encoding_latin1)));
+        }
+        return false;
+    }
     const unsigned options = pugi::parse_full | (keepBlankText ? pugi::parse_ws_pcdata : 0u);
     const pugi::xml_parse_result result =
-        dom.load_buffer(text.data(), text.size(), options,
-                        wide != pugi::encoding_auto ? pugi::encoding_utf8 : pugi::encoding_auto);
+        dom.load_buffer(text.data(), text.size(), options, narrow);
     if (!result) {
         dom.reset();
         if (error) {
             *error = platform::base::format(loadString(kIdsFailedLoading), path,
                                             parseReason(result, text));
+        }
+        return false;
+    }
+    // So it takes names that hold characters no name may hold, an attribute named twice and
+    // nesting deeper than XML readers go.
+    // The depth is checked in every file: the tree's walks of a report file recurse.
+    xmlcheck::Fault fault;
+    if (forSaving) {
+        fault = xmlcheck::markupFault(dom, kMaxXmlDepth);
+    } else if (nestedBeyond(dom, kMaxXmlDepth)) {
+        fault.reason = platform::base::format("its elements nest more than %d deep", kMaxXmlDepth);
+    }
+    if (fault) {
+        dom.reset();
+        if (error) {
+            std::string where;
+            if (fault.offset >= 0) {
+                // The parser's offsets count the UTF-8 that it made of a Latin-1 file.
+                const std::string parsed =
+                    narrow == pugi::encoding_latin1 ? platform::base::latin1ToUtf8(text) : text;
+                where = " at " + lineColumn(parsed, static_cast<size_t>(fault.offset), true);
+            }
+            *error =
+                platform::base::format(loadString(kIdsFailedLoading), path, fault.reason + where);
         }
         return false;
     }
@@ -108,11 +182,29 @@ bool SaveXmlFile(const pugi::xml_document& dom, const std::string& path, const X
     // Renaming over a read-only file would succeed in a writable folder: refuse it as the
     // file system would refuse writing it. A file without any write permission is read-only
     // also for a user whom the system lets write everything.
-    struct stat st {};
-    if (::stat(path.c_str(), &st) == 0 &&
-        ((st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0 || ::access(path.c_str(), W_OK) != 0)) {
+    auto readOnly = [](const std::string& name) {
+        struct stat st {};
+        return ::stat(name.c_str(), &st) == 0 &&
+               ((st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0 ||
+                ::access(name.c_str(), W_OK) != 0);
+    };
+    if (readOnly(path)) {
         if (error) {
             *error = platform::base::systemErrorText(EACCES);
+        }
+        return false;
+    }
+    // The same holds for the folder that the new file is renamed into, the folder of a
+    // link's target where the path is a link.
+    std::string target = path;
+    if (char* resolved = ::realpath(path.c_str(), nullptr)) {
+        target = resolved;
+        std::free(resolved);
+    }
+    const std::string folder = target.find('/') == std::string::npos ? "." : folderOf(target);
+    if (readOnly(folder.empty() ? "/" : folder)) {
+        if (error) {
+            *error = "its folder cannot be written: " + platform::base::systemErrorText(EACCES);
         }
         return false;
     }
@@ -137,6 +229,26 @@ bool SaveXmlFile(const pugi::xml_document& dom, const std::string& path, const X
         return false;
     }
     return true;
+}
+
+pugi::xml_node nestedBeyond(pugi::xml_node top, int limit) {
+    int level = 1;  // of node
+    for (pugi::xml_node node = top.first_child(); node;) {
+        if (level > limit && node.type() == pugi::node_element) {
+            return node;
+        }
+        if (node.first_child()) {
+            node = node.first_child();
+            ++level;
+            continue;
+        }
+        while (node != top && !node.next_sibling()) {
+            node = node.parent();
+            --level;
+        }
+        node = node == top ? pugi::xml_node() : node.next_sibling();
+    }
+    return {};
 }
 
 std::string folderOf(const std::string& path) {

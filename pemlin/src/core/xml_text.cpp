@@ -1,6 +1,9 @@
 // XML as text: runs, Latin-1 with character references, encodings, declared entities.
 #include "pemlin/xml_text.h"
 
+#include <algorithm>
+#include <cctype>
+#include <charconv>
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -232,6 +235,190 @@ pugi::xml_encoding wideEncoding(std::string_view bytes, bool* bom) {
     }
     *bom = false;
     return pugi::encoding_auto;
+}
+
+namespace {
+
+bool sameName(std::string_view a, std::string_view b) {
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
+        return std::tolower(static_cast<unsigned char>(x)) ==
+               std::tolower(static_cast<unsigned char>(y));
+    });
+}
+
+/// The encoding named by the XML declaration at the start of bytes ("" without one).
+std::string_view declaredEncoding(std::string_view bytes) {
+    if (!startsWith(bytes, 0, "<?xml") || bytes.size() < 6 ||
+        std::string_view(" \t\r\n").find(bytes[5]) == std::string_view::npos) {
+        return {};
+    }
+    const std::string_view decl = bytes.substr(0, std::min(bytes.find("?>"), bytes.size()));
+    size_t at = decl.find("encoding");
+    while (at != std::string_view::npos) {
+        size_t i = at + 8;
+        while (i < decl.size() && std::isspace(static_cast<unsigned char>(decl[i]))) {
+            ++i;
+        }
+        if (i < decl.size() && decl[i] == '=') {
+            ++i;
+            while (i < decl.size() && std::isspace(static_cast<unsigned char>(decl[i]))) {
+                ++i;
+            }
+            if (i < decl.size() && (decl[i] == '"' || decl[i] == '\'')) {
+                const size_t close = decl.find(decl[i], i + 1);
+                if (close != std::string_view::npos) {
+                    return decl.substr(i + 1, close - i - 1);
+                }
+            }
+            return {};
+        }
+        at = decl.find("encoding", at + 8);
+    }
+    return {};
+}
+
+std::string lineAndColumn(std::string_view text, size_t at) {
+    int line = 1;
+    int column = 1;
+    for (size_t i = 0; i < at && i < text.size(); ++i) {
+        if (text[i] == '\n') {
+            ++line;
+            column = 1;
+        } else {
+            ++column;
+        }
+    }
+    return platform::base::format("line %d, column %d", line, column);
+}
+
+}  // namespace
+
+namespace {
+
+bool isXmlChar(uint32_t c) {
+    return c == 0x9 || c == 0xA || c == 0xD || (c >= 0x20 && c <= 0xD7FF) ||
+           (c >= 0xE000 && c <= 0xFFFD) || (c >= 0x10000 && c <= 0x10FFFF);
+}
+
+bool isNameChar(char c, bool first) {
+    const auto u = static_cast<unsigned char>(c);
+    const bool start = std::isalpha(u) || c == '_' || c == ':';
+    return first ? start : start || std::isdigit(u) || c == '.' || c == '-';
+}
+
+/// The first reference of one run of text or of an attribute value that XML does not know.
+std::string unresolvedIn(std::string_view run, size_t* at) {
+    static constexpr std::string_view kPredefined[] = {"amp", "lt", "gt", "quot", "apos"};
+    for (size_t i = run.find('&'); i != std::string_view::npos; i = run.find('&', i + 1)) {
+        *at = i;
+        if (i + 1 < run.size() && run[i + 1] == '#') {
+            size_t end = i + 2;
+            while (end < run.size() && std::isalnum(static_cast<unsigned char>(run[end]))) {
+                ++end;
+            }
+            const bool closed = end < run.size() && run[end] == ';';
+            std::string_view digits = run.substr(i + 2, end - i - 2);
+            const bool hex = !digits.empty() && digits[0] == 'x';
+            if (hex) {
+                digits.remove_prefix(1);
+            }
+            uint32_t value = 0;
+            const auto [last, ec] =
+                std::from_chars(digits.data(), digits.data() + digits.size(), value, hex ? 16 : 10);
+            if (!closed || digits.empty() || ec != std::errc() ||
+                last != digits.data() + digits.size() || !isXmlChar(value)) {
+                return platform::base::format("Invalid character reference '%s'",
+                                              run.substr(i, end + (closed ? 1 : 0) - i));
+            }
+            continue;
+        }
+        size_t end = i + 1;
+        while (end < run.size() && isNameChar(run[end], end == i + 1)) {
+            ++end;
+        }
+        if (end == i + 1 || end >= run.size() || run[end] != ';') {
+            continue;  // no reference: the parser keeps the '&' as text
+        }
+        const std::string_view name = run.substr(i + 1, end - i - 1);
+        if (std::find(std::begin(kPredefined), std::end(kPredefined), name) ==
+            std::end(kPredefined)) {
+            return platform::base::format("Reference to undefined entity '%s'", name);
+        }
+    }
+    return {};
+}
+
+}  // namespace
+
+std::string unresolvedReference(std::string_view xml, size_t* at) {
+    // Most documents hold no such reference anywhere: then no run needs to be told apart.
+    size_t anywhere = 0;
+    if (unresolvedIn(xml, &anywhere).empty()) {
+        return {};
+    }
+    std::string reason;
+    scan(xml, [&](Part part, std::string_view run) {
+        if (!reason.empty() || (part != Part::Text && part != Part::Value)) {
+            return;
+        }
+        size_t where = 0;
+        reason = unresolvedIn(run, &where);
+        if (!reason.empty()) {
+            *at = static_cast<size_t>(run.data() - xml.data()) + where;
+        }
+    });
+    return reason;
+}
+
+pugi::xml_encoding narrowEncoding(std::string_view bytes, std::string* why) {
+    // The names of ISO-8859-1 that the registry of character sets lists.
+    static constexpr std::string_view kLatin1[] = {"ISO-8859-1", "ISO_8859-1", "ISO_8859-1:1987",
+                                                   "iso-ir-100", "latin1",     "l1",
+                                                   "IBM819",     "CP819",      "csISOLatin1"};
+    const bool bom = startsWith(bytes, 0, "\xEF\xBB\xBF");
+    const std::string_view name = declaredEncoding(bom ? bytes.substr(3) : bytes);
+    const bool utf8 = name.empty() || sameName(name, "UTF-8") || sameName(name, "UTF8");
+    if (bom && !utf8) {
+        // Readers differ on which of the two wins.
+        if (why) {
+            *why = platform::base::format(
+                "the file begins with the mark of UTF-8 but declares the encoding \"%s\"", name);
+        }
+        return pugi::encoding_auto;
+    }
+    if (std::any_of(std::begin(kLatin1), std::end(kLatin1),
+                    [&](std::string_view n) { return sameName(n, name); })) {
+        return pugi::encoding_latin1;
+    }
+    if (!utf8) {
+        if (why) {
+            *why = platform::base::format(
+                "the file declares the encoding \"%s\", which the editor does not read (it reads "
+                "UTF-8, UTF-16, UTF-32 and ISO-8859-1)",
+                name);
+        }
+        return pugi::encoding_auto;
+    }
+    for (size_t i = bom ? 3 : 0; i < bytes.size();) {
+        if (static_cast<unsigned char>(bytes[i]) < 0x80) {
+            ++i;
+            continue;
+        }
+        const size_t at = i;
+        char32_t cp = 0;
+        if (!platform::base::nextUtf8(bytes, &i, &cp)) {
+            if (why) {
+                *why =
+                    platform::base::format("the byte 0x%02X at %s is no UTF-8, which the file %s",
+                                           static_cast<unsigned>(cp), lineAndColumn(bytes, at),
+                                           bom            ? "begins with the mark of"
+                                           : name.empty() ? "is without a declared encoding"
+                                                          : "declares");
+            }
+            return pugi::encoding_auto;
+        }
+    }
+    return pugi::encoding_utf8;
 }
 
 bool decodeWide(std::string_view bytes, pugi::xml_encoding encoding, std::string* utf8) {

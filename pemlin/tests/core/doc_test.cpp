@@ -12,6 +12,16 @@ namespace {
 
 using namespace pemlin::testing;
 
+/// A usage.xml whose hints hold elements that nest `depth` deep from the root.
+std::string nestedUsage(int depth) {
+    std::string open, close;
+    for (int i = 3; i < depth; ++i) {
+        open += "<b>";
+        close += "</b>";
+    }
+    return usageWith("<hint id='UNVT_lamp'>" + open + "x" + close + "</hint>");
+}
+
 TEST(OpenReportFolder, BadFoldersSayWhyAndOpenNothing) {
     struct Case {
         const char* name;
@@ -39,6 +49,14 @@ TEST(OpenReportFolder, BadFoldersSayWhyAndOpenNothing) {
          {{"usage.xml", usageWith("")}, {"cps.xml", "<vesk><items>"}},
          "usage.xml",
          "Failed loading {dir}/cps.xml: Start-end tags mismatch at line 1, column 13"},
+        {"usage.xml nested deeper than readers take",
+         {{"usage.xml", nestedUsage(257)}},
+         "usage.xml",
+         "Failed loading {dir}/usage.xml: its elements nest more than 256 deep"},
+        {"usage.xml nested a million deep",
+         {{"usage.xml", nestedUsage(1000000)}},
+         "usage.xml",
+         "Failed loading {dir}/usage.xml: its elements nest more than 256 deep"},
         {"member without name",
          {{"usage.xml", usageWith("")},
           {"nvs.xml",
@@ -230,12 +248,14 @@ TEST(SaveDocument, BlanksInsideHintsSurviveSaveAndReopen) {
 TEST(SaveDocument, FailedSavesSayWhyAndKeepTheEdits) {
     struct Case {
         const char* name;
-        bool readOnlyFile;    // read-only also for a user whom the system lets write everything
-        const char* control;  // the phrase "Control" ("" the default)
+        const char* readOnly;  // "usage.xml" or "." (the folder), read-only also for a user
+                               // whom the system lets write everything; "" none
+        const char* control;   // the phrase "Control" ("" the default)
         std::string reason;
     } cases[] = {
-        {"read-only file", true, "", "Permission denied"},
-        {"invalid phrase of the control block", false, "///",
+        {"read-only file", "usage.xml", "", "Permission denied"},
+        {"read-only folder", ".", "", "its folder cannot be written: Permission denied"},
+        {"invalid phrase of the control block", "", "///",
          "the XPath phrase Control \"///\" is not valid: Unrecognized node test"},
     };
     for (const Case& c : cases) {
@@ -251,8 +271,8 @@ TEST(SaveDocument, FailedSavesSayWhyAndKeepTheEdits) {
         doc.OnNewDocument();
         ASSERT_TRUE(doc.OpenReportFolder(dir.str("usage.xml")));
         const std::string before = readFile(dir.path() / "usage.xml");
-        if (c.readOnlyFile) {
-            ::chmod(dir.str("usage.xml").c_str(), 0444);
+        if (*c.readOnly) {
+            ::chmod((dir.path() / c.readOnly).c_str(), 0555);
         }
         doc.Tree().OnSelChanged(doc.Tree().FindItem(doc.Tree().FirstRow(), "UCPTfadeTime"));
         ui.editor = "t";
@@ -269,6 +289,28 @@ TEST(SaveDocument, FailedSavesSayWhyAndKeepTheEdits) {
         EXPECT_FALSE(doc.SaveModified());
         EXPECT_EQ(ui.boxes.size(), boxes + 3);
         EXPECT_TRUE(doc.IsModified());
+    }
+}
+
+// A usage.xml that is a link is written where the link points: the folder of the target says
+// whether it may be written, not the folder of the link.
+TEST(SaveDocument, ALinkedFileIsSavedWhereItsTargetsFolderAllows) {
+    for (const bool targetReadOnly : {false, true}) {
+        SCOPED_TRACE(targetReadOnly ? "target's folder read-only" : "link's folder read-only");
+        TempDir dir, shared;
+        copyLamps(dir);
+        fs::rename(dir.path() / "usage.xml", shared.path() / "usage.xml");
+        fs::create_symlink(shared.path() / "usage.xml", dir.path() / "usage.xml");
+        DocFixture f;
+        ASSERT_TRUE(f.doc.OpenReportFolder(dir.str()));
+        f.select("UNVT_lamp");
+        f.type("linked");
+        ::chmod((targetReadOnly ? shared : dir).str().c_str(), 0555);
+        EXPECT_EQ(f.doc.OnSaveDocument(f.doc.GetPathName()), !targetReadOnly)
+            << (f.ui.boxes.empty() ? "" : f.ui.boxes.back().text);
+        EXPECT_EQ(readFile(shared.path() / "usage.xml").find("linked") != std::string::npos,
+                  !targetReadOnly);
+        EXPECT_TRUE(fs::is_symlink(dir.path() / "usage.xml"));
     }
 }
 
@@ -294,6 +336,49 @@ TEST(SaveDocument, SaveAsMovesTheTitle) {
     EXPECT_EQ(f.doc.GetTitle(), other.str());
     EXPECT_EQ(f.ui.title, other.str());
     EXPECT_NE(readFile(other.path() / "usage.xml").find("set hint"), std::string::npos);
+}
+
+// Two editors on one folder: the second save must not drop the hints of the first unasked.
+TEST(SaveDocument, AFileSavedByAnotherEditorIsNotOverwrittenUnasked) {
+    struct Case {
+        Answer answer;
+        bool overwrites;
+    } cases[] = {{Answer::Yes, true}, {Answer::No, false}, {Answer::Cancel, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.answer));
+        TempDir dir;
+        copyLamps(dir);
+        DocFixture first, second;
+        ASSERT_TRUE(first.doc.OpenReportFolder(dir.str()));
+        ASSERT_TRUE(second.doc.OpenReportFolder(dir.str()));
+        first.select("SNVT_lev_percent");
+        first.type("from the first");
+        ASSERT_TRUE(first.doc.OnSaveDocument(first.doc.GetPathName()));
+        // Its own next save finds the file as it left it.
+        first.type("from the first again");
+        ASSERT_TRUE(first.doc.OnSaveDocument(first.doc.GetPathName()));
+        EXPECT_TRUE(first.ui.boxes.empty());
+
+        second.select("UNVT_lamp");
+        second.type("from the second");
+        second.ui.answer = c.answer;
+        EXPECT_EQ(second.doc.OnSaveDocument(second.doc.GetPathName()), c.overwrites);
+        ASSERT_EQ(second.ui.boxes.size(), 1u);
+        EXPECT_EQ(second.ui.boxes[0].text,
+                  dir.str("usage.xml") +
+                      " was changed by another program since it was read. Save over it and "
+                      "lose those changes?");
+        EXPECT_EQ(second.ui.boxes[0].icon, MsgIcon::Warning);
+        const std::string bytes = readFile(dir.path() / "usage.xml");
+        EXPECT_EQ(bytes.find("from the first again") == std::string::npos, c.overwrites);
+        EXPECT_EQ(bytes.find("from the second") != std::string::npos, c.overwrites);
+        EXPECT_EQ(second.doc.IsModified(), !c.overwrites) << "a refused save keeps the edits";
+        if (c.overwrites) {
+            second.type("from the second again");
+            EXPECT_TRUE(second.doc.OnSaveDocument(second.doc.GetPathName()));
+            EXPECT_EQ(second.ui.boxes.size(), 1u) << "asked once for one change";
+        }
+    }
 }
 
 TEST(SaveModified, AsksBeforeUnsavedEditsAreReplaced) {

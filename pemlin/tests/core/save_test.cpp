@@ -147,6 +147,87 @@ TEST(Save, TheDocumentTypeAndItsEntitiesKeepTheirMeaning) {
                  "Quenvar Lights");
 }
 
+// A reference that is not replaced at the load would be saved as text: "&ext;" came back as
+// "&amp;ext;", and the hint said something else.
+TEST(Save, AFileWithReferencesThatTheEditorCannotKeepIsRefused) {
+    std::string bomb = "<!DOCTYPE usage [<!ENTITY e0 \"lol\">";
+    for (int i = 1; i <= 10; ++i) {
+        bomb += "<!ENTITY e" + std::to_string(i) + " \"";
+        for (int k = 0; k < 10; ++k) {
+            bomb += "&e" + std::to_string(i - 1) + ";";
+        }
+        bomb += "\">";
+    }
+    bomb += "]>";
+    struct Case {
+        const char* name;
+        std::string doctype;
+        std::string hint;
+        std::string why;  // "" when the file opens
+    } cases[] = {
+        {"external entity", "<!DOCTYPE usage [<!ENTITY ext SYSTEM \"part.xml\">]>", "see &ext;",
+         "Reference to undefined entity 'ext' at line 2, column 40: the editor keeps only the "
+         "entities that the file defines in itself"},
+        {"undeclared entity", "", "a&nbsp;b",
+         "Reference to undefined entity 'nbsp' at line 2, column 37: the editor keeps only the "
+         "entities that the file defines in itself"},
+        {"in an attribute", "", "<a title='&copy;'/>",
+         "Reference to undefined entity 'copy' at line 2, column 46: the editor keeps only the "
+         "entities that the file defines in itself"},
+        {"no character", "", "&#0;", "Invalid character reference '&#0;' at line 2, column 36"},
+        {"past the bound of the expansion", bomb, "&e10;",
+         "Reference to undefined entity 'e10' at line 2, column 36: the editor keeps only the "
+         "entities that the file defines in itself"},
+        {"in a comment or a CDATA section", "", "<!-- &ext; --><![CDATA[&ext;]]> &amp;ext;", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        copyLamps(dir);
+        std::string usage = "<?xml version=\"1.0\" encoding=\"iso-8859-1\"?>" + c.doctype +
+                            "\n<usage><hints><hint id=\"UNVT_lamp\">" + c.hint +
+                            "</hint></hints></usage>\n";
+        writeFile(dir.path() / "usage.xml", usage);
+        DocFixture f;
+        EXPECT_EQ(f.doc.OpenReportFolder(dir.str()), c.why.empty());
+        if (c.why.empty()) {
+            continue;
+        }
+        ASSERT_EQ(f.ui.boxes.size(), 1u);
+        EXPECT_EQ(f.ui.boxes[0].text, "Failed loading " + dir.str("usage.xml") + ": " + c.why);
+    }
+}
+
+// The parser takes these in silence; saved again, they made a file that XML readers refuse.
+TEST(Save, AFileThatXmlReadersRefuseIsRefused) {
+    struct Case {
+        const char* name;
+        std::string hint;  // on line 2 of the file, from column 36; a name is found where it begins
+        std::string why;
+    } cases[] = {
+        {"control character", "a\x01z", "Invalid character U+0001 at line 2, column 37"},
+        {"no-break space in a name", "caf\xe9 <b\xa0/>",
+         "Invalid character U+00A0 in the name 'b\xa0' at line 2, column 42"},
+        {"attribute named twice", "<a href='x' href='y'>t</a>",
+         "Duplicate attribute 'href' at line 2, column 37"},
+        {"attribute name", "<a \xd7='1'/>",
+         "Invalid character U+00D7 in the name '\xd7' at line 2, column 37"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        copyLamps(dir);
+        writeFile(dir.path() / "usage.xml",
+                  "<?xml version=\"1.0\" encoding=\"iso-8859-1\"?>\n<usage><hints><hint "
+                  "id=\"UNVT_lamp\">" +
+                      c.hint + "</hint></hints></usage>\n");
+        DocFixture f;
+        EXPECT_FALSE(f.doc.OpenReportFolder(dir.str()));
+        ASSERT_EQ(f.ui.boxes.size(), 1u);
+        EXPECT_EQ(f.ui.boxes[0].text, "Failed loading " + dir.str("usage.xml") + ": " + c.why);
+    }
+}
+
 TEST(Save, EntityExpansionIsBounded) {
     // Ten levels of ten references each would make 10^10 copies.
     std::string doctype = "<!DOCTYPE usage [<!ENTITY e0 \"lol\">";
@@ -227,6 +308,125 @@ TEST(Save, AUtf8FileKeepsItsMark) {
     const std::string bytes = readFile(dir.path() / "usage.xml");
     EXPECT_EQ(bytes.substr(0, 3), "\xEF\xBB\xBF");
     EXPECT_NE(bytes.find("new \xc3\xa9 \xce\xa9"), std::string::npos) << "UTF-8 holds it all";
+}
+
+// An 8-bit file is read in the encoding it declares, so that what was there and what is
+// typed are written in that encoding too.
+TEST(Save, EightBitFilesKeepTheEncodingTheyDeclare) {
+    struct Case {
+        const char* name;
+        const char* head;     // what stands before <usage>
+        const char* old;      // the hint's bytes in the file
+        const char* saved;    // bytes that the saved file must hold
+        const char* oldUtf8;  // the old hint as a reader of the declaration sees it
+    } cases[] = {
+        {"another name of ISO-8859-1", "<?xml version=\"1.0\" encoding=\"ISO_8859-1\"?>\r\n",
+         "old caf\xe9", "new \xe9", "old caf\xc3\xa9"},
+        {"short name of ISO-8859-1", "<?xml version='1.0' encoding='l1'?>\r\n", "old caf\xe9",
+         "new \xe9", "old caf\xc3\xa9"},
+        {"no declaration", "", "old caf\xc3\xa9", "new \xc3\xa9", "old caf\xc3\xa9"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        copyLamps(dir);
+        std::string usage = usageWith(std::string("\t\t<hint id=\"UNVT_lamp\">") + c.old +
+                                      "</hint>\r\n\t\t<hint id=\"UCPTfadeTime\">x</hint>\r\n");
+        usage.replace(0, usage.find("<usage>"), c.head);
+        writeFile(dir.path() / "usage.xml", usage);
+        DocFixture f;
+        ASSERT_TRUE(f.doc.OpenReportFolder(dir.str("usage.xml")))
+            << (f.ui.boxes.empty() ? "" : f.ui.boxes.back().text);
+        EXPECT_EQ(f.select("UNVT_lamp")->GetHintText(), "old caf\xe9");
+        f.select("UCPTfadeTime");
+        f.type("new \xe9");
+        f.select("Lamps");
+        ASSERT_TRUE(f.doc.OnSaveDocument(f.doc.GetPathName())) << f.ui.boxes.back().text;
+        const fs::path path = dir.path() / "usage.xml";
+        const std::string bytes = readFile(path);
+        EXPECT_NE(bytes.find(c.saved), std::string::npos) << bytes;
+        EXPECT_NE(bytes.find(c.old), std::string::npos) << bytes;
+        EXPECT_TRUE(wellFormed(path));
+        const std::string lint = "xmllint --xpath 'string(//hint[@id=\"UNVT_lamp\"])' '" +
+                                 path.string() + "' 2>/dev/null";
+        std::string seen;
+        if (FILE* pipe = ::popen(lint.c_str(), "r")) {
+            char buffer[256];
+            while (size_t n = std::fread(buffer, 1, sizeof buffer, pipe)) {
+                seen.append(buffer, n);
+            }
+            ::pclose(pipe);
+        }
+        EXPECT_EQ(usage::trim(seen), c.oldUtf8) << "as another reader sees it";
+    }
+}
+
+// Where the editor would write its edits in another encoding than the file declares, it
+// refuses the file at the open and says why.
+TEST(Save, FilesInEncodingsThatTheEditorCannotWriteAreRefused) {
+    struct Case {
+        const char* name;
+        std::string bytes;
+        std::string why;
+    } cases[] = {
+        {"another 8-bit encoding",
+         "<?xml version=\"1.0\" encoding=\"windows-1252\"?>\r\n<usage>\x96</usage>",
+         "the file declares the encoding \"windows-1252\", which the editor does not read (it "
+         "reads UTF-8, UTF-16, UTF-32 and ISO-8859-1)"},
+        {"ASCII", "<?xml version='1.0' encoding='US-ASCII'?><usage/>",
+         "the file declares the encoding \"US-ASCII\", which the editor does not read (it reads "
+         "UTF-8, UTF-16, UTF-32 and ISO-8859-1)"},
+        {"UTF-16 declared, 8-bit written", "<?xml version=\"1.0\" encoding=\"UTF-16\"?><usage/>",
+         "the file declares the encoding \"UTF-16\", which the editor does not read (it reads "
+         "UTF-8, UTF-16, UTF-32 and ISO-8859-1)"},
+        {"Latin-1 bytes in UTF-8",
+         "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<usage>\r\n\tcaf\xe9</usage>",
+         "the byte 0xE9 at line 3, column 5 is no UTF-8, which the file declares"},
+        {"Latin-1 bytes without a declaration", "<usage>caf\xe9</usage>",
+         "the byte 0xE9 at line 1, column 11 is no UTF-8, which the file is without a declared "
+         "encoding"},
+        {"Latin-1 bytes after a UTF-8 mark", "\xEF\xBB\xBF<usage>\xe9t\xe9</usage>",
+         "the byte 0xE9 at line 1, column 11 is no UTF-8, which the file begins with the mark of"},
+        {"a UTF-8 mark before another declared encoding",
+         "\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"iso-8859-1\"?><usage/>",
+         "the file begins with the mark of UTF-8 but declares the encoding \"iso-8859-1\""},
+        {"a cut sequence at the end", "<usage/>\xc3",
+         "the byte 0xC3 at line 1, column 9 is no UTF-8, which the file is without a declared "
+         "encoding"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        copyLamps(dir);
+        writeFile(dir.path() / "usage.xml", c.bytes);
+        DocFixture f;
+        EXPECT_FALSE(f.doc.OpenReportFolder(dir.str()));
+        ASSERT_EQ(f.ui.boxes.size(), 1u);
+        EXPECT_EQ(f.ui.boxes[0].text, "Failed loading " + dir.str("usage.xml") + ": " + c.why);
+        EXPECT_EQ(f.doc.GetPathName(), "");
+    }
+}
+
+// A file nested as deep as XML readers take is read, edited and saved whole.
+TEST(Save, ANestingAsDeepAsReadersTakeIsKept) {
+    std::string open, close;
+    for (int depth = 4; depth <= kMaxXmlDepth; ++depth) {  // below usage, hints and hint
+        open += "<b>";
+        close += "</b>";
+    }
+    TempDir dir;
+    copyLamps(dir);
+    writeFile(dir.path() / "usage.xml",
+              usageWith("\t\t<hint id=\"UNVT_lamp\">" + open + "deep" + close + "</hint>\r\n"));
+    DocFixture f;
+    ASSERT_TRUE(f.doc.OpenReportFolder(dir.str())) << f.ui.boxes.back().text;
+    f.select("UCPTfadeTime");
+    f.type(open + "typed" + close);
+    f.select("Lamps");
+    ASSERT_TRUE(f.doc.OnSaveDocument(f.doc.GetPathName())) << f.ui.boxes.back().text;
+    EXPECT_TRUE(wellFormed(dir.path() / "usage.xml"));
+    EXPECT_EQ(savedHint(dir.path() / "usage.xml", "UNVT_lamp"), "deep");
+    EXPECT_EQ(savedHint(dir.path() / "usage.xml", "UCPTfadeTime"), "typed");
 }
 
 }  // namespace

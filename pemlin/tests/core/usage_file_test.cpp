@@ -139,8 +139,9 @@ TEST(StoreHint, MalformedContentIsRefusedAndChangesNothing) {
 }
 
 // The parser takes these in silence and would change them: "&nbsp;" came back as the text
-// "&amp;nbsp;", "&#0;" vanished, and a doubled attribute made a file no other reader loads.
-TEST(StoreHint, UnknownReferencesAndDoubledAttributesAreRefused) {
+// "&amp;nbsp;", "&#0;" vanished, and a doubled attribute, a control character or a no-break
+// space in a name made a file no other reader loads.
+TEST(StoreHint, WhatTheParserTakesInSilenceIsRefused) {
     struct Case {
         const char* text;
         const char* err;  // "" when the text is stored
@@ -152,6 +153,17 @@ TEST(StoreHint, UnknownReferencesAndDoubledAttributesAreRefused) {
         {"&#xZZ;", "Invalid character reference '&#xZZ;'\r\nSource: &#xZZ;"},
         {"&#1114112;", "Invalid character reference '&#1114112;'\r\nSource: &#1114112;"},
         {"<b x='1' x='2'>y</b>", "Duplicate attribute 'x'\r\nSource: <b x='1' x='2'>y</b>"},
+        {"a\x01z", "Invalid character U+0001\r\nSource: a\x01z"},
+        {"<b>\r\n\x1f</b>", "Invalid character U+001F\r\nSource: \x1f</b>"},
+        {"<a title='\x0c'/>", "Invalid character U+000C\r\nSource: <a title='\x0c'/>"},
+        {"<b\xa0/>", "Invalid character U+00A0 in the name 'b\xa0'\r\nSource: <b\xa0/>"},
+        {"<p><b c\xd7='1'/></p>",
+         "Invalid character U+00D7 in the name 'c\xd7'\r\nSource: <p><b c\xd7='1'/></p>"},
+        {"<?p\xa0 x?>", "Invalid character U+00A0 in the name 'p\xa0'\r\nSource: <?p\xa0 x?>"},
+        {"<caf\xe9 na\xef"
+         "ve='1' a\xb7"
+         "b-c.d_e:f='2'>x\ty</caf\xe9>",
+         ""},
         {"&amp; &lt; &gt; &quot; &apos; &#233; &#xE9;", ""},
         {"AT&T, a & b, a?x=1&y=2", ""},
         {"<![CDATA[&nbsp;]]> <!-- &nbsp; -->", ""},
@@ -167,6 +179,34 @@ TEST(StoreHint, UnknownReferencesAndDoubledAttributesAreRefused) {
         EXPECT_EQ(err, c.err);
         if (!stored) {
             EXPECT_EQ(serialise(s.dom), before);
+        }
+    }
+}
+
+// Deeper than XML readers take, a saved file would be refused by them, and its indented save
+// grows with the square of its depth.
+TEST(StoreHint, ContentNestedDeeperThanReadersTakeIsRefused) {
+    for (const bool withContainer : {true, false}) {
+        SCOPED_TRACE(withContainer ? "container" : "container made");
+        for (const int levels : {kMaxXmlDepth - 3, kMaxXmlDepth - 2}) {  // below usage/hints/hint
+            SCOPED_TRACE(levels);
+            pugi::xml_document dom = parse(withContainer ? "<usage><hints/></usage>" : "<usage/>");
+            pugi::xml_node container = dom.select_node("/usage/hints").node();
+            usage::StoreContext ctx{&dom, &container, "kim", "now"};
+            std::string text;
+            for (int i = 0; i < levels; ++i) {
+                text += "<b>";
+            }
+            for (int i = 0; i < levels; ++i) {
+                text += "</b>";
+            }
+            pugi::xml_node hint;
+            std::string err;
+            const bool fits = levels == kMaxXmlDepth - 3;
+            EXPECT_EQ(usage::storeHint(hint, text, "x", ctx, &err), fits) << err;
+            EXPECT_EQ(err.rfind("Elements nest more than 256 deep\r\nSource: ", 0) == 0, !fits)
+                << err;
+            EXPECT_EQ(bool(hint), fits);
         }
     }
 }

@@ -75,11 +75,18 @@ public:
     bool AcceptsFocusFromKeyboard() const override { return false; }
 };
 
+// The programs end a text's lines with CR LF, as the original's boxes take them; the toolkit
+// breaks a line at CR and again at LF, which showed a blank row after each line.
+wxString oneBreakPerLineEnd(wxString text) {
+    text.Replace("\r\n", "\n");
+    return text;
+}
+
 }  // namespace
 
 MessageDialog::MessageDialog(wxWindow* parent, const wxString& message, const wxString& caption,
                              long style)
-    : wxGenericMessageDialog(parent, message, caption, style) {}
+    : wxGenericMessageDialog(parent, oneBreakPerLineEnd(message), caption, style) {}
 
 int MessageDialog::ShowModal() {
     if (!created_) {

@@ -297,6 +297,24 @@ TEST(MessageBoxes, ATextTallerThanTheScreenScrollsAndKeepsItsButtonsOnIt) {
     }
 }
 
+// A CR LF line end is one line break, as a LF is: the box showed a blank row after each line.
+TEST(MessageBoxes, CrLfEndsALineOnce) {
+    const std::string texts[] = {"one\r\ntwo\r\n\r\nthree", "one\ntwo\n\nthree"};
+    int heights[2] = {0, 0};
+    wxString shown[2];
+    for (int i = 0; i < 2; ++i) {
+        BoxLayout layout;
+        int answer = 0;
+        wxTEST_DIALOG(answer = messageBox(texts[i], wxOK), ReadLayout(wxID_OK, &layout));
+        EXPECT_EQ(answer, wxOK);
+        heights[i] = layout.box.height;
+        shown[i] = layout.text;
+    }
+    EXPECT_EQ(heights[0], heights[1]);
+    EXPECT_EQ(shown[0], shown[1]);
+    EXPECT_EQ(shown[0].Find('\r'), wxNOT_FOUND);
+}
+
 // The wizard's prompt names its answers and is shown without the toolkit-free wrapping.
 TEST(MessageBoxes, ALongPromptWithItsOwnLabelsFitsTheScreen) {
     const std::string reason = "Cannot write " + std::string(3000, 'x') + ".xml: disk full";
