@@ -253,8 +253,15 @@ bool CSet::ReportXml(const ItemKindInfo& info, std::string* err) {
     }
     path += info.fileName;
     bool made = false;
-    if (!quirram::runfolders::EnsureFolder(folder, err, &made) ||
-        !document.SaveAndClear(path, err, true, true)) {
+    std::string reason;
+    if (!quirram::runfolders::EnsureFolder(folder, &reason, &made)) {
+        // The system's reason alone does not say which folder it was about.
+        if (err != nullptr) {
+            *err = platform::base::format("Cannot create the folder %s: %s", folder, reason);
+        }
+        return false;
+    }
+    if (!document.SaveAndClear(path, err, true, true)) {
         return false;
     }
     if (made) {

@@ -2,6 +2,7 @@
 // fixture catalog with stand-in items.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <set>
 #include <sstream>
@@ -577,6 +578,25 @@ TEST_F(SetReport, IndexSectionByHostingAndContent) {
             "  <tr><td width=\"100%\" colspan=\"4\">&nbsp;</td></tr>\n\n";
         EXPECT_EQ(out.str(), expected);
     }
+}
+
+TEST_F(SetReport, AReportFolderThatCannotBeMadeIsNamed) {
+    testsupport::writeFile(output.path() + "/file", "x");
+    prefs.SetOutputFolder(output.path() + "/file");
+    std::string err;
+    EXPECT_FALSE(RunCatalog(&err));
+    // Each set's failure names the folder it was about.
+    for (const auto& [key, set] : catalog.GetSets()) {
+        const std::string line =
+            "Cannot create the folder " + set.GetReportFolder() + ": Not a directory";
+        EXPECT_EQ(
+            std::count_if(lines.begin(), lines.end(),
+                          [&](const auto& l) { return l.text.find(line) != std::string::npos; }),
+            1)
+            << line;
+    }
+    EXPECT_EQ(err.rfind("Cannot create the folder " + output.path() + "/file/", 0), 0u) << err;
+    EXPECT_EQ(reporttest::ListFiles(output.path()), std::vector<std::string>{"file"});
 }
 
 TEST_F(SetReport, RootIndexPageFailsWholeWhenItCannotBeWritten) {
