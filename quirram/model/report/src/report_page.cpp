@@ -622,7 +622,11 @@ std::string UnreadableHintsReason(const std::string& path) {
             case platform::base::ReadRefusal::None:
                 break;
         }
-        return read.error == ENOENT ? "" : platform::base::systemErrorText(read.error);
+        if (read.error != ENOENT) {
+            return platform::base::systemErrorText(read.error);
+        }
+        struct stat status {};
+        return ::lstat(path.c_str(), &status) == 0 ? "it is a link to nothing" : "";
     }
     // Quiet: the answer says what is wrong, and the caller may run beside a render.
     DocPtr usage(xmlReadMemory(text.data(), static_cast<int>(text.size()), path.c_str(), nullptr,

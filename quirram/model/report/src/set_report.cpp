@@ -33,9 +33,10 @@ serpa::WriteEnvironment& ScriptEnvironment() {
     return environment;
 }
 
+// A link to nothing is there too: it is the user's, and nothing is written through it.
 bool FileExists(const std::string& path) {
     struct stat status {};
-    return ::stat(path.c_str(), &status) == 0;
+    return ::lstat(path.c_str(), &status) == 0;
 }
 
 // The report file's page beside it, for a browser that opens it from disk. A page that cannot

@@ -367,8 +367,9 @@ TEST_F(SetReport, UsageHintsAreWrittenOnceAndFailuresReported) {
 TEST_F(SetReport, UnreadableHintsAreKeptAndNamed) {
     struct Case {
         const char* name;
-        const char* content;  // nullptr: a folder stands there
-        const char* reason;   // nullptr: no warning
+        const char* content;           // nullptr: a folder stands there
+        const char* reason;            // nullptr: no warning
+        const char* linkTo = nullptr;  // a link to this stands there instead
     };
     const Case cases[] = {
         {"hints", "<usage><hints><hint id=\"set\">x</hint></hints></usage>", nullptr},
@@ -376,6 +377,7 @@ TEST_F(SetReport, UnreadableHintsAreKeptAndNamed) {
         {"empty", "", "it is not well-formed XML"},
         {"other document", "<vesk/>", "it holds no \"usage\" document"},
         {"folder", nullptr, "it is not a regular file"},
+        {"link to nothing", nullptr, "it is a link to nothing", "elsewhere/hints.xml"},
     };
     drf::CSet* set = catalog.FindSet("a&b 80:01:23:00:00:00:00:00-3");
     ASSERT_NE(set, nullptr);
@@ -385,7 +387,9 @@ TEST_F(SetReport, UnreadableHintsAreKeptAndNamed) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         std::filesystem::remove_all(path);
-        if (c.content != nullptr) {
+        if (c.linkTo != nullptr) {
+            std::filesystem::create_symlink(c.linkTo, path);
+        } else if (c.content != nullptr) {
             testsupport::writeFile(path, c.content);
         } else {
             std::filesystem::create_directory(path);
@@ -406,7 +410,9 @@ TEST_F(SetReport, UnreadableHintsAreKeptAndNamed) {
                                                           " cannot be read (" + c.reason +
                                                           "); the report shows none of them."}));
         }
-        if (c.content != nullptr) {
+        if (c.linkTo != nullptr) {
+            EXPECT_EQ(std::filesystem::read_symlink(path), c.linkTo);
+        } else if (c.content != nullptr) {
             EXPECT_EQ(testsupport::readFile(path), c.content);
         }
     }
