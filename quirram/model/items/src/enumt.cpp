@@ -69,7 +69,7 @@ bool firstToken(const std::string& name, std::string& token, std::string& rest) 
 
 }  // namespace
 
-CEnumt::CMember::CMember(const CTypeFile& file, uint32_t index) {
+CEnumt::CMember::CMember(const CTypeFile& file, uint32_t index, const std::string& enumeration) {
     int8_t value = 0;
     char name[kNameCapacity + 1] = {};
     uint32_t length = kNameCapacity;
@@ -79,6 +79,10 @@ CEnumt::CMember::CMember(const CTypeFile& file, uint32_t index) {
         VeskGetEnumMemberByIndex(file.GetHandle(), static_cast<uint16_t>(index), &value, name,
                                  &length, &commentScope, &commentIndex);
     if (rc != 0) {
+        // The member stands in the report as "*": the log says what it stands for.
+        std::string reason;
+        detail::reportLoadFailure(
+            "member", std::to_string(index) + " of enumeration " + enumeration, file, rc, reason);
         return;
     }
     value_ = value;
@@ -147,7 +151,7 @@ bool CEnumt::Load(const CTypeFile& file, uint32_t index) {
     members_.reserve(count);
     for (uint32_t i = 1; i <= count; ++i) {
         // A later member of the same value takes the place of the earlier one.
-        CMember member(file, i);
+        CMember member(file, i, name_);
         const int32_t value = member.GetValue();
         members_.insert_or_assign(value, std::move(member));
     }

@@ -195,6 +195,13 @@ CFpt::CNvMember::CNvMember(const CCatalog*, const CFptFile& file, uint32_t profi
     placeholder_ = "SNVT_xxx";
     if (rc == 0) {
         Keep(member, c, file);
+    } else {
+        // The member stands in the report with its defaults: the log says what it stands for.
+        std::string reason;
+        detail::reportLoadFailure(
+            "network variable member",
+            std::to_string(member) + " of functional profile " + std::to_string(profile), file, rc,
+            reason);
     }
     uint8_t flags = 0;
     uint16_t count = 0;
@@ -322,6 +329,13 @@ CFpt::CCpMember::CCpMember(const CCatalog*, const CFptFile& file, uint32_t profi
     placeholder_ = "SCPT_xxx";
     if (rc == 0) {
         Keep(member, c, file);
+    } else {
+        // The member stands in the report with its defaults: the log says what it stands for.
+        std::string reason;
+        detail::reportLoadFailure(
+            "configuration property member",
+            std::to_string(member) + " of functional profile " + std::to_string(profile), file, rc,
+            reason);
     }
     uint16_t appliesTo = 0;
     uint8_t flags = 0;

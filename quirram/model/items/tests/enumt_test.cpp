@@ -87,6 +87,32 @@ TEST(Enumerations, LoadByName) {
     EXPECT_EQ(report.lines.size(), 1u);
 }
 
+TEST(Enumerations, AMemberThatCannotBeReadStandsAsAPlaceholderAndIsReported) {
+    // The library holds names up to the item's name buffer: a longer one cannot be read.
+    testsupport::TempDir dir;
+    const std::string path = dir / "long.typ";
+    testsupport::writeFile(path,
+                           "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                           "<types version=\"2.0\">\n"
+                           "  <head pid=\"80:0A:BC:00:00:00:00:00\" scope=\"3\" data=\"1.00\"/>\n"
+                           "  <enumset idx=\"1\" name=\"mode_t\" hfile=\"mode_t.h\">\n"
+                           "    <m v=\"0\" name=\"MD_OFF\"/>\n"
+                           "    <m v=\"1\" name=\"MD_" +
+                               std::string(200, 'x') +
+                               "\"/>\n"
+                               "    <m v=\"2\" name=\"MD_ON\"/>\n"
+                               "  </enumset>\n"
+                               "</types>\n");
+    quirram::CRecordingReport report;
+    drf::CTypeFile file(path);
+    drf::CEnumt e(nullptr, file, 1);
+    EXPECT_TRUE(e.IsLoaded());
+    EXPECT_EQ(members(e), "-1:* 0:MD_OFF 2:MD_ON");
+    EXPECT_EQ(texts(report), (std::vector<std::string>{"Warning: Cannot load member 2 of "
+                                                       "enumeration mode_t from " +
+                                                       path + ": Truncated."}));
+}
+
 TEST(Enumerations, HeaderFileIsReadIntoABufferOfItsOwn) {
     drf::CTypeFile file(fixturePath("odd.typ"));
     drf::CEnumt whole(nullptr, file, 6);

@@ -67,6 +67,42 @@ TEST(FunctionalProfiles, LoadByIndexKeyAndName) {
                       ": Item not found."}));
 }
 
+TEST(FunctionalProfiles, MembersThatCannotBeReadKeepTheirDefaultsAndAreReported) {
+    // The library holds names up to the member's name buffer: a longer one cannot be read.
+    testsupport::TempDir dir;
+    const std::string path = dir / "long.fpt";
+    const std::string name(200, 'x');
+    testsupport::writeFile(
+        path,
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+        "<profiles version=\"2.0\">\n"
+        "  <head pid=\"80:0A:BC:00:00:00:00:00\" scope=\"3\" data=\"1.00\"/>\n"
+        "  <fpt idx=\"1\" key=\"20001\" name=\"UFPT_long\">\n"
+        "    <nv name=\"nvo" +
+            name +
+            "\" mandatory=\"1\" type=\"0:1\" dir=\"out\"/>\n"
+            "    <nv name=\"nvoShort\" mandatory=\"1\" type=\"0:1\" dir=\"out\"/>\n"
+            "    <cp name=\"cp" +
+            name +
+            "\" mandatory=\"0\" type=\"0:1\" applies=\"0\"/>\n"
+            "  </fpt>\n"
+            "</profiles>\n");
+    quirram::CRecordingReport report;
+    drf::CFptFile file(path);
+    drf::CFpt fpt(nullptr, file, 1, false);
+    EXPECT_TRUE(fpt.IsLoaded());
+    EXPECT_EQ(fpt.GetNvMembers().size(), 2u);
+    EXPECT_EQ(fpt.GetNvMembers().at(2).GetName(), "nvoShort");
+    EXPECT_EQ(fpt.GetCpMembers().size(), 1u);
+    EXPECT_EQ(texts(report),
+              (std::vector<std::string>{
+                  "Warning: Cannot load network variable member 1 of functional profile 1 from " +
+                      path + ": Truncated.",
+                  "Warning: Cannot load configuration property member 1 of functional profile 1 "
+                  "from " +
+                      path + ": Truncated."}));
+}
+
 TEST(FunctionalProfiles, NetworkVariableMembers) {
     Samples s;
     struct Case {

@@ -31,6 +31,7 @@
 #include "platform/base/error_text.h"
 #include "platform/base/file_system.h"
 #include "platform/base/format.h"
+#include "platform/base/latin1.h"
 
 namespace quirram {
 
@@ -345,11 +346,22 @@ std::string IndexHref(xmlDoc* doc, const std::string& reportFolder) {
     while (base.size() > 1 && base.back() == '/') {
         base.pop_back();
     }
-    if (base.empty() || base.find("://") != std::string::npos || base[0] != '/' ||
-        FolderOf(reportFolder) == base) {
+    // The report holds the folder's name as 8-bit text, which the parser hands back as UTF-8;
+    // the folder on disk keeps the file system's bytes, so the two are compared as texts.
+    const std::string parent =
+        platform::base::latin1ToUtf8(platform::base::fileNameToText(FolderOf(reportFolder)));
+    if (base.empty() || base.find("://") != std::string::npos || base[0] != '/' || parent == base) {
         return "../" + UrlOf(index);
     }
-    return "file://" + UrlOf(base + "/" + index);
+    // A folder whose name is no UTF-8 on disk is found by its 8-bit bytes.
+    std::string folder = base;
+    struct stat status {};
+    const std::string bytes = platform::base::utf8ToLatin1(base);
+    if (bytes != base && ::stat(base.c_str(), &status) != 0 &&
+        ::stat(bytes.c_str(), &status) == 0 && S_ISDIR(status.st_mode)) {
+        folder = bytes;
+    }
+    return "file://" + UrlOf(folder + "/" + index);
 }
 
 // A page's inputs are read only when they are regular files (a FIFO with no writer would hold
@@ -610,7 +622,11 @@ std::string UnreadableHintsReason(const std::string& path) {
             case platform::base::ReadRefusal::None:
                 break;
         }
-        return read.error == ENOENT ? "" : platform::base::systemErrorText(read.error);
+        if (read.error != ENOENT) {
+            return platform::base::systemErrorText(read.error);
+        }
+        struct stat status {};
+        return ::lstat(path.c_str(), &status) == 0 ? "it is a link to nothing" : "";
     }
     // Quiet: the answer says what is wrong, and the caller may run beside a render.
     DocPtr usage(xmlReadMemory(text.data(), static_cast<int>(text.size()), path.c_str(), nullptr,

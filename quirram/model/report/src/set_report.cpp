@@ -33,9 +33,10 @@ serpa::WriteEnvironment& ScriptEnvironment() {
     return environment;
 }
 
+// A link to nothing is there too: it is the user's, and nothing is written through it.
 bool FileExists(const std::string& path) {
     struct stat status {};
-    return ::stat(path.c_str(), &status) == 0;
+    return ::lstat(path.c_str(), &status) == 0;
 }
 
 // The report file's page beside it, for a browser that opens it from disk. A page that cannot
@@ -253,8 +254,15 @@ bool CSet::ReportXml(const ItemKindInfo& info, std::string* err) {
     }
     path += info.fileName;
     bool made = false;
-    if (!quirram::runfolders::EnsureFolder(folder, err, &made) ||
-        !document.SaveAndClear(path, err, true, true)) {
+    std::string reason;
+    if (!quirram::runfolders::EnsureFolder(folder, &reason, &made)) {
+        // The system's reason alone does not say which folder it was about.
+        if (err != nullptr) {
+            *err = platform::base::format("Cannot create the folder %s: %s", folder, reason);
+        }
+        return false;
+    }
+    if (!document.SaveAndClear(path, err, true, true)) {
         return false;
     }
     if (made) {

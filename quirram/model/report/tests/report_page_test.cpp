@@ -93,6 +93,40 @@ TEST_F(ReportPage, LinksBackToTheIndexOfItsReport) {
     }
 }
 
+TEST_F(ReportPage, LinksBackToTheIndexWhateverBytesTheOutputFolderIsNamedWith) {
+    // The report names its output folder as 8-bit text (a UTF-8 name as Latin-1, '?' for what
+    // Latin-1 cannot hold); the folder on disk keeps the file system's bytes.
+    struct Case {
+        const char* name;
+        std::string folder;  // on disk
+        std::string base;    // in the report
+        std::string back;
+    };
+    const std::string elsewhere = output.path() + "/own \xE9";
+    fs::create_directories(elsewhere);
+    const Case cases[] = {
+        {"UTF-8 name", "Ber\xC3\xA9", "Ber\xE9", "href=\"../index.html\""},
+        {"Latin-1 name", "Ber\xE9", "Ber\xE9", "href=\"../index.html\""},
+        {"name beyond Latin-1", "\xE6\x8A\xA5", "?", "href=\"../index.html\""},
+        {"elsewhere, Latin-1 name", "set", "own \xE9",
+         "href=\"file://" + output.path() + "/own%20%E9/index.html\""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string out = output.path() + "/" + c.folder;
+        const std::string setFolder = out + "/8001230000000000-3";
+        fs::create_directories(setFolder);
+        testsupport::writeFile(setFolder + "/nvs.xml",
+                               Report(stylesheet, output.path() + "/" + c.base));
+        std::string err;
+        ASSERT_EQ(quirram::RenderReportPage(setFolder + "/nvs.xml", &err),
+                  quirram::PageResult::Rendered)
+            << err;
+        std::string page = testsupport::readFile(setFolder + "/nvs.html");
+        EXPECT_NE(page.find(c.back), std::string::npos) << page;
+    }
+}
+
 TEST_F(ReportPage, RemoteTemplatesRenderNothingAndLeaveNoOldPage) {
     testsupport::writeFile(folder + "/nvs.html", "old");
     for (const char* href : {"http://templates.example.invalid/index.xsl",

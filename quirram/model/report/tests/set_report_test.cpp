@@ -2,6 +2,7 @@
 // fixture catalog with stand-in items.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <set>
 #include <sstream>
@@ -366,8 +367,9 @@ TEST_F(SetReport, UsageHintsAreWrittenOnceAndFailuresReported) {
 TEST_F(SetReport, UnreadableHintsAreKeptAndNamed) {
     struct Case {
         const char* name;
-        const char* content;  // nullptr: a folder stands there
-        const char* reason;   // nullptr: no warning
+        const char* content;           // nullptr: a folder stands there
+        const char* reason;            // nullptr: no warning
+        const char* linkTo = nullptr;  // a link to this stands there instead
     };
     const Case cases[] = {
         {"hints", "<usage><hints><hint id=\"set\">x</hint></hints></usage>", nullptr},
@@ -375,6 +377,7 @@ TEST_F(SetReport, UnreadableHintsAreKeptAndNamed) {
         {"empty", "", "it is not well-formed XML"},
         {"other document", "<vesk/>", "it holds no \"usage\" document"},
         {"folder", nullptr, "it is not a regular file"},
+        {"link to nothing", nullptr, "it is a link to nothing", "elsewhere/hints.xml"},
     };
     drf::CSet* set = catalog.FindSet("a&b 80:01:23:00:00:00:00:00-3");
     ASSERT_NE(set, nullptr);
@@ -384,7 +387,9 @@ TEST_F(SetReport, UnreadableHintsAreKeptAndNamed) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         std::filesystem::remove_all(path);
-        if (c.content != nullptr) {
+        if (c.linkTo != nullptr) {
+            std::filesystem::create_symlink(c.linkTo, path);
+        } else if (c.content != nullptr) {
             testsupport::writeFile(path, c.content);
         } else {
             std::filesystem::create_directory(path);
@@ -405,7 +410,9 @@ TEST_F(SetReport, UnreadableHintsAreKeptAndNamed) {
                                                           " cannot be read (" + c.reason +
                                                           "); the report shows none of them."}));
         }
-        if (c.content != nullptr) {
+        if (c.linkTo != nullptr) {
+            EXPECT_EQ(std::filesystem::read_symlink(path), c.linkTo);
+        } else if (c.content != nullptr) {
             EXPECT_EQ(testsupport::readFile(path), c.content);
         }
     }
@@ -577,6 +584,25 @@ TEST_F(SetReport, IndexSectionByHostingAndContent) {
             "  <tr><td width=\"100%\" colspan=\"4\">&nbsp;</td></tr>\n\n";
         EXPECT_EQ(out.str(), expected);
     }
+}
+
+TEST_F(SetReport, AReportFolderThatCannotBeMadeIsNamed) {
+    testsupport::writeFile(output.path() + "/file", "x");
+    prefs.SetOutputFolder(output.path() + "/file");
+    std::string err;
+    EXPECT_FALSE(RunCatalog(&err));
+    // Each set's failure names the folder it was about.
+    for (const auto& [key, set] : catalog.GetSets()) {
+        const std::string line =
+            "Cannot create the folder " + set.GetReportFolder() + ": Not a directory";
+        EXPECT_EQ(
+            std::count_if(lines.begin(), lines.end(),
+                          [&](const auto& l) { return l.text.find(line) != std::string::npos; }),
+            1)
+            << line;
+    }
+    EXPECT_EQ(err.rfind("Cannot create the folder " + output.path() + "/file/", 0), 0u) << err;
+    EXPECT_EQ(reporttest::ListFiles(output.path()), std::vector<std::string>{"file"});
 }
 
 TEST_F(SetReport, RootIndexPageFailsWholeWhenItCannotBeWritten) {

@@ -30,9 +30,10 @@ public:
     class CMember {
     public:
         CMember() = default;
-        /// Reads member `index` (1-based) of the enumeration selected in `file`; a member that
-        /// cannot be read keeps value -1 and name "*".
-        CMember(const CTypeFile& file, uint32_t index);
+        /// Reads member `index` (1-based) of the enumeration selected in `file`, which is
+        /// named `enumeration`; a member that cannot be read keeps value -1 and name "*", and
+        /// a warning says which it was and why.
+        CMember(const CTypeFile& file, uint32_t index, const std::string& enumeration);
         CMember(const CMember&) = default;
         CMember& operator=(const CMember&) = default;
         CMember(CMember&&) = default;

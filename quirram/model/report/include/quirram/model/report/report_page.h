@@ -29,9 +29,9 @@ bool HasReportPage(const std::string& href);
 /// kept while their file stays unchanged; safe to call from several threads.
 PageResult RenderReportPage(const std::string& reportPath, std::string* err);
 
-/// Why the hints file at `path` gives a report page no hints: it is no regular file, cannot be
-/// read, is no well-formed XML or holds no "usage" document. Empty when it reads as one, or
-/// when there is no file.
+/// Why the hints file at `path` gives a report page no hints: it is no regular file (a link to
+/// nothing is one), cannot be read, is no well-formed XML or holds no "usage" document. Empty
+/// when it reads as one, or when there is no file.
 std::string UnreadableHintsReason(const std::string& path);
 
 /// Renders again each report file of the set's report folder that has a page already (after
