@@ -25,7 +25,9 @@ namespace {
 // An open input file, closed when it goes.
 class InputFile {
 public:
-    explicit InputFile(const std::string& path) : fd_(::open(path.c_str(), O_RDONLY | O_CLOEXEC)) {}
+    // Without waiting: a fifo would hold the open until some writer came.
+    explicit InputFile(const std::string& path)
+        : fd_(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC)) {}
     InputFile(const InputFile&) = delete;
     InputFile& operator=(const InputFile&) = delete;
     ~InputFile() { reset(); }
@@ -142,11 +144,15 @@ CompileResult compileFile(const std::string& formatPath, const std::string& list
     int error = errno;
     struct stat status {};
     const bool opened = file && ::fstat(file.fd(), &status) == 0;
-    const bool stamped = opened && !S_ISDIR(status.st_mode);
+    const bool stamped = opened && S_ISREG(status.st_mode);
     if (opened && S_ISDIR(status.st_mode)) {
         // A folder opens for reading here but holds no text: it cannot be opened as a file.
         file.reset();
         error = EISDIR;
+    } else if (opened && !S_ISREG(status.st_mode)) {
+        // A fifo, a socket or a device has no end that a compile could wait for.
+        file.reset();
+        error = EINVAL;
     }
 
     ListingFile listing;

@@ -96,7 +96,8 @@ bool ListingFile::open(const std::string& path, const std::string& inputPath,
     }
     // The listing as it stands, never through a link; its status also tells whether it is the
     // input file. A link is looked at where it leads.
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    // Without waiting at a fifo, which is then replaced as anything else not a regular file.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     const bool absent = fd < 0 && errno == ENOENT;
     struct stat st {};
     bool known = fd >= 0 && ::fstat(fd, &st) == 0;

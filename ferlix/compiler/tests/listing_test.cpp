@@ -168,6 +168,35 @@ TEST_F(CompileFiles, FolderAsFormatFileCannotBeOpened) {
     EXPECT_EQ(host_.lines[1], (std::pair<int, std::string>{4, "    File error is: '21'"}));
 }
 
+// Neither waits for a writer nor reads without end.
+TEST_F(CompileFiles, OnlyARegularFileIsCompiled) {
+    ASSERT_EQ(::mkfifo((dir_ / "fifo.fmt").c_str(), 0600), 0);
+    fs::create_symlink("/dev/zero", dir_ / "zero.fmt");
+    for (const char* name : {"fifo.fmt", "zero.fmt"}) {
+        SCOPED_TRACE(name);
+        host_.lines.clear();
+        const std::string path = (dir_ / name).string();
+        const CompileResult result = compileFormatFile(path, builder_, host_);
+        EXPECT_EQ(result.worstSeverity, 4);
+        EXPECT_FALSE(result.inputStamped);
+        EXPECT_EQ(read(result.listingPath),
+                  "Fatal Error:Cannot open: " + path + ".\r\nAbnormal termination.\r\n");
+        ASSERT_GE(host_.lines.size(), 2u);
+        EXPECT_EQ(host_.lines[1], (std::pair<int, std::string>{4, "    File error is: '22'"}));
+    }
+}
+
+// A fifo in the listing's place is replaced as any other file that is no listing.
+TEST_F(CompileFiles, AFifoAsTheListingIsReplaced) {
+    const std::string path = write("types.fmt", "SNVT_count: int;\n");
+    ASSERT_EQ(::mkfifo((dir_ / "types.ls").c_str(), 0600), 0);
+    const CompileResult result = compileFormatFile(path, builder_, host_);
+    EXPECT_TRUE(result.ok);
+    EXPECT_TRUE(result.listingWritten);
+    EXPECT_TRUE(fs::is_regular_file(dir_ / "types.ls"));
+    EXPECT_EQ(read(result.listingPath), result.listing);
+}
+
 TEST_F(CompileFiles, FailingBuilderLeavesNoTemporaryFile) {
     class FailingBuilder final : public FormatBuilder {
     public:

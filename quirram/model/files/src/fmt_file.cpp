@@ -10,6 +10,7 @@
 #include <utility>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "fennick_procs.h"
@@ -120,10 +121,11 @@ std::optional<CFmtFile::Stamp> stampOf(const std::string& path) {
 
 // Reads the whole file through one opening: its stamp from the open file, then its bytes in
 // one read of a byte more than the stamp counts, read on to the end only when that read says
-// the file changed. False for a file that cannot be read or is too large.
+// the file changed. False for a file that cannot be read or is too large, and for anything but a
+// regular file (a fifo is opened without waiting for a writer, and not read).
 bool readFile(const std::string& path, CFmtFile::Stamp& stamp, std::string& content) {
     platform::base::FileSystem& fs = platform::base::realFileSystem();
-    const int fd = fs.open(path, O_RDONLY | O_CLOEXEC, 0);
+    const int fd = fs.open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC, 0);
     if (fd < 0) {
         return false;
     }
@@ -133,7 +135,8 @@ bool readFile(const std::string& path, CFmtFile::Stamp& stamp, std::string& cont
         ~Closer() { fs.close(fd); }
     } closer{fs, fd};
     platform::base::FileStatus status;
-    if (fs.fstat(fd, &status) != 0 || status.size > CFmtFile::kMaxFileSize) {
+    if (fs.fstat(fd, &status) != 0 || !S_ISREG(status.mode) ||
+        status.size > CFmtFile::kMaxFileSize) {
         return false;
     }
     content.resize(static_cast<size_t>(status.size) + 1);

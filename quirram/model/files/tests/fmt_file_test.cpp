@@ -1,6 +1,8 @@
 // Tests of format files at record level: reading, round trips, edits, the cache and spec checks.
 #include "quirram/model/files/fmt_file.h"
 
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -285,6 +287,22 @@ TEST(FmtFile, ATooLargeFileIsNotRead) {
     std::string err;
     EXPECT_FALSE(file.Load(path, &err));
     EXPECT_EQ(err, "Format File: Can't open file " + path);
+}
+
+// Neither waits at a fifo for a writer nor reads a device without end.
+TEST(FmtFile, OnlyARegularFileIsRead) {
+    testsupport::TempDir dir;
+    const std::string fifo = dir / "fifo.fmt";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const std::string zero = dir / "zero.fmt";
+    std::filesystem::create_symlink("/dev/zero", zero);
+    for (const std::string& path : {fifo, zero}) {
+        SCOPED_TRACE(path);
+        drf::CFmtFile file;
+        std::string err;
+        EXPECT_FALSE(file.Load(path, &err));
+        EXPECT_EQ(err, "Format File: Can't open file " + path);
+    }
 }
 
 TEST(FmtFile, AnUneditedFileIsWrittenBackByteForByte) {
