@@ -149,8 +149,16 @@ std::string currentBootId() {
 FileId statId(const std::string& path) {
     base::FileStatus st;
     FileId id;
-    const bool link = fs().lstat(path, &st) == 0 && S_ISLNK(st.mode);
-    if (fs().stat(path, &st) == 0) {
+    const bool found = fs().lstat(path, &st) == 0;
+    const bool absent = !found && errno == ENOENT;
+    const bool link = found && S_ISLNK(st.mode);
+    // Only a link, or a look that failed otherwise, needs a second one: else the first saw what
+    // a stat would see, or that nothing is there.
+    bool known = found && !link;
+    if (link || (!found && !absent)) {
+        known = fs().stat(path, &st) == 0;
+    }
+    if (known) {
         id = {true, st.device, st.inode, st.size, st.mtimeNs, st.ctimeNs, st.mode};
     }
     id.link = link;

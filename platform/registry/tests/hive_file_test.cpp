@@ -394,6 +394,47 @@ TEST_F(HiveFile, WritesGoThroughALinkToItsTarget) {
     EXPECT_EQ(lm().open("SOFTWARE\\New", kRead, k), kSuccess);
 }
 
+// What a look at a hive saw stands for a stat too, except at a link, which is followed.
+TEST_F(HiveFile, AHiveIsLookedAtOnceUnlessItIsALink) {
+    const std::string kept = root_ + "/elsewhere";
+    std::filesystem::create_directories(kept);
+    std::filesystem::create_directories(folder_);
+    const std::string text = "REGEDIT4\r\n\r\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\Old]\r\n\r\n";
+    struct Row {
+        const char* name;
+        std::function<void()> make;
+        Result opened;
+        bool followed;  // the hive's path was looked at through a link too
+    } rows[] = {
+        {"a file",
+         [&] {
+             writeFile(hklmFile(), text);
+             ASSERT_EQ(::chmod(hklmFile().c_str(), 0600), 0);
+         },
+         kSuccess, false},
+        {"none", [] {}, kFileNotFound, false},
+        {"a link to a file",
+         [&] {
+             writeFile(kept + "/HKLM.reg", text);
+             ASSERT_EQ(::chmod((kept + "/HKLM.reg").c_str(), 0600), 0);
+             ASSERT_EQ(::symlink((kept + "/HKLM.reg").c_str(), hklmFile().c_str()), 0);
+         },
+         kSuccess, true},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        std::filesystem::remove(hklmFile());
+        r.make();
+        FaultFileSystem counting;
+        hooks::setFileSystem(&counting);
+        Key k;
+        EXPECT_EQ(lm().open("SOFTWARE\\Old", kRead, k), r.opened);
+        hooks::setFileSystem(nullptr);
+        EXPECT_GT(counting.calls(FsCall::Lstat), 0);
+        EXPECT_EQ(counting.calls(FsCall::Stat) > 0, r.followed);
+    }
+}
+
 TEST_F(HiveFile, RepeatedValueNamesInAFileKeepTheFirstSpellingAndTheLastData) {
     std::filesystem::create_directories(folder_);
     writeFile(
