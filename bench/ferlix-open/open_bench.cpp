@@ -2,6 +2,8 @@
 // format in one type (the formats of a type are kept in name order) and with one type a format:
 // the time per format stays flat when opening grows with the file.
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -70,6 +72,15 @@ void OpenFormatFile(benchmark::State& state, bool oneType) {
     const std::string typ =
         (fs::path(MIRABUS_SAMPLES_DIR) / "Types/standard/stdtypes.typ").string();
     for (auto _ : state) {
+        // The manager builds a file it has compiled before again from what the compile gave,
+        // while the file stays as it was: each opening here is of a file touched since, so
+        // that each compiles.
+        state.PauseTiming();
+        if (::utimensat(AT_FDCWD, fmt.c_str(), nullptr, 0) != 0) {
+            state.SkipWithError("the generated format file could not be touched");
+            break;
+        }
+        state.ResumeTiming();
         unsigned handle = 0;
         if (GlobalFormatManager.OpenFormatFile(fmt.c_str(), typ.c_str(), &handle) != FMT_OK) {
             state.SkipWithError("the generated format file did not open");

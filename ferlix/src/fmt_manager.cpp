@@ -305,14 +305,22 @@ iFmtCode fmtManager::OpenByPaths(const std::string& formatPath, const std::strin
     if (traced || !BuildFromKept(keptKey, formatPath, *file)) {
         ferlix::KeptCompile record;
         const int64_t openedNs = kept_->Now();
+        // A file whose stamp has not settled could not be kept: what its compile gives is not
+        // held on to, which in a compile of thousands of formats costs a third of its time.
+        struct stat before {};
+        const bool keepable =
+            ::stat(formatPath.c_str(), &before) == 0 &&
+            platform::base::settledBefore(platform::base::stampOf(before).ctimeNs, openedNs);
         kept_->CountCompile();
         ferlix::compiler::CompileResult result =
-            ferlix::CompileFormatFile(formatPath, *file, &record);
-        if (!result.ok) {
+            ferlix::CompileFormatFile(formatPath, *file, keepable ? &record : nullptr);
+        if (!result.ok || !keepable) {
             kept_->Drop(keptKey);
+        }
+        if (!result.ok) {
             return FMT_FORMAT_NOT_FOUND;
         }
-        if (result.inputStamped) {
+        if (keepable && result.inputStamped) {
             kept_->Keep(std::move(keptKey), std::move(record), openedNs);
         }
     }
