@@ -194,9 +194,14 @@ bool CFile::Prepare(const IScriptSet& set, std::string* err) {
         !WritePackageInit(set, packageFolder_ + "/" + word, err)) {
         return false;
     }
-    // The class-name form is an identifier, so the module stays inside its sub-package.
-    path_ = join(join(package, word), classNameForm(moduleName_) + ".py");
+    path_ = GetItemModulePath();
     return true;
+}
+
+std::string CFile::GetItemModulePath() const {
+    // The class-name form is an identifier, so the module stays inside its sub-package.
+    return join(join(join(rootFolder_, packageFolder_), subPackageWord(moduleName_)),
+                classNameForm(moduleName_) + ".py");
 }
 
 void CFile::AddHeader() {
