@@ -230,6 +230,14 @@ bool CReportRun::ReportJob(const Job& job, std::string* err) {
             ok = false;
         }
     }
+    if (job.set != nullptr) {
+        // An item left without its module fails the job, though the others were written.
+        std::string lost = job.set->TakeScriptFailure();
+        if (ok && !lost.empty()) {
+            *err = std::move(lost);
+            ok = false;
+        }
+    }
     if (ok) {
         LogJob(0, "Completed reporting ", job);
     } else {

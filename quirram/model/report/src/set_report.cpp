@@ -17,6 +17,7 @@
 #include "quirram/model/report/report_page.h"
 #include "quirram/model/serpa/actions.h"
 #include "quirram/model/serpa/file.h"
+#include "quirram/model/serpa/naming.h"
 #include "quirram/model/serpa/test_block.h"
 #include "quirram/model/sets/file_url.h"
 #include "quirram/model/sets/set.h"
@@ -301,6 +302,9 @@ bool CSet::ReportScripts(const ItemKindInfo& info, std::string* err) {
             item.RenameItem("UFPTiotNodeObject");
         }
         serpa::CFile module(outputFolder_, GetPackagePath(), item.GetItemName());
+        if (!ClaimScriptModule(module, info.word, item.GetItemName())) {
+            continue;
+        }
         module.SetEnvironment(ScriptEnvironment());
         bool written = ok && item.WriteItemScript(*this, module, err);
         serpa::addTestBlock(module, item.GetScriptClassName());
@@ -311,6 +315,33 @@ bool CSet::ReportScripts(const ItemKindInfo& info, std::string* err) {
         }
     }
     return ok;
+}
+
+bool CSet::ClaimScriptModule(const serpa::CFile& module, const char* kindWord,
+                             const std::string& itemName) {
+    serpa::CGeneratorRun* run = serpa::CGeneratorRun::Current();
+    if (run == nullptr) {
+        return true;
+    }
+    std::string path = module.GetItemModulePath();
+    std::string owner = platform::base::format("%s %s of %s", kindWord, itemName, GetText());
+    std::string holder = run->ClaimModule(path, owner);
+    if (holder.empty()) {
+        return true;
+    }
+    // Writing it would silently replace the first item's module; the other items' modules
+    // are written all the same.
+    std::string text = platform::base::format(
+        "%s gets no script module: its module %s is the one of %s.", owner, path, holder);
+    quirram::Log(1, "Error: %s", text);
+    if (scriptFailure_.empty()) {
+        scriptFailure_ = std::move(text);
+    }
+    return false;
+}
+
+std::string CSet::TakeScriptFailure() {
+    return std::exchange(scriptFailure_, std::string());
 }
 
 bool CSet::CreateUsageHints(std::string* err) {

@@ -178,6 +178,40 @@ TEST(Driver, BrokenItemsAreLeftOutAloneAndNamed) {
     EXPECT_NE(r.err.find("\nquirram-report: 5 warnings or errors\n"), std::string::npos) << r.err;
 }
 
+TEST(Driver, ItemsSharingAModuleFileAreNamedAndFailTheRun) {
+    // UNVT_a-b and UNVT_a.b make one file name, and an enumeration named UNVT_keep goes to the
+    // file of the type UNVT_keep: the first item keeps its module, the later ones get none
+    // rather than replace it, and the later kinds are written all the same.
+    testsupport::TempDir work;
+    std::filesystem::copy(kFixtures + "/module-clash", work / "cat");
+    Result r = RunDriver(Quote(work / "cat") + " " + Quote(work / "out") + " --target talvo");
+    EXPECT_EQ(r.status, 1) << r.err;
+    const std::string set = " of clash 80:01:23:00:00:00:00:00-3";
+    const std::string package = work / "out/P8001230000000000_3";
+    for (const std::string& line : {
+             "Error: network variable UNVT_a.b" + set + " gets no script module: its module " +
+                 package + "/datapoints/a_b.py is the one of network variable UNVT_a-b" + set +
+                 ".\n",
+             "Error: enumeration UNVT_keep" + set + " gets no script module: its module " +
+                 package + "/datapoints/keep.py is the one of network variable UNVT_keep" + set +
+                 ".\n",
+         }) {
+        EXPECT_NE(r.err.find(line), std::string::npos) << line << r.err;
+    }
+    EXPECT_NE(r.err.find("quirram-report: the report ended with errors: network variable "
+                         "UNVT_a.b" +
+                         set),
+              std::string::npos)
+        << r.err;
+    std::string ab = testsupport::readFile(package + "/datapoints/a_b.py");
+    // The first, a one-byte type, not the two-byte one after it.
+    EXPECT_NE(ab.find("size=1,"), std::string::npos) << ab;
+    std::string keep = testsupport::readFile(package + "/datapoints/keep.py");
+    EXPECT_NE(keep.find("(talvo.resources.base.Scaled):"), std::string::npos) << keep;
+    EXPECT_EQ(keep.find("K_ZERO"), std::string::npos) << keep;
+    EXPECT_TRUE(std::filesystem::exists(package + "/enumerations/later_t.py"));
+}
+
 TEST(Driver, UnreadableTypeFileIsNamedWithItsReason) {
     struct Case {
         const char* name;

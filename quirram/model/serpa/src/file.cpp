@@ -6,6 +6,7 @@
 #include <ctime>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 
 #include "platform/base/atomic_file.h"
 #include "platform/base/case.h"
@@ -194,9 +195,14 @@ bool CFile::Prepare(const IScriptSet& set, std::string* err) {
         !WritePackageInit(set, packageFolder_ + "/" + word, err)) {
         return false;
     }
-    // The class-name form is an identifier, so the module stays inside its sub-package.
-    path_ = join(join(package, word), classNameForm(moduleName_) + ".py");
+    path_ = GetItemModulePath();
     return true;
+}
+
+std::string CFile::GetItemModulePath() const {
+    // The class-name form is an identifier, so the module stays inside its sub-package.
+    return join(join(join(rootFolder_, packageFolder_), subPackageWord(moduleName_)),
+                classNameForm(moduleName_) + ".py");
 }
 
 void CFile::AddHeader() {
@@ -253,8 +259,16 @@ bool CFile::Write(const IScriptSet& set, std::string* err, int condition) {
         return true;
     }
     if (exists) {
+        // A folder or FIFO in the module's place is no module left alone: the package would
+        // lack it. Opening a FIFO to write would wait for a reader.
+        if (!S_ISREG(status.mode)) {
+            appendError(err, platform::base::format(
+                                 "Cannot write %s: %s", path_,
+                                 S_ISDIR(status.mode) ? "Is a directory." : "Not a regular file."));
+            return false;
+        }
         // A module we may not write is never replaced behind its owner's back.
-        int fd = files.open(path_, O_WRONLY, 0);
+        int fd = files.open(path_, O_WRONLY | O_NONBLOCK, 0);
         if (fd < 0) {
             if (condition == kWriteIfOld) {
                 return true;

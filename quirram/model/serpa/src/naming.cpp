@@ -172,6 +172,11 @@ CGeneratorRun::~CGeneratorRun() {
     tCurrentRun = previous_;
 }
 
+std::string CGeneratorRun::ClaimModule(const std::string& path, const std::string& owner) {
+    auto [it, added] = modules_.emplace(path, owner);
+    return added || it->second == owner ? std::string() : it->second;
+}
+
 CGeneratorRun* CGeneratorRun::Current() {
     return tCurrentRun;
 }

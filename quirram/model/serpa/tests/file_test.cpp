@@ -283,6 +283,42 @@ TEST_F(FileWrite, SubPackageFolderThatCannotBeCreatedFailsTheModule) {
     EXPECT_TRUE(fs::exists(root / "P9f12340000000000_3/__init__.py"));
 }
 
+TEST_F(FileWrite, NoFileInAModulesPlaceIsAFailure) {
+    // A support module under "if old" and the item module under "always": neither is taken
+    // for a module left alone, and a FIFO is not waited on.
+    struct Case {
+        const char* name;
+        const char* place;  // below the package
+        bool fifo;          // else a folder
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"package init a folder", "__init__.py", false, "Is a directory."},
+        {"definition a FIFO", "userdefined.py", true, "Not a regular file."},
+        {"sub-package init a FIFO", "datapoints/__init__.py", true, "Not a regular file."},
+        {"module a folder", "datapoints/temp.py", false, "Is a directory."},
+        {"module a FIFO", "datapoints/temp.py", true, "Not a regular file."},
+    };
+    FakeSet set = userSet();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testsupport::TempDir fresh;
+        const std::string package = fresh / "P9f12340000000000_3";
+        fs::create_directories(package + "/datapoints");
+        const std::string place = package + "/" + c.place;
+        if (c.fifo) {
+            ASSERT_EQ(::mkfifo(place.c_str(), 0600), 0);
+        } else {
+            fs::create_directory(place);
+        }
+        CFile file(fresh.path(), set.id.GetPackagePath(), "UNVT_temp");
+        file.AddSegmentBack(false)->Print(0, "x = 1");
+        std::string err;
+        EXPECT_FALSE(file.Write(set, &err, serpa::kWriteAlways));
+        EXPECT_EQ(err, "Cannot write " + place + ": " + c.reason);
+    }
+}
+
 TEST_F(FileWrite, ModuleThatCannotBeWrittenIsAFailure) {
     FakeSet set = userSet();
     now = Clock::now();

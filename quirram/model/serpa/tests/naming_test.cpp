@@ -163,6 +163,33 @@ TEST(IdentifierForm, EveryRunCountsFromZero) {
     EXPECT_EQ(identifierForm(""), "item_0");
 }
 
+TEST(GeneratorRun, AModuleFileHasOneOwnerPerRun) {
+    struct Claim {
+        const char* path;
+        const char* owner;
+        const char* holder;  // what the claim answers
+    };
+    serpa::CGeneratorRun run;
+    const Claim claims[] = {
+        {"P/datapoints/a_b.py", "UNVT_a-b of s", ""},
+        {"P/datapoints/a_b.py", "UNVT_a-b of s", ""},  // the same item again
+        {"P/datapoints/a_b.py", "UNVT_a.b of s", "UNVT_a-b of s"},
+        {"P/datapoints/a_b.py", "UNVT_a-b of t", "UNVT_a-b of s"},  // another set, one package
+        {"P/datapoints/A_b.py", "UNVT_A-b of s", ""},               // case tells files apart
+        {"Q/datapoints/a_b.py", "UNVT_a.b of s", ""},
+    };
+    for (const Claim& c : claims) {
+        SCOPED_TRACE(std::string(c.path) + " " + c.owner);
+        EXPECT_EQ(run.ClaimModule(c.path, c.owner), c.holder);
+    }
+    {
+        // An inner run claims alone; the outer one keeps what it had.
+        serpa::CGeneratorRun inner;
+        EXPECT_EQ(inner.ClaimModule("P/datapoints/a_b.py", "UNVT_a.b of s"), "");
+    }
+    EXPECT_EQ(run.ClaimModule("P/datapoints/a_b.py", "UNVT_a.b of s"), "UNVT_a-b of s");
+}
+
 TEST(ReservedWords, BuiltinsOfTheListAndNoOthers) {
     for (const char* word : {"abs", "zip", "property", "super", "len", "False", "yield"}) {
         SCOPED_TRACE(word);

@@ -169,6 +169,14 @@ bool CReportJob::Report(IJobCatalog&, CPersist& preferences, std::string* err) {
                     reportType_, reportType_);
                 break;
         }
+        if (set_ != nullptr) {
+            // An item left without its module fails the job, though the others were written.
+            std::string lost = set_->TakeScriptFailure();
+            if (ok && !lost.empty()) {
+                why = std::move(lost);
+                ok = false;
+            }
+        }
         if (!ok && why.empty() && set_ == nullptr && reportType_ != drf::kReportCatalog) {
             why = platform::base::format("No set associated with job %d", number_);
         }

@@ -36,6 +36,7 @@ public:
     bool ReportKind(uint32_t kind, int mode, std::string* err) override {
         return set_.ReportKind(kind, mode, err);
     }
+    std::string TakeScriptFailure() override { return set_.TakeScriptFailure(); }
     bool ApplyReportOptions(CPersist& preferences, std::string* err) override {
         return set_.ApplyReportOptions(catalog_, preferences, err);
     }

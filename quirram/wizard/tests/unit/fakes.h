@@ -9,6 +9,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/shell.h"
@@ -89,6 +90,7 @@ public:
         calls.push_back("report " + std::to_string(kind) + " mode " + std::to_string(mode));
         return Next(reportResults, err);
     }
+    std::string TakeScriptFailure() override { return std::exchange(scriptFailure, {}); }
     bool ApplyReportOptions(CPersist&, std::string*) override {
         calls.push_back("apply");
         return true;
@@ -106,6 +108,8 @@ public:
     std::deque<uint32_t> newJobs;
     std::function<void()> onResolve;
     std::string failure = "it broke";
+    /// What TakeScriptFailure hands over once.
+    std::string scriptFailure;
     std::string locationHref = "http://std.example/0000000000000000-0";
     std::vector<int32_t> selected;
     std::vector<std::string> calls;

@@ -1,6 +1,8 @@
 // The sheet's report run: the job builder, the passes in order, the index page and the launches.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "sheet_fixture.h"
 #include "test_support.h"
 
@@ -148,6 +150,22 @@ TEST_F(SheetFixture, TalvoWritesNoIndexAndLaunchesNothing) {
     EXPECT_TRUE(opener.programs.empty());
     EXPECT_EQ(Lines().back(), "Done.");
     EXPECT_EQ(state->sets[0]->calls.back(), "report 4 mode 2");
+}
+
+TEST_F(SheetFixture, AnItemLeftWithoutItsModuleFailsItsJob) {
+    state->Add(kSetA, "a/alpha");
+    state->sets[0]->scriptFailure = "UNVT_b gets no script module";
+    CSheet& s = Request(drf::kReportSet, "a/alpha");
+    s.GetPreferences().SetTargetPlatform("talvo");
+    ui.answers = {Answer::Abort};
+    s.RunReport();
+    // Every kind was written; the job asks what to do with the reason, and Abort ends the run
+    // with errors.
+    EXPECT_EQ(state->sets[0]->calls.back(), "report 4 mode 2");
+    ASSERT_EQ(ui.prompts.size(), 1u);
+    EXPECT_NE(ui.prompts[0].find("UNVT_b gets no script module"), std::string::npos)
+        << ui.prompts[0];
+    EXPECT_EQ(Lines().back(), "Done with error(s)");
 }
 
 TEST_F(SheetFixture, AFailedIndexPageEndsWithErrorsAndLaunchesNothing) {

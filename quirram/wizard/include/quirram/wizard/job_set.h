@@ -37,6 +37,9 @@ public:
     /// Writes the report of one kind of item (1 network variable types, 2 configuration
     /// property types, 3 enumerations, 4 functional profiles) in a mode (1 XML, 2 scripts).
     virtual bool ReportKind(uint32_t kind, int mode, std::string* err) = 0;
+    /// The first item of the script reports since the last call that got no module because an
+    /// item written before in the run holds its file, as an error text; empty when none.
+    virtual std::string TakeScriptFailure() { return {}; }
     /// Takes the set's options from the preferences.
     virtual bool ApplyReportOptions(CPersist& preferences, std::string* err) = 0;
     /// Binds the set's formatter.

@@ -130,6 +130,8 @@ public:
     const std::string& GetPackageFolder() const { return packageFolder_; }
     const std::string& GetModuleName() const { return moduleName_; }
     bool IsSupport() const { return support_; }
+    /// Where an item module goes: its sub-package folder and the class-name form of its name.
+    std::string GetItemModulePath() const;
     /// The full path, known once Write has prepared the module.
     const std::string& GetPath() const { return path_; }
     const std::vector<std::unique_ptr<CSegment>>& GetSegments() const { return segments_; }

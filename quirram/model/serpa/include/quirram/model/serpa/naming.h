@@ -1,6 +1,7 @@
 // The naming rules of script modules: sub-packages, class names, identifiers, reserved words.
 #pragma once
 
+#include <map>
 #include <set>
 #include <string>
 #include <string_view>
@@ -53,11 +54,18 @@ public:
     /// The number for the next empty name.
     unsigned NextItemNumber() { return next_++; }
 
+    /// Takes the module file at `path` for `owner` (an item and its set): empty when the path
+    /// was free or is already the owner's, else the owner that took it first, whose module a
+    /// second write would replace. Item names that the naming rules make equal (or two sets
+    /// of one package) meet here.
+    std::string ClaimModule(const std::string& path, const std::string& owner);
+
     /// The run of this thread, or null.
     static CGeneratorRun* Current();
 
 private:
     unsigned next_ = 0;
+    std::map<std::string, std::string> modules_;
     CGeneratorRun* previous_;
 };
 

@@ -185,6 +185,9 @@ public:
     bool ReportFpts(int mode, std::string* err);
     /// The report of one kind, as the four above.
     bool ReportKind(uint32_t kind, int mode, std::string* err);
+    /// The first item of the script reports since the last call that got no module because an
+    /// item written before in the run holds its module file, as an error text; empty when none.
+    std::string TakeScriptFailure();
     /// The address of the stylesheet that the report files name.
     std::string StylesheetHref() const;
     /// The stylesheet instruction and the "control" element of a report file; the header's
@@ -235,6 +238,10 @@ private:
     const CRscFile& HeaderFile(uint32_t kind) const;
     bool ReportXml(const ItemKindInfo& info, std::string* err);
     bool ReportScripts(const ItemKindInfo& info, std::string* err);
+    /// Takes the item's module file for this set in the generator run; false, with the error
+    /// logged and kept for TakeScriptFailure, when an item the run wrote before holds it.
+    bool ClaimScriptModule(const serpa::CFile& module, const char* kindWord,
+                           const std::string& itemName);
     void CopyFrom(const CSet& other);
 
     // An item, as the item maps hold it: its name and the item.
@@ -256,6 +263,7 @@ private:
     bool local_ = true;
     bool autoDependencies_ = false;
     std::string outputFolder_;
+    std::string scriptFailure_;
     std::string rootIndex_;
     std::string rootTransformation_;
     bool hosting_ = false;
