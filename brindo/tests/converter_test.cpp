@@ -3,6 +3,7 @@
 
 #include <sys/stat.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -228,10 +229,52 @@ TEST_F(ConverterTest, InPlaceConversionKeepsBackupsAndFormatFile) {
     EXPECT_EQ(readFile(set_ / "Backup.Brindo" / "abc.typ.v1"), "types");
     EXPECT_EQ(readFile(set_ / "Backup.Brindo" / "abc.fmt"), "formats");
     EXPECT_EQ(readFile(set_ / "abc.fmt"), "formats");
-    // A second conversion of the same version overwrites the backup.
+    // A second conversion of the same version keeps the first backup beside the new one.
     writeFile(set_ / "abc.typ", "types again");
     ASSERT_TRUE(c.ConvertKind(kKindType, true, false, "", c.Sets()[0], 2, &error)) << error;
-    EXPECT_EQ(readFile(set_ / "Backup.Brindo" / "abc.typ.v1"), "types again");
+    EXPECT_EQ(readFile(set_ / "Backup.Brindo" / "abc.typ.v1"), "types");
+    EXPECT_EQ(readFile(set_ / "Backup.Brindo" / "abc.typ.v1.1"), "types again");
+}
+
+TEST_F(ConverterTest, ConvertingBackAndForthKeepsTheOriginalBackup) {
+    // Versions 1 -> 2 -> 1 -> 2: the third conversion backs up a converted copy at version 1,
+    // which must not take the place of the original.
+    CResourceConverter c = Scanned();
+    const fs::path backups = set_ / "Backup.Brindo";
+    std::string error;
+    for (unsigned target : {2u, 1u, 2u}) {
+        c.BeginRun();
+        ASSERT_TRUE(c.ConvertKind(kKindType, true, false, "", c.Sets()[0], target, &error))
+            << error;
+        api_.files[0].version = uint8_t(target);
+    }
+    EXPECT_EQ(readFile(backups / "abc.typ.v1"), "types");
+    EXPECT_EQ(readFile(backups / "abc.typ.v2"), "v2\ntypes");
+    EXPECT_EQ(readFile(backups / "abc.typ.v1.1"), "v1\nv2\ntypes");
+    EXPECT_EQ(readFile(set_ / "abc.typ"), "v2\nv1\nv2\ntypes");
+    // A run again over the same bytes (as after a run that was killed) makes no new copy, and a
+    // failure puts back the file from the backup that this run found.
+    writeFile(set_ / "abc.typ", "v1\nv2\ntypes");
+    api_.files[0].version = 1;
+    api_.failAt["ConvertFile"] = {4, 12};  // the fourth conversion of this test
+    c.BeginRun();
+    EXPECT_FALSE(c.ConvertKind(kKindType, true, false, "", c.Sets()[0], 2, &error));
+    EXPECT_FALSE(fs::exists(backups / "abc.typ.v1.2"));
+    EXPECT_EQ(readFile(set_ / "abc.typ"), "v1\nv2\ntypes");
+    EXPECT_EQ(readFile(backups / "abc.typ.v1"), "types");
+}
+
+TEST_F(ConverterTest, TemporaryLeftInTheBackupFolderByAKilledRunIsCleared) {
+    const fs::path stale = set_ / "Backup.Brindo" / ".abc.typ.v1.tmp.AbC123";
+    writeFile(stale, "half a backup");
+    const auto old = fs::file_time_type::clock::now() - std::chrono::hours(1);
+    fs::last_write_time(stale, old);
+    CResourceConverter c = Scanned();
+    c.BeginRun();
+    std::string error;
+    ASSERT_TRUE(c.ConvertKind(kKindType, true, false, "", c.Sets()[0], 2, &error)) << error;
+    EXPECT_FALSE(fs::exists(stale));
+    EXPECT_EQ(readFile(set_ / "Backup.Brindo" / "abc.typ.v1"), "types");
 }
 
 TEST_F(ConverterTest, FileStaysInItsPlaceWhileItConvertsInPlace) {
