@@ -1,13 +1,17 @@
 // The conversion engine over an in-memory access library and real files in a temporary folder.
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 
+#include "brindo/file_size_limit.h"
 #include "brindo/resource_converter.h"
 #include "brindo/util.h"
 #include "fake_vesk_api.h"
@@ -262,6 +266,29 @@ TEST_F(ConverterTest, ConvertingBackAndForthKeepsTheOriginalBackup) {
     EXPECT_FALSE(fs::exists(backups / "abc.typ.v1.2"));
     EXPECT_EQ(readFile(set_ / "abc.typ"), "v1\nv2\ntypes");
     EXPECT_EQ(readFile(backups / "abc.typ.v1"), "types");
+}
+
+TEST_F(ConverterTest, BackupPastTheFileSizeLimitFailsAndPutsBackTheRun) {
+    // The type file's backup is larger than the limit (as a disk that fills up): the run must
+    // say so and put back the profile file it converted, not end the program in between.
+    const std::string big(64 * 1024, 't');
+    writeFile(set_ / "abc.typ", big);
+    CResourceConverter c = Scanned();
+    const auto runUnderTheLimit = [&] {
+        FailWritesPastTheFileSizeLimit();
+        const rlimit limit{16 * 1024, 16 * 1024};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        c.BeginRun();
+        std::string error;
+        const bool profiles = c.ConvertKind(kKindProfiles, true, false, "", c.Sets()[0], 2, &error);
+        const bool types = c.ConvertKind(kKindType, true, false, "", c.Sets()[0], 2, &error);
+        std::fprintf(stderr, "%s\n", error.c_str());
+        const bool putBack =
+            readFile(set_ / "abc.fpt") == "profiles" && readFile(set_ / "abc.typ") == big;
+        std::_Exit(profiles && !types && putBack ? 0 : 1);
+    };
+    EXPECT_EXIT(runUnderTheLimit(), ::testing::ExitedWithCode(0),
+                "abc.typ.v1: File too large(.|\n)*put back.*abc.fpt");
 }
 
 TEST_F(ConverterTest, TemporaryLeftInTheBackupFolderByAKilledRunIsCleared) {
