@@ -344,7 +344,7 @@ bool CResourceConverter::ConvertInPlace(const CResourceFile& file, bool purge,
             source = PurgeToTemporaryFile(
                 CResourceFile::Make(file.Kind(), file.Scope(), file.ProgramId(),
                                     file.FormatVersion(), backup),
-                folder);
+                backupFolder);
             temp.Set(source);
         }
         ThrowOnError(api_.ConvertFile(source, path, static_cast<uint8_t>(targetVersion), 1), 156,

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <sstream>
 
 #include "brindo/file_size_limit.h"
@@ -500,6 +501,25 @@ TEST_F(ConverterTest, PurgeUsesATemporaryFileThatIsAlwaysRemoved) {
         fs::remove_all(set_ / "Backup.Brindo");
         writeFile(set_ / "abc.typ", "types");
     }
+}
+
+TEST_F(ConverterTest, PurgeInPlaceKeepsItsTemporaryOutOfTheSetFolder) {
+    // A run killed while it converts leaves the purged copy behind; in the set folder a refresh
+    // of the catalog would list it as one more file of the set.
+    std::set<std::string> during;
+    api_.onConvert = [&](const std::string& source, const std::string&) {
+        EXPECT_EQ(fs::path(source).parent_path(), set_ / "Backup.Brindo");
+        for (const auto& e : fs::directory_iterator(set_)) {
+            during.insert(e.path().filename().string());
+        }
+    };
+    CResourceConverter c = Scanned();
+    c.BeginRun();
+    std::string error;
+    ASSERT_TRUE(c.ConvertKind(kKindLanguage, true, true, "", c.Sets()[0], 2, &error)) << error;
+    EXPECT_EQ(during, (std::set<std::string>{"Backup.Brindo", "abc.deu", "abc.eng", "abc.fmt",
+                                             "abc.fpt", "abc.fra", "abc.typ"}));
+    EXPECT_EQ(readFile(set_ / "abc.eng"), "v2\nenglish(purged)");
 }
 
 TEST_F(ConverterTest, FailedPurgeRestoresTheFile) {
