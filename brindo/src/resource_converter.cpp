@@ -78,6 +78,20 @@ std::string formatFileName(const std::string& folder, const std::string& base) {
     return wanted;
 }
 
+/// Where the backup of `content` goes: `stem`, else the first of `stem.1`, `stem.2`... that
+/// holds these bytes already or is free. A backup of other bytes is never replaced: converting a
+/// file back and forth would otherwise overwrite the user's original with a converted copy.
+std::string backupName(const std::string& stem, const std::string& content) {
+    for (unsigned k = 0;; ++k) {
+        const std::string candidate = k == 0 ? stem : stem + "." + std::to_string(k);
+        std::string held;
+        int ignored = 0;
+        if (!fileExists(candidate) || (readWhole(candidate, &held, &ignored) && held == content)) {
+            return candidate;
+        }
+    }
+}
+
 /// Normal form of a folder for comparison: lexically normal, no trailing separators.
 std::string folderKey(const std::string& folder) {
     std::string text = std::filesystem::path(folder).lexically_normal().string();
@@ -277,17 +291,35 @@ bool CResourceConverter::ConvertInPlace(const CResourceFile& file, bool purge,
         *error = CUtil::FormatId(153, backupFolder.c_str(), CUtil::SystemErrorText(code).c_str());
         return false;
     }
+    // A backup whose writer was killed left its temporary here.
+    platform::base::removeStaleTemporaries(backupFolder);
     // Named by the version the file has now: a file converted since the scan (in another
     // window) must not overwrite the backup of what it was before that.
     CResourceFile current = file;
     const unsigned version =
         current.ReadVersion(api_) == 0 ? current.FormatVersion() : file.FormatVersion();
-    const std::string backup =
+    const std::string stem =
         CUtil::Format("%s/%s.v%u", backupFolder.c_str(), name.c_str(), version);
-    if (!CUtil::CopyFile(path, backup, &code)) {
-        *error = CUtil::FormatId(154, path.c_str(), backup.c_str(),
-                                 CUtil::SystemErrorText(code).c_str());
+    // The bytes read once are those backed up and compared, whatever changes the file meanwhile.
+    std::string content;
+    if (!readWhole(path, &content, &code)) {
+        *error =
+            CUtil::FormatId(154, path.c_str(), stem.c_str(), CUtil::SystemErrorText(code).c_str());
         return false;
+    }
+    const int mode = fileMode(path);
+    const std::string backup = backupName(stem, content);
+    if (!fileExists(backup)) {
+        errno = 0;
+        if (!platform::base::writeFileAtomic(backup, content)) {
+            code = errno != 0 ? errno : EIO;
+            *error = CUtil::FormatId(154, path.c_str(), backup.c_str(),
+                                     CUtil::SystemErrorText(code).c_str());
+            return false;
+        }
+        if (mode >= 0) {
+            ::chmod(backup.c_str(), mode_t(mode));
+        }
     }
     if (file.Kind() == kKindType) {
         const std::string formatName = formatFileName(folder, file.BaseName());
@@ -301,7 +333,6 @@ bool CResourceConverter::ConvertInPlace(const CResourceFile& file, bool purge,
     }
     // The converted file replaces this one whole, with its permissions: the library writes it
     // beside and renames it over, so the set is never without the file while it converts.
-    const int mode = fileMode(path);
     // The key opens standard scopes for writing only while this one file converts.
     const bool standard = file.Scope() < 3;
     const bool keyBefore = standard ? SetSuperUserKey(true) : true;
@@ -313,7 +344,7 @@ bool CResourceConverter::ConvertInPlace(const CResourceFile& file, bool purge,
             source = PurgeToTemporaryFile(
                 CResourceFile::Make(file.Kind(), file.Scope(), file.ProgramId(),
                                     file.FormatVersion(), backup),
-                folder);
+                backupFolder);
             temp.Set(source);
         }
         ThrowOnError(api_.ConvertFile(source, path, static_cast<uint8_t>(targetVersion), 1), 156,

@@ -1,12 +1,18 @@
 // The conversion engine over an in-memory access library and real files in a temporary folder.
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
 #include <sys/stat.h>
 
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <sstream>
 
+#include "brindo/file_size_limit.h"
 #include "brindo/resource_converter.h"
 #include "brindo/util.h"
 #include "fake_vesk_api.h"
@@ -228,10 +234,75 @@ TEST_F(ConverterTest, InPlaceConversionKeepsBackupsAndFormatFile) {
     EXPECT_EQ(readFile(set_ / "Backup.Brindo" / "abc.typ.v1"), "types");
     EXPECT_EQ(readFile(set_ / "Backup.Brindo" / "abc.fmt"), "formats");
     EXPECT_EQ(readFile(set_ / "abc.fmt"), "formats");
-    // A second conversion of the same version overwrites the backup.
+    // A second conversion of the same version keeps the first backup beside the new one.
     writeFile(set_ / "abc.typ", "types again");
     ASSERT_TRUE(c.ConvertKind(kKindType, true, false, "", c.Sets()[0], 2, &error)) << error;
-    EXPECT_EQ(readFile(set_ / "Backup.Brindo" / "abc.typ.v1"), "types again");
+    EXPECT_EQ(readFile(set_ / "Backup.Brindo" / "abc.typ.v1"), "types");
+    EXPECT_EQ(readFile(set_ / "Backup.Brindo" / "abc.typ.v1.1"), "types again");
+}
+
+TEST_F(ConverterTest, ConvertingBackAndForthKeepsTheOriginalBackup) {
+    // Versions 1 -> 2 -> 1 -> 2: the third conversion backs up a converted copy at version 1,
+    // which must not take the place of the original.
+    CResourceConverter c = Scanned();
+    const fs::path backups = set_ / "Backup.Brindo";
+    std::string error;
+    for (unsigned target : {2u, 1u, 2u}) {
+        c.BeginRun();
+        ASSERT_TRUE(c.ConvertKind(kKindType, true, false, "", c.Sets()[0], target, &error))
+            << error;
+        api_.files[0].version = uint8_t(target);
+    }
+    EXPECT_EQ(readFile(backups / "abc.typ.v1"), "types");
+    EXPECT_EQ(readFile(backups / "abc.typ.v2"), "v2\ntypes");
+    EXPECT_EQ(readFile(backups / "abc.typ.v1.1"), "v1\nv2\ntypes");
+    EXPECT_EQ(readFile(set_ / "abc.typ"), "v2\nv1\nv2\ntypes");
+    // A run again over the same bytes (as after a run that was killed) makes no new copy, and a
+    // failure puts back the file from the backup that this run found.
+    writeFile(set_ / "abc.typ", "v1\nv2\ntypes");
+    api_.files[0].version = 1;
+    api_.failAt["ConvertFile"] = {4, 12};  // the fourth conversion of this test
+    c.BeginRun();
+    EXPECT_FALSE(c.ConvertKind(kKindType, true, false, "", c.Sets()[0], 2, &error));
+    EXPECT_FALSE(fs::exists(backups / "abc.typ.v1.2"));
+    EXPECT_EQ(readFile(set_ / "abc.typ"), "v1\nv2\ntypes");
+    EXPECT_EQ(readFile(backups / "abc.typ.v1"), "types");
+}
+
+TEST_F(ConverterTest, BackupPastTheFileSizeLimitFailsAndPutsBackTheRun) {
+    // The type file's backup is larger than the limit (as a disk that fills up): the run must
+    // say so and put back the profile file it converted, not end the program in between.
+    const std::string big(64 * 1024, 't');
+    writeFile(set_ / "abc.typ", big);
+    CResourceConverter c = Scanned();
+    const auto runUnderTheLimit = [&] {
+        FailWritesPastTheFileSizeLimit();
+        const rlimit limit{16 * 1024, 16 * 1024};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        c.BeginRun();
+        std::string error;
+        const bool profiles = c.ConvertKind(kKindProfiles, true, false, "", c.Sets()[0], 2, &error);
+        const bool types = c.ConvertKind(kKindType, true, false, "", c.Sets()[0], 2, &error);
+        std::fprintf(stderr, "%s\n", error.c_str());
+        const bool putBack =
+            readFile(set_ / "abc.fpt") == "profiles" && readFile(set_ / "abc.typ") == big;
+        std::_Exit(profiles && !types && putBack ? 0 : 1);
+    };
+    EXPECT_EXIT(runUnderTheLimit(), ::testing::ExitedWithCode(0),
+                "abc.typ.v1: File too large(.|\n)*put back.*abc.fpt");
+}
+
+TEST_F(ConverterTest, TemporaryLeftInTheBackupFolderByAKilledRunIsCleared) {
+    const fs::path stale = set_ / "Backup.Brindo" / ".abc.typ.v1.tmp.AbC123";
+    writeFile(stale, "half a backup");
+    const auto old = fs::file_time_type::clock::now() - std::chrono::hours(1);
+    fs::last_write_time(stale, old);
+    CResourceConverter c = Scanned();
+    c.BeginRun();
+    std::string error;
+    ASSERT_TRUE(c.ConvertKind(kKindType, true, false, "", c.Sets()[0], 2, &error)) << error;
+    EXPECT_FALSE(fs::exists(stale));
+    EXPECT_EQ(readFile(set_ / "Backup.Brindo" / "abc.typ.v1"), "types");
 }
 
 TEST_F(ConverterTest, FileStaysInItsPlaceWhileItConvertsInPlace) {
@@ -430,6 +501,25 @@ TEST_F(ConverterTest, PurgeUsesATemporaryFileThatIsAlwaysRemoved) {
         fs::remove_all(set_ / "Backup.Brindo");
         writeFile(set_ / "abc.typ", "types");
     }
+}
+
+TEST_F(ConverterTest, PurgeInPlaceKeepsItsTemporaryOutOfTheSetFolder) {
+    // A run killed while it converts leaves the purged copy behind; in the set folder a refresh
+    // of the catalog would list it as one more file of the set.
+    std::set<std::string> during;
+    api_.onConvert = [&](const std::string& source, const std::string&) {
+        EXPECT_EQ(fs::path(source).parent_path(), set_ / "Backup.Brindo");
+        for (const auto& e : fs::directory_iterator(set_)) {
+            during.insert(e.path().filename().string());
+        }
+    };
+    CResourceConverter c = Scanned();
+    c.BeginRun();
+    std::string error;
+    ASSERT_TRUE(c.ConvertKind(kKindLanguage, true, true, "", c.Sets()[0], 2, &error)) << error;
+    EXPECT_EQ(during, (std::set<std::string>{"Backup.Brindo", "abc.deu", "abc.eng", "abc.fmt",
+                                             "abc.fpt", "abc.fra", "abc.typ"}));
+    EXPECT_EQ(readFile(set_ / "abc.eng"), "v2\nenglish(purged)");
 }
 
 TEST_F(ConverterTest, FailedPurgeRestoresTheFile) {

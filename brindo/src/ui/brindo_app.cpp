@@ -1,5 +1,6 @@
 // Brindo's application: shows the converter dialog once and ends when it closes.
 #include "brindo/converter_dialog_model.h"
+#include "brindo/file_size_limit.h"
 #include "brindo_dlg.h"
 #include "platform/gui/gui.h"
 
@@ -26,6 +27,7 @@ class CBrindoApp : public platform::gui::Application {
 public:
     bool InitInstance() override {
         platform::gui::setMessageBoxCaption("Brindo");
+        FailWritesPastTheFileSizeLimit();
         CResourceConverter converter;
         converter.SetConfirm([](const std::string& question, const std::string& caption) {
             return showMessage(question, caption, kMbYesNo | kMbIconExclamation) == kIdYes;
