@@ -21,6 +21,10 @@ int showMessage(const std::string& text, const std::string& caption, int type) {
     return answer == wxYES ? kIdYes : answer == wxNO ? kIdNo : kIdOk;
 }
 
+/// The dialog ran and closed: the program ended as it should, though its start said no main
+/// loop follows, which the toolkit counts as a failed start.
+bool gDialogClosed = false;
+
 }  // namespace
 
 class CBrindoApp : public platform::gui::Application {
@@ -37,6 +41,7 @@ public:
         CBrindoDlg dialog(nullptr, model);
         SetTopWindow(&dialog);
         dialog.ShowModal();
+        gDialogClosed = true;
         // The dialog was the whole program: no main loop follows.
         return false;
     }
@@ -44,4 +49,9 @@ public:
 
 }  // namespace brindo
 
-MIRABUS_IMPLEMENT_APP(brindo::CBrindoApp)
+wxIMPLEMENT_APP_NO_MAIN(brindo::CBrindoApp);
+
+int main(int argc, char** argv) {
+    const int rc = platform::gui::runProgram(argc, argv);
+    return brindo::gDialogClosed ? 0 : rc;
+}

@@ -15,8 +15,9 @@
 #include <thread>
 #include <vector>
 
+#include "platform/gui/testing/child_program.h"
+#include "platform/gui/testing/x_windows.h"
 #include "platform/registry.h"
-#include "x_windows.h"
 
 extern char** environ;
 
@@ -25,36 +26,9 @@ namespace {
 namespace fs = std::filesystem;
 namespace reg = platform::registry;
 
-pid_t spawn(const std::vector<std::string>& args) {
-    std::vector<char*> argv;
-    for (const auto& a : args) {
-        argv.push_back(const_cast<char*>(a.c_str()));
-    }
-    argv.push_back(nullptr);
-    pid_t pid = 0;
-    return posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) == 0 ? pid : -1;
-}
-
-/// The exit status, or -1 when the child is still running after `seconds`.
-int waitFor(pid_t pid, int seconds) {
-    for (int i = 0; i < seconds * 20; ++i) {
-        int status = 0;
-        pid_t r = ::waitpid(pid, &status, WNOHANG);
-        if (r == pid) {
-            return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return -1;
-}
-
-void stop(pid_t pid) {
-    ::kill(pid, SIGTERM);
-    if (waitFor(pid, 5) < 0) {
-        ::kill(pid, SIGKILL);
-        waitFor(pid, 5);
-    }
-}
+using platform::gui::testing::spawnProgram;
+using platform::gui::testing::stopProgram;
+using platform::gui::testing::waitForExit;
 
 class ProgramTest : public ::testing::Test {
 protected:
@@ -70,7 +44,7 @@ protected:
     }
     void TearDown() override {
         for (pid_t pid : running_) {
-            stop(pid);
+            stopProgram(pid);
         }
         fs::remove_all(dir_);
     }
@@ -92,16 +66,16 @@ protected:
 };
 
 TEST_F(ProgramTest, SecondStartRaisesTheFirstAndEnds) {
-    pid_t first = spawn({TAMVEL_PROGRAM});
+    pid_t first = spawnProgram({TAMVEL_PROGRAM});
     ASSERT_GT(first, 0);
     running_.push_back(first);
     ASSERT_TRUE(waitForSession());
 
-    pid_t second = spawn({TAMVEL_PROGRAM});
+    pid_t second = spawnProgram({TAMVEL_PROGRAM});
     ASSERT_GT(second, 0);
     // 0 only when the first start took the request; no answer ends with a failure.
-    EXPECT_EQ(waitFor(second, 20), 0);
-    EXPECT_EQ(waitFor(first, 1), -1) << "the first start must keep running";
+    EXPECT_EQ(waitForExit(second, 20), 0);
+    EXPECT_EQ(waitForExit(first, 1), -1) << "the first start must keep running";
 
     // The first start created the platform key and named the Linux default folder.
     reg::Key key;
@@ -114,7 +88,7 @@ TEST_F(ProgramTest, SecondStartRaisesTheFirstAndEnds) {
 
 TEST_F(ProgramTest, DemoKeepsItsRegistryFoldersPrivate) {
     // The demo's Tamvel is a second start here: it raises this one and ends, so the script ends.
-    pid_t first = spawn({TAMVEL_PROGRAM});
+    pid_t first = spawnProgram({TAMVEL_PROGRAM});
     ASSERT_GT(first, 0);
     running_.push_back(first);
     ASSERT_TRUE(waitForSession());
@@ -122,14 +96,14 @@ TEST_F(ProgramTest, DemoKeepsItsRegistryFoldersPrivate) {
     setenv("DEMO_DIR", demo.c_str(), 1);
     setenv("BUILD_DIR", fs::path(TAMVEL_PROGRAM).parent_path().parent_path().c_str(), 1);
     setenv("JOBS", "1", 1);
-    pid_t script = spawn({"/bin/bash", DEMO_SCRIPT});
+    pid_t script = spawnProgram({"/bin/bash", DEMO_SCRIPT});
     ASSERT_GT(script, 0);
-    const int status = waitFor(script, 300);
+    const int status = waitForExit(script, 300);
     unsetenv("DEMO_DIR");
     unsetenv("BUILD_DIR");
     unsetenv("JOBS");
     if (status < 0) {
-        stop(script);
+        stopProgram(script);
     }
     ASSERT_EQ(status, 0);
     // A folder of volatile keys that others may read is refused (under /tmp, its parent too):
@@ -152,9 +126,9 @@ TEST_F(ProgramTest, ACatalogThatIsAFifoStopsNoStart) {
         reg::kSuccess);
     ASSERT_EQ(key.setText("Mirabus Path", platform), reg::kSuccess);
 
-    tamvel::testing::XWindows x;
+    platform::gui::testing::XWindows x;
     ASSERT_TRUE(x.connected());
-    pid_t pid = spawn({TAMVEL_PROGRAM});
+    pid_t pid = spawnProgram({TAMVEL_PROGRAM});
     ASSERT_GT(pid, 0);
     running_.push_back(pid);
     // The frame is shown once the control has read the catalog.
@@ -166,7 +140,7 @@ TEST_F(ProgramTest, ACatalogThatIsAFifoStopsNoStart) {
     ASSERT_NE(window, 0u) << "no window within 30 seconds: the start waits on the catalog";
     // And it still answers: closing the window ends the program.
     ASSERT_TRUE(x.requestClose(window));
-    const int rc = waitFor(pid, 30);
+    const int rc = waitForExit(pid, 30);
     if (rc >= 0) {
         running_.pop_back();
     }
@@ -174,7 +148,7 @@ TEST_F(ProgramTest, ACatalogThatIsAFifoStopsNoStart) {
 }
 
 TEST_F(ProgramTest, AnotherDisplayIsAnotherSession) {
-    pid_t first = spawn({TAMVEL_PROGRAM});
+    pid_t first = spawnProgram({TAMVEL_PROGRAM});
     ASSERT_GT(first, 0);
     running_.push_back(first);
     ASSERT_TRUE(waitForSession());
@@ -182,15 +156,15 @@ TEST_F(ProgramTest, AnotherDisplayIsAnotherSession) {
     // display and ends, instead of asking the first start to come forward.
     std::string display = getenv("DISPLAY") ? getenv("DISPLAY") : "";
     setenv("DISPLAY", ":987", 1);
-    pid_t other = spawn({TAMVEL_PROGRAM});
+    pid_t other = spawnProgram({TAMVEL_PROGRAM});
     setenv("DISPLAY", display.c_str(), 1);
     ASSERT_GT(other, 0);
-    EXPECT_NE(waitFor(other, 20), 0);
+    EXPECT_NE(waitForExit(other, 20), 0);
 }
 
 TEST_F(ProgramTest, AutomationClientGetsTheDocumentObject) {
     // A plain start registers the document class; then it is closed.
-    pid_t first = spawn({TAMVEL_PROGRAM});
+    pid_t first = spawnProgram({TAMVEL_PROGRAM});
     ASSERT_GT(first, 0);
     running_.push_back(first);
     ASSERT_TRUE(waitForSession());
@@ -204,9 +178,9 @@ TEST_F(ProgramTest, AutomationClientGetsTheDocumentObject) {
     EXPECT_EQ(fs::canonical(server), fs::canonical(TAMVEL_PROGRAM));
     // The client starts its own server with the automation switch, beside the user's window;
     // the object has no members, so asking for one is refused by the object, not by the start.
-    pid_t client = spawn({COMCALL_PROGRAM, "Tamvel.Document", "get", "Name"});
+    pid_t client = spawnProgram({COMCALL_PROGRAM, "Tamvel.Document", "get", "Name"});
     ASSERT_GT(client, 0);
-    int rc = waitFor(client, 20);
+    int rc = waitForExit(client, 20);
     if (rc < 0) {
         running_.push_back(client);
     }
@@ -214,10 +188,10 @@ TEST_F(ProgramTest, AutomationClientGetsTheDocumentObject) {
 }
 
 TEST_F(ProgramTest, AutomationStartShowsNoWindowWithoutAClient) {
-    pid_t served = spawn({TAMVEL_PROGRAM, "-Automation"});
+    pid_t served = spawnProgram({TAMVEL_PROGRAM, "-Automation"});
     ASSERT_GT(served, 0);
     // Started by no client, there is nothing to serve: it ends at once.
-    int rc = waitFor(served, 20);
+    int rc = waitForExit(served, 20);
     if (rc < 0) {
         running_.push_back(served);
     }

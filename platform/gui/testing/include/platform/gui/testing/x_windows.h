@@ -3,7 +3,7 @@
 
 #include <sys/types.h>
 
-namespace tamvel::testing {
+namespace platform::gui::testing {
 
 /// A connection to the X server of $DISPLAY; closed at the end.
 class XWindows {
@@ -24,4 +24,4 @@ private:
     void* display_ = nullptr;
 };
 
-}  // namespace tamvel::testing
+}  // namespace platform::gui::testing

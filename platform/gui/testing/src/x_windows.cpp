@@ -1,10 +1,10 @@
 // Finds a program's windows by the process id they carry and closes them as a desktop does.
-#include "x_windows.h"
+#include "platform/gui/testing/x_windows.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 
-namespace tamvel::testing {
+namespace platform::gui::testing {
 
 namespace {
 
@@ -83,4 +83,4 @@ bool XWindows::requestClose(unsigned long window) const {
     return sent;
 }
 
-}  // namespace tamvel::testing
+}  // namespace platform::gui::testing
