@@ -56,16 +56,16 @@ bool CreateFolderPath(const std::string& path, std::string* err, bool* made) {
     if (made != nullptr) {
         *made = false;
     }
-    // A report saves many files into one folder: a folder that is there needs no walk.
-    struct stat st;
-    if (!path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
-        return true;
-    }
-    // Mostly only the last level is missing: one mkdir then, the walk only when that fails.
+    // Mostly only the last level is missing, or nothing: one mkdir then, or a look at what
+    // stands there; the walk only when neither does.
     if (!path.empty() && ::mkdir(path.c_str(), 0777) == 0) {
         if (made != nullptr) {
             *made = true;
         }
+        return true;
+    }
+    struct stat st;
+    if (!path.empty() && errno == EEXIST && ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
         return true;
     }
     std::string root;

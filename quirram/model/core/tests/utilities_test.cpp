@@ -61,6 +61,8 @@ TEST(CreateFolderPath, CreatesEveryLevel) {
 TEST(CreateFolderPath, TellsWhetherItMadeTheLastLevel) {
     testsupport::TempDir dir;
     std::ofstream(dir / "file") << "x";
+    fs::create_directory(dir / "real");
+    fs::create_directory_symlink(dir / "real", dir / "linked");
     const struct {
         std::string path;
         bool ok;
@@ -71,6 +73,7 @@ TEST(CreateFolderPath, TellsWhetherItMadeTheLastLevel) {
         {dir / "two/three/four", true, true},  // the walk makes it
         {dir / "two/three", true, false},      // made above as a parent
         {dir / "five/", true, true},
+        {dir / "linked", true, false},  // a link to a folder is that folder
         {dir / "file", false, false},
         {dir / "file/six", false, false},
     };
