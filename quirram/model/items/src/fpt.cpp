@@ -27,6 +27,16 @@ namespace drf {
 
 namespace {
 
+// A member that cannot be read stands in the report with its defaults: the log says what it
+// stands for.
+void reportMemberFailure(const char* kind, uint32_t member, uint32_t profile, const CId& file,
+                         int32_t code) {
+    std::string reason;
+    detail::reportLoadFailure(
+        kind, std::to_string(member) + " of functional profile " + std::to_string(profile), file,
+        code, reason);
+}
+
 // "profile::member", as the log names a member's value that cannot be formatted. Each member
 // that writes values makes one: in room that the thread keeps, valid until the next.
 const std::string& displayName(const std::string& profileName, const std::string& memberName) {
@@ -196,12 +206,7 @@ CFpt::CNvMember::CNvMember(const CCatalog*, const CFptFile& file, uint32_t profi
     if (rc == 0) {
         Keep(member, c, file);
     } else {
-        // The member stands in the report with its defaults: the log says what it stands for.
-        std::string reason;
-        detail::reportLoadFailure(
-            "network variable member",
-            std::to_string(member) + " of functional profile " + std::to_string(profile), file, rc,
-            reason);
+        reportMemberFailure("network variable member", member, profile, file, rc);
     }
     uint8_t flags = 0;
     uint16_t count = 0;
@@ -330,12 +335,7 @@ CFpt::CCpMember::CCpMember(const CCatalog*, const CFptFile& file, uint32_t profi
     if (rc == 0) {
         Keep(member, c, file);
     } else {
-        // The member stands in the report with its defaults: the log says what it stands for.
-        std::string reason;
-        detail::reportLoadFailure(
-            "configuration property member",
-            std::to_string(member) + " of functional profile " + std::to_string(profile), file, rc,
-            reason);
+        reportMemberFailure("configuration property member", member, profile, file, rc);
     }
     uint16_t appliesTo = 0;
     uint8_t flags = 0;
