@@ -298,30 +298,30 @@ iFmtCode fmtManager::OpenByPaths(const std::string& formatPath, const std::strin
         return FMT_OK;
     }
     auto file = std::make_unique<fmtFile>(separator_, *this);
-    // A tracer that wants the compile's lines gets them from a compile.
-    const bool traced = fmtEngineTracer().Passes(kFmtTraceInfo | kFmtTraceWarning | kFmtTraceError);
     std::string keptKey = ferlix::KeptCompiles::KeyOf(formatPath, typePath, separator_,
                                                       ferlix::MessageTextsGeneration());
-    if (traced || !BuildFromKept(keptKey, formatPath, *file)) {
+    // One look at the file tells whether a kept compile still stands for it and whether this
+    // compile could be kept: a file whose stamp has not settled could not, and what its compile
+    // gives is then not held on to (in a compile of thousands of formats a third of its time).
+    const int64_t openedNs = kept_->Now();
+    struct stat status {};
+    const bool found = ::stat(formatPath.c_str(), &status) == 0;
+    // A tracer that wants the compile's lines gets them from a compile.
+    const bool traced = fmtEngineTracer().Passes(kFmtTraceInfo | kFmtTraceWarning | kFmtTraceError);
+    if (traced || !found || !BuildFromKept(keptKey, formatPath, status, openedNs, *file)) {
+        const bool keepable = found && platform::base::settledBefore(
+                                           platform::base::stampOf(status).ctimeNs, openedNs);
         ferlix::KeptCompile record;
-        const int64_t openedNs = kept_->Now();
-        // A file whose stamp has not settled could not be kept: what its compile gives is not
-        // held on to, which in a compile of thousands of formats costs a third of its time.
-        struct stat before {};
-        const bool keepable =
-            ::stat(formatPath.c_str(), &before) == 0 &&
-            platform::base::settledBefore(platform::base::stampOf(before).ctimeNs, openedNs);
         kept_->CountCompile();
         ferlix::compiler::CompileResult result =
             ferlix::CompileFormatFile(formatPath, *file, keepable ? &record : nullptr);
-        if (!result.ok || !keepable) {
+        if (result.ok && keepable && result.inputStamped) {
+            kept_->Keep(std::move(keptKey), std::move(record), openedNs);
+        } else {
             kept_->Drop(keptKey);
         }
         if (!result.ok) {
             return FMT_FORMAT_NOT_FOUND;
-        }
-        if (keepable && result.inputStamped) {
-            kept_->Keep(std::move(keptKey), std::move(record), openedNs);
         }
     }
     file->SetFormatFileName(formatPath.c_str());
@@ -341,15 +341,9 @@ iFmtCode fmtManager::OpenByPaths(const std::string& formatPath, const std::strin
 }
 
 bool fmtManager::BuildFromKept(const std::string& key, const std::string& formatPath,
-                               fmtFile& file) {
+                               const struct stat& status, int64_t nowNs, fmtFile& file) {
     ferlix::KeptCompile* kept = kept_->Find(key);
-    if (kept == nullptr) {
-        return false;
-    }
-    struct stat status {};
-    if (::stat(formatPath.c_str(), &status) != 0 ||
-        !(platform::base::stampOf(status) == kept->stamp)) {
-        kept_->Drop(key);
+    if (kept == nullptr || !(platform::base::stampOf(status) == kept->stamp)) {
         return false;
     }
     ferlix::BuildFromRecord(*kept, file);
@@ -361,11 +355,10 @@ bool fmtManager::BuildFromKept(const std::string& key, const std::string& format
         platform::base::stampOf(listing) == kept->listingStamp) {
         return true;
     }
-    const int64_t checkedNs = kept_->Now();
     std::optional<platform::base::FileStamp> stamp;
     kept->listingStamped = false;
     if (ferlix::compiler::writeListing(formatPath, status, kept->listing, nullptr, &stamp) &&
-        stamp && platform::base::settledBefore(stamp->ctimeNs, checkedNs)) {
+        stamp && platform::base::settledBefore(stamp->ctimeNs, nowNs)) {
         kept->listingStamped = true;
         kept->listingStamp = *stamp;
     }

@@ -16,6 +16,7 @@
 #include "ferlix/fmt_trace.h"
 
 class fmtFile;
+struct stat;
 
 namespace ferlix {
 class BlockReserve;
@@ -173,9 +174,11 @@ private:
     iFmtCode OpenByPaths(const std::string& formatPath, const std::string& typePath,
                          unsigned* handle);
     OpenFile* Find(unsigned handle) const;
-    /// Builds the empty file from the compile kept under the key when the format file still has
-    /// the stamp it was compiled with, writing its listing; false when it must be compiled.
-    bool BuildFromKept(const std::string& key, const std::string& formatPath, fmtFile& file);
+    /// Builds the empty file from the compile kept under the key when the format file's status
+    /// has the stamp it was compiled with, writing its listing; false when it must be compiled.
+    /// nowNs: a time before the status was taken.
+    bool BuildFromKept(const std::string& key, const std::string& formatPath,
+                       const struct stat& status, int64_t nowNs, fmtFile& file);
     iFmtCode SpecOfFile(const unsigned char* programId, int scope, const std::string& name,
                         std::unique_ptr<fmtSpec>* out);
     iFmtCode FallbackKind(bool forNvt, iFmtType* kind);

@@ -8,6 +8,7 @@
 #include <map>
 #include <optional>
 
+#include "platform/base/case.h"
 #include "platform/base/format.h"
 #include "platform/base/latin1.h"
 
@@ -239,13 +240,6 @@ pugi::xml_encoding wideEncoding(std::string_view bytes, bool* bom) {
 
 namespace {
 
-bool sameName(std::string_view a, std::string_view b) {
-    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
-        return std::tolower(static_cast<unsigned char>(x)) ==
-               std::tolower(static_cast<unsigned char>(y));
-    });
-}
-
 /// The encoding named by the XML declaration at the start of bytes ("" without one).
 std::string_view declaredEncoding(std::string_view bytes) {
     if (!startsWith(bytes, 0, "<?xml") || bytes.size() < 6 ||
@@ -290,10 +284,6 @@ std::string lineAndColumn(std::string_view text, size_t at) {
     }
     return platform::base::format("line %d, column %d", line, column);
 }
-
-}  // namespace
-
-namespace {
 
 bool isXmlChar(uint32_t c) {
     return c == 0x9 || c == 0xA || c == 0xD || (c >= 0x20 && c <= 0xD7FF) ||
@@ -377,7 +367,8 @@ pugi::xml_encoding narrowEncoding(std::string_view bytes, std::string* why) {
                                                    "IBM819",     "CP819",      "csISOLatin1"};
     const bool bom = startsWith(bytes, 0, "\xEF\xBB\xBF");
     const std::string_view name = declaredEncoding(bom ? bytes.substr(3) : bytes);
-    const bool utf8 = name.empty() || sameName(name, "UTF-8") || sameName(name, "UTF8");
+    const bool utf8 = name.empty() || platform::base::equalsNoCase(name, "UTF-8") ||
+                      platform::base::equalsNoCase(name, "UTF8");
     if (bom && !utf8) {
         // Readers differ on which of the two wins.
         if (why) {
@@ -387,7 +378,7 @@ pugi::xml_encoding narrowEncoding(std::string_view bytes, std::string* why) {
         return pugi::encoding_auto;
     }
     if (std::any_of(std::begin(kLatin1), std::end(kLatin1),
-                    [&](std::string_view n) { return sameName(n, name); })) {
+                    [&](std::string_view n) { return platform::base::equalsNoCase(n, name); })) {
         return pugi::encoding_latin1;
     }
     if (!utf8) {
