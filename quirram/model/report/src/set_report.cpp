@@ -423,7 +423,7 @@ bool CSet::WriteIndexSection(std::ostream& out, const std::string& prefix,
                 text, fileAddress ? EncodeUrlPath(info->fileName) : std::string(info->fileName));
             text += "','";
             text += escapedTransformation;
-            text += "','')\"/>";
+            text += "','')\">";
             text += info->title;
             text += "</a>\n";
         } else {

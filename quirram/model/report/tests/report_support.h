@@ -105,12 +105,15 @@ inline void ExpectGolden(const std::string& output, const std::string& name,
     }
 }
 
-/// Every ".xml" file under `root` passes xmllint.
+/// Every ".xml" file under `root` passes xmllint, and every ".html" file its HTML parser.
 inline void ExpectWellFormed(const std::string& root) {
     for (const std::string& file : ListFiles(root)) {
         if (file.size() > 4 && file.substr(file.size() - 4) == ".xml") {
             SCOPED_TRACE(file);
             EXPECT_EQ(testsupport::xmllint(root + "/" + file), 0);
+        } else if (file.size() > 5 && file.substr(file.size() - 5) == ".html") {
+            SCOPED_TRACE(file);
+            EXPECT_EQ(testsupport::htmllint(root + "/" + file), 0);
         }
     }
 }

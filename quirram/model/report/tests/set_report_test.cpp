@@ -568,7 +568,7 @@ TEST_F(SetReport, IndexSectionByHostingAndContent) {
             "        <a href=\"JavaScript:Transform('" +
             quirram::EscapeHtml(quirram::EscapeJsString(address)) + "','" +
             quirram::EscapeHtml(quirram::EscapeJsString(transform)) +
-            "','')\"/>Network Variables</a>\n"
+            "','')\">Network Variables</a>\n"
             "     </td>\n"
             "     <td width=\"25%\">\n"
             "        <font color=\"gray\"><i>Configuration Properties</i></font>\n"
