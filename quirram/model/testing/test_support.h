@@ -80,8 +80,8 @@ inline int xmllint(const std::string& path) {
 
 /// 0 when xmllint's HTML parser reads the page without a complaint (it ends with 0 either way).
 inline int htmllint(const std::string& path) {
-    return run({"sh", "-c", "out=$(xmllint --html --noout \"$1\" 2>&1) && test -z \"$out\"",
-                "sh", path});
+    return run(
+        {"sh", "-c", "out=$(xmllint --html --noout \"$1\" 2>&1) && test -z \"$out\"", "sh", path});
 }
 
 }  // namespace testsupport
