@@ -95,15 +95,23 @@ bool LoadXmlFile(const std::string& path, pugi::xml_document& dom, std::string* 
     // pugixml reads a declared encoding that it does not know as UTF-8, and bytes that are no
     // UTF-8 as they stand: a save would then write the edits as UTF-8 under the old name.
     pugi::xml_encoding narrow = pugi::encoding_utf8;
+    Charset charset = Charset::Latin1;
     if (wide == pugi::encoding_auto) {
         std::string why;
-        narrow = xmltext::narrowEncoding(text, &why);
+        narrow = xmltext::narrowEncoding(text, &why, &charset);
         if (narrow == pugi::encoding_auto) {
             if (error) {
                 *error = platform::base::format(loadString(kIdsFailedLoading), path, why);
             }
             return false;
         }
+    }
+    // pugixml reads no other single-byte charset than Latin-1: such a file is read as the UTF-8
+    // of its characters, and each byte stays one column.
+    const bool decoded = narrow == pugi::encoding_latin1 && charset != Charset::Latin1;
+    if (decoded) {
+        text = charsetToUtf8(text, charset);
+        narrow = pugi::encoding_utf8;
     }
     // pugixml keeps a reference to an entity of the document's own declaration as text, which
     // a save would then write escaped: the values take their place before the parse.
@@ -116,7 +124,7 @@ bool LoadXmlFile(const std::string& path, pugi::xml_document& dom, std::string* 
             const bool entity = reason.rfind("Reference", 0) == 0;
             *error = platform::base::format(
                 loadString(kIdsFailedLoading), path,
-                platform::base::format("%s at %s%s", reason, lineColumn(text, at),
+                platform::base::format("%s at %s%s", reason, lineColumn(text, at, decoded),
                                        entity ? ": the editor keeps only the entities that the "
                                                 "file defines in itself"
                                               : ""));
@@ -142,8 +150,12 @@ bool LoadXmlFile(const std::string& path, pugi::xml_document& dom, std::string* 
     if (!result) {
         dom.reset();
         if (error) {
-            *error = platform::base::format(loadString(kIdsFailedLoading), path,
-                                            parseReason(result, text));
+            const size_t offset = static_cast<size_t>(std::max<ptrdiff_t>(result.offset, 0));
+            *error = platform::base::format(
+                loadString(kIdsFailedLoading), path,
+                decoded ? platform::base::format("%s at %s", result.description(),
+                                                 lineColumn(text, offset, true))
+                        : parseReason(result, text));
         }
         return false;
     }
@@ -172,7 +184,10 @@ bool LoadXmlFile(const std::string& path, pugi::xml_document& dom, std::string* 
         return false;
     }
     if (form) {
-        *form = XmlForm(wide != pugi::encoding_auto ? wide : result.encoding, bom);
+        *form = XmlForm(wide != pugi::encoding_auto ? wide
+                        : decoded                   ? pugi::encoding_latin1
+                                                    : result.encoding,
+                        bom, charset);
     }
     return true;
 }
@@ -216,7 +231,7 @@ bool SaveXmlFile(const pugi::xml_document& dom, const std::string& path, const X
         form.encoding != pugi::encoding_latin1 && form.encoding != pugi::encoding_utf8;
     std::string bytes;
     if (!xmltext::encode(platform::base::toCrlf(writer.out), form.encoding, form.bom || wide,
-                         &bytes, error)) {
+                         &bytes, error, form.charset)) {
         return false;
     }
     std::string why;
