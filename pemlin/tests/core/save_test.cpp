@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <iterator>
 
 #include "pemlin/usage_file.h"
 #include "pemlin/xml_text.h"
@@ -589,17 +590,11 @@ TEST(Save, WhatTheDeclaredCharsetCannotCarryRefusesTheSave) {
         EXPECT_EQ(f.ui.boxes.back().text, "Failed saving " + dir.str("usage.xml") + ": " + c.why);
         EXPECT_EQ(readFile(dir.path() / "usage.xml"), old);
         EXPECT_TRUE(f.doc.IsModified()) << "the edit stays to be saved";
-        int files = 0;
-        for ([[maybe_unused]] const auto& entry : fs::directory_iterator(dir.path())) {
-            ++files;
-        }
-        TempDir fresh;
-        copyLamps(fresh);
-        int lampsFiles = 0;
-        for ([[maybe_unused]] const auto& entry : fs::directory_iterator(fresh.path())) {
-            ++lampsFiles;
-        }
-        EXPECT_EQ(files, lampsFiles) << "no temporary file is left";
+        const auto count = [](const fs::path& folder) {
+            return std::distance(fs::directory_iterator(folder), fs::directory_iterator());
+        };
+        EXPECT_EQ(count(dir.path()), count(fs::path(PEMLIN_FIXTURES) / "lamps"))
+            << "no temporary file is left";
     }
 }
 

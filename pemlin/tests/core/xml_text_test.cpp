@@ -1,4 +1,4 @@
-// XML as text: its runs, its Latin-1 form with references, its wide encodings.
+// XML as text: its runs, its single-byte forms with references, its wide encodings.
 #include <gtest/gtest.h>
 
 #include <string>
