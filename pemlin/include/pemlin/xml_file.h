@@ -57,8 +57,10 @@ std::string parseReason(const pugi::xml_parse_result& result, const std::string&
 /// Writes dom to path as form says, indented by tabs with CR LF line ends, through a temporary
 /// file renamed over the old one; a file or a folder that may not be written is refused. Characters
 /// that a single-byte charset cannot hold become character references; where none can stand (a
-/// name, a comment) the save fails and nothing is written. On failure the old file is whole and
-/// *error gives the reason (without the path). fs defaults to the real file system.
+/// name, a comment) the save fails and nothing is written, and the reason names the character,
+/// what it stands in and the start of the nearest element around it with an id. On failure the
+/// old file is whole and *error gives the reason (without the path). fs defaults to the real
+/// file system.
 bool SaveXmlFile(const pugi::xml_document& dom, const std::string& path, const XmlForm& form,
                  std::string* error, platform::base::FileSystem* fs = nullptr);
 

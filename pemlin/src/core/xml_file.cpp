@@ -46,6 +46,72 @@ std::string lineColumn(const std::string& text, size_t at, bool utf8 = false) {
     return platform::base::format("line %d, column %d", line, column);
 }
 
+/// Whether charset holds every character of the UTF-8 text.
+bool heldBy(Charset charset, std::string_view utf8) {
+    for (size_t i = 0; i < utf8.size();) {
+        char32_t cp = 0;
+        platform::base::nextUtf8(utf8, &i, &cp);
+        if (!byteOf(charset, cp)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+/// The first node, in document order, with a character that charset cannot hold where no
+/// reference can stand: in a name, a comment, a processing instruction, the document type.
+struct UnwritableFinder : pugi::xml_tree_walker {
+    Charset charset;
+    pugi::xml_node found;
+    explicit UnwritableFinder(Charset c) : charset(c) {}
+    bool unwritable(pugi::xml_node node) const {
+        switch (node.type()) {
+            case pugi::node_element:
+            case pugi::node_declaration:
+                for (const pugi::xml_attribute attribute : node.attributes()) {
+                    if (!heldBy(charset, attribute.name()) ||
+                        (node.type() == pugi::node_declaration &&
+                         !heldBy(charset, attribute.value()))) {
+                        return true;
+                    }
+                }
+                return !heldBy(charset, node.name());
+            case pugi::node_pi:
+                return !heldBy(charset, node.name()) || !heldBy(charset, node.value());
+            case pugi::node_comment:
+            case pugi::node_doctype:
+                return !heldBy(charset, node.value());
+            default:
+                return false;
+        }
+    }
+    bool for_each(pugi::xml_node& node) override {
+        if (unwritable(node)) {
+            found = node;
+        }
+        return !found;
+    }
+};
+
+/// Where the character stands that a save in charset refused: the start of the nearest
+/// element around it with an id, as the user knows the hint (" (inside <hint id=\"x\">)"),
+/// or "" when no such element is around it.
+std::string placeOfUnwritable(const pugi::xml_document& dom, Charset charset) {
+    UnwritableFinder finder(charset);
+    pugi::xml_node top = dom;
+    top.traverse(finder);
+    for (pugi::xml_node node = finder.found; node; node = node.parent()) {
+        if (node.type() == pugi::node_element && node.attribute("id")) {
+            std::string start;
+            const std::string utf8 =
+                platform::base::format("<%s id=\"%s\">", node.name(), node.attribute("id").value());
+            xmltext::toLatin1(utf8, xmltext::Outside::Reference, &start, nullptr);
+            return " (inside " + start + ")";
+        }
+    }
+    return {};
+}
+
 }  // namespace
 
 std::string parseReason(const pugi::xml_parse_result& result, const std::string& text) {
@@ -232,6 +298,9 @@ bool SaveXmlFile(const pugi::xml_document& dom, const std::string& path, const X
     std::string bytes;
     if (!xmltext::encode(platform::base::toCrlf(writer.out), form.encoding, form.bom || wide,
                          &bytes, error, form.charset)) {
+        if (error && form.encoding == pugi::encoding_latin1) {
+            *error += placeOfUnwritable(dom, form.charset);
+        }
         return false;
     }
     std::string why;

@@ -109,6 +109,43 @@ TEST(Save, ADocumentThatLatin1CannotHoldFailsAndSaysWhy) {
     EXPECT_EQ(readFile(path), old);
 }
 
+TEST(Save, ADocumentThatItsCharsetCannotHoldNamesTheFirstPlace) {
+    struct Case {
+        Charset charset;
+        const char* hints;  // UTF-8
+        const char* why;
+    } cases[] = {
+        {Charset::UsAscii, "<hint id='5\xe2\x82\xac'><b><!-- \xc3\xa9 --></b></hint>",
+         "the character U+00E9 in a comment cannot be written in US-ASCII (inside <hint "
+         "id=\"5&#8364;\">)"},
+        {Charset::UsAscii, "<!-- \xc3\xa9 --><hint id='a'>t</hint>",
+         "the character U+00E9 in a comment cannot be written in US-ASCII"},
+        {Charset::Windows1252,
+         "<hint id='a'>\xc2\x81</hint><hint id='b'><?p \xc2\x81?></hint><hint "
+         "id='c'><!--\xc2\x81--></hint>",
+         "the character U+0081 in a processing instruction cannot be written in windows-1252 "
+         "(inside <hint id=\"b\">)"},
+        {Charset::Latin9, "<hint id='a'><x \xc2\xa4='1'/></hint>",
+         "the character U+00A4 in a name cannot be written in ISO-8859-15 (inside <hint "
+         "id=\"a\">)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.hints);
+        TempDir dir;
+        const std::string path = dir.str("usage.xml");
+        writeFile(path, "old");
+        pugi::xml_document dom;
+        ASSERT_TRUE(
+            dom.load_string((std::string("<usage><hints>") + c.hints + "</hints></usage>").c_str(),
+                            pugi::parse_full));
+        std::string err;
+        EXPECT_FALSE(
+            SaveXmlFile(dom, path, XmlForm(pugi::encoding_latin1, false, c.charset), &err));
+        EXPECT_EQ(err, c.why);
+        EXPECT_EQ(readFile(path), "old");
+    }
+}
+
 TEST(Save, TheDocumentTypeAndItsEntitiesKeepTheirMeaning) {
     TempDir dir;
     copyLamps(dir);
@@ -555,8 +592,8 @@ TEST(Save, EditsAreWrittenInTheDeclaredCharset) {
     }
 }
 
-// A character that no reference can carry in the charset refuses the save, which says which
-// and where, and leaves the file as it was.
+// A character that no reference can carry in the charset refuses the save, which says which,
+// in what and in which hint, and leaves the file as it was.
 TEST(Save, WhatTheDeclaredCharsetCannotCarryRefusesTheSave) {
     struct Case {
         const char* encoding;
@@ -564,15 +601,20 @@ TEST(Save, WhatTheDeclaredCharsetCannotCarryRefusesTheSave) {
         std::string why;
     } cases[] = {
         {"US-ASCII", "<!-- caf\xc3\xa9 -->",
-         "the character U+00E9 in a comment cannot be written in US-ASCII"},
+         "the character U+00E9 in a comment cannot be written in US-ASCII"
+         " (inside <hint id=\"UCPTfadeTime\">)"},
         {"ascii", "<caf\xc3\xa9>x</caf\xc3\xa9>",
-         "the character U+00E9 in a name cannot be written in US-ASCII"},
+         "the character U+00E9 in a name cannot be written in US-ASCII"
+         " (inside <hint id=\"UCPTfadeTime\">)"},
         {"US-ASCII", "<a r\xc3\xb4le='x'/>",
-         "the character U+00F4 in a name cannot be written in US-ASCII"},
+         "the character U+00F4 in a name cannot be written in US-ASCII"
+         " (inside <hint id=\"UCPTfadeTime\">)"},
         {"US-ASCII", "<?note \xc3\xa9?>",
-         "the character U+00E9 in a processing instruction cannot be written in US-ASCII"},
+         "the character U+00E9 in a processing instruction cannot be written in US-ASCII"
+         " (inside <hint id=\"UCPTfadeTime\">)"},
         {"iso-8859-15", "<!-- \xc2\xa4 -->",
-         "the character U+00A4 in a comment cannot be written in ISO-8859-15"},
+         "the character U+00A4 in a comment cannot be written in ISO-8859-15"
+         " (inside <hint id=\"UCPTfadeTime\">)"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.encoding) + " " + c.typed);
