@@ -592,6 +592,31 @@ TEST(Save, EditsAreWrittenInTheDeclaredCharset) {
     }
 }
 
+// The document type of a windows-1252 file holds what the charset holds beyond Latin-1, and
+// its entities keep their meaning.
+TEST(Save, TheDocumentTypeOfAWindows1252FileIsKept) {
+    TempDir dir;
+    copyLamps(dir);
+    std::string usage = usageIn("windows-1252", "&price;");
+    usage.insert(usage.find("<usage>"),
+                 "<!DOCTYPE usage [<!ENTITY price \"5\x80 \x96 net\">]>\r\n");
+    writeFile(dir.path() / "usage.xml", usage);
+    DocFixture f;
+    ASSERT_TRUE(f.doc.OpenReportFolder(dir.str())) << f.ui.boxes.back().text;
+    EXPECT_EQ(f.select("UNVT_lamp")->GetHintText(), "5&#8364; &#8211; net");
+    f.select("UCPTfadeTime");
+    f.type("typed");
+    f.select("Lamps");
+    ASSERT_TRUE(f.doc.OnSaveDocument(f.doc.GetPathName())) << f.ui.boxes.back().text;
+    const fs::path path = dir.path() / "usage.xml";
+    const std::string bytes = readFile(path);
+    EXPECT_NE(bytes.find("<!DOCTYPE usage [<!ENTITY price \"5\x80 \x96 net\">]>"),
+              std::string::npos)
+        << bytes;
+    EXPECT_TRUE(wellFormed(path));
+    EXPECT_EQ(lintedHint(path, "UNVT_lamp"), "5\xe2\x82\xac \xe2\x80\x93 net");
+}
+
 // A character that no reference can carry in the charset refuses the save, which says which,
 // in what and in which hint, and leaves the file as it was.
 TEST(Save, WhatTheDeclaredCharsetCannotCarryRefusesTheSave) {
