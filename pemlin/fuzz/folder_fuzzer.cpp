@@ -69,11 +69,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         doc.Tree().StoreCurrent();
         doc.Tree().UpdateControl(doc.Dom());
         std::string err;
-        static const pugi::xml_encoding kEncodings[] = {pugi::encoding_latin1, pugi::encoding_utf8,
-                                                        pugi::encoding_utf16_le,
-                                                        pugi::encoding_utf32_be};
-        pemlin::SaveXmlFile(doc.Dom(), folder() + "/saved.xml", kEncodings[(data[0] >> 3) % 4],
-                            &err);
+        static const pemlin::XmlForm kForms[] = {
+            pugi::encoding_latin1,
+            pugi::encoding_utf8,
+            pugi::encoding_utf16_le,
+            pugi::encoding_utf32_be,
+            {pugi::encoding_latin1, false, pemlin::Charset::UsAscii},
+            {pugi::encoding_latin1, false, pemlin::Charset::Latin9},
+        };
+        pemlin::SaveXmlFile(doc.Dom(), folder() + "/saved.xml", kForms[(data[0] >> 3) % 6], &err);
     }
     return 0;
 }

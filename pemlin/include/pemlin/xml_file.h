@@ -6,6 +6,8 @@
 
 #include <pugixml.hpp>
 
+#include "pemlin/charset.h"
+
 namespace platform::base {
 class FileSystem;
 }
@@ -25,12 +27,15 @@ inline constexpr int kMaxXmlDepth = 256;
 /// children of top lie one deep); none when none does. Walks without recursion.
 pugi::xml_node nestedBeyond(pugi::xml_node top, int limit);
 
-/// How a file was written: its encoding and whether it began with a byte-order mark.
+/// How a file was written: its encoding, whether it began with a byte-order mark, and for
+/// encoding_latin1 the single-byte charset that it declares.
 struct XmlForm {
     pugi::xml_encoding encoding = pugi::encoding_latin1;
     bool bom = false;
+    Charset charset = Charset::Latin1;
     XmlForm() = default;
-    XmlForm(pugi::xml_encoding e, bool b = false) : encoding(e), bom(b) {}
+    XmlForm(pugi::xml_encoding e, bool b = false, Charset c = Charset::Latin1)
+        : encoding(e), bom(b), charset(c) {}
 };
 
 /// Loads path into dom keeping comments, declarations, the document type and processing
@@ -51,9 +56,11 @@ std::string parseReason(const pugi::xml_parse_result& result, const std::string&
 
 /// Writes dom to path as form says, indented by tabs with CR LF line ends, through a temporary
 /// file renamed over the old one; a file or a folder that may not be written is refused. Characters
-/// that Latin-1 cannot hold become character references; where none can stand (a name, a comment)
-/// the save fails. On failure the old file is whole and *error gives the reason (without the
-/// path). fs defaults to the real file system.
+/// that a single-byte charset cannot hold become character references; where none can stand (a
+/// name, a comment) the save fails and nothing is written, and the reason names the character,
+/// what it stands in and the start of the nearest element around it with an id. On failure the
+/// old file is whole and *error gives the reason (without the path). fs defaults to the real
+/// file system.
 bool SaveXmlFile(const pugi::xml_document& dom, const std::string& path, const XmlForm& form,
                  std::string* error, platform::base::FileSystem* fs = nullptr);
 

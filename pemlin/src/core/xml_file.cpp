@@ -46,6 +46,72 @@ std::string lineColumn(const std::string& text, size_t at, bool utf8 = false) {
     return platform::base::format("line %d, column %d", line, column);
 }
 
+/// Whether charset holds every character of the UTF-8 text.
+bool heldBy(Charset charset, std::string_view utf8) {
+    for (size_t i = 0; i < utf8.size();) {
+        char32_t cp = 0;
+        platform::base::nextUtf8(utf8, &i, &cp);
+        if (!byteOf(charset, cp)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+/// The first node, in document order, with a character that charset cannot hold where no
+/// reference can stand: in a name, a comment, a processing instruction, the document type.
+struct UnwritableFinder : pugi::xml_tree_walker {
+    Charset charset;
+    pugi::xml_node found;
+    explicit UnwritableFinder(Charset c) : charset(c) {}
+    bool unwritable(pugi::xml_node node) const {
+        switch (node.type()) {
+            case pugi::node_element:
+            case pugi::node_declaration:
+                for (const pugi::xml_attribute attribute : node.attributes()) {
+                    if (!heldBy(charset, attribute.name()) ||
+                        (node.type() == pugi::node_declaration &&
+                         !heldBy(charset, attribute.value()))) {
+                        return true;
+                    }
+                }
+                return !heldBy(charset, node.name());
+            case pugi::node_pi:
+                return !heldBy(charset, node.name()) || !heldBy(charset, node.value());
+            case pugi::node_comment:
+            case pugi::node_doctype:
+                return !heldBy(charset, node.value());
+            default:
+                return false;
+        }
+    }
+    bool for_each(pugi::xml_node& node) override {
+        if (unwritable(node)) {
+            found = node;
+        }
+        return !found;
+    }
+};
+
+/// Where the character stands that a save in charset refused: the start of the nearest
+/// element around it with an id, as the user knows the hint (" (inside <hint id=\"x\">)"),
+/// or "" when no such element is around it.
+std::string placeOfUnwritable(const pugi::xml_document& dom, Charset charset) {
+    UnwritableFinder finder(charset);
+    pugi::xml_node top = dom;
+    top.traverse(finder);
+    for (pugi::xml_node node = finder.found; node; node = node.parent()) {
+        if (node.type() == pugi::node_element && node.attribute("id")) {
+            std::string start;
+            const std::string utf8 =
+                platform::base::format("<%s id=\"%s\">", node.name(), node.attribute("id").value());
+            xmltext::toLatin1(utf8, xmltext::Outside::Reference, &start, nullptr);
+            return " (inside " + start + ")";
+        }
+    }
+    return {};
+}
+
 }  // namespace
 
 std::string parseReason(const pugi::xml_parse_result& result, const std::string& text) {
@@ -95,15 +161,23 @@ bool LoadXmlFile(const std::string& path, pugi::xml_document& dom, std::string* 
     // pugixml reads a declared encoding that it does not know as UTF-8, and bytes that are no
     // UTF-8 as they stand: a save would then write the edits as UTF-8 under the old name.
     pugi::xml_encoding narrow = pugi::encoding_utf8;
+    Charset charset = Charset::Latin1;
     if (wide == pugi::encoding_auto) {
         std::string why;
-        narrow = xmltext::narrowEncoding(text, &why);
+        narrow = xmltext::narrowEncoding(text, &why, &charset);
         if (narrow == pugi::encoding_auto) {
             if (error) {
                 *error = platform::base::format(loadString(kIdsFailedLoading), path, why);
             }
             return false;
         }
+    }
+    // pugixml reads no other single-byte charset than Latin-1: such a file is read as the UTF-8
+    // of its characters, and each byte stays one column.
+    const bool decoded = narrow == pugi::encoding_latin1 && charset != Charset::Latin1;
+    if (decoded) {
+        text = charsetToUtf8(text, charset);
+        narrow = pugi::encoding_utf8;
     }
     // pugixml keeps a reference to an entity of the document's own declaration as text, which
     // a save would then write escaped: the values take their place before the parse.
@@ -116,7 +190,7 @@ bool LoadXmlFile(const std::string& path, pugi::xml_document& dom, std::string* 
             const bool entity = reason.rfind("Reference", 0) == 0;
             *error = platform::base::format(
                 loadString(kIdsFailedLoading), path,
-                platform::base::format("%s at %s%s", reason, lineColumn(text, at),
+                platform::base::format("%s at %s%s", reason, lineColumn(text, at, decoded),
                                        entity ? ": the editor keeps only the entities that the "
                                                 "file defines in itself"
                                               : ""));
@@ -142,8 +216,12 @@ bool LoadXmlFile(const std::string& path, pugi::xml_document& dom, std::string* 
     if (!result) {
         dom.reset();
         if (error) {
-            *error = platform::base::format(loadString(kIdsFailedLoading), path,
-                                            parseReason(result, text));
+            const size_t offset = static_cast<size_t>(std::max<ptrdiff_t>(result.offset, 0));
+            *error = platform::base::format(
+                loadString(kIdsFailedLoading), path,
+                decoded ? platform::base::format("%s at %s", result.description(),
+                                                 lineColumn(text, offset, true))
+                        : parseReason(result, text));
         }
         return false;
     }
@@ -172,7 +250,10 @@ bool LoadXmlFile(const std::string& path, pugi::xml_document& dom, std::string* 
         return false;
     }
     if (form) {
-        *form = XmlForm(wide != pugi::encoding_auto ? wide : result.encoding, bom);
+        *form = XmlForm(wide != pugi::encoding_auto ? wide
+                        : decoded                   ? pugi::encoding_latin1
+                                                    : result.encoding,
+                        bom, charset);
     }
     return true;
 }
@@ -216,7 +297,10 @@ bool SaveXmlFile(const pugi::xml_document& dom, const std::string& path, const X
         form.encoding != pugi::encoding_latin1 && form.encoding != pugi::encoding_utf8;
     std::string bytes;
     if (!xmltext::encode(platform::base::toCrlf(writer.out), form.encoding, form.bom || wide,
-                         &bytes, error)) {
+                         &bytes, error, form.charset)) {
+        if (error && form.encoding == pugi::encoding_latin1) {
+            *error += placeOfUnwritable(dom, form.charset);
+        }
         return false;
     }
     std::string why;

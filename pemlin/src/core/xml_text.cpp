@@ -132,15 +132,18 @@ void scan(std::string_view xml, const std::function<void(Part, std::string_view)
     }
 }
 
-bool toLatin1(std::string_view utf8, Outside outside, std::string* out, std::string* err) {
+bool toCharset(std::string_view utf8, Charset charset, Outside outside, std::string* out,
+               std::string* err) {
     std::string result;
     result.reserve(utf8.size());
     bool ok = true;
     scan(utf8, [&](Part part, std::string_view piece) {
         for (size_t i = 0; i < piece.size() && ok;) {
             char32_t cp = 0;
-            if (!platform::base::nextUtf8(piece, &i, &cp) || cp <= 0xFF) {
-                result += static_cast<char>(cp);  // Latin-1, or a byte that is no UTF-8
+            // A byte that is no UTF-8 is taken for the Latin-1 character it would be.
+            platform::base::nextUtf8(piece, &i, &cp);
+            if (const std::optional<unsigned char> byte = byteOf(charset, cp)) {
+                result += static_cast<char>(*byte);
                 continue;
             }
             switch (part) {
@@ -158,8 +161,8 @@ bool toLatin1(std::string_view utf8, Outside outside, std::string* out, std::str
                     }
                     if (err) {
                         *err = platform::base::format(
-                            "the character U+%04X in %s cannot be written in ISO-8859-1",
-                            static_cast<unsigned>(cp), partName(part));
+                            "the character U+%04X in %s cannot be written in %s",
+                            static_cast<unsigned>(cp), partName(part), charsetName(charset));
                     }
                     ok = false;
             }
@@ -171,11 +174,14 @@ bool toLatin1(std::string_view utf8, Outside outside, std::string* out, std::str
     return ok;
 }
 
+bool toLatin1(std::string_view utf8, Outside outside, std::string* out, std::string* err) {
+    return toCharset(utf8, Charset::Latin1, outside, out, err);
+}
+
 bool encode(std::string_view utf8, pugi::xml_encoding encoding, bool bom, std::string* out,
-            std::string* err) {
-    using pugi::xml_encoding;
+            std::string* err, Charset charset) {
     if (encoding == pugi::encoding_latin1) {
-        return toLatin1(utf8, Outside::Refuse, out, err);
+        return toCharset(utf8, charset, Outside::Refuse, out, err);
     }
     const bool big = encoding == pugi::encoding_utf16_be || encoding == pugi::encoding_utf32_be;
     const bool wide16 = encoding == pugi::encoding_utf16_le || encoding == pugi::encoding_utf16_be;
@@ -360,11 +366,7 @@ std::string unresolvedReference(std::string_view xml, size_t* at) {
     return reason;
 }
 
-pugi::xml_encoding narrowEncoding(std::string_view bytes, std::string* why) {
-    // The names of ISO-8859-1 that the registry of character sets lists.
-    static constexpr std::string_view kLatin1[] = {"ISO-8859-1", "ISO_8859-1", "ISO_8859-1:1987",
-                                                   "iso-ir-100", "latin1",     "l1",
-                                                   "IBM819",     "CP819",      "csISOLatin1"};
+pugi::xml_encoding narrowEncoding(std::string_view bytes, std::string* why, Charset* charset) {
     const bool bom = startsWith(bytes, 0, "\xEF\xBB\xBF");
     const std::string_view name = declaredEncoding(bom ? bytes.substr(3) : bytes);
     const bool utf8 = name.empty() || platform::base::equalsNoCase(name, "UTF-8") ||
@@ -377,15 +379,28 @@ pugi::xml_encoding narrowEncoding(std::string_view bytes, std::string* why) {
         }
         return pugi::encoding_auto;
     }
-    if (std::any_of(std::begin(kLatin1), std::end(kLatin1),
-                    [&](std::string_view n) { return platform::base::equalsNoCase(n, name); })) {
+    if (const std::optional<Charset> named = charsetNamed(name)) {
+        for (size_t i = 0; *named != Charset::Latin1 && i < bytes.size(); ++i) {
+            const auto byte = static_cast<unsigned char>(bytes[i]);
+            if (byte >= 0x80 && !charOf(*named, byte)) {
+                if (why) {
+                    *why = platform::base::format(
+                        "the byte 0x%02X at %s is no character in %s, which the file declares",
+                        static_cast<unsigned>(byte), lineAndColumn(bytes, i), charsetName(*named));
+                }
+                return pugi::encoding_auto;
+            }
+        }
+        if (charset) {
+            *charset = *named;
+        }
         return pugi::encoding_latin1;
     }
     if (!utf8) {
         if (why) {
             *why = platform::base::format(
                 "the file declares the encoding \"%s\", which the editor does not read (it reads "
-                "UTF-8, UTF-16, UTF-32 and ISO-8859-1)",
+                "UTF-8, UTF-16, UTF-32, ISO-8859-1, ISO-8859-15, windows-1252 and US-ASCII)",
                 name);
         }
         return pugi::encoding_auto;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <iterator>
 
 #include "pemlin/usage_file.h"
 #include "pemlin/xml_text.h"
@@ -106,6 +107,43 @@ TEST(Save, ADocumentThatLatin1CannotHoldFailsAndSaysWhy) {
     EXPECT_FALSE(SaveXmlFile(dom, path, pugi::encoding_latin1, &err));
     EXPECT_EQ(err, "the character U+03A9 in a comment cannot be written in ISO-8859-1");
     EXPECT_EQ(readFile(path), old);
+}
+
+TEST(Save, ADocumentThatItsCharsetCannotHoldNamesTheFirstPlace) {
+    struct Case {
+        Charset charset;
+        const char* hints;  // UTF-8
+        const char* why;
+    } cases[] = {
+        {Charset::UsAscii, "<hint id='5\xe2\x82\xac'><b><!-- \xc3\xa9 --></b></hint>",
+         "the character U+00E9 in a comment cannot be written in US-ASCII (inside <hint "
+         "id=\"5&#8364;\">)"},
+        {Charset::UsAscii, "<!-- \xc3\xa9 --><hint id='a'>t</hint>",
+         "the character U+00E9 in a comment cannot be written in US-ASCII"},
+        {Charset::Windows1252,
+         "<hint id='a'>\xc2\x81</hint><hint id='b'><?p \xc2\x81?></hint><hint "
+         "id='c'><!--\xc2\x81--></hint>",
+         "the character U+0081 in a processing instruction cannot be written in windows-1252 "
+         "(inside <hint id=\"b\">)"},
+        {Charset::Latin9, "<hint id='a'><x \xc2\xa4='1'/></hint>",
+         "the character U+00A4 in a name cannot be written in ISO-8859-15 (inside <hint "
+         "id=\"a\">)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.hints);
+        TempDir dir;
+        const std::string path = dir.str("usage.xml");
+        writeFile(path, "old");
+        pugi::xml_document dom;
+        ASSERT_TRUE(
+            dom.load_string((std::string("<usage><hints>") + c.hints + "</hints></usage>").c_str(),
+                            pugi::parse_full));
+        std::string err;
+        EXPECT_FALSE(
+            SaveXmlFile(dom, path, XmlForm(pugi::encoding_latin1, false, c.charset), &err));
+        EXPECT_EQ(err, c.why);
+        EXPECT_EQ(readFile(path), "old");
+    }
 }
 
 TEST(Save, TheDocumentTypeAndItsEntitiesKeepTheirMeaning) {
@@ -370,15 +408,16 @@ TEST(Save, FilesInEncodingsThatTheEditorCannotWriteAreRefused) {
         std::string why;
     } cases[] = {
         {"another 8-bit encoding",
-         "<?xml version=\"1.0\" encoding=\"windows-1252\"?>\r\n<usage>\x96</usage>",
-         "the file declares the encoding \"windows-1252\", which the editor does not read (it "
-         "reads UTF-8, UTF-16, UTF-32 and ISO-8859-1)"},
-        {"ASCII", "<?xml version='1.0' encoding='US-ASCII'?><usage/>",
-         "the file declares the encoding \"US-ASCII\", which the editor does not read (it reads "
-         "UTF-8, UTF-16, UTF-32 and ISO-8859-1)"},
+         "<?xml version=\"1.0\" encoding=\"ISO-8859-2\"?>\r\n<usage>\xb1</usage>",
+         "the file declares the encoding \"ISO-8859-2\", which the editor does not read (it "
+         "reads UTF-8, UTF-16, UTF-32, ISO-8859-1, ISO-8859-15, windows-1252 and US-ASCII)"},
+        {"a name that only begins as a known one",
+         "<?xml version='1.0' encoding='ASCII-8'?><usage/>",
+         "the file declares the encoding \"ASCII-8\", which the editor does not read (it reads "
+         "UTF-8, UTF-16, UTF-32, ISO-8859-1, ISO-8859-15, windows-1252 and US-ASCII)"},
         {"UTF-16 declared, 8-bit written", "<?xml version=\"1.0\" encoding=\"UTF-16\"?><usage/>",
          "the file declares the encoding \"UTF-16\", which the editor does not read (it reads "
-         "UTF-8, UTF-16, UTF-32 and ISO-8859-1)"},
+         "UTF-8, UTF-16, UTF-32, ISO-8859-1, ISO-8859-15, windows-1252 and US-ASCII)"},
         {"Latin-1 bytes in UTF-8",
          "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<usage>\r\n\tcaf\xe9</usage>",
          "the byte 0xE9 at line 3, column 5 is no UTF-8, which the file declares"},
@@ -390,6 +429,9 @@ TEST(Save, FilesInEncodingsThatTheEditorCannotWriteAreRefused) {
         {"a UTF-8 mark before another declared encoding",
          "\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"iso-8859-1\"?><usage/>",
          "the file begins with the mark of UTF-8 but declares the encoding \"iso-8859-1\""},
+        {"a UTF-8 mark before ASCII",
+         "\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"US-ASCII\"?><usage/>",
+         "the file begins with the mark of UTF-8 but declares the encoding \"US-ASCII\""},
         {"a cut sequence at the end", "<usage/>\xc3",
          "the byte 0xC3 at line 1, column 9 is no UTF-8, which the file is without a declared "
          "encoding"},
@@ -404,6 +446,222 @@ TEST(Save, FilesInEncodingsThatTheEditorCannotWriteAreRefused) {
         ASSERT_EQ(f.ui.boxes.size(), 1u);
         EXPECT_EQ(f.ui.boxes[0].text, "Failed loading " + dir.str("usage.xml") + ": " + c.why);
         EXPECT_EQ(f.doc.GetPathName(), "");
+    }
+}
+
+/// The text of the hint with the id as xmllint reads the file (UTF-8), trimmed.
+std::string lintedHint(const fs::path& path, const std::string& id) {
+    const std::string lint =
+        "xmllint --xpath 'string(//hint[@id=\"" + id + "\"])' '" + path.string() + "' 2>/dev/null";
+    std::string seen;
+    if (FILE* pipe = ::popen(lint.c_str(), "r")) {
+        char buffer[256];
+        while (size_t n = std::fread(buffer, 1, sizeof buffer, pipe)) {
+            seen.append(buffer, n);
+        }
+        ::pclose(pipe);
+    }
+    return usage::trim(seen);
+}
+
+/// A usage.xml that declares the encoding, with the hint's bytes for UNVT_lamp and another
+/// hint for UCPTfadeTime.
+std::string usageIn(const std::string& encoding, const std::string& hint) {
+    std::string usage = usageWith("\t\t<hint id=\"UNVT_lamp\">" + hint +
+                                  "</hint>\r\n\t\t<hint id=\"UCPTfadeTime\">x</hint>\r\n");
+    usage.replace(usage.find("iso-8859-1"), 10, encoding);
+    return usage;
+}
+
+// A single-byte file is read in the charset it declares; a byte that is no character of it
+// is refused with its place (the hint's bytes stand on line 8 from column 24).
+TEST(Save, SingleByteFilesAreReadInTheirDeclaredCharset) {
+    struct Case {
+        const char* encoding;
+        std::string hint;
+        std::string why;          // "" when the file opens
+        std::string editor = "";  // the hint as the editor shows it (Latin-1 with references)
+        std::string utf8 = "";    // the hint as the editor reads it from the file again
+    } cases[] = {
+        {"US-ASCII", "caf&#233; &#8364; x", "", "caf\xe9 &#8364; x", "caf\xc3\xa9 \xe2\x82\xac x"},
+        {"ascii", "plain", "", "plain", "plain"},
+        {"ANSI_X3.4-1968", "a&amp;b", "", "a&amp;b", "a&b"},
+        {"US-ASCII", "caf\xe9",
+         "the byte 0xE9 at line 8, column 27 is no character in US-ASCII, which the file "
+         "declares"},
+        {"us-ascii", "\x80",
+         "the byte 0x80 at line 8, column 24 is no character in US-ASCII, "
+         "which the file declares"},
+        {"windows-1252", "5\x80 \x93q\x94 caf\xe9 \x9f", "",
+         "5&#8364; &#8220;q&#8221; caf\xe9 &#376;",
+         "5\xe2\x82\xac \xe2\x80\x9cq\xe2\x80\x9d caf\xc3\xa9 \xc5\xb8"},
+        {"CP1252", "\x85", "", "&#8230;", "\xe2\x80\xa6"},
+        {"cp1252", "a\x81",
+         "the byte 0x81 at line 8, column 25 is no character in windows-1252, "
+         "which the file declares"},
+        {"windows-1252", "\x8d",
+         "the byte 0x8D at line 8, column 24 is no character in "
+         "windows-1252, which the file declares"},
+        {"windows-1252", "\x8f",
+         "the byte 0x8F at line 8, column 24 is no character in "
+         "windows-1252, which the file declares"},
+        {"windows-1252", "\x90",
+         "the byte 0x90 at line 8, column 24 is no character in "
+         "windows-1252, which the file declares"},
+        {"Windows-1252", "\x9d",
+         "the byte 0x9D at line 8, column 24 is no character in "
+         "windows-1252, which the file declares"},
+        {"iso-8859-15", "\xa4 \xbd \xe9", "", "&#8364; &#339; \xe9",
+         "\xe2\x82\xac \xc5\x93 \xc3\xa9"},
+        {"Latin-9", "&#164;", "", "\xa4", "\xc2\xa4"},
+        // Columns count characters, as in the file, not the bytes that the parser read.
+        {"windows-1252", "\x80\x80 <b>", "Start-end tags mismatch at line 8, column 32"},
+        {"iso-8859-15", "\xa4\xa4 \x01", "Invalid character U+0001 at line 8, column 27"},
+        {"windows-1252", "\x80 &nbsp;",
+         "Reference to undefined entity 'nbsp' at line 8, column 26: the editor keeps only the "
+         "entities that the file defines in itself"},
+        {"windows-1252", "\x80 <a b='1' b='2'/>", "Duplicate attribute 'b' at line 8, column 27"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.encoding) + " " + c.hint);
+        TempDir dir;
+        copyLamps(dir);
+        writeFile(dir.path() / "usage.xml", usageIn(c.encoding, c.hint));
+        DocFixture f;
+        ASSERT_EQ(f.doc.OpenReportFolder(dir.str()), c.why.empty())
+            << (f.ui.boxes.empty() ? "" : f.ui.boxes.back().text);
+        if (!c.why.empty()) {
+            ASSERT_EQ(f.ui.boxes.size(), 1u);
+            EXPECT_EQ(f.ui.boxes[0].text, "Failed loading " + dir.str("usage.xml") + ": " + c.why);
+            continue;
+        }
+        EXPECT_EQ(f.select("UNVT_lamp")->GetHintText(), c.editor);
+        EXPECT_EQ(savedHint(dir.path() / "usage.xml", "UNVT_lamp"), c.utf8);
+    }
+}
+
+// What is typed is written in the charset that the file declares, what it cannot hold as a
+// reference; what the file held stays byte for byte.
+TEST(Save, EditsAreWrittenInTheDeclaredCharset) {
+    struct Case {
+        const char* encoding;
+        Charset charset;
+        const char* old;    // the hint's bytes in the file, kept as they are
+        std::string typed;  // UTF-8
+        std::string saved;  // bytes that the saved file must hold
+        std::string seen;   // the hint's text as another reader sees it (UTF-8)
+    } cases[] = {
+        {"US-ASCII", Charset::UsAscii, "caf&#233;", "\xc3\xa9 \xe2\x82\xac \xe2\x9c\x93",
+         "&#233; &#8364; &#10003;", "\xc3\xa9 \xe2\x82\xac \xe2\x9c\x93"},
+        {"ASCII", Charset::UsAscii, "x", "<a href='\xe2\x9c\x93.html' title=\"\xc3\xa9\">see</a>",
+         "<a href=\"&#10003;.html\" title=\"&#233;\">see</a>", "see"},
+        {"US-ASCII", Charset::UsAscii, "x", "<![CDATA[<\xc3\xa9>]]>",
+         "<![CDATA[<]]>&#233;<![CDATA[>]]>", "<\xc3\xa9>"},
+        {"windows-1252", Charset::Windows1252, "caf\x80",
+         "\xc3\xa9 \xe2\x82\xac \xe2\x9c\x93 \xc5\xb8", "\xe9 \x80 &#10003; \x9f",
+         "\xc3\xa9 \xe2\x82\xac \xe2\x9c\x93 \xc5\xb8"},
+        {"cp1252", Charset::Windows1252, "x", "<!-- \xc3\xa9 -->t", "<!-- \xe9 -->t", "t"},
+        {"iso-8859-15", Charset::Latin9, "\xa4",
+         "\xc3\xa9 \xe2\x82\xac \xe2\x9c\x93 \xc2\xa4 \xc5\xb8", "\xe9 \xa4 &#10003; &#164; \xbe",
+         "\xc3\xa9 \xe2\x82\xac \xe2\x9c\x93 \xc2\xa4 \xc5\xb8"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.encoding) + " " + c.typed);
+        TempDir dir;
+        copyLamps(dir);
+        writeFile(dir.path() / "usage.xml", usageIn(c.encoding, c.old));
+        DocFixture f;
+        ASSERT_TRUE(f.doc.OpenReportFolder(dir.str())) << f.ui.boxes.back().text;
+        f.select("UCPTfadeTime");
+        f.type(usage::editorText(c.typed));
+        f.select("Lamps");
+        ASSERT_TRUE(f.doc.OnSaveDocument(f.doc.GetPathName())) << f.ui.boxes.back().text;
+        const fs::path path = dir.path() / "usage.xml";
+        const std::string bytes = readFile(path);
+        EXPECT_NE(bytes.find(c.saved), std::string::npos) << bytes;
+        EXPECT_NE(bytes.find(std::string(">") + c.old + "<"), std::string::npos) << bytes;
+        EXPECT_NE(bytes.find(std::string("encoding=\"") + c.encoding + "\""), std::string::npos);
+        for (const char byte : bytes) {
+            ASSERT_TRUE(charOf(c.charset, static_cast<unsigned char>(byte)))
+                << "the byte " << static_cast<unsigned>(static_cast<unsigned char>(byte));
+        }
+        EXPECT_TRUE(wellFormed(path));
+        // Another reader sees what was typed, and so does the editor when it reads the file.
+        EXPECT_EQ(lintedHint(path, "UCPTfadeTime"), c.seen);
+        EXPECT_EQ(savedHint(path, "UCPTfadeTime"), c.seen);
+    }
+}
+
+// The document type of a windows-1252 file holds what the charset holds beyond Latin-1, and
+// its entities keep their meaning.
+TEST(Save, TheDocumentTypeOfAWindows1252FileIsKept) {
+    TempDir dir;
+    copyLamps(dir);
+    std::string usage = usageIn("windows-1252", "&price;");
+    usage.insert(usage.find("<usage>"),
+                 "<!DOCTYPE usage [<!ENTITY price \"5\x80 \x96 net\">]>\r\n");
+    writeFile(dir.path() / "usage.xml", usage);
+    DocFixture f;
+    ASSERT_TRUE(f.doc.OpenReportFolder(dir.str())) << f.ui.boxes.back().text;
+    EXPECT_EQ(f.select("UNVT_lamp")->GetHintText(), "5&#8364; &#8211; net");
+    f.select("UCPTfadeTime");
+    f.type("typed");
+    f.select("Lamps");
+    ASSERT_TRUE(f.doc.OnSaveDocument(f.doc.GetPathName())) << f.ui.boxes.back().text;
+    const fs::path path = dir.path() / "usage.xml";
+    const std::string bytes = readFile(path);
+    EXPECT_NE(bytes.find("<!DOCTYPE usage [<!ENTITY price \"5\x80 \x96 net\">]>"),
+              std::string::npos)
+        << bytes;
+    EXPECT_TRUE(wellFormed(path));
+    EXPECT_EQ(lintedHint(path, "UNVT_lamp"), "5\xe2\x82\xac \xe2\x80\x93 net");
+}
+
+// A character that no reference can carry in the charset refuses the save, which says which,
+// in what and in which hint, and leaves the file as it was.
+TEST(Save, WhatTheDeclaredCharsetCannotCarryRefusesTheSave) {
+    struct Case {
+        const char* encoding;
+        std::string typed;  // UTF-8
+        std::string why;
+    } cases[] = {
+        {"US-ASCII", "<!-- caf\xc3\xa9 -->",
+         "the character U+00E9 in a comment cannot be written in US-ASCII"
+         " (inside <hint id=\"UCPTfadeTime\">)"},
+        {"ascii", "<caf\xc3\xa9>x</caf\xc3\xa9>",
+         "the character U+00E9 in a name cannot be written in US-ASCII"
+         " (inside <hint id=\"UCPTfadeTime\">)"},
+        {"US-ASCII", "<a r\xc3\xb4le='x'/>",
+         "the character U+00F4 in a name cannot be written in US-ASCII"
+         " (inside <hint id=\"UCPTfadeTime\">)"},
+        {"US-ASCII", "<?note \xc3\xa9?>",
+         "the character U+00E9 in a processing instruction cannot be written in US-ASCII"
+         " (inside <hint id=\"UCPTfadeTime\">)"},
+        {"iso-8859-15", "<!-- \xc2\xa4 -->",
+         "the character U+00A4 in a comment cannot be written in ISO-8859-15"
+         " (inside <hint id=\"UCPTfadeTime\">)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.encoding) + " " + c.typed);
+        TempDir dir;
+        copyLamps(dir);
+        const std::string old = usageIn(c.encoding, "old");
+        writeFile(dir.path() / "usage.xml", old);
+        DocFixture f;
+        ASSERT_TRUE(f.doc.OpenReportFolder(dir.str())) << f.ui.boxes.back().text;
+        f.select("UCPTfadeTime");
+        f.type(usage::editorText(c.typed));
+        f.select("Lamps");
+        EXPECT_FALSE(f.doc.OnSaveDocument(f.doc.GetPathName()));
+        ASSERT_FALSE(f.ui.boxes.empty());
+        EXPECT_EQ(f.ui.boxes.back().text, "Failed saving " + dir.str("usage.xml") + ": " + c.why);
+        EXPECT_EQ(readFile(dir.path() / "usage.xml"), old);
+        EXPECT_TRUE(f.doc.IsModified()) << "the edit stays to be saved";
+        const auto count = [](const fs::path& folder) {
+            return std::distance(fs::directory_iterator(folder), fs::directory_iterator());
+        };
+        EXPECT_EQ(count(dir.path()), count(fs::path(PEMLIN_FIXTURES) / "lamps"))
+            << "no temporary file is left";
     }
 }
 

@@ -1,4 +1,4 @@
-// XML as text: its runs, its Latin-1 form with references, its wide encodings.
+// XML as text: its runs, its single-byte forms with references, its wide encodings.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -69,6 +69,46 @@ TEST(XmlText, Latin1WithReferences) {
         EXPECT_EQ(err, c.reason);
         ASSERT_TRUE(toLatin1(c.utf8, Outside::Reference, &out, nullptr));
         EXPECT_EQ(out, c.reference);
+    }
+}
+
+TEST(XmlText, OtherCharsetsWithReferences) {
+    struct Case {
+        Charset charset;
+        const char* utf8;
+        const char* out;  // nullptr: refused with the reason
+        const char* reason;
+    } cases[] = {
+        {Charset::UsAscii, "caf\xc3\xa9 5\xe2\x82\xac \xe2\x9c\x93", "caf&#233; 5&#8364; &#10003;",
+         ""},
+        {Charset::UsAscii, "<a t='\xc3\xa9'>\x7f</a>", "<a t='&#233;'>\x7f</a>", ""},
+        {Charset::UsAscii, "<![CDATA[a\xc3\xa9]]>", "<![CDATA[a]]>&#233;<![CDATA[]]>", ""},
+        {Charset::UsAscii, "no UTF-8 \xe9", "no UTF-8 &#233;", ""},
+        {Charset::UsAscii, "<!-- caf\xc3\xa9 -->", nullptr,
+         "the character U+00E9 in a comment cannot be written in US-ASCII"},
+        {Charset::UsAscii, "<caf\xc3\xa9/>", nullptr,
+         "the character U+00E9 in a name cannot be written in US-ASCII"},
+        {Charset::UsAscii, "<?p \xc3\xa9?>", nullptr,
+         "the character U+00E9 in a processing instruction cannot be written in US-ASCII"},
+        {Charset::UsAscii, "<!DOCTYPE u [<!ENTITY e \"\xc3\xa9\">]>", nullptr,
+         "the character U+00E9 in the document type declaration cannot be written in US-ASCII"},
+        {Charset::Windows1252, "\xe2\x82\xac\xc3\xa9\xc5\xb8 \xc2\x81 \xe2\x9c\x93",
+         "\x80\xe9\x9f &#129; &#10003;", ""},
+        {Charset::Windows1252, "<!-- \xe2\x80\x9c\xe2\x80\x9d -->", "<!-- \x93\x94 -->", ""},
+        {Charset::Windows1252, "<!-- \xc2\x81 -->", nullptr,
+         "the character U+0081 in a comment cannot be written in windows-1252"},
+        {Charset::Latin9, "\xe2\x82\xac \xc2\xa4 \xc5\x93 \xc3\xa9", "\xa4 &#164; \xbd \xe9", ""},
+        {Charset::Latin9, "<\xc5\x93uvre/>", "<\xbduvre/>", ""},
+        {Charset::Latin9, "<\xc2\xbd/>", nullptr,
+         "the character U+00BD in a name cannot be written in ISO-8859-15"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.utf8);
+        std::string out = "before";
+        std::string err;
+        EXPECT_EQ(toCharset(c.utf8, c.charset, Outside::Refuse, &out, &err), c.out != nullptr);
+        EXPECT_EQ(out, c.out ? c.out : "before");
+        EXPECT_EQ(err, c.reason);
     }
 }
 
