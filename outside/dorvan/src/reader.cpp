@@ -919,12 +919,88 @@ VeskErrorCode kindCode(VeskFileType kind) {
 
 }  // namespace
 
+namespace {
+
+bool xmlSpace(char c) {
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+}
+
+// True when text holds nothing but what may come before a document's root: blanks, a byte
+// order mark, the declaration, processing instructions and comments.
+bool onlyProlog(std::string_view text) {
+    if (text.starts_with("\xEF\xBB\xBF"))
+        text.remove_prefix(3);
+    for (;;) {
+        while (!text.empty() && xmlSpace(text.front()))
+            text.remove_prefix(1);
+        if (text.empty())
+            return true;
+        std::string_view end;
+        if (text.starts_with("<?"))
+            end = "?>";
+        else if (text.starts_with("<!--"))
+            end = "-->";
+        else
+            return false;
+        size_t at = text.find(end, 2);
+        if (at == std::string_view::npos)
+            return false;
+        text.remove_prefix(at + end.size());
+    }
+}
+
+// The byte of content at which the parser stopped. Its offset counts the UTF-8 it reads, which
+// for a Latin-1 document is longer than the file by one byte for each byte above 127.
+size_t failureByte(const std::string& content, const pugi::xml_parse_result& r) {
+    const auto offset = static_cast<size_t>(r.offset);
+    if (r.encoding != pugi::encoding_latin1)
+        return offset;
+    size_t read = 0;
+    for (size_t i = 0; i < content.size(); ++i) {
+        if (read >= offset)
+            return i;
+        read += static_cast<uint8_t>(content[i]) < 0x80 ? 1 : 2;
+    }
+    return content.size();
+}
+
+// A document that ends before it is whole, as a file cut short does: the parser ran out of
+// input, or found no root in a file that holds nothing else.
+bool cutShort(const std::string& content, const pugi::xml_parse_result& r) {
+    // Only the encodings the files are written in are judged; the parser also stops at a NUL
+    // byte, which is damage wherever it stands.
+    if ((r.encoding != pugi::encoding_utf8 && r.encoding != pugi::encoding_latin1) ||
+        content.find('\0') != std::string::npos)
+        return false;
+    if (r.status == pugi::status_no_document_element)
+        return onlyProlog(content);
+    const size_t at = failureByte(content, r);
+    if (at + 1 >= content.size())
+        return true;
+    // An end tag, a quoted value or a character-data section is reported where it starts: it
+    // is cut short when nothing after that closes it.
+    if (r.status == pugi::status_end_element_mismatch)
+        return content.find_first_of("> \t\r\n<", at) == std::string::npos;
+    if (r.status == pugi::status_bad_attribute && at > 0 &&
+        (content[at - 1] == '"' || content[at - 1] == '\''))
+        return content.find(content[at - 1], at) == std::string::npos;
+    if (r.status == pugi::status_bad_cdata)
+        return content.find("]]>", at) == std::string::npos;
+    return false;
+}
+
+VeskErrorCode parseFailure(const std::string& content, const pugi::xml_parse_result& r) {
+    if (r.status == pugi::status_out_of_memory)
+        return VESK_ERR_INTERNAL;
+    return cutShort(content, r) ? VESK_ERR_TRUNCATED : VESK_ERR_BAD_CHECKSUM;
+}
+
+}  // namespace
+
 VeskErrorCode parseXml(const std::string& content, pugi::xml_document& xml) {
     pugi::xml_parse_result r =
         xml.load_buffer(content.data(), content.size(), pugi::parse_default, pugi::encoding_auto);
-    if (r.status == pugi::status_out_of_memory)
-        return VESK_ERR_INTERNAL;
-    return r ? VESK_OK : VESK_ERR_BAD_CHECKSUM;
+    return r ? VESK_OK : parseFailure(content, r);
 }
 
 VeskErrorCode parseXmlBytes(const std::string& content, pugi::xml_document& xml) {
@@ -935,9 +1011,7 @@ VeskErrorCode parseXmlBytes(const std::string& content, pugi::xml_document& xml)
     if (r.encoding == pugi::encoding_latin1)
         r = xml.load_buffer(content.data(), content.size(), pugi::parse_default,
                             pugi::encoding_utf8);
-    if (r.status == pugi::status_out_of_memory)
-        return VESK_ERR_INTERNAL;
-    return r ? VESK_OK : VESK_ERR_BAD_CHECKSUM;
+    return r ? VESK_OK : parseFailure(content, r);
 }
 
 VeskFileType rootKind(const pugi::xml_document& xml) {
@@ -1058,7 +1132,7 @@ VeskErrorCode loadDocumentText(const std::string& path, const std::string& conte
         else if (lowerExtension(path) == ".fmt")
             kind = VESK_FILE_FORMAT;
         else
-            return VESK_ERR_BAD_CHECKSUM;
+            return parsed != VESK_OK ? parsed : VESK_ERR_BAD_CHECKSUM;
     }
     if (kind == VESK_FILE_FORMAT) {
         // Format files are text of their own language; the library only vouches that the file is

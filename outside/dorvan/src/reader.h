@@ -49,7 +49,8 @@ constexpr uint32_t kResourceFormatMax = 3;
 constexpr uint32_t kCatalogFormatMin = 1;
 constexpr uint32_t kCatalogFormatMax = 1;
 
-/// Parses XML text; 3 when it is not well-formed.
+/// Parses XML text; 7 when it ends before the document is whole (empty, blank or cut short),
+/// 3 when it is otherwise not well-formed.
 VeskErrorCode parseXml(const std::string& content, pugi::xml_document& xml);
 /// parseXml keeping the bytes of a document declared ISO-8859-1 as they stand instead of
 /// turning them into UTF-8: a catalog names folders and files by the file system's bytes.

@@ -163,7 +163,11 @@ TEST(Catalog, ReopeningSeesTheCatalogAndItsFoldersAsTheyAreNow) {
          real + "/SUB/a.typ"},
         {"file renamed", [&] { s.write("vesk.cat", text("b.typ")); }, VESK_OK, real + "/SUB",
          real + "/SUB/b.typ"},
-        {"broken", [&] { s.write("vesk.cat", "<catalog"); }, VESK_ERR_BAD_CHECKSUM, "", ""},
+        {"cut short", [&] { s.write("vesk.cat", "<catalog"); }, VESK_ERR_TRUNCATED, "", ""},
+        {"mended", [&] { s.write("vesk.cat", text("a.typ")); }, VESK_OK, real + "/SUB",
+         real + "/SUB/a.typ"},
+        {"broken", [&] { s.write("vesk.cat", "<catalog><file></catalog>"); }, VESK_ERR_BAD_CHECKSUM,
+         "", ""},
         {"mended", [&] { s.write("vesk.cat", text("a.typ")); }, VESK_OK, real + "/SUB",
          real + "/SUB/a.typ"},
     };
@@ -798,7 +802,8 @@ TEST(Catalog, BadCatalogFilesAndArguments) {
         VeskErrorCode rc;
     };
     const Row rows[] = {
-        {"not XML", "<catalog version=\"1.0\"", VESK_ERR_BAD_CHECKSUM},
+        {"cut short", "<catalog version=\"1.0\"", VESK_ERR_TRUNCATED},
+        {"not XML", "catalog version 1.0\n", VESK_ERR_BAD_CHECKSUM},
         {"other root", "<types version=\"1.0\"/>", VESK_ERR_NOT_CATALOG},
         {"unsupported version", "<catalog version=\"2.0\"/>", VESK_ERR_WRONG_VERSION},
         {"no version", "<catalog/>", VESK_ERR_WRONG_VERSION},

@@ -104,7 +104,8 @@ TEST_F(Convert, Refusals) {
         VeskErrorCode rc;
     };
     out_.write("existing.typ", "old");
-    out_.write("broken.typ", "<types version=\"1.0\"><nvt");
+    out_.write("cut.typ", "<types version=\"1.0\"><nvt");
+    out_.write("broken.typ", "<types version=\"1.0\"><nvt></types>");
     const Row rows[] = {
         {"version 0", hollen, target, 0, 1, VESK_ERR_WRONG_VERSION},
         {"version 4", hollen, target, 4, 1, VESK_ERR_WRONG_VERSION},
@@ -114,6 +115,7 @@ TEST_F(Convert, Refusals) {
          VESK_ERR_ACCESS_DENIED},
         {"a catalog", out_ / "vesk.cat", target, 1, 1, VESK_ERR_WRONG_FILE_TYPE},
         {"a format file", out_ / "hollen/hollen.fmt", target, 1, 1, VESK_ERR_BAD_CHECKSUM},
+        {"a file cut short", out_ / "cut.typ", target, 1, 1, VESK_ERR_TRUNCATED},
         {"a corrupt file", out_ / "broken.typ", target, 1, 1, VESK_ERR_BAD_CHECKSUM},
         {"a missing file", out_ / "missing.typ", target, 1, 1, VESK_ERR_SYSTEM},
         {"a missing target folder", hollen, out_ / "no/such/folder.typ", 1, 1, VESK_ERR_WRITE},

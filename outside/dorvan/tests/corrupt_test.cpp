@@ -37,8 +37,9 @@ TEST(Corrupt, BadDocumentsGiveTheirCodes) {
     };
     const Row rows[] = {
         {"fine", typesDoc(nvt("<uchar/>")), VESK_FILE_TYPE, VESK_OK},
-        {"not XML", "<types version=\"2.0\"", VESK_FILE_TYPE, VESK_ERR_BAD_CHECKSUM},
-        {"empty file", "", VESK_FILE_TYPE, VESK_ERR_BAD_CHECKSUM},
+        {"cut in the root tag", "<types version=\"2.0\"", VESK_FILE_TYPE, VESK_ERR_TRUNCATED},
+        {"not XML", "types version 2.0\n", VESK_FILE_TYPE, VESK_ERR_BAD_CHECKSUM},
+        {"empty file", "", VESK_FILE_TYPE, VESK_ERR_TRUNCATED},
         {"binary garbage", std::string("\x00\xFF\xFE<\x01", 5), VESK_FILE_TYPE,
          VESK_ERR_BAD_CHECKSUM},
         {"profile root asked as types", "<profiles version=\"2.0\">" + head + "</profiles>",
@@ -152,7 +153,110 @@ TEST(Corrupt, BadDocumentsGiveTheirCodes) {
     }
 }
 
-TEST(Corrupt, EveryTruncatedSampleIsRefusedWithACode) {
+// The text up to `marker` (its n-th byte with `into`), as a file cut there holds it.
+std::string cutAt(const std::string& text, const std::string& marker, size_t into = 0) {
+    const size_t at = text.find(marker);
+    EXPECT_NE(at, std::string::npos) << marker;
+    return text.substr(0, at + into);
+}
+
+// The text with `stray` put in at `marker`.
+std::string strayAt(const std::string& text, const std::string& marker, const std::string& stray) {
+    std::string out = text;
+    const size_t at = out.find(marker);
+    EXPECT_NE(at, std::string::npos) << marker;
+    return out.insert(at, stray);
+}
+
+TEST(Corrupt, AFileCutShortIsToldFromADamagedOne) {
+    const std::string typ = readAll(sample("hollen/hollen.typ"));
+    const std::string cat = readAll(sample("vesk.cat"));
+    // Latin-1 text is read as longer UTF-8: what follows it must still be placed by its byte.
+    const std::string latin =
+        "<?xml version=\"1.0\" encoding=\"iso-8859-1\"?>\n"
+        "<types version=\"2.0\"><head pid=\"80:01:23:00:00:00:00:00\" "
+        "scope=\"3\" title=\"" +
+        std::string(300, '\xE9') + "\"/><nvt idx=\"1\" name=\"UNVT_a\"><uchar/></nvt></types>\n";
+    const std::string latinCat =
+        "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n"
+        "<catalog version=\"1.0\"><folder path=\"" +
+        std::string(300, '\xC4') + "\"/><folder path=\"b\"/></catalog>\n";
+    enum Kind { kType, kCatalog };
+    struct Row {
+        const char* name;
+        Kind kind;
+        std::string content;
+        VeskErrorCode rc;
+    };
+    const Row rows[] = {
+        {"whole", kType, typ, VESK_OK},
+        {"empty", kType, "", VESK_ERR_TRUNCATED},
+        {"blank", kType, " \r\n\t\r\n", VESK_ERR_TRUNCATED},
+        {"byte order mark only", kType, "\xEF\xBB\xBF", VESK_ERR_TRUNCATED},
+        {"after the declaration and a comment", kType, cutAt(typ, "<types"), VESK_ERR_TRUNCATED},
+        {"inside the declaration", kType, cutAt(typ, "UTF-8"), VESK_ERR_TRUNCATED},
+        {"inside a tag", kType, cutAt(typ, " name=\"UNVT_valvePos"), VESK_ERR_TRUNCATED},
+        {"inside an element name", kType, cutAt(typ, "<nvt", 3), VESK_ERR_TRUNCATED},
+        {"inside an attribute value", kType, cutAt(typ, "UNVT_valvePos", 4), VESK_ERR_TRUNCATED},
+        {"just after an equals sign", kType, cutAt(typ, "\"UNVT_valvePos"), VESK_ERR_TRUNCATED},
+        {"between elements", kType, cutAt(typ, "\n  <nvt idx=\"2\""), VESK_ERR_TRUNCATED},
+        {"inside an end tag", kType, cutAt(typ, "</nvt>", 3), VESK_ERR_TRUNCATED},
+        {"before the last end tag", kType, typ.substr(0, typ.rfind("</")), VESK_ERR_TRUNCATED},
+        {"one byte short", kType, typ.substr(0, typ.rfind('>')), VESK_ERR_TRUNCATED},
+        {"stray '<' between elements", kType, strayAt(typ, "\n  <nvt idx=\"2\"", "<"),
+         VESK_ERR_BAD_CHECKSUM},
+        {"stray quote in a tag", kType, strayAt(typ, " name=\"UNVT_valvePos", "\""),
+         VESK_ERR_BAD_CHECKSUM},
+        {"stray NUL byte", kType, strayAt(typ, "\n  <nvt idx=\"2\"", std::string(1, '\0')),
+         VESK_ERR_BAD_CHECKSUM},
+        {"an end tag that does not match", kType, strayAt(typ, "</nvt>", "</struct>"),
+         VESK_ERR_BAD_CHECKSUM},
+        {"not XML", kType, "set program_id 80:01:23;\n", VESK_ERR_BAD_CHECKSUM},
+        {"Latin-1 whole", kType, latin, VESK_OK},
+        {"Latin-1 cut inside a value after its text", kType, cutAt(latin, "UNVT_a", 3),
+         VESK_ERR_TRUNCATED},
+        {"Latin-1 one byte short", kType, latin.substr(0, latin.rfind('>')), VESK_ERR_TRUNCATED},
+        {"Latin-1 stray '<' near the end", kType, strayAt(latin, "</types>", "<"),
+         VESK_ERR_BAD_CHECKSUM},
+        {"catalog whole", kCatalog, cat, VESK_OK},
+        {"catalog empty", kCatalog, "", VESK_ERR_TRUNCATED},
+        {"catalog blank", kCatalog, "\n\n", VESK_ERR_TRUNCATED},
+        {"catalog inside a tag", kCatalog, cutAt(cat, " folder=\"1\""), VESK_ERR_TRUNCATED},
+        {"catalog inside an attribute value", kCatalog, cutAt(cat, "stdtypes.enu", 5),
+         VESK_ERR_TRUNCATED},
+        {"catalog between elements", kCatalog, cutAt(cat, "\n  <file"), VESK_ERR_TRUNCATED},
+        {"catalog before the last end tag", kCatalog, cat.substr(0, cat.rfind("</")),
+         VESK_ERR_TRUNCATED},
+        {"catalog stray '<'", kCatalog, strayAt(cat, "\n  <file", "<"), VESK_ERR_BAD_CHECKSUM},
+        {"catalog stray '>' in a tag", kCatalog, strayAt(cat, " folder=\"1\"", ">"),
+         VESK_ERR_BAD_CHECKSUM},
+        {"catalog Latin-1 cut inside a value", kCatalog, cutAt(latinCat, "\"/><folder"),
+         VESK_ERR_TRUNCATED},
+        {"catalog Latin-1 stray '<' near the end", kCatalog, strayAt(latinCat, "</catalog>", "<"),
+         VESK_ERR_BAD_CHECKSUM},
+    };
+    int n = 0;
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        Scratch s;
+        if (r.kind == kCatalog) {
+            s.write("vesk.cat", r.content);
+            Cat c(s.path(), 1);
+            EXPECT_EQ(c.rc(), r.rc);
+            continue;
+        }
+        // Asked for as a type file or as a file of any kind, the answer is the same.
+        for (VeskFileType kind : {VESK_FILE_TYPE, VESK_FILE_ANY}) {
+            File f(s.write("case" + std::to_string(++n) + ".typ", r.content), kind);
+            EXPECT_EQ(f.rc(), r.rc) << "kind " << kind;
+        }
+        EXPECT_EQ(VeskConvertFile((s / ("case" + std::to_string(n) + ".typ")).c_str(),
+                                  (s / "out.typ").c_str(), 2, 1),
+                  r.rc);
+    }
+}
+
+TEST(Corrupt, EveryTruncatedSampleIsRefusedAsCutShort) {
     const char* files[] = {"standard/stdtypes.typ", "standard/stdtypes.fpt",
                            "standard/stdtypes.enu", "hollen/hollen.typ",
                            "tessaro/tessaro.typ",   "hollen/vx200/vx200.fpt"};
@@ -161,20 +265,31 @@ TEST(Corrupt, EveryTruncatedSampleIsRefusedWithACode) {
         const std::string content = readAll(sample(rel));
         dorvan::Document whole;
         ASSERT_EQ(dorvan::parseDocumentText(content, whole), VESK_OK);
+        // Every prefix short of the root's last byte is a file cut short.
         const size_t end = content.rfind('>');
-        for (size_t n = 0; n < end; n += (n < 64 || end - n < 64) ? 1 : 7) {
+        for (size_t n = 0; n < end; ++n) {
             dorvan::Document doc;
-            VeskErrorCode rc = dorvan::parseDocumentText(content.substr(0, n), doc);
-            ASSERT_NE(rc, VESK_OK) << "prefix " << n;
-            ASSERT_GE(rc, 1);
-            ASSERT_LE(rc, 28);
+            ASSERT_EQ(dorvan::parseDocumentText(content.substr(0, n), doc), VESK_ERR_TRUNCATED)
+                << "prefix " << n;
         }
     }
+    // A Latin-1 file, whose text the parser reads as longer UTF-8.
+    std::string latin = readAll(sample("hollen/hollen.typ"));
+    latin.replace(latin.find("UTF-8"), 5, "iso-8859-1");
+    latin.replace(latin.find("Hollen Controls"), 15, "H\xF6llen C\xF6ntr\xF6ls \xE9\xE9\xE9");
+    for (size_t n = 0; n < latin.rfind('>'); ++n) {
+        dorvan::Document doc;
+        ASSERT_EQ(dorvan::parseDocumentText(latin.substr(0, n), doc), VESK_ERR_TRUNCATED)
+            << "Latin-1 prefix " << n;
+    }
+    dorvan::Document whole;
+    ASSERT_EQ(dorvan::parseDocumentText(latin, whole), VESK_OK);
     // The catalog reader, too.
     const std::string cat = readAll(sample("vesk.cat"));
     for (size_t n = 0; n < cat.rfind('>'); ++n) {
         dorvan::Catalog c;
-        ASSERT_NE(dorvan::parseCatalogText(cat.substr(0, n), "/nowhere", c), VESK_OK) << n;
+        ASSERT_EQ(dorvan::parseCatalogText(cat.substr(0, n), "/nowhere", c), VESK_ERR_TRUNCATED)
+            << n;
     }
 }
 

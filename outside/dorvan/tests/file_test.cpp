@@ -418,8 +418,7 @@ TEST(File, ReopeningSeesTheBytesOnDiskNow) {
         uint16_t nvts;
     };
     const Row rows[] = {
-        {one, VESK_OK, 1}, {one, VESK_OK, 1},
-        {two, VESK_OK, 3}, {"<types", VESK_ERR_BAD_CHECKSUM, 0},
+        {one, VESK_OK, 1}, {one, VESK_OK, 1}, {two, VESK_OK, 3}, {"<types", VESK_ERR_TRUNCATED, 0},
         {one, VESK_OK, 1},
     };
     for (const Row& r : rows) {
@@ -613,5 +612,5 @@ TEST(File, ALargeFileReadsWhole) {
     ASSERT_EQ(f.rc(), VESK_OK);
     EXPECT_EQ(nvtCount(f.h()), 3000);
     File empty(s.write("empty.typ", ""), VESK_FILE_TYPE);
-    EXPECT_EQ(empty.rc(), VESK_ERR_BAD_CHECKSUM);
+    EXPECT_EQ(empty.rc(), VESK_ERR_TRUNCATED);
 }

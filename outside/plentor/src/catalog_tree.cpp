@@ -361,9 +361,10 @@ std::string whyRefused(const std::string& path, int32_t code, const char* kind) 
         return why;
     }
     switch (code) {
+        case VESK_ERR_TRUNCATED:
+            return "it is cut short (its XML ends before it is complete)";
         case VESK_ERR_BAD_CHECKSUM:
-            return "it is damaged (not well-formed XML, cut short, or an entry with a missing or "
-                   "wrong value)";
+            return "it is damaged (not well-formed XML, or an entry with a missing or wrong value)";
         case VESK_ERR_WRONG_VERSION:
         case VESK_ERR_WRONG_FORMAT_VERSION:
             return "its format version is not one that can be read";

@@ -164,16 +164,16 @@ TEST_F(CatalogTreeTest, ACatalogThatDoesNotReadSaysWhatIsWrongWithIt) {
     // what was wrong with it.
     const std::string whole = readAll(MIRABUS_SAMPLES_DIR "/Types/vesk.cat");
     const std::string damaged =
-        "it is damaged (not well-formed XML, cut short, or an entry with a missing or wrong "
-        "value)";
+        "it is damaged (not well-formed XML, or an entry with a missing or wrong value)";
+    const std::string cut = "it is cut short (its XML ends before it is complete)";
     struct Case {
         const char* name;
         std::function<void(const std::string&)> spoil;
         std::string why;
     } cases[] = {
         {"empty", [](const std::string& cat) { writeAll(cat, ""); }, "it is empty"},
-        {"cut short", [&](const std::string& cat) { writeAll(cat, whole.substr(0, 300)); },
-         damaged},
+        {"cut short", [&](const std::string& cat) { writeAll(cat, whole.substr(0, 300)); }, cut},
+        {"blank", [](const std::string& cat) { writeAll(cat, "\r\n"); }, cut},
         {"not XML", [](const std::string& cat) { writeAll(cat, "catalog\n"); }, damaged},
         {"not well-formed",
          [&](const std::string& cat) {
@@ -266,8 +266,8 @@ TEST_F(CatalogTreeTest, ASetFileThatDoesNotReadSaysWhyUnderTheKindsItFills) {
     // A set whose type or profile file did not open showed kinds without items, and nothing
     // said why.
     const std::string damaged =
-        "it is damaged (not well-formed XML, cut short, or an entry with a missing or wrong "
-        "value)";
+        "it is damaged (not well-formed XML, or an entry with a missing or wrong value)";
+    const std::string cut = "it is cut short (its XML ends before it is complete)";
     const std::string folder = dir_ + "/Types";
     struct Case {
         const char* name;
@@ -308,7 +308,14 @@ TEST_F(CatalogTreeTest, ASetFileThatDoesNotReadSaysWhyUnderTheKindsItFills) {
          [](const std::string& set) {
              writeAll(set + "/tessaro.typ", readAll(set + "/tessaro.typ").substr(0, 200));
          },
-         damaged, ""},
+         cut, ""},
+        {"profile file damaged",
+         [](const std::string& set) {
+             std::string text = readAll(set + "/tessaro.fpt");
+             text.insert(text.find("<fpt"), "<");
+             writeAll(set + "/tessaro.fpt", text);
+         },
+         "", damaged},
         {"profile file a folder",
          [](const std::string& set) {
              fs::remove(set + "/tessaro.fpt");

@@ -471,8 +471,8 @@ TEST_F(HostTest, OpenCatalogThroughTheFileDialog) {
     // The box says which catalog did not open and why.
     EXPECT_EQ(boxes.boxes[0].text,
               "Failed to get the details of the selected catalog.\n\n" + dir_ +
-                  "/broken: The catalog file vesk.cat cannot be read: it is damaged (not "
-                  "well-formed XML, cut short, or an entry with a missing or wrong value).");
+                  "/broken: The catalog file vesk.cat cannot be read: it is cut short (its XML "
+                  "ends before it is complete).");
     EXPECT_EQ(control_->catalogFolder(), dir_ + "/platform/Types");
 
     pick = dir_ + "/nowhere/vesk.cat";

@@ -217,12 +217,15 @@ TEST(Driver, UnreadableTypeFileIsNamedWithItsReason) {
         const char* name;
         std::string content;  // none: the file is missing
         bool missing;
+        const char* reason;  // null: the system's, whatever it says
     };
     const std::string whole = testsupport::readFile(kFixtures + "/broken-items/broken.typ");
     const Case cases[] = {
-        {"missing", "", true},
-        {"truncated", whole.substr(0, whole.size() / 2), false},
-        {"not xml", "not a type file at all", false},
+        {"missing", "", true, nullptr},
+        {"truncated", whole.substr(0, whole.size() / 2), false, "Truncated."},
+        {"empty", "", false, "Truncated."},
+        {"not xml", "not a type file at all", false, "Bad checksum."},
+        {"stray byte", whole.substr(0, 200) + "<" + whole.substr(200), false, "Bad checksum."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -243,6 +246,9 @@ TEST(Driver, UnreadableTypeFileIsNamedWithItsReason) {
         std::string reason = r.err.substr(start.size(), r.err.find('\n') - start.size());
         EXPECT_FALSE(reason.empty());
         EXPECT_NE(reason, "No error.");
+        if (c.reason != nullptr) {
+            EXPECT_EQ(reason, c.reason);
+        }
         EXPECT_EQ(r.err.substr(r.err.find('\n') + 1), "quirram-report: 1 warning or error\n");
     }
 }
