@@ -164,9 +164,7 @@ TEST(Save, TheDocumentTypeAndItsEntitiesKeepTheirMeaning) {
     ASSERT_TRUE(f.doc.OpenReportFolder(dir.str("usage.xml"))) << f.ui.boxes.back().text;
     f.select("UNVT_lamp");
     EXPECT_EQ(f.ui.editor, "Made by Quenvar Lights for you, from the Quenvar Lights team.");
-    f.select("SNVT_lev_percent");
-    f.type("another row");
-    f.select("Lamps");
+    f.edit("SNVT_lev_percent", "another row");
     ASSERT_TRUE(f.doc.OnSaveDocument(f.doc.GetPathName())) << f.ui.boxes.back().text;
 
     const fs::path path = dir.path() / "usage.xml";
@@ -307,9 +305,7 @@ TEST(Save, UnicodeFilesKeepTheirEncodingMarkAndLineEnds) {
         writeFile(dir.path() / "usage.xml", utf16(usage, big));
         DocFixture f;
         ASSERT_TRUE(f.doc.OpenReportFolder(dir.str("usage.xml")));
-        f.select("UNVT_lamp");
-        f.type("new \xe9");
-        f.select("Lamps");
+        f.edit("UNVT_lamp", "new \xe9");
         ASSERT_TRUE(f.doc.OnSaveDocument(f.doc.GetPathName())) << f.ui.boxes.back().text;
 
         const fs::path path = dir.path() / "usage.xml";
@@ -376,9 +372,7 @@ TEST(Save, EightBitFilesKeepTheEncodingTheyDeclare) {
         ASSERT_TRUE(f.doc.OpenReportFolder(dir.str("usage.xml")))
             << (f.ui.boxes.empty() ? "" : f.ui.boxes.back().text);
         EXPECT_EQ(f.select("UNVT_lamp")->GetHintText(), "old caf\xe9");
-        f.select("UCPTfadeTime");
-        f.type("new \xe9");
-        f.select("Lamps");
+        f.edit("UCPTfadeTime", "new \xe9");
         ASSERT_TRUE(f.doc.OnSaveDocument(f.doc.GetPathName())) << f.ui.boxes.back().text;
         const fs::path path = dir.path() / "usage.xml";
         const std::string bytes = readFile(path);
@@ -572,9 +566,7 @@ TEST(Save, EditsAreWrittenInTheDeclaredCharset) {
         writeFile(dir.path() / "usage.xml", usageIn(c.encoding, c.old));
         DocFixture f;
         ASSERT_TRUE(f.doc.OpenReportFolder(dir.str())) << f.ui.boxes.back().text;
-        f.select("UCPTfadeTime");
-        f.type(usage::editorText(c.typed));
-        f.select("Lamps");
+        f.edit("UCPTfadeTime", usage::editorText(c.typed));
         ASSERT_TRUE(f.doc.OnSaveDocument(f.doc.GetPathName())) << f.ui.boxes.back().text;
         const fs::path path = dir.path() / "usage.xml";
         const std::string bytes = readFile(path);
@@ -604,9 +596,7 @@ TEST(Save, TheDocumentTypeOfAWindows1252FileIsKept) {
     DocFixture f;
     ASSERT_TRUE(f.doc.OpenReportFolder(dir.str())) << f.ui.boxes.back().text;
     EXPECT_EQ(f.select("UNVT_lamp")->GetHintText(), "5&#8364; &#8211; net");
-    f.select("UCPTfadeTime");
-    f.type("typed");
-    f.select("Lamps");
+    f.edit("UCPTfadeTime", "typed");
     ASSERT_TRUE(f.doc.OnSaveDocument(f.doc.GetPathName())) << f.ui.boxes.back().text;
     const fs::path path = dir.path() / "usage.xml";
     const std::string bytes = readFile(path);
@@ -649,9 +639,7 @@ TEST(Save, WhatTheDeclaredCharsetCannotCarryRefusesTheSave) {
         writeFile(dir.path() / "usage.xml", old);
         DocFixture f;
         ASSERT_TRUE(f.doc.OpenReportFolder(dir.str())) << f.ui.boxes.back().text;
-        f.select("UCPTfadeTime");
-        f.type(usage::editorText(c.typed));
-        f.select("Lamps");
+        f.edit("UCPTfadeTime", usage::editorText(c.typed));
         EXPECT_FALSE(f.doc.OnSaveDocument(f.doc.GetPathName()));
         ASSERT_FALSE(f.ui.boxes.empty());
         EXPECT_EQ(f.ui.boxes.back().text, "Failed saving " + dir.str("usage.xml") + ": " + c.why);
@@ -678,9 +666,7 @@ TEST(Save, ANestingAsDeepAsReadersTakeIsKept) {
               usageWith("\t\t<hint id=\"UNVT_lamp\">" + open + "deep" + close + "</hint>\r\n"));
     DocFixture f;
     ASSERT_TRUE(f.doc.OpenReportFolder(dir.str())) << f.ui.boxes.back().text;
-    f.select("UCPTfadeTime");
-    f.type(open + "typed" + close);
-    f.select("Lamps");
+    f.edit("UCPTfadeTime", open + "typed" + close);
     ASSERT_TRUE(f.doc.OnSaveDocument(f.doc.GetPathName())) << f.ui.boxes.back().text;
     EXPECT_TRUE(wellFormed(dir.path() / "usage.xml"));
     EXPECT_EQ(savedHint(dir.path() / "usage.xml", "UNVT_lamp"), "deep");

@@ -144,6 +144,12 @@ struct DocFixture {
         }
         return row;
     }
+    /// The user types text into the row of id and leaves it for the root row, which stores it.
+    void edit(const std::string& id, const std::string& text) {
+        select(id);
+        type(text);
+        select("Lamps");
+    }
 };
 
 /// Labels of a row's children, in order.
