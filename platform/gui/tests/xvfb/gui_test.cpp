@@ -14,7 +14,9 @@
 #include <wx/testing.h>
 #include <wx/textctrl.h>
 
+#include "platform/gui/fit_to_font.h"
 #include "platform/gui/gui.h"
+#include "platform/gui/layout_testing.h"
 #include "platform/gui/message_dialog.h"
 #include "platform/gui/testing.h"
 
@@ -381,6 +383,84 @@ TEST(Controls, FoundByTheirIds) {
     EXPECT_NE(findControl<wxButton>(dlg, 1), nullptr);
     EXPECT_EQ(findControl<wxButton>(dlg, 7), nullptr);
     EXPECT_EQ(findControl<wxButton>(nullptr, 1), nullptr);
+    dlg->Destroy();
+    testkit::processPendingEvents();
+}
+
+TEST(FitToFont, EditsGrowToTheirFontAndNoOtherControlChanges) {
+    // Fonts as the desktop may give them: the theme's edit keeps its height for the default.
+    const struct {
+        const char* name;
+        int points;  // 0: the default font
+        bool grows;
+    } kCases[] = {
+        {"default font", 0, false},
+        {"14 points", 14, true},
+        {"24 points", 24, true},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        auto* dlg = new wxDialog(nullptr, wxID_ANY, "Fit");
+        auto* column = new wxBoxSizer(wxVERTICAL);
+        auto* edit = new wxTextCtrl(dlg, 1, "Xg", wxDefaultPosition, wxSize(120, -1));
+        auto* lines =
+            new wxTextCtrl(dlg, 2, "Xg", wxDefaultPosition, wxSize(200, 40), wxTE_MULTILINE);
+        auto* label = new wxStaticText(dlg, 3, "Xg");
+        if (c.points != 0) {
+            const wxFont large(wxFontInfo(c.points));
+            for (wxWindow* w : {static_cast<wxWindow*>(edit), static_cast<wxWindow*>(lines),
+                                static_cast<wxWindow*>(label)}) {
+                w->SetFont(large);
+            }
+        }
+        for (wxWindow* w : {static_cast<wxWindow*>(edit), static_cast<wxWindow*>(lines),
+                            static_cast<wxWindow*>(label)}) {
+            column->Add(w, 0, wxALL, 4);
+        }
+        dlg->SetSizer(column);
+        const wxSize editBefore = edit->GetBestSize();
+        const wxSize linesBefore = lines->GetMinSize();
+        const wxSize labelBefore = label->GetMinSize();
+        platform::gui::fitEditsToFont(*dlg);
+        column->SetSizeHints(dlg);
+        dlg->Show();
+        testkit::processPendingEvents();
+        EXPECT_EQ(edit->GetSize().y > editBefore.y, c.grows);
+        EXPECT_GE(edit->GetSize().y, edit->GetCharHeight() + 8);
+        EXPECT_EQ(edit->GetSize().x, 120);
+        EXPECT_EQ(lines->GetMinSize(), linesBefore);
+        EXPECT_EQ(label->GetMinSize(), labelBefore);
+        EXPECT_EQ(testkit::joined(testkit::layoutFaults(*dlg)), "");
+        dlg->Destroy();
+        testkit::processPendingEvents();
+    }
+}
+
+TEST(LayoutFaults, NameWhatIsCutOffOutsideOverlappingOrTooBig) {
+    auto* dlg = new wxDialog(nullptr, wxID_ANY, "Faults", wxDefaultPosition, wxSize(400, 300));
+    dlg->Show();
+    testkit::processPendingEvents();
+    EXPECT_EQ(testkit::joined(testkit::layoutFaults(*dlg)), "");
+    // A label cut short, a button partly outside the dialog and two that overlap.
+    auto* label = new wxStaticText(dlg, 11, "A label longer than its room", wxPoint(5, 5),
+                                   wxSize(30, 30), wxST_NO_AUTORESIZE);
+    auto* outside = new wxButton(dlg, 12, "Out", wxPoint(dlg->GetClientSize().x - 20, 5));
+    auto* first = new wxButton(dlg, 13, "A", wxPoint(100, 100), wxSize(80, 40));
+    auto* second = new wxButton(dlg, 14, "B", wxPoint(150, 120), wxSize(80, 40));
+    testkit::processPendingEvents();
+    const std::vector<std::string> faults = testkit::layoutFaults(*dlg, wxSize(300, 200));
+    const std::string all = testkit::joined(faults);
+    auto names = [&](const std::string& what) { return all.find(what) != std::string::npos; };
+    EXPECT_TRUE(names("wxDialog")) << all;  // bigger than the screen given
+    EXPECT_TRUE(names("wxStaticText 11 \"A label longer than its room\": text of")) << all;
+    EXPECT_TRUE(names("wxButton 12 \"Out\": at ")) << all;
+    EXPECT_TRUE(names("wxButton 13 \"A\" overlaps wxButton 14 \"B\"")) << all;
+    EXPECT_EQ(faults.size(), 4u) << all;
+    label->Destroy();
+    outside->Destroy();
+    first->Destroy();
+    second->Destroy();
+    EXPECT_EQ(testkit::joined(testkit::layoutFaults(*dlg)), "");
     dlg->Destroy();
     testkit::processPendingEvents();
 }
