@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <signal.h>
 #include <spawn.h>
 #include <stdlib.h>
 #include <sys/wait.h>
@@ -162,16 +164,107 @@ inline std::string largeFontRun() {
     return run != nullptr ? run : "";
 }
 
-/// Runs the current test again, in a child of this test program on the same display, once
-/// with each larger font; returns a line for each run that failed (the child's own messages go
-/// to standard output). Called in such a run, does nothing.
-inline std::vector<std::string> runWithLargeFonts() {
+namespace layout {
+
+// A process started with `argv` and `env`, or -1.
+inline pid_t spawn(std::vector<std::string> argv, std::vector<std::string> env,
+                   const posix_spawn_file_actions_t* actions = nullptr) {
+    std::vector<char*> args;
+    for (std::string& a : argv) {
+        args.push_back(a.data());
+    }
+    args.push_back(nullptr);
+    std::vector<char*> envp;
+    for (std::string& e : env) {
+        envp.push_back(e.data());
+    }
+    envp.push_back(nullptr);
+    pid_t pid = 0;
+    return ::posix_spawnp(&pid, args[0], actions, nullptr, args.data(), envp.data()) == 0 ? pid
+                                                                                          : -1;
+}
+
+// This process's environment without the variables that `names` start.
+inline std::vector<std::string> environmentWithout(std::initializer_list<const char*> names) {
+    std::vector<std::string> env;
+    for (char** e = environ; *e != nullptr; ++e) {
+        bool dropped = false;
+        for (const char* name : names) {
+            dropped = dropped || std::strncmp(*e, name, std::strlen(name)) == 0;
+        }
+        if (!dropped) {
+            env.emplace_back(*e);
+        }
+    }
+    return env;
+}
+
+// An X server with a screen of `size` for as long as it lives; its display is empty when it
+// did not start.
+class SmallScreen {
+public:
+    explicit SmallScreen(wxSize size) {
+        int fds[2];
+        if (::pipe(fds) != 0) {
+            return;
+        }
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, fds[1], 3);
+        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+        server_ = spawn(
+            {"Xvfb", "-displayfd", "3", "-screen", "0",
+             std::to_string(size.x) + "x" + std::to_string(size.y) + "x24", "-nolisten", "tcp"},
+            environmentWithout({}), &actions);
+        posix_spawn_file_actions_destroy(&actions);
+        ::close(fds[1]);
+        char number[16] = {};
+        size_t got = 0;
+        for (ssize_t n; server_ > 0 && got + 1 < sizeof number &&
+                        (n = ::read(fds[0], number + got, sizeof number - 1 - got)) > 0;) {
+            got += static_cast<size_t>(n);
+            if (std::memchr(number, '\n', got) != nullptr) {
+                break;
+            }
+        }
+        ::close(fds[0]);
+        if (got > 0 && number[0] >= '0' && number[0] <= '9') {
+            display_ = ":" + std::to_string(std::atoi(number));
+        }
+    }
+    ~SmallScreen() {
+        if (server_ > 0) {
+            ::kill(server_, SIGTERM);
+            ::waitpid(server_, nullptr, 0);
+        }
+    }
+    SmallScreen(const SmallScreen&) = delete;
+    SmallScreen& operator=(const SmallScreen&) = delete;
+
+    const std::string& display() const { return display_; }
+
+private:
+    pid_t server_ = -1;
+    std::string display_;
+};
+
+}  // namespace layout
+
+/// Runs the current test again, in a child of this test program on an X server of its own
+/// with a screen of `screen`, once with each larger font; returns a line for each run that
+/// failed (the child's own messages go to standard output). Called in such a run, does
+/// nothing.
+inline std::vector<std::string> runWithLargeFonts(wxSize screen = kSmallScreen) {
     if (!largeFontRun().empty()) {
         return {};
     }
     const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
     const std::string filter =
         std::string("--gtest_filter=") + test->test_suite_name() + "." + test->name();
+    layout::SmallScreen server(screen);
+    if (server.display().empty()) {
+        return {"the X server of a small screen did not start"};
+    }
     char dir[] = "/tmp/mirabus-fonts-XXXXXX";
     if (::mkdtemp(dir) == nullptr) {
         return {"cannot make a settings folder"};
@@ -179,30 +272,20 @@ inline std::vector<std::string> runWithLargeFonts() {
     std::filesystem::create_directories(std::string(dir) + "/gtk-3.0");
     std::ofstream(std::string(dir) + "/gtk-3.0/settings.ini")
         << "[Settings]\ngtk-font-name=Sans 14\n";
+    const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
     std::vector<std::string> failures;
     for (const char* run : {"font", "scale"}) {
-        std::vector<std::string> env;
-        for (char** e = environ; *e != nullptr; ++e) {
-            if (std::strncmp(*e, "XDG_CONFIG_HOME=", 16) != 0 &&
-                std::strncmp(*e, "GDK_DPI_SCALE=", 14) != 0) {
-                env.emplace_back(*e);
-            }
-        }
+        std::vector<std::string> env =
+            layout::environmentWithout({"XDG_CONFIG_HOME=", "GDK_DPI_SCALE=", "DISPLAY="});
         env.push_back(std::string("MIRABUS_LARGE_FONT_RUN=") + run);
+        env.push_back("DISPLAY=" + server.display());
         env.push_back(std::strcmp(run, "font") == 0 ? std::string("XDG_CONFIG_HOME=") + dir
                                                     : std::string("GDK_DPI_SCALE=1.5"));
-        std::vector<char*> envp;
-        for (std::string& e : env) {
-            envp.push_back(e.data());
-        }
-        envp.push_back(nullptr);
-        std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
-        std::vector<char*> argv = {self.data(), const_cast<char*>(filter.c_str()), nullptr};
         std::fflush(stdout);
-        pid_t pid = 0;
+        const pid_t pid = layout::spawn({self, filter}, env);
         int status = 0;
-        if (::posix_spawn(&pid, self.c_str(), nullptr, nullptr, argv.data(), envp.data()) != 0 ||
-            ::waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        if (pid < 0 || ::waitpid(pid, &status, 0) != pid || !WIFEXITED(status) ||
+            WEXITSTATUS(status) != 0) {
             failures.push_back(std::string("the run with the larger ") + run + " failed");
         }
     }
