@@ -28,6 +28,7 @@
 #include "obudyn/obudyn.h"
 #include "platform/base/format.h"
 #include "platform/base/latin1.h"
+#include "platform/gui/fit_to_font.h"
 #include "platform/gui/gui.h"
 #include "platform/gui/message_dialog.h"
 
@@ -406,7 +407,9 @@ CWizardDialog::CWizardDialog(CSheet& sheet, CWxReportUi& ui, wxWindow* parent)
         b->Bind(wxEVT_SET_FOCUS, &CWizardDialog::OnFocus, this);
     }
     top->Add(buttons, 0, wxEXPAND | wxALL, 5);
+    platform::gui::fitEditsToFont(*this);
     SetSizerAndFit(top);
+    FitScreen();
     SetEscapeId(wxID_NONE);  // Escape goes through the cancel check
     Bind(wxEVT_BUTTON, &CWizardDialog::OnButton, this, kBackButton);
     Bind(wxEVT_BUTTON, &CWizardDialog::OnButton, this, kNextButton);
@@ -650,7 +653,52 @@ void CWizardDialog::RefreshPage() {
     KeepFocus();
 }
 
+void CWizardDialog::FitScreen() {
+    const int index = wxDisplay::GetFromWindow(this);
+    const int screen =
+        wxDisplay(index == wxNOT_FOUND ? 0u : static_cast<unsigned>(index)).GetClientArea().height;
+    // What the sizers need, not what the window got: the toolkit cuts a window to the screen.
+    auto pageHeight = [](wxPanel* panel) { return panel->GetSizer()->CalcMin().y; };
+    int tallest = 0;
+    for (const auto& [dialogId, panel] : panels_) {
+        tallest = std::max(tallest, pageHeight(panel));
+    }
+    // The room a page has beside the buttons and the margins.
+    const int room = screen - (ClientToWindowSize(GetSizer()->CalcMin()).y - tallest);
+    bool shortened = false;
+    for (const auto& [dialogId, panel] : panels_) {
+        const int excess = pageHeight(panel) - room;
+        if (excess <= 0) {
+            continue;
+        }
+        std::vector<wxWindow*> scrolling;
+        for (const WidgetSpec& spec : PageWidgets().at(dialogId)) {
+            if (spec.kind == Kind::List || spec.kind == Kind::Log) {
+                scrolling.push_back(panel->FindWindow(spec.id));
+            }
+        }
+        for (wxWindow* w : scrolling) {
+            // Each gives up its share, down to three lines.
+            const int share = (excess + static_cast<int>(scrolling.size()) - 1) /
+                              static_cast<int>(scrolling.size());
+            const wxSize min = w->GetMinSize();
+            const int lowest = 3 * w->GetCharHeight() + w->FromDIP(8);
+            const int height = std::max(min.y - share, std::min(min.y, lowest));
+            if (height < min.y) {
+                w->SetMinSize(wxSize(min.x, height));
+                shortened = true;
+            }
+        }
+        panel->InvalidateBestSize();
+    }
+    if (shortened) {
+        book_->InvalidateBestSize();
+        GetSizer()->SetSizeHints(this);
+    }
+}
+
 void CWizardDialog::GrowToFit() {
+    FitScreen();
     // The window was fitted to its pages before they had their texts and lists.
     const wxSize now = GetClientSize();
     const wxSize fitting = GetSizer()->ComputeFittingClientSize(this);

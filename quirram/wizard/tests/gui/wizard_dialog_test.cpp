@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <future>
 #include <thread>
 
@@ -22,6 +23,7 @@
 #include "long_choice.h"
 #include "obudyn/obudyn.h"
 #include "obudyn/testing.h"
+#include "platform/gui/layout_testing.h"
 #include "platform/gui/testing.h"
 #include "platform/registry.h"
 #include "quirram/wizard/sheet.h"
@@ -147,6 +149,45 @@ TEST_F(WizardWithLongTitle, ALongExplanationGrowsRatherThanHideItsEnd) {
     EXPECT_GT(text->GetSize().y, ExplanationStandardHeight(dialog->GetActivePanel()));
     // The page's controls make room for it.
     EXPECT_LE(text->GetRect().GetBottom(), label->GetRect().GetTop());
+}
+
+TEST_F(WizardWithLongTitle, EveryPageFitsWithTheDesktopsLargerFonts) {
+    testsupport::TempDir out;
+    MessageBoxRecorder boxes;
+    // The pages in their order up to the last before the run, each with the choice that shows
+    // most of its controls enabled.
+    const struct {
+        int page;
+        std::function<void(Wizard&)> fill;
+    } kPages[] = {
+        {dialog::kWelcome,
+         [&](Wizard& w) {
+             w.Control<wxTextCtrl>(CPageWelcome::kOutputFolder)->SetValue(out.path());
+             w.Check(CPageWelcome::kHosting, true);
+             processPendingEvents();
+             w.Control<wxTextCtrl>(CPageWelcome::kHost)->SetValue("www.example.com");
+         }},
+        {dialog::kUser, [](Wizard&) {}},
+        {dialog::kLanguages, [](Wizard& w) { w.Choose(CPageLanguages::kKnown, 0); }},
+        {dialog::kTools, [](Wizard&) {}},
+        {dialog::kAutoDependencies, [](Wizard&) {}},
+        {dialog::kServer, [](Wizard&) {}},
+        {dialog::kFinish, [](Wizard&) {}},
+    };
+    for (const auto& page : kPages) {
+        SCOPED_TRACE(page.page);
+        ASSERT_EQ(Active(), page.page);
+        page.fill(*this);
+        processPendingEvents();
+        EXPECT_EQ(platform::gui::testkit::joined(platform::gui::testkit::layoutFaults(*dialog)),
+                  "");
+        if (page.page != dialog::kFinish) {
+            Press(CWizardDialog::kNextButton);
+        }
+    }
+    for (const std::string& failure : platform::gui::testkit::runWithLargeFonts()) {
+        ADD_FAILURE() << failure;
+    }
 }
 
 TEST_F(Wizard, TheExplanationReadsAsThePagesOwnText) {
