@@ -21,11 +21,13 @@
 
 #include <wx/button.h>
 #include <wx/checkbox.h>
+#include <wx/frame.h>
 #include <wx/radiobut.h>
 #include <wx/scrolwin.h>
 #include <wx/sizer.h>
 #include <wx/statbox.h>
 #include <wx/stattext.h>
+#include <wx/statusbr.h>
 #include <wx/textctrl.h>
 #include <wx/toplevel.h>
 
@@ -104,7 +106,11 @@ inline void checkChildren(const wxWindow& parent, std::vector<std::string>& faul
     for (size_t i = 0; i < shown.size(); ++i) {
         const wxWindow& child = *shown[i];
         const wxRect r = child.GetRect();
-        if (!scrolled && !room.Contains(r) && r.width > 0 && r.height > 0) {
+        // A frame's status bar stands below its client area.
+        const auto* frame = dynamic_cast<const wxFrame*>(&parent);
+        const bool bar =
+            frame != nullptr && &child == static_cast<const wxWindow*>(frame->GetStatusBar());
+        if (!scrolled && !bar && !room.Contains(r) && r.width > 0 && r.height > 0) {
             faults.push_back(nameOf(child) + ": at " + std::to_string(r.x) + "," +
                              std::to_string(r.y) + " size " + std::to_string(r.width) + "x" +
                              std::to_string(r.height) + " outside " + nameOf(parent) + " of " +
