@@ -98,7 +98,7 @@ CAbaxenDlg::CAbaxenDlg(wxWindow* parent, CProgIDMgr& manager, std::string progra
     programId_->SetFont(fixed);
     fieldMap_->SetFont(fixed);
     showMembers();
-    platform::gui::fitEditsToFont(*this);
+    platform::gui::fitToFont(*this);
     GetSizer()->SetSizeHints(this);
 }
 

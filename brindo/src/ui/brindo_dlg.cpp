@@ -160,7 +160,7 @@ CBrindoDlg::CBrindoDlg(wxWindow* parent, CBrindoDlgModel& model)
     status_->SetMinSize(wxSize(-1, 2 * status_->GetCharHeight() + 12));
     top->Add(status_, 0, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 8);
     SizeForTexts();
-    platform::gui::fitEditsToFont(*this);
+    platform::gui::fitToFont(*this);
     SetSizerAndFit(top);
     FitScreen();
     SetEscapeId(IDC_EXIT);

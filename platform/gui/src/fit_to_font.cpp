@@ -1,6 +1,10 @@
 // Controls sized for the font they draw with.
 #include "platform/gui/fit_to_font.h"
 
+#include <algorithm>
+
+#include <wx/arrstr.h>
+#include <wx/stattext.h>
 #include <wx/textctrl.h>
 #include <wx/window.h>
 
@@ -14,7 +18,7 @@ constexpr int kEditFrame = 10;
 
 }  // namespace
 
-void fitEditsToFont(wxWindow& top) {
+void fitToFont(wxWindow& top) {
     for (wxWindow* child : top.GetChildren()) {
         if (child->IsTopLevel()) {
             continue;
@@ -27,7 +31,17 @@ void fitEditsToFont(wxWindow& top) {
                 edit->SetMinSize(wxSize(min.x, needed));
             }
         }
-        fitEditsToFont(*child);
+        if (auto* label = dynamic_cast<wxStaticText*>(child); label != nullptr) {
+            const wxSize min = label->GetMinSize();
+            int widest = 0;
+            for (const wxString& line : wxSplit(label->GetLabelText(), '\n', '\0')) {
+                widest = std::max(widest, label->GetTextExtent(line).x);
+            }
+            if (min.x > 0 && min.x < widest) {
+                label->SetMinSize(wxSize(widest, min.y));
+            }
+        }
+        fitToFont(*child);
     }
 }
 

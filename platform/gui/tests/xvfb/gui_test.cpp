@@ -387,7 +387,7 @@ TEST(Controls, FoundByTheirIds) {
     testkit::processPendingEvents();
 }
 
-TEST(FitToFont, EditsGrowToTheirFontAndNoOtherControlChanges) {
+TEST(FitToFont, EditsAndFixedLabelsGrowToTheirTextAndNoOtherControlChanges) {
     // Fonts as the desktop may give them: the theme's edit keeps its height for the default.
     const struct {
         const char* name;
@@ -406,22 +406,24 @@ TEST(FitToFont, EditsGrowToTheirFontAndNoOtherControlChanges) {
         auto* lines =
             new wxTextCtrl(dlg, 2, "Xg", wxDefaultPosition, wxSize(200, 40), wxTE_MULTILINE);
         auto* label = new wxStaticText(dlg, 3, "Xg");
+        // A label of a fixed width, as the toolkit's search box has them.
+        auto* fixed = new wxStaticText(dlg, 4, "Replace with:", wxDefaultPosition, wxSize(40, -1));
         if (c.points != 0) {
             const wxFont large(wxFontInfo(c.points));
             for (wxWindow* w : {static_cast<wxWindow*>(edit), static_cast<wxWindow*>(lines),
-                                static_cast<wxWindow*>(label)}) {
+                                static_cast<wxWindow*>(label), static_cast<wxWindow*>(fixed)}) {
                 w->SetFont(large);
             }
         }
         for (wxWindow* w : {static_cast<wxWindow*>(edit), static_cast<wxWindow*>(lines),
-                            static_cast<wxWindow*>(label)}) {
+                            static_cast<wxWindow*>(label), static_cast<wxWindow*>(fixed)}) {
             column->Add(w, 0, wxALL, 4);
         }
         dlg->SetSizer(column);
         const wxSize editBefore = edit->GetBestSize();
         const wxSize linesBefore = lines->GetMinSize();
         const wxSize labelBefore = label->GetMinSize();
-        platform::gui::fitEditsToFont(*dlg);
+        platform::gui::fitToFont(*dlg);
         column->SetSizeHints(dlg);
         dlg->Show();
         testkit::processPendingEvents();
@@ -430,6 +432,7 @@ TEST(FitToFont, EditsGrowToTheirFontAndNoOtherControlChanges) {
         EXPECT_EQ(edit->GetSize().x, 120);
         EXPECT_EQ(lines->GetMinSize(), linesBefore);
         EXPECT_EQ(label->GetMinSize(), labelBefore);
+        EXPECT_GE(fixed->GetSize().x, fixed->GetTextExtent("Replace with:").x);
         EXPECT_EQ(testkit::joined(testkit::layoutFaults(*dlg)), "");
         dlg->Destroy();
         testkit::processPendingEvents();

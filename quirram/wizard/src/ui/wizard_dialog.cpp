@@ -407,7 +407,7 @@ CWizardDialog::CWizardDialog(CSheet& sheet, CWxReportUi& ui, wxWindow* parent)
         b->Bind(wxEVT_SET_FOCUS, &CWizardDialog::OnFocus, this);
     }
     top->Add(buttons, 0, wxEXPAND | wxALL, 5);
-    platform::gui::fitEditsToFont(*this);
+    platform::gui::fitToFont(*this);
     SetSizerAndFit(top);
     FitScreen();
     SetEscapeId(wxID_NONE);  // Escape goes through the cancel check

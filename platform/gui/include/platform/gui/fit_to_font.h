@@ -5,11 +5,13 @@ class wxWindow;
 
 namespace platform::gui {
 
-/// Raises the minimum height of every single-line text edit among the descendants of `top`
-/// (not those of other top-level windows) to what its own font needs. The toolkit gives such
-/// an edit a height that shrinks as the desktop's font grows, so with a large font its text
-/// was cut off at the top and bottom. An edit tall enough already keeps its size, so call it
-/// after the fonts are set and before the window is fitted to its sizer.
-void fitEditsToFont(wxWindow& top);
+/// Raises the minimum sizes of the controls among the descendants of `top` (not those of other
+/// top-level windows) to what their own fonts need: the height of every single-line text edit,
+/// which the toolkit makes shrink as the desktop's font grows, so that with a large font its
+/// text was cut off at the top and bottom; and the width of every label given a fixed width
+/// (as the toolkit's own search box gives its labels), which cut off a longer text. A control
+/// large enough already keeps its size, so call it after the fonts and texts are set and
+/// before the window is fitted to its sizer.
+void fitToFont(wxWindow& top);
 
 }  // namespace platform::gui
