@@ -18,6 +18,7 @@
 #include "pemlin/insert_commands.h"
 #include "pemlin/strings.h"
 #include "pemlin/usage_file.h"
+#include "platform/gui/fit_to_font.h"
 #include "platform/gui/gui.h"
 #include "platform/gui/tool_bar_pane.h"
 #include "platform/gui/tool_prompts.h"
@@ -528,6 +529,12 @@ void CMainFrame::OnFind(wxCommandEvent& event) {
     findData_.SetFlags(wxFR_DOWN);
     findDialog_ = new wxFindReplaceDialog(this, &findData_, replace ? "Replace" : "Find",
                                           replace ? wxFR_REPLACEDIALOG : 0);
+    // The toolkit's box gives its labels a fixed width that cut "Replace with:", and its edits
+    // a height too small for a large font.
+    platform::gui::fitToFont(*findDialog_);
+    if (wxSizer* sizer = findDialog_->GetSizer()) {
+        sizer->SetSizeHints(findDialog_);
+    }
     findDialog_->Show();
 }
 
