@@ -300,6 +300,52 @@ TEST(MessageBoxes, ATextTallerThanTheScreenScrollsAndKeepsItsButtonsOnIt) {
 }
 
 // A CR LF line end is one line break, as a LF is: the box showed a blank row after each line.
+// The layout faults of a box, read before it is answered.
+class ReadFaults : public wxExpectModalBase<wxDialog, ReadFaults> {
+public:
+    ReadFaults(int answer, std::string* faults) : answer_(answer), faults_(faults) {}
+
+protected:
+    int OnInvoked(wxDialog* dlg) const override {
+        *faults_ =
+            testkit::joined(testkit::layoutFaults(*dlg, wxDisplay(dlg).GetClientArea().GetSize()));
+        return answer_;
+    }
+
+private:
+    int answer_;
+    std::string* faults_;
+};
+
+TEST(MessageBoxes, FitTheScreenWithTheDesktopsLargerFonts) {
+    std::string lines;
+    for (int n = 1; n <= 60; ++n) {
+        lines += "Line " + std::to_string(n) + " of the log\n";
+    }
+    const struct {
+        const char* name;
+        std::string text;
+        long style;
+    } kCases[] = {
+        {"a short text", "Resource Editor Control 1.0", wxOK | wxICON_INFORMATION},
+        {"a long reason",
+         "The key that opens standard resources for writing could not be created: the folder "
+         "for volatile keys /tmp/walk/volatile is refused: it is not private to this user",
+         wxYES_NO | wxCANCEL | wxICON_ERROR},
+        {"a long path", "Cannot open /" + std::string(300, 'a') + "/usage.xml", wxOK},
+        {"many lines", lines, wxYES_NO},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        std::string faults;
+        wxTEST_DIALOG(messageBox(c.text, c.style), ReadFaults(wxID_CANCEL, &faults));
+        EXPECT_EQ(faults, "");
+    }
+    for (const std::string& failure : testkit::runWithLargeFonts()) {
+        ADD_FAILURE() << failure;
+    }
+}
+
 TEST(MessageBoxes, CrLfEndsALineOnce) {
     const std::string texts[] = {"one\r\ntwo\r\n\r\nthree", "one\ntwo\n\nthree"};
     int heights[2] = {0, 0};

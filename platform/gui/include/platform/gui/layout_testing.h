@@ -80,7 +80,9 @@ inline void checkText(const wxWindow& w, std::vector<std::string>& faults) {
             return;
         }
         const wxSize needed = textExtent(w, label);
-        if (needed.x > room.x || needed.y > room.y) {
+        // The toolkit measures a label's text in fractions of a pixel and may round it one
+        // pixel below what the text extent says: that cuts nothing off.
+        if (needed.x > room.x + 1 || needed.y > room.y + 1) {
             fault(needed);
         }
     } else if (auto* edit = dynamic_cast<const wxTextCtrl*>(&w);
