@@ -650,48 +650,91 @@ void CWizardDialog::RefreshPage() {
         panel->Layout();
         GrowToFit();
     }
+    for (const WidgetSpec& spec : PageWidgets().at(dialogId)) {
+        if (spec.kind != Kind::LongChoice) {
+            continue;
+        }
+        // A choice narrowed to fit a small screen shows the start of a long name: the name
+        // reads whole as its tip.
+        if (auto* choice = dynamic_cast<CLongChoice*>(panel->FindWindow(spec.id))) {
+            const wxString shown = choice->GetValue();
+            if (choice->GetTextExtent(shown).x > choice->GetTextArea().width) {
+                if (choice->GetToolTipText() != shown) {
+                    choice->SetToolTip(shown);
+                }
+            } else if (choice->GetToolTip() != nullptr) {
+                choice->UnsetToolTip();
+            }
+        }
+    }
     KeepFocus();
 }
 
 void CWizardDialog::FitScreen() {
     const int index = wxDisplay::GetFromWindow(this);
-    const int screen =
-        wxDisplay(index == wxNOT_FOUND ? 0u : static_cast<unsigned>(index)).GetClientArea().height;
-    // What the sizers need, not what the window got: the toolkit cuts a window to the screen.
-    auto pageHeight = [](wxPanel* panel) { return panel->GetSizer()->CalcMin().y; };
-    int tallest = 0;
+    const wxSize screen = wxDisplay(index == wxNOT_FOUND ? 0u : static_cast<unsigned>(index))
+                              .GetClientArea()
+                              .GetSize();
+    // A long choice is as wide as its widest item again, and is narrowed below only as far as
+    // the screen needs.
+    std::map<wxWindow*, wxSize> before;
     for (const auto& [dialogId, panel] : panels_) {
-        tallest = std::max(tallest, pageHeight(panel));
+        for (const WidgetSpec& spec : PageWidgets().at(dialogId)) {
+            if (spec.kind == Kind::LongChoice) {
+                wxWindow* w = panel->FindWindow(spec.id);
+                before[w] = w->GetMinSize();
+                w->SetMinSize(wxDefaultSize);
+            }
+        }
+        panel->InvalidateBestSize();
+    }
+    // What the sizers need, not what the window got: the toolkit cuts a window to the screen.
+    auto pageSize = [](wxPanel* panel) { return panel->GetSizer()->CalcMin(); };
+    wxSize largest;
+    for (const auto& [dialogId, panel] : panels_) {
+        largest.IncTo(pageSize(panel));
     }
     // The room a page has beside the buttons and the margins.
-    const int room = screen - (ClientToWindowSize(GetSizer()->CalcMin()).y - tallest);
-    bool shortened = false;
+    const wxSize room = screen - (ClientToWindowSize(GetSizer()->CalcMin()) - largest);
+    bool changed = false;
     for (const auto& [dialogId, panel] : panels_) {
-        const int excess = pageHeight(panel) - room;
-        if (excess <= 0) {
-            continue;
-        }
+        const wxSize excess = pageSize(panel) - room;
         std::vector<wxWindow*> scrolling;
         for (const WidgetSpec& spec : PageWidgets().at(dialogId)) {
+            wxWindow* w = panel->FindWindow(spec.id);
             if (spec.kind == Kind::List || spec.kind == Kind::Log) {
-                scrolling.push_back(panel->FindWindow(spec.id));
+                scrolling.push_back(w);
+            } else if (spec.kind == Kind::LongChoice && excess.x > 0) {
+                // It shows the start of a longer name, and the name whole as its tip.
+                const int best = w->GetBestSize().x;
+                const int lowest = 20 * w->GetCharWidth();
+                const int width = std::max(best - excess.x, std::min(best, lowest));
+                if (width < best) {
+                    w->SetMinSize(wxSize(width, -1));
+                }
             }
         }
         for (wxWindow* w : scrolling) {
-            // Each gives up its share, down to three lines.
-            const int share = (excess + static_cast<int>(scrolling.size()) - 1) /
+            if (excess.y <= 0) {
+                break;
+            }
+            // Lists and the log scroll: each gives up its share, down to three lines.
+            const int share = (excess.y + static_cast<int>(scrolling.size()) - 1) /
                               static_cast<int>(scrolling.size());
             const wxSize min = w->GetMinSize();
             const int lowest = 3 * w->GetCharHeight() + w->FromDIP(8);
             const int height = std::max(min.y - share, std::min(min.y, lowest));
             if (height < min.y) {
                 w->SetMinSize(wxSize(min.x, height));
-                shortened = true;
+                changed = true;
             }
         }
         panel->InvalidateBestSize();
     }
-    if (shortened) {
+    for (const auto& [w, min] : before) {
+        changed = changed || w->GetMinSize() != min;
+    }
+    if (changed) {
         book_->InvalidateBestSize();
         GetSizer()->SetSizeHints(this);
     }

@@ -19,6 +19,7 @@
 #include <wx/radiobut.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
+#include <wx/tooltip.h>
 
 #include "long_choice.h"
 #include "obudyn/obudyn.h"
@@ -311,6 +312,32 @@ TEST_F(WizardWithManySets, TheLongestNameShowsWholeInTheControlAndItsPopup) {
     EXPECT_GE(rows->GetClientSize().x, sets->GetTextArea().x + text);
     sets->Dismiss();
     processPendingEvents();
+}
+
+TEST_F(WizardWithManySets, TheLongestNameKeepsTheWindowOnASmallScreenWithLargerFonts) {
+    ToSetsPage();
+    auto* sets = Control<CLongChoice>(CPageUser::kSets);
+    ASSERT_NE(sets, nullptr);
+    const int index = sets->FindString(kLongSet, true);
+    ASSERT_NE(index, wxNOT_FOUND);
+    sets->SetSelection(index);
+    wxCommandEvent picked(wxEVT_COMBOBOX, CPageUser::kSets);
+    picked.SetEventObject(sets);
+    picked.SetInt(index);
+    sets->GetEventHandler()->ProcessEvent(picked);
+    processPendingEvents();
+    EXPECT_EQ(platform::gui::testkit::joined(platform::gui::testkit::layoutFaults(*dialog)), "");
+    // A name cut off in the control reads whole as its tip; with a larger font on a small
+    // screen this one is.
+    const bool cut = sets->GetTextArea().width < sets->GetTextExtent(kLongSet).x;
+    EXPECT_EQ(cut, !platform::gui::testkit::largeFontRun().empty());
+    if (cut) {
+        ASSERT_NE(sets->GetToolTip(), nullptr);
+        EXPECT_EQ(sets->GetToolTip()->GetTip(), kLongSet);
+    }
+    for (const std::string& failure : platform::gui::testkit::runWithLargeFonts()) {
+        ADD_FAILURE() << failure;
+    }
 }
 
 TEST_F(Wizard, WalksEveryPageAndFinishesAReport) {
