@@ -155,8 +155,8 @@ TEST_F(WizardWithLongTitle, ALongExplanationGrowsRatherThanHideItsEnd) {
 TEST_F(WizardWithLongTitle, EveryPageFitsWithTheDesktopsLargerFonts) {
     testsupport::TempDir out;
     MessageBoxRecorder boxes;
-    // The pages in their order up to the last before the run, each with the choice that shows
-    // most of its controls enabled.
+    // The pages in their order to the end of the run, each with the choice that shows most of
+    // its controls enabled.
     const struct {
         int page;
         std::function<void(Wizard&)> fill;
@@ -174,6 +174,7 @@ TEST_F(WizardWithLongTitle, EveryPageFitsWithTheDesktopsLargerFonts) {
         {dialog::kAutoDependencies, [](Wizard&) {}},
         {dialog::kServer, [](Wizard&) {}},
         {dialog::kFinish, [](Wizard&) {}},
+        {dialog::kProgress, [](Wizard& w) { w.sheet->JoinWorker(); }},
     };
     for (const auto& page : kPages) {
         SCOPED_TRACE(page.page);
@@ -182,7 +183,7 @@ TEST_F(WizardWithLongTitle, EveryPageFitsWithTheDesktopsLargerFonts) {
         processPendingEvents();
         EXPECT_EQ(platform::gui::testkit::joined(platform::gui::testkit::layoutFaults(*dialog)),
                   "");
-        if (page.page != dialog::kFinish) {
+        if (page.page != dialog::kProgress) {
             Press(CWizardDialog::kNextButton);
         }
     }
