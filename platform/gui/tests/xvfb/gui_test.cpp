@@ -1,4 +1,6 @@
 // Tests of message boxes, placement, help requests and control lookup on a display.
+#include <unistd.h>
+
 #include <algorithm>
 #include <string>
 #include <vector>
@@ -8,6 +10,7 @@
 #include <wx/button.h>
 #include <wx/dialog.h>
 #include <wx/display.h>
+#include <wx/filedlg.h>
 #include <wx/frame.h>
 #include <wx/scrolwin.h>
 #include <wx/stattext.h>
@@ -16,9 +19,11 @@
 
 #include "platform/gui/fit_to_font.h"
 #include "platform/gui/gui.h"
+#include "platform/gui/keep_on_screen.h"
 #include "platform/gui/layout_testing.h"
 #include "platform/gui/message_dialog.h"
 #include "platform/gui/testing.h"
+#include "platform/gui/testing/x_windows.h"
 
 MIRABUS_GUI_TEST_ENVIRONMENT();
 
@@ -512,6 +517,39 @@ TEST(LayoutFaults, NameWhatIsCutOffOutsideOverlappingOrTooBig) {
     EXPECT_EQ(testkit::joined(testkit::layoutFaults(*dlg)), "");
     dlg->Destroy();
     testkit::processPendingEvents();
+}
+
+TEST(KeepOnScreen, TheFileChooserFitsTheWorkAreaOfItsScreen) {
+    const struct {
+        const char* name;
+        long style;
+    } kDialogs[] = {{"open", wxFD_OPEN}, {"save", wxFD_SAVE}};
+    const wxRect area = wxDisplay(0u).GetClientArea();
+    for (const auto& d : kDialogs) {
+        SCOPED_TRACE(d.name);
+        wxFileDialog dialog(nullptr, "Choose", "/tmp", "", "*", d.style);
+        keepOnScreen(dialog);
+        platform::gui::testing::XWindows x;
+        ASSERT_TRUE(x.connected());
+        platform::gui::testing::XWindows::Geometry seen;
+        bool fits = false;
+        dialog.CallAfter([&] {
+            // The toolkit maps the chooser and sizes it; it is fitted after that.
+            for (wxStopWatch watch; watch.Time() < 5000 && !fits;) {
+                wxTheApp->Yield(true);
+                wxMilliSleep(10);
+                fits = x.geometryOf(x.shownWindowOf(::getpid()), &seen) && seen.width > 100 &&
+                       area.Contains(wxRect(seen.x, seen.y, seen.width, seen.height));
+            }
+            dialog.EndModal(wxID_CANCEL);
+        });
+        dialog.ShowModal();
+        EXPECT_TRUE(fits) << seen.x << "," << seen.y << " " << seen.width << "x" << seen.height
+                          << " on " << area.width << "x" << area.height;
+    }
+    for (const std::string& failure : testkit::runWithLargeFonts()) {
+        ADD_FAILURE() << failure;
+    }
 }
 
 TEST(Help, DefaultShowsNothingAndTheHandlerSeesTheContext) {
