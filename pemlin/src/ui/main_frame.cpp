@@ -20,6 +20,7 @@
 #include "pemlin/usage_file.h"
 #include "platform/gui/fit_to_font.h"
 #include "platform/gui/gui.h"
+#include "platform/gui/keep_on_screen.h"
 #include "platform/gui/tool_bar_pane.h"
 #include "platform/gui/tool_prompts.h"
 #include "pml_edit.h"
@@ -136,6 +137,7 @@ CMainFrame::CMainFrame(CProfile profile)
             this, save ? "Save As" : "Open", pathToWx(doc_->GetTitle()), save ? "usage.xml" : "",
             save ? "Usage Hint Files(*.xml)|*.xml" : kOpenFilter,
             save ? wxFD_SAVE | wxFD_OVERWRITE_PROMPT : wxFD_OPEN | wxFD_FILE_MUST_EXIST);
+        platform::gui::keepOnScreen(dialog);
         return dialog.ShowModal() == wxID_OK ? pathFromWx(dialog.GetPath()) : std::string();
     };
     print_ = [this](wxPrintout& printout) {

@@ -30,6 +30,7 @@
 #include "platform/base/latin1.h"
 #include "platform/gui/fit_to_font.h"
 #include "platform/gui/gui.h"
+#include "platform/gui/keep_on_screen.h"
 #include "platform/gui/message_dialog.h"
 
 namespace quirram {
@@ -364,6 +365,7 @@ std::optional<std::string> CWxFileDialog::ChooseFile(const FileDialogRequest& re
     }
     wxFileDialog dialog(*owner_, wxFileSelectorPromptStr, pathToWx(start),
                         pathToWx(request.initialName), toWx(filter), style);
+    platform::gui::keepOnScreen(dialog);
     if (dialog.ShowModal() != wxID_OK) {
         return std::nullopt;
     }
