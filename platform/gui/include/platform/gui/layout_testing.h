@@ -213,7 +213,7 @@ class SmallScreen {
 public:
     explicit SmallScreen(wxSize size) {
         int fds[2];
-        if (::pipe(fds) != 0) {
+        if (::pipe2(fds, O_CLOEXEC) != 0) {
             return;
         }
         posix_spawn_file_actions_t actions;
@@ -273,13 +273,12 @@ inline std::vector<std::string> runWithLargeFonts(wxSize screen = kSmallScreen) 
     if (server.display().empty()) {
         return {"the X server of a small screen did not start"};
     }
-    char dir[] = "/tmp/mirabus-fonts-XXXXXX";
-    if (::mkdtemp(dir) == nullptr) {
+    std::string dir = (std::filesystem::temp_directory_path() / "mirabus-fonts-XXXXXX").string();
+    if (::mkdtemp(dir.data()) == nullptr) {
         return {"cannot make a settings folder"};
     }
-    std::filesystem::create_directories(std::string(dir) + "/gtk-3.0");
-    std::ofstream(std::string(dir) + "/gtk-3.0/settings.ini")
-        << "[Settings]\ngtk-font-name=Sans 14\n";
+    std::filesystem::create_directories(dir + "/gtk-3.0");
+    std::ofstream(dir + "/gtk-3.0/settings.ini") << "[Settings]\ngtk-font-name=Sans 14\n";
     const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
     std::vector<std::string> failures;
     for (const char* run : {"font", "scale"}) {
@@ -287,7 +286,7 @@ inline std::vector<std::string> runWithLargeFonts(wxSize screen = kSmallScreen) 
             layout::environmentWithout({"XDG_CONFIG_HOME=", "GDK_DPI_SCALE=", "DISPLAY="});
         env.push_back(std::string("MIRABUS_LARGE_FONT_RUN=") + run);
         env.push_back("DISPLAY=" + server.display());
-        env.push_back(std::strcmp(run, "font") == 0 ? std::string("XDG_CONFIG_HOME=") + dir
+        env.push_back(std::strcmp(run, "font") == 0 ? "XDG_CONFIG_HOME=" + dir
                                                     : std::string("GDK_DPI_SCALE=1.5"));
         std::fflush(stdout);
         const pid_t pid = layout::spawn({self, filter}, env);
