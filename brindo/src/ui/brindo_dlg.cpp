@@ -251,10 +251,10 @@ void CBrindoDlg::FitScreen() {
         wxSize(sections_[2].current->GetMinSize().x, languageCount_->GetMinSize().y));
     // The fields sized for whole texts give up what is still lacking, down to a third of their
     // width; their tips show what they then cut.
-    const int lacking = excess();
-    for (wxWindow* field : std::initializer_list<wxWindow*>{set_, location_, output_, status_}) {
-        const wxSize min = field->GetMinSize();
-        if (lacking > 0) {
+    if (const int lacking = excess(); lacking > 0) {
+        for (wxWindow* field :
+             std::initializer_list<wxWindow*>{set_, location_, output_, status_}) {
+            const wxSize min = field->GetMinSize();
             field->SetMinSize(wxSize(std::max(min.x - lacking, min.x / 3), min.y));
         }
     }
