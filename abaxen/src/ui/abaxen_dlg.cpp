@@ -13,6 +13,7 @@
 
 #include "abaxen_strings.h"
 #include "obudyn/obudyn.h"
+#include "platform/gui/fit_to_font.h"
 #include "platform/gui/gui.h"
 #include "ui/name_list.h"
 #include "ui/spid_edit_ctrl.h"
@@ -97,6 +98,7 @@ CAbaxenDlg::CAbaxenDlg(wxWindow* parent, CProgIDMgr& manager, std::string progra
     programId_->SetFont(fixed);
     fieldMap_->SetFont(fixed);
     showMembers();
+    platform::gui::fitToFont(*this);
     GetSizer()->SetSizeHints(this);
 }
 

@@ -19,6 +19,7 @@
 
 #include "obudyn/obudyn.h"
 #include "platform/gui/gui.h"
+#include "platform/gui/layout_testing.h"
 #include "platform/gui/testing.h"
 #include "ui/abaxen_dlg.h"
 #include "ui/name_list.h"
@@ -648,6 +649,35 @@ TEST(AbaxenDlgLongLists, ShowsEveryEntryInOrderAndSelectsByName) {
     dlg->Destroy();
     processPendingEvents();
     std::filesystem::remove_all(folder);
+}
+
+TEST_F(AbaxenDlgTest, EveryTextFitsWithTheDesktopsLargerFonts) {
+    // Each state enables or fills other fields: the check box set to reach it, 0 for none.
+    const struct {
+        const char* name;
+        int check;
+        bool value;
+    } kStates[] = {
+        {"as opened", 0, false},
+        {"a manufacturer's own ID", kDevelopment, false},
+        {"usage by profile", kByProfile, true},
+    };
+    open();
+    for (const auto& state : kStates) {
+        SCOPED_TRACE(state.name);
+        if (state.check != 0) {
+            auto* box = control<wxCheckBox>(state.check);
+            box->SetValue(state.value);
+            wxCommandEvent ev(wxEVT_CHECKBOX, state.check);
+            ev.SetEventObject(box);
+            box->GetEventHandler()->ProcessEvent(ev);
+            processPendingEvents();
+        }
+        EXPECT_EQ(platform::gui::testkit::joined(platform::gui::testkit::layoutFaults(*dlg)), "");
+    }
+    for (const std::string& failure : platform::gui::testkit::runWithLargeFonts()) {
+        ADD_FAILURE() << failure;
+    }
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <wx/button.h>
 #include <wx/checkbox.h>
 #include <wx/choice.h>
+#include <wx/display.h>
 #include <wx/iconbndl.h>
 #include <wx/settings.h>
 #include <wx/sizer.h>
@@ -17,6 +18,7 @@
 
 #include "brindo/util.h"
 #include "folder_services.h"
+#include "platform/gui/fit_to_font.h"
 #include "platform/gui/gui.h"
 #include "set_list.h"
 
@@ -158,7 +160,9 @@ CBrindoDlg::CBrindoDlg(wxWindow* parent, CBrindoDlgModel& model)
     status_->SetMinSize(wxSize(-1, 2 * status_->GetCharHeight() + 12));
     top->Add(status_, 0, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 8);
     SizeForTexts();
+    platform::gui::fitToFont(*this);
     SetSizerAndFit(top);
+    FitScreen();
     SetEscapeId(IDC_EXIT);
 
     for (int id : {IDC_FPT_CONVERT, IDC_TYPE_CONVERT, IDC_REPLACE, IDC_LANG_CONVERT, IDC_FPT_PURGE,
@@ -225,6 +229,36 @@ void CBrindoDlg::SizeForTexts() {
         status = std::max(status, widthOf(status_, text));
     }
     status_->SetMinSize(wxSize(status, status_->GetMinSize().y));
+}
+
+void CBrindoDlg::FitScreen() {
+    // With a large font the dialog grows past the edge of a small screen. What the sizer needs
+    // counts, not what the window got: the toolkit cuts a window to the screen.
+    auto excess = [this] {
+        return ClientToWindowSize(GetSizer()->CalcMin()).x - wxDisplay(this).GetClientArea().width;
+    };
+    if (excess() <= 0) {
+        return;
+    }
+    // A version or a count has a few digits; the toolkit's own width for an edit grows with
+    // the font.
+    for (Section& view : sections_) {
+        view.current->SetMinSize(
+            wxSize(view.current->GetTextExtent("00000").x + 3 * view.current->GetCharWidth(),
+                   view.current->GetMinSize().y));
+    }
+    languageCount_->SetMinSize(
+        wxSize(sections_[2].current->GetMinSize().x, languageCount_->GetMinSize().y));
+    // The fields sized for whole texts give up what is still lacking, down to a third of their
+    // width; their tips show what they then cut.
+    if (const int lacking = excess(); lacking > 0) {
+        for (wxWindow* field :
+             std::initializer_list<wxWindow*>{set_, location_, output_, status_}) {
+            const wxSize min = field->GetMinSize();
+            field->SetMinSize(wxSize(std::max(min.x - lacking, min.x / 3), min.y));
+        }
+    }
+    GetSizer()->SetSizeHints(this);
 }
 
 CBrindoDlg::~CBrindoDlg() {

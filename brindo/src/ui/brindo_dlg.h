@@ -95,6 +95,8 @@ private:
     void ApplyEnabling();
     /// Makes the set list, the path fields and the status line wide enough for their texts.
     void SizeForTexts();
+    /// Narrows those fields as far as the dialog is wider than its screen.
+    void FitScreen();
 
     CBrindoDlgModel& model_;
     CSetList* set_ = nullptr;

@@ -20,6 +20,7 @@
 #include "obudyn/obudyn.h"
 #include "obudyn/testing.h"
 #include "platform/gui/gui.h"
+#include "platform/gui/layout_testing.h"
 #include "platform/gui/testing.h"
 #include "set_list.h"
 
@@ -187,6 +188,33 @@ TEST_F(DialogTest, NamesPathsAndStatusTextsShowWhole) {
     // The whole dialog, buttons and status line included, fits a screen of 768 lines beside a
     // title bar and a panel.
     EXPECT_LE(dialog.GetSize().y, 700);
+}
+
+TEST_F(DialogTest, EveryTextFitsWithTheDesktopsLargerFonts) {
+    ASSERT_TRUE(model_.Reload());
+    CBrindoDlg dialog(nullptr, model_);
+    dialog.Show();
+    platform::gui::testkit::processPendingEvents();
+    // Each state enables other fields: the check box set to reach it, 0 for none.
+    const struct {
+        const char* name;
+        int check;
+    } kStates[] = {
+        {"as opened", 0},
+        {"types to convert", IDC_TYPE_CONVERT},
+        {"converted in place", IDC_REPLACE},
+    };
+    for (const auto& state : kStates) {
+        SCOPED_TRACE(state.name);
+        if (state.check != 0) {
+            toggle(&dialog, state.check, true);
+            platform::gui::testkit::processPendingEvents();
+        }
+        EXPECT_EQ(platform::gui::testkit::joined(platform::gui::testkit::layoutFaults(dialog)), "");
+    }
+    for (const std::string& failure : platform::gui::testkit::runWithLargeFonts()) {
+        ADD_FAILURE() << failure;
+    }
 }
 
 TEST_F(DialogTest, TextsWiderThanTheirFieldsReadWholeAsTips) {

@@ -18,7 +18,9 @@
 #include "pemlin/insert_commands.h"
 #include "pemlin/strings.h"
 #include "pemlin/usage_file.h"
+#include "platform/gui/fit_to_font.h"
 #include "platform/gui/gui.h"
+#include "platform/gui/keep_on_screen.h"
 #include "platform/gui/tool_bar_pane.h"
 #include "platform/gui/tool_prompts.h"
 #include "pml_edit.h"
@@ -135,6 +137,7 @@ CMainFrame::CMainFrame(CProfile profile)
             this, save ? "Save As" : "Open", pathToWx(doc_->GetTitle()), save ? "usage.xml" : "",
             save ? "Usage Hint Files(*.xml)|*.xml" : kOpenFilter,
             save ? wxFD_SAVE | wxFD_OVERWRITE_PROMPT : wxFD_OPEN | wxFD_FILE_MUST_EXIST);
+        platform::gui::keepOnScreen(dialog);
         return dialog.ShowModal() == wxID_OK ? pathFromWx(dialog.GetPath()) : std::string();
     };
     print_ = [this](wxPrintout& printout) {
@@ -528,6 +531,12 @@ void CMainFrame::OnFind(wxCommandEvent& event) {
     findData_.SetFlags(wxFR_DOWN);
     findDialog_ = new wxFindReplaceDialog(this, &findData_, replace ? "Replace" : "Find",
                                           replace ? wxFR_REPLACEDIALOG : 0);
+    // The toolkit's box gives its labels a fixed width that cut "Replace with:", and its edits
+    // a height too small for a large font.
+    platform::gui::fitToFont(*findDialog_);
+    if (wxSizer* sizer = findDialog_->GetSizer()) {
+        sizer->SetSizeHints(findDialog_);
+    }
     findDialog_->Show();
 }
 

@@ -12,6 +12,7 @@
 
 #include <wx/aui/auibar.h>
 #include <wx/dcgraph.h>
+#include <wx/fdrepdlg.h>
 #include <wx/graphics.h>
 #include <wx/menu.h>
 #include <wx/print.h>
@@ -27,6 +28,7 @@
 #include "pemlin/profile.h"
 #include "pemlin_app.h"
 #include "platform/gui/gui.h"
+#include "platform/gui/layout_testing.h"
 #include "platform/gui/testing.h"
 #include "platform/registry.h"
 #include "pml_edit.h"
@@ -555,6 +557,31 @@ TEST_F(LampsWindow, FindAndReplaceWorkOnTheHint) {
     EXPECT_TRUE(frame->Doc().IsModified());
     edit->Undo();
     EXPECT_EQ(edit->GetHintText(), "one Two two") << "one undo step for the whole replace";
+}
+
+TEST_F(LampsWindow, TheWindowAndItsSearchBoxesFitWithTheDesktopsLargerFonts) {
+    EXPECT_EQ(platform::gui::testkit::joined(platform::gui::testkit::layoutFaults(*frame)), "");
+    const struct {
+        const char* name;
+        int command;
+    } kBoxes[] = {{"find", kIdEditFind}, {"replace", kIdEditReplace}};
+    for (const auto& box : kBoxes) {
+        SCOPED_TRACE(box.name);
+        command(frame, box.command);
+        wxFindReplaceDialog* shown = nullptr;
+        for (wxWindow* w : wxTopLevelWindows) {
+            if (auto* d = dynamic_cast<wxFindReplaceDialog*>(w); d != nullptr && d->IsShown()) {
+                shown = d;
+            }
+        }
+        ASSERT_NE(shown, nullptr);
+        EXPECT_EQ(platform::gui::testkit::joined(platform::gui::testkit::layoutFaults(*shown)), "");
+        shown->Close();
+        processPendingEvents();
+    }
+    for (const std::string& failure : platform::gui::testkit::runWithLargeFonts()) {
+        ADD_FAILURE() << failure;
+    }
 }
 
 TEST(MainFrame, OpeningAnotherFolderAsksAboutUnsavedHintsFirst) {

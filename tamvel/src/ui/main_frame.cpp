@@ -7,6 +7,7 @@
 #include <wx/artprov.h>
 #include <wx/dcclient.h>
 #include <wx/dialog.h>
+#include <wx/display.h>
 #include <wx/menu.h>
 #include <wx/sizer.h>
 #include <wx/statusbr.h>
@@ -98,6 +99,13 @@ CMainFrame::CMainFrame()
     if (!p.stored) {
         p.width = std::max({p.width, widthForPrompts(),
                             toolBar_->GetBestSize().x + GetSize().x - GetClientSize().x});
+        // On a small screen with a large font that is wider than the screen: the window takes
+        // the screen's width and stays on it.
+        const int display = wxDisplay::GetFromPoint(wxPoint(p.left, p.top));
+        const wxRect area =
+            wxDisplay(display == wxNOT_FOUND ? 0u : static_cast<unsigned>(display)).GetClientArea();
+        p.width = std::min(p.width, area.width);
+        p.left = std::max(area.x, std::min(p.left, area.GetRight() + 1 - p.width));
     }
     SetSize(p.left, p.top, p.width, p.height);
 
@@ -257,7 +265,10 @@ void CMainFrame::createStatusBar() {
     // with it.
     wxStatusBar* bar =
         CreateStatusBar(kPanes, wxSTB_DEFAULT_STYLE & ~wxSTB_SHOW_TIPS, wxID_ANY, "StatusBar");
-    const int widths[kPanes] = {-1, 350, 40, 40, 40};
+    // The lock panes are 40 pixels wide, or as wide as their longest text ("SCRL") and the
+    // pane's frame and margins need in a larger font.
+    const int lock = std::max(40, bar->GetTextExtent("SCRL").x + 7);
+    const int widths[kPanes] = {-1, 350, lock, lock, lock};
     bar->SetStatusWidths(kPanes, widths);
     bar->SetStatusText("Ready", kMessagePane);
     bar->Bind(wxEVT_MOTION, &CMainFrame::onStatusMotion, this);

@@ -11,6 +11,7 @@
 #include "enabling_rules.h"
 #include "platform/com.h"
 #include "platform/gui/gui.h"
+#include "platform/gui/keep_on_screen.h"
 #include "platform/mirabus_path.h"
 #include "plentor/plentor.h"
 #include "settings.h"
@@ -237,6 +238,7 @@ bool CVarselTamvelView::fileDialog(const FileDialogRequest& request, std::string
                                            : platform::gui::toWx(request.title);
     wxFileDialog dialog(nullptr, title, platform::gui::pathToWx(request.initialFolder),
                         platform::gui::pathToWx(request.proposedName), filter, style);
+    platform::gui::keepOnScreen(dialog);
     if (dialog.ShowModal() != wxID_OK) {
         return false;
     }

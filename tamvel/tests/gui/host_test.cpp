@@ -8,6 +8,7 @@
 #include <iterator>
 
 #include <wx/aui/auibar.h>
+#include <wx/display.h>
 #include <wx/menu.h>
 #include <wx/statusbr.h>
 #include <wx/treectrl.h>
@@ -16,6 +17,7 @@
 #include "host_start.h"
 #include "main_frame.h"
 #include "platform/com.h"
+#include "platform/gui/layout_testing.h"
 #include "platform/gui/testing.h"
 #include "platform/registry.h"
 #include "plentor/plentor.h"
@@ -172,6 +174,32 @@ TEST_F(HostTest, TheFirstWindowShowsItsToolsAndPromptsWholeAndTheToolBarDocks) {
     wxCommandEvent toggle(wxEVT_MENU, menuIdOf(ID_VIEW_TOOLBAR));
     frame_->ProcessWindowEvent(toggle);
     EXPECT_FALSE(frame_->docking().GetPane(tools).IsShown());
+}
+
+TEST_F(HostTest, TheFirstWindowFitsTheScreenWithTheDesktopsLargerFonts) {
+    startHost();
+    frame_->Maximize(false);
+    platform::gui::testkit::processPendingEvents();
+    const wxRect area = wxDisplay(0u).GetClientArea();
+    EXPECT_TRUE(area.Contains(frame_->GetRect()))
+        << frame_->GetRect().x << "," << frame_->GetRect().y << " " << frame_->GetSize().x << "x"
+        << frame_->GetSize().y << " on " << area.width << "x" << area.height;
+    EXPECT_EQ(platform::gui::testkit::joined(platform::gui::testkit::layoutFaults(*frame_)), "");
+    // The lock panes' texts, shown while their keys are on.
+    wxStatusBar* bar = frame_->GetStatusBar();
+    const struct {
+        int pane;
+        const char* text;
+    } kLocks[] = {{2, "CAP"}, {3, "NUM"}, {4, "SCRL"}};
+    for (const auto& lock : kLocks) {
+        SCOPED_TRACE(lock.text);
+        wxRect pane;
+        ASSERT_TRUE(bar->GetFieldRect(lock.pane, pane));
+        EXPECT_LE(bar->GetTextExtent(lock.text).x, pane.width);
+    }
+    for (const std::string& failure : platform::gui::testkit::runWithLargeFonts()) {
+        ADD_FAILURE() << failure;
+    }
 }
 
 TEST_F(HostTest, MissingPlatformFolderLeavesTheProgramUsable) {

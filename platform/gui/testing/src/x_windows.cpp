@@ -66,6 +66,23 @@ unsigned long XWindows::shownWindowOf(pid_t pid) const {
     return found;
 }
 
+bool XWindows::geometryOf(unsigned long window, Geometry* geometry) const {
+    Display* d = display(display_);
+    if (!d || window == 0) {
+        return false;
+    }
+    XSync(d, False);
+    XWindowAttributes a;
+    Window child = 0;
+    int x = 0, y = 0;
+    if (XGetWindowAttributes(d, window, &a) == 0 ||
+        XTranslateCoordinates(d, window, DefaultRootWindow(d), 0, 0, &x, &y, &child) == 0) {
+        return false;
+    }
+    *geometry = Geometry{x, y, a.width, a.height};
+    return true;
+}
+
 bool XWindows::requestClose(unsigned long window) const {
     Display* d = display(display_);
     if (!d || window == 0) {

@@ -1,4 +1,6 @@
 // Tests of message boxes, placement, help requests and control lookup on a display.
+#include <unistd.h>
+
 #include <algorithm>
 #include <string>
 #include <vector>
@@ -8,15 +10,20 @@
 #include <wx/button.h>
 #include <wx/dialog.h>
 #include <wx/display.h>
+#include <wx/filedlg.h>
 #include <wx/frame.h>
 #include <wx/scrolwin.h>
 #include <wx/stattext.h>
 #include <wx/testing.h>
 #include <wx/textctrl.h>
 
+#include "platform/gui/fit_to_font.h"
 #include "platform/gui/gui.h"
+#include "platform/gui/keep_on_screen.h"
+#include "platform/gui/layout_testing.h"
 #include "platform/gui/message_dialog.h"
 #include "platform/gui/testing.h"
+#include "platform/gui/testing/x_windows.h"
 
 MIRABUS_GUI_TEST_ENVIRONMENT();
 
@@ -298,6 +305,52 @@ TEST(MessageBoxes, ATextTallerThanTheScreenScrollsAndKeepsItsButtonsOnIt) {
 }
 
 // A CR LF line end is one line break, as a LF is: the box showed a blank row after each line.
+// The layout faults of a box, read before it is answered.
+class ReadFaults : public wxExpectModalBase<wxDialog, ReadFaults> {
+public:
+    ReadFaults(int answer, std::string* faults) : answer_(answer), faults_(faults) {}
+
+protected:
+    int OnInvoked(wxDialog* dlg) const override {
+        *faults_ =
+            testkit::joined(testkit::layoutFaults(*dlg, wxDisplay(dlg).GetClientArea().GetSize()));
+        return answer_;
+    }
+
+private:
+    int answer_;
+    std::string* faults_;
+};
+
+TEST(MessageBoxes, FitTheScreenWithTheDesktopsLargerFonts) {
+    std::string lines;
+    for (int n = 1; n <= 60; ++n) {
+        lines += "Line " + std::to_string(n) + " of the log\n";
+    }
+    const struct {
+        const char* name;
+        std::string text;
+        long style;
+    } kCases[] = {
+        {"a short text", "Resource Editor Control 1.0", wxOK | wxICON_INFORMATION},
+        {"a long reason",
+         "The key that opens standard resources for writing could not be created: the folder "
+         "for volatile keys /tmp/walk/volatile is refused: it is not private to this user",
+         wxYES_NO | wxCANCEL | wxICON_ERROR},
+        {"a long path", "Cannot open /" + std::string(300, 'a') + "/usage.xml", wxOK},
+        {"many lines", lines, wxYES_NO},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        std::string faults;
+        wxTEST_DIALOG(messageBox(c.text, c.style), ReadFaults(wxID_CANCEL, &faults));
+        EXPECT_EQ(faults, "");
+    }
+    for (const std::string& failure : testkit::runWithLargeFonts()) {
+        ADD_FAILURE() << failure;
+    }
+}
+
 TEST(MessageBoxes, CrLfEndsALineOnce) {
     const std::string texts[] = {"one\r\ntwo\r\n\r\nthree", "one\ntwo\n\nthree"};
     int heights[2] = {0, 0};
@@ -383,6 +436,120 @@ TEST(Controls, FoundByTheirIds) {
     EXPECT_EQ(findControl<wxButton>(nullptr, 1), nullptr);
     dlg->Destroy();
     testkit::processPendingEvents();
+}
+
+TEST(FitToFont, EditsAndFixedLabelsGrowToTheirTextAndNoOtherControlChanges) {
+    // Fonts as the desktop may give them: the theme's edit keeps its height for the default.
+    const struct {
+        const char* name;
+        int points;  // 0: the default font
+        bool grows;
+    } kCases[] = {
+        {"default font", 0, false},
+        {"14 points", 14, true},
+        {"24 points", 24, true},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        auto* dlg = new wxDialog(nullptr, wxID_ANY, "Fit");
+        auto* column = new wxBoxSizer(wxVERTICAL);
+        auto* edit = new wxTextCtrl(dlg, 1, "Xg", wxDefaultPosition, wxSize(120, -1));
+        auto* lines =
+            new wxTextCtrl(dlg, 2, "Xg", wxDefaultPosition, wxSize(200, 40), wxTE_MULTILINE);
+        auto* label = new wxStaticText(dlg, 3, "Xg");
+        // A label of a fixed width, as the toolkit's search box has them.
+        auto* fixed = new wxStaticText(dlg, 4, "Replace with:", wxDefaultPosition, wxSize(40, -1));
+        if (c.points != 0) {
+            const wxFont large(wxFontInfo(c.points));
+            for (wxWindow* w : {static_cast<wxWindow*>(edit), static_cast<wxWindow*>(lines),
+                                static_cast<wxWindow*>(label), static_cast<wxWindow*>(fixed)}) {
+                w->SetFont(large);
+            }
+        }
+        for (wxWindow* w : {static_cast<wxWindow*>(edit), static_cast<wxWindow*>(lines),
+                            static_cast<wxWindow*>(label), static_cast<wxWindow*>(fixed)}) {
+            column->Add(w, 0, wxALL, 4);
+        }
+        dlg->SetSizer(column);
+        const wxSize editBefore = edit->GetBestSize();
+        const wxSize linesBefore = lines->GetMinSize();
+        const wxSize labelBefore = label->GetMinSize();
+        platform::gui::fitToFont(*dlg);
+        column->SetSizeHints(dlg);
+        dlg->Show();
+        testkit::processPendingEvents();
+        EXPECT_EQ(edit->GetSize().y > editBefore.y, c.grows);
+        EXPECT_GE(edit->GetSize().y, edit->GetCharHeight() + 8);
+        EXPECT_EQ(edit->GetSize().x, 120);
+        EXPECT_EQ(lines->GetMinSize(), linesBefore);
+        EXPECT_EQ(label->GetMinSize(), labelBefore);
+        EXPECT_GE(fixed->GetSize().x, fixed->GetTextExtent("Replace with:").x);
+        EXPECT_EQ(testkit::joined(testkit::layoutFaults(*dlg)), "");
+        dlg->Destroy();
+        testkit::processPendingEvents();
+    }
+}
+
+TEST(LayoutFaults, NameWhatIsCutOffOutsideOverlappingOrTooBig) {
+    auto* dlg = new wxDialog(nullptr, wxID_ANY, "Faults", wxDefaultPosition, wxSize(400, 300));
+    dlg->Show();
+    testkit::processPendingEvents();
+    EXPECT_EQ(testkit::joined(testkit::layoutFaults(*dlg)), "");
+    // A label cut short, a button partly outside the dialog and two that overlap.
+    auto* label = new wxStaticText(dlg, 11, "A label longer than its room", wxPoint(5, 5),
+                                   wxSize(30, 30), wxST_NO_AUTORESIZE);
+    auto* outside = new wxButton(dlg, 12, "Out", wxPoint(dlg->GetClientSize().x - 20, 5));
+    auto* first = new wxButton(dlg, 13, "A", wxPoint(100, 100), wxSize(80, 40));
+    auto* second = new wxButton(dlg, 14, "B", wxPoint(150, 120), wxSize(80, 40));
+    testkit::processPendingEvents();
+    const std::vector<std::string> faults = testkit::layoutFaults(*dlg, wxSize(300, 200));
+    const std::string all = testkit::joined(faults);
+    auto names = [&](const std::string& what) { return all.find(what) != std::string::npos; };
+    EXPECT_TRUE(names("wxDialog")) << all;  // bigger than the screen given
+    EXPECT_TRUE(names("wxStaticText 11 \"A label longer than its room\": text of")) << all;
+    EXPECT_TRUE(names("wxButton 12 \"Out\": at ")) << all;
+    EXPECT_TRUE(names("wxButton 13 \"A\" overlaps wxButton 14 \"B\"")) << all;
+    EXPECT_EQ(faults.size(), 4u) << all;
+    label->Destroy();
+    outside->Destroy();
+    first->Destroy();
+    second->Destroy();
+    EXPECT_EQ(testkit::joined(testkit::layoutFaults(*dlg)), "");
+    dlg->Destroy();
+    testkit::processPendingEvents();
+}
+
+TEST(KeepOnScreen, TheFileChooserFitsTheWorkAreaOfItsScreen) {
+    const struct {
+        const char* name;
+        long style;
+    } kDialogs[] = {{"open", wxFD_OPEN}, {"save", wxFD_SAVE}};
+    const wxRect area = wxDisplay(0u).GetClientArea();
+    for (const auto& d : kDialogs) {
+        SCOPED_TRACE(d.name);
+        wxFileDialog dialog(nullptr, "Choose", "/tmp", "", "*", d.style);
+        keepOnScreen(dialog);
+        platform::gui::testing::XWindows x;
+        ASSERT_TRUE(x.connected());
+        platform::gui::testing::XWindows::Geometry seen;
+        bool fits = false;
+        dialog.CallAfter([&] {
+            // The toolkit maps the chooser and sizes it; it is fitted after that.
+            for (wxStopWatch watch; watch.Time() < 5000 && !fits;) {
+                wxTheApp->Yield(true);
+                wxMilliSleep(10);
+                fits = x.geometryOf(x.shownWindowOf(::getpid()), &seen) && seen.width > 100 &&
+                       area.Contains(wxRect(seen.x, seen.y, seen.width, seen.height));
+            }
+            dialog.EndModal(wxID_CANCEL);
+        });
+        dialog.ShowModal();
+        EXPECT_TRUE(fits) << seen.x << "," << seen.y << " " << seen.width << "x" << seen.height
+                          << " on " << area.width << "x" << area.height;
+    }
+    for (const std::string& failure : testkit::runWithLargeFonts()) {
+        ADD_FAILURE() << failure;
+    }
 }
 
 TEST(Help, DefaultShowsNothingAndTheHandlerSeesTheContext) {

@@ -28,7 +28,9 @@
 #include "obudyn/obudyn.h"
 #include "platform/base/format.h"
 #include "platform/base/latin1.h"
+#include "platform/gui/fit_to_font.h"
 #include "platform/gui/gui.h"
+#include "platform/gui/keep_on_screen.h"
 #include "platform/gui/message_dialog.h"
 
 namespace quirram {
@@ -363,6 +365,7 @@ std::optional<std::string> CWxFileDialog::ChooseFile(const FileDialogRequest& re
     }
     wxFileDialog dialog(*owner_, wxFileSelectorPromptStr, pathToWx(start),
                         pathToWx(request.initialName), toWx(filter), style);
+    platform::gui::keepOnScreen(dialog);
     if (dialog.ShowModal() != wxID_OK) {
         return std::nullopt;
     }
@@ -406,7 +409,9 @@ CWizardDialog::CWizardDialog(CSheet& sheet, CWxReportUi& ui, wxWindow* parent)
         b->Bind(wxEVT_SET_FOCUS, &CWizardDialog::OnFocus, this);
     }
     top->Add(buttons, 0, wxEXPAND | wxALL, 5);
+    platform::gui::fitToFont(*this);
     SetSizerAndFit(top);
+    FitScreen();
     SetEscapeId(wxID_NONE);  // Escape goes through the cancel check
     Bind(wxEVT_BUTTON, &CWizardDialog::OnButton, this, kBackButton);
     Bind(wxEVT_BUTTON, &CWizardDialog::OnButton, this, kNextButton);
@@ -647,10 +652,98 @@ void CWizardDialog::RefreshPage() {
         panel->Layout();
         GrowToFit();
     }
+    for (const WidgetSpec& spec : PageWidgets().at(dialogId)) {
+        if (spec.kind != Kind::LongChoice) {
+            continue;
+        }
+        // A choice narrowed to fit a small screen shows the start of a long name: the name
+        // reads whole as its tip.
+        if (auto* choice = dynamic_cast<CLongChoice*>(panel->FindWindow(spec.id))) {
+            const wxString shown = choice->GetValue();
+            if (choice->GetTextExtent(shown).x > choice->GetTextArea().width) {
+                if (choice->GetToolTipText() != shown) {
+                    choice->SetToolTip(shown);
+                }
+            } else if (choice->GetToolTip() != nullptr) {
+                choice->UnsetToolTip();
+            }
+        }
+    }
     KeepFocus();
 }
 
+void CWizardDialog::FitScreen() {
+    const int index = wxDisplay::GetFromWindow(this);
+    const wxSize screen = wxDisplay(index == wxNOT_FOUND ? 0u : static_cast<unsigned>(index))
+                              .GetClientArea()
+                              .GetSize();
+    // A long choice is as wide as its widest item again, and is narrowed below only as far as
+    // the screen needs.
+    std::map<wxWindow*, wxSize> before;
+    for (const auto& [dialogId, panel] : panels_) {
+        for (const WidgetSpec& spec : PageWidgets().at(dialogId)) {
+            if (spec.kind == Kind::LongChoice) {
+                wxWindow* w = panel->FindWindow(spec.id);
+                before[w] = w->GetMinSize();
+                w->SetMinSize(wxDefaultSize);
+            }
+        }
+        panel->InvalidateBestSize();
+    }
+    // What the sizers need, not what the window got: the toolkit cuts a window to the screen.
+    auto pageSize = [](wxPanel* panel) { return panel->GetSizer()->CalcMin(); };
+    wxSize largest;
+    for (const auto& [dialogId, panel] : panels_) {
+        largest.IncTo(pageSize(panel));
+    }
+    // The room a page has beside the buttons and the margins.
+    const wxSize room = screen - (ClientToWindowSize(GetSizer()->CalcMin()) - largest);
+    bool changed = false;
+    for (const auto& [dialogId, panel] : panels_) {
+        const wxSize excess = pageSize(panel) - room;
+        std::vector<wxWindow*> scrolling;
+        for (const WidgetSpec& spec : PageWidgets().at(dialogId)) {
+            wxWindow* w = panel->FindWindow(spec.id);
+            if (spec.kind == Kind::List || spec.kind == Kind::Log) {
+                scrolling.push_back(w);
+            } else if (spec.kind == Kind::LongChoice && excess.x > 0) {
+                // It shows the start of a longer name, and the name whole as its tip.
+                const int best = w->GetBestSize().x;
+                const int lowest = 20 * w->GetCharWidth();
+                const int width = std::max(best - excess.x, std::min(best, lowest));
+                if (width < best) {
+                    w->SetMinSize(wxSize(width, -1));
+                }
+            }
+        }
+        for (wxWindow* w : scrolling) {
+            if (excess.y <= 0) {
+                break;
+            }
+            // Lists and the log scroll: each gives up its share, down to three lines.
+            const int share = (excess.y + static_cast<int>(scrolling.size()) - 1) /
+                              static_cast<int>(scrolling.size());
+            const wxSize min = w->GetMinSize();
+            const int lowest = 3 * w->GetCharHeight() + w->FromDIP(8);
+            const int height = std::max(min.y - share, std::min(min.y, lowest));
+            if (height < min.y) {
+                w->SetMinSize(wxSize(min.x, height));
+                changed = true;
+            }
+        }
+        panel->InvalidateBestSize();
+    }
+    for (const auto& [w, min] : before) {
+        changed = changed || w->GetMinSize() != min;
+    }
+    if (changed) {
+        book_->InvalidateBestSize();
+        GetSizer()->SetSizeHints(this);
+    }
+}
+
 void CWizardDialog::GrowToFit() {
+    FitScreen();
     // The window was fitted to its pages before they had their texts and lists.
     const wxSize now = GetClientSize();
     const wxSize fitting = GetSizer()->ComputeFittingClientSize(this);

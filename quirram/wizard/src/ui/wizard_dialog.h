@@ -105,6 +105,9 @@ private:
     /// Makes the window as large as its pages now need (a long set name, a long explanation),
     /// never smaller and never past its display, and lays it out.
     void GrowToFit();
+    /// Shortens the lists and the log of each page that would make the window taller than its
+    /// display: they scroll, and the buttons below them stay on the screen.
+    void FitScreen();
     /// Keeps the keyboard on a control that can take it and Enter on the button that goes on.
     void KeepFocus();
     void EndWizard(int result);

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <future>
 #include <thread>
 
@@ -18,10 +19,12 @@
 #include <wx/radiobut.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
+#include <wx/tooltip.h>
 
 #include "long_choice.h"
 #include "obudyn/obudyn.h"
 #include "obudyn/testing.h"
+#include "platform/gui/layout_testing.h"
 #include "platform/gui/testing.h"
 #include "platform/registry.h"
 #include "quirram/wizard/sheet.h"
@@ -149,6 +152,46 @@ TEST_F(WizardWithLongTitle, ALongExplanationGrowsRatherThanHideItsEnd) {
     EXPECT_LE(text->GetRect().GetBottom(), label->GetRect().GetTop());
 }
 
+TEST_F(WizardWithLongTitle, EveryPageFitsWithTheDesktopsLargerFonts) {
+    testsupport::TempDir out;
+    MessageBoxRecorder boxes;
+    // The pages in their order to the end of the run, each with the choice that shows most of
+    // its controls enabled.
+    const struct {
+        int page;
+        std::function<void(Wizard&)> fill;
+    } kPages[] = {
+        {dialog::kWelcome,
+         [&](Wizard& w) {
+             w.Control<wxTextCtrl>(CPageWelcome::kOutputFolder)->SetValue(out.path());
+             w.Check(CPageWelcome::kHosting, true);
+             processPendingEvents();
+             w.Control<wxTextCtrl>(CPageWelcome::kHost)->SetValue("www.example.com");
+         }},
+        {dialog::kUser, [](Wizard&) {}},
+        {dialog::kLanguages, [](Wizard& w) { w.Choose(CPageLanguages::kKnown, 0); }},
+        {dialog::kTools, [](Wizard&) {}},
+        {dialog::kAutoDependencies, [](Wizard&) {}},
+        {dialog::kServer, [](Wizard&) {}},
+        {dialog::kFinish, [](Wizard&) {}},
+        {dialog::kProgress, [](Wizard& w) { w.sheet->JoinWorker(); }},
+    };
+    for (const auto& page : kPages) {
+        SCOPED_TRACE(page.page);
+        ASSERT_EQ(Active(), page.page);
+        page.fill(*this);
+        processPendingEvents();
+        EXPECT_EQ(platform::gui::testkit::joined(platform::gui::testkit::layoutFaults(*dialog)),
+                  "");
+        if (page.page != dialog::kProgress) {
+            Press(CWizardDialog::kNextButton);
+        }
+    }
+    for (const std::string& failure : platform::gui::testkit::runWithLargeFonts()) {
+        ADD_FAILURE() << failure;
+    }
+}
+
 TEST_F(Wizard, TheExplanationReadsAsThePagesOwnText) {
     auto* text = Control<wxTextCtrl>(control::kExplanation);
     auto* label = Control<wxStaticText>(CPageWelcome::kLocationLabel);
@@ -270,6 +313,32 @@ TEST_F(WizardWithManySets, TheLongestNameShowsWholeInTheControlAndItsPopup) {
     EXPECT_GE(rows->GetClientSize().x, sets->GetTextArea().x + text);
     sets->Dismiss();
     processPendingEvents();
+}
+
+TEST_F(WizardWithManySets, TheLongestNameKeepsTheWindowOnASmallScreenWithLargerFonts) {
+    ToSetsPage();
+    auto* sets = Control<CLongChoice>(CPageUser::kSets);
+    ASSERT_NE(sets, nullptr);
+    const int index = sets->FindString(kLongSet, true);
+    ASSERT_NE(index, wxNOT_FOUND);
+    sets->SetSelection(index);
+    wxCommandEvent picked(wxEVT_COMBOBOX, CPageUser::kSets);
+    picked.SetEventObject(sets);
+    picked.SetInt(index);
+    sets->GetEventHandler()->ProcessEvent(picked);
+    processPendingEvents();
+    EXPECT_EQ(platform::gui::testkit::joined(platform::gui::testkit::layoutFaults(*dialog)), "");
+    // A name cut off in the control reads whole as its tip; with a larger font on a small
+    // screen this one is.
+    const bool cut = sets->GetTextArea().width < sets->GetTextExtent(kLongSet).x;
+    EXPECT_EQ(cut, !platform::gui::testkit::largeFontRun().empty());
+    if (cut) {
+        ASSERT_NE(sets->GetToolTip(), nullptr);
+        EXPECT_EQ(sets->GetToolTip()->GetTip(), kLongSet);
+    }
+    for (const std::string& failure : platform::gui::testkit::runWithLargeFonts()) {
+        ADD_FAILURE() << failure;
+    }
 }
 
 TEST_F(Wizard, WalksEveryPageAndFinishesAReport) {

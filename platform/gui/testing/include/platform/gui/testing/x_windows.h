@@ -16,6 +16,15 @@ public:
     bool connected() const { return display_ != nullptr; }
     /// The first top-level window of the process that is shown (mapped and viewable), or 0.
     unsigned long shownWindowOf(pid_t pid) const;
+    /// Where the window lies on the screen and its size, as the server has it now; false when
+    /// the window is not there.
+    struct Geometry {
+        int x = 0;
+        int y = 0;
+        int width = 0;
+        int height = 0;
+    };
+    bool geometryOf(unsigned long window, Geometry* geometry) const;
     /// Sends the window the close request of a desktop's close button; false when it could not
     /// be sent.
     bool requestClose(unsigned long window) const;
