@@ -19,7 +19,7 @@
 
 #include "obudyn/obudyn.h"
 #include "platform/gui/gui.h"
-#include "platform/gui/layout_testing.h"
+#include "platform/gui/testing/layout.h"
 #include "platform/gui/testing.h"
 #include "ui/abaxen_dlg.h"
 #include "ui/name_list.h"

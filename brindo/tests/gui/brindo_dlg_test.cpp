@@ -20,7 +20,7 @@
 #include "obudyn/obudyn.h"
 #include "obudyn/testing.h"
 #include "platform/gui/gui.h"
-#include "platform/gui/layout_testing.h"
+#include "platform/gui/testing/layout.h"
 #include "platform/gui/testing.h"
 #include "set_list.h"
 

@@ -28,7 +28,7 @@
 #include "pemlin/profile.h"
 #include "pemlin_app.h"
 #include "platform/gui/gui.h"
-#include "platform/gui/layout_testing.h"
+#include "platform/gui/testing/layout.h"
 #include "platform/gui/testing.h"
 #include "platform/registry.h"
 #include "pml_edit.h"

@@ -17,7 +17,7 @@
 #include "host_start.h"
 #include "main_frame.h"
 #include "platform/com.h"
-#include "platform/gui/layout_testing.h"
+#include "platform/gui/testing/layout.h"
 #include "platform/gui/testing.h"
 #include "platform/registry.h"
 #include "plentor/plentor.h"

@@ -20,7 +20,7 @@
 #include "platform/gui/fit_to_font.h"
 #include "platform/gui/gui.h"
 #include "platform/gui/keep_on_screen.h"
-#include "platform/gui/layout_testing.h"
+#include "platform/gui/testing/layout.h"
 #include "platform/gui/message_dialog.h"
 #include "platform/gui/testing.h"
 #include "platform/gui/testing/x_windows.h"

@@ -24,7 +24,7 @@
 #include "long_choice.h"
 #include "obudyn/obudyn.h"
 #include "obudyn/testing.h"
-#include "platform/gui/layout_testing.h"
+#include "platform/gui/testing/layout.h"
 #include "platform/gui/testing.h"
 #include "platform/registry.h"
 #include "quirram/wizard/sheet.h"
