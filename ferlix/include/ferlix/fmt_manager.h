@@ -59,8 +59,10 @@ public:
     /// The same with the two files that the catalog lists for (program ID, scope); 29 when the
     /// catalog lists none.
     iFmtCode OpenFormatFile(const unsigned char* programId, int scope, unsigned* handle);
-    /// One opener lets the file go; the file is deleted when the last opener has closed it. 1
-    /// for a handle that is not open.
+    /// One opener lets the file go; the file is deleted when the last opener has closed it,
+    /// or kept with its bindings for the next opening of the same unchanged files, which takes
+    /// it over under a new handle while everything its bindings read stands. 1 for a handle
+    /// that is not open.
     iFmtCode CloseFormatFile(unsigned handle);
     /// The file of an open handle (borrowed; valid while it stays open), else 1.
     iFmtCode GetFormatFile(unsigned handle, fmtFile** file);
