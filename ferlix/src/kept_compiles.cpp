@@ -114,7 +114,7 @@ bool KeptCompiles::KeepBound(const std::string& key, std::unique_ptr<fmtFile> fi
     }
     Entry& entry = *found->second;
     DropBound(entry);
-    if (bytes > capBytes_) {
+    if (bytes > boundCapBytes_) {
         return false;
     }
     entry.bound = std::move(file);
@@ -152,6 +152,11 @@ void KeptCompiles::SetCapBytes(std::size_t capBytes) {
     Trim();
 }
 
+void KeptCompiles::SetBoundCapBytes(std::size_t capBytes) {
+    boundCapBytes_ = capBytes;
+    Trim();
+}
+
 void KeptCompiles::SetClock(Clock clock) {
     clock_ = clock != nullptr ? clock : WallClockNs;
 }
@@ -167,7 +172,7 @@ void KeptCompiles::Trim() {
     while (bytes_ > capBytes_ && !entries_.empty()) {
         Erase(std::prev(entries_.end()));
     }
-    for (auto it = entries_.end(); boundBytes_ > capBytes_ && it != entries_.begin();) {
+    for (auto it = entries_.end(); boundBytes_ > boundCapBytes_ && it != entries_.begin();) {
         DropBound(*--it);
     }
 }

@@ -37,15 +37,17 @@ struct KeptCompile {
 
 /// The kept compiles by everything their result depends on, the latest used first, bounded in
 /// bytes: the least lately used go first. Beside a compile may lie the closed file last built
-/// from it, with its bindings: those files are bounded by the same cap in bytes of their own,
-/// and go with their compile or, beyond the cap, the least lately used first. Not thread-safe;
-/// the manager's lock covers it.
+/// from it, with its bindings: those files are bounded by a cap of their own, and go with their
+/// compile or, beyond that cap, the least lately used first. Not thread-safe; the manager's
+/// lock covers it.
 class KeptCompiles {
 public:
     /// A compile takes some twenty times its file's size here: room for the format files of a
     /// catalog of some three thousand sets, which a report opens in turn (a table too small
     /// for them all would lose each before it is asked for again).
     static constexpr std::size_t kDefaultCapBytes = std::size_t{32} << 20;
+    /// A closed file with its bindings takes about twice its compile: room for the same sets.
+    static constexpr std::size_t kDefaultBoundCapBytes = std::size_t{64} << 20;
     /// Nanoseconds since the epoch.
     using Clock = int64_t (*)();
 
@@ -72,13 +74,14 @@ public:
     /// Lays a closed file built from the compile under the key beside it, replacing one laid
     /// there before, then lets the files of the least lately used go beyond the cap; `bytes`:
     /// about the memory the file takes. False, and the file gone, when no compile is kept under
-    /// the key or the file alone is larger than the cap.
+    /// the key or the file alone is larger than the files' cap.
     bool KeepBound(const std::string& key, std::unique_ptr<fmtFile> file, std::size_t bytes);
     /// The file laid beside the compile under the key, taken away; null when there is none.
     std::unique_ptr<fmtFile> TakeBound(const std::string& key);
 
     /// A new cap; what lies beyond it goes at once.
     void SetCapBytes(std::size_t capBytes);
+    void SetBoundCapBytes(std::size_t capBytes);
     /// The bytes of the compiles, and of the files beside them.
     std::size_t Bytes() const { return bytes_; }
     std::size_t BoundBytes() const { return boundBytes_; }
@@ -114,6 +117,7 @@ private:
     void DropBound(Entry& entry);
 
     std::size_t capBytes_;
+    std::size_t boundCapBytes_ = kDefaultBoundCapBytes;
     std::size_t bytes_ = 0;
     std::size_t boundBytes_ = 0;
     std::size_t boundCount_ = 0;

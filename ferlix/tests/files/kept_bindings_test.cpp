@@ -353,7 +353,7 @@ TEST_F(HollenTest, WhatAnEarlierOpeningHandedOutStaysAsItWas) {
     EXPECT_EQ(Kept().BoundReuses(), 1u);
 }
 
-// The closed files lie beside their compiles within the table's cap, the least lately used
+// The closed files lie beside their compiles within a cap of their own, the least lately used
 // going first, and go with their compiles.
 TEST_F(HollenTest, TheClosedFilesStayWithinTheCap) {
     ferlix::KeptCompiles table;
@@ -373,9 +373,9 @@ TEST_F(HollenTest, TheClosedFilesStayWithinTheCap) {
     table.Keep(a, compileOf("hollen/hollen.fmt"), Later());
     table.Keep(b, compileOf("tessaro/tessaro.fmt"), Later());
     const std::size_t compiles = table.Bytes();
-    const std::size_t cap = compiles + 150;
+    const std::size_t cap = 1000;
     const std::size_t half = cap / 2 + 1;
-    table.SetCapBytes(cap);
+    table.SetBoundCapBytes(cap);
     EXPECT_FALSE(table.KeepBound(a, fileOf(), cap + 1));  // alone beyond the cap
     EXPECT_EQ(table.BoundCount(), 0u);
 
@@ -386,6 +386,10 @@ TEST_F(HollenTest, TheClosedFilesStayWithinTheCap) {
     EXPECT_EQ(table.BoundBytes(), half);
     EXPECT_EQ(table.Count(), 2u);
     EXPECT_EQ(table.Bytes(), compiles);
+    // Nor do the files count against the compiles' cap.
+    table.SetCapBytes(compiles);
+    EXPECT_EQ(table.Count(), 2u);
+    EXPECT_EQ(table.BoundCount(), 1u);
     EXPECT_EQ(table.TakeBound(a), nullptr);
     // Taken, it is no longer there; laid back, it replaces none but itself.
     std::unique_ptr<fmtFile> taken = table.TakeBound(b);
@@ -401,8 +405,8 @@ TEST_F(HollenTest, TheClosedFilesStayWithinTheCap) {
     EXPECT_EQ(table.BoundBytes(), 0u);
 }
 
-// A report opens and closes every set's file again and again: from the second opening on,
-// unchanged files bind nothing again and one look at each file read stands for its bindings.
+// A report opens and closes every set's file again and again: from the second opening on, an
+// unchanged file is taken over with its bindings each time, until the manager shuts down.
 TEST_F(HollenTest, UnchangedFilesAreTakenOverAtEveryOpening) {
     const std::string first = OpenDescribeClose(*manager);
     for (int round = 1; round <= 3; ++round) {
