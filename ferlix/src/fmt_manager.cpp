@@ -395,7 +395,7 @@ bool fmtManager::BuildFromKept(const std::string& key, const std::string& format
 bool fmtManager::BindingsStand(fmtFile& file) {
     const ferlix::BindingReads* reads = file.Reads();
     if (reads == nullptr) {
-        return true;  // nothing bound
+        return false;
     }
     // A type file listed now would answer a binding's lookup before the catalog does.
     if (cache_->TypeFileCount() > 0) {
@@ -410,10 +410,12 @@ bool fmtManager::BindingsStand(fmtFile& file) {
 
 void fmtManager::KeepBindings(OpenFile& open) {
     fmtFile& file = *open.file;
+    ferlix::BindingReads* reads = file.Reads();
     ferlix::KeptCompile* kept = kept_->Find(open.keptKey);
-    // Only a file as it was built: the compile it came from still kept, under the key of what
-    // the file holds now, and nothing added or changed through it since.
-    if (kept == nullptr || !(kept->stamp == open.stamp) ||
+    // Only a file with bindings, as it was built: the compile it came from still kept, under
+    // the key of what the file holds now, and nothing added or changed through it since. One
+    // without gives its storage back for the next opening.
+    if (reads == nullptr || kept == nullptr || !(kept->stamp == open.stamp) ||
         ferlix::KeptCompiles::KeyOf(file.GetFormatFileName(), file.GetTypeFileName(),
                                     file.GetDefaultSeparator(),
                                     ferlix::MessageTextsGeneration()) != open.keptKey ||
@@ -422,13 +424,10 @@ void fmtManager::KeepBindings(OpenFile& open) {
         return;
     }
     file.ReleaseKeptFiles();
-    std::size_t bytes = sizeof(fmtFile) + file.Store().BlockBytes();
-    if (ferlix::BindingReads* reads = file.Reads()) {
-        if (!reads->Settle()) {
-            return;
-        }
-        bytes += reads->Bytes();
+    if (!reads->Settle()) {
+        return;
     }
+    const std::size_t bytes = sizeof(fmtFile) + file.Store().BlockBytes() + reads->Bytes();
     kept_->KeepBound(open.keptKey, std::move(open.file), bytes);
 }
 
