@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "binding_reads.h"
 #include "dorvan/dorvan.h"
 #include "engine_locale.h"
 #include "ferlix/compiler/program_id_text.h"
@@ -563,7 +564,10 @@ int32_t ReadTree(ferlix::TypeFileCache& cache, const unsigned char* programId, u
 
 ferlix::KeptFiles& fmtFile::Kept() {
     if (!kept_) {
+        auto reads = std::make_unique<ferlix::BindingReads>();
         kept_ = std::make_unique<ferlix::KeptFiles>(manager_->GetTypeFileCache());
+        reads_ = std::move(reads);
+        kept_->SetReads(reads_.get());
     }
     return *kept_;
 }

@@ -10,12 +10,14 @@
 #include <new>
 #include <optional>
 
+#include "binding_reads.h"
 #include "block_reserve.h"
 #include "dorvan/dorvan.h"
 #include "engine_locale.h"
 #include "ferlix/fmt_file.h"
 #include "ferlix/fmt_text.h"
 #include "format_file_builder.h"
+#include "format_store.h"
 #include "kept_compiles.h"
 #include "manager_lock.h"
 #include "message_texts.h"
@@ -154,6 +156,12 @@ std::string PathsKey(std::string_view formatPath, std::string_view typePath) {
 struct fmtManager::OpenFile {
     std::unique_ptr<fmtFile> file;
     int openers = 0;
+    // The key of the kept compile the file was built as, empty when none, and that compile's
+    // stamp: while both stand at its closing, the file may lie beside the compile.
+    std::string keptKey;
+    platform::base::FileStamp stamp;
+    unsigned char programId[8] = {};
+    ProgramIdMode selector = PIDM_STANDARD;
 };
 
 fmtManager::fmtManager()
@@ -297,7 +305,7 @@ iFmtCode fmtManager::OpenByPaths(const std::string& formatPath, const std::strin
         *handle = found->second;
         return FMT_OK;
     }
-    auto file = std::make_unique<fmtFile>(separator_, *this);
+    std::unique_ptr<fmtFile> file;
     std::string keptKey = ferlix::KeptCompiles::KeyOf(formatPath, typePath, separator_,
                                                       ferlix::MessageTextsGeneration());
     // One look at the file tells whether a kept compile still stands for it and whether this
@@ -308,15 +316,18 @@ iFmtCode fmtManager::OpenByPaths(const std::string& formatPath, const std::strin
     const bool found = ::stat(formatPath.c_str(), &status) == 0;
     // A tracer that wants the compile's lines gets them from a compile.
     const bool traced = fmtEngineTracer().Passes(kFmtTraceInfo | kFmtTraceWarning | kFmtTraceError);
-    if (traced || !found || !BuildFromKept(keptKey, formatPath, status, openedNs, *file)) {
+    bool fromKept = !traced && found && BuildFromKept(keptKey, formatPath, status, openedNs, file);
+    if (!fromKept) {
         const bool keepable = found && platform::base::settledBefore(
                                            platform::base::stampOf(status).ctimeNs, openedNs);
         ferlix::KeptCompile record;
         kept_->CountCompile();
+        file = std::make_unique<fmtFile>(separator_, *this);
         ferlix::compiler::CompileResult result =
             ferlix::CompileFormatFile(formatPath, *file, keepable ? &record : nullptr);
         if (result.ok && keepable && result.inputStamped) {
-            kept_->Keep(std::move(keptKey), std::move(record), openedNs);
+            kept_->Keep(keptKey, std::move(record), openedNs);
+            fromKept = kept_->Find(keptKey) != nullptr;
         } else {
             kept_->Drop(keptKey);
         }
@@ -328,6 +339,12 @@ iFmtCode fmtManager::OpenByPaths(const std::string& formatPath, const std::strin
     file->SetTypeFileName(typePath.c_str());
     const bool standard = file->GetProgramSelector() == PIDM_STANDARD;
     auto open = std::make_unique<OpenFile>();
+    if (fromKept) {
+        open->stamp = kept_->Find(keptKey)->stamp;
+        open->keptKey = std::move(keptKey);
+        std::memcpy(open->programId, file->GetProgramId(), sizeof open->programId);
+        open->selector = file->GetProgramSelector();
+    }
     open->file = std::move(file);
     files_.push_back(std::move(open));
     *handle = static_cast<unsigned>(files_.size());
@@ -341,12 +358,22 @@ iFmtCode fmtManager::OpenByPaths(const std::string& formatPath, const std::strin
 }
 
 bool fmtManager::BuildFromKept(const std::string& key, const std::string& formatPath,
-                               const struct stat& status, int64_t nowNs, fmtFile& file) {
+                               const struct stat& status, int64_t nowNs,
+                               std::unique_ptr<fmtFile>& file) {
     ferlix::KeptCompile* kept = kept_->Find(key);
     if (kept == nullptr || !(platform::base::stampOf(status) == kept->stamp)) {
         return false;
     }
-    ferlix::BuildFromRecord(*kept, file);
+    // The file last built from the compile, with its bindings, while what they read stands.
+    std::unique_ptr<fmtFile> bound = kept_->TakeBound(key);
+    if (bound && BindingsStand(*bound)) {
+        file = std::move(bound);
+        kept_->CountBoundReuse();
+    } else {
+        bound.reset();
+        file = std::make_unique<fmtFile>(separator_, *this);
+        ferlix::BuildFromRecord(*kept, *file);
+    }
     // The listing is checked and written as the compile would: it may have gone or changed.
     // While it stands as it was left, with a stamp that had settled, it holds the same bytes.
     const std::string listingPath = ferlix::compiler::listingPathFor(formatPath);
@@ -363,6 +390,45 @@ bool fmtManager::BuildFromKept(const std::string& key, const std::string& format
         kept->listingStamp = *stamp;
     }
     return true;
+}
+
+bool fmtManager::BindingsStand(fmtFile& file) {
+    const ferlix::BindingReads* reads = file.Reads();
+    if (reads == nullptr) {
+        return false;
+    }
+    // A type file listed now would answer a binding's lookup before the catalog does.
+    if (cache_->TypeFileCount() > 0) {
+        return false;
+    }
+    // The catalog is taken as the file's next binding would take it, and kept for it.
+    ferlix::KeepingUse keeping(*cache_, file.Kept());
+    ferlix::CatalogUse catalogUse(*cache_);
+    return reads->StillStands(*cache_, file.GetProgramId(), file.GetProgramSelector(),
+                              file.GetTypeFileName());
+}
+
+void fmtManager::KeepBindings(OpenFile& open) {
+    fmtFile& file = *open.file;
+    ferlix::BindingReads* reads = file.Reads();
+    ferlix::KeptCompile* kept = kept_->Find(open.keptKey);
+    // Only a file with bindings, as it was built: the compile it came from still kept, under
+    // the key of what the file holds now, and nothing added or changed through it since. One
+    // without gives its storage back for the next opening.
+    if (reads == nullptr || kept == nullptr || !(kept->stamp == open.stamp) ||
+        ferlix::KeptCompiles::KeyOf(file.GetFormatFileName(), file.GetTypeFileName(),
+                                    file.GetDefaultSeparator(),
+                                    ferlix::MessageTextsGeneration()) != open.keptKey ||
+        std::memcmp(file.GetProgramId(), open.programId, sizeof open.programId) != 0 ||
+        file.GetProgramSelector() != open.selector || file.GetSpecCount() != kept->formats.size()) {
+        return;
+    }
+    file.ReleaseKeptFiles();
+    if (!reads->Settle()) {
+        return;
+    }
+    const std::size_t bytes = sizeof(fmtFile) + file.Store().BlockBytes() + reads->Bytes();
+    kept_->KeepBound(open.keptKey, std::move(open.file), bytes);
 }
 
 iFmtCode fmtManager::OpenFormatFile(const char* formatPath, const char* typePath,
@@ -425,6 +491,13 @@ iFmtCode fmtManager::CloseFormatFile(unsigned handle) {
         }
         byPaths_.erase(PathsKey(open->file->GetFormatFileName(), open->file->GetTypeFileName()));
         openHandles_.erase(std::lower_bound(openHandles_.begin(), openHandles_.end(), handle));
+        if (!open->keptKey.empty()) {
+            try {
+                KeepBindings(*open);
+            } catch (const std::bad_alloc&) {
+                // Not kept: it closes as any other.
+            }
+        }
         files_[handle - 1].reset();
         if (standardHandle_ == handle) {
             standardHandle_ = kNoHandle;

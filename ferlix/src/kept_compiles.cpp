@@ -81,7 +81,7 @@ void KeptCompiles::Keep(std::string key, KeptCompile compile, int64_t openedNs) 
     if (bytes > capBytes_) {
         return;
     }
-    entries_.push_front(Entry{std::move(key), std::move(compile), bytes});
+    entries_.push_front(Entry{std::move(key), std::move(compile), bytes, nullptr, 0});
     try {
         byKey_.emplace(entries_.front().key, entries_.begin());
     } catch (...) {
@@ -102,10 +102,58 @@ void KeptCompiles::Clear() {
     byKey_.clear();
     entries_.clear();
     bytes_ = 0;
+    boundBytes_ = 0;
+    boundCount_ = 0;
+}
+
+bool KeptCompiles::KeepBound(const std::string& key, std::unique_ptr<fmtFile> file,
+                             std::size_t bytes) {
+    auto found = byKey_.find(key);
+    if (found == byKey_.end()) {
+        return false;
+    }
+    Entry& entry = *found->second;
+    DropBound(entry);
+    if (bytes > boundCapBytes_) {
+        return false;
+    }
+    entry.bound = std::move(file);
+    entry.boundBytes = bytes;
+    boundBytes_ += bytes;
+    ++boundCount_;
+    entries_.splice(entries_.begin(), entries_, found->second);
+    Trim();
+    return true;
+}
+
+std::unique_ptr<fmtFile> KeptCompiles::TakeBound(const std::string& key) {
+    auto found = byKey_.find(key);
+    if (found == byKey_.end() || !found->second->bound) {
+        return nullptr;
+    }
+    Entry& entry = *found->second;
+    boundBytes_ -= entry.boundBytes;
+    --boundCount_;
+    entry.boundBytes = 0;
+    return std::move(entry.bound);
+}
+
+void KeptCompiles::DropBound(Entry& entry) {
+    if (entry.bound) {
+        boundBytes_ -= entry.boundBytes;
+        --boundCount_;
+        entry.boundBytes = 0;
+        entry.bound.reset();
+    }
 }
 
 void KeptCompiles::SetCapBytes(std::size_t capBytes) {
     capBytes_ = capBytes;
+    Trim();
+}
+
+void KeptCompiles::SetBoundCapBytes(std::size_t capBytes) {
+    boundCapBytes_ = capBytes;
     Trim();
 }
 
@@ -114,6 +162,7 @@ void KeptCompiles::SetClock(Clock clock) {
 }
 
 void KeptCompiles::Erase(List::iterator it) {
+    DropBound(*it);
     bytes_ -= it->bytes;
     byKey_.erase(it->key);
     entries_.erase(it);
@@ -122,6 +171,9 @@ void KeptCompiles::Erase(List::iterator it) {
 void KeptCompiles::Trim() {
     while (bytes_ > capBytes_ && !entries_.empty()) {
         Erase(std::prev(entries_.end()));
+    }
+    for (auto it = entries_.end(); boundBytes_ > boundCapBytes_ && it != entries_.begin();) {
+        DropBound(*--it);
     }
 }
 

@@ -1,9 +1,13 @@
 // The open catalog and type files of the format manager, shared by reference-counted holders.
 #include "type_file_cache.h"
 
+#include <time.h>
+
 #include <algorithm>
 #include <cstring>
 #include <utility>
+
+#include "binding_reads.h"
 
 namespace ferlix {
 namespace {
@@ -18,6 +22,12 @@ constexpr uint32_t kNodeReference = 14;
 
 bool Succeeded(int32_t status) {
     return status == 0 || status == kStatusWalkIncomplete;
+}
+
+int64_t WallClockNs() {
+    timespec now{};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    return static_cast<int64_t>(now.tv_sec) * 1000000000 + now.tv_nsec;
 }
 
 // A failure status as a code; a status the mapping counts as success still fails here.
@@ -137,7 +147,16 @@ bool ProgramIdsMatch(const uint8_t* a, int32_t scopeA, const uint8_t* b, int32_t
 // TypeFileCache
 
 TypeFileCache::TypeFileCache(ManagerLock& lock, const VeskCalls& calls)
-    : lock_(lock), calls_(calls) {}
+    : lock_(lock), calls_(calls), clock_(WallClockNs) {}
+
+void TypeFileCache::SetClock(Clock clock) {
+    ScopedManagerLock guard(lock_);
+    clock_ = clock != nullptr ? clock : WallClockNs;
+}
+
+BindingReads* TypeFileCache::Reads() const {
+    return keepers_.empty() ? nullptr : keepers_.back()->reads_;
+}
 
 TypeFileCache::~TypeFileCache() {
     Shutdown();
@@ -382,21 +401,32 @@ void TypeFileCache::DeclareExtendedTypes(uint32_t handle) {
 
 FileHolder TypeFileCache::GetTypeFileByPath(const std::string& path) {
     ScopedManagerLock guard(lock_);
+    BindingReads* reads = Reads();
     for (const auto& entry : typeFiles_) {
         if (entry->path == path) {
+            if (reads != nullptr) {
+                reads->NoteFile(entry->path, entry->openedNs);
+            }
             return FileHolder(entry);
         }
     }
     KeptFiles* kept = keepers_.empty() ? nullptr : keepers_.back();
     if (kept != nullptr) {
         if (std::shared_ptr<CacheEntry> entry = KeptTypeFile(*kept, path, nullptr, 0)) {
+            if (reads != nullptr) {
+                reads->NoteFile(entry->path, entry->openedNs);
+            }
             Relist(entry);
             return Hold(entry);
         }
     }
+    const int64_t openedNs = clock_();
     uint32_t handle = 0;
     int32_t status = calls_.OpenFile(path.c_str(), kKindType, 0, 1, &handle);
     if (status != 0 || handle == 0) {
+        if (reads != nullptr) {
+            reads->NoteUnsure();
+        }
         return FileHolder::Failed(status != 0 ? status : kStatusNotFound);
     }
     DeclareExtendedTypes(handle);
@@ -405,10 +435,14 @@ FileHolder TypeFileCache::GetTypeFileByPath(const std::string& path) {
     entry->handle = handle;
     entry->owner = this;
     entry->byPath = true;
+    entry->openedNs = openedNs;
     if (kept != nullptr) {
         Keep(*kept, entry);
     }
     typeFiles_.push_back(entry);
+    if (reads != nullptr) {
+        reads->NoteFile(entry->path, openedNs);
+    }
     return Hold(entry);
 }
 
@@ -453,12 +487,28 @@ int32_t TypeFileCache::Search(uint32_t catalog, const uint8_t* programId, int32_
 
 FileHolder TypeFileCache::GetTypeFileByProgramId(const uint8_t* programId, int32_t scope) {
     ScopedManagerLock guard(lock_);
+    BindingReads* reads = Reads();
+    // What a binding is given is noted with the question it answers.
+    auto noted =
+        [&](const std::shared_ptr<CacheEntry>& entry) -> const std::shared_ptr<CacheEntry>& {
+        if (reads != nullptr) {
+            reads->NoteLookup(programId, scope, entry->path);
+            reads->NoteFile(entry->path, entry->openedNs);
+        }
+        return entry;
+    };
+    auto failed = [&](int32_t status) {
+        if (reads != nullptr) {
+            reads->NoteUnsure();
+        }
+        return FileHolder::Failed(status);
+    };
     if (programId == nullptr || scope < 0 || scope > 6) {
-        return FileHolder::Failed(kStatusNotFound);
+        return failed(kStatusNotFound);
     }
     for (const auto& entry : typeFiles_) {
         if (ProgramIdsMatch(entry->programId, entry->scope, programId, scope)) {
-            return FileHolder(entry);
+            return FileHolder(noted(entry));
         }
     }
     KeptFiles* kept = keepers_.empty() ? nullptr : keepers_.back();
@@ -466,29 +516,30 @@ FileHolder TypeFileCache::GetTypeFileByProgramId(const uint8_t* programId, int32
     if (kept != nullptr) {
         if (std::shared_ptr<CacheEntry> entry = KeptFoundFor(*kept, programId, scope)) {
             Relist(entry);
-            return Hold(entry);
+            return Hold(noted(entry));
         }
     }
     FileHolder catalog = GetCatalog();
     if (!catalog.valid()) {
-        return FileHolder::Failed(catalog.status());
+        return failed(catalog.status());
     }
     std::string path;
     int32_t status = Search(catalog.handle(), programId, scope, kKindType, &path, nullptr);
     if (status != 0) {
-        return FileHolder::Failed(status);
+        return failed(status);
     }
     if (kept != nullptr) {
         if (std::shared_ptr<CacheEntry> entry = KeptTypeFile(*kept, path, programId, scope)) {
             entry->catalogEra = catalogEra_;
             Relist(entry);
-            return Hold(entry);
+            return Hold(noted(entry));
         }
     }
+    const int64_t openedNs = clock_();
     uint32_t handle = 0;
     status = calls_.OpenFile(path.c_str(), kKindType, 0, 1, &handle);
     if (status != 0 || handle == 0) {
-        return FileHolder::Failed(status != 0 ? status : kStatusNotFound);
+        return failed(status != 0 ? status : kStatusNotFound);
     }
     // Declared here too, so a file reads the same whichever way it was opened first.
     DeclareExtendedTypes(handle);
@@ -499,11 +550,24 @@ FileHolder TypeFileCache::GetTypeFileByProgramId(const uint8_t* programId, int32
     entry->handle = handle;
     entry->owner = this;
     entry->catalogEra = catalogEra_;
+    entry->openedNs = openedNs;
     if (kept != nullptr) {
         Keep(*kept, entry);
     }
     typeFiles_.push_back(entry);
-    return Hold(entry);
+    return Hold(noted(entry));
+}
+
+int32_t TypeFileCache::CatalogPathFor(const uint8_t* programId, int32_t scope, std::string* path) {
+    ScopedManagerLock guard(lock_);
+    if (programId == nullptr || scope < 0 || scope > 6) {
+        return kStatusNotFound;
+    }
+    FileHolder catalog = GetCatalog();
+    if (!catalog.valid()) {
+        return catalog.status();
+    }
+    return Search(catalog.handle(), programId, scope, kKindType, path, nullptr);
 }
 
 iFmtCode TypeFileCache::ResolveReferences(const uint8_t* programId, uint32_t tree, TreeRoot* root) {

@@ -13,6 +13,7 @@
 
 namespace ferlix {
 
+class BindingReads;
 class TypeFileCache;
 
 /// One open file of the cache.
@@ -29,6 +30,7 @@ struct CacheEntry {
     bool kept = false;
     bool byPath = false;      // opened by its path, not found for a program ID
     uint64_t catalogEra = 0;  // of the catalog search that last found it for its program ID
+    int64_t openedNs = 0;     // by the cache's clock, just before the access library read it
     // Its place among the owner's unlisted entries while it is one of them.
     bool unlisted = false;
     std::list<std::shared_ptr<CacheEntry>>::iterator unlistedAt;
@@ -75,11 +77,14 @@ public:
 
     /// Lets everything go: the next binding opens what it needs anew.
     void Release();
+    /// Where the bindings note what they read (null: nowhere); it must outlive this object.
+    void SetReads(BindingReads* reads) { reads_ = reads; }
 
 private:
     friend class TypeFileCache;
 
     TypeFileCache& cache_;
+    BindingReads* reads_ = nullptr;
     std::vector<std::shared_ptr<CacheEntry>> files_;
     std::shared_ptr<CacheEntry> catalog_;
     int32_t catalogStatus_ = 0;  // the catalog's failure, 0 when it opened or was not tried
@@ -103,6 +108,8 @@ class TypeFileCache {
 public:
     /// Path buffers of catalog searches; a longer path is a failed search.
     static constexpr uint32_t kMaxPath = 4096;
+    /// Nanoseconds since the epoch.
+    using Clock = int64_t (*)();
     /// Grafts one resolution may make: a type that refers to itself ends here.
     static constexpr int kMaxGrafts = 256;
 
@@ -124,6 +131,9 @@ public:
     FileHolder GetTypeFileByProgramId(const uint8_t* programId, int32_t scope);
     /// Sets the program ID and scope of an entry whose scope is still unknown.
     void RecordIdentity(const FileHolder& holder, const uint8_t* programId, int32_t scope);
+    /// The path of the type file that the catalog lists for (program ID, scope), the catalog
+    /// taken as GetTypeFileByProgramId takes it; 0, else the status of the failure.
+    int32_t CatalogPathFor(const uint8_t* programId, int32_t scope, std::string* path);
 
     /// Grafts every reference node of a type tree with the referenced type, looked up under the
     /// given program ID and the reference's scope. 0 on success; a reference that cannot be
@@ -164,6 +174,9 @@ public:
     std::size_t TypeFileCount() const;
     bool HasCatalog() const;
 
+    /// The clock of the entries' opening times: the wall clock unless a test sets another.
+    void SetClock(Clock clock);
+
 private:
     friend class FileHolder;
     friend class KeptFiles;
@@ -187,6 +200,8 @@ private:
     void LetKeptCatalogGo(KeptFiles& kept);
     void LetKeptGo(KeptFiles& kept);
     FileHolder Hold(const std::shared_ptr<CacheEntry>& entry);
+    /// Where the innermost keeping notes what the bindings read, else null.
+    BindingReads* Reads() const;
     int32_t Search(uint32_t catalog, const uint8_t* programId, int32_t scope, uint32_t kind,
                    std::string* path, bool* hasFormat);
     void DeclareExtendedTypes(uint32_t handle);
@@ -208,6 +223,7 @@ private:
     std::list<std::shared_ptr<CacheEntry>> unlisted_;
     // Moves on with every new catalog folder or refresh: a kept catalog of another era goes.
     uint64_t catalogEra_ = 1;
+    Clock clock_;
 };
 
 /// One BeginKeeping / EndKeeping bracket.

@@ -21,6 +21,7 @@
 class fmtManager;
 
 namespace ferlix {
+class BindingReads;
 class FormatFileBuilder;
 class FormatStore;
 class KeptFiles;
@@ -235,6 +236,8 @@ public:
 
 private:
     friend class ferlix::FormatFileBuilder;
+    // The manager keeps a closed file's bindings for its next opening.
+    friend class ::fmtManager;
     /// Where the compiler builds the file's own specs.
     ferlix::FormatStore& Store() { return *store_; }
     /// AddSpec with the placing put off: the format is stamped now and waits for PlaceStaged.
@@ -252,6 +255,8 @@ private:
     iFmtCode BindByIndex(int typeIndex, bool isNvt, fmtTypeGroup** group);
     /// What the bindings keep, made on first use.
     ferlix::KeptFiles& Kept();
+    /// What the bindings so far read; null before the first.
+    ferlix::BindingReads* Reads() const { return reads_.get(); }
     /// root: what reading the tree found of its root.
     iFmtCode BindTree(fmtTypeGroup& group, bool isNvt, uint32_t tree, const ferlix::TreeRoot& root,
                       int32_t typeIndex, const fmtTypeGroup::Node* want);
@@ -283,6 +288,8 @@ private:
     std::pmr::vector<fmtTypeGroup::Node*> arrivals_;
     // What the bindings of this opening opened, kept for the later ones; made at the first.
     std::unique_ptr<ferlix::KeptFiles> kept_;
+    // What every binding of the file read, across its openings; made with kept_.
+    std::unique_ptr<ferlix::BindingReads> reads_;
     // The specs staged for placing, with what their sort needs: the manager's spare buffers,
     // taken at the first and given back when placed.
     std::unique_ptr<ferlix::StagedSpecs> staged_;

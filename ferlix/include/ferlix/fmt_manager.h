@@ -59,8 +59,10 @@ public:
     /// The same with the two files that the catalog lists for (program ID, scope); 29 when the
     /// catalog lists none.
     iFmtCode OpenFormatFile(const unsigned char* programId, int scope, unsigned* handle);
-    /// One opener lets the file go; the file is deleted when the last opener has closed it. 1
-    /// for a handle that is not open.
+    /// One opener lets the file go; the file is deleted when the last opener has closed it,
+    /// or kept with its bindings for the next opening of the same unchanged files, which takes
+    /// it over under a new handle while everything its bindings read stands. 1 for a handle
+    /// that is not open.
     iFmtCode CloseFormatFile(unsigned handle);
     /// The file of an open handle (borrowed; valid while it stays open), else 1.
     iFmtCode GetFormatFile(unsigned handle, fmtFile** file);
@@ -174,11 +176,17 @@ private:
     iFmtCode OpenByPaths(const std::string& formatPath, const std::string& typePath,
                          unsigned* handle);
     OpenFile* Find(unsigned handle) const;
-    /// Builds the empty file from the compile kept under the key when the format file's status
-    /// has the stamp it was compiled with, writing its listing; false when it must be compiled.
-    /// nowNs: a time before the status was taken.
+    /// Gives the file of the compile kept under the key when the format file's status has the
+    /// stamp it was compiled with, writing its listing: the one last closed with its bindings
+    /// while they stand, else one built anew; false when it must be compiled. nowNs: a time
+    /// before the status was taken.
     bool BuildFromKept(const std::string& key, const std::string& formatPath,
-                       const struct stat& status, int64_t nowNs, fmtFile& file);
+                       const struct stat& status, int64_t nowNs, std::unique_ptr<fmtFile>& file);
+    /// Whether binding the closed file again now would give what it has bound.
+    bool BindingsStand(fmtFile& file);
+    /// Lays a file closed by its last opener beside the compile it was built as, with its
+    /// bindings, when it is still as built and what its bindings read can vouch for them.
+    void KeepBindings(OpenFile& open);
     iFmtCode SpecOfFile(const unsigned char* programId, int scope, const std::string& name,
                         std::unique_ptr<fmtSpec>* out);
     iFmtCode FallbackKind(bool forNvt, iFmtType* kind);

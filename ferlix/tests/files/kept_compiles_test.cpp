@@ -313,7 +313,8 @@ TEST_F(KeptCompilesTest, AFailedCompileIsNotKept) {
     EXPECT_EQ(OpenAndClose(*manager), FMT_OK);
 }
 
-// What is bound is never kept: a type file changed between two openings is bound anew.
+// What is bound outlasts no change of its type file: one changed between two openings is bound
+// anew.
 TEST_F(KeptCompilesTest, BindingsSeeTheTypeFilesOfEachOpening) {
     std::string before;
     ASSERT_EQ(OpenAndClose(*manager, &before), FMT_OK);
