@@ -3,7 +3,7 @@
 #include <unistd.h>
 #include <utime.h>
 
-#include <cstring>
+#include <cstdio>
 #include <functional>
 #include <string>
 #include <vector>
@@ -86,6 +86,13 @@ std::string openAnswer(const std::string& path, VeskFileType kind) {
     return std::to_string(f.rc()) + " " + errorText(f.rc());
 }
 
+// The kind a refresh lists a file of the fixture as, by its name.
+VeskFileType kindOf(const std::string& name) {
+    return name.ends_with(".typ")   ? VESK_FILE_TYPE
+           : name.ends_with(".fpt") ? VESK_FILE_FPT
+                                    : VESK_FILE_LANGUAGE;
+}
+
 std::string head(const std::string& pid, const std::string& scope, const std::string& data) {
     return "<head pid=\"" + pid + "\" scope=\"" + scope + "\" data=\"" + data + "\"/>";
 }
@@ -157,10 +164,10 @@ TEST(CatalogRefresh, AListedFileThatNoLongerOpensStaysListedAsItWas) {
          true, "80:01:23:00:00:00:00:00", 3, "2.05", "3 Bad checksum."},
         {"type file with the root of a profile file", "set.typ",
          [](const std::string& p) { std::ofstream(p, std::ios::binary) << kProfiles; }, true,
-         "80:01:23:00:00:00:00:00", 3, "2.05", "18 "},
+         "80:01:23:00:00:00:00:00", 3, "2.05", "18 Not a type file."},
         {"type file grown past what the library reads", "set.typ",
          [](const std::string& p) { fs::resize_file(p, (uintmax_t{64} << 20) + 1); }, true,
-         "80:01:23:00:00:00:00:00", 3, "2.05", "26 File too large"},
+         "80:01:23:00:00:00:00:00", 3, "2.05", "26 File too large: more than 64 MiB."},
         {"profile file cut short", "set.fpt",
          [](const std::string& p) {
              std::ofstream(p, std::ios::binary) << kProfiles.substr(0, 40);
@@ -168,7 +175,7 @@ TEST(CatalogRefresh, AListedFileThatNoLongerOpensStaysListedAsItWas) {
          true, "80:01:23:00:00:00:00:00", 3, "2.05", "7 Truncated."},
         {"language file with the root of a type file", "set.enu",
          [](const std::string& p) { std::ofstream(p, std::ios::binary) << kTypes; }, true,
-         "80:01:23:00:00:00:00:00", 3, "2.05", "17 "},
+         "80:01:23:00:00:00:00:00", 3, "2.05", "17 Not a string resource file."},
         {"type file made a folder", "set.typ",
          [](const std::string& p) {
              fs::remove(p);
@@ -216,9 +223,7 @@ TEST(CatalogRefresh, AListedFileThatNoLongerOpensStaysListedAsItWas) {
                 EXPECT_EQ(e->data, c.data);
                 EXPECT_EQ(e->mtime, 1700000000u);
                 EXPECT_EQ(e->path, path);
-                EXPECT_EQ(e->kind, std::string(c.file) == "set.typ"   ? VESK_FILE_TYPE
-                                   : std::string(c.file) == "set.fpt" ? VESK_FILE_FPT
-                                                                      : VESK_FILE_LANGUAGE);
+                EXPECT_EQ(e->kind, kindOf(c.file));
                 if (typeFile && format) {
                     EXPECT_EQ(format->pid, c.pid);
                     EXPECT_EQ(format->scope, c.scope);
@@ -227,11 +232,7 @@ TEST(CatalogRefresh, AListedFileThatNoLongerOpensStaysListedAsItWas) {
                 }
             }
         }
-        const std::string answer =
-            openAnswer(path, std::string(c.file) == "set.typ"   ? VESK_FILE_TYPE
-                             : std::string(c.file) == "set.fpt" ? VESK_FILE_FPT
-                                                                : VESK_FILE_LANGUAGE);
-        EXPECT_EQ(answer.substr(0, std::strlen(c.open)), c.open) << answer;
+        EXPECT_EQ(openAnswer(path, kindOf(c.file)), c.open);
     }
 }
 
