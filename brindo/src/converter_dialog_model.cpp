@@ -75,6 +75,17 @@ bool CBrindoDlgModel::Reload() {
         }
         selected = setTexts.empty() ? -1 : 0;
         FillDetails();
+        // Whatever set is shown first, the status line tells of every file that cannot be read.
+        std::vector<std::string> problems;
+        for (const CResourceFileSet& set : converter_.Sets()) {
+            for (std::string& line : set.ReadProblems()) {
+                problems.push_back(std::move(line));
+            }
+        }
+        status = problems.empty() ? CUtil::LoadString(161) : problems.front();
+        if (problems.size() > 1) {
+            status += " " + CUtil::FormatId(177, unsigned(problems.size() - 1));
+        }
         return true;
     } catch (const CBdoException& e) {
         // The sets that a failed scan got so far are no longer those shown: none may be converted
@@ -94,7 +105,14 @@ void CBrindoDlgModel::SelectSet(int index) {
 }
 
 void CBrindoDlgModel::Touch() {
-    status = CUtil::LoadString(161);
+    // The files of the set shown that cannot be read stay told.
+    std::string problems;
+    if (selected >= 0 && selected < int(converter_.Sets().size())) {
+        for (const std::string& line : converter_.Sets()[size_t(selected)].ReadProblems()) {
+            problems += (problems.empty() ? "" : " ") + line;
+        }
+    }
+    status = problems.empty() ? CUtil::LoadString(161) : problems;
 }
 
 void CBrindoDlgModel::FillDetails() {
@@ -117,18 +135,25 @@ void CBrindoDlgModel::FillDetails() {
         const unsigned low = converter_.GetLowestVersion(s.kind);
         s.latest = CUtil::Format("%u", high);
         bool has = false;
+        bool unread = false;  // a file of the kind cannot be read: its version is unknown
         unsigned current = 0;
         if (s.kind == kKindProfiles) {
             has = set.HasProfileFile();
             current = has ? set.ProfileFile().FormatVersion() : 0;
+            unread = has && set.ProfileFile().ReadFailure() != 0;
         } else if (s.kind == kKindType) {
             has = set.HasTypeFile();
             current = has ? set.TypeFile().FormatVersion() : 0;
+            unread = has && set.TypeFile().ReadFailure() != 0;
         } else {
             has = set.HasLanguageFiles() && set.LanguageFileCount() > 0;
+            for (size_t i = 0; has && i < set.LanguageFileCount(); ++i) {
+                unread = unread || set.LanguageFile(i).ReadFailure() != 0;
+            }
         }
         s.hasFiles = has;
-        s.convert = has;
+        // Not proposed: converting it would only be refused, which the status line tells why.
+        s.convert = has && !unread;
         if (!has) {
             // Nothing of the set shown before may stay: its count and versions are not this set's.
             s.current.clear();
@@ -142,13 +167,23 @@ void CBrindoDlgModel::FillDetails() {
         if (s.kind == kKindLanguage) {
             unsigned lo = 255, hi = 0;
             for (size_t i = 0; i < set.LanguageFileCount(); ++i) {
+                if (set.LanguageFile(i).ReadFailure() != 0) {
+                    continue;
+                }
                 const unsigned v = set.LanguageFile(i).FormatVersion();
                 lo = std::min(lo, v);
                 hi = std::max(hi, v);
             }
             languageCount = CUtil::Format("%u", unsigned(set.LanguageFileCount()));
-            s.current = lo != hi ? CUtil::Format(" %u..%u ", lo, hi) : CUtil::Format("%u", lo);
-            current = lo;
+            if (lo > hi) {
+                s.current.clear();
+                current = 0;
+            } else {
+                s.current = lo != hi ? CUtil::Format(" %u..%u ", lo, hi) : CUtil::Format("%u", lo);
+                current = lo;
+            }
+        } else if (unread) {
+            s.current.clear();
         } else {
             s.current = CUtil::Format("%u", current);
         }

@@ -252,11 +252,18 @@ bool CResourceConverter::ConvertKind(uint32_t kind, bool replace, bool purge,
     } else if (files.empty()) {
         text = CUtil::FormatId(152, noun);
     }
-    for (const CResourceFile& file : files) {
-        ok = ConvertFile(file, replace, purge, outputFolder, targetVersion, &text);
-        if (!ok) {
+    // A file that could not be read at the scan, and still cannot, cannot convert: refused
+    // before any file of the kind changes.
+    for (CResourceFile& file : files) {
+        if (file.ReadFailure() != 0 && file.ReadVersion(api_) != 0) {
+            text = CUtil::FormatId(176, noun, file.Path().c_str(), set.DisplayText().c_str(),
+                                   file.ReadFailureText().c_str());
+            ok = false;
             break;
         }
+    }
+    for (size_t i = 0; ok && i < files.size(); ++i) {
+        ok = ConvertFile(files[i], replace, purge, outputFolder, targetVersion, &text);
     }
     if (!ok) {
         RollBackRun(&text);

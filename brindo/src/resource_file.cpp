@@ -27,19 +27,25 @@ int32_t CResourceFile::LoadFromCatalog(const VeskApi& api, uint32_t catalog, uin
     scope_ = scope;
     programId_ = CProgramId(id);
     path_ = path;
-    return ReadVersion(api);
+    // A damaged file stays in its set, so that whoever looks at the set is told what is wrong
+    // with the file rather than finding it gone.
+    ReadVersion(api);
+    return 0;
 }
 
 int32_t CResourceFile::ReadVersion(const VeskApi& api) {
     uint32_t file = 0;
-    const int32_t rc = api.OpenFile(path_, kind_, 1, &file);
-    if (rc != 0) {
-        return rc;
+    int32_t rc = api.OpenFile(path_, kind_, 1, &file);
+    if (rc == 0) {
+        const int32_t version =
+            api.GetFileVersion(file, &formatVersion_, &formatMinor_, &dataMajor_, &dataMinor_);
+        const int32_t closed = api.CloseFile(file);
+        rc = version != 0 ? version : closed;
     }
-    const int32_t version =
-        api.GetFileVersion(file, &formatVersion_, &formatMinor_, &dataMajor_, &dataMinor_);
-    const int32_t closed = api.CloseFile(file);
-    return version != 0 ? version : closed;
+    readFailure_ = rc;
+    // Taken at once: the library's text of a code tells the latest failure of that code.
+    readFailureText_ = rc != 0 ? api.ErrorText(rc) : std::string();
+    return rc;
 }
 
 std::string CResourceFile::Folder() const {

@@ -1,6 +1,7 @@
 // Grouping catalog files into resource file sets.
 #include "brindo/resource_file_set.h"
 
+#include "brindo/util.h"
 #include "platform/base/case.h"
 
 namespace brindo {
@@ -64,6 +65,26 @@ bool CResourceFileSet::AddFile(const CResourceFile& file, bool forced) {
 
 std::string CResourceFileSet::DisplayText() const {
     return baseName_ + " " + programId_.ColonText() + " / " + std::to_string(scope_);
+}
+
+std::vector<std::string> CResourceFileSet::ReadProblems() const {
+    std::vector<std::string> lines;
+    auto add = [&](const CResourceFile& file, const char* noun) {
+        if (file.ReadFailure() != 0) {
+            lines.push_back(CUtil::FormatId(176, noun, file.Path().c_str(), DisplayText().c_str(),
+                                            file.ReadFailureText().c_str()));
+        }
+    };
+    if (hasProfileFile_) {
+        add(profileFile_, "functional profiles");
+    }
+    if (hasTypeFile_) {
+        add(typeFile_, "type");
+    }
+    for (size_t i = 0; hasLanguageFiles_ && i < languageFiles_.size(); ++i) {
+        add(languageFiles_[i], "language resource");
+    }
+    return lines;
 }
 
 bool CResourceFileSet::SameIdentity(const CResourceFileSet& other) const {

@@ -54,6 +54,8 @@ constexpr platform::resources::StringEntry kStrings[] = {
     {173, "Fail to purge deleted records from resource file %s using temporary output file %s"},
     {174, "The key that opens standard resources for writing could not be created: %s"},
     {175, "The registry cannot be read: %s"},
+    {176, "Cannot read the %s file %s of resource file set %s: %s"},
+    {177, "Other files that cannot be read: %u."},
 };
 
 }  // namespace

@@ -208,7 +208,6 @@ TEST_F(ConverterTest, EachFailingScanStepThrowsItsMessage) {
          "Failure querying supported format versions for file type 4 in catalog " + t},
         {"CatalogGetDir", 2, "Failure querying details from VESK catalog " + t},
         {"CatalogGetFile", 3, "Failure collecting file 0, category 2, from catalog"},
-        {"OpenFile", 2, "Failure collecting file 0, category 4, from catalog"},
         {"CloseCatalog", 1, "Failure closing VESK catalog " + t},
     };
     for (const Case& c : cases) {
@@ -223,6 +222,44 @@ TEST_F(ConverterTest, EachFailingScanStepThrowsItsMessage) {
             EXPECT_EQ(e.GetText(), c.text + ": Item not found. [BDO]");
         }
     }
+}
+
+// A listed file that does not open is no failure of the scan: it stays in its set with the
+// library's reason, and only that file's kind refuses to convert.
+TEST_F(ConverterTest, AFileThatDoesNotOpenStaysInItsSetWithItsReason) {
+    FakeVeskApi api = api_;
+    api.openFails[(set_ / "abc.fpt").string()] = 4;
+    CResourceConverter c(api);
+    c.Scan();
+    ASSERT_EQ(c.Sets().size(), 1u);
+    const CResourceFileSet& set = c.Sets()[0];
+    ASSERT_TRUE(set.HasProfileFile());
+    EXPECT_EQ(set.ProfileFile().ReadFailure(), 4);
+    EXPECT_EQ(set.TypeFile().ReadFailure(), 0);
+    const std::string line = "Cannot read the functional profiles file " +
+                             (set_ / "abc.fpt").string() + " of resource file set " +
+                             set.DisplayText() + ": Item not found.";
+    EXPECT_EQ(set.ReadProblems(), std::vector<std::string>{line});
+    c.BeginRun();
+    std::string error;
+    EXPECT_FALSE(c.ConvertKind(kKindProfiles, true, false, "", set, 2, &error));
+    EXPECT_EQ(error, line);
+    EXPECT_EQ(readFile(set_ / "abc.fpt"), "profiles");
+    EXPECT_TRUE(c.ConvertKind(kKindType, true, false, "", set, 2, &error)) << error;
+    EXPECT_EQ(readFile(set_ / "abc.typ"), "v2\ntypes");
+}
+
+// A file repaired after the scan converts: the refusal looks at the file as it is now.
+TEST_F(ConverterTest, AFileThatOpensAgainConverts) {
+    FakeVeskApi api = api_;
+    api.failAt["OpenFile"] = {1, 7};
+    CResourceConverter c(api);
+    c.Scan();
+    ASSERT_EQ(c.Sets()[0].TypeFile().ReadFailure(), 7);
+    c.BeginRun();
+    std::string error;
+    EXPECT_TRUE(c.ConvertKind(kKindType, true, false, "", c.Sets()[0], 2, &error)) << error;
+    EXPECT_EQ(readFile(set_ / "abc.typ"), "v2\ntypes");
 }
 
 TEST_F(ConverterTest, InPlaceConversionKeepsBackupsAndFormatFile) {

@@ -27,6 +27,8 @@ public:
     uint8_t low = 1, high = 3;
     /// Call name -> (1-based call number that fails, code it returns).
     std::map<std::string, std::pair<int, int32_t>> failAt;
+    /// Path -> code that every OpenFile of that file returns (a damaged file).
+    std::map<std::string, int32_t> openFails;
     /// Whether a failing ConvertFile leaves a broken target behind, or the target as it was.
     bool partialOnFailure = true;
     /// Runs inside every successful ConvertFile, e.g. to look at the registry meanwhile.
@@ -89,6 +91,8 @@ public:
         openModes.push_back(mode);
         if (int32_t rc = Fail("OpenFile"))
             return rc;
+        if (auto damaged = openFails.find(path); damaged != openFails.end())
+            return damaged->second;
         for (size_t i = 0; i < files.size(); ++i) {
             if (files[i].path == path) {
                 *file = uint32_t(i + 1);

@@ -5,8 +5,12 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <map>
 #include <sstream>
+#include <vector>
 
+#include "brindo/converter_dialog_model.h"
 #include "brindo/resource_converter.h"
 #include "brindo/vesk_api.h"
 #include "test_registry.h"
@@ -301,6 +305,105 @@ TEST_F(RealLibraryTest, RefusedHiveStopsTheScanWithTheRegistrysReason) {
             << e.GetText();
         EXPECT_NE(e.GetText().find("not a regular file"), std::string::npos) << e.GetText();
     }
+}
+
+// A file of the catalog damaged since it was listed (a disk that filled, a bad copy) stays in
+// its set: the scan goes on, the status line names the file and the library's reason, and a
+// conversion of its kind is refused with the same words before anything is written.
+TEST_F(RealLibraryTest, AListedFileThatCannotBeReadIsNamedWithItsReason) {
+    struct Case {
+        const char* name;
+        const char* file;  // under Types
+        uint32_t kind;
+        const char* noun;
+        std::function<std::string(const std::string&)> damage;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"type file cut short", "hollen/hollen.typ", kKindType, "type",
+         [](const std::string& text) { return text.substr(0, text.size() / 2); }, "Truncated."},
+        {"profile file not well-formed", "tessaro/tessaro.fpt", kKindProfiles,
+         "functional profiles",
+         [](const std::string& text) { return text.substr(0, 120) + "<" + text.substr(120); },
+         "Bad checksum."},
+        {"language file emptied", "standard/stdtypes.deu", kKindLanguage, "language resource",
+         [](const std::string&) { return std::string(); }, "Truncated."},
+    };
+    const std::map<std::string, std::string> setText = {
+        {"hollen", "hollen 80:01:23:00:00:00:00:00 / 3"},
+        {"tessaro", "tessaro 80:04:56:21:00:00:00:00 / 4"},
+        {"stdtypes", "stdtypes 80:00:00:00:00:00:00:00 / 0"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(types_);
+        fs::copy(fs::path(MIRABUS_SAMPLES_DIR) / "Types", types_, fs::copy_options::recursive);
+        const fs::path path = types_ / c.file;
+        const std::string damaged = c.damage(readFile(path));
+        std::ofstream(path, std::ios::binary | std::ios::trunc) << damaged;
+        const std::string base = path.stem().string();
+        const std::string line = std::string("Cannot read the ") + c.noun + " file " +
+                                 path.string() + " of resource file set " + setText.at(base) +
+                                 ": " + c.reason;
+
+        CResourceConverter converter;
+        std::vector<std::string> boxes;
+        CBrindoDlgModel model(converter, [&](const std::string& text, const std::string&, int) {
+            boxes.push_back(text);
+            return kIdOk;
+        });
+        ASSERT_TRUE(model.Reload()) << model.status;
+        EXPECT_EQ(converter.Sets().size(), 4u);
+        EXPECT_EQ(model.status, line);
+        const CResourceFileSet& set = SetNamed(converter, base);
+        EXPECT_EQ(set.ReadProblems(), std::vector<std::string>{line});
+        // The set of the damaged file is shown with it: its kind is not proposed for conversion
+        // and shows no version, the others are.
+        int index = -1;
+        for (size_t i = 0; i < converter.Sets().size(); ++i) {
+            if (converter.Sets()[i].BaseName() == base) {
+                index = int(i);
+            }
+        }
+        model.SelectSet(index);
+        EXPECT_EQ(model.status, line);
+        for (const KindSection& section : model.sections) {
+            SCOPED_TRACE(section.kind);
+            EXPECT_TRUE(section.hasFiles);
+            EXPECT_EQ(section.convert, section.kind != c.kind);
+            if (section.kind == c.kind && c.kind != kKindLanguage) {
+                EXPECT_EQ(section.current, "");
+            }
+        }
+        // A set whose files all read says so.
+        model.SelectSet(index == 0 ? 1 : 0);
+        EXPECT_EQ(model.status, "Ok.");
+
+        // Converting the kind is refused with the same line and changes nothing.
+        converter.BeginRun();
+        std::string error;
+        EXPECT_FALSE(converter.ConvertKind(c.kind, true, false, "", set,
+                                           converter.GetHighestVersion(c.kind), &error));
+        EXPECT_EQ(error, line);
+        EXPECT_EQ(readFile(path), damaged);
+        EXPECT_FALSE(fs::exists(path.parent_path() / "Backup.Brindo"));
+        EXPECT_TRUE(boxes.empty());
+    }
+}
+
+// Of several damaged files the status line names the first listed and counts the others.
+TEST_F(RealLibraryTest, TheStatusLineCountsTheOtherFilesThatCannotBeRead) {
+    for (const char* file : {"hollen/hollen.typ", "tessaro/tessaro.fpt", "tessaro/tessaro.typ"}) {
+        std::ofstream(types_ / file, std::ios::binary | std::ios::trunc) << "<types";
+    }
+    CResourceConverter converter;
+    CBrindoDlgModel model(converter,
+                          [](const std::string&, const std::string&, int) { return kIdOk; });
+    ASSERT_TRUE(model.Reload()) << model.status;
+    // Type files are listed first, in catalog order.
+    EXPECT_EQ(model.status, "Cannot read the type file " + (types_ / "hollen/hollen.typ").string() +
+                                " of resource file set hollen 80:01:23:00:00:00:00:00 / 3: "
+                                "Truncated. Other files that cannot be read: 2.");
+    EXPECT_EQ(SetNamed(converter, "tessaro").ReadProblems().size(), 2u);
 }
 
 }  // namespace

@@ -46,16 +46,18 @@ public:
     /// The whole trimmed text as a decimal number, or nothing.
     static std::optional<unsigned> ParseVersion(const std::string& text);
 
-    /// Clears and scans the converter and fills the set list and details. A scan failure reports
-    /// itself through the message box; the shown state then stays as it was, but no set converts
-    /// until a scan succeeds. False on failure.
+    /// Clears and scans the converter and fills the set list and details; the status then names
+    /// the first listed file that cannot be read, if any. A scan failure reports itself through
+    /// the message box; the shown state then stays as it was, but no set converts until a scan
+    /// succeeds. False on failure.
     bool Reload();
     /// Selects the set at `index` of the set list and fills its details.
     void SelectSet(int index);
     /// Runs the conversion of the checked kinds of the selected set, then reloads and restores
     /// the choices. Updates the status line.
     void Convert();
-    /// Status 161 "Ok." after a click or selection change.
+    /// The status after a click or selection change: what cannot be read of the set shown, else
+    /// 161 "Ok.".
     void Touch();
 
     Enabling Enabled() const;

@@ -23,10 +23,16 @@ public:
     CResourceFile& operator=(const CResourceFile&) = default;
 
     /// Reads entry `index` (0-based) of `kind` from an open catalog, then its version.
-    /// Returns the access library's result code; on failure of the catalog call nothing changes.
+    /// Returns the catalog call's result code; on its failure nothing changes. A listed file
+    /// that cannot be read is taken all the same, with ReadFailure telling why.
     int32_t LoadFromCatalog(const VeskApi& api, uint32_t catalog, uint32_t kind, unsigned index);
-    /// Opens the file, reads its format version and closes it; the library's result code.
+    /// Opens the file, reads its format version and closes it; the library's result code, which
+    /// ReadFailure keeps with its text.
     int32_t ReadVersion(const VeskApi& api);
+    /// 0 when the last reading of the file succeeded, else the library's result code.
+    int32_t ReadFailure() const { return readFailure_; }
+    /// The library's text for ReadFailure, as it was when the reading failed.
+    const std::string& ReadFailureText() const { return readFailureText_; }
 
     uint32_t Kind() const { return kind_; }
     uint8_t Scope() const { return scope_; }
@@ -56,6 +62,8 @@ private:
     uint8_t formatMinor_ = 0;
     uint32_t modified_ = 0;
     std::string path_;
+    int32_t readFailure_ = 0;
+    std::string readFailureText_;
 };
 
 }  // namespace brindo

@@ -25,6 +25,9 @@ public:
 
     /// "<base name> <program ID colon text> / <scope>".
     std::string DisplayText() const;
+    /// One line for each file of the set that cannot be read: which file, of which set, and the
+    /// library's reason; in the order profiles, types, languages.
+    std::vector<std::string> ReadProblems() const;
     /// True when both describe the same set: folder, base name, program ID and scope.
     bool SameIdentity(const CResourceFileSet& other) const;
 

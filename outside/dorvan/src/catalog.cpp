@@ -250,6 +250,33 @@ CatalogFile entryFor(const Document& doc, VeskFileType kind, uint16_t folder,
     return f;
 }
 
+// The entries of a catalog's list by kind, folder and name, made when first asked for: a refresh
+// keeps the entry of a listed file that no longer opens, and most refreshes find none.
+class ListedBefore {
+public:
+    explicit ListedBefore(const std::vector<CatalogFile>& files) : files_(files) {}
+
+    /// The first entry of that kind, folder and name, or null.
+    const CatalogFile* find(VeskFileType kind, uint16_t folder, const std::string& name) {
+        if (!made_) {
+            for (const CatalogFile& f : files_)
+                byKey_.try_emplace(key(f.kind, f.folder, f.name), &f);
+            made_ = true;
+        }
+        auto found = byKey_.find(key(kind, folder, name));
+        return found == byKey_.end() ? nullptr : found->second;
+    }
+
+private:
+    // A file name holds no '/', so the name after the second one is the whole name.
+    static std::string key(VeskFileType kind, uint16_t folder, const std::string& name) {
+        return std::to_string(kind) + "/" + std::to_string(folder) + "/" + name;
+    }
+    const std::vector<CatalogFile>& files_;
+    bool made_ = false;
+    std::unordered_map<std::string, const CatalogFile*> byKey_;
+};
+
 }  // namespace
 
 const CatalogList& Catalog::list() const {
@@ -649,6 +676,7 @@ VeskErrorCode openCatalog(std::string folder, uint8_t mode, Catalog& cat) {
 
 VeskErrorCode refreshCatalog(Catalog& cat) {
     std::vector<CatalogFile> files;
+    ListedBefore before(cat.files());
     for (size_t fi = 0; fi < cat.folderCount(); ++fi) {
         const std::string& folder = cat.folderPath(fi);
         auto folderNo = static_cast<uint16_t>(fi + 1);
@@ -671,7 +699,8 @@ VeskErrorCode refreshCatalog(Catalog& cat) {
             return readErrorCode(errno);
         }
         std::sort(names.begin(), names.end());
-        std::vector<std::pair<std::string, std::shared_ptr<const Document>>> typeFiles;
+        // The positions in `listed` of the type files, whose sets the format files join.
+        std::vector<size_t> typeFiles;
         std::vector<CatalogFile> listed;
         std::vector<std::string> formatNames;
         for (const std::string& n : names) {
@@ -687,26 +716,36 @@ VeskErrorCode refreshCatalog(Catalog& cat) {
                                 : ext == ".fpt" ? VESK_FILE_FPT
                                                 : VESK_FILE_LANGUAGE;
             std::shared_ptr<const Document> doc;
-            if (loadSharedDocument(path, kind, doc) != VESK_OK)
+            if (loadSharedDocument(path, kind, doc) == VESK_OK) {
+                listed.push_back(entryFor(*doc, kind, folderNo, n, path));
+            } else if (const CatalogFile* was = before.find(kind, folderNo, n)) {
+                // A listed file that is damaged stays listed as it was, so that whoever opens
+                // it next is told what is wrong with it instead of finding its set gone.
+                CatalogFile kept = *was;
+                kept.mtime = modificationTime(path);
+                listed.push_back(std::move(kept));
+            } else {
                 continue;
-            listed.push_back(entryFor(*doc, kind, folderNo, n, path));
+            }
             if (kind == VESK_FILE_TYPE)
-                typeFiles.emplace_back(n, std::move(doc));
+                typeFiles.push_back(listed.size() - 1);
         }
         // A format file belongs to the set of its sibling type file, the first in name order whose
         // base name is the format file's ignoring case: found by that name, as a folder of
         // thousands of sets has as many type files to look through for each format file.
         std::unordered_map<std::string, size_t> typeByBase;
-        for (size_t i = 0; i < typeFiles.size(); ++i)
-            typeByBase.try_emplace(baseWithoutCase(typeFiles[i].first), i);
+        for (size_t pos : typeFiles)
+            typeByBase.try_emplace(baseWithoutCase(listed[pos].name), pos);
         for (const std::string& n : formatNames) {
             auto found = typeByBase.find(baseWithoutCase(n));
             if (found == typeByBase.end())
                 continue;
-            const Document& doc = *typeFiles[found->second].second;
-            CatalogFile f = entryFor(doc, VESK_FILE_FORMAT, folderNo, n, folder + "/" + n);
+            CatalogFile f = listed[found->second];
+            f.kind = VESK_FILE_FORMAT;
+            f.name = n;
             f.dataMajor = 0;
             f.dataMinor = 0;
+            f.mtime = modificationTime(folder + "/" + n);
             listed.push_back(std::move(f));
         }
         std::sort(listed.begin(), listed.end(),

@@ -134,7 +134,9 @@ constexpr size_t kMaxCatalogFiles = 65535;
 VeskErrorCode openCatalog(std::string folder, uint8_t mode, Catalog& cat);
 /// Parses vesk.cat text for the catalog folder `folder`.
 VeskErrorCode parseCatalogText(const std::string& content, const std::string& folder, Catalog& cat);
-/// Lists the files of every folder again and rewrites vesk.cat atomically.
+/// Lists the files of every folder again and rewrites vesk.cat atomically. A file of the old
+/// list that is still a regular file but no longer opens keeps its entry (its modification time
+/// made the file's own), as does a format file beside such a type file.
 VeskErrorCode refreshCatalog(Catalog& cat);
 /// The vesk.cat text of a catalog, and of a list of folder texts and files.
 std::string catalogText(const Catalog& cat);

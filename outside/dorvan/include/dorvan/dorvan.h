@@ -115,7 +115,8 @@ typedef struct VeskLanguageInfo {
    empty catalog when the folder has none. */
 DORVAN_API VeskErrorCode VeskOpenCatalog(const char* folder, uint8_t mode,
                                          VeskCatalogHandle* catalog);
-/* Lists the files of every catalog folder again and rewrites vesk.cat (mode 0 only). */
+/* Lists the files of every catalog folder again and rewrites vesk.cat (mode 0 only). A listed
+   file that is still there but no longer opens keeps its entry, so that opening it says why. */
 DORVAN_API VeskErrorCode VeskCatalogRefresh(VeskCatalogHandle catalog);
 DORVAN_API VeskErrorCode VeskCloseCatalog(VeskCatalogHandle catalog);
 DORVAN_API VeskErrorCode VeskGetCatalogInfo(VeskCatalogHandle catalog, uint16_t* totalFiles,

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <limits>
 #include <mutex>
+#include <set>
 #include <utility>
 
 #include <dorvan/dorvan.h>
@@ -36,9 +37,15 @@ struct Service {
     std::atomic<size_t> users{0};
     std::vector<uint32_t> keys;
     std::string folder;
+    // Since the service started: the program IDs and scopes whose language files were looked
+    // at, and the files named as unreadable.
+    std::set<std::pair<CId::ProgramId, uint8_t>> looked;
+    std::set<std::string> named;
 
     // Caller holds the mutex.
     void start() {
+        looked.clear();
+        named.clear();
         if (keys.empty()) {
             keys.push_back(CRscString::kEnglishUs);
         }
@@ -90,6 +97,51 @@ void removeUser() noexcept {
     if (s.users.load() == 0) {
         s.stop();
     }
+}
+
+// Names each language file that the service's catalog lists for (program ID, scope) and that
+// does not read, with the library's reason: the service passes such a file over, and a string
+// not found may well be in it. Each pair is looked at and each file named once while the service
+// runs, as a set whose language file is damaged misses every string.
+void warnUnreadLanguageFiles(const CId& identity, uint8_t scope) {
+    std::string folder;
+    {
+        Service& s = service();
+        std::lock_guard lock(s.mutex);
+        CId::ProgramId id{};
+        std::memcpy(id.data(), identity.GetProgramId(), id.size());
+        if (!s.looked.emplace(id, scope).second) {
+            return;
+        }
+        folder = s.folder.empty() ? GetTypesFolder() : s.folder;
+    }
+    VeskCatalogHandle catalog = 0;
+    if (VeskOpenCatalog(folder.c_str(), 1, &catalog) != VESK_OK) {
+        return;
+    }
+    char path[kTextCapacity];
+    uint32_t length = sizeof path;
+    uint16_t position = 0;
+    while (VeskSearchCatalog(catalog, identity.GetProgramId(), scope, VESK_FILE_LANGUAGE, position,
+                             path, &length, &position, nullptr) == VESK_OK) {
+        VeskFileHandle file = 0;
+        const VeskErrorCode rc = VeskOpenFile(path, VESK_FILE_LANGUAGE, 0, 1, &file);
+        if (rc == VESK_OK) {
+            VeskCloseFile(file);
+        } else {
+            // The reason first: the library's text of a system error is its last call's.
+            const std::string why = CVeskError::GetText(rc);
+            Service& s = service();
+            std::unique_lock lock(s.mutex);
+            if (s.named.emplace(path).second) {
+                lock.unlock();
+                quirram::Log(1, "Warning: Cannot read the language file %s: %s", std::string(path),
+                             why);
+            }
+        }
+        length = sizeof path;
+    }
+    VeskCloseCatalog(catalog);
 }
 
 struct Spelling {
@@ -217,6 +269,9 @@ void CRscString::Fetch(const CId& identity) {
     if (rc != VESK_OK) {
         quirram::LogId(1, kWarningNotLocated, scope_, index_, identity.GetProgramIdText(),
                        CVeskError::GetText(rc));
+        if (rc == VESK_ERR_NOT_FOUND) {
+            warnUnreadLanguageFiles(identity, static_cast<uint8_t>(scope_ & 0xFF));
+        }
         text_.clear();
         return;
     }

@@ -185,6 +185,61 @@ TEST(RscString, AStringThatCannotBeFoundIsEmptyAndWarned) {
     EXPECT_EQ(drf::CRscString(4294967295u, 4294967295u).GetKey(), "4294967295-4294967295");
 }
 
+// A language file that the catalog lists but that does not read is passed over by the string
+// service: the strings it held are not found, and the file is named once with its reason.
+TEST(RscString, ALanguageFileThatCannotBeReadIsNamedOnce) {
+    struct Case {
+        const char* name;
+        std::string (*damage)(const std::string& text);
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"cut short", [](const std::string& text) { return text.substr(0, 300); }, "Truncated."},
+        {"not well-formed",
+         [](const std::string& text) { return text.substr(0, 250) + "<" + text.substr(250); },
+         "Bad checksum."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        filestest::SampleTypes types;
+        const std::string path = types / "hollen/hollen.enu";
+        testsupport::writeFile(path, c.damage(testsupport::readFile(path)));
+        VeskCatalogHandle catalog = 0;
+        ASSERT_EQ(VeskOpenCatalog(types.types().c_str(), 0, &catalog), VESK_OK);
+        ASSERT_EQ(VeskCatalogRefresh(catalog), VESK_OK);
+        VeskCloseCatalog(catalog);
+
+        ServiceOn service(types.types());
+        quirram::CRecordingReport report;
+        CId hollen("8001230000000000", "hollen", 3);
+        drf::CRscString first(3, 2, hollen);
+        drf::CRscString second(3, 20, hollen);
+        EXPECT_EQ(first.GetText(), "");
+        EXPECT_EQ(second.GetText(), "");
+        const std::string id = "80:01:23:00:00:00:00:00";
+        const std::vector<std::string> expected = {
+            "Warning: String ^3:2 can not be located for program ID " + id + ": Item not found.",
+            "Warning: Cannot read the language file " + path + ": " + c.reason,
+            "Warning: String ^3:20 can not be located for program ID " + id + ": Item not found.",
+        };
+        std::vector<std::string> lines;
+        for (const auto& line : report.lines) {
+            lines.push_back(line.text);
+        }
+        EXPECT_EQ(lines, expected);
+        // Another program ID whose strings of that scope are the set's asks the same file: it is
+        // not named again. The other sets' strings are found as ever.
+        drf::CRscString model(3, 2, CId("8001234A01050402", "vx200", 6));
+        EXPECT_EQ(model.GetText(), "");
+        drf::CRscString standard(0, 22, CId("8000000000000000", "standard", 0));
+        EXPECT_EQ(standard.GetText(), "Temperature");
+        ASSERT_EQ(report.lines.size(), 4u);
+        EXPECT_EQ(report.lines[3].text,
+                  "Warning: String ^3:2 can not be located for program ID "
+                  "80:01:23:4A:01:05:04:02: Item not found.");
+    }
+}
+
 TEST(RscString, LibraryTextsAreSpelledInPlainCharacters) {
     const std::pair<std::string, std::string> cases[] = {
         {"\xB0"
