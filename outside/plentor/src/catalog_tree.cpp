@@ -543,4 +543,22 @@ bool createCatalog(const std::string& folder, std::string* err) {
     return true;
 }
 
+bool refreshCatalog(const std::string& folder, std::string* err) {
+    // Opened for writing, a folder without a catalog file would get a new, empty one.
+    if (folder.empty() || catalogFileName(folder).empty()) {
+        return true;
+    }
+    VeskCatalogHandle cat = 0;
+    VeskErrorCode rc = VeskOpenCatalog(folder.c_str(), 0, &cat);
+    if (rc == VESK_OK) {
+        rc = VeskCatalogRefresh(cat);
+        VeskCloseCatalog(cat);
+    }
+    if (rc != VESK_OK) {
+        *err = "The catalog cannot be brought up to date with its folders: " + veskErrorText(rc);
+        return false;
+    }
+    return true;
+}
+
 }  // namespace plentor

@@ -40,6 +40,11 @@ void readSetItems(TreeNode* set);
 /// Creates an empty catalog in `folder` (made when missing) and lists the files already there.
 bool createCatalog(const std::string& folder, std::string* err);
 
+/// Rewrites the catalog file of `folder` from the files its folders hold now, as the access
+/// library lists them; false with `*err` when it cannot. A folder without a catalog file is left
+/// as it is.
+bool refreshCatalog(const std::string& folder, std::string* err);
+
 /// The access library's text of a result code.
 std::string veskErrorText(int32_t code);
 

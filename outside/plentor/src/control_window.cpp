@@ -479,9 +479,16 @@ bool ControlWindow::reloadCatalog() {
         // The folder that did not open may read by now.
         return !failedFolder_.empty() && openCatalog(failedFolder_);
     }
+    // The catalog is brought up to date with its folders first, so that files added or
+    // removed there show. One that cannot be rewritten is still read as it stands.
+    std::string notRefreshed;
+    const bool refreshed = plentor::refreshCatalog(folder_, &notRefreshed);
     std::string err;
     if (showCatalog(folder_, &err)) {
-        return true;
+        if (!refreshed) {
+            error_ = folder_ + ": " + notRefreshed;
+        }
+        return refreshed;
     }
     // The catalog shown is gone or damaged: its rows would offer sets that may be gone too.
     const bool hadSelection = model_->selected != nullptr;

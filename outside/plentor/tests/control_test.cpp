@@ -343,6 +343,60 @@ TEST_F(ControlTest, AReloadOfACatalogThatWentBadClosesItAndSaysWhy) {
     }
 }
 
+TEST_F(ControlTest, AReloadBringsTheCatalogUpToDateWithItsFolders) {
+    // A reload read vesk.cat again as it stood: files added to or removed from the catalog's
+    // folders did not show until another program rewrote it.
+    const std::string types = dir_ + "/Types";
+    const auto catalogText = [&] {
+        std::ifstream in(types + "/vesk.cat", std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    ASSERT_TRUE(open());
+    ASSERT_TRUE(window_->selectByLabel("tessaro"));
+    struct Case {
+        const char* name;
+        std::function<void()> change;
+        bool reloaded;
+        bool tessaroShown;
+    } cases[] = {
+        {"a set's files removed", [&] { fs::remove_all(types + "/tessaro"); }, true, false},
+        {"a set's files added",
+         [&] {
+             fs::copy(MIRABUS_SAMPLES_DIR "/Types/tessaro", types + "/tessaro",
+                      fs::copy_options::recursive);
+         },
+         true, true},
+        // The catalog is still read as it stands, and the reload says why it is not up to date.
+        {"a folder that cannot be listed",
+         [&] {
+             fs::remove_all(types + "/tessaro");
+             fs::create_directory_symlink("tessaro", types + "/tessaro");
+         },
+         false, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string before = catalogText();
+        c.change();
+        EXPECT_EQ(call(29, {}), c.reloaded);
+        EXPECT_EQ(firstRow(window_), "Catalog " + types);
+        EXPECT_TRUE(window_->selectByLabel("hollen"));
+        EXPECT_EQ(window_->selectByLabel("tessaro"), c.tessaroShown);
+        EXPECT_EQ(catalogText().find("tessaro.typ") != std::string::npos, c.tessaroShown);
+        if (c.reloaded) {
+            EXPECT_EQ(catalogError(control_.get()), "");
+        } else {
+            EXPECT_EQ(catalogText(), before);
+            EXPECT_EQ(
+                catalogError(control_.get())
+                    .rfind(types + ": The catalog cannot be brought up to date with its folders: ",
+                           0),
+                0u)
+                << catalogError(control_.get());
+        }
+    }
+}
+
 TEST_F(ControlTest, ACatalogThatDidNotOpenReloadsOncePutRight) {
     // A reload answered FALSE while no catalog was open, even once the catalog read again.
     const std::string types = dir_ + "/Types";
