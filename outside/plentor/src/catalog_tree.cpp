@@ -550,12 +550,19 @@ bool refreshCatalog(const std::string& folder, std::string* err) {
     }
     VeskCatalogHandle cat = 0;
     VeskErrorCode rc = VeskOpenCatalog(folder.c_str(), 0, &cat);
+    // The library's reason is its last call's: taken before the catalog closes.
+    std::string why;
     if (rc == VESK_OK) {
         rc = VeskCatalogRefresh(cat);
+        if (rc != VESK_OK) {
+            why = veskErrorText(rc);
+        }
         VeskCloseCatalog(cat);
+    } else {
+        why = veskErrorText(rc);
     }
     if (rc != VESK_OK) {
-        *err = "The catalog cannot be brought up to date with its folders: " + veskErrorText(rc);
+        *err = "The catalog cannot be brought up to date with its folders: " + why;
         return false;
     }
     return true;

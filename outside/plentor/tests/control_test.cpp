@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -387,12 +389,10 @@ TEST_F(ControlTest, AReloadBringsTheCatalogUpToDateWithItsFolders) {
             EXPECT_EQ(catalogError(control_.get()), "");
         } else {
             EXPECT_EQ(catalogText(), before);
-            EXPECT_EQ(
-                catalogError(control_.get())
-                    .rfind(types + ": The catalog cannot be brought up to date with its folders: ",
-                           0),
-                0u)
-                << catalogError(control_.get());
+            // With the system's reason, not the library's bare "System error.".
+            EXPECT_EQ(catalogError(control_.get()),
+                      types + ": The catalog cannot be brought up to date with its folders: " +
+                          std::strerror(ELOOP) + ".");
         }
     }
 }
