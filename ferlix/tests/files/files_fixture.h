@@ -5,7 +5,10 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cstdint>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 
@@ -60,5 +63,19 @@ protected:
     fs::path dir;
     std::unique_ptr<fmtManager> manager;
 };
+
+/// A time long after every file of a test was written: every stamp has settled.
+inline int64_t Later() {
+    return INT64_C(4000000000) * 1000000000;
+}
+
+inline std::string ReadText(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+inline void WriteText(const std::string& path, const std::string& text) {
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
+}
 
 }  // namespace files_test

@@ -19,26 +19,15 @@
 namespace {
 
 namespace fs = std::filesystem;
+using files_test::Later;
+using files_test::ReadText;
 using files_test::SamplesTest;
-
-// A time long after every file of the test was written: every stamp has settled.
-int64_t Later() {
-    return INT64_C(4000000000) * 1000000000;
-}
+using files_test::WriteText;
 
 // A time just after the type file of the set was last changed: its stamp has not settled.
 int64_t justAfterChange = 0;
 int64_t JustAfterChange() {
     return justAfterChange;
-}
-
-std::string ReadText(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-void WriteText(const std::string& path, const std::string& text) {
-    std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
 }
 
 // Replaces the one place of `from` in the file by `to`.

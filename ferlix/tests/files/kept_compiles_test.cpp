@@ -18,7 +18,10 @@
 namespace {
 
 namespace fs = std::filesystem;
+using files_test::Later;
+using files_test::ReadText;
 using files_test::SamplesTest;
+using files_test::WriteText;
 
 const char kProbe[] =
     "set program_id 80:00:00:00:00:00:00:00;\n"
@@ -44,24 +47,10 @@ const char kProbeLonger[] =
     "+SNVT_temp_f#US: text(\"%f F\", *1.8+32);\n"
     "SNVT_count: int;\n";
 
-// A time long after every file of the test was written: every stamp has settled.
-int64_t Later() {
-    return INT64_C(4000000000) * 1000000000;
-}
-
 // A time just after the probe was last written: its stamp has not settled.
 int64_t justAfterWrite = 0;
 int64_t JustAfterWrite() {
     return justAfterWrite;
-}
-
-std::string ReadText(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-void WriteText(const std::string& path, const std::string& text) {
-    std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
 }
 
 int64_t ChangeTimeOf(const std::string& path) {

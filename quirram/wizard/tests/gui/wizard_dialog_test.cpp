@@ -24,8 +24,8 @@
 #include "long_choice.h"
 #include "obudyn/obudyn.h"
 #include "obudyn/testing.h"
-#include "platform/gui/testing/layout.h"
 #include "platform/gui/testing.h"
+#include "platform/gui/testing/layout.h"
 #include "platform/registry.h"
 #include "quirram/wizard/sheet.h"
 #include "sheet_fixture.h"
@@ -243,6 +243,21 @@ struct WizardWithManySets : Wizard {
         Press(CWizardDialog::kNextButton);
         ASSERT_EQ(Active(), dialog::kUser);
     }
+    // On the sets page, the user picks the set with the longest name from the list.
+    void PickLongSet(CLongChoice** picked) {
+        ToSetsPage();
+        auto* sets = Control<CLongChoice>(CPageUser::kSets);
+        ASSERT_NE(sets, nullptr);
+        const int index = sets->FindString(kLongSet, true);
+        ASSERT_NE(index, wxNOT_FOUND);
+        sets->SetSelection(index);
+        wxCommandEvent event(wxEVT_COMBOBOX, CPageUser::kSets);
+        event.SetEventObject(sets);
+        event.SetInt(index);
+        sets->GetEventHandler()->ProcessEvent(event);
+        processPendingEvents();
+        *picked = sets;
+    }
     testsupport::TempDir out;
 };
 
@@ -284,17 +299,8 @@ TEST_F(WizardWithManySets, TheLongestNameShowsWholeInTheControlAndItsPopup) {
     dialog->Move(area.GetRight() + 1 - dialog->GetSize().x, area.y);
     processPendingEvents();
     const wxSize before = dialog->GetSize();
-    ToSetsPage();
-    auto* sets = Control<CLongChoice>(CPageUser::kSets);
-    ASSERT_NE(sets, nullptr);
-    const int index = sets->FindString(kLongSet, true);
-    ASSERT_NE(index, wxNOT_FOUND);
-    sets->SetSelection(index);
-    wxCommandEvent picked(wxEVT_COMBOBOX, CPageUser::kSets);
-    picked.SetEventObject(sets);
-    picked.SetInt(index);
-    sets->GetEventHandler()->ProcessEvent(picked);
-    processPendingEvents();
+    CLongChoice* sets = nullptr;
+    ASSERT_NO_FATAL_FAILURE(PickLongSet(&sets));
     EXPECT_EQ(static_cast<CPageUser&>(sheet->GetActivePage()).GetCurrentSet(), kLongSet);
 
     const int text = sets->GetTextExtent(kLongSet).x;
@@ -316,17 +322,8 @@ TEST_F(WizardWithManySets, TheLongestNameShowsWholeInTheControlAndItsPopup) {
 }
 
 TEST_F(WizardWithManySets, TheLongestNameKeepsTheWindowOnASmallScreenWithLargerFonts) {
-    ToSetsPage();
-    auto* sets = Control<CLongChoice>(CPageUser::kSets);
-    ASSERT_NE(sets, nullptr);
-    const int index = sets->FindString(kLongSet, true);
-    ASSERT_NE(index, wxNOT_FOUND);
-    sets->SetSelection(index);
-    wxCommandEvent picked(wxEVT_COMBOBOX, CPageUser::kSets);
-    picked.SetEventObject(sets);
-    picked.SetInt(index);
-    sets->GetEventHandler()->ProcessEvent(picked);
-    processPendingEvents();
+    CLongChoice* sets = nullptr;
+    ASSERT_NO_FATAL_FAILURE(PickLongSet(&sets));
     EXPECT_EQ(platform::gui::testkit::joined(platform::gui::testkit::layoutFaults(*dialog)), "");
     // A name cut off in the control reads whole as its tip; with a larger font on a small
     // screen this one is.
