@@ -297,7 +297,7 @@ INSTANTIATE_TEST_SUITE_P(Conditions, ConditionTest, testing::ValuesIn(kCondition
                              return std::string(info.param.name);
                          });
 
-// A spec handed out keeps what it was bound to, whatever a later opening of its file binds; the
+// A format handed out keeps what it was bound to, whatever a later opening of its file binds; the
 // handle of the first opening is not the file's again.
 TEST_F(HollenTest, WhatAnEarlierOpeningHandedOutStaysAsItWas) {
     const char* name = "UNVT_valvePos#SI";
@@ -330,7 +330,7 @@ TEST_F(HollenTest, WhatAnEarlierOpeningHandedOutStaysAsItWas) {
     ASSERT_EQ(manager->CloseFormatFile(second), FMT_OK);
     EXPECT_EQ(Kept().BoundReuses(), 1u);
 
-    // Changed: the next opening binds the new type, the spec handed out keeps the old one.
+    // Changed: the next opening binds the new type, the format handed out keeps the old one.
     Edit(typPath, "a=\"5\" b=\"-1\" ns=\"3:21\"", "a=\"3\" b=\"-1\" ns=\"3:21\"");
     unsigned third = 0;
     ASSERT_EQ(manager->OpenFormatFile(fmtPath.c_str(), typPath.c_str(), &third), FMT_OK);
