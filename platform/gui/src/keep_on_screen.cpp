@@ -37,9 +37,7 @@ void fitToDisplay(wxTopLevelWindow& dialog) {
     getSize(window, &width, &height);
     getPosition(window, &x, &y);
     wxWindow* parent = dialog.GetParent();
-    const int index = wxDisplay::GetFromWindow(parent != nullptr ? parent : &dialog);
-    const wxRect area =
-        wxDisplay(index == wxNOT_FOUND ? 0u : static_cast<unsigned>(index)).GetClientArea();
+    const wxRect area = wxDisplay(parent != nullptr ? parent : &dialog).GetClientArea();
     const wxRect now(x, y, width, height);
     if (area.Contains(now)) {
         return;

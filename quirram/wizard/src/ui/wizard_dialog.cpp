@@ -673,10 +673,7 @@ void CWizardDialog::RefreshPage() {
 }
 
 void CWizardDialog::FitScreen() {
-    const int index = wxDisplay::GetFromWindow(this);
-    const wxSize screen = wxDisplay(index == wxNOT_FOUND ? 0u : static_cast<unsigned>(index))
-                              .GetClientArea()
-                              .GetSize();
+    const wxSize screen = wxDisplay(this).GetClientArea().GetSize();
     // A long choice is as wide as its widest item again, and is narrowed below only as far as
     // the screen needs.
     std::map<wxWindow*, wxSize> before;
@@ -756,9 +753,7 @@ void CWizardDialog::GrowToFit() {
     // A window on screen that grew past its display's edge moves back onto it; one not shown
     // yet is placed when it shows.
     if (IsShown()) {
-        const int index = wxDisplay::GetFromWindow(this);
-        const wxRect area =
-            wxDisplay(index == wxNOT_FOUND ? 0u : static_cast<unsigned>(index)).GetClientArea();
+        const wxRect area = wxDisplay(this).GetClientArea();
         wxRect frame = GetRect();
         frame.x = std::max(area.x, std::min(frame.x, area.GetRight() + 1 - frame.width));
         frame.y = std::max(area.y, std::min(frame.y, area.GetBottom() + 1 - frame.height));
