@@ -917,10 +917,6 @@ VeskErrorCode kindCode(VeskFileType kind) {
     }
 }
 
-}  // namespace
-
-namespace {
-
 bool xmlSpace(char c) {
     return c == ' ' || c == '\t' || c == '\r' || c == '\n';
 }
