@@ -36,6 +36,10 @@ public:
     /// one found with the same bytes or the one renamed there; none when it cannot be looked at.
     std::optional<platform::base::FileStamp> committedStamp() const;
 
+    /// After an open: the bytes of the listing found there when it is a regular file in a
+    /// folder that can be written, until the commit; null otherwise.
+    const std::string* found() const { return deferred_ ? &existing_ : nullptr; }
+
     bool isOpen() const { return fd_ >= 0 || deferred_; }
     int error() const { return error_; }
 
