@@ -485,7 +485,8 @@ int32_t TypeFileCache::Search(uint32_t catalog, const uint8_t* programId, int32_
     return 0;
 }
 
-FileHolder TypeFileCache::GetTypeFileByProgramId(const uint8_t* programId, int32_t scope) {
+FileHolder TypeFileCache::GetTypeFileByProgramId(const uint8_t* programId, int32_t scope,
+                                                 UnreadTypeFile* unread) {
     ScopedManagerLock guard(lock_);
     BindingReads* reads = Reads();
     // What a binding is given is noted with the question it answers.
@@ -539,7 +540,12 @@ FileHolder TypeFileCache::GetTypeFileByProgramId(const uint8_t* programId, int32
     uint32_t handle = 0;
     status = calls_.OpenFile(path.c_str(), kKindType, 0, 1, &handle);
     if (status != 0 || handle == 0) {
-        return failed(status != 0 ? status : kStatusNotFound);
+        status = status != 0 ? status : kStatusNotFound;
+        if (unread != nullptr) {
+            unread->path = std::move(path);
+            unread->status = status;
+        }
+        return failed(status);
     }
     // Declared here too, so a file reads the same whichever way it was opened first.
     DeclareExtendedTypes(handle);
@@ -570,7 +576,8 @@ int32_t TypeFileCache::CatalogPathFor(const uint8_t* programId, int32_t scope, s
     return Search(catalog.handle(), programId, scope, kKindType, path, nullptr);
 }
 
-iFmtCode TypeFileCache::ResolveReferences(const uint8_t* programId, uint32_t tree, TreeRoot* root) {
+iFmtCode TypeFileCache::ResolveReferences(const uint8_t* programId, uint32_t tree, TreeRoot* root,
+                                          UnreadTypeFile* unread) {
     ScopedManagerLock guard(lock_);
     TreeRoot unused;
     TreeRoot& read = root != nullptr ? *root : unused;
@@ -608,7 +615,7 @@ iFmtCode TypeFileCache::ResolveReferences(const uint8_t* programId, uint32_t tre
         if (!Succeeded(status)) {
             return FailureCode(status);
         }
-        FileHolder file = GetTypeFileByProgramId(programId, scope);
+        FileHolder file = GetTypeFileByProgramId(programId, scope, unread);
         if (!file.valid()) {
             return FMT_TYPE_FILE_NOT_OPENED;
         }

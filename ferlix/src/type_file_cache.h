@@ -91,6 +91,14 @@ private:
     uint64_t catalogEra_ = 0;    // the cache's catalog era of catalog_ and catalogStatus_
 };
 
+/// A type file that a lookup found but could not open: its path and the access library's status.
+/// Empty while no such file was met.
+struct UnreadTypeFile {
+    std::string path;
+    int32_t status = 0;
+    bool known() const { return !path.empty(); }
+};
+
 /// The root of a type tree as a walk from the root reads it: its kind and the whole type's size.
 struct TreeRoot {
     bool known = false;
@@ -128,7 +136,9 @@ public:
     /// A holder on the type file with exactly this path, opening it on first use.
     FileHolder GetTypeFileByPath(const std::string& path);
     /// A holder on an open type file of (program ID, scope), else on the one the catalog names.
-    FileHolder GetTypeFileByProgramId(const uint8_t* programId, int32_t scope);
+    /// When the catalog names a file that cannot be opened, `unread` (may be null) gets it.
+    FileHolder GetTypeFileByProgramId(const uint8_t* programId, int32_t scope,
+                                      UnreadTypeFile* unread = nullptr);
     /// Sets the program ID and scope of an entry whose scope is still unknown.
     void RecordIdentity(const FileHolder& holder, const uint8_t* programId, int32_t scope);
     /// The path of the type file that the catalog lists for (program ID, scope), the catalog
@@ -139,7 +149,10 @@ public:
     /// given program ID and the reference's scope. 0 on success; a reference that cannot be
     /// resolved or a type that refers to itself is a failure. `root` (may be null) gets the root
     /// of the tree as the walk last read it, known only when the tree has not changed since.
-    iFmtCode ResolveReferences(const uint8_t* programId, uint32_t tree, TreeRoot* root = nullptr);
+    /// `unread` (may be null) gets the type file of a reference that the catalog names but that
+    /// cannot be opened.
+    iFmtCode ResolveReferences(const uint8_t* programId, uint32_t tree, TreeRoot* root = nullptr,
+                               UnreadTypeFile* unread = nullptr);
 
     /// Between these two (they nest), the catalog is opened at most once: a catalog taken stays
     /// open and one that failed is not tried again, until the outermost EndCatalogUse or a new

@@ -61,6 +61,9 @@ int32_t SearchCatalog(uint32_t catalog, const uint8_t* pid, uint8_t scope, uint3
 
 int32_t OpenFile(const char* path, uint32_t, uint32_t, uint32_t, uint32_t* file) {
     ++gState.fileOpens;
+    if (auto failing = gState.openStatus.find(path); failing != gState.openStatus.end()) {
+        return failing->second;
+    }
     if (!gState.files.count(path)) {
         return 4;
     }

@@ -29,6 +29,7 @@ struct State {
     std::vector<Listed> catalog;
     bool catalogExists = true;
     bool readOnlyCatalogFails = false;
+    std::map<std::string, int32_t> openStatus;  // path -> the status its open fails with
     int32_t referenceDetailsStatus = 22;
     int32_t graftStatus = 0;
 

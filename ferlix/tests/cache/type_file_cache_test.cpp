@@ -274,6 +274,55 @@ TEST_F(CacheTest, FailingReferenceCallsAreFailures) {
     EXPECT_FALSE(root.known);
 }
 
+TEST_F(CacheTest, AReferencesFileThatCannotBeOpenedIsNamed) {
+    struct Case {
+        const char* what;
+        uint16_t type;  // of /t/mfr.typ
+        const char* failing;
+        iFmtCode code;
+        ferlix::UnreadTypeFile unread;
+    };
+    const Case cases[] = {
+        {"the catalog's file does not open",
+         1,
+         "/t/std.typ",
+         FMT_TYPE_FILE_NOT_OPENED,
+         {"/t/std.typ", 7}},
+        {"its own, already open, is no file to open", 3, "/t/mfr.typ", FMT_INVALID_TYPE_FILE, {}},
+        {"no file listed", 5, nullptr, FMT_TYPE_FILE_NOT_OPENED, {}},
+        {"no such type in a file that opened",
+         4,
+         nullptr,
+         static_cast<iFmtCode>(FMT_RESOURCE_FILE_ERROR + 4),
+         {}},
+        {"every file opens", 1, nullptr, FMT_OK, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fake::state().openStatus.clear();
+        FileHolder mfr = cache->GetTypeFileByPath("/t/mfr.typ");
+        ASSERT_TRUE(mfr.valid());
+        cache->RecordIdentity(mfr, kMfr, 3);
+        if (c.failing != nullptr) {
+            fake::state().openStatus[c.failing] = 7;
+        }
+        uint32_t tree = 0;
+        ASSERT_EQ(fake::calls().GetNVT(mfr.handle(), c.type, &tree), 0);
+        ferlix::UnreadTypeFile unread;
+        EXPECT_EQ(cache->ResolveReferences(kMfr, tree, nullptr, &unread), c.code);
+        EXPECT_EQ(unread.path, c.unread.path);
+        EXPECT_EQ(unread.status, c.unread.status);
+        fake::state().trees.erase(tree);
+    }
+    // Asked directly, the lookup names it the same way, and a lookup that finds it open does not.
+    fake::state().openStatus["/t/std.typ"] = 13;
+    ferlix::UnreadTypeFile unread;
+    EXPECT_FALSE(cache->GetTypeFileByProgramId(kStd, 0, &unread).valid());
+    EXPECT_EQ(unread.path, "/t/std.typ");
+    EXPECT_EQ(unread.status, 13);
+    EXPECT_FALSE(cache->GetTypeFileByProgramId(kStd, 0, nullptr).valid());
+}
+
 TEST_F(CacheTest, CatalogUseOpensTheCatalogOnceAndClosesItAtTheEnd) {
     {
         ferlix::CatalogUse outer(*cache);
