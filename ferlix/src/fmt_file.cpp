@@ -12,9 +12,11 @@
 #include "binding_reads.h"
 #include "dorvan/dorvan.h"
 #include "engine_locale.h"
+#include "ferlix/compiler/listing_notes.h"
 #include "ferlix/compiler/program_id_text.h"
 #include "ferlix/fmt_bind.h"
 #include "ferlix/fmt_manager.h"
+#include "ferlix/fmt_messages.h"
 #include "format_choice.h"
 #include "format_store.h"
 #include "manager_lock.h"
@@ -27,6 +29,9 @@ namespace {
 // How many entries ahead a walk in an order other than that of the memory asks for the one
 // it will reach: enough to cover a miss while the entries between are handled.
 constexpr std::size_t kLookAhead = 8;
+
+// The string id of the listing's prefix of an error.
+constexpr unsigned kErrorPrefixId = 1110;
 
 // Room for the name of a type read from its tree: the same for every lookup, so that a type
 // found by name is also found by index.
@@ -91,10 +96,11 @@ private:
 // while the binding runs.
 class FileBindContext final : public fmtBindContext {
 public:
-    /// root: what reading `tree` found of its root.
+    /// root: what reading `tree` found of its root; unread (may be null) gets a type file that
+    /// the catalog names and that cannot be opened.
     FileBindContext(ferlix::TypeFileCache& cache, const unsigned char* programId, uint32_t tree,
-                    const ferlix::TreeRoot& root)
-        : cache_(cache), programId_(programId), tree_(tree), root_(root) {}
+                    const ferlix::TreeRoot& root, ferlix::UnreadTypeFile* unread)
+        : cache_(cache), programId_(programId), tree_(tree), root_(root), unread_(unread) {}
     // The files go in the order they were held.
     ~FileBindContext() override { first_.Release(); }
     const unsigned char* GetProgramId() const override { return programId_; }
@@ -107,7 +113,7 @@ public:
         return true;
     }
     uint32_t TypeFileFor(int32_t scope) override {
-        ferlix::FileHolder holder = cache_.GetTypeFileByProgramId(programId_, scope);
+        ferlix::FileHolder holder = cache_.GetTypeFileByProgramId(programId_, scope, unread_);
         if (!holder.valid()) {
             return 0;
         }
@@ -125,6 +131,7 @@ private:
     const unsigned char* programId_;
     uint32_t tree_;
     ferlix::TreeRoot root_;
+    ferlix::UnreadTypeFile* unread_;
     // What the elements asked for: mostly one file, so the first needs no room of its own.
     ferlix::FileHolder first_;
     std::vector<ferlix::FileHolder> more_;
@@ -134,6 +141,22 @@ private:
 iFmtCode FailureCode(int32_t status, iFmtCode otherwise) {
     int32_t code = MapVeskStatus(0, status);
     return code != 0 ? static_cast<iFmtCode>(code) : otherwise;
+}
+
+// The code of a binding that failed where a type file it needed could not be read: an
+// enumeration's keeps its own, a reference left unresolved fails as a type file not opened.
+iFmtCode UnreadCode(iFmtCode code) {
+    return code == FMT_ENUM_SCOPE_NOT_FOUND ? code : FMT_TYPE_FILE_NOT_OPENED;
+}
+
+// The access library's text of a status, or its number when it has none.
+std::string StatusText(int32_t status) {
+    char text[256] = {};
+    uint32_t length = sizeof text;
+    if (VeskGetDRFAPIErrorString(status, text, &length) != 0 || text[0] == '\0') {
+        return std::to_string(status);
+    }
+    return text;
 }
 
 }  // namespace
@@ -496,9 +519,9 @@ iFmtCode fmtFile::GetFormatListForType(const char* typeName,
 
 iFmtCode fmtFile::BindTree(fmtTypeGroup& group, bool isNvt, uint32_t tree,
                            const ferlix::TreeRoot& root, int32_t typeIndex,
-                           const fmtTypeGroup::Node* want) {
+                           const fmtTypeGroup::Node* want, ferlix::UnreadTypeFile* unread) {
     iFmtCode result = FMT_OK;
-    FileBindContext context(manager_->GetTypeFileCache(), programId_, tree, root);
+    FileBindContext context(manager_->GetTypeFileCache(), programId_, tree, root, unread);
     for (fmtTypeGroup::Node& node : group.Formats()) {
         if (node.bound) {
             continue;
@@ -532,17 +555,18 @@ iFmtCode fmtFile::BindTree(fmtTypeGroup& group, bool isNvt, uint32_t tree,
 namespace {
 
 // Reads a type's tree by name or by index, with its references resolved and, for a property,
-// its value overrides applied; `root` gets what resolving read of the tree's root. Returns the
-// access library's status.
+// its value overrides applied; `root` gets what resolving read of the tree's root. A reference
+// whose type file cannot be read stays as it is, and `unread` gets that file. Returns the access
+// library's status.
 int32_t ReadTree(ferlix::TypeFileCache& cache, const unsigned char* programId, uint32_t file,
                  bool isNvt, const char* name, uint16_t* index, VeskTypeTree* tree,
-                 ferlix::TreeRoot* root) {
+                 ferlix::TreeRoot* root, ferlix::UnreadTypeFile* unread) {
     int32_t status;
     if (isNvt) {
         status = name != nullptr ? VeskGetNVTByName(file, name, index, tree)
                                  : VeskGetNVT(file, *index, tree);
         if (status == 0 || status == 22) {
-            cache.ResolveReferences(programId, *tree, root);
+            cache.ResolveReferences(programId, *tree, root, unread);
         }
         return status;
     }
@@ -554,7 +578,7 @@ int32_t ReadTree(ferlix::TypeFileCache& cache, const unsigned char* programId, u
                                           &arrays.maximum, nullptr, nullptr);
     if (status == 0 || status == 22) {
         // The overrides change ranges only: the root stays as resolving read it.
-        cache.ResolveReferences(programId, *tree, root);
+        cache.ResolveReferences(programId, *tree, root, unread);
         VeskApplyValOverride(*tree, arrays.minimum, arrays.maximum);
     }
     return status;
@@ -591,6 +615,7 @@ iFmtCode fmtFile::BindGroup(const std::string& typeName, fmtTypeGroup& group,
         return FMT_UNKNOWN_ERROR;
     }
     if (!typeFile.valid()) {
+        NoteUnread(typeName, ferlix::UnreadTypeFile{typeFileName_, typeFile.status()});
         return FailureCode(typeFile.status(), FMT_TYPE_FILE_NOT_OPENED);
     }
     cache.RecordIdentity(typeFile, programId_, selector_);
@@ -599,12 +624,30 @@ iFmtCode fmtFile::BindGroup(const std::string& typeName, fmtTypeGroup& group,
     uint16_t index = 0;
     TreeGuard tree;
     ferlix::TreeRoot root;
+    ferlix::UnreadTypeFile unread;
     int32_t status = ReadTree(cache, programId_, typeFile.handle(), isNvt, typeName.c_str(), &index,
-                              &tree.tree, &root);
+                              &tree.tree, &root, &unread);
     if ((status != 0 && status != 22) || tree.tree == 0) {
         return FailureCode(status, FMT_TYPE_NOT_FOUND);
     }
-    return BindTree(group, isNvt, tree.tree, root, index, want);
+    iFmtCode code = BindTree(group, isNvt, tree.tree, root, index, want, &unread);
+    if (code != FMT_OK && unread.known()) {
+        NoteUnread(typeName, unread);
+        return UnreadCode(code);
+    }
+    return code;
+}
+
+void fmtFile::NoteUnread(std::string_view typeName, const ferlix::UnreadTypeFile& unread) const {
+    // A file compiled from text has no listing.
+    if (formatFileName_.empty()) {
+        return;
+    }
+    const std::string reason =
+        "Cannot read the type file " + unread.path + ": " + StatusText(unread.status);
+    ferlix::compiler::addListingLine(
+        formatFileName_,
+        ferlix::compiler::bindingNote(ferlix::GetMessageText(kErrorPrefixId), typeName, reason));
 }
 
 iFmtCode fmtFile::BindByIndex(int typeIndex, bool isNvt, fmtTypeGroup** group) {
@@ -624,8 +667,9 @@ iFmtCode fmtFile::BindByIndex(int typeIndex, bool isNvt, fmtTypeGroup** group) {
     uint16_t index = static_cast<uint16_t>(typeIndex);
     TreeGuard tree;
     ferlix::TreeRoot root;
-    int32_t status =
-        ReadTree(cache, programId_, typeFile.handle(), isNvt, nullptr, &index, &tree.tree, &root);
+    ferlix::UnreadTypeFile unread;
+    int32_t status = ReadTree(cache, programId_, typeFile.handle(), isNvt, nullptr, &index,
+                              &tree.tree, &root, &unread);
     if ((status != 0 && status != 22) || tree.tree == 0) {
         return FMT_ENTRY_NOT_FOUND;
     }
@@ -645,8 +689,12 @@ iFmtCode fmtFile::BindByIndex(int typeIndex, bool isNvt, fmtTypeGroup** group) {
         return FMT_NO_FORMAT;
     }
     fmtTypeGroup::Node* chosen = it->second.Choose();
-    iFmtCode code = BindTree(it->second, isNvt, tree.tree, root, index, chosen);
+    iFmtCode code = BindTree(it->second, isNvt, tree.tree, root, index, chosen, &unread);
     if (code != FMT_OK) {
+        if (unread.known()) {
+            NoteUnread(it->first, unread);
+            return UnreadCode(code);
+        }
         return code;
     }
     *group = &it->second;

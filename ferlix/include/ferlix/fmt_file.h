@@ -27,6 +27,7 @@ class FormatStore;
 class KeptFiles;
 struct StagedSpecs;
 struct TreeRoot;
+struct UnreadTypeFile;
 /// Lets go of a file's reference to its storage.
 struct FormatStoreRelease {
     void operator()(FormatStore* store) const noexcept;
@@ -257,9 +258,14 @@ private:
     ferlix::KeptFiles& Kept();
     /// What the bindings so far read; null before the first.
     ferlix::BindingReads* Reads() const { return reads_.get(); }
-    /// root: what reading the tree found of its root.
+    /// root: what reading the tree found of its root; unread gets a type file that the
+    /// enumerations asked for and that could not be read.
     iFmtCode BindTree(fmtTypeGroup& group, bool isNvt, uint32_t tree, const ferlix::TreeRoot& root,
-                      int32_t typeIndex, const fmtTypeGroup::Node* want);
+                      int32_t typeIndex, const fmtTypeGroup::Node* want,
+                      ferlix::UnreadTypeFile* unread);
+    /// Tells the listing why the formats of a type cannot be bound: a type file that the
+    /// binding needed could not be read.
+    void NoteUnread(std::string_view typeName, const ferlix::UnreadTypeFile& unread) const;
     /// The format of a name (no program ID prefix), bound, and whether it is its group's
     /// choice; the code when there is none or it fails to bind.
     iFmtCode FindFormat(std::string_view name, fmtTypeGroup::Node** node, bool* chosen);
