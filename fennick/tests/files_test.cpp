@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <set>
 #include <string>
@@ -140,6 +141,8 @@ TEST_F(FennickFiles, OpenFailuresClearTheHandle) {
     // A failed open names no file: the out handle becomes 0, so an old value in the
     // caller's variable cannot pass for the new file.
     const std::string missing = Path("standard/none.fmt");
+    const std::string broken = Path("standard/broken.fmt");
+    std::ofstream(broken, std::ios::binary) << "SNVT_count: text(\"%d\";\n";
     const unsigned char unknown[8] = {0x80, 0x0F, 0xFF, 0, 0, 0, 0, 0};
     struct Row {
         const char* what;
@@ -159,6 +162,7 @@ TEST_F(FennickFiles, OpenFailuresClearTheHandle) {
                        uint32_t* file) { return FmtVarselOpenFormatFile(nullptr, 3, file); };
     const std::vector<Row> rows = {
         {"missing format file", byPaths, missing, nullptr, FMT_FORMAT_NOT_FOUND},
+        {"format file that does not compile", byPaths, broken, nullptr, FMT_COMPILE_FAILED},
         {"null type path", byNullType, fmt_, nullptr, FMT_INVALID_PARAMETER},
         {"program ID not in the catalog", byId, "", unknown, FMT_NOT_IN_CATALOG},
         {"null program ID", byNullId, "", nullptr, FMT_INVALID_PARAMETER},

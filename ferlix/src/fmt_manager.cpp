@@ -332,7 +332,8 @@ iFmtCode fmtManager::OpenByPaths(const std::string& formatPath, const std::strin
             kept_->Drop(keptKey);
         }
         if (!result.ok) {
-            return FMT_FORMAT_NOT_FOUND;
+            // The listing says which: the file's errors, or why it could not be opened.
+            return result.inputStamped ? FMT_COMPILE_FAILED : FMT_FORMAT_NOT_FOUND;
         }
     }
     file->SetFormatFileName(formatPath.c_str());

@@ -57,7 +57,8 @@ typedef union FmtValue {
 /* Receives every trace line that passes the trace mask; the first argument is always 0. */
 typedef void (*FmtTraceCallback)(int level, const char* text);
 
-/* Format files. A failed open sets *file to 0. */
+/* Format files. A failed open sets *file to 0; it answers 14 for a format file that was read
+ * and did not compile, 1 for one that could not be opened (its listing says why). */
 FENNICK_API int32_t FmtOpenFormatFile(const char* formatPath, const char* typePath, uint32_t* file);
 FENNICK_API int32_t FmtCloseFormatFile(uint32_t file);
 FENNICK_API int32_t FmtVarselOpenFormatFile(const unsigned char* programId, int32_t scope,

@@ -53,8 +53,9 @@ public:
     void UnLock();
 
     /// Reuses the open file of exactly these two paths (one more opener of the same handle), or
-    /// compiles the format file against the type file, writing its listing beside it. 1 when
-    /// the compile fails. Handles count from 1 and are never reused.
+    /// compiles the format file against the type file, writing its listing beside it. 14 when
+    /// the format file was read and did not compile, 1 when it could not be opened. Handles
+    /// count from 1 and are never reused.
     iFmtCode OpenFormatFile(const char* formatPath, const char* typePath, unsigned* handle);
     /// The same with the two files that the catalog lists for (program ID, scope); 29 when the
     /// catalog lists none.

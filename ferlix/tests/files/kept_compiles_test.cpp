@@ -293,7 +293,7 @@ TEST_F(KeptCompilesTest, ATracerGetsTheLinesOfACompile) {
 TEST_F(KeptCompilesTest, AFailedCompileIsNotKept) {
     WriteText(fmtPath, "SNVT_amp: text(\"%f\";\n");
     for (int round = 0; round < 2; ++round) {
-        EXPECT_EQ(OpenAndClose(*manager), FMT_FORMAT_NOT_FOUND);
+        EXPECT_EQ(OpenAndClose(*manager), FMT_COMPILE_FAILED);
     }
     EXPECT_EQ(Kept().Count(), 0u);
     EXPECT_EQ(Kept().Compiles(), 2u);

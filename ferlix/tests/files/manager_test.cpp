@@ -329,11 +329,32 @@ TEST_F(ManagerTest, OpensByProgramIdThroughTheCatalog) {
 
 TEST_F(ManagerTest, AFailedCompileOpensNothingAndKeepsItsListing) {
     std::ofstream(Path("standard/bad.fmt")) << "SNVT_amp: text(\"%f\";\n";
-    unsigned handle = Open("standard/bad.fmt", "standard/stdtypes.typ", FMT_FORMAT_NOT_FOUND);
-    EXPECT_EQ(handle, 0u);
-    EXPECT_EQ(manager->GetOpenFileCount(), 0u);
-    EXPECT_TRUE(fs::exists(Path("standard/bad.ls")));
-    Open("standard/missing.fmt", "standard/stdtypes.typ", FMT_FORMAT_NOT_FOUND);
+    std::ofstream(Path("standard/empty.fmt"));
+    fs::create_directory(Path("standard/folder.fmt"));
+    // A file that was read and did not compile is told from one that could not be opened; the
+    // listing of each says why.
+    const struct {
+        const char* format;
+        iFmtCode code;
+        const char* listing;
+        const char* says;
+    } cases[] = {
+        {"standard/bad.fmt", FMT_COMPILE_FAILED, "standard/bad.ls", "Errors detected."},
+        {"standard/empty.fmt", FMT_COMPILE_FAILED, "standard/empty.ls", "Unexpected END-OF-FILE."},
+        {"standard/missing.fmt", FMT_FORMAT_NOT_FOUND, "standard/missing.ls",
+         "Abnormal termination."},
+        {"standard/folder.fmt", FMT_FORMAT_NOT_FOUND, "standard/folder.ls",
+         "Abnormal termination."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.format);
+        EXPECT_EQ(Open(c.format, "standard/stdtypes.typ", c.code), 0u);
+        EXPECT_EQ(manager->GetOpenFileCount(), 0u);
+        std::ifstream in(Path(c.listing), std::ios::binary);
+        const std::string listing((std::istreambuf_iterator<char>(in)),
+                                  std::istreambuf_iterator<char>());
+        EXPECT_NE(listing.find(c.says), std::string::npos) << listing;
+    }
     EXPECT_EQ(OpenStandard(), 1u);
 }
 
@@ -757,7 +778,7 @@ TEST_F(ManagerTest, TruncatedFormatFilesOpenOrFailCleanly) {
         unsigned handle = 0;
         iFmtCode code =
             manager->OpenFormatFile(path.c_str(), Path("standard/stdtypes.typ").c_str(), &handle);
-        ASSERT_TRUE(code == FMT_OK || code == FMT_FORMAT_NOT_FOUND) << code;
+        ASSERT_TRUE(code == FMT_OK || code == FMT_COMPILE_FAILED) << code;
         if (code != FMT_OK) {
             EXPECT_EQ(handle, 0u);
             continue;

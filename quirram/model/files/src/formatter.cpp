@@ -29,6 +29,7 @@ constexpr int32_t kPropertyTypeSize = 3;
 constexpr int32_t kMaxTypeSize = 65535;
 
 constexpr int32_t kFormatNotFound = 1;
+constexpr int32_t kCompileFailed = 14;
 
 void setError(std::string* err, std::string text) {
     if (err != nullptr) {
@@ -117,7 +118,8 @@ bool CFormatter::Open() {
         return false;
     }
     uint32_t file = 0;
-    open_ = fmt.open(formatPath_.c_str(), typePath_.c_str(), &file) == 0;
+    openCode_ = fmt.open(formatPath_.c_str(), typePath_.c_str(), &file);
+    open_ = openCode_ == 0;
     file_ = open_ ? file : 0;
     // Spec handles of an earlier opening belong to that file.
     spec_ = 0;
@@ -210,7 +212,12 @@ bool CFormatter::IsFormatAvailable(const std::string& name) {
 bool CFormatter::Format(const std::string& name, int direction, size_t count, const uint8_t* bytes,
                         std::string& out, std::string* err) {
     if (!Open()) {
-        setError(err, platform::base::format("Cannot open format file %s.", formatPath_));
+        // A file that opened but did not compile has its errors in the listing.
+        setError(err, openCode_ == kCompileFailed
+                          ? platform::base::format("Compilation of format file failed. See the "
+                                                   "*.ls file, alongside to %s, for more details.",
+                                                   formatPath_)
+                          : platform::base::format("Cannot open format file %s.", formatPath_));
         return false;
     }
     if (!SelectSpec(name)) {

@@ -191,6 +191,8 @@ TEST(Formatter, FailuresGiveTheirMessages) {
          ", for more details."},
         {"format file missing", missing, typ, "SNVT_count", 0,
          "Cannot open format file " + missing + "."},
+        {"format file a folder", types / "standard", typ, "SNVT_count", 0,
+         "Cannot open format file " + types / "standard" + "."},
         {"unknown spec", fmt, typ, "SNVT_nothing", 0,
          "Cannot retrieve format SNVT_nothing from format file " + fmt +
              ". See the *.ls file, alongside to " + fmt + ", for more details."},
@@ -208,16 +210,23 @@ TEST(Formatter, FailuresGiveTheirMessages) {
     }
 }
 
-TEST(Formatter, AFormatFileThatDoesNotCompileCannotBeOpened) {
+TEST(Formatter, AFormatFileThatDoesNotCompileSaysSo) {
     filestest::SampleTypes types;
     const std::string fmt = types / "standard/broken.fmt";
     testsupport::writeFile(
         fmt, "set program_id 80:00:00:00:00:00:00:00;\r\nSNVT_count: text(\"%d\";\r\n");
     CFormatter formatter(fmt, types / "standard/stdtypes.typ");
     std::string text, err;
+    // Its errors are in the listing; the file itself opened.
     EXPECT_FALSE(formatter.Format("SNVT_count", 0, 0, nullptr, text, &err));
-    EXPECT_EQ(err, "Cannot open format file " + fmt + ".");
+    EXPECT_EQ(err, "Compilation of format file failed. See the *.ls file, alongside to " + fmt +
+                       ", for more details.");
     EXPECT_FALSE(formatter.IsOpen());
+    // Mended, it opens.
+    testsupport::writeFile(fmt, "set program_id 80:00:00:00:00:00:00:00;\r\nSNVT_count: int;\r\n");
+    const uint8_t one[2] = {0x01, 0x00};
+    EXPECT_TRUE(formatter.Format("SNVT_count", 0, 2, one, text, &err));
+    EXPECT_EQ(text, "256");
 }
 
 TEST(Formatter, ByteTextsAreReadTokenByToken) {

@@ -151,7 +151,10 @@ TEST_F(FormatsTest, AFormatThatFailsIsNamedAndTheNextIsTried) {
     EXPECT_EQ(report.lines, std::vector<Line>{});
     EXPECT_TRUE(item.ValidateFormats("UNVT_flowRate", set, 4));
     ASSERT_EQ(report.lines.size(), 3u);
-    const std::string failure = "Cannot open format file " + path + ".";
+    const std::string failure =
+        "Compilation of format file failed. See the *.ls file, alongside "
+        "to " +
+        path + ", for more details.";
     EXPECT_EQ(report.lines[0],
               (Line{1,
                     "Warning: Format *UNVT_flowRate cannot be used with type UNVT_flowRate (and "

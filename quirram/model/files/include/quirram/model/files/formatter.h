@@ -87,4 +87,5 @@ private:
     int32_t spec_ = 0;
     bool open_ = false;
     std::string lastSpecName_;
+    int32_t openCode_ = 0;  // of the last opening in the library
 };
