@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "fennick_procs.h"
+#include "ferlix/compiler/listing_notes.h"
 #include "platform/base/case.h"
 #include "platform/base/format.h"
 #include "quirram/model/core/string_enum.h"
@@ -30,6 +31,12 @@ constexpr int32_t kMaxTypeSize = 65535;
 
 constexpr int32_t kFormatNotFound = 1;
 constexpr int32_t kCompileFailed = 14;
+// Lookups that failed because a type file could not be read: an enumeration's, a reference's,
+// or one of the access library's statuses.
+constexpr int32_t kEnumScopeNotFound = 6;
+constexpr int32_t kTypeFileNotOpened = 32;
+constexpr int32_t kFirstResourceFileError = 202;
+constexpr int32_t kLastResourceFileError = 228;
 
 void setError(std::string* err, std::string text) {
     if (err != nullptr) {
@@ -189,6 +196,7 @@ bool CFormatter::AttachTypeFile(const std::string& typePath) {
 }
 
 bool CFormatter::SelectSpec(const std::string& name) {
+    selectCode_ = 0;
     if (!open_) {
         return false;
     }
@@ -196,7 +204,8 @@ bool CFormatter::SelectSpec(const std::string& name) {
         return true;
     }
     int32_t spec = 0;
-    if (Fennick().specByName(file_, name.c_str(), &spec) != 0) {
+    if (int32_t rc = Fennick().specByName(file_, name.c_str(), &spec); rc != 0) {
+        selectCode_ = rc;
         return false;
     }
     ReleaseSpec();
@@ -221,9 +230,16 @@ bool CFormatter::Format(const std::string& name, int direction, size_t count, co
         return false;
     }
     if (!SelectSpec(name)) {
-        setError(err, platform::base::format("Cannot retrieve format %s from format file %s. See "
-                                             "the *.ls file, alongside to %s, for more details.",
-                                             name, formatPath_, formatPath_));
+        const std::string reason = UnreadTypeFileReason(name);
+        setError(err, reason.empty()
+                          ? platform::base::format("Cannot retrieve format %s from format file "
+                                                   "%s. See the *.ls file, alongside to %s, for "
+                                                   "more details.",
+                                                   name, formatPath_, formatPath_)
+                          : platform::base::format("Cannot retrieve format %s from format file "
+                                                   "%s: %s See the *.ls file, alongside to %s, "
+                                                   "for more details.",
+                                                   name, formatPath_, reason, formatPath_));
         return false;
     }
     if (direction > 0) {
@@ -232,6 +248,17 @@ bool CFormatter::Format(const std::string& name, int direction, size_t count, co
         return false;
     }
     return FormatBytes(name, bytes, bytes != nullptr ? count : 0, out, err);
+}
+
+std::string CFormatter::UnreadTypeFileReason(const std::string& name) const {
+    const bool unread =
+        selectCode_ == kEnumScopeNotFound || selectCode_ == kTypeFileNotOpened ||
+        (selectCode_ >= kFirstResourceFileError && selectCode_ <= kLastResourceFileError);
+    if (!unread) {
+        return {};
+    }
+    // The listing names the type: the format's name up to its qualifier.
+    return ferlix::compiler::bindingReasonIn(formatPath_, name.substr(0, name.find('#')));
 }
 
 bool CFormatter::FormatBytes(const std::string& name, const uint8_t* bytes, size_t count,

@@ -229,6 +229,43 @@ TEST(Formatter, AFormatFileThatDoesNotCompileSaysSo) {
     EXPECT_EQ(text, "256");
 }
 
+TEST(Formatter, AFormatWhoseTypeFileCannotBeReadNamesIt) {
+    filestest::SampleTypes types;
+    // The formatter library finds the sets that formats refer to in this catalog.
+    char before[FMT_MAX_PATH] = {};
+    ASSERT_EQ(FmtGetCatalogDirectory(before), 0);
+    ASSERT_EQ(FmtSetCatalogDirectory(types.types().c_str()), 0);
+    // The set of the enumeration and of a structure that the model's types refer to, cut short.
+    const std::string hollen = types / "hollen/hollen.typ";
+    const std::string whole = testsupport::readFile(hollen);
+    testsupport::writeFile(hollen, whole.substr(0, whole.size() / 2));
+    const std::string fmt = types / "hollen/vx200/vx200.fmt";
+    const std::string unread = ": Cannot read the type file " + hollen +
+                               ": Truncated. See the *.ls file, alongside to " + fmt +
+                               ", for more details.";
+    const struct {
+        const char* name;
+        std::string message;  // empty: formats
+    } cases[] = {
+        {"UNVT_vxReport#",
+         "Cannot retrieve format UNVT_vxReport# from format file " + fmt + unread},
+        {"UCPT_vxMode", "Cannot retrieve format UCPT_vxMode from format file " + fmt + unread},
+        {"UNVT_vxTemp#SI", ""},  // its reference is to the standard set
+        {"UNVT_vxNothing", "Cannot retrieve format UNVT_vxNothing from format file " + fmt +
+                               ". See the *.ls file, alongside to " + fmt + ", for more details."},
+    };
+    CFormatter formatter(fmt, types / "hollen/vx200/vx200.typ");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const uint8_t raw[16] = {};
+        std::string text, err;
+        EXPECT_EQ(formatter.Format(c.name, 0, sizeof raw, raw, text, &err), c.message.empty());
+        EXPECT_EQ(err, c.message);
+    }
+    formatter.Close();
+    FmtSetCatalogDirectory(before);
+}
+
 TEST(Formatter, ByteTextsAreReadTokenByToken) {
     filestest::SampleTypes types;
     CFormatter formatter(types / "standard/stdtypes.fmt", types / "standard/stdtypes.typ");

@@ -80,6 +80,9 @@ private:
     void ReleaseSpec();
     bool FormatBytes(const std::string& name, const uint8_t* bytes, size_t count, std::string& out,
                      std::string* err);
+    /// Why the last selection of that name failed, as the listing of the format file tells it
+    /// when the library could not read a type file for it; empty otherwise.
+    std::string UnreadTypeFileReason(const std::string& name) const;
 
     std::string formatPath_;
     std::string typePath_;
@@ -87,5 +90,6 @@ private:
     int32_t spec_ = 0;
     bool open_ = false;
     std::string lastSpecName_;
-    int32_t openCode_ = 0;  // of the last opening in the library
+    int32_t openCode_ = 0;    // of the last opening in the library
+    int32_t selectCode_ = 0;  // of the last selection in the library that failed
 };
