@@ -49,7 +49,12 @@ TEST(StoreHint, RoundTripsTextWithItsLines) {
         {"inner indentation kept", "<p>\r\n   text\r\n</p>", "<p>\r\n   text\r\n</p>"},
         {"markup and entities", "x &amp; <b>y</b> &lt;", "x &amp; <b>y</b> &lt;"},
         {"cdata", "<![CDATA[a < b]]>", "<![CDATA[a < b]]>"},
-        {"latin-1", "caf\xe9", "caf\xe9"},
+        {"latin-1", "caf\xc3\xa9", "caf\xc3\xa9"},
+        {"a byte that is no UTF-8 stands for its Latin-1 character", "caf\xe9 \x80",
+         "caf\xc3\xa9 \xc2\x80"},
+        {"beyond Latin-1 in text", "5\xe2\x82\xac", "5&#8364;"},
+        {"beyond Latin-1 in a comment and a processing instruction",
+         "t <!-- \xce\xa9 --> <?p \xe2\x82\xac?>", "t <!-- \xce\xa9 --> <?p \xe2\x82\xac?>"},
         {"blank line", "a\r\n\r\nb", "a\r\n\r\nb"},
         {"blank between elements", "<b>a</b> <i>b</i>", "<b>a</b> <i>b</i>"},
         {"empty paragraph", "<p>\r\n   \r\n</p>", "<p>\r\n   \r\n</p>"},
@@ -65,14 +70,14 @@ TEST(StoreHint, RoundTripsTextWithItsLines) {
 }
 
 TEST(HintText, CharactersBeyondLatin1SurviveAnEdit) {
-    // A file saved as UTF-8 by another tool: the editor's 8-bit text cannot hold these
-    // characters, so they come to it as character references and go back unchanged.
+    // A file saved as UTF-8 by another tool: in text, the characters beyond Latin-1 come to the
+    // editor as character references and go back unchanged.
     pugi::xml_document dom =
         parse(usageWith("<hint id='Lamps'>5 \xe2\x82\xac, \xe6\x97\xa5\xe6\x9c\xac, caf\xc3\xa9 "
                         "\xf0\x9f\x92\xa1</hint>"));
     pugi::xml_node hint = dom.select_node("//hint").node();
     const std::string shown = usage::readHintText(hint);
-    EXPECT_EQ(shown, "5 &#8364;, &#26085;&#26412;, caf\xe9 &#128161;");
+    EXPECT_EQ(shown, "5 &#8364;, &#26085;&#26412;, caf\xc3\xa9 &#128161;");
 
     pugi::xml_node container = dom.select_node("/usage/hints").node();
     usage::StoreContext ctx{&dom, &container, "kim", "Thu Dec 17 01:25:12 2026"};
@@ -310,7 +315,7 @@ TEST(UsageFile, HintsSurviveSaveAndLoad) {
     pugi::xml_node back = again.select_node("//hint[@id=$id]", &vars).node();
     EXPECT_EQ(usage::readHintText(back), "a &amp; b\r\n<b>c</b>");
     EXPECT_STREQ(back.attribute("user").value(), "o'kim");
-    EXPECT_EQ(usage::readHintText(again.select_node("//hint[@id='k']").node()), "caf\xe9");
+    EXPECT_EQ(usage::readHintText(again.select_node("//hint[@id='k']").node()), "caf\xc3\xa9");
 }
 
 TEST(UsageFile, AFailedSaveLeavesTheOldFileWhole) {
