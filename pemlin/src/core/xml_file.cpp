@@ -335,6 +335,10 @@ pugi::xml_node nestedBeyond(pugi::xml_node top, int limit) {
     return {};
 }
 
+bool nothingAt(int statError) {
+    return statError == ENOENT || statError == ENOTDIR;
+}
+
 std::string folderOf(const std::string& path) {
     const auto slash = path.rfind('/');
     return slash == std::string::npos ? std::string() : path.substr(0, slash);
