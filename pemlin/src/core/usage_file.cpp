@@ -229,7 +229,7 @@ bool storeHint(pugi::xml_node& hint, std::string_view text, std::string_view id,
         refusal = unknownReference(fragment);
     }
     if (parsed && refusal.reason.empty()) {
-        refusal = refusalOf(xmlcheck::controlFault(fragment));
+        refusal = refusalOf(xmlcheck::controlFault(fragment, true));
     }
     pugi::xml_node fresh_hint = fresh.child("hint");
     if (parsed && refusal.reason.empty()) {

@@ -200,7 +200,8 @@ bool LoadXmlFile(const std::string& path, pugi::xml_document& dom, std::string* 
     // The parser takes control characters in silence; saved again, they would make a file that
     // XML readers refuse.
     if (const xmlcheck::Fault fault =
-            forSaving ? xmlcheck::controlFault(text) : xmlcheck::Fault()) {
+            forSaving ? xmlcheck::controlFault(text, narrow != pugi::encoding_latin1)
+                      : xmlcheck::Fault()) {
         if (error) {
             *error = platform::base::format(
                 loadString(kIdsFailedLoading), path,

@@ -238,6 +238,7 @@ TEST(Save, AFileThatXmlReadersRefuseIsRefused) {
         const char* name;
         std::string hint;  // on line 2 of the file, from column 36; a name is found where it begins
         std::string why;
+        std::string encoding = "iso-8859-1";
     } cases[] = {
         {"control character", "a\x01z", "Invalid character U+0001 at line 2, column 37"},
         {"no-break space in a name", "caf\xe9 <b\xa0/>",
@@ -246,17 +247,25 @@ TEST(Save, AFileThatXmlReadersRefuseIsRefused) {
          "Duplicate attribute 'href' at line 2, column 37"},
         {"attribute name", "<a \xd7='1'/>",
          "Invalid character U+00D7 in the name '\xd7' at line 2, column 37"},
+        {"a character that XML has not", "a \xef\xbf\xbe z",
+         "Invalid character U+FFFE at line 2, column 38", "utf-8"},
+        {"the other one, in a comment", "a <!-- \xef\xbf\xbf -->",
+         "Invalid character U+FFFF at line 2, column 43", "UTF-8"},
+        {"its bytes in Latin-1", "a \xef\xbf\xbe z", ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         TempDir dir;
         copyLamps(dir);
-        writeFile(dir.path() / "usage.xml",
-                  "<?xml version=\"1.0\" encoding=\"iso-8859-1\"?>\n<usage><hints><hint "
-                  "id=\"UNVT_lamp\">" +
-                      c.hint + "</hint></hints></usage>\n");
+        writeFile(dir.path() / "usage.xml", "<?xml version=\"1.0\" encoding=\"" + c.encoding +
+                                                "\"?>\n<usage><hints><hint "
+                                                "id=\"UNVT_lamp\">" +
+                                                c.hint + "</hint></hints></usage>\n");
         DocFixture f;
-        EXPECT_FALSE(f.doc.OpenReportFolder(dir.str()));
+        EXPECT_EQ(f.doc.OpenReportFolder(dir.str()), c.why.empty());
+        if (c.why.empty()) {
+            continue;
+        }
         ASSERT_EQ(f.ui.boxes.size(), 1u);
         EXPECT_EQ(f.ui.boxes[0].text, "Failed loading " + dir.str("usage.xml") + ": " + c.why);
     }

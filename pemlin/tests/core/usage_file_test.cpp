@@ -144,8 +144,8 @@ TEST(StoreHint, MalformedContentIsRefusedAndChangesNothing) {
 }
 
 // The parser takes these in silence and would change them: "&nbsp;" came back as the text
-// "&amp;nbsp;", "&#0;" vanished, and a doubled attribute, a control character or a no-break
-// space in a name made a file no other reader loads.
+// "&amp;nbsp;", "&#0;" vanished, and a doubled attribute, a control character, a character that
+// XML has not (U+FFFE, U+FFFF) or a no-break space in a name made a file no other reader loads.
 TEST(StoreHint, WhatTheParserTakesInSilenceIsRefused) {
     struct Case {
         const char* text;
@@ -161,6 +161,8 @@ TEST(StoreHint, WhatTheParserTakesInSilenceIsRefused) {
         {"a\x01z", "Invalid character U+0001\r\nSource: a\x01z"},
         {"<b>\r\n\x1f</b>", "Invalid character U+001F\r\nSource: \x1f</b>"},
         {"<a title='\x0c'/>", "Invalid character U+000C\r\nSource: <a title='\x0c'/>"},
+        {"a \xef\xbf\xbf z", "Invalid character U+FFFF\r\nSource: a &#65535; z"},
+        {"<!-- \xef\xbf\xbe -->t", "Invalid character U+FFFE\r\nSource: <!-- &#65534; -->t"},
         {"<b\xa0/>", "Invalid character U+00A0 in the name 'b\xa0'\r\nSource: <b\xa0/>"},
         {"<p><b c\xd7='1'/></p>",
          "Invalid character U+00D7 in the name 'c\xd7'\r\nSource: <p><b c\xd7='1'/></p>"},
