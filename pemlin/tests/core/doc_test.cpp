@@ -369,6 +369,22 @@ TEST(SaveDocument, SaveAsMovesTheTitle) {
     EXPECT_NE(readFile(other.path() / "usage.xml").find("set hint"), std::string::npos);
 }
 
+// A name that the file system takes is one that Save As writes, and writes again.
+TEST(SaveDocument, SaveAsTakesTheLongestNameThatTheFileSystemTakes) {
+    TempDir dir;
+    copyLamps(dir);
+    const std::string name = std::string(251, 'h') + ".xml";
+    DocFixture f;
+    ASSERT_TRUE(f.doc.OpenReportFolder(dir.str("usage.xml")));
+    for (const char* text : {"first", "second"}) {
+        SCOPED_TRACE(text);
+        f.type(text);
+        ASSERT_TRUE(f.doc.OnSaveDocument(dir.str(name)))
+            << (f.ui.boxes.empty() ? "" : f.ui.boxes.back().text);
+        EXPECT_NE(readFile(dir.path() / name).find(text), std::string::npos);
+    }
+}
+
 // Two editors on one folder: the second save must not drop the hints of the first unasked.
 TEST(SaveDocument, AFileSavedByAnotherEditorIsNotOverwrittenUnasked) {
     struct Case {
