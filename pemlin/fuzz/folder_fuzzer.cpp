@@ -9,8 +9,8 @@
 #include "null_ui.h"
 #include "pemlin/pml_doc.h"
 #include "pemlin/pml_ui.h"
-#include "pemlin/usage_file.h"
 #include "pemlin/xml_file.h"
+#include "pemlin/xml_text.h"
 #include "platform/fuzz/work_folder.h"
 
 namespace {
@@ -62,10 +62,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     doc.OnNewDocument();
     if (doc.OpenReportFolder(folder() + "/usage.xml")) {
         int budget = 200;
-        // The text as typed into the editor, whose characters beyond Latin-1 become references.
+        // The text as typed into the editor, or as the editor shows it again.
         const std::string typed = std::string(report.substr(0, 256));
-        walk(doc, ui, doc.Tree().Root(), data[0] & 4 ? pemlin::usage::editorText(typed) : typed,
-             budget);
+        walk(doc, ui, doc.Tree().Root(),
+             data[0] & 4 ? pemlin::xmltext::latin1References(typed) : typed, budget);
         doc.Tree().StoreCurrent();
         doc.Tree().UpdateControl(doc.Dom());
         std::string err;

@@ -61,7 +61,7 @@ public:
     CPmlTreeNode* FirstChild() const { return children_.empty() ? nullptr : children_[0].get(); }
     CPmlTreeNode* NextSibling() const;
 
-    /// The hint text as the editor shows it ("" without a hint).
+    /// The hint text as the editor shows it (UTF-8; "" without a hint).
     std::string GetHintText() const;
 
 private:

@@ -22,10 +22,10 @@ public:
     /// The wait cursor on or off.
     virtual void SetBusy(bool /*busy*/) {}
 
-    /// The editor's whole text, lines joined by CR LF (Latin-1).
+    /// The editor's whole text, lines joined by CR LF (UTF-8).
     virtual std::string EditorText() = 0;
-    /// Replaces the editor's text (lines split at CR LF), clears its undo history and makes it
-    /// writable; this does not mark the document modified.
+    /// Replaces the editor's text (UTF-8, lines split at CR LF), clears its undo history and
+    /// makes it writable; this does not mark the document modified.
     virtual void SetEditorText(const std::string& text) = 0;
     /// One empty line, read-only.
     virtual void ResetEditor() = 0;

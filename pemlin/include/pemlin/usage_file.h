@@ -12,8 +12,10 @@ namespace pemlin {
 
 struct CXPathPhrases;
 
-/// Texts that go in and out of these calls are Latin-1, as everywhere in the suite; the DOM
-/// keeps them as pugixml does (UTF-8), and the file is saved in its own encoding.
+/// Ids, user names and times that go in and out of these calls are Latin-1, as everywhere in the
+/// suite; a hint's text is UTF-8, as the editing control holds it, so that a comment keeps every
+/// character typed into it. The DOM keeps both as pugixml does (UTF-8), and the file is saved in
+/// its own encoding.
 namespace usage {
 
 /// The marker of the explanatory comments of a file's first version.
@@ -25,11 +27,6 @@ std::string formatTimestamp(std::time_t when);
 /// Latin-1 and the DOM's UTF-8.
 std::string toDom(std::string_view latin1);
 std::string fromDom(std::string_view utf8);
-
-/// The editor's text (UTF-8, as the editing control holds it) as the Latin-1 markup that the
-/// document stores: a character beyond Latin-1 becomes a character reference, so what the user
-/// typed is kept whole (a CDATA section is split around it).
-std::string editorText(std::string_view utf8);
 
 /// The text with blanks, tabs, CR, LF, VT and FF removed from both ends.
 std::string trim(std::string_view text);
@@ -44,8 +41,10 @@ std::string textContent(pugi::xml_node node);
 /// kept).
 bool isEmptyHint(pugi::xml_node hint);
 
-/// The hint's content as the editor shows it: the XML of its children, trimmed, with the
-/// indentation of a stored hint taken off and lines ended by CR LF. "" without a hint.
+/// The hint's content as the editor shows it (UTF-8): the XML of its children with the
+/// characters beyond Latin-1 as references where XML reads one as the character
+/// (xmltext::latin1References), trimmed, with the indentation of a stored hint taken off and
+/// lines ended by CR LF. "" without a hint.
 std::string readHintText(pugi::xml_node hint);
 
 /// What storeHint needs besides the text.
@@ -57,7 +56,8 @@ struct StoreContext {
     std::string stamp;                    ///< formatTimestamp of now
 };
 
-/// Stores text (Latin-1, lines joined by CR LF) as the hint of id. An empty text removes the
+/// Stores text (UTF-8, lines joined by CR LF; a byte that is no UTF-8 stands for the Latin-1
+/// character of its value) as the hint of id (Latin-1). An empty text removes the
 /// hint (hint becomes empty). Otherwise the text is parsed as the content of a fresh hint
 /// element that replaces the old one at the end of the container. Content that is not
 /// well-formed gives false with the parser's reason and source in *err and changes nothing.

@@ -1,5 +1,6 @@
 // What the XML parser takes in silence but XML refuses: names with characters that no name may
-// hold, an attribute named twice, control characters, elements nested deeper than readers go.
+// hold, an attribute named twice, characters that XML has not, elements nested deeper than
+// readers go.
 #pragma once
 
 #include <cstddef>
@@ -27,7 +28,7 @@ struct Fault {
 Fault markupFault(pugi::xml_node node, int depth = 0);
 
 /// The first character of 8-bit or UTF-8 text that XML allows nowhere: a control character
-/// other than tab, line feed and carriage return.
-Fault controlFault(std::string_view text);
+/// other than tab, line feed and carriage return, and in UTF-8 (utf8) also U+FFFE and U+FFFF.
+Fault controlFault(std::string_view text, bool utf8 = false);
 
 }  // namespace pemlin::xmlcheck

@@ -64,6 +64,11 @@ std::string parseReason(const pugi::xml_parse_result& result, const std::string&
 bool SaveXmlFile(const pugi::xml_document& dom, const std::string& path, const XmlForm& form,
                  std::string* error, platform::base::FileSystem* fs = nullptr);
 
+/// Whether a failed stat's error says that nothing is at the path (no such file, a link to none,
+/// a part of the path that is no folder), rather than that what is there cannot be reached (a
+/// link that leads to itself, a folder that may not be searched).
+bool nothingAt(int statError);
+
 /// The folder part of a path: the text before its last '/' ("" when there is none).
 std::string folderOf(const std::string& path);
 

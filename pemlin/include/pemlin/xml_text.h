@@ -47,6 +47,14 @@ bool toCharset(std::string_view utf8, Charset charset, Outside outside, std::str
 /// toCharset in Latin-1.
 bool toLatin1(std::string_view utf8, Outside outside, std::string* out, std::string* err);
 
+/// UTF-8 XML (a document or a piece of markup) as UTF-8 in which each character that Latin-1
+/// cannot hold is a character reference where XML reads one as that character: in text and
+/// attribute values, and between two CDATA sections where it stood in one. In names, comments,
+/// processing instructions and the document type, where a reference would be text of its own,
+/// the character stays as it is. A byte that is no UTF-8 is taken for the Latin-1 character of
+/// its value, so the result is UTF-8 throughout.
+std::string latin1References(std::string_view utf8);
+
 /// UTF-8 text in encoding (UTF-16 or UTF-32 of either byte order, UTF-8, or for
 /// encoding_latin1 the single-byte charset through toCharset with Outside::Refuse), with the
 /// byte-order mark when bom; false with *err when a character cannot be written.

@@ -4,11 +4,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <filesystem>
 
 #include "pemlin/pml_ui.h"
 #include "pemlin/strings.h"
 #include "pemlin/xml_file.h"
+#include "platform/base/error_text.h"
 #include "platform/base/format.h"
 #include "quirram/model/report/report_page.h"
 
@@ -74,7 +76,13 @@ bool CPmlDoc::OpenReportFolder(const std::string& path) {
     };
     struct stat st {};
     if (path.empty() || ::stat(path.c_str(), &st) != 0) {
-        ui_.Message(platform::base::format(loadString(kIdsFileMissing), path), MsgIcon::Error);
+        // Only a path that names nothing is missing; one that cannot be reached says why.
+        const int why = path.empty() ? ENOENT : errno;
+        ui_.Message(nothingAt(why) ? platform::base::format(loadString(kIdsFileMissing), path)
+                                   : platform::base::format(loadString(kIdsFailedLoadingSystem),
+                                                            path, "File could not be read",
+                                                            platform::base::systemErrorText(why)),
+                    MsgIcon::Error);
         restoreEditor();
         return false;
     }

@@ -4,6 +4,7 @@
 
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <stdexcept>
 #include <unordered_set>
 
@@ -21,9 +22,10 @@ struct WalkError : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
-bool fileExists(const std::string& path) {
+/// A report that cannot be reached is not missing: its load says why.
+bool fileMissing(const std::string& path) {
     struct stat st {};
-    return ::stat(path.c_str(), &st) == 0;
+    return ::stat(path.c_str(), &st) != 0 && nothingAt(errno);
 }
 
 /// The result of a search below one row.
@@ -133,7 +135,7 @@ bool CPmlTree::LoadItems(const ReportKind& kind, const std::string& path, const 
     if (!staged_) {
         return false;
     }
-    if (!fileExists(path)) {
+    if (fileMissing(path)) {
         return true;  // a set without, say, enumerations has no such heading
     }
     pugi::xml_document report;

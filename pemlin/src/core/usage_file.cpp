@@ -62,6 +62,21 @@ Refusal unknownReference(std::string_view xml) {
     return refusal;
 }
 
+/// text as UTF-8 throughout: a byte that is no UTF-8 becomes the Latin-1 character of its value.
+std::string wholeUtf8(std::string_view text) {
+    if (platform::base::isUtf8(text)) {
+        return std::string(text);
+    }
+    std::string out;
+    out.reserve(text.size() + text.size() / 2);
+    for (size_t i = 0; i < text.size();) {
+        char32_t cp = 0;
+        platform::base::nextUtf8(text, &i, &cp);
+        platform::base::appendUtf8(out, cp);
+    }
+    return out;
+}
+
 /// The refusal of what markupFault or controlFault found.
 Refusal refusalOf(const xmlcheck::Fault& fault) {
     return {static_cast<size_t>(std::max<ptrdiff_t>(fault.offset, 0)), fault.reason};
@@ -88,12 +103,6 @@ std::string toDom(std::string_view latin1) {
 
 std::string fromDom(std::string_view utf8) {
     return platform::base::utf8ToLatin1(utf8);
-}
-
-std::string editorText(std::string_view utf8) {
-    std::string out;
-    xmltext::toLatin1(utf8, xmltext::Outside::Reference, &out, nullptr);
-    return out;
 }
 
 std::string trim(std::string_view text) {
@@ -178,9 +187,10 @@ std::string readHintText(pugi::xml_node hint) {
     for (pugi::xml_node child : hint.children()) {
         child.print(writer, "", pugi::format_raw, pugi::encoding_utf8);
     }
-    // A character that Latin-1 cannot hold becomes a character reference, which reads back as the
-    // same character when the hint is stored again.
-    std::string text = trim(editorText(writer.out));
+    // In text a character that Latin-1 cannot hold shows as a character reference, which reads
+    // back as the same character when the hint is stored again; in a comment or a processing
+    // instruction a reference would be text of its own, so the character shows as it is.
+    std::string text = trim(xmltext::latin1References(writer.out));
     // The parser hands line ends over as LF; the editor works with CR LF.
     replaceAll(text, "\r\n", "\n");
     replaceAll(text, "\n\t\t\t", "\n");
@@ -197,17 +207,20 @@ bool storeHint(pugi::xml_node& hint, std::string_view text, std::string_view id,
         }
         return true;
     }
-    std::string content = trim(text);
+    // The text is the editor's UTF-8, and so is the fragment: a comment or a processing
+    // instruction keeps what Latin-1 cannot hold, which no reference could stand for there.
+    std::string content = trim(wholeUtf8(text));
     replaceAll(content, "\r\n", "\r\n\t\t\t");
     content = "\r\n\t\t\t" + content + "\r\n\t\t";
     const std::string fragment = platform::base::format(
-        "<?xml version='1.0' encoding='iso-8859-1'?>\r\n\t\t<hint id='%s' user='%s' "
+        "<?xml version='1.0' encoding='utf-8'?>\r\n\t\t<hint id='%s' user='%s' "
         "modified='%s'>%s</hint>\r\n\t",
-        escapeAttribute(id), escapeAttribute(ctx.user), escapeAttribute(ctx.stamp), content);
+        toDom(escapeAttribute(id)), toDom(escapeAttribute(ctx.user)),
+        toDom(escapeAttribute(ctx.stamp)), content);
     pugi::xml_document fresh;
     const pugi::xml_parse_result parsed =
         fresh.load_buffer(fragment.data(), fragment.size(),
-                          pugi::parse_full | pugi::parse_ws_pcdata, pugi::encoding_latin1);
+                          pugi::parse_full | pugi::parse_ws_pcdata, pugi::encoding_utf8);
     // The parser takes unknown references, control characters, names with characters that
     // XML does not allow (a typed no-break space) and doubled attributes in silence; stored,
     // they would change the hint's text or make a file that other readers refuse.
@@ -216,7 +229,7 @@ bool storeHint(pugi::xml_node& hint, std::string_view text, std::string_view id,
         refusal = unknownReference(fragment);
     }
     if (parsed && refusal.reason.empty()) {
-        refusal = refusalOf(xmlcheck::controlFault(fragment));
+        refusal = refusalOf(xmlcheck::controlFault(fragment, true));
     }
     pugi::xml_node fresh_hint = fresh.child("hint");
     if (parsed && refusal.reason.empty()) {
@@ -241,8 +254,11 @@ bool storeHint(pugi::xml_node& hint, std::string_view text, std::string_view id,
             size_t begin = fragment.rfind('\n', at > 0 ? at - 1 : 0);
             begin = begin == std::string::npos ? 0 : begin + 1;
             size_t end = fragment.find('\n', at);
-            std::string source = trim(std::string_view(fragment).substr(
-                begin, end == std::string::npos ? std::string::npos : end - begin));
+            std::string source;
+            xmltext::toLatin1(
+                trim(std::string_view(fragment).substr(
+                    begin, end == std::string::npos ? std::string::npos : end - begin)),
+                xmltext::Outside::Reference, &source, nullptr);
             *err = platform::base::format("%s\r\nSource: %s",
                                           parsed ? refusal.reason : parsed.description(),
                                           source.empty() ? "(none available)" : source);

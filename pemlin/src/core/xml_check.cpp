@@ -121,7 +121,19 @@ Fault markupFault(pugi::xml_node node, int depth) {
     return {};
 }
 
-Fault controlFault(std::string_view text) {
+Fault controlFault(std::string_view text, bool utf8) {
+    // U+FFFE and U+FFFF are EF BF BE and EF BF BF: before them, only a control character counts.
+    size_t end = text.size();
+    std::string_view found;
+    for (size_t at = utf8 ? text.find("\xEF\xBF") : std::string_view::npos;
+         at != std::string_view::npos; at = text.find("\xEF\xBF", at + 1)) {
+        if (at + 2 < text.size() && (text[at + 2] == '\xBE' || text[at + 2] == '\xBF')) {
+            end = at;
+            found = text.substr(at, 3);
+            break;
+        }
+    }
+    text = text.substr(0, end);
     // Eight bytes at a time past those that hold no byte below 0x20: the files are large.
     constexpr uint64_t kOnes = 0x0101010101010101u;
     for (size_t i = 0; i < text.size();) {
@@ -141,6 +153,10 @@ Fault controlFault(std::string_view text) {
                     platform::base::format("Invalid character U+%04X", static_cast<unsigned>(c))};
             }
         }
+    }
+    if (!found.empty()) {
+        return {static_cast<std::ptrdiff_t>(end),
+                found[2] == '\xBE' ? "Invalid character U+FFFE" : "Invalid character U+FFFF"};
     }
     return {};
 }

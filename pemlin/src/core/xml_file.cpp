@@ -200,7 +200,8 @@ bool LoadXmlFile(const std::string& path, pugi::xml_document& dom, std::string* 
     // The parser takes control characters in silence; saved again, they would make a file that
     // XML readers refuse.
     if (const xmlcheck::Fault fault =
-            forSaving ? xmlcheck::controlFault(text) : xmlcheck::Fault()) {
+            forSaving ? xmlcheck::controlFault(text, narrow != pugi::encoding_latin1)
+                      : xmlcheck::Fault()) {
         if (error) {
             *error = platform::base::format(
                 loadString(kIdsFailedLoading), path,
@@ -333,6 +334,10 @@ pugi::xml_node nestedBeyond(pugi::xml_node top, int limit) {
         node = node == top ? pugi::xml_node() : node.next_sibling();
     }
     return {};
+}
+
+bool nothingAt(int statError) {
+    return statError == ENOENT || statError == ENOTDIR;
 }
 
 std::string folderOf(const std::string& path) {

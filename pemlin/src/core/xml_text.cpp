@@ -178,6 +178,25 @@ bool toLatin1(std::string_view utf8, Outside outside, std::string* out, std::str
     return toCharset(utf8, Charset::Latin1, outside, out, err);
 }
 
+std::string latin1References(std::string_view utf8) {
+    std::string result;
+    result.reserve(utf8.size());
+    scan(utf8, [&](Part part, std::string_view piece) {
+        for (size_t i = 0; i < piece.size();) {
+            char32_t cp = 0;
+            platform::base::nextUtf8(piece, &i, &cp);
+            if (cp > 0xFF && (part == Part::Text || part == Part::Value)) {
+                result += reference(cp);
+            } else if (cp > 0xFF && part == Part::Cdata) {
+                result += "]]>" + reference(cp) + "<![CDATA[";
+            } else {
+                platform::base::appendUtf8(result, cp);
+            }
+        }
+    });
+    return result;
+}
+
 bool encode(std::string_view utf8, pugi::xml_encoding encoding, bool bom, std::string* out,
             std::string* err, Charset charset) {
     if (encoding == pugi::encoding_latin1) {

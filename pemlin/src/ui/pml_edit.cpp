@@ -13,7 +13,6 @@
 #include "pemlin/colourer.h"
 #include "pemlin/insert_commands.h"
 #include "pemlin/profile.h"
-#include "pemlin/usage_file.h"
 #include "platform/gui/gui.h"
 
 namespace pemlin::ui {
@@ -77,8 +76,8 @@ CPmlEdit::CPmlEdit(wxWindow* parent, int id)
 CPmlEdit::~CPmlEdit() = default;
 
 std::string CPmlEdit::GetHintText() const {
-    // Taken whole: what Latin-1 cannot hold becomes a character reference, never a '?'.
-    std::string text = usage::editorText(platform::gui::utf8Of(GetText()));
+    // Taken whole, as UTF-8: a comment keeps what Latin-1 cannot hold, and nothing becomes '?'.
+    const std::string text = platform::gui::utf8Of(GetText());
     std::string out;
     out.reserve(text.size());
     for (size_t i = 0; i < text.size(); ++i) {
@@ -98,7 +97,7 @@ std::string CPmlEdit::GetHintText() const {
 void CPmlEdit::SetHintText(const std::string& text) {
     loading_ = true;
     SetReadOnly(false);
-    SetText(platform::gui::toWx(text));
+    SetText(wxString::FromUTF8(text.data(), text.size()));
     EmptyUndoBuffer();
     SetSavePoint();
     GotoPos(0);

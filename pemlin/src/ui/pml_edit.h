@@ -26,9 +26,9 @@ public:
     /// Called for every change the user makes (not for SetHintText).
     void SetChangeHandler(std::function<void()> handler) { onChange_ = std::move(handler); }
 
-    /// The whole text, Latin-1, lines joined by CR LF.
+    /// The whole text, UTF-8, lines joined by CR LF.
     std::string GetHintText() const;
-    /// New text: no undo history, writable, not a change.
+    /// New text (UTF-8): no undo history, writable, not a change.
     void SetHintText(const std::string& text);
     /// One empty line, read-only.
     void ResetBuffer();

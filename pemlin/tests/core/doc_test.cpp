@@ -87,6 +87,37 @@ TEST(OpenReportFolder, BadFoldersSayWhyAndOpenNothing) {
     }
 }
 
+// A file that is there but cannot be read (a link that leads to itself) is neither missing nor
+// skipped: the open says why, where a skipped report turned its hints into orphans.
+TEST(OpenReportFolder, AFileThatCannotBeReadSaysWhy) {
+    struct Case {
+        const char* loop;     // the file that is a link to itself
+        const char* open;     // relative to the folder
+        const char* message;  // after "Failed loading {dir}/"
+    } cases[] = {
+        {"usage.xml", "usage.xml",
+         "usage.xml: File could not be read (Too many levels of symbolic links)"},
+        {"usage.xml", "", "usage.xml: File could not be read (Too many levels of symbolic links)"},
+        {"nvs.xml", "usage.xml",
+         "nvs.xml: File could not be read (Too many levels of symbolic links)"},
+        {"enums.xml", "cps.xml",
+         "enums.xml: File could not be read (Too many levels of symbolic links)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.loop) + " opened by '" + c.open + "'");
+        TempDir dir;
+        copyLamps(dir);
+        fs::remove(dir.path() / c.loop);
+        fs::create_symlink(c.loop, dir.path() / c.loop);
+        DocFixture f;
+        EXPECT_FALSE(f.doc.OpenReportFolder(*c.open ? dir.str(c.open) : dir.str()));
+        ASSERT_EQ(f.ui.boxes.size(), 1u);
+        EXPECT_EQ(f.ui.boxes[0].text, "Failed loading " + dir.str() + "/" + c.message);
+        EXPECT_EQ(f.ui.boxes[0].icon, MsgIcon::Error);
+        EXPECT_EQ(f.doc.GetPathName(), "");
+    }
+}
+
 TEST(OpenReportFolder, WarnsOfFoldersWithoutReportsAndOfOrphans) {
     TempDir dir;
     writeFile(dir.path() / "usage.xml",
@@ -336,6 +367,22 @@ TEST(SaveDocument, SaveAsMovesTheTitle) {
     EXPECT_EQ(f.doc.GetTitle(), other.str());
     EXPECT_EQ(f.ui.title, other.str());
     EXPECT_NE(readFile(other.path() / "usage.xml").find("set hint"), std::string::npos);
+}
+
+// A name that the file system takes is one that Save As writes, and writes again.
+TEST(SaveDocument, SaveAsTakesTheLongestNameThatTheFileSystemTakes) {
+    TempDir dir;
+    copyLamps(dir);
+    const std::string name = std::string(251, 'h') + ".xml";
+    DocFixture f;
+    ASSERT_TRUE(f.doc.OpenReportFolder(dir.str("usage.xml")));
+    for (const char* text : {"first", "second"}) {
+        SCOPED_TRACE(text);
+        f.type(text);
+        ASSERT_TRUE(f.doc.OnSaveDocument(dir.str(name)))
+            << (f.ui.boxes.empty() ? "" : f.ui.boxes.back().text);
+        EXPECT_NE(readFile(dir.path() / name).find(text), std::string::npos);
+    }
 }
 
 // Two editors on one folder: the second save must not drop the hints of the first unasked.

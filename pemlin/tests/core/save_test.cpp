@@ -55,8 +55,7 @@ TEST(Save, TypedTextBeyondLatin1IsStoredWhole) {
         DocFixture f;
         ASSERT_TRUE(f.doc.OpenReportFolder(dir.str("usage.xml")));
         f.select("SNVT_lev_percent");
-        // What the editor hands over for the control's text.
-        f.type(usage::editorText(c.typed));
+        f.type(c.typed);
         f.select("UNVT_lamp");
         ASSERT_TRUE(f.doc.OnSaveDocument(f.doc.GetPathName())) << f.ui.boxes.back().text;
         const fs::path path = dir.path() / "usage.xml";
@@ -68,8 +67,7 @@ TEST(Save, TypedTextBeyondLatin1IsStoredWhole) {
         // Read back into the editor, the text stores as the same characters.
         f.select("SNVT_lev_percent");
         pugi::xml_document again;
-        ASSERT_TRUE(pugi::xml_document().load_string(
-            ("<hint>" + usage::toDom(f.ui.editor) + "</hint>").c_str()));
+        ASSERT_TRUE(pugi::xml_document().load_string(("<hint>" + f.ui.editor + "</hint>").c_str()));
     }
 }
 
@@ -240,6 +238,7 @@ TEST(Save, AFileThatXmlReadersRefuseIsRefused) {
         const char* name;
         std::string hint;  // on line 2 of the file, from column 36; a name is found where it begins
         std::string why;
+        std::string encoding = "iso-8859-1";
     } cases[] = {
         {"control character", "a\x01z", "Invalid character U+0001 at line 2, column 37"},
         {"no-break space in a name", "caf\xe9 <b\xa0/>",
@@ -248,17 +247,25 @@ TEST(Save, AFileThatXmlReadersRefuseIsRefused) {
          "Duplicate attribute 'href' at line 2, column 37"},
         {"attribute name", "<a \xd7='1'/>",
          "Invalid character U+00D7 in the name '\xd7' at line 2, column 37"},
+        {"a character that XML has not", "a \xef\xbf\xbe z",
+         "Invalid character U+FFFE at line 2, column 38", "utf-8"},
+        {"the other one, in a comment", "a <!-- \xef\xbf\xbf -->",
+         "Invalid character U+FFFF at line 2, column 43", "UTF-8"},
+        {"its bytes in Latin-1", "a \xef\xbf\xbe z", ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         TempDir dir;
         copyLamps(dir);
-        writeFile(dir.path() / "usage.xml",
-                  "<?xml version=\"1.0\" encoding=\"iso-8859-1\"?>\n<usage><hints><hint "
-                  "id=\"UNVT_lamp\">" +
-                      c.hint + "</hint></hints></usage>\n");
+        writeFile(dir.path() / "usage.xml", "<?xml version=\"1.0\" encoding=\"" + c.encoding +
+                                                "\"?>\n<usage><hints><hint "
+                                                "id=\"UNVT_lamp\">" +
+                                                c.hint + "</hint></hints></usage>\n");
         DocFixture f;
-        EXPECT_FALSE(f.doc.OpenReportFolder(dir.str()));
+        EXPECT_EQ(f.doc.OpenReportFolder(dir.str()), c.why.empty());
+        if (c.why.empty()) {
+            continue;
+        }
         ASSERT_EQ(f.ui.boxes.size(), 1u);
         EXPECT_EQ(f.ui.boxes[0].text, "Failed loading " + dir.str("usage.xml") + ": " + c.why);
     }
@@ -305,7 +312,7 @@ TEST(Save, UnicodeFilesKeepTheirEncodingMarkAndLineEnds) {
         writeFile(dir.path() / "usage.xml", utf16(usage, big));
         DocFixture f;
         ASSERT_TRUE(f.doc.OpenReportFolder(dir.str("usage.xml")));
-        f.edit("UNVT_lamp", "new \xe9");
+        f.edit("UNVT_lamp", "new \xc3\xa9");
         ASSERT_TRUE(f.doc.OnSaveDocument(f.doc.GetPathName())) << f.ui.boxes.back().text;
 
         const fs::path path = dir.path() / "usage.xml";
@@ -336,7 +343,7 @@ TEST(Save, AUtf8FileKeepsItsMark) {
     DocFixture f;
     ASSERT_TRUE(f.doc.OpenReportFolder(dir.str("usage.xml")));
     f.select("UNVT_lamp");
-    f.type("new \xe9 &#937;");
+    f.type("new \xc3\xa9 &#937;");
     f.select("Lamps");
     ASSERT_TRUE(f.doc.OnSaveDocument(f.doc.GetPathName()));
     const std::string bytes = readFile(dir.path() / "usage.xml");
@@ -371,8 +378,8 @@ TEST(Save, EightBitFilesKeepTheEncodingTheyDeclare) {
         DocFixture f;
         ASSERT_TRUE(f.doc.OpenReportFolder(dir.str("usage.xml")))
             << (f.ui.boxes.empty() ? "" : f.ui.boxes.back().text);
-        EXPECT_EQ(f.select("UNVT_lamp")->GetHintText(), "old caf\xe9");
-        f.edit("UCPTfadeTime", "new \xe9");
+        EXPECT_EQ(f.select("UNVT_lamp")->GetHintText(), "old caf\xc3\xa9");
+        f.edit("UCPTfadeTime", "new \xc3\xa9");
         ASSERT_TRUE(f.doc.OnSaveDocument(f.doc.GetPathName())) << f.ui.boxes.back().text;
         const fs::path path = dir.path() / "usage.xml";
         const std::string bytes = readFile(path);
@@ -474,10 +481,12 @@ TEST(Save, SingleByteFilesAreReadInTheirDeclaredCharset) {
         const char* encoding;
         std::string hint;
         std::string why;          // "" when the file opens
-        std::string editor = "";  // the hint as the editor shows it (Latin-1 with references)
+        std::string editor = "";  // the hint as the editor shows it (UTF-8, references beyond
+                                  // Latin-1)
         std::string utf8 = "";    // the hint as the editor reads it from the file again
     } cases[] = {
-        {"US-ASCII", "caf&#233; &#8364; x", "", "caf\xe9 &#8364; x", "caf\xc3\xa9 \xe2\x82\xac x"},
+        {"US-ASCII", "caf&#233; &#8364; x", "", "caf\xc3\xa9 &#8364; x",
+         "caf\xc3\xa9 \xe2\x82\xac x"},
         {"ascii", "plain", "", "plain", "plain"},
         {"ANSI_X3.4-1968", "a&amp;b", "", "a&amp;b", "a&b"},
         {"US-ASCII", "caf\xe9",
@@ -487,7 +496,7 @@ TEST(Save, SingleByteFilesAreReadInTheirDeclaredCharset) {
          "the byte 0x80 at line 8, column 24 is no character in US-ASCII, "
          "which the file declares"},
         {"windows-1252", "5\x80 \x93q\x94 caf\xe9 \x9f", "",
-         "5&#8364; &#8220;q&#8221; caf\xe9 &#376;",
+         "5&#8364; &#8220;q&#8221; caf\xc3\xa9 &#376;",
          "5\xe2\x82\xac \xe2\x80\x9cq\xe2\x80\x9d caf\xc3\xa9 \xc5\xb8"},
         {"CP1252", "\x85", "", "&#8230;", "\xe2\x80\xa6"},
         {"cp1252", "a\x81",
@@ -505,9 +514,9 @@ TEST(Save, SingleByteFilesAreReadInTheirDeclaredCharset) {
         {"Windows-1252", "\x9d",
          "the byte 0x9D at line 8, column 24 is no character in "
          "windows-1252, which the file declares"},
-        {"iso-8859-15", "\xa4 \xbd \xe9", "", "&#8364; &#339; \xe9",
+        {"iso-8859-15", "\xa4 \xbd \xe9", "", "&#8364; &#339; \xc3\xa9",
          "\xe2\x82\xac \xc5\x93 \xc3\xa9"},
-        {"Latin-9", "&#164;", "", "\xa4", "\xc2\xa4"},
+        {"Latin-9", "&#164;", "", "\xc2\xa4", "\xc2\xa4"},
         // Columns count characters, as in the file, not the bytes that the parser read.
         {"windows-1252", "\x80\x80 <b>", "Start-end tags mismatch at line 8, column 32"},
         {"iso-8859-15", "\xa4\xa4 \x01", "Invalid character U+0001 at line 8, column 27"},
@@ -555,6 +564,11 @@ TEST(Save, EditsAreWrittenInTheDeclaredCharset) {
          "\xc3\xa9 \xe2\x82\xac \xe2\x9c\x93 \xc5\xb8", "\xe9 \x80 &#10003; \x9f",
          "\xc3\xa9 \xe2\x82\xac \xe2\x9c\x93 \xc5\xb8"},
         {"cp1252", Charset::Windows1252, "x", "<!-- \xc3\xa9 -->t", "<!-- \xe9 -->t", "t"},
+        {"windows-1252", Charset::Windows1252, "x",
+         "<!-- \xe2\x80\x9cq\xe2\x80\x9d \xe2\x82\xac -->t <?n \xe2\x80\xa6?>t",
+         "<!-- \x93q\x94 \x80 -->t <?n \x85?>t", "t t"},
+        {"ISO-8859-15", Charset::Latin9, "x", "<!-- \xe2\x82\xac \xc5\x93 -->t",
+         "<!-- \xa4 \xbd -->t", "t"},
         {"iso-8859-15", Charset::Latin9, "\xa4",
          "\xc3\xa9 \xe2\x82\xac \xe2\x9c\x93 \xc2\xa4 \xc5\xb8", "\xe9 \xa4 &#10003; &#164; \xbe",
          "\xc3\xa9 \xe2\x82\xac \xe2\x9c\x93 \xc2\xa4 \xc5\xb8"},
@@ -566,7 +580,7 @@ TEST(Save, EditsAreWrittenInTheDeclaredCharset) {
         writeFile(dir.path() / "usage.xml", usageIn(c.encoding, c.old));
         DocFixture f;
         ASSERT_TRUE(f.doc.OpenReportFolder(dir.str())) << f.ui.boxes.back().text;
-        f.edit("UCPTfadeTime", usage::editorText(c.typed));
+        f.edit("UCPTfadeTime", c.typed);
         ASSERT_TRUE(f.doc.OnSaveDocument(f.doc.GetPathName())) << f.ui.boxes.back().text;
         const fs::path path = dir.path() / "usage.xml";
         const std::string bytes = readFile(path);
@@ -607,6 +621,36 @@ TEST(Save, TheDocumentTypeOfAWindows1252FileIsKept) {
     EXPECT_EQ(lintedHint(path, "UNVT_lamp"), "5\xe2\x82\xac \xe2\x80\x93 net");
 }
 
+// A comment or processing instruction of a hint comes to the editor with its characters, where a
+// reference would be text of its own, and keeps them when another part of the hint is edited.
+TEST(Save, AnEditedHintKeepsTheCharactersOfItsComments) {
+    struct Case {
+        const char* encoding;
+        std::string hint;   // the hint's bytes in the file
+        std::string shown;  // UTF-8, as the editor shows the hint
+    } cases[] = {
+        {"windows-1252", "a <!-- \x93q\x94 \x80 --> <?n \x85?> \x80",
+         "a <!-- \xe2\x80\x9cq\xe2\x80\x9d \xe2\x82\xac --> <?n \xe2\x80\xa6?> &#8364;"},
+        {"ISO-8859-15", "a <!-- \xa4 \xbd --> \xa4", "a <!-- \xe2\x82\xac \xc5\x93 --> &#8364;"},
+        {"UTF-8", "a <!-- \xce\xa9 --> \xce\xa9", "a <!-- \xce\xa9 --> &#937;"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.encoding);
+        TempDir dir;
+        copyLamps(dir);
+        writeFile(dir.path() / "usage.xml", usageIn(c.encoding, c.hint));
+        DocFixture f;
+        ASSERT_TRUE(f.doc.OpenReportFolder(dir.str())) << f.ui.boxes.back().text;
+        EXPECT_EQ(f.select("UNVT_lamp")->GetHintText(), c.shown);
+        f.edit("UNVT_lamp", c.shown + " more");
+        ASSERT_TRUE(f.doc.OnSaveDocument(f.doc.GetPathName())) << f.ui.boxes.back().text;
+        const fs::path path = dir.path() / "usage.xml";
+        const std::string bytes = readFile(path);
+        EXPECT_NE(bytes.find(c.hint + " more"), std::string::npos) << bytes;
+        EXPECT_TRUE(wellFormed(path));
+    }
+}
+
 // A character that no reference can carry in the charset refuses the save, which says which,
 // in what and in which hint, and leaves the file as it was.
 TEST(Save, WhatTheDeclaredCharsetCannotCarryRefusesTheSave) {
@@ -630,6 +674,16 @@ TEST(Save, WhatTheDeclaredCharsetCannotCarryRefusesTheSave) {
         {"iso-8859-15", "<!-- \xc2\xa4 -->",
          "the character U+00A4 in a comment cannot be written in ISO-8859-15"
          " (inside <hint id=\"UCPTfadeTime\">)"},
+        // Beyond Latin-1, where the editor's text once became the text of a reference.
+        {"iso-8859-1", "t <!-- 5\xe2\x82\xac -->",
+         "the character U+20AC in a comment cannot be written in ISO-8859-1"
+         " (inside <hint id=\"UCPTfadeTime\">)"},
+        {"windows-1252", "<?note \xce\xa9?>",
+         "the character U+03A9 in a processing instruction cannot be written in windows-1252"
+         " (inside <hint id=\"UCPTfadeTime\">)"},
+        {"iso-8859-1", "<\xce\xa9>x</\xce\xa9>",
+         "the character U+03A9 in a name cannot be written in ISO-8859-1"
+         " (inside <hint id=\"UCPTfadeTime\">)"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.encoding) + " " + c.typed);
@@ -639,7 +693,7 @@ TEST(Save, WhatTheDeclaredCharsetCannotCarryRefusesTheSave) {
         writeFile(dir.path() / "usage.xml", old);
         DocFixture f;
         ASSERT_TRUE(f.doc.OpenReportFolder(dir.str())) << f.ui.boxes.back().text;
-        f.edit("UCPTfadeTime", usage::editorText(c.typed));
+        f.edit("UCPTfadeTime", c.typed);
         EXPECT_FALSE(f.doc.OnSaveDocument(f.doc.GetPathName()));
         ASSERT_FALSE(f.ui.boxes.empty());
         EXPECT_EQ(f.ui.boxes.back().text, "Failed saving " + dir.str("usage.xml") + ": " + c.why);

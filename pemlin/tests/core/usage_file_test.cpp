@@ -49,7 +49,12 @@ TEST(StoreHint, RoundTripsTextWithItsLines) {
         {"inner indentation kept", "<p>\r\n   text\r\n</p>", "<p>\r\n   text\r\n</p>"},
         {"markup and entities", "x &amp; <b>y</b> &lt;", "x &amp; <b>y</b> &lt;"},
         {"cdata", "<![CDATA[a < b]]>", "<![CDATA[a < b]]>"},
-        {"latin-1", "caf\xe9", "caf\xe9"},
+        {"latin-1", "caf\xc3\xa9", "caf\xc3\xa9"},
+        {"a byte that is no UTF-8 stands for its Latin-1 character", "caf\xe9 \x80",
+         "caf\xc3\xa9 \xc2\x80"},
+        {"beyond Latin-1 in text", "5\xe2\x82\xac", "5&#8364;"},
+        {"beyond Latin-1 in a comment and a processing instruction",
+         "t <!-- \xce\xa9 --> <?p \xe2\x82\xac?>", "t <!-- \xce\xa9 --> <?p \xe2\x82\xac?>"},
         {"blank line", "a\r\n\r\nb", "a\r\n\r\nb"},
         {"blank between elements", "<b>a</b> <i>b</i>", "<b>a</b> <i>b</i>"},
         {"empty paragraph", "<p>\r\n   \r\n</p>", "<p>\r\n   \r\n</p>"},
@@ -65,14 +70,14 @@ TEST(StoreHint, RoundTripsTextWithItsLines) {
 }
 
 TEST(HintText, CharactersBeyondLatin1SurviveAnEdit) {
-    // A file saved as UTF-8 by another tool: the editor's 8-bit text cannot hold these
-    // characters, so they come to it as character references and go back unchanged.
+    // A file saved as UTF-8 by another tool: in text, the characters beyond Latin-1 come to the
+    // editor as character references and go back unchanged.
     pugi::xml_document dom =
         parse(usageWith("<hint id='Lamps'>5 \xe2\x82\xac, \xe6\x97\xa5\xe6\x9c\xac, caf\xc3\xa9 "
                         "\xf0\x9f\x92\xa1</hint>"));
     pugi::xml_node hint = dom.select_node("//hint").node();
     const std::string shown = usage::readHintText(hint);
-    EXPECT_EQ(shown, "5 &#8364;, &#26085;&#26412;, caf\xe9 &#128161;");
+    EXPECT_EQ(shown, "5 &#8364;, &#26085;&#26412;, caf\xc3\xa9 &#128161;");
 
     pugi::xml_node container = dom.select_node("/usage/hints").node();
     usage::StoreContext ctx{&dom, &container, "kim", "Thu Dec 17 01:25:12 2026"};
@@ -139,8 +144,8 @@ TEST(StoreHint, MalformedContentIsRefusedAndChangesNothing) {
 }
 
 // The parser takes these in silence and would change them: "&nbsp;" came back as the text
-// "&amp;nbsp;", "&#0;" vanished, and a doubled attribute, a control character or a no-break
-// space in a name made a file no other reader loads.
+// "&amp;nbsp;", "&#0;" vanished, and a doubled attribute, a control character, a character that
+// XML has not (U+FFFE, U+FFFF) or a no-break space in a name made a file no other reader loads.
 TEST(StoreHint, WhatTheParserTakesInSilenceIsRefused) {
     struct Case {
         const char* text;
@@ -156,6 +161,8 @@ TEST(StoreHint, WhatTheParserTakesInSilenceIsRefused) {
         {"a\x01z", "Invalid character U+0001\r\nSource: a\x01z"},
         {"<b>\r\n\x1f</b>", "Invalid character U+001F\r\nSource: \x1f</b>"},
         {"<a title='\x0c'/>", "Invalid character U+000C\r\nSource: <a title='\x0c'/>"},
+        {"a \xef\xbf\xbf z", "Invalid character U+FFFF\r\nSource: a &#65535; z"},
+        {"<!-- \xef\xbf\xbe -->t", "Invalid character U+FFFE\r\nSource: <!-- &#65534; -->t"},
         {"<b\xa0/>", "Invalid character U+00A0 in the name 'b\xa0'\r\nSource: <b\xa0/>"},
         {"<p><b c\xd7='1'/></p>",
          "Invalid character U+00D7 in the name 'c\xd7'\r\nSource: <p><b c\xd7='1'/></p>"},
@@ -310,7 +317,7 @@ TEST(UsageFile, HintsSurviveSaveAndLoad) {
     pugi::xml_node back = again.select_node("//hint[@id=$id]", &vars).node();
     EXPECT_EQ(usage::readHintText(back), "a &amp; b\r\n<b>c</b>");
     EXPECT_STREQ(back.attribute("user").value(), "o'kim");
-    EXPECT_EQ(usage::readHintText(again.select_node("//hint[@id='k']").node()), "caf\xe9");
+    EXPECT_EQ(usage::readHintText(again.select_node("//hint[@id='k']").node()), "caf\xc3\xa9");
 }
 
 TEST(UsageFile, AFailedSaveLeavesTheOldFileWhole) {

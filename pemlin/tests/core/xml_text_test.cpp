@@ -112,6 +112,29 @@ TEST(XmlText, OtherCharsetsWithReferences) {
     }
 }
 
+// What the editor shows: a reference only where XML reads it as the character.
+TEST(XmlText, Latin1ReferencesOnlyWhereTheyStandForTheCharacter) {
+    struct Case {
+        const char* utf8;
+        const char* out;  // UTF-8
+    } cases[] = {
+        {"caf\xc3\xa9 5\xe2\x82\xac", "caf\xc3\xa9 5&#8364;"},
+        {"<a t='\xce\xa9' u=\"\xc3\xa9\"/>", "<a t='&#937;' u=\"\xc3\xa9\"/>"},
+        {"<![CDATA[a\xce\xa9]]>", "<![CDATA[a]]>&#937;<![CDATA[]]>"},
+        {"\xf0\x9f\x98\x80", "&#128512;"},
+        {"<!-- \xce\xa9 \xc3\xa9 --> \xce\xa9", "<!-- \xce\xa9 \xc3\xa9 --> &#937;"},
+        {"<?p \xe2\x82\xac?>", "<?p \xe2\x82\xac?>"},
+        {"<\xce\xa9 \xce\xb1='\xce\xa9'/>", "<\xce\xa9 \xce\xb1='&#937;'/>"},
+        {"<!DOCTYPE u [<!ENTITY e \"\xce\xa9\">]>", "<!DOCTYPE u [<!ENTITY e \"\xce\xa9\">]>"},
+        {"<!-- unclosed \xce\xa9", "<!-- unclosed \xce\xa9"},
+        {"no UTF-8 \xe9 <!-- \xe9 -->", "no UTF-8 \xc3\xa9 <!-- \xc3\xa9 -->"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.utf8);
+        EXPECT_EQ(latin1References(c.utf8), c.out);
+    }
+}
+
 TEST(XmlText, WideEncodingsRoundTrip) {
     const std::string utf8 = "<a>caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x98\x80</a>";
     const pugi::xml_encoding encodings[] = {pugi::encoding_utf16_le, pugi::encoding_utf16_be,

@@ -28,8 +28,8 @@
 #include "pemlin/profile.h"
 #include "pemlin_app.h"
 #include "platform/gui/gui.h"
-#include "platform/gui/testing/layout.h"
 #include "platform/gui/testing.h"
+#include "platform/gui/testing/layout.h"
 #include "platform/registry.h"
 #include "pml_edit.h"
 #include "pml_tree_view.h"
@@ -300,6 +300,110 @@ TEST(MainFrame, TypedCharactersBeyondLatin1AreSavedWhole) {
     const pugi::xml_node hint = again->Doc().Dom().select_node("//hint[@id='UCPTfadeTime']").node();
     EXPECT_NE(std::string(hint.text().get()).find("price 5\xe2\x82\xac"), std::string::npos)
         << "the DOM holds the characters themselves";
+}
+
+/// Declares encoding in the copy's usage.xml (whose own text is ASCII).
+void declareEncoding(const LampsCopy& lamps, const std::string& encoding) {
+    std::string usage = readFile(lamps.usage());
+    usage.replace(usage.find("iso-8859-1"), 10, encoding);
+    std::ofstream(lamps.usage(), std::ios::binary | std::ios::trunc) << usage;
+}
+
+// A comment or processing instruction takes no character reference: what is typed there is
+// saved as it is where the file's encoding holds it, and refuses the save where it does not.
+TEST(MainFrame, WhatIsTypedInACommentIsSavedAsTypedOrRefused) {
+    struct Case {
+        const char* encoding;
+        const char* typed;  // UTF-8
+        const char* saved;  // bytes the file then holds; "" where the save is refused
+        const char* why;    // the reason of the refusal
+    } cases[] = {
+        {"iso-8859-1", "a <!-- 5\xe2\x82\xac --> b", "",
+         "the character U+20AC in a comment cannot be written in ISO-8859-1 (inside <hint "
+         "id=\"UCPTfadeTime\">)"},
+        {"US-ASCII", "<?note \xce\xa9?>", "",
+         "the character U+03A9 in a processing instruction cannot be written in US-ASCII "
+         "(inside <hint id=\"UCPTfadeTime\">)"},
+        {"windows-1252", "a <!-- \xe2\x80\x9cq\xe2\x80\x9d 5\xe2\x82\xac --> <?note \xe2\x82\xac?>",
+         "a <!-- \x93q\x94 5\x80 --> <?note \x80?>", ""},
+        {"ISO-8859-15", "t <!-- 5\xe2\x82\xac -->", "t <!-- 5\xa4 -->", ""},
+        {"utf-8", "t <!-- \xce\xa9 5\xe2\x82\xac -->", "t <!-- \xce\xa9 5\xe2\x82\xac -->", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.encoding);
+        LampsCopy lamps;
+        declareEncoding(lamps, c.encoding);
+        const std::string old = readFile(lamps.usage());
+        const wxString typed = wxString::FromUTF8(c.typed);
+        MessageBoxRecorder boxes;
+        {
+            CMainFrame* frame = StartMainWindow(lamps.usage());
+            FrameCloser closer{frame};
+            ASSERT_NE(frame, nullptr);
+            frame->TreeView()->SelectItem(findItem(frame, "UCPTfadeTime"));
+            processPendingEvents();
+            frame->Editor()->AddText(typed);
+            command(frame, kIdFileSave);
+            if (*c.saved == '\0') {
+                ASSERT_EQ(boxes.boxes.size(), 1u);
+                EXPECT_EQ(boxes.boxes[0].text, "Failed saving " + lamps.usage() + ": " + c.why);
+                EXPECT_EQ(readFile(lamps.usage()), old);
+                EXPECT_TRUE(frame->Doc().IsModified());
+                EXPECT_EQ(frame->Editor()->GetText(), typed) << "the text stays to be put right";
+                frame->Doc().SetModifiedFlag(false);
+                continue;
+            }
+            EXPECT_FALSE(frame->Doc().IsModified());
+        }
+        EXPECT_TRUE(boxes.boxes.empty());
+        const std::string saved = readFile(lamps.usage());
+        EXPECT_NE(saved.find(c.saved), std::string::npos) << saved;
+        EXPECT_EQ(saved.find("&#"), std::string::npos) << saved;
+        CMainFrame* again = StartMainWindow(lamps.usage());
+        FrameCloser closer{again};
+        ASSERT_NE(again, nullptr);
+        again->TreeView()->SelectItem(findItem(again, "UCPTfadeTime"));
+        processPendingEvents();
+        EXPECT_EQ(again->Editor()->GetText(), typed) << "read back as typed";
+    }
+}
+
+// What a file holds in a hint's comment stays when another part of the hint is edited.
+TEST(MainFrame, AnEditedHintKeepsTheCharactersOfItsComment) {
+    struct Case {
+        const char* encoding;
+        const char* hint;   // the hint's bytes in the file
+        const char* shown;  // UTF-8, as the editor shows the hint
+    } cases[] = {
+        {"windows-1252", "Lamp <!-- \x93q\x94 \x80 --> <?note \x85?> level",
+         "Lamp <!-- \xe2\x80\x9cq\xe2\x80\x9d \xe2\x82\xac --> <?note \xe2\x80\xa6?> level"},
+        {"utf-8", "Lamp <!-- \xce\xa9 --> level", "Lamp <!-- \xce\xa9 --> level"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.encoding);
+        LampsCopy lamps;
+        declareEncoding(lamps, c.encoding);
+        std::string usage = readFile(lamps.usage());
+        usage.replace(usage.find("<hint id=\"replace_this\"/>"), 25,
+                      std::string("<hint id=\"UNVT_lamp\">") + c.hint + "</hint>");
+        std::ofstream(lamps.usage(), std::ios::binary | std::ios::trunc) << usage;
+        MessageBoxRecorder boxes;
+        {
+            CMainFrame* frame = StartMainWindow(lamps.usage());
+            FrameCloser closer{frame};
+            ASSERT_NE(frame, nullptr);
+            frame->TreeView()->SelectItem(findItem(frame, "UNVT_lamp"));
+            processPendingEvents();
+            EXPECT_EQ(frame->Editor()->GetText(), wxString::FromUTF8(c.shown));
+            frame->Editor()->DocumentEnd();
+            frame->Editor()->AddText(" more");
+            command(frame, kIdFileSave);
+            EXPECT_FALSE(frame->Doc().IsModified());
+        }
+        EXPECT_TRUE(boxes.boxes.empty());
+        const std::string saved = readFile(lamps.usage());
+        EXPECT_NE(saved.find(std::string(c.hint) + " more"), std::string::npos) << saved;
+    }
 }
 
 TEST(MainFrame, ASaveThatFailsSaysWhyAndExitAsksAgain) {

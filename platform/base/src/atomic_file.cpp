@@ -6,6 +6,7 @@
 #include <sys/file.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -138,8 +139,15 @@ bool writeFileAtomic(const std::string& givenPath, std::string_view content, Lin
                                  : fail(err, path, "it is not a regular file", EPERM);
     }
 
+    // The temporary's name adds 12 bytes to the file's: a name near the longest that the file
+    // system takes is cut (where no UTF-8 character is split), mkstemp keeping it unique.
+    constexpr std::size_t kLongestBase = NAME_MAX - std::string_view("..tmp.XXXXXX").size();
+    std::size_t keep = std::min(base.size(), kLongestBase);
+    while (keep < base.size() && keep > 0 &&
+           (static_cast<unsigned char>(base[keep]) & 0xC0) == 0x80)
+        --keep;
     std::string temp;
-    temp.append(folder).append("/.").append(base).append(".tmp.XXXXXX");
+    temp.append(folder).append("/.").append(base, 0, keep).append(".tmp.XXXXXX");
     int fd = fs.createTemp(temp, newFileMode & 07777);
     if (fd < 0)
         return fail(err, path, "cannot create a temporary file", errno);

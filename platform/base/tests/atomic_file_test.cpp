@@ -161,6 +161,57 @@ TEST(AtomicFile, TemporaryNamesAreUnpredictable) {
     EXPECT_EQ(fs.names[0].find("XXXXXX"), std::string::npos);
 }
 
+// The temporary's name adds to the file's: a name near the file system's longest still gets one,
+// cut where no character is split, and it is removed as a temporary when it is left behind.
+TEST(AtomicFile, NamesAsLongAsTheFileSystemTakesAreReplacedToo) {
+    struct Case {
+        const char* name;
+        std::string file;
+    } cases[] = {
+        {"243 bytes", std::string(239, 'n') + ".xml"},
+        {"244 bytes", std::string(240, 'n') + ".xml"},
+        {"255 bytes", std::string(251, 'n') + ".xml"},
+        {"255 bytes of two-byte characters and one more",
+         [] {
+             std::string s;
+             for (int i = 0; i < 127; ++i)
+                 s += "\xc3\xa9";
+             return s + "x";
+         }()},
+    };
+    class Recorder : public FaultFileSystem {
+    public:
+        int createTemp(std::string& t, uint32_t mode) override {
+            int fd = FaultFileSystem::createTemp(t, mode);
+            names.push_back(t);
+            return fd;
+        }
+        std::vector<std::string> names;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const std::string path = dir.file(c.file);
+        Recorder fs;
+        std::string err;
+        ASSERT_TRUE(writeFileAtomic(path, "first", LineEnds::AsIs, &err, &fs)) << err;
+        ASSERT_TRUE(writeFileAtomic(path, "second", LineEnds::AsIs, &err, &fs)) << err;
+        EXPECT_EQ(readFile(path), "second");
+        EXPECT_EQ(entries(dir.path()), 1u);
+        ASSERT_FALSE(fs.names.empty());
+        const std::string temp = fs.names.back().substr(dir.path().size() + 1);
+        EXPECT_LE(temp.size(), 255u);
+        EXPECT_EQ(temp.rfind("." + c.file.substr(0, 32), 0), 0u) << temp;
+        const unsigned char last = static_cast<unsigned char>(temp[temp.size() - 12]);
+        EXPECT_FALSE(last >= 0xC0) << "no character is cut in two";
+
+        // One left behind, as by a writer that died, is taken for a temporary.
+        writeFile(dir.file(temp), "stale");
+        removeStaleTemporaries(dir.path(), nullptr, 0);
+        EXPECT_EQ(entries(dir.path()), 1u);
+    }
+}
+
 TEST(AtomicFile, MissingFolderFails) {
     TempDir dir;
     std::string err;
