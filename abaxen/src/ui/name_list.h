@@ -8,10 +8,11 @@ namespace abaxen {
 /// A read-only drop-down list drawn by the program. The toolkit's own drop-down list keeps a
 /// menu item a row and finds a row's item by walking them all, so filling, sizing and emptying
 /// it take time quadratic in its length; this one keeps the names and draws the rows in view.
-/// A choice sends wxEVT_COMBOBOX.
+/// A choice sends wxEVT_COMBOBOX. Escape while the rows are open closes them, not the dialog.
 class CNameList : public wxOwnerDrawnComboBox {
 public:
     CNameList(wxWindow* parent, int id, const wxSize& size);
+    ~CNameList() override;
 };
 
 }  // namespace abaxen

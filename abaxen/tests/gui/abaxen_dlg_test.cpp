@@ -8,6 +8,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <wx/button.h>
 #include <wx/checkbox.h>
@@ -19,8 +20,8 @@
 
 #include "obudyn/obudyn.h"
 #include "platform/gui/gui.h"
-#include "platform/gui/testing/layout.h"
 #include "platform/gui/testing.h"
+#include "platform/gui/testing/layout.h"
 #include "ui/abaxen_dlg.h"
 #include "ui/name_list.h"
 #include "ui/spid_edit_ctrl.h"
@@ -573,6 +574,76 @@ TEST_F(AbaxenDlgTest, ArrowKeyOnAListChoosesTheNextName) {
     EXPECT_EQ(choice(kManufacturerList), "Quenvar Corporation");
     EXPECT_EQ(text(kManufacturerNumber), "1");
     EXPECT_EQ(text(kProgramId), "90:00:01:00:00:00:00:00");
+}
+
+// Records the toolkit's assertions while it lives, instead of the box that would hold the test.
+class AssertRecorder {
+public:
+    AssertRecorder() : previous_(wxSetAssertHandler(&AssertRecorder::record)) { seen().clear(); }
+    ~AssertRecorder() { wxSetAssertHandler(previous_); }
+    AssertRecorder(const AssertRecorder&) = delete;
+    AssertRecorder& operator=(const AssertRecorder&) = delete;
+    static std::vector<std::string>& seen() {
+        static std::vector<std::string> texts;
+        return texts;
+    }
+
+private:
+    static void record(const wxString& file, int line, const wxString&, const wxString&,
+                       const wxString& msg) {
+        seen().push_back(fromWx(file) + ":" + std::to_string(line) + ": " + fromWx(msg));
+    }
+    wxAssertHandler_t previous_;
+};
+
+// Escape on a list that is open closes the list, as the toolkit's own lists do; only the next
+// one dismisses the dialog. Until then nothing of the run is lost.
+TEST_F(AbaxenDlgTest, EscapeOnAnOpenListClosesOnlyTheList) {
+    AssertRecorder asserts;
+    mgr->SetProgramId("8000050301030400", false);
+    {
+        CAbaxenDlg modal(nullptr, *mgr);
+        auto* makers = findControl<CNameList>(&modal, kManufacturerList);
+        ASSERT_NE(makers, nullptr);
+        bool openBefore = false;
+        bool openAfter = true;
+        modal.CallAfter([&] {
+            makers->SetFocus();
+            makers->Popup();
+            openBefore = makers->IsPopupShown();
+            wxKeyEvent escape(wxEVT_CHAR_HOOK);
+            escape.m_keyCode = WXK_ESCAPE;
+            escape.SetEventObject(makers);
+            makers->GetEventHandler()->ProcessEvent(escape);
+            openAfter = makers->IsPopupShown();
+            if (modal.IsModal()) {
+                modal.EndModal(wxID_OK);
+            }
+        });
+        EXPECT_EQ(modal.ShowModal(), wxID_OK);
+        EXPECT_TRUE(openBefore);
+        EXPECT_FALSE(openAfter);
+    }
+    EXPECT_EQ(AssertRecorder::seen(), std::vector<std::string>());
+}
+
+// A dialog that goes while one of its lists is open (its owner closed it, the automation object
+// was released) takes the list with it without the toolkit's assertion box.
+TEST_F(AbaxenDlgTest, DialogGoesWithAnOpenListWithoutAnAssertion) {
+    AssertRecorder asserts;
+    for (int listId : {kManufacturerList, kClassList, kUsageList, kChannelList}) {
+        SCOPED_TRACE(listId);
+        auto* d = new CAbaxenDlg(nullptr, *mgr);
+        d->Show();
+        processPendingEvents();
+        auto* list = findControl<CNameList>(d, listId);
+        ASSERT_NE(list, nullptr);
+        list->Popup();
+        EXPECT_TRUE(list->IsPopupShown());
+        d->Destroy();
+        processPendingEvents();
+        EXPECT_EQ(AssertRecorder::seen(), std::vector<std::string>());
+    }
 }
 
 // A data file of realistic size: every entry shows, sorted, and a name deep in a list still
