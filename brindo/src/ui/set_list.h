@@ -11,10 +11,12 @@ namespace brindo {
 /// A read-only drop-down list drawn by the program. The toolkit's own drop-down list measures
 /// every row each time the dialog is laid out and slows down with each row it gets, so a catalog
 /// of thousands of sets took seconds to show and as long again for each set chosen; this one
-/// keeps the names and draws the rows in view. A choice sends wxEVT_COMBOBOX.
+/// keeps the names and draws the rows in view. A choice sends wxEVT_COMBOBOX. Escape while the
+/// rows are open closes them, not the dialog.
 class CSetList : public wxOwnerDrawnComboBox {
 public:
     CSetList(wxWindow* parent, int id);
+    ~CSetList() override;
 
     /// Lists `texts` (bytes as the file system names them) and selects `selected` (-1: none).
     /// The rows are put in again only when the texts differ from those listed.

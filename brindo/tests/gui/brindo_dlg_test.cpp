@@ -20,8 +20,8 @@
 #include "obudyn/obudyn.h"
 #include "obudyn/testing.h"
 #include "platform/gui/gui.h"
-#include "platform/gui/testing/layout.h"
 #include "platform/gui/testing.h"
+#include "platform/gui/testing/layout.h"
 #include "set_list.h"
 
 namespace fs = std::filesystem;
@@ -520,6 +520,49 @@ TEST_F(DialogTest, ArrowKeyOnTheSetListChoosesTheNextSet) {
     EXPECT_EQ(sets->GetStringSelection(), "xyz 9F:FF:FF:06:00:00:00:00 / 4");
     EXPECT_EQ(control<wxTextCtrl>(&dialog, IDC_TYPE_CURRENT)->GetValue(), "3");
     EXPECT_FALSE(control<wxCheckBox>(&dialog, IDC_FPT_CONVERT)->IsEnabled());
+}
+
+// Escape on the open set list closes the list, as the toolkit's own lists do; only the next one
+// is Exit.
+TEST_F(DialogTest, EscapeOnTheOpenSetListClosesOnlyTheList) {
+    ASSERT_TRUE(model_.Reload());
+    CBrindoDlg dialog(nullptr, model_);
+    auto* sets = control<CSetList>(&dialog, IDC_SET);
+    ASSERT_NE(sets, nullptr);
+    bool openBefore = false;
+    bool openAfter = true;
+    dialog.CallAfter([&] {
+        sets->SetFocus();
+        sets->Popup();
+        openBefore = sets->IsPopupShown();
+        wxKeyEvent escape(wxEVT_CHAR_HOOK);
+        escape.m_keyCode = WXK_ESCAPE;
+        escape.SetEventObject(sets);
+        sets->GetEventHandler()->ProcessEvent(escape);
+        openAfter = sets->IsPopupShown();
+        if (dialog.IsModal()) {
+            dialog.EndModal(wxID_OK);
+        }
+    });
+    EXPECT_EQ(dialog.ShowModal(), wxID_OK);
+    EXPECT_TRUE(openBefore);
+    EXPECT_FALSE(openAfter);
+}
+
+// A dialog that goes while its set list is open takes the list with it without the toolkit's
+// assertion (which fails the test).
+TEST_F(DialogTest, DialogGoesWithAnOpenSetList) {
+    ASSERT_TRUE(model_.Reload());
+    auto* dialog = new CBrindoDlg(nullptr, model_);
+    dialog->Show();
+    wxTheApp->ProcessPendingEvents();
+    auto* sets = control<CSetList>(dialog, IDC_SET);
+    ASSERT_NE(sets, nullptr);
+    sets->Popup();
+    EXPECT_TRUE(sets->IsPopupShown());
+    dialog->Destroy();
+    wxTheApp->ProcessPendingEvents();
+    wxTheApp->Yield(true);
 }
 
 TEST(SampleDialogTest, ConvertsASampleSetThroughTheAccessLibrary) {
