@@ -542,6 +542,8 @@ void CAbaxenDlgModel::OnProgramIdChanged(bool caretAtStart) {
         if (!data_.development) {
             data_.programId[0] = '8';
         }
+        // Any other first digit shows as 8: an automation client reads the ID that is shown.
+        manager_.SetFormat(data_.development);
     }
     if (caretAtStart) {
         syncAllFromId();

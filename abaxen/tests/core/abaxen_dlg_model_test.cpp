@@ -257,16 +257,31 @@ TEST_F(DlgModelTest, WholeIdWithBlanksKeepsOkDisabled) {
     EXPECT_EQ(mgr->GetText(), "90:00:05:03:01:03:04:00");
 }
 
+// A first digit other than 9 shows as 8, and the manager, which automation clients read, holds
+// the 8 that is shown, wherever the caret stands.
 TEST_F(DlgModelTest, WholeIdFormatDigit) {
     start();
     open();
-    d().programId = "A0:00:05:00:00:00:00:00";
-    model->OnProgramIdChanged(true);
-    EXPECT_FALSE(d().development);
-    EXPECT_EQ(d().programId, "80:00:05:00:00:00:00:00");
-    d().programId = "90:00:05:00:00:00:00:00";
-    model->OnProgramIdChanged(false);
-    EXPECT_TRUE(d().development);
+    const struct {
+        const char* typed;
+        bool caretAtStart;
+        const char* shown;
+        bool development;
+    } cases[] = {
+        {"A0:00:05:00:00:00:00:00", true, "80:00:05:00:00:00:00:00", false},
+        {"c0:00:05:00:00:00:00:00", false, "80:00:05:00:00:00:00:00", false},
+        {" 0:00:05:00:00:00:00:00", false, "80:00:05:00:00:00:00:00", false},
+        {"90:00:05:00:00:00:00:00", false, "90:00:05:00:00:00:00:00", true},
+        {"80:00:05:00:00:00:00:00", true, "80:00:05:00:00:00:00:00", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        d().programId = c.typed;
+        model->OnProgramIdChanged(c.caretAtStart);
+        EXPECT_EQ(d().development, c.development);
+        EXPECT_EQ(d().programId, c.shown);
+        EXPECT_EQ(mgr->GetText(), c.shown);
+    }
 }
 
 TEST_F(DlgModelTest, WholeIdAwayFromTheStartLeavesTheFields) {
