@@ -562,6 +562,15 @@ bool CAbaxenDlgModel::OnShowWindow() {
     return true;
 }
 
+bool CAbaxenDlgModel::OnIdSetElsewhere() {
+    if (manager_.GetText() == data_.programId) {
+        return false;
+    }
+    takeOverId();
+    updateOk();
+    return true;
+}
+
 void CAbaxenDlgModel::OnCancel() {
     if (!shownId_.empty()) {
         manager_.SetProgramId(shownId_, false);

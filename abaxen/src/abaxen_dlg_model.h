@@ -112,6 +112,9 @@ public:
     /// The window is shown: true when the manager's ID had changed and every field was re-read.
     /// That ID is then the one that OnCancel gives back.
     bool OnShowWindow();
+    /// An automation client set the manager's ID while the dialog stands: true when it differs
+    /// from the one shown and every field was re-read, so the next edit starts from it.
+    bool OnIdSetElsewhere();
     /// Cancel: the manager takes back the program ID that it held when the dialog started (or
     /// when it was shown after a change), so that a dismissed dialog leaves the caller's ID as
     /// it was. Until the window is shown again, the fields write nothing into the manager.

@@ -76,6 +76,9 @@ std::span<const DispatchMember<Proxy>> Proxy::dispatchMembers() {
              if (SUCCEEDED(hr) && !p.Automation().SetProgramID(s)) {
                  hr = noData(c);
              }
+             if (SUCCEEDED(hr)) {
+                 p.DialogFollowsManager();
+             }
              return hr;
          }},
         {"Manufacturer", kDispManufacturer,
@@ -167,6 +170,12 @@ void CAbaxenDlgAutoProxy::destroyDialog() {
     dialog_->SetAutomationOwned(false);
     dialog_->Destroy();
     dialog_ = nullptr;
+}
+
+void CAbaxenDlgAutoProxy::DialogFollowsManager() {
+    if (dialog_ != nullptr) {
+        dialog_->FollowManager();
+    }
 }
 
 bool CAbaxenDlgAutoProxy::IsVisible() const {

@@ -25,6 +25,8 @@ public:
     bool Execute() override;
 
     CAbaxenAutomation& Automation() { return automation_; }
+    /// The client changed the program ID: the hidden dialog, shown or not, shows it.
+    void DialogFollowsManager();
 
 private:
     void createHiddenDialog();

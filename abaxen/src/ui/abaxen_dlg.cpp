@@ -442,6 +442,12 @@ void CAbaxenDlg::onShow(wxShowEvent& event) {
     }
 }
 
+void CAbaxenDlg::FollowManager() {
+    if (model_.OnIdSetElsewhere()) {
+        showMembers();
+    }
+}
+
 void CAbaxenDlg::onHelp(wxHelpEvent&) {
     // F1 that does nothing looks broken: say why nothing opens.
     if (!platform::gui::showHelpContext(helpFile_, 1)) {

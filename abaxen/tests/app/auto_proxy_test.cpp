@@ -2,12 +2,15 @@
 #include <gtest/gtest.h>
 
 #include <wx/app.h>
+#include <wx/checkbox.h>
 #include <wx/testing.h>
+#include <wx/textctrl.h>
 #include <wx/toplevel.h>
 
 #include "../core/temp_registry.h"
 #include "app/app_state.h"
 #include "app/auto_proxy.h"
+#include "platform/gui/gui.h"
 #include "platform/gui/testing.h"
 #include "platform/registry.h"
 #include "ui/abaxen_dlg.h"
@@ -88,6 +91,39 @@ TEST_F(AutoProxyTest, HiddenDialogAndExecute) {
     }
     // Released: the dialog goes with the object.
     EXPECT_EQ(windows(), before);
+}
+
+// A client sets the ID while its dialog is on the screen: the dialog shows that ID, and what the
+// user changes there next goes into it instead of writing the fields shown before back.
+TEST_F(AutoProxyTest, ShownDialogFollowsTheClientsId) {
+    auto proxy = CAbaxenDlgAutoProxy::make();
+    proxy->Show(true);
+    processPendingEvents();
+    auto* dialog = dynamic_cast<CAbaxenDlg*>(wxTheApp->GetTopWindow());
+    ASSERT_NE(dialog, nullptr);
+    auto* id = platform::gui::findControl<wxTextCtrl>(dialog, kProgramId);
+    ASSERT_NE(id, nullptr);
+    EXPECT_EQ(platform::gui::fromWx(id->GetValue()), "90:00:05:00:00:00:00:00");
+
+    com::IDispatch* d = proxy.get();
+    ASSERT_EQ(com::putProperty(d, kDispProgramID, com::Variant("8000010301030400")), com::S_OK);
+    processPendingEvents();
+    EXPECT_EQ(platform::gui::fromWx(id->GetValue()), "80:00:01:03:01:03:04:00");
+    auto* development = platform::gui::findControl<wxCheckBox>(dialog, kDevelopment);
+    ASSERT_NE(development, nullptr);
+    EXPECT_FALSE(development->GetValue());
+
+    auto* changeable = platform::gui::findControl<wxCheckBox>(dialog, kChangeable);
+    ASSERT_NE(changeable, nullptr);
+    changeable->SetValue(true);
+    wxCommandEvent click(wxEVT_CHECKBOX, kChangeable);
+    click.SetEventObject(changeable);
+    changeable->GetEventHandler()->ProcessEvent(click);
+    processPendingEvents();
+    com::Variant v;
+    ASSERT_EQ(com::getProperty(d, kDispProgramID, &v), com::S_OK);
+    EXPECT_EQ(com::latin1FromBstr(v.get().bstrVal), "80:00:01:03:01:83:04:00");
+    proxy->Show(false);
 }
 
 TEST_F(AutoProxyTest, MembersByDispatch) {

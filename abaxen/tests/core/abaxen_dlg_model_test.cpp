@@ -526,6 +526,23 @@ TEST_F(DlgModelTest, ShowWindowRereadsAChangedId) {
     EXPECT_EQ(d().manufacturerName, "Quenvar Corporation");
 }
 
+// An ID a client sets while the dialog stands is shown, and the next edit starts from it.
+TEST_F(DlgModelTest, IdSetElsewhereIsShownAndEditedFurther) {
+    start();
+    open();
+    EXPECT_FALSE(model->OnIdSetElsewhere());
+    mgr->SetProgramId("8000010301030400", false);
+    EXPECT_TRUE(model->OnIdSetElsewhere());
+    EXPECT_EQ(d().programId, "80:00:01:03:01:03:04:00");
+    EXPECT_FALSE(d().development);
+    EXPECT_EQ(d().manufacturerName, "Quenvar Corporation");
+    EXPECT_EQ(d().usageName, "Industrial");
+    EXPECT_FALSE(model->OnIdSetElsewhere());
+    d().changeable = true;
+    EXPECT_FALSE(model->OnCheckBox(kChangeable));
+    EXPECT_EQ(mgr->GetText(), "80:00:01:03:01:83:04:00");
+}
+
 TEST_F(DlgModelTest, OkStoresTheShownId) {
     start();
     open();
