@@ -100,7 +100,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const abaxen::FieldMask& field = abaxen::FieldMasks().front();
     mask.SetMask(field.maxLength, field.hexadecimal, ":", field.literals);
     const int caret = flags >> 3;
-    const auto outcome = mask.OnPaste(mgr.GetText(), caret, part(7));
+    const auto outcome = mask.OnPaste(mgr.GetText(), caret, caret, part(7));
     checkText(outcome.text);
     if (outcome.caret < 0 || outcome.caret > CProgIDMgr::kLength) {
         std::abort();

@@ -53,11 +53,18 @@ CSPIDEditMask::Outcome CSPIDEditMask::OnChar(int code, bool controlDown, const s
 }
 
 CSPIDEditMask::Outcome CSPIDEditMask::OnPaste(const std::string& text, int selectionStart,
-                                              const std::string& input) const {
-    if (!IsMasked()) {
-        return {};
+                                              int selectionEnd, const std::string& input) const {
+    if (IsMasked()) {
+        return Overwrite(text, selectionStart, input);
     }
-    return Overwrite(text, selectionStart, input);
+    Outcome out;
+    const size_t size = text.size();
+    const size_t from = std::min(size_t(std::max(selectionStart, 0)), size);
+    const size_t to = std::clamp(size_t(std::max(selectionEnd, 0)), from, size);
+    if (maxLength_ > 0 && size - (to - from) + input.size() > size_t(maxLength_)) {
+        out.action = Outcome::kBeep;
+    }
+    return out;
 }
 
 CSPIDEditMask::Outcome CSPIDEditMask::OnDelete() const {

@@ -44,7 +44,11 @@ public:
     Outcome OnChar(int code, bool controlDown, const std::string& text, int selectionStart,
                    const std::function<std::string()>& clipboard) const;
     /// A paste from any source (menu, Shift+Insert) goes through the same rules as Control+V.
-    Outcome OnPaste(const std::string& text, int selectionStart, const std::string& input) const;
+    /// In a plain field it keeps the default behaviour unless `input` in place of the selection
+    /// [selectionStart, selectionEnd) would make the field longer than its length: then it beeps
+    /// and changes nothing (the toolkit would take the selection away and insert nothing).
+    Outcome OnPaste(const std::string& text, int selectionStart, int selectionEnd,
+                    const std::string& input) const;
     /// Delete and Cut would shorten the masked field: they are ignored there.
     Outcome OnDelete() const;
     /// Writes the valid digits of `input` over `text` from `caret`, stepping over literals.

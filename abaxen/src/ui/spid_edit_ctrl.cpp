@@ -106,7 +106,8 @@ void CSPIDEditCtrl::onPaste(wxClipboardTextEvent& event) {
     long from = 0;
     long to = 0;
     GetSelection(&from, &to);
-    apply(mask_.OnPaste(platform::gui::fromWx(GetValue()), static_cast<int>(from), clipboardText()),
+    apply(mask_.OnPaste(platform::gui::fromWx(GetValue()), static_cast<int>(from),
+                        static_cast<int>(to), clipboardText()),
           event);
 }
 

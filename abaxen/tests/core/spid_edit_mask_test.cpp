@@ -87,7 +87,7 @@ TEST(SPIDEditMask, PasteStepsOverColonsAndSkipsOtherCharacters) {
     EXPECT_EQ(o.caret, 12);
 
     // A colon text pastes into place whatever its colons.
-    o = m.OnPaste(kInitial, 0, "8f:12:34:56:78:9a:bc:de:ff");
+    o = m.OnPaste(kInitial, 0, 0, "8f:12:34:56:78:9a:bc:de:ff");
     EXPECT_EQ(o.text, "8f:12:34:56:78:9a:bc:de");
     EXPECT_EQ(o.caret, 23);
 
@@ -111,13 +111,45 @@ TEST(SPIDEditMask, PlainFieldsKeepTheDefaultBehaviour) {
         for (int code : {int('x'), 8, 22, int('5'), int(':')}) {
             EXPECT_EQ(m.OnChar(code, code == 22, "12", 1, {}).action, Outcome::kDefault);
         }
-        EXPECT_EQ(m.OnPaste("12", 0, "99").action, Outcome::kDefault);
+        EXPECT_EQ(m.OnPaste("12", 0, 0, "").action, Outcome::kDefault);
     }
     // Literal positions on a field other than the program ID do not mask it.
     CSPIDEditMask other(abaxen::kManufacturerNumber);
     other.SetMask(23, true, ":", {2, 5});
     EXPECT_FALSE(other.IsMasked());
     EXPECT_TRUE(other.IsLiteralPosition(5));
+}
+
+// The toolkit takes the selection away and then drops a paste that would pass the length
+// whole: the field would lose its number for none. Such a paste is refused before.
+TEST(SPIDEditMask, PasteIntoAPlainFieldMustFitItsLength) {
+    struct Case {
+        const char* name;
+        int id;
+        const char* text;
+        int from, to;
+        std::string input;
+        Outcome::Action action;
+    } cases[] = {
+        {"fills the field", abaxen::kManufacturerNumber, "", 0, 0, "1048575", Outcome::kDefault},
+        {"one past it", abaxen::kManufacturerNumber, "", 0, 0, "10485750", Outcome::kBeep},
+        {"over the whole text", abaxen::kManufacturerNumber, "1234567", 0, 7, "7654321",
+         Outcome::kDefault},
+        {"over the whole text, one past", abaxen::kManufacturerNumber, "1234567", 0, 7, "76543210",
+         Outcome::kBeep},
+        {"over part of the text", abaxen::kManufacturerNumber, "123456", 2, 4, "999",
+         Outcome::kDefault},
+        {"beside the text", abaxen::kManufacturerNumber, "123456", 6, 6, "99", Outcome::kBeep},
+        {"with a line end", abaxen::kUsageNumber, "", 0, 0, "12\r\n", Outcome::kBeep},
+        {"a long text", abaxen::kChannelNumber, "1", 0, 1, std::string(5000, '9'), Outcome::kBeep},
+        {"model, two digits", abaxen::kModelNumber, "00", 0, 2, "1F", Outcome::kDefault},
+        {"model, 0x and two digits", abaxen::kModelNumber, "00", 0, 2, "0x1F", Outcome::kBeep},
+        {"selection past the end", abaxen::kClassMajor, "12", 1, 9, "34", Outcome::kDefault},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(maskFor(c.id).OnPaste(c.text, c.from, c.to, c.input).action, c.action);
+    }
 }
 
 TEST(SPIDEditMask, FieldTable) {

@@ -340,6 +340,38 @@ TEST_F(AbaxenDlgTest, PasteFromTheMenuGoesThroughTheMask) {
     EXPECT_EQ(text(kProgramId), "80:01:02:03:00:00:00:00");
 }
 
+// The toolkit's own paste: one that would pass the field's length leaves the field and the ID
+// as they were (the toolkit would remove the number and insert nothing); one that fits is taken.
+TEST_F(AbaxenDlgTest, PasteLongerThanAPlainFieldChangesNothing) {
+    open();
+    choose(kManufacturerList, kNotFound);
+    auto* edit = control<wxTextCtrl>(kManufacturerNumber);
+    ASSERT_TRUE(edit->IsEnabled());
+    edit->ChangeValue("5");
+    loseFocus(kManufacturerNumber);
+    ASSERT_EQ(mgr->GetText(), "90:00:05:00:00:00:00:00");
+    int beeps = 0;
+    control<CSPIDEditCtrl>(kManufacturerNumber)->SetBeep([&] { ++beeps; });
+    auto paste = [&](const char* clip) {
+        ASSERT_TRUE(wxTheClipboard->Open());
+        wxTheClipboard->SetData(new wxTextDataObject(clip));
+        wxTheClipboard->Close();
+        edit->SetFocus();
+        edit->SelectAll();
+        edit->Paste();
+        processPendingEvents();
+        loseFocus(kManufacturerNumber);
+    };
+    paste("10485750");
+    EXPECT_EQ(text(kManufacturerNumber), "5");
+    EXPECT_EQ(mgr->GetText(), "90:00:05:00:00:00:00:00");
+    EXPECT_EQ(beeps, 1);
+    paste("1048575");
+    EXPECT_EQ(text(kManufacturerNumber), "1048575");
+    EXPECT_EQ(mgr->GetText(), "9F:FF:FF:00:00:00:00:00");
+    EXPECT_EQ(beeps, 1);
+}
+
 TEST_F(AbaxenDlgTest, OkOnlyWithoutBlanks) {
     open();
     choose(kManufacturerList, kNotFound);
