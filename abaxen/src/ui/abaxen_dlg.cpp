@@ -4,7 +4,6 @@
 #include <wx/bitmap.h>
 #include <wx/button.h>
 #include <wx/checkbox.h>
-#include <wx/combobox.h>
 #include <wx/dcmemory.h>
 #include <wx/icon.h>
 #include <wx/menu.h>
@@ -124,9 +123,9 @@ void CAbaxenDlg::createControls() {
     const wxSize listSize(GetCharWidth() * 36, -1);
     manufacturerList_ = new CNameList(this, kManufacturerList, listSize);
     manufacturerNumber_ = number(kManufacturerNumber, 7);
-    // A pick list: a typed category would filter nothing, only its entries do.
-    category_ = new wxComboBox(this, kCategory, wxEmptyString, wxDefaultPosition, listSize, 0,
-                               nullptr, wxCB_READONLY);
+    // A pick list: a typed category would filter nothing, only its entries do. A data file may
+    // name thousands of categories, one for each class.
+    category_ = new CNameList(this, kCategory, listSize);
     classList_ = new CNameList(this, kClassList, listSize);
     classMajor_ = number(kClassMajor, 3);
     classMinor_ = number(kClassMinor, 3);
@@ -249,10 +248,7 @@ void CAbaxenDlg::readControls() {
     d.deviceClassMajor = fromWx(classMajor_->GetValue());
     d.deviceClassMinor = fromWx(classMinor_->GetValue());
     d.byProfile = byProfile_->GetValue();
-    const int category = category_->GetSelection();
-    d.category = category == wxNOT_FOUND
-                     ? std::string()
-                     : fromWx(category_->GetString(static_cast<unsigned>(category)));
+    d.category = selectedText(category_);
 }
 
 void CAbaxenDlg::showMembers() {
@@ -262,23 +258,7 @@ void CAbaxenDlg::showMembers() {
     setChoice(classList_, model_.Items(kClassList), d.deviceClassName);
     setChoice(usageList_, model_.Items(kUsageList), d.usageName);
     setChoice(channelList_, model_.Items(kChannelList), d.channelTypeName);
-    const auto& categories = model_.Items(kCategory);
-    if (category_->GetCount() != categories.size()) {
-        wxArrayString list;
-        for (const auto& c : categories) {
-            list.Add(toWx(c));
-        }
-        category_->Set(list);
-    }
-    const int category =
-        d.category.empty() ? wxNOT_FOUND : category_->FindString(toWx(d.category), true);
-    if (category_->GetSelection() != category) {
-        category_->SetSelection(category);
-    }
-    // Taking the selection away keeps the entry's text here.
-    if (category == wxNOT_FOUND && !category_->GetValue().empty()) {
-        category_->ChangeValue(wxString());
-    }
+    setChoice(category_, model_.Items(kCategory), d.category);
     setText(manufacturerNumber_, d.manufacturerNumber);
     setText(modelNumber_, d.model);
     setText(programId_, d.programId);
@@ -323,9 +303,9 @@ void CAbaxenDlg::onClassList(wxCommandEvent&) {
     showMembers();
 }
 
-void CAbaxenDlg::onCategory(wxCommandEvent& event) {
+void CAbaxenDlg::onCategory(wxCommandEvent&) {
     readControls();
-    model_.Data().category = fromWx(event.GetString());
+    model_.Data().category = selectedText(category_);
     showRangeMessage(model_.OnCategorySelected());
     showMembers();
 }

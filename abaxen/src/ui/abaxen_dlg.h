@@ -10,7 +10,6 @@
 
 class wxBitmap;
 class wxCheckBox;
-class wxComboBox;
 class wxButton;
 class wxStaticText;
 
@@ -73,7 +72,7 @@ private:
     bool showing_ = false;  // true while the members are written to the controls
 
     CNameList* manufacturerList_ = nullptr;
-    wxComboBox* category_ = nullptr;
+    CNameList* category_ = nullptr;
     CNameList* classList_ = nullptr;
     CNameList* usageList_ = nullptr;
     CNameList* channelList_ = nullptr;

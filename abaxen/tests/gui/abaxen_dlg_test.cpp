@@ -135,13 +135,13 @@ TEST_F(AbaxenDlgTest, EveryControlCarriesItsId) {
     for (int id : {kDevelopment, kChangeable, kByProfile}) {
         EXPECT_NE(findControl<wxCheckBox>(dlg, id), nullptr) << id;
     }
-    EXPECT_NE(findControl<wxComboBox>(dlg, kCategory), nullptr);
+    EXPECT_NE(findControl<CNameList>(dlg, kCategory), nullptr);
     EXPECT_EQ(control<wxStaticText>(kFieldMap)->GetLabel(), "FM:MM:MM:CC:CC:UU:TT:NN");
     EXPECT_EQ(control<wxButton>(kIdOk)->GetLabel(), "OK");
     EXPECT_EQ(control<wxButton>(kIdCancel)->GetLabel(), "Cancel");
     EXPECT_EQ(control<wxCheckBox>(kByProfile)->GetLabel(),
               "Usa&ge field values defined by functional profile");
-    EXPECT_EQ(control<wxComboBox>(kCategory)->GetCount(), 9u);
+    EXPECT_EQ(control<CNameList>(kCategory)->GetCount(), 9u);
 
     // The default start, shown.
     EXPECT_EQ(text(kProgramId), "90:00:05:00:00:00:00:00");
@@ -184,7 +184,7 @@ TEST_F(AbaxenDlgTest, TypingAProgramIdFillsTheFields) {
     EXPECT_EQ(choice(kClassList), "Lamp (Dimmable) (03.01)");
     EXPECT_EQ(text(kClassMajor), "03");
     EXPECT_EQ(text(kClassMinor), "01");
-    EXPECT_EQ(fromWx(control<wxComboBox>(kCategory)->GetValue()), "Lighting");
+    EXPECT_EQ(fromWx(control<CNameList>(kCategory)->GetValue()), "Lighting");
     EXPECT_EQ(text(kUsageNumber), "3");
     EXPECT_TRUE(control<wxCheckBox>(kChangeable)->GetValue());
     EXPECT_TRUE(control<wxCheckBox>(kByProfile)->GetValue());
@@ -430,7 +430,7 @@ TEST_F(AbaxenDlgTest, CancelPressSuppressesTheRangeMessage) {
 
 TEST_F(AbaxenDlgTest, ProfilesByNumberFillsMajorAndMinor) {
     open();
-    auto* category = control<wxComboBox>(kCategory);
+    auto* category = control<CNameList>(kCategory);
     category->SetSelection(2);
     wxCommandEvent ev(wxEVT_COMBOBOX, kCategory);
     ev.SetEventObject(category);
@@ -448,7 +448,7 @@ TEST_F(AbaxenDlgTest, ProfilesByNumberFillsMajorAndMinor) {
 // class that the program ID holds, as one of its entries or none.
 TEST_F(AbaxenDlgTest, CategoryShowsTheEntryOfTheClass) {
     open();
-    auto* category = control<wxComboBox>(kCategory);
+    auto* category = control<CNameList>(kCategory);
     EXPECT_TRUE(category->HasFlag(wxCB_READONLY));
     struct Case {
         const char* id;
@@ -663,7 +663,7 @@ TEST_F(AbaxenDlgTest, EscapeOnAnOpenListClosesOnlyTheList) {
 // was released) takes the list with it without the toolkit's assertion box.
 TEST_F(AbaxenDlgTest, DialogGoesWithAnOpenListWithoutAnAssertion) {
     AssertRecorder asserts;
-    for (int listId : {kManufacturerList, kClassList, kUsageList, kChannelList}) {
+    for (int listId : {kManufacturerList, kCategory, kClassList, kUsageList, kChannelList}) {
         SCOPED_TRACE(listId);
         auto* d = new CAbaxenDlg(nullptr, *mgr);
         d->Show();
@@ -748,6 +748,61 @@ TEST(AbaxenDlgLongLists, ShowsEveryEntryInOrderAndSelectsByName) {
     processPendingEvents();
     ASSERT_EQ(makers->GetSelection(), 9);
     EXPECT_EQ(fromWx(makers->GetString(9)), "Maker 00008");
+
+    dlg->Destroy();
+    processPendingEvents();
+    std::filesystem::remove_all(folder);
+}
+
+// A class a category, thousands of them: the category list is a pick list of the program's own
+// like the name lists (the toolkit's takes time quadratic in its length), holds every category
+// once in order, and a category deep in it lists its class.
+TEST(AbaxenDlgLongLists, ThousandsOfCategoriesListInOrderAndChooseTheirClass) {
+    constexpr int kCategories = 5000;
+    const auto folder = std::filesystem::temp_directory_path() /
+                        ("abaxen-categories-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(folder);
+    const auto file = folder / "spidData.xml";
+    {
+        // Written backwards, so the list must sort what it reads.
+        std::ofstream out(file);
+        out << "<?xml version=\"1.0\" encoding=\"iso-8859-1\"?>\n<spidData version=\"12\">\n"
+               "<deviceClasses>\n";
+        for (int i = kCategories - 1; i >= 0; --i) {
+            out << "<deviceClass number=\"" << i / 256 << '.' << i % 256 << "\" name=\"Class " << i
+                << "\" category=\"Category " << 10000 + i << "\"/>\n";
+        }
+        out << "</deviceClasses>\n</spidData>\n";
+    }
+    CProgIDMgr mgr;
+    ASSERT_TRUE(mgr.LoadFrom(file.string())) << mgr.GetLoadError();
+    auto* dlg = new CAbaxenDlg(nullptr, mgr);
+    dlg->Show();
+    processPendingEvents();
+
+    auto* categories = findControl<CNameList>(dlg, kCategory);
+    ASSERT_NE(categories, nullptr);
+    ASSERT_EQ(categories->GetCount(), kCategories + 4u);
+    EXPECT_EQ(fromWx(categories->GetString(0)), "ALL");
+    EXPECT_EQ(fromWx(categories->GetString(3)), "------------------------------");
+    for (int i = 0; i < kCategories; ++i) {
+        ASSERT_EQ(fromWx(categories->GetString(static_cast<unsigned>(i) + 4)),
+                  "Category " + std::to_string(10000 + i))
+            << i;
+    }
+    const int deep = categories->FindString("Category 14321", true);
+    ASSERT_EQ(deep, 4321 + 4);
+    categories->SetSelection(deep);
+    wxCommandEvent chosen(wxEVT_COMBOBOX, kCategory);
+    chosen.SetEventObject(categories);
+    chosen.SetInt(deep);
+    categories->GetEventHandler()->ProcessEvent(chosen);
+    processPendingEvents();
+    auto* classes = findControl<CNameList>(dlg, kClassList);
+    ASSERT_NE(classes, nullptr);
+    ASSERT_EQ(classes->GetCount(), 2u);
+    EXPECT_EQ(fromWx(classes->GetString(1)), "Class 4321 (16.225)");
+    EXPECT_EQ(fromWx(categories->GetValue()), "Category 14321");
 
     dlg->Destroy();
     processPendingEvents();
