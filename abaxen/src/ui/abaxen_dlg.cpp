@@ -49,6 +49,11 @@ void setChoice(CNameList* choice, const std::vector<std::string>& items, const s
     if (choice->GetSelection() != index) {
         choice->SetSelection(index);
     }
+    // Filled anew the list has no selection but keeps the text of the entry chosen before: a
+    // class of another category would read as chosen.
+    if (index == wxNOT_FOUND && !choice->GetValue().empty()) {
+        choice->SetText(wxString());
+    }
 }
 
 void setText(wxTextCtrl* edit, const std::string& text) {

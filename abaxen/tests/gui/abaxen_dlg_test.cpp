@@ -444,6 +444,22 @@ TEST_F(AbaxenDlgTest, ProfilesByNumberFillsMajorAndMinor) {
     EXPECT_EQ(text(kProgramId), "90:00:05:03:01:00:00:00");
 }
 
+// A category chosen lists its classes and shows none of them chosen until one is: the class of
+// the category before does not stay in the list's field.
+TEST_F(AbaxenDlgTest, ChoosingACategoryShowsNoClassUntilOneIsChosen) {
+    open();
+    ASSERT_EQ(choice(kClassList), "Generic Device (00.00)");
+    choose(kCategory, "Lighting");
+    auto* classes = control<CNameList>(kClassList);
+    ASSERT_EQ(classes->GetCount(), 2u);
+    EXPECT_EQ(fromWx(classes->GetString(1)), "Lamp (Dimmable) (03.01)");
+    EXPECT_EQ(classes->GetSelection(), wxNOT_FOUND);
+    EXPECT_EQ(fromWx(classes->GetValue()), "");
+    choose(kClassList, "Lamp (Dimmable) (03.01)");
+    EXPECT_EQ(fromWx(classes->GetValue()), "Lamp (Dimmable) (03.01)");
+    EXPECT_EQ(text(kProgramId), "90:00:05:03:01:00:00:00");
+}
+
 // The category is a pick list: typed text would filter nothing. What it shows follows the
 // class that the program ID holds, as one of its entries or none.
 TEST_F(AbaxenDlgTest, CategoryShowsTheEntryOfTheClass) {
