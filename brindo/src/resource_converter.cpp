@@ -332,9 +332,9 @@ bool CResourceConverter::ConvertInPlace(const CResourceFile& file, bool purge,
         const std::string formatName = formatFileName(folder, file.BaseName());
         const std::string format = folder + "/" + formatName;
         const std::string formatBackup = backupFolder + "/" + formatName;
-        if (!CUtil::CopyFile(format, formatBackup, &code)) {
-            *error = CUtil::FormatId(154, format.c_str(), formatBackup.c_str(),
-                                     CUtil::SystemErrorText(code).c_str());
+        std::string why;
+        if (!CUtil::CopyFile(format, formatBackup, &code, &why)) {
+            *error = CUtil::FormatId(154, format.c_str(), formatBackup.c_str(), why.c_str());
             return false;
         }
     }
@@ -363,9 +363,9 @@ bool CResourceConverter::ConvertInPlace(const CResourceFile& file, bool purge,
         *error = e.GetText() + superUserKeyFailure_;
         // A file the failed write left whole needs no restore (which a folder closed to writing
         // would refuse, as if the file were lost).
-        if (!sameContent(path, backup) && !CUtil::CopyFile(backup, path, &code)) {
-            *error += "\n" + CUtil::FormatId(157, path.c_str(), backup.c_str(),
-                                             CUtil::SystemErrorText(code).c_str());
+        std::string why;
+        if (!sameContent(path, backup) && !CUtil::CopyFile(backup, path, &code, &why)) {
+            *error += "\n" + CUtil::FormatId(157, path.c_str(), backup.c_str(), why.c_str());
         }
         ok = false;
     }
@@ -430,9 +430,9 @@ bool CResourceConverter::ConvertToFolder(const CResourceFile& file, bool purge,
                                  CUtil::SystemErrorText(code).c_str());
         return false;
     }
-    if (withFormat && !CUtil::CopyFile(format, formatTarget, &code)) {
-        *error = CUtil::FormatId(154, format.c_str(), formatTarget.c_str(),
-                                 CUtil::SystemErrorText(code).c_str());
+    std::string why;
+    if (withFormat && !CUtil::CopyFile(format, formatTarget, &code, &why)) {
+        *error = CUtil::FormatId(154, format.c_str(), formatTarget.c_str(), why.c_str());
         return false;
     }
     const bool standard = file.Scope() < 3;
@@ -472,11 +472,12 @@ void CResourceConverter::RollBackRun(std::string* error) {
     std::vector<std::string> putBack;
     for (auto it = run_.rbegin(); it != run_.rend(); ++it) {
         int code = 0;
-        if (CUtil::CopyFile(it->backup, it->path, &code)) {
+        std::string why;
+        if (CUtil::CopyFile(it->backup, it->path, &code, &why)) {
             putBack.insert(putBack.begin(), it->name);
         } else {
-            *error += "\n" + CUtil::FormatId(157, it->path.c_str(), it->backup.c_str(),
-                                             CUtil::SystemErrorText(code).c_str());
+            *error +=
+                "\n" + CUtil::FormatId(157, it->path.c_str(), it->backup.c_str(), why.c_str());
         }
     }
     // Without this line the user would take the files before the failing one for converted.

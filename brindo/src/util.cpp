@@ -6,11 +6,11 @@
 
 #include <cerrno>
 #include <cstring>
-#include <fstream>
-#include <sstream>
 
 #include "platform/base/atomic_file.h"
+#include "platform/base/bounded_file.h"
 #include "platform/base/error_text.h"
+#include "platform/base/file_system.h"
 #include "platform_value.h"
 #include "string_table.h"
 
@@ -83,22 +83,28 @@ void CUtil::TrimTrailing(std::string& text, char c) {
     }
 }
 
-bool CUtil::CopyFile(const std::string& source, const std::string& destination, int* error) {
-    std::ifstream in(source, std::ios::binary);
-    std::ostringstream content;
-    if (!in || !(content << in.rdbuf()) || in.bad()) {
-        const int code = errno != 0 ? errno : EIO;
+bool CUtil::CopyFile(const std::string& source, const std::string& destination, int* error,
+                     std::string* why) {
+    auto fail = [&](int code, const std::string& reason) {
         if (error != nullptr) {
             *error = code;
         }
-        return false;
-    }
-    errno = 0;
-    if (!platform::base::writeFileAtomic(destination, content.str())) {
-        if (error != nullptr) {
-            *error = errno != 0 ? errno : EIO;
+        if (why != nullptr) {
+            *why = reason;
         }
         return false;
+    };
+    // A FIFO or a device in the place of the file would hold the converter for ever.
+    std::string content;
+    const platform::base::BoundedRead read = platform::base::readBoundedFile(
+        platform::base::realFileSystem(), source, UINT64_MAX, &content);
+    if (!read) {
+        return fail(read.error != 0 ? read.error : EIO, read.why);
+    }
+    errno = 0;
+    if (!platform::base::writeFileAtomic(destination, content)) {
+        const int code = errno != 0 ? errno : EIO;
+        return fail(code, SystemErrorText(code));
     }
     // A copy keeps the original's permissions, whatever an older copy had.
     struct stat st {};

@@ -415,6 +415,46 @@ TEST_F(ConverterTest, MissingFormatFileStopsATypeConversion) {
     }
 }
 
+// A FIFO or a device in the place of the format file held the converter for ever (or read
+// /dev/zero until memory ran out): it is refused with the reason, and nothing changes.
+TEST_F(ConverterTest, FormatFileThatIsNoRegularFileStopsATypeConversion) {
+    const fs::path out = registry_.MirabusPath() / "out";
+    struct Kind {
+        const char* name;
+        void (*make)(const fs::path&);
+    };
+    const Kind kinds[] = {
+        {"fifo", [](const fs::path& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); }},
+        {"link to /dev/zero", [](const fs::path& p) { fs::create_symlink("/dev/zero", p); }},
+        {"folder", [](const fs::path& p) { fs::create_directory(p); }},
+    };
+    for (const Kind& kind : kinds) {
+        SCOPED_TRACE(kind.name);
+        fs::remove(set_ / "abc.fmt");
+        kind.make(set_ / "abc.fmt");
+        for (bool replace : {true, false}) {
+            SCOPED_TRACE(replace ? "in place" : "into a folder");
+            const fs::path destination =
+                replace ? set_ / "Backup.Brindo" / "abc.fmt" : out / "abc.fmt";
+            const auto before = snapshot(set_);
+            CResourceConverter c = Scanned();
+            c.BeginRun();
+            std::string error;
+            EXPECT_FALSE(
+                c.ConvertKind(kKindType, replace, false, out.string(), c.Sets()[0], 2, &error));
+            EXPECT_EQ(error, "Failure copying file " + (set_ / "abc.fmt").string() + " to " +
+                                 destination.string() + ": the file is not a regular file");
+            EXPECT_EQ(readFile(set_ / "abc.typ"), "types");
+            EXPECT_FALSE(fs::exists(out / "abc.typ"));
+            EXPECT_FALSE(fs::exists(destination));
+            EXPECT_EQ(api_.calls["ConvertFile"], 0);
+            fs::remove_all(set_ / "Backup.Brindo");
+            EXPECT_EQ(snapshot(set_), before);
+        }
+        fs::remove_all(set_ / "abc.fmt");
+    }
+}
+
 TEST_F(ConverterTest, FormatFileNamedInOtherCaseGoesWithItsTypeFile) {
     fs::rename(set_ / "abc.fmt", set_ / "ABC.Fmt");
     const fs::path out = registry_.MirabusPath() / "out";

@@ -35,9 +35,11 @@ public:
     /// Removes `c` from the end of `text` while it ends with it.
     static void TrimTrailing(std::string& text, char c);
     /// Copies `source` over `destination` through a temporary file beside it, so a failed copy
-    /// leaves the destination as it was; the copy gets the source's permission bits. On failure
-    /// returns false with errno in `error`.
-    static bool CopyFile(const std::string& source, const std::string& destination, int* error);
+    /// leaves the destination as it was; the copy gets the source's permission bits. A source
+    /// that is no regular file (a FIFO, a device, a folder) is refused without waiting on it. On
+    /// failure returns false with errno in `error` and the reason in words in `why`.
+    static bool CopyFile(const std::string& source, const std::string& destination, int* error,
+                         std::string* why = nullptr);
     /// Removes a file; false with errno in `error` on failure.
     static bool RemoveFile(const std::string& path, int* error);
 };
