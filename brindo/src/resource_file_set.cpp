@@ -1,6 +1,8 @@
 // Grouping catalog files into resource file sets.
 #include "brindo/resource_file_set.h"
 
+#include <algorithm>
+
 #include "brindo/util.h"
 #include "platform/base/case.h"
 
@@ -46,7 +48,13 @@ bool CResourceFileSet::AddFile(const CResourceFile& file, bool forced) {
     }
     switch (file.Kind()) {
         case kKindLanguage:
-            languageFiles_.push_back(file);
+            // A catalog that names one folder twice (again with a trailing '/', through a link)
+            // lists its files twice: the file is one language of the set, converted once.
+            if (std::none_of(
+                    languageFiles_.begin(), languageFiles_.end(),
+                    [&](const CResourceFile& held) { return held.Path() == file.Path(); })) {
+                languageFiles_.push_back(file);
+            }
             hasLanguageFiles_ = true;
             break;
         case kKindType:

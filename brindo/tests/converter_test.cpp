@@ -102,6 +102,27 @@ TEST_F(ConverterTest, ScanGroupsFilesIntoSetsAndReadsLimits) {
     EXPECT_EQ(api_.openModes, std::vector<uint32_t>(api_.files.size(), 1u));
 }
 
+// A catalog that names the set's folder twice lists each of its files twice: the set has its
+// three languages, each converted and backed up once, with no copy of a converted file taken for
+// a backup.
+TEST_F(ConverterTest, FilesListedTwiceAreOneSetConvertedOnce) {
+    const auto listed = api_.files;
+    api_.files.insert(api_.files.end(), listed.begin(), listed.end());
+    api_.folders.push_back(set_.string() + "/");
+    CResourceConverter c = Scanned();
+    ASSERT_EQ(c.Sets().size(), 1u);
+    ASSERT_EQ(c.Sets()[0].LanguageFileCount(), 3u);
+    c.BeginRun();
+    std::string error;
+    ASSERT_TRUE(c.ConvertKind(kKindLanguage, true, false, "", c.Sets()[0], 2, &error)) << error;
+    EXPECT_EQ(api_.calls["ConvertFile"], 3);
+    std::set<std::string> backups;
+    for (const auto& e : fs::directory_iterator(set_ / "Backup.Brindo")) {
+        backups.insert(e.path().filename().string());
+    }
+    EXPECT_EQ(backups, (std::set<std::string>{"abc.deu.v2", "abc.eng.v1", "abc.fra.v1"}));
+}
+
 // A profile file joins the type file's set when only case tells their names or folders apart,
 // as Latin-1 folds it, and starts a set of its own when any part of the identity differs.
 TEST_F(ConverterTest, ScanJoinsFilesByIdentityIgnoringCase) {

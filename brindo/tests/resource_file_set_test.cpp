@@ -77,6 +77,22 @@ TEST(ResourceFileSetTest, FilesAreStoredByKind) {
     EXPECT_TRUE(copy.SameIdentity(set));
 }
 
+// The same file offered again (its folder listed twice by the catalog) stays one language of
+// the set; another file of the set, named in other case, is another language.
+TEST(ResourceFileSetTest, ALanguageFileOfferedAgainIsHeldOnce) {
+    CResourceFileSet set;
+    set.InitFromFile(CResourceFile::Make(kKindType, 3, CProgramId(kId), 1, "/r/abc.typ"));
+    const char* offered[] = {"/r/abc.eng", "/r/abc.deu", "/r/abc.eng", "/r/ABC.eng", "/r/abc.deu"};
+    for (const char* path : offered) {
+        EXPECT_TRUE(
+            set.AddFile(CResourceFile::Make(kKindLanguage, 3, CProgramId(kId), 2, path), false));
+    }
+    ASSERT_EQ(set.LanguageFileCount(), 3u);
+    EXPECT_EQ(set.LanguageFile(0).Path(), "/r/abc.eng");
+    EXPECT_EQ(set.LanguageFile(1).Path(), "/r/abc.deu");
+    EXPECT_EQ(set.LanguageFile(2).Path(), "/r/ABC.eng");
+}
+
 TEST(ResourceFileSetTest, DisplayText) {
     CResourceFileSet set;
     set.InitFromFile(CResourceFile::Make(kKindType, 3, CProgramId(kId), 1, "/r/abc.typ"));

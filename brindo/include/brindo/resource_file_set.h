@@ -20,7 +20,8 @@ public:
     /// Takes folder, base name, program ID and scope from `file`, then adds it.
     void InitFromFile(const CResourceFile& file);
     /// True when `file` belongs to the set (same base name and folder ignoring case, same program
-    /// ID and scope), or always when `forced`; a belonging file is stored by its kind.
+    /// ID and scope), or always when `forced`; a belonging file is stored by its kind. A language
+    /// file of a path the set holds already is held once.
     bool AddFile(const CResourceFile& file, bool forced);
 
     /// "<base name> <program ID colon text> / <scope>".
