@@ -261,12 +261,16 @@ void CBrindoDlgModel::Convert() {
         std::string error;
         if (!converter_.ConvertKind(s.kind, replace, s.purge, outputFolder, set, versions[i],
                                     &error)) {
+            // The run is over once its files are put back: the folder is free while the user
+            // reads why.
+            converter_.EndRun();
             if (!converter_.Aborted() && messageBox_) {
                 messageBox_(error, "", kMbIconExclamation);
             }
             failed = true;
         }
     }
+    converter_.EndRun();
     if (!anyChecked) {
         Touch();
         return;

@@ -215,7 +215,33 @@ uint8_t CResourceConverter::GetLowestVersion(uint32_t kind) const {
 
 void CResourceConverter::BeginRun() {
     run_.clear();
+    runLocks_.clear();
     aborted_ = false;
+}
+
+void CResourceConverter::EndRun() {
+    runLocks_.clear();
+}
+
+bool CResourceConverter::HoldFolder(const std::string& folder) {
+    for (const FolderLock& lock : runLocks_) {
+        if (lock.Folder() == folder) {
+            return true;
+        }
+    }
+    FolderLock lock;
+    switch (lock.Take(folder)) {
+        case FolderLock::Result::kTaken:
+            runLocks_.push_back(std::move(lock));
+            return true;
+        case FolderLock::Result::kBusy:
+            return false;
+        case FolderLock::Result::kNone:
+            // A folder that is gone fails the conversion with its own reason; a file system
+            // without locks converts as before.
+            return true;
+    }
+    return true;
 }
 
 bool CResourceConverter::ConvertKind(uint32_t kind, bool replace, bool purge,
@@ -251,6 +277,12 @@ bool CResourceConverter::ConvertKind(uint32_t kind, bool replace, bool purge,
         text = CUtil::Format("Internal error: file type %d not supported", int(kind));
     } else if (files.empty()) {
         text = CUtil::FormatId(152, noun);
+    }
+    // Two runs at once on one folder would interleave their backups, conversions and restores:
+    // one would report a conversion that the other undid or overwrote.
+    if (ok && !HoldFolder(set.Folder())) {
+        text = CUtil::FormatId(178, set.Folder().c_str(), set.DisplayText().c_str());
+        ok = false;
     }
     // A file that could not be read at the scan, and still cannot, cannot convert: refused
     // before any file of the kind changes.

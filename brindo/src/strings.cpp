@@ -56,6 +56,9 @@ constexpr platform::resources::StringEntry kStrings[] = {
     {175, "The registry cannot be read: %s"},
     {176, "Cannot read the %s file %s of resource file set %s: %s"},
     {177, "Other files that cannot be read: %u."},
+    {178,
+     "Another program is converting the files in %s. Convert the resource file set %s again "
+     "when it is done."},
 };
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include <sstream>
 
 #include "brindo/file_size_limit.h"
+#include "brindo/folder_lock.h"
 #include "brindo/resource_converter.h"
 #include "brindo/util.h"
 #include "fake_vesk_api.h"
@@ -121,6 +122,48 @@ TEST_F(ConverterTest, FilesListedTwiceAreOneSetConvertedOnce) {
         backups.insert(e.path().filename().string());
     }
     EXPECT_EQ(backups, (std::set<std::string>{"abc.deu.v2", "abc.eng.v1", "abc.fra.v1"}));
+}
+
+// Two converters on one set at once (two Brindos): the first run holds the set's folder until it
+// ends, and the other converts nothing meanwhile and says why; afterwards it converts.
+TEST_F(ConverterTest, ASetConvertsInOneRunAtATime) {
+    CResourceConverter first = Scanned();
+    CResourceConverter second = Scanned();
+    first.BeginRun();
+    std::string error;
+    ASSERT_TRUE(first.ConvertKind(kKindType, true, false, "", first.Sets()[0], 2, &error)) << error;
+    const auto during = snapshot(set_);
+    const int converted = api_.calls["ConvertFile"];
+    const std::string busy = "Another program is converting the files in " + set_.string() +
+                             ". Convert the resource file set abc 9F:FF:FF:05:00:12:04:01 / 3 "
+                             "again when it is done.";
+    for (bool replace : {true, false}) {
+        SCOPED_TRACE(replace ? "in place" : "into a folder");
+        second.BeginRun();
+        EXPECT_FALSE(second.ConvertKind(kKindLanguage, replace, false,
+                                        (registry_.MirabusPath() / "out").string(),
+                                        second.Sets()[0], 2, &error));
+        EXPECT_EQ(error, busy);
+        EXPECT_EQ(api_.calls["ConvertFile"], converted);
+        EXPECT_EQ(snapshot(set_), during);
+        EXPECT_FALSE(fs::exists(registry_.MirabusPath() / "out"));
+    }
+    // The first run goes on with its other kinds, then ends.
+    ASSERT_TRUE(first.ConvertKind(kKindLanguage, true, false, "", first.Sets()[0], 2, &error))
+        << error;
+    first.EndRun();
+    second.BeginRun();
+    EXPECT_TRUE(second.ConvertKind(kKindProfiles, true, false, "", second.Sets()[0], 2, &error))
+        << error;
+    second.EndRun();
+    // A lock on the folder taken outside any run counts the same.
+    FolderLock other;
+    ASSERT_EQ(other.Take(set_.string()), FolderLock::Result::kTaken);
+    first.BeginRun();
+    EXPECT_FALSE(first.ConvertKind(kKindType, true, false, "", first.Sets()[0], 1, &error));
+    EXPECT_EQ(error, busy);
+    other.Release();
+    EXPECT_TRUE(first.ConvertKind(kKindType, true, false, "", first.Sets()[0], 1, &error)) << error;
 }
 
 // A profile file joins the type file's set when only case tells their names or folders apart,

@@ -5,6 +5,7 @@
 #include <fstream>
 
 #include "brindo/converter_dialog_model.h"
+#include "brindo/folder_lock.h"
 #include "fake_vesk_api.h"
 #include "test_registry.h"
 
@@ -199,6 +200,43 @@ TEST_F(DialogModelFixture, FailedConversionKeepsChosenVersionsAndSaysSo) {
     std::ifstream in(set_ / "abc.typ");
     std::string content((std::istreambuf_iterator<char>(in)), {});
     EXPECT_EQ(content, "abc.typ");
+}
+
+// While another Brindo converts the set, Convert says so and converts nothing; a run leaves the
+// set's folder free when it ends, also while its failure is shown, so the next run converts.
+TEST_F(DialogModelFixture, ConvertWhileAnotherConverterHoldsTheSet) {
+    CBrindoDlgModel m = Model();
+    ASSERT_TRUE(m.Reload());
+    m.replace = true;
+    {
+        FolderLock other;
+        ASSERT_EQ(other.Take(set_.string()), FolderLock::Result::kTaken);
+        m.Convert();
+        ASSERT_EQ(shown_.size(), 1u);
+        EXPECT_EQ(shown_[0].rfind("Another program is converting the files in " + set_.string(), 0),
+                  0u)
+            << shown_[0];
+        EXPECT_EQ(m.status, "Conversion failed.");
+        EXPECT_EQ(api_.calls["ConvertFile"], 0);
+    }
+    api_.failAt["ConvertFile"] = {1, 12};
+    bool freeWhileShown = false;
+    CBrindoDlgModel failing(converter_, [&](const std::string&, const std::string&, int) {
+        FolderLock probe;
+        freeWhileShown = probe.Take(set_.string()) == FolderLock::Result::kTaken;
+        return kIdOk;
+    });
+    ASSERT_TRUE(failing.Reload());
+    failing.replace = true;
+    failing.Convert();
+    EXPECT_TRUE(freeWhileShown);
+    api_.failAt.clear();
+    shown_.clear();
+    m.Convert();
+    EXPECT_EQ(shown_, std::vector<std::string>());
+    EXPECT_EQ(m.status, "Conversion complete. Original resource files copied to backup folder.");
+    FolderLock after;
+    EXPECT_EQ(after.Take(set_.string()), FolderLock::Result::kTaken);
 }
 
 TEST_F(DialogModelFixture, VersionThatIsNotANumberIsReported) {

@@ -10,6 +10,7 @@
 #include <tuple>
 #include <vector>
 
+#include "brindo/folder_lock.h"
 #include "brindo/jov_exception.h"
 #include "brindo/resource_file_set.h"
 #include "brindo/util.h"
@@ -27,6 +28,8 @@ public:
     explicit CResourceConverter(const VeskApi& api);
     CResourceConverter();
     virtual ~CResourceConverter() = default;
+    /// Moved with the folders its run holds; never copied, which would hold them twice.
+    CResourceConverter(CResourceConverter&&) = default;
 
     void SetConfirm(ConfirmFn confirm) { confirm_ = std::move(confirm); }
 
@@ -44,8 +47,12 @@ public:
     /// Starts a conversion run: every later in-place conversion is remembered so that a failure
     /// can put back every file the run changed.
     void BeginRun();
+    /// Ends the run: the folders it converted in are free for other converters again.
+    void EndRun();
     /// Converts the files of one kind of `set`. On failure every file that this run converted in
     /// place is restored from its backup, and `error` says why (a failed restore is appended).
+    /// The run holds the set's folder until EndRun (or the next BeginRun): while another
+    /// converter holds it, nothing is converted and `error` says so.
     bool ConvertKind(uint32_t kind, bool replace, bool purge, const std::string& outputFolder,
                      const CResourceFileSet& set, unsigned targetVersion, std::string* error);
     /// Converts one file in place (with a backup) or into `outputFolder`.
@@ -106,6 +113,9 @@ private:
     /// Puts back every file of the run from its backup; appends a line to `error` for each
     /// restore that fails.
     void RollBackRun(std::string* error);
+    /// Takes the folder for this run unless it holds it already; false when another converter
+    /// holds it.
+    bool HoldFolder(const std::string& folder);
 
     const VeskApi& api_;
     /// Version limits of the last scan for the kinds 2, 3 and 4, in that order.
@@ -129,6 +139,8 @@ private:
     /// Why the last conversion had to go without the super-user key ("" when it did not).
     std::string superUserKeyFailure_;
     std::vector<Converted> run_;
+    /// The folders this run converts in.
+    std::vector<FolderLock> runLocks_;
     bool aborted_ = false;
 };
 
