@@ -8,6 +8,7 @@
 #include <pugixml.hpp>
 
 #include "platform/base/bounded_file.h"
+#include "platform/base/case.h"
 #include "platform/base/file_system.h"
 #include "platform/base/latin1.h"
 
@@ -35,6 +36,177 @@ bool parseDecimal(std::string_view text, int max, int* value) {
 
 // Far more than every number of every field with a long name: a larger file is no name table.
 constexpr uint64_t kMaxFileBytes = uint64_t(64) << 20;
+
+// How the bytes of a file without a byte-order mark or 16- and 32-bit units are read, by the
+// encoding its declaration names.
+enum class Encoding { kUtf8, kLatin1, kAscii, kWindows1252, kLatin9, kWide, kUnknown };
+
+struct EncodingName {
+    std::string_view name;
+    Encoding encoding;
+};
+
+// The names the registry of character sets lists for each, and the usual short ones.
+constexpr EncodingName kEncodingNames[] = {
+    {"UTF-8", Encoding::kUtf8},
+    {"ISO-8859-1", Encoding::kLatin1},
+    {"ISO_8859-1", Encoding::kLatin1},
+    {"ISO_8859-1:1987", Encoding::kLatin1},
+    {"iso-ir-100", Encoding::kLatin1},
+    {"latin1", Encoding::kLatin1},
+    {"l1", Encoding::kLatin1},
+    {"IBM819", Encoding::kLatin1},
+    {"CP819", Encoding::kLatin1},
+    {"csISOLatin1", Encoding::kLatin1},
+    {"US-ASCII", Encoding::kAscii},
+    {"ASCII", Encoding::kAscii},
+    {"ANSI_X3.4-1968", Encoding::kAscii},
+    {"ISO646-US", Encoding::kAscii},
+    {"us", Encoding::kAscii},
+    {"csASCII", Encoding::kAscii},
+    {"windows-1252", Encoding::kWindows1252},
+    {"cp1252", Encoding::kWindows1252},
+    {"ISO-8859-15", Encoding::kLatin9},
+    {"ISO_8859-15", Encoding::kLatin9},
+    {"Latin-9", Encoding::kLatin9},
+    {"latin9", Encoding::kLatin9},
+    {"UTF-16", Encoding::kWide},
+    {"UTF-16LE", Encoding::kWide},
+    {"UTF-16BE", Encoding::kWide},
+    {"UTF-32", Encoding::kWide},
+    {"UTF-32LE", Encoding::kWide},
+    {"UTF-32BE", Encoding::kWide},
+    {"ISO-10646-UCS-2", Encoding::kWide},
+    {"ISO-10646-UCS-4", Encoding::kWide},
+};
+
+Encoding encodingNamed(std::string_view name) {
+    if (name.empty()) {
+        return Encoding::kUtf8;  // a document that declares none is UTF-8
+    }
+    for (const EncodingName& known : kEncodingNames) {
+        if (platform::base::equalsNoCase(known.name, name)) {
+            return known.encoding;
+        }
+    }
+    return Encoding::kUnknown;
+}
+
+// The encoding the XML declaration at the start of 8-bit text names; "" without one.
+std::string_view declaredEncoding(std::string_view text) {
+    if (text.substr(0, 5) != "<?xml") {
+        return {};
+    }
+    std::string_view declaration = text.substr(0, text.find("?>"));
+    const size_t key = declaration.find("encoding");
+    if (key == std::string_view::npos) {
+        return {};
+    }
+    size_t at = key + 8;
+    auto skipBlanks = [&] {
+        while (at < declaration.size() && (declaration[at] == ' ' || declaration[at] == '\t' ||
+                                           declaration[at] == '\r' || declaration[at] == '\n')) {
+            ++at;
+        }
+    };
+    skipBlanks();
+    if (at >= declaration.size() || declaration[at] != '=') {
+        return {};
+    }
+    ++at;
+    skipBlanks();
+    if (at >= declaration.size() || (declaration[at] != '"' && declaration[at] != '\'')) {
+        return {};
+    }
+    const char quote = declaration[at++];
+    const size_t end = declaration.find(quote, at);
+    return end == std::string_view::npos ? std::string_view() : declaration.substr(at, end - at);
+}
+
+// Text in 16- or 32-bit units, or with a byte-order mark: the parser reads those as they say.
+bool hasWideUnitsOrMark(std::string_view text) {
+    auto starts = [&](std::string_view head) { return text.substr(0, head.size()) == head; };
+    using namespace std::string_view_literals;
+    return starts("\xEF\xBB\xBF"sv) || starts("\xFE\xFF"sv) || starts("\xFF\xFE"sv) ||
+           starts("\0\0\xFE\xFF"sv) || starts("\0\0\0<"sv) || starts("\0<"sv) || starts("<\0"sv);
+}
+
+// What the parser reads 8-bit text as, after the bytes its encoding gives no Latin-1 character
+// are made '?' (as a character beyond Latin-1 is anywhere in the names). Empty when the text is
+// fit to parse; else why not.
+std::string prepare8Bit(std::string& text, pugi::xml_encoding* as) {
+    const std::string_view name = declaredEncoding(text);
+    const Encoding encoding = encodingNamed(name);
+    const std::string label = name.empty() ? std::string("UTF-8") : std::string(name);
+    const char* source =
+        name.empty() ? "the encoding of a file that declares none" : "the encoding it declares";
+    auto notOf = [&](size_t at) {
+        return "not " + label + " at offset " + std::to_string(at) + " (" + source + ")";
+    };
+    switch (encoding) {
+        case Encoding::kUtf8: {
+            *as = pugi::encoding_utf8;
+            for (size_t at = 0; at < text.size();) {
+                const size_t start = at;
+                char32_t cp = 0;
+                if (!platform::base::nextUtf8(text, &at, &cp)) {
+                    return notOf(start);
+                }
+            }
+            return {};
+        }
+        case Encoding::kLatin1:
+            *as = pugi::encoding_latin1;
+            return {};
+        case Encoding::kAscii:
+            *as = pugi::encoding_utf8;
+            for (size_t at = 0; at < text.size(); ++at) {
+                if (static_cast<unsigned char>(text[at]) >= 0x80) {
+                    return notOf(at);
+                }
+            }
+            return {};
+        case Encoding::kWindows1252:
+            *as = pugi::encoding_latin1;
+            for (size_t at = 0; at < text.size(); ++at) {
+                const auto byte = static_cast<unsigned char>(text[at]);
+                if (byte == 0x81 || byte == 0x8D || byte == 0x8F || byte == 0x90 || byte == 0x9D) {
+                    return notOf(at);  // no character at all
+                }
+                if (byte >= 0x80 && byte < 0xA0) {
+                    text[at] = '?';  // the euro sign, quotes, dashes: none of them Latin-1
+                }
+            }
+            return {};
+        case Encoding::kLatin9:
+            *as = pugi::encoding_latin1;
+            for (char& c : text) {
+                switch (static_cast<unsigned char>(c)) {
+                    case 0xA4:
+                    case 0xA6:
+                    case 0xA8:
+                    case 0xB4:
+                    case 0xB8:
+                    case 0xBC:
+                    case 0xBD:
+                    case 0xBE:
+                        c = '?';  // the euro sign and the letters that replace Latin-1's here
+                        break;
+                    default:
+                        break;
+                }
+            }
+            return {};
+        case Encoding::kWide:
+            return "it declares the encoding \"" + std::string(name) +
+                   "\" but is written in 8-bit bytes";
+        case Encoding::kUnknown:
+            break;
+    }
+    return "the encoding \"" + std::string(name) +
+           "\" that it declares is none that this reader knows (UTF-8, UTF-16, UTF-32, "
+           "ISO-8859-1, US-ASCII, windows-1252 or ISO-8859-15)";
+}
 
 struct PairSection {
     const char* container;
@@ -129,9 +301,17 @@ int CSpidData2::Load(const std::string& path) {
     if (!read) {
         return fail(kCannotRead, "cannot be read (" + read.why + ")");
     }
+    // The parser reads 8-bit text as UTF-8 unless it declares ISO-8859-1, whatever else it
+    // declares, and takes any bytes for UTF-8: a name would read wrong without a word.
+    pugi::xml_encoding encoding = pugi::encoding_auto;
+    if (!hasWideUnitsOrMark(text)) {
+        if (std::string why = prepare8Bit(text, &encoding); !why.empty()) {
+            return fail(kNotXml, why);
+        }
+    }
     pugi::xml_document doc;
     pugi::xml_parse_result parsed =
-        doc.load_buffer(text.data(), text.size(), pugi::parse_default, pugi::encoding_auto);
+        doc.load_buffer(text.data(), text.size(), pugi::parse_default, encoding);
     if (!parsed) {
         return fail(kNotXml, std::string(parsed.description()) + " at offset " +
                                  std::to_string(parsed.offset));

@@ -1,6 +1,7 @@
 // Tests of the spidData.xml reader and its collections.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -227,6 +228,95 @@ TEST(SpidData, TheReasonNamesTheFileAndTheBadEntry) {
         CSpidData2 data;
         EXPECT_LT(data.Load(path), 0);
         EXPECT_EQ(data.GetLastError(), path + c.reason);
+    }
+}
+
+// A name is read in the encoding the file declares (UTF-8 when it declares none), a character
+// Latin-1 cannot hold shows as '?'; bytes that are not of that encoding, or an encoding this
+// reader does not know, refuse the file with the reason instead of names that read wrong.
+TEST(SpidData, NamesAreReadInTheEncodingTheFileDeclares) {
+    auto file = [](const std::string& declaration, const std::string& name) {
+        return declaration + "<spidData version='1'><manufacturers><pair number='77' name='" +
+               name + "'/></manufacturers></spidData>";
+    };
+    auto declaring = [&](const std::string& encoding, const std::string& name) {
+        return file("<?xml version=\"1.0\" encoding=\"" + encoding + "\"?>\n", name);
+    };
+    auto utf16 = [](const std::string& ascii, bool bigEndian) {
+        std::string out = bigEndian ? "\xFE\xFF" : "\xFF\xFE";
+        for (char c : ascii) {
+            const unsigned char u = static_cast<unsigned char>(c);
+            // The one character beyond ASCII in these files: e with an acute accent.
+            const unsigned unit = u == 0xE9 ? 0xE9 : u;
+            out += bigEndian ? std::string{char(unit >> 8), char(unit & 0xFF)}
+                             : std::string{char(unit & 0xFF), char(unit >> 8)};
+        }
+        return out;
+    };
+    struct Case {
+        const char* name;
+        std::string bytes;
+        int expected;
+        std::string nameOrReason;  // the name read, or the reason after "path: "; {at} is the
+                                   // offset of the first byte beyond ASCII
+    } cases[] = {
+        {"ISO-8859-1", declaring("ISO-8859-1", "Soci\xE9t\xE9"), 0, "Soci\xE9t\xE9"},
+        {"latin1 in other case", declaring("LATIN1", "Soci\xE9t\xE9"), 0, "Soci\xE9t\xE9"},
+        {"ISO_8859-1", declaring("ISO_8859-1", "Soci\xE9t\xE9"), 0, "Soci\xE9t\xE9"},
+        {"single quotes", "<?xml version='1.0' encoding='l1'?>" + file("", "Soci\xE9t\xE9"), 0,
+         "Soci\xE9t\xE9"},
+        {"windows-1252", declaring("windows-1252", "Soci\xE9t\xE9 \x80 \x93"), 0,
+         "Soci\xE9t\xE9 ? ?"},
+        {"windows-1252, a byte of no character", declaring("cp1252", "Soci\x81t\xE9"),
+         CSpidData2::kNotXml, "not cp1252 at {at} (the encoding it declares)"},
+        {"ISO-8859-15", declaring("ISO-8859-15", "Soci\xE9t\xE9 \xA4 \xBC"), 0,
+         "Soci\xE9t\xE9 ? ?"},
+        {"US-ASCII", declaring("US-ASCII", "Societe"), 0, "Societe"},
+        {"US-ASCII with a byte beyond it", declaring("US-ASCII", "Soci\xE9t\xE9"),
+         CSpidData2::kNotXml, "not US-ASCII at {at} (the encoding it declares)"},
+        {"UTF-8", declaring("UTF-8", "Soci\xC3\xA9t\xC3\xA9 \xE2\x82\xAC"), 0, "Soci\xE9t\xE9 ?"},
+        {"UTF-8 with Latin-1 bytes", declaring("UTF-8", "Soci\xE9t\xE9"), CSpidData2::kNotXml,
+         "not UTF-8 at {at} (the encoding it declares)"},
+        {"no declaration, UTF-8", file("", "Soci\xC3\xA9t\xC3\xA9"), 0, "Soci\xE9t\xE9"},
+        {"no declaration, Latin-1 bytes", file("", "Soci\xE9t\xE9"), CSpidData2::kNotXml,
+         "not UTF-8 at {at} (the encoding of a file that declares none)"},
+        {"a declaration without an encoding", file("<?xml version='1.0'?>", "Soci\xE9t\xE9"),
+         CSpidData2::kNotXml, "not UTF-8 at {at} (the encoding of a file that declares none)"},
+        {"byte-order mark and UTF-8", "\xEF\xBB\xBF" + declaring("UTF-8", "Soci\xC3\xA9t\xC3\xA9"),
+         0, "Soci\xE9t\xE9"},
+        {"UTF-16, little end first", utf16(declaring("UTF-16", "Soci\xE9t\xE9"), false), 0,
+         "Soci\xE9t\xE9"},
+        {"UTF-16, big end first", utf16(declaring("UTF-16", "Soci\xE9t\xE9"), true), 0,
+         "Soci\xE9t\xE9"},
+        {"UTF-16 declared, 8-bit bytes", declaring("UTF-16", "Societe"), CSpidData2::kNotXml,
+         "it declares the encoding \"UTF-16\" but is written in 8-bit bytes"},
+        {"an encoding of another script", declaring("Shift_JIS", "Societe"), CSpidData2::kNotXml,
+         "the encoding \"Shift_JIS\" that it declares is none that this reader knows (UTF-8, "
+         "UTF-16, UTF-32, ISO-8859-1, US-ASCII, windows-1252 or ISO-8859-15)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const std::string path = dir.write("spidData.xml", c.bytes);
+        CSpidData2 data;
+        const int loaded = data.Load(path);
+        EXPECT_EQ(loaded, c.expected) << data.GetLastError();
+        if (loaded != c.expected) {
+            continue;
+        }
+        if (c.expected == 0) {
+            ASSERT_EQ(data.GetManufacturers()->Count(), 1);
+            EXPECT_EQ((*data.GetManufacturers())[0].GetName(), c.nameOrReason);
+        } else {
+            std::string reason = c.nameOrReason;
+            if (const size_t mark = reason.find("{at}"); mark != std::string::npos) {
+                const auto beyond = std::find_if(c.bytes.begin(), c.bytes.end(),
+                                                 [](char b) { return (b & 0x80) != 0; });
+                reason.replace(mark, 4, "offset " + std::to_string(beyond - c.bytes.begin()));
+            }
+            EXPECT_EQ(data.GetLastError(), path + ": " + reason);
+            EXPECT_EQ(data.GetManufacturers()->Count(), 0);
+        }
     }
 }
 
