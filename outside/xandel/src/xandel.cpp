@@ -20,6 +20,18 @@ std::string toLatin1(const char* utf8) {
     return platform::base::utf8ToLatin1(utf8);
 }
 
+// A name or category is one line of a list: a line break or tab that a character reference put
+// into it ("&#10;") would cut it off there, another control character shows as a box.
+std::string toLine(const char* utf8) {
+    std::string text = toLatin1(utf8);
+    for (char& c : text) {
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) {
+            c = ' ';
+        }
+    }
+    return text;
+}
+
 // A decimal number of digits only, no sign, no blanks, within 0..max.
 bool parseDecimal(std::string_view text, int max, int* value) {
     if (text.empty() || text.size() > 9) {
@@ -335,7 +347,7 @@ int CSpidData2::Load(const std::string& path) {
         for (pugi::xml_node pair :
              root.child(sections[s].container).children(sections[s].element)) {
             pugi::xml_attribute number = pair.attribute("number");
-            std::string name = toLatin1(pair.attribute("name").value());
+            std::string name = toLine(pair.attribute("name").value());
             if (!number || name.empty()) {
                 return fail(kBadShape, std::string("a ") + sections[s].container +
                                            " entry lacks its number or name");
@@ -353,7 +365,7 @@ int CSpidData2::Load(const std::string& path) {
 
     for (pugi::xml_node dc : root.child("deviceClasses").children("deviceClass")) {
         std::string_view number = dc.attribute("number").value();
-        std::string name = toLatin1(dc.attribute("name").value());
+        std::string name = toLine(dc.attribute("name").value());
         if (number.empty() || name.empty()) {
             return fail(kBadShape, "a deviceClasses entry lacks its number or name");
         }
@@ -367,7 +379,7 @@ int CSpidData2::Load(const std::string& path) {
                                         "\", major.minor, each from 0 to 255)");
         }
         deviceClasses_.Add(CVarselDeviceClass2(std::move(name), major, minor,
-                                               toLatin1(dc.attribute("category").value()),
+                                               toLine(dc.attribute("category").value()),
                                                toLatin1(dc.attribute("profile").value())));
     }
     version_ = toLatin1(version.value());

@@ -320,6 +320,30 @@ TEST(SpidData, NamesAreReadInTheEncodingTheFileDeclares) {
     }
 }
 
+// Each name and category is one line of a list: a line break, tab or other control character
+// that a character reference puts into it reads as a blank, so the name shows whole.
+TEST(SpidData, NamesAndCategoriesAreOneLine) {
+    TempDir dir;
+    const std::string path = dir.write(
+        "spidData.xml",
+        "<spidData version='1'><manufacturers>"
+        "<pair number='1' name='Line&#10;Break'/><pair number='2' name='Tab&#9;bed&#13;'/>"
+        "<pair number='3' name='Bell&#x7;&#127;'/></manufacturers><deviceClasses>"
+        "<deviceClass number='1.2' name='Two&#10;Lines' category='Cat&#10;egory'/>"
+        "</deviceClasses></spidData>");
+    CSpidData2 data;
+    ASSERT_EQ(data.Load(path), 0) << data.GetLastError();
+    const CXMLPairCollection& m = *data.GetManufacturers();
+    ASSERT_EQ(m.Count(), 3);
+    EXPECT_EQ(m[0].GetName(), "Line Break");
+    EXPECT_EQ(m[1].GetName(), "Tab bed ");
+    EXPECT_EQ(m[2].GetName(), "Bell  ");
+    EXPECT_EQ(m.Find("Line Break"), &m[0]);
+    const CVarselDeviceClass2& c = (*data.GetDeviceClasses())[0];
+    EXPECT_EQ(c.GetName(), "Two Lines");
+    EXPECT_EQ(c.GetCategory(), "Cat egory");
+}
+
 TEST(SpidData, EveryTruncatedPrefixFailsCleanly) {
     std::string whole = readAll(kSample);
     ASSERT_FALSE(whole.empty());
