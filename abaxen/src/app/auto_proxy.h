@@ -25,7 +25,8 @@ public:
     bool Execute() override;
 
     CAbaxenAutomation& Automation() { return automation_; }
-    /// The client changed the program ID: the hidden dialog, shown or not, shows it.
+    /// The client changed the program ID: the object's dialog shows it, at once when it is on
+    /// the screen.
     void DialogFollowsManager();
 
 private:

@@ -428,7 +428,9 @@ void CAbaxenDlg::onShow(wxShowEvent& event) {
 }
 
 void CAbaxenDlg::FollowManager() {
-    if (model_.OnIdSetElsewhere()) {
+    // A hidden dialog reads the ID when it is shown: with thousands of classes a re-read takes
+    // a while, which a script setting many IDs would otherwise wait for each time.
+    if (IsShown() && model_.OnIdSetElsewhere()) {
         showMembers();
     }
 }

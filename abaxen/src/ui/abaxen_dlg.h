@@ -33,8 +33,9 @@ public:
     bool CanExit();
 
     CAbaxenDlgModel& Model() { return model_; }
-    /// An automation client set the manager's ID: the fields show it at once, also while the
-    /// window is on the screen, so that the next edit there does not write the old fields back.
+    /// An automation client set the manager's ID: while the window is on the screen its fields
+    /// show it at once, so that the next edit there does not write the old fields back (a hidden
+    /// window reads it when shown).
     void FollowManager();
 
     /// Command id of the about item (the original's system-menu command).
