@@ -209,7 +209,18 @@ void CAbaxenDlgModel::fillNameLists() {
                         LoadString(IDS_PROFILES_BY_NUMBER), LoadString(IDS_CATEGORY_SEPARATOR)});
 }
 
+void CAbaxenDlgModel::showAllClasses() {
+    // Every field applied and every ID read shows all classes: with thousands of them the list
+    // is made once, not again each time.
+    if (classMode_ == ClassMode::kAll && classesAreAll_) {
+        data_.deviceClassName.clear();
+        return;
+    }
+    fillClassList(ClassMode::kAll, {});
+}
+
 void CAbaxenDlgModel::fillClassList(ClassMode mode, const std::string& category) {
+    classesAreAll_ = mode == ClassMode::kAll;
     classes_.clear();
     data_.deviceClassName.clear();
     classes_.push_back(notFound_);
@@ -287,6 +298,7 @@ void CAbaxenDlgModel::syncClassFromId() {
     const CVarselDeviceClasses2* classes = manager_.GetDeviceClasses();
     if (classes == nullptr) {
         classes_.clear();
+        classesAreAll_ = false;
         data_.deviceClassName.clear();
         classEditsEnabled_ = false;
         return;
@@ -294,11 +306,12 @@ void CAbaxenDlgModel::syncClassFromId() {
     const CVarselDeviceClass2* found =
         classes->FindByNumber(CProgIDMgr::Atoi(major), CProgIDMgr::Atoi(minor));
     if (found != nullptr) {
-        fillClassList(ClassMode::kAll, {});
+        showAllClasses();
         data_.deviceClassName = classEntry(*found, ClassMode::kAll);
         data_.category = found->GetCategory();
     } else {
         classes_.assign(1, notFound_);
+        classesAreAll_ = false;
         classMode_ = ClassMode::kAll;
         data_.deviceClassName = notFound_;
         data_.category.clear();
@@ -364,6 +377,7 @@ bool CAbaxenDlgModel::OnInitDialog() {
     try {
         fillNameLists();
         classes_.assign(1, notFound_);
+        classesAreAll_ = false;
     } catch (const std::exception&) {
         return false;
     }
@@ -407,7 +421,7 @@ int CAbaxenDlgModel::applyAll(bool refresh) {
             return;
         }
         if (refresh && hasData()) {
-            fillClassList(ClassMode::kAll, {});
+            showAllClasses();
             data_.category.clear();
             const std::string& major = data_.deviceClassMajor;
             const std::string& minor = data_.deviceClassMinor;

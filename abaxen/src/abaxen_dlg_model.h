@@ -135,6 +135,8 @@ private:
     std::string classEntry(const CVarselDeviceClass2& c, ClassMode mode) const;
     void fillNameLists();
     void fillClassList(ClassMode mode, const std::string& category);
+    /// The class list in mode "ALL" with no entry chosen, filled only when it holds another.
+    void showAllClasses();
     std::string selectName(const std::vector<std::string>& items, const std::string& name) const;
     bool showsNotFound(const std::vector<std::string>& items, const std::string& name) const;
 
@@ -158,6 +160,7 @@ private:
     std::vector<std::string> usages_;
     std::vector<std::string> channelTypes_;
     ClassMode classMode_ = ClassMode::kAll;
+    bool classesAreAll_ = false;  // classes_ is what fillClassList(kAll) made
     // The number edits follow their list at each sync (a choice in the list, the ID read
     // into the fields); a number typed by hand keeps its edit usable whatever name it shows.
     bool manufacturerEditEnabled_ = false;

@@ -27,35 +27,6 @@ namespace {
 constexpr int kNumberEdits[] = {kManufacturerNumber, kClassMajor,  kClassMinor,
                                 kModelNumber,        kUsageNumber, kChannelNumber};
 
-void setChoice(CNameList* choice, const std::vector<std::string>& items, const std::string& name) {
-    bool same = choice->GetCount() == items.size();
-    for (unsigned i = 0; same && i < items.size(); ++i) {
-        same = fromWx(choice->GetString(i)) == items[i];
-    }
-    if (!same) {
-        wxArrayString list;
-        for (const auto& item : items) {
-            list.Add(toWx(item));
-        }
-        choice->Set(list);
-    }
-    int index = wxNOT_FOUND;
-    for (unsigned i = 0; i < items.size(); ++i) {
-        if (items[i] == name) {
-            index = static_cast<int>(i);
-            break;
-        }
-    }
-    if (choice->GetSelection() != index) {
-        choice->SetSelection(index);
-    }
-    // Filled anew the list has no selection but keeps the text of the entry chosen before: a
-    // class of another category would read as chosen.
-    if (index == wxNOT_FOUND && !choice->GetValue().empty()) {
-        choice->SetText(wxString());
-    }
-}
-
 void setText(wxTextCtrl* edit, const std::string& text) {
     if (fromWx(edit->GetValue()) != text) {
         edit->ChangeValue(toWx(text));
@@ -259,11 +230,11 @@ void CAbaxenDlg::readControls() {
 void CAbaxenDlg::showMembers() {
     showing_ = true;
     const CAbaxenDlgData& d = model_.Data();
-    setChoice(manufacturerList_, model_.Items(kManufacturerList), d.manufacturerName);
-    setChoice(classList_, model_.Items(kClassList), d.deviceClassName);
-    setChoice(usageList_, model_.Items(kUsageList), d.usageName);
-    setChoice(channelList_, model_.Items(kChannelList), d.channelTypeName);
-    setChoice(category_, model_.Items(kCategory), d.category);
+    manufacturerList_->ShowItems(model_.Items(kManufacturerList), d.manufacturerName);
+    classList_->ShowItems(model_.Items(kClassList), d.deviceClassName);
+    usageList_->ShowItems(model_.Items(kUsageList), d.usageName);
+    channelList_->ShowItems(model_.Items(kChannelList), d.channelTypeName);
+    category_->ShowItems(model_.Items(kCategory), d.category);
     setText(manufacturerNumber_, d.manufacturerNumber);
     setText(modelNumber_, d.model);
     setText(programId_, d.programId);

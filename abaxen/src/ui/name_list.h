@@ -3,6 +3,9 @@
 
 #include <wx/odcombo.h>
 
+#include <string>
+#include <vector>
+
 namespace abaxen {
 
 /// A read-only drop-down list drawn by the program. The toolkit's own drop-down list keeps a
@@ -13,6 +16,14 @@ class CNameList : public wxOwnerDrawnComboBox {
 public:
     CNameList(wxWindow* parent, int id, const wxSize& size);
     ~CNameList() override;
+
+    /// Lists `items` (Latin-1) and selects the first that equals `name`, or none: the field then
+    /// shows nothing, not the entry chosen before. The rows are put in again only when the items
+    /// differ from those listed.
+    void ShowItems(const std::vector<std::string>& items, const std::string& name);
+
+private:
+    std::vector<std::string> listed_;
 };
 
 }  // namespace abaxen
