@@ -916,49 +916,85 @@ pugi::xml_node nodeElement(const Node& node, const pugi::xml_node& el, const Nod
     return {};
 }
 
-// The fault of a reference node in network variable type `index`.
-VeskErrorCode referenceFault(Fault* fault, const pugi::xml_node& root, const Nvt& type,
-                             const Node* ref, std::string what) {
+// The fault of a reference node in the tree of record `index` of a kind (its element name).
+VeskErrorCode referenceFault(Fault* fault, const pugi::xml_node& root, const char* tag,
+                             uint16_t index, const Node& typeRoot, const Node* ref,
+                             std::string what) {
     if (!fault)
         return VESK_ERR_TYPE_TREE;
-    const pugi::xml_node record = recordElement(root, "nvt", type.index);
-    pugi::xml_node at = nodeElement(type.root, onlyElement(record), ref);
+    const pugi::xml_node record = recordElement(root, tag, index);
+    pugi::xml_node at = nodeElement(typeRoot, onlyElement(record), ref);
     if (!at)
         at = record;
     fault->record = record;
     return fail(fault, VESK_ERR_TYPE_TREE, at, in(at) + what);
 }
 
-// References to types of the file's own scope must match the referenced size and must not
-// lead back to the type they start from.
+// Calls f(node) for each reference of a tree to a type of `scope`, until it answers false.
+template <typename F>
+bool eachReference(const Node& root, uint8_t scope, F f) {
+    std::vector<const Node*> stack{&root};
+    while (!stack.empty()) {
+        const Node* n = stack.back();
+        stack.pop_back();
+        for (const Node& c : n->children)
+            stack.push_back(&c);
+        if (n->generic || n->kind != VESK_NODE_REFERENCE || n->refScope != scope)
+            continue;
+        if (!f(n))
+            return false;
+    }
+    return true;
+}
+
+// The live type a reference of the file's own scope names, or null.
+const Nvt* referee(const Document& doc, const Node& ref) {
+    auto target = doc.nvts.find(ref.refIndex);
+    return target == doc.nvts.end() || target->second.deleted ? nullptr : &target->second;
+}
+
+// What is wrong with the size a reference gives for its referee.
+std::string sizeFault(const Node& ref, const Nvt& target) {
+    return "size=\"" + std::to_string(ref.size) + "\" is not the size of network variable type " +
+           std::to_string(target.index) + " \"" + shown(target.name.c_str(), 40) + "\", which is " +
+           std::to_string(target.root.size) + (target.root.size == 1 ? " byte" : " bytes");
+}
+
+// References to types of the file's own scope, from a network variable type or a configuration
+// property type, must match the referenced size, and must not lead back to the type they start
+// from.
 VeskErrorCode checkReferences(const pugi::xml_node& root, Document& doc, Fault* fault) {
     struct Edge {
         uint16_t to;
         const Node* ref;
     };
     std::map<uint16_t, std::vector<Edge>> edges;
+    VeskErrorCode rc = VESK_OK;
     for (auto& [index, t] : doc.nvts) {
-        std::vector<const Node*> stack{&t.root};
-        while (!stack.empty()) {
-            const Node* n = stack.back();
-            stack.pop_back();
-            for (const Node& c : n->children)
-                stack.push_back(&c);
-            if (n->generic || n->kind != VESK_NODE_REFERENCE || n->refScope != doc.head.scope)
-                continue;
-            auto target = doc.nvts.find(n->refIndex);
-            if (target == doc.nvts.end() || target->second.deleted)
-                continue;
-            if (target->second.root.size != n->size)
-                return referenceFault(fault, root, t, n,
-                                      "size=\"" + std::to_string(n->size) +
-                                          "\" is not the size of network " + "variable type " +
-                                          std::to_string(n->refIndex) + " \"" +
-                                          shown(target->second.name.c_str(), 40) + "\", which is " +
-                                          std::to_string(target->second.root.size) +
-                                          (target->second.root.size == 1 ? " byte" : " bytes"));
+        eachReference(t.root, doc.head.scope, [&](const Node* n) {
+            const Nvt* target = referee(doc, *n);
+            if (!target)
+                return true;
+            if (target->root.size != n->size) {
+                rc = referenceFault(fault, root, "nvt", index, t.root, n, sizeFault(*n, *target));
+                return false;
+            }
             edges[index].push_back({n->refIndex, n});
-        }
+            return true;
+        });
+        if (rc)
+            return rc;
+    }
+    for (auto& [index, t] : doc.cpts) {
+        eachReference(t.root, doc.head.scope, [&](const Node* n) {
+            const Nvt* target = referee(doc, *n);
+            if (!target || target->root.size == n->size)
+                return true;
+            rc = referenceFault(fault, root, "cpt", index, t.root, n, sizeFault(*n, *target));
+            return false;
+        });
+        if (rc)
+            return rc;
     }
     // Iterative depth-first search; colour 1 = on the current path, 2 = done.
     std::map<uint16_t, int> colour;
@@ -995,8 +1031,8 @@ VeskErrorCode checkReferences(const pugi::xml_node& root, Document& doc, Fault* 
                             what += std::to_string(path[i].first);
                         }
                     }
-                    return referenceFault(fault, root, doc.nvts.at(from), edge.ref,
-                                          std::move(what));
+                    return referenceFault(fault, root, "nvt", from, doc.nvts.at(from).root,
+                                          edge.ref, std::move(what));
                 }
                 if (colour[edge.to] == 0) {
                     colour[edge.to] = 1;

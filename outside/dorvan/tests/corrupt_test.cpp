@@ -104,6 +104,14 @@ TEST(Corrupt, BadDocumentsGiveTheirCodes) {
         {"reference of the wrong size",
          typesDoc(nvt("<ulong/>", 1) + nvt("<ref to=\"0:1\" size=\"4\"/>", 2, "B")), VESK_FILE_TYPE,
          VESK_ERR_TYPE_TREE},
+        {"property's reference of the wrong size",
+         typesDoc(nvt("<ulong/>", 1) +
+                  "<cpt idx=\"1\" name=\"C\"><ref to=\"0:1\" size=\"4\"/></cpt>"),
+         VESK_FILE_TYPE, VESK_ERR_TYPE_TREE},
+        {"property's reference of the right size",
+         typesDoc(nvt("<ulong/>", 1) +
+                  "<cpt idx=\"1\" name=\"C\"><ref to=\"0:1\" size=\"2\"/></cpt>"),
+         VESK_FILE_TYPE, VESK_OK},
         {"values of unequal length",
          typesDoc("<cpt idx=\"1\" name=\"C\" min=\"00\" max=\"0000\"><ulong/></cpt>"),
          VESK_FILE_TYPE, VESK_ERR_TYPE_TREE},

@@ -72,6 +72,13 @@ TEST(RecordFault, ATypeFileRefusedForARecordNamesItAndWhatIsWrong) {
          "Type tree error. Network variable type 2 \"UNVT_valve\", line 5: in <ref name=\"lvl\">, "
          "size=\"4\" is not the size of network variable type 1 \"SNVT_level\", which is 2 "
          "bytes."},
+        {"property's reference of the wrong size",
+         types(level + "<cpt idx=\"3\" name=\"UCPT_lvl\">\n<struct><ref to=\"0:1\" "
+                       "size=\"1\"/></struct></cpt>\n"),
+         VESK_ERR_TYPE_TREE,
+         "Type tree error. Configuration property type 3 \"UCPT_lvl\", line 5: in <ref>, "
+         "size=\"1\" is not the size of network variable type 1 \"SNVT_level\", which is 2 "
+         "bytes."},
         {"reference to index 0",
          types(nvt(1, "UNVT_r", "<ref name=\"to\" to=\"3:0\" size=\"2\"/>")), VESK_ERR_TYPE_TREE,
          "Type tree error. Network variable type 1 \"UNVT_r\", line 3: in <ref name=\"to\">, "
