@@ -309,6 +309,17 @@ TEST_F(CatalogTreeTest, ASetFileThatDoesNotReadSaysWhyUnderTheKindsItFills) {
              writeAll(set + "/tessaro.typ", readAll(set + "/tessaro.typ").substr(0, 200));
          },
          cut, ""},
+        {"type file with a record that does not add up",
+         [](const std::string& set) {
+             std::string text = readAll(set + "/tessaro.typ");
+             const std::string entry = "<struct name=\"entry\">";
+             text.replace(text.find(entry), entry.size(), "<struct name=\"entry\" size=\"1\">");
+             writeAll(set + "/tessaro.typ", text);
+         },
+         "the access library refused it (Type tree error. Network variable type 3 "
+         "\"UNVT_sceneSet\", line 19: in <struct name=\"entry\">, size=\"1\" is less than the 3 "
+         "bytes its members take.)",
+         ""},
         {"profile file damaged",
          [](const std::string& set) {
              std::string text = readAll(set + "/tessaro.fpt");
