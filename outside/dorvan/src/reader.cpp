@@ -178,7 +178,6 @@ constexpr const char* kRefPhrase = "scope:index with a scope of 0 to 6";
 constexpr const char* kTypeRefPhrase =
     "scope:index with a scope of 0 to 6 and an index up to 65535";
 constexpr const char* kHexPhrase = "an even number of hex digits";
-constexpr const char* kNumberPhrase = "a number";
 
 // Attribute readers: each answers false when the attribute is present but does not parse, and
 // notes what it should have been.
@@ -272,8 +271,16 @@ bool attrValue(const Attrs& n, const char* name, Value& out) {
     });
 }
 
-bool attrDouble(const Attrs& n, const char* name, double& out) {
-    return attrParsed(n, name, kNumberPhrase, parseDouble, [&](double v) { out = v; });
+// A floating-point bound: a number within the type's range (`largest` either way); infinities
+// and NaN, which the number syntax takes, bound nothing.
+bool attrDouble(const Attrs& n, const char* name, double largest, const char* phrase, double& out) {
+    auto inRange = [largest](std::string_view text) -> std::optional<double> {
+        auto v = parseDouble(text);
+        if (!v || !(*v >= -largest && *v <= largest))
+            return std::nullopt;
+        return v;
+    };
+    return attrParsed(n, name, phrase, inRange, [&](double v) { out = v; });
 }
 
 // ---- What is wrong, in words ----
@@ -665,12 +672,17 @@ VeskErrorCode TreeReader::read(const pugi::xml_node& el, Node& node, int depth, 
             break;
         }
         case 12:
-        case 16:
-            node.fmax = node.kind == 12 ? FLT_MAX : DBL_MAX;
+        case 16: {
+            const bool single = node.kind == 12;
+            const char* phrase = single ? "a number within the range of a float"
+                                        : "a number within the range of a double";
+            node.fmax = single ? FLT_MAX : DBL_MAX;
             node.fmin = -node.fmax;
-            if (!attrDouble(attrs, "min", node.fmin) || !attrDouble(attrs, "max", node.fmax))
+            if (!attrDouble(attrs, "min", node.fmax, phrase, node.fmin) ||
+                !attrDouble(attrs, "max", node.fmax, phrase, node.fmax))
                 return badValue(el, attrs);
             break;
+        }
         case 14: {
             StrRef to;
             uint64_t size = 0;

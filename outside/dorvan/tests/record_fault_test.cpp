@@ -167,6 +167,10 @@ TEST(RecordFault, ATypeFileRefusedForARecordNamesItAndWhatIsWrong) {
          VESK_ERR_BAD_CHECKSUM,
          "Bad checksum. Network variable type 2 \"UNVT_x\", line 4: in <uchar name=\"lo\">, "
          "max=\"256\" is not a whole number from 0 to 255."},
+        {"float bound past a float", types(nvt(1, "UNVT_f", "<float max=\"1e39\"/>")),
+         VESK_ERR_BAD_CHECKSUM,
+         "Bad checksum. Network variable type 1 \"UNVT_f\", line 3: in <float>, max=\"1e39\" is "
+         "not a number within the range of a float."},
         {"string reference of scope 9", types(nvt(1, "UNVT_x", "<uchar ns=\"9:1\"/>")),
          VESK_ERR_BAD_CHECKSUM,
          "Bad checksum. Network variable type 1 \"UNVT_x\", line 3: in <uchar>, ns=\"9:1\" is not "
