@@ -1222,50 +1222,87 @@ VeskErrorCode readProfiles(const pugi::xml_node& root, Document& doc, Fault* fau
     return VESK_OK;
 }
 
-VeskErrorCode readStrings(const pugi::xml_node& root, Document& doc) {
+// The first string of a language with an index, for the text of a duplicate.
+pugi::xml_node firstString(const pugi::xml_node& root, uint32_t key, uint32_t index) {
     for (pugi::xml_node lang : root.children("lang")) {
-        uint32_t key = packLanguageKey(lang.attribute("code").value());
-        if (key == 0)
-            return VESK_ERR_BAD_CHECKSUM;
-        // A language named twice goes on in the table it has.
-        LanguageTexts* table = nullptr;
-        for (LanguageTexts& l : doc.strings)
-            if (l.key == key)
-                table = &l;
-        if (!table) {
-            table = &doc.strings.emplace_back();
-            table->key = key;
-        }
-        auto& entries = table->entries;
-        entries.reserve(entries.size() + elementCount(lang));
-        for (pugi::xml_node s = lang.first_child(); s; s = s.next_sibling()) {
-            const char* tag = s.name();
-            if (tag[0] != 's' || tag[1] != '\0')
-                continue;
-            // Files write the index first; any other place is looked up.
-            pugi::xml_attribute first = s.first_attribute();
-            const char* name = first.name();
-            auto i = parseUnsigned(
-                name[0] == 'i' && name[1] == '\0' ? first.value() : s.attribute("i").value(),
-                UINT32_MAX);
-            if (!i || *i == 0)
+        if (packLanguageKey(lang.attribute("code").value()) != key)
+            continue;
+        for (pugi::xml_node s : lang.children("s"))
+            if (parseUnsigned(s.attribute("i").value(), UINT32_MAX) == index)
+                return s;
+    }
+    return {};
+}
+
+VeskErrorCode readLanguage(const pugi::xml_node& root, const pugi::xml_node& lang, Document& doc,
+                           Fault* fault) {
+    uint32_t key = packLanguageKey(lang.attribute("code").value());
+    if (key == 0)
+        return fail(
+            fault, VESK_ERR_BAD_CHECKSUM, lang,
+            lang.attribute("code")
+                ? "code=\"" + shown(lang.attribute("code").value(), 24) + "\" is not three letters"
+                : std::string("code is missing: it must be three letters"));
+    // A language named twice goes on in the table it has.
+    LanguageTexts* table = nullptr;
+    for (LanguageTexts& l : doc.strings)
+        if (l.key == key)
+            table = &l;
+    if (!table) {
+        table = &doc.strings.emplace_back();
+        table->key = key;
+    }
+    auto& entries = table->entries;
+    entries.reserve(entries.size() + elementCount(lang));
+    for (pugi::xml_node s = lang.first_child(); s; s = s.next_sibling()) {
+        const char* tag = s.name();
+        if (tag[0] != 's' || tag[1] != '\0')
+            continue;
+        // Files write the index first; any other place is looked up.
+        pugi::xml_attribute first = s.first_attribute();
+        const char* name = first.name();
+        auto i = parseUnsigned(
+            name[0] == 'i' && name[1] == '\0' ? first.value() : s.attribute("i").value(),
+            UINT32_MAX);
+        if (!i || *i == 0) {
+            if (!fault)
                 return VESK_ERR_BAD_CHECKSUM;
-            const uint32_t index = static_cast<uint32_t>(*i);
-            // Files list their texts by rising index; any other order is found its place.
-            auto at = entries.end();
-            if (!entries.empty() && entries.back().index >= index) {
-                at = std::lower_bound(
-                    entries.begin(), entries.end(), index,
-                    [](const LanguageTexts::Entry& e, uint32_t x) { return e.index < x; });
-                if (at->index == index)
-                    return VESK_ERR_DUPLICATE;
-            }
-            const size_t offset = doc.texts.size();
-            appendWindows1252(doc.texts, s.child_value());
-            if (doc.texts.size() > UINT32_MAX)
-                return VESK_ERR_INTERNAL;
-            entries.insert(at, {index, static_cast<uint32_t>(offset),
-                                static_cast<uint32_t>(doc.texts.size() - offset)});
+            const pugi::xml_attribute given = s.attribute("i");
+            return fail(fault, VESK_ERR_BAD_CHECKSUM, s,
+                        in(s) +
+                            (given ? "i=\"" + shown(given.value(), 24) + "\" is not"
+                                   : std::string("i is missing: it must be")) +
+                            " a whole number from 1 to 4294967295");
+        }
+        const uint32_t index = static_cast<uint32_t>(*i);
+        // Files list their texts by rising index; any other order is found its place.
+        auto at = entries.end();
+        if (!entries.empty() && entries.back().index >= index) {
+            at = std::lower_bound(
+                entries.begin(), entries.end(), index,
+                [](const LanguageTexts::Entry& e, uint32_t x) { return e.index < x; });
+            if (at->index == index)
+                return fail(fault, VESK_ERR_DUPLICATE, s,
+                            in(s) + "its index " + std::to_string(index) +
+                                " is also that of a string before it",
+                            firstString(root, key, index));
+        }
+        const size_t offset = doc.texts.size();
+        appendWindows1252(doc.texts, s.child_value());
+        if (doc.texts.size() > UINT32_MAX)
+            return VESK_ERR_INTERNAL;
+        entries.insert(at, {index, static_cast<uint32_t>(offset),
+                            static_cast<uint32_t>(doc.texts.size() - offset)});
+    }
+    return VESK_OK;
+}
+
+VeskErrorCode readStrings(const pugi::xml_node& root, Document& doc, Fault* fault) {
+    for (pugi::xml_node lang : root.children("lang")) {
+        if (VeskErrorCode rc = readLanguage(root, lang, doc, fault)) {
+            if (fault)
+                fault->record = lang;
+            return rc;
         }
     }
     return VESK_OK;
@@ -1443,7 +1480,7 @@ VeskErrorCode readDocument(const pugi::xml_document& xml, VeskFileType kind, Doc
             rc = readProfiles(root, doc, fault);
             break;
         default:
-            return readStrings(root, doc);
+            return readStrings(root, doc, fault);
     }
     if (rc == VESK_OK)
         doc.indexNames();
@@ -1465,6 +1502,8 @@ size_t lineOf(const pugi::xml_node& el, const std::string& content, pugi::xml_en
 }
 
 const char* recordKindText(std::string_view tag) {
+    if (tag == "lang")
+        return "Language";
     if (tag == "nvt")
         return "Network variable type";
     if (tag == "cpt")
@@ -1479,12 +1518,14 @@ const char* recordKindText(std::string_view tag) {
 std::string faultText(const Fault& fault, const std::string& content, pugi::xml_encoding encoding) {
     if (!fault.record || fault.what.empty())
         return {};
-    std::string text = recordKindText(fault.record.name());
+    const std::string_view tag = fault.record.name();
+    std::string text = recordKindText(tag);
     if (const char* idx = fault.record.attribute("idx").value(); *idx) {
         text += ' ';
         text += shown(idx, 12);
     }
-    if (const char* name = fault.record.attribute("name").value(); *name) {
+    // A language is named by its code.
+    if (const char* name = fault.record.attribute(tag == "lang" ? "code" : "name").value(); *name) {
         text += " \"";
         text += shown(name, 40);
         text += '"';

@@ -78,10 +78,11 @@ VeskErrorCode parseXmlBytes(const std::string& content, pugi::xml_document& xml)
 /// The kind a root element names (2, 3, 4, 1 for a catalog), or 0 for anything else.
 VeskFileType rootKind(const pugi::xml_document& xml);
 
-/// What readDocument found wrong with one record of a type or profile file: the record's
-/// element, the element where the fault lies (the record or one inside it), what is wrong there
-/// as a clause, and another element the clause refers to (the first of a duplicate). `what`
-/// stays empty when the document fails outside its records.
+/// What readDocument found wrong with one record of a type, profile or language file (a
+/// language's texts are its record): the record's element, the element where the fault lies
+/// (the record or one inside it), what is wrong there as a clause, and another element the
+/// clause refers to (the first of a duplicate). `what` stays empty when the document fails
+/// outside its records.
 struct Fault {
     pugi::xml_node record;
     pugi::xml_node at;

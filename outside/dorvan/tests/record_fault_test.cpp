@@ -1,5 +1,5 @@
-// A type or profile file refused for one of its records: the error text of the code names the
-// record, the line where the fault lies and what is wrong there.
+// A type, profile or language file refused for one of its records: the error text of the code
+// names the record, the line where the fault lies and what is wrong there.
 #include <string>
 #include <thread>
 
@@ -232,6 +232,29 @@ TEST(RecordFault, AProfileFileRefusedForARecordNamesIt) {
     };
     for (const Case& c : cases)
         check(c, "set.fpt", VESK_FILE_FPT);
+}
+
+TEST(RecordFault, ALanguageFileRefusedForALanguageNamesItAndTheString) {
+    const std::string head =
+        std::string("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<strings version=\"2.0\">") +
+        kHead + "\n";
+    const Case cases[] = {
+        {"string index twice",
+         head + "<lang code=\"enu\"><s i=\"1\">a</s>\n<s i=\"2\">b</s></lang>\n<lang code=\"deu\">"
+                "<s i=\"1\">c</s></lang>\n<lang code=\"enu\"><s i=\"1\">d</s></lang></strings>",
+         VESK_ERR_DUPLICATE,
+         "VESK_ERR_DUPLICATE: Language \"enu\", line 6: in <s>, its index 1 is also that of a "
+         "string before it (line 3)."},
+        {"index 0", head + "<lang code=\"deu\"><s i=\"0\">a</s></lang></strings>",
+         VESK_ERR_BAD_CHECKSUM,
+         "Bad checksum. Language \"deu\", line 3: in <s>, i=\"0\" is not a whole number from 1 "
+         "to 4294967295."},
+        {"code of two letters", head + "<lang code=\"en\"><s i=\"1\">a</s></lang></strings>",
+         VESK_ERR_BAD_CHECKSUM,
+         "Bad checksum. Language \"en\", line 3: code=\"en\" is not three letters."},
+    };
+    for (const Case& c : cases)
+        check(c, "set.enu", VESK_FILE_LANGUAGE);
 }
 
 // Lines are those of the file as written: CR LF ends, a byte order mark and Latin-1 bytes
