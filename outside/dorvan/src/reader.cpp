@@ -481,7 +481,13 @@ VeskErrorCode TreeReader::layoutMembers(const pugi::xml_node& el, const Attrs& a
     uint32_t next = 0;     // where a member without "at" goes
     int bitByte = -1;      // the byte the previous bitfield members use, or -1
     uint8_t bitsUsed = 0;  // which bits of that byte they use
-    node.children.reserve(elementCount(el));
+    // The member count travels as 16 bits.
+    const size_t members = elementCount(el);
+    if (members > 65535)
+        return fail(VESK_ERR_TYPE_TREE, el,
+                    in(el) + "there are " + std::to_string(members) +
+                        " members, more than the 65535 a struct or union may have");
+    node.children.reserve(members);
     for (pugi::xml_node child : el.children()) {
         if (child.type() != pugi::node_element)
             continue;

@@ -15,6 +15,13 @@ std::string nvt(const std::string& root, int idx = 1, const std::string& name = 
     return "<nvt idx=\"" + std::to_string(idx) + "\" name=\"" + name + "\">" + root + "</nvt>";
 }
 
+std::string repeat(const std::string& s, int times) {
+    std::string out;
+    for (int i = 0; i < times; ++i)
+        out += s;
+    return out;
+}
+
 std::string nested(int depth) {
     std::string s;
     for (int i = 0; i < depth; ++i)
@@ -96,6 +103,12 @@ TEST(Corrupt, BadDocumentsGiveTheirCodes) {
         {"nested arrays multiply",
          typesDoc(nvt("<array n=\"300\"><array n=\"300\"><uchar/></array></array>")),
          VESK_FILE_TYPE, VESK_ERR_TYPE_TREE},
+        {"union of more members than a count holds",
+         typesDoc(nvt("<union>" + repeat("<uchar/>", 65536) + "</union>")), VESK_FILE_TYPE,
+         VESK_ERR_TYPE_TREE},
+        {"struct of as many bitfields as a count holds",
+         typesDoc(nvt("<struct>" + repeat("<bitf width=\"1\"/>", 65535) + "</struct>")),
+         VESK_FILE_TYPE, VESK_OK},
         {"struct padded below its size", typesDoc(nvt("<struct size=\"1\"><ulong/></struct>")),
          VESK_FILE_TYPE, VESK_ERR_TYPE_TREE},
         {"too deep", typesDoc(nvt(nested(40))), VESK_FILE_TYPE, VESK_ERR_TYPE_TREE},
