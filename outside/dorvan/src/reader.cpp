@@ -54,6 +54,13 @@ Attrs::Text Attrs::text(const char* name) const {
     return Text{e ? e->value : nullptr};
 }
 
+// Out of the way of the readers, which reach it only when a file is wrong.
+[[gnu::cold]] [[gnu::noinline]] void Attrs::expect(const char* name, const char* phrase, int64_t lo,
+                                                   int64_t hi) const {
+    if (!expected_.name)
+        expected_ = {name, phrase, lo, hi};
+}
+
 const LanguageTexts::Entry* LanguageTexts::find(uint32_t index) const {
     auto it = std::lower_bound(entries.begin(), entries.end(), index,
                                [](const Entry& e, uint32_t i) { return e.index < i; });
@@ -264,6 +271,15 @@ bool attrRef(const Attrs& n, const char* name, StrRef& out) {
     return attrParsed(n, name, kRefPhrase, parseStrRef, [&](StrRef& r) { out = r; });
 }
 
+// An optional reference to an item: its index travels as 16 bits.
+bool attrTypeRef(const Attrs& n, const char* name, StrRef& out) {
+    auto parse = [](std::string_view text) {
+        auto v = parseStrRef(text);
+        return v && v->index > 65535 ? std::nullopt : v;
+    };
+    return attrParsed(n, name, kTypeRefPhrase, parse, [&](StrRef& r) { out = r; });
+}
+
 bool attrValue(const Attrs& n, const char* name, Value& out) {
     return attrParsed(n, name, kHexPhrase, parseHex, [&](Bytes& b) {
         out.present = true;
@@ -326,8 +342,8 @@ std::string expectedText(const Attrs& attrs) {
 }
 
 // Keeps the first fault found (the innermost: callers pass the code on) and answers rc.
-VeskErrorCode fail(Fault* fault, VeskErrorCode rc, const pugi::xml_node& at, std::string what,
-                   const pugi::xml_node& other = {}) {
+[[gnu::cold]] VeskErrorCode fail(Fault* fault, VeskErrorCode rc, const pugi::xml_node& at,
+                                 std::string what, const pugi::xml_node& other = {}) {
     if (fault && fault->what.empty()) {
         fault->at = at;
         fault->what = std::move(what);
@@ -337,8 +353,8 @@ VeskErrorCode fail(Fault* fault, VeskErrorCode rc, const pugi::xml_node& at, std
 }
 
 // A fault of the attribute that `attrs` (of element `at`) noted; `prefix` says where it is.
-VeskErrorCode badValue(Fault* fault, const pugi::xml_node& at, const Attrs& attrs,
-                       const std::string& prefix = {}) {
+[[gnu::cold]] VeskErrorCode badValue(Fault* fault, const pugi::xml_node& at, const Attrs& attrs,
+                                     const std::string& prefix = {}) {
     if (!fault)
         return VESK_ERR_BAD_CHECKSUM;
     return fail(fault, VESK_ERR_BAD_CHECKSUM, at, prefix + expectedText(attrs));
@@ -948,10 +964,11 @@ VeskErrorCode referenceFault(Fault* fault, const pugi::xml_node& root, const cha
     return fail(fault, VESK_ERR_TYPE_TREE, at, in(at) + what);
 }
 
-// Calls f(node) for each reference of a tree to a type of `scope`, until it answers false.
+// Calls f(node) for each reference of a tree to a type of `scope`, until it answers false;
+// `stack` is room for the walk, kept from one tree to the next.
 template <typename F>
-bool eachReference(const Node& root, uint8_t scope, F f) {
-    std::vector<const Node*> stack{&root};
+bool eachReference(const Node& root, uint8_t scope, std::vector<const Node*>& stack, F f) {
+    stack.assign(1, &root);
     while (!stack.empty()) {
         const Node* n = stack.back();
         stack.pop_back();
@@ -987,9 +1004,10 @@ VeskErrorCode checkReferences(const pugi::xml_node& root, Document& doc, Fault* 
         const Node* ref;
     };
     std::map<uint16_t, std::vector<Edge>> edges;
+    std::vector<const Node*> stack;
     VeskErrorCode rc = VESK_OK;
     for (auto& [index, t] : doc.nvts) {
-        eachReference(t.root, doc.head.scope, [&](const Node* n) {
+        eachReference(t.root, doc.head.scope, stack, [&](const Node* n) {
             const Nvt* target = referee(doc, *n);
             if (!target)
                 return true;
@@ -1004,7 +1022,7 @@ VeskErrorCode checkReferences(const pugi::xml_node& root, Document& doc, Fault* 
             return rc;
     }
     for (auto& [index, t] : doc.cpts) {
-        eachReference(t.root, doc.head.scope, [&](const Node* n) {
+        eachReference(t.root, doc.head.scope, stack, [&](const Node* n) {
             const Nvt* target = referee(doc, *n);
             if (!target || target->root.size == n->size)
                 return true;
@@ -1146,7 +1164,7 @@ VeskErrorCode readProfile(const pugi::xml_node& root, const pugi::xml_node& el,
                 return badValue(fault, member, m, in(member));
             }
             StrRef type;
-            if (m.text("type") && !requiredTypeRef(m, "type", type))
+            if (!attrTypeRef(m, "type", type))
                 return badValue(fault, member, m, in(member));
             nv.typeScope = type.scope;
             nv.typeIndex = static_cast<uint16_t>(type.index);
@@ -1171,7 +1189,7 @@ VeskErrorCode readProfile(const pugi::xml_node& root, const pugi::xml_node& el,
             StrRef type;
             if (!attrNum(m, "num", 0, 65535, cp.number) ||
                 !attrFlag(m, "mandatory", cp.mandatory) || !attrRef(m, "ns", cp.ns) ||
-                !attrRef(m, "cs", cp.cs) || (m.text("type") && !requiredTypeRef(m, "type", type)) ||
+                !attrRef(m, "cs", cp.cs) || !attrTypeRef(m, "type", type) ||
                 !attrNum(m, "applies", 0, 65535, cp.appliesTo) || !attrValue(m, "def", cp.def) ||
                 !attrValue(m, "min", cp.min) || !attrValue(m, "max", cp.max) ||
                 !attrValue(m, "inv", cp.inv))

@@ -41,10 +41,7 @@ public:
 
     /// Notes what attribute `name` should have been; the first note stands, as readers stop at
     /// the first wrong value. Kept for the error text.
-    void expect(const char* name, const char* phrase, int64_t lo = 0, int64_t hi = 0) const {
-        if (!expected_.name)
-            expected_ = {name, phrase, lo, hi};
-    }
+    void expect(const char* name, const char* phrase, int64_t lo = 0, int64_t hi = 0) const;
     const Expected& expected() const { return expected_; }
 
 private:
