@@ -1006,7 +1006,10 @@ VeskErrorCode checkReferences(const pugi::xml_node& root, Document& doc, Fault* 
     std::map<uint16_t, std::vector<Edge>> edges;
     std::vector<const Node*> stack;
     VeskErrorCode rc = VESK_OK;
-    for (auto& [index, t] : doc.nvts) {
+    // Plain variables: a lambda may not capture a structured binding in every compiler.
+    for (const auto& record : doc.nvts) {
+        const uint16_t index = record.first;
+        const Nvt& t = record.second;
         eachReference(t.root, doc.head.scope, stack, [&](const Node* n) {
             const Nvt* target = referee(doc, *n);
             if (!target)
@@ -1021,7 +1024,9 @@ VeskErrorCode checkReferences(const pugi::xml_node& root, Document& doc, Fault* 
         if (rc)
             return rc;
     }
-    for (auto& [index, t] : doc.cpts) {
+    for (const auto& record : doc.cpts) {
+        const uint16_t index = record.first;
+        const Cpt& t = record.second;
         eachReference(t.root, doc.head.scope, stack, [&](const Node* n) {
             const Nvt* target = referee(doc, *n);
             if (!target || target->root.size == n->size)
@@ -1807,14 +1812,19 @@ VeskErrorCode loadSharedDocument(std::string_view given, VeskFileType kind,
     return VESK_OK;
 }
 
-VeskErrorCode parseDocumentText(const std::string& content, Document& doc) {
+VeskErrorCode parseDocumentText(const std::string& content, Document& doc, std::string* why) {
     pugi::xml_document xml;
-    if (VeskErrorCode rc = parseXml(content, xml))
+    pugi::xml_encoding encoding = pugi::encoding_auto;
+    if (VeskErrorCode rc = parseXml(content, xml, &encoding))
         return rc;
     VeskFileType kind = rootKind(xml);
     if (kind == VESK_FILE_ANY || kind == VESK_FILE_CATALOG)
         kind = VESK_FILE_TYPE;
-    return readDocument(xml, kind, doc);
+    Fault fault;
+    VeskErrorCode rc = readDocument(xml, kind, doc, why ? &fault : nullptr);
+    if (rc != VESK_OK && why)
+        *why = faultText(fault, content, encoding);
+    return rc;
 }
 
 }  // namespace dorvan

@@ -110,8 +110,10 @@ VeskErrorCode loadDocument(const std::string& path, VeskFileType kind, Document&
 VeskErrorCode loadSharedDocument(std::string_view given, VeskFileType kind,
                                  std::shared_ptr<const Document>& doc, std::string* why = nullptr);
 
-/// Reads resource XML text of any kind; the fuzzer's entry.
-VeskErrorCode parseDocumentText(const std::string& content, Document& doc);
+/// Reads resource XML text of any kind; the fuzzer's entry. `why` (when given) gets faultText
+/// of a record that fails it.
+VeskErrorCode parseDocumentText(const std::string& content, Document& doc,
+                                std::string* why = nullptr);
 
 }  // namespace dorvan
 
