@@ -369,6 +369,10 @@ std::string whyRefused(const std::string& path, int32_t code, const char* kind) 
         case VESK_ERR_TRUNCATED:
             return "it is cut short (its XML ends before it is complete)";
         case VESK_ERR_BAD_CHECKSUM:
+            // The library names the entry when the XML is whole and one of its values is wrong.
+            if (text != "Bad checksum.") {
+                return "it is damaged (" + text + ")";
+            }
             return "it is damaged (not well-formed XML, or an entry with a missing or wrong value)";
         case VESK_ERR_WRONG_VERSION:
         case VESK_ERR_WRONG_FORMAT_VERSION:

@@ -353,6 +353,16 @@ TEST_F(CatalogTreeTest, ASetFileThatDoesNotReadSaysWhyUnderTheKindsItFills) {
          "\"UNVT_sceneSet\", line 19: in <struct name=\"entry\">, size=\"1\" is less than the 3 "
          "bytes its members take.)",
          ""},
+        {"type file with a value out of range",
+         [](const std::string& set) {
+             std::string text = readAll(set + "/tessaro.typ");
+             const std::string value = "max=\"250\"";
+             text.replace(text.find(value), value.size(), "max=\"256\"");
+             writeAll(set + "/tessaro.typ", text);
+         },
+         "it is damaged (Bad checksum. Network variable type 2 \"UNVT_scene\", line 12: in "
+         "<uchar name=\"number\">, max=\"256\" is not a whole number from 0 to 255.)",
+         ""},
         {"profile file damaged",
          [](const std::string& set) {
              std::string text = readAll(set + "/tessaro.fpt");
