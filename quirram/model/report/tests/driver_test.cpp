@@ -226,6 +226,10 @@ TEST(Driver, UnreadableTypeFileIsNamedWithItsReason) {
         {"empty", "", false, "Truncated."},
         {"not xml", "not a type file at all", false, "Bad checksum."},
         {"stray byte", whole.substr(0, 200) + "<" + whole.substr(200), false, "Bad checksum."},
+        {"a record that does not add up",
+         std::string(whole).replace(whole.find("<uchar/></nvt>"), 8, "<array n=\"2\"/>"), false,
+         "Type tree error. Network variable type 1 \"UNVT_first\", line 5: in <array>, there is "
+         "no element node: an array has exactly one."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
