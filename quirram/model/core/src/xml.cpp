@@ -32,7 +32,8 @@ namespace detail {
 // is gone.
 class TextSink {
 public:
-    explicit TextSink(std::string& out, size_t room = 256) : out_(out), size_(out.size()) {
+    explicit TextSink(std::string& out, size_t room = 256)
+        : out_(out), start_(out.size()), size_(start_) {
         // Room beyond what is asked for is made as it is needed: every byte made is cleared first.
         out_.resize(size_ + room);
         data_ = out_.data();
@@ -85,13 +86,16 @@ private:
             grow(n);
         }
     }
+    // The room doubles with what this sink made: a string that held much before makes no
+    // room of that size.
     [[gnu::noinline]] void grow(size_t n) {
-        out_.resize(std::max(2 * room_, size_ + n));
+        out_.resize(std::max(start_ + 2 * (room_ - start_), size_ + n));
         data_ = out_.data();
         room_ = out_.size();
     }
 
     std::string& out_;
+    const size_t start_;
     char* data_ = nullptr;
     size_t size_ = 0;
     size_t room_ = 0;
