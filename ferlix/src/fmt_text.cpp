@@ -594,7 +594,8 @@ iFmtCode fmtTextFloat::Format(fmtDataCtrl& request, const fmtSpec* spec) {
             GetInvalidValue(&defined, &invalid);
             double lo = uquad ? double(static_cast<uint32_t>(GetMin())) : double(GetMin());
             double hi = uquad ? double(static_cast<uint32_t>(GetMax())) : double(GetMax());
-            if (!((r >= lo - 0.5 && r <= hi + 0.5) || (defined && r == invalid))) {
+            double inv = uquad ? double(static_cast<uint32_t>(invalid)) : double(invalid);
+            if (!((r >= lo - 0.5 && r <= hi + 0.5) || (defined && r == inv))) {
                 return fail(FMT_ILLEGAL_DATA_ON_UNFORMAT);
             }
         }

@@ -179,6 +179,41 @@ TEST_F(TextTest, HexShowsAndReadsBackEveryPattern) {
     EXPECT_EQ(used, 0u);
 }
 
+// The invalid value of a field lies outside its range, yet what each number element shows of it
+// reads back with validation, an unsigned 32-bit one too.
+TEST_F(TextTest, InvalidValueReadsBackThroughEveryNumberElement) {
+    struct Case {
+        const char* name;
+        eNVTType base;
+        int32_t invalid;
+        Bytes raw;
+    };
+    const Case cases[] = {
+        {"uquad", NVT_UQUAD, -1, {0xFF, 0xFF, 0xFF, 0xFF}},
+        {"uquad high bit", NVT_UQUAD, INT32_MIN, {0x80, 0, 0, 0}},
+        {"quad", NVT_QUAD, INT32_MIN, {0x80, 0, 0, 0}},
+        {"ulong", NVT_ULONG, 65535, {0xFF, 0xFF}},
+        {"char", NVT_CHAR, -128, {0x80}},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::unique_ptr<fmtText>> elements;
+        elements.push_back(Element<fmtTextDecimal>(c.base));
+        elements.push_back(Element<fmtTextHex>(c.base));
+        elements.push_back(Element<fmtTextFloat>(c.base));
+        for (auto& e : elements) {
+            SCOPED_TRACE(std::string(c.name) + " kind " + std::to_string(e->GetKind()));
+            e->SetMin(0);
+            e->SetMax(100);
+            e->SetInvalidValue(c.invalid);
+            std::string text = Show(*e, c.raw);
+            Bytes back(c.raw.size(), 0);
+            EXPECT_EQ(Read(*e, text.c_str(), back), FMT_OK) << text;
+            EXPECT_EQ(back, c.raw) << text;
+            EXPECT_EQ(Read(*e, "101", back), FMT_ILLEGAL_DATA_ON_UNFORMAT);
+        }
+    }
+}
+
 TEST_F(TextTest, FloatDecimalsAndFactors) {
     auto f = Element<fmtTextFloat>(NVT_USHORT);
     f->SetScaleFactorExponent(-1);
