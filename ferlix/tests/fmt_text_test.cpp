@@ -179,6 +179,57 @@ TEST_F(TextTest, HexShowsAndReadsBackEveryPattern) {
     EXPECT_EQ(used, 0u);
 }
 
+// A signed field that "%x" shows by the pattern of its 32 bits, scaled or not, reads back from
+// that pattern: a quad and a signed bitfield alike.
+TEST_F(TextTest, HexReadsBackTheThirtyTwoBitPatternOfSignedFields) {
+    struct Case {
+        const char* name;
+        eNVTType base;
+        int16_t multiplier;
+        int16_t exponent;
+        uint8_t bfSize;
+        std::vector<Bytes> raws;
+    };
+    std::vector<Bytes> everyByte;
+    for (int i = 0; i < 256; ++i) {
+        everyByte.push_back({static_cast<unsigned char>(i)});
+    }
+    const Bytes quadMinusOne = {0xFF, 0xFF, 0xFF, 0xFF};
+    const Bytes quadLowest = {0x80, 0, 0, 0};
+    const Bytes quadMinus100 = {0xFF, 0xFF, 0xFF, 0x9C};
+    const Case cases[] = {
+        {"quad", NVT_QUAD, 1, 0, 0, {quadMinusOne, quadLowest, quadMinus100}},
+        // Tenths: whole values of the scaled field only.
+        {"scaled quad", NVT_QUAD, 1, -1, 0, {quadMinus100, {0x80, 0, 0, 0x08}, {0, 0, 0x03, 0xE8}}},
+        {"signed 3-bit bitfield", NVT_BITF, 1, 0, 3, everyByte},
+        {"signed 8-bit bitfield", NVT_BITF, 1, 0, 8, everyByte},
+        {"scaled signed bitfield", NVT_BITF, 3, 0, 5, everyByte},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto h = Element<fmtTextHex>(c.base);
+        h->SetScaleFactorMultiplier(c.multiplier);
+        h->SetScaleFactorExponent(c.exponent);
+        if (c.base == NVT_BITF) {
+            h->SetBfSigned(true);
+            h->SetBfSize(c.bfSize);
+            h->SetMin(-(1 << (c.bfSize - 1)));
+            h->SetMax((1 << (c.bfSize - 1)) - 1);
+        }
+        // The bits beside a bitfield stay as they were.
+        const unsigned char outside = c.base == NVT_BITF ? (0xFF >> c.bfSize) : 0;
+        for (const Bytes& raw : c.raws) {
+            std::string text = Show(*h, raw);
+            Bytes back(raw.size(), 0);
+            back[0] = raw[0] & outside;
+            for (bool validate : {true, false}) {
+                ASSERT_EQ(Read(*h, text.c_str(), back, validate), FMT_OK) << text;
+                ASSERT_EQ(back, raw) << text;
+            }
+        }
+    }
+}
+
 // The invalid value of a field lies outside its range, yet what each number element shows of it
 // reads back with validation, an unsigned 32-bit one too.
 TEST_F(TextTest, InvalidValueReadsBackThroughEveryNumberElement) {
