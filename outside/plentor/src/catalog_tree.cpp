@@ -323,12 +323,14 @@ TreeNode setNode(const SetFiles& files, uint8_t scope) {
                 TreeNode strings = itemNode(set, 14, "", false);
                 strings.text5 = extension(f.path);
                 strings.label = "Resource Strings (" + strings.text5 + ")";
+                strings.file = f.path;
                 languages.children.push_back(std::move(strings));
                 break;
             }
             case VESK_FILE_FORMAT: {
                 TreeNode format = itemNode(set, 16, baseName(f.path), false);
                 format.label = baseName(f.path) + ".fmt";
+                format.file = f.path;
                 formats.children.push_back(std::move(format));
                 break;
             }
@@ -396,6 +398,22 @@ std::string veskErrorText(int32_t code) {
         return "error " + std::to_string(code);
     }
     return text;
+}
+
+std::string whyRowFileUnreadable(const TreeNode& row) {
+    if (row.file.empty()) {
+        return {};
+    }
+    if (row.itemType != 14) {
+        return whyUnreadable(row.file, true);
+    }
+    VeskFileHandle file = 0;
+    VeskErrorCode rc = VeskOpenFile(row.file.c_str(), VESK_FILE_LANGUAGE, 0, 1, &file);
+    if (rc != VESK_OK) {
+        return whyRefused(row.file, rc, "language file");
+    }
+    VeskCloseFile(file);
+    return {};
 }
 
 void readSetItems(TreeNode* set) {

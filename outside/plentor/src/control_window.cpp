@@ -776,7 +776,16 @@ bool ControlWindow::showResourceProperties() {
     if (s->text6 == "~") {
         text += "\nObsolete";
     }
-    platform::gui::messageBox(text, wxOK | wxICON_INFORMATION, this);
+    // A listed file that no longer reads looks like any other in the tree: opening it says so.
+    long icon = wxICON_INFORMATION;
+    if (!s->file.empty()) {
+        text += "\nFile: " + s->file;
+        if (const std::string why = whyRowFileUnreadable(*s); !why.empty()) {
+            text += "\nIt cannot be read: " + why + ".";
+            icon = wxICON_EXCLAMATION;
+        }
+    }
+    platform::gui::messageBox(text, wxOK | icon, this);
     return true;
 }
 

@@ -6,6 +6,7 @@
 #include "platform/base/case.h"
 #include "platform/base/format.h"
 #include "quirram/model/links/persist.h"
+#include "quirram/model/report/report_folder.h"
 #include "quirram/model/serpa/actions.h"
 #include "quirram/model/serpa/naming.h"
 #include "quirram/model/sets/catalog.h"
@@ -231,6 +232,8 @@ void CReportRun::ReportJob(size_t place, const Job& job, std::string* err) {
     if (ok && job.type != drf::kReportCatalog) {
         if (job.set == nullptr) {
             *err = platform::base::format("No set associated with job %d", job.number);
+            ok = false;
+        } else if (mode == 1 && !HasOwnReportFolder(catalog_, *job.set, err)) {
             ok = false;
         } else if (job.type == drf::kReportSet) {
             for (drf::ItemKind kind : drf::kReportOrder) {

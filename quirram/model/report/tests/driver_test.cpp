@@ -116,6 +116,27 @@ TEST(Driver, PrintsOneLinePerSet) {
     }
 }
 
+TEST(Driver, ASetWhoseFolderIsAnotherSetsIsNamedAndFailsTheRun) {
+    // A copy of a set under another name keeps its program ID and scope, and so its folder.
+    testsupport::TempDir catalog;
+    setstest::writeCatalog(catalog.path(), {{"a", "a", "80:01:23:00:00:00:00:00", 3},
+                                            {"b", "b", "80:01:23:00:00:00:00:00", 3}});
+    testsupport::TempDir dir;
+    Result r = RunDriver(Quote(catalog.path()) + " " + Quote(dir / "out") + " --target xml");
+    EXPECT_EQ(r.status, 1) << r.err;
+    const std::string folder = dir / "out/8001230000000000-3";
+    EXPECT_NE(r.out.find("\nb 80:01:23:00:00:00:00:00-3: not reported, its report folder " +
+                         folder + " is the one of a 80:01:23:00:00:00:00:00-3\n"),
+              std::string::npos)
+        << r.out;
+    EXPECT_NE(
+        r.err.find("Error: resource file set b 80:01:23:00:00:00:00:00-3 gets no report: "
+                   "its report folder " +
+                   folder + " is the one of resource file set a 80:01:23:00:00:00:00:00-3.\n"),
+        std::string::npos)
+        << r.err;
+}
+
 TEST(Driver, IndexPageNamesTheCatalogByItsWholePath) {
     // A catalog named relative to the working folder: the index page is read elsewhere.
     testsupport::TempDir work;
