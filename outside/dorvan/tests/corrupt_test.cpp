@@ -22,16 +22,6 @@ std::string repeat(const std::string& s, int times) {
     return out;
 }
 
-std::string nested(int depth) {
-    std::string s;
-    for (int i = 0; i < depth; ++i)
-        s += "<struct name=\"s\">";
-    s += "<uchar/>";
-    for (int i = 0; i < depth; ++i)
-        s += "</struct>";
-    return s;
-}
-
 }  // namespace
 
 TEST(Corrupt, BadDocumentsGiveTheirCodes) {

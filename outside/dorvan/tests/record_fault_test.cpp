@@ -25,16 +25,6 @@ std::string nvt(int idx, const std::string& name, const std::string& root) {
     return "<nvt idx=\"" + std::to_string(idx) + "\" name=\"" + name + "\">" + root + "</nvt>\n";
 }
 
-std::string nested(int depth) {
-    std::string s;
-    for (int i = 0; i < depth; ++i)
-        s += "<struct name=\"s\">";
-    s += "<uchar/>";
-    for (int i = 0; i < depth; ++i)
-        s += "</struct>";
-    return s;
-}
-
 std::string errorText(VeskErrorCode code) {
     // Brindo's buffer: no text is ever cut in it.
     char text[254] = {};
