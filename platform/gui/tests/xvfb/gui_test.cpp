@@ -16,13 +16,14 @@
 #include <wx/stattext.h>
 #include <wx/testing.h>
 #include <wx/textctrl.h>
+#include <wx/uiaction.h>
 
 #include "platform/gui/fit_to_font.h"
 #include "platform/gui/gui.h"
 #include "platform/gui/keep_on_screen.h"
-#include "platform/gui/testing/layout.h"
 #include "platform/gui/message_dialog.h"
 #include "platform/gui/testing.h"
+#include "platform/gui/testing/layout.h"
 #include "platform/gui/testing/x_windows.h"
 
 MIRABUS_GUI_TEST_ENVIRONMENT();
@@ -523,7 +524,12 @@ TEST(KeepOnScreen, TheFileChooserFitsTheWorkAreaOfItsScreen) {
     const struct {
         const char* name;
         long style;
-    } kDialogs[] = {{"open", wxFD_OPEN}, {"save", wxFD_SAVE}};
+        bool typed;  // a location typed into the chooser, whose entry it makes only then
+    } kDialogs[] = {
+        {"open", wxFD_OPEN, false},
+        {"open with a typed location", wxFD_OPEN, true},
+        {"save", wxFD_SAVE, false},
+    };
     const wxRect area = wxDisplay(0u).GetClientArea();
     for (const auto& d : kDialogs) {
         SCOPED_TRACE(d.name);
@@ -533,19 +539,35 @@ TEST(KeepOnScreen, TheFileChooserFitsTheWorkAreaOfItsScreen) {
         ASSERT_TRUE(x.connected());
         platform::gui::testing::XWindows::Geometry seen;
         bool fits = false;
-        dialog.CallAfter([&] {
-            // The toolkit maps the chooser and sizes it; it is fitted after that.
+        bool typed = false;
+        auto waitUntilItFits = [&] {
+            fits = false;
             for (wxStopWatch watch; watch.Time() < 5000 && !fits;) {
                 wxTheApp->Yield(true);
                 wxMilliSleep(10);
                 fits = x.geometryOf(x.shownWindowOf(::getpid()), &seen) && seen.width > 100 &&
                        area.Contains(wxRect(seen.x, seen.y, seen.width, seen.height));
             }
+        };
+        dialog.CallAfter([&] {
+            // The toolkit maps the chooser and sizes it; it is fitted after that.
+            waitUntilItFits();
+            if (fits && d.typed) {
+                // The chooser's key for typing a location, as a user presses it.
+                wxUIActionSimulator keys;
+                typed = keys.Char('l', wxMOD_CONTROL) && keys.Text("/tmp/");
+                for (wxStopWatch watch; watch.Time() < 500;) {
+                    wxTheApp->Yield(true);
+                    wxMilliSleep(10);
+                }
+                waitUntilItFits();
+            }
             dialog.EndModal(wxID_CANCEL);
         });
         dialog.ShowModal();
         EXPECT_TRUE(fits) << seen.x << "," << seen.y << " " << seen.width << "x" << seen.height
                           << " on " << area.width << "x" << area.height;
+        EXPECT_EQ(typed, d.typed);
     }
     for (const std::string& failure : testkit::runWithLargeFonts()) {
         ADD_FAILURE() << failure;
