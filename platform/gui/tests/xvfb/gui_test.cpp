@@ -8,11 +8,15 @@
 #include <gtest/gtest.h>
 
 #include <wx/button.h>
+#include <wx/checkbox.h>
 #include <wx/dialog.h>
 #include <wx/display.h>
 #include <wx/filedlg.h>
 #include <wx/frame.h>
 #include <wx/scrolwin.h>
+#include <wx/settings.h>
+#include <wx/sizer.h>
+#include <wx/statbox.h>
 #include <wx/stattext.h>
 #include <wx/testing.h>
 #include <wx/textctrl.h>
@@ -22,6 +26,7 @@
 #include "platform/gui/gui.h"
 #include "platform/gui/keep_on_screen.h"
 #include "platform/gui/message_dialog.h"
+#include "platform/gui/scrolled_part.h"
 #include "platform/gui/testing.h"
 #include "platform/gui/testing/layout.h"
 #include "platform/gui/testing/x_windows.h"
@@ -518,6 +523,101 @@ TEST(LayoutFaults, NameWhatIsCutOffOutsideOverlappingOrTooBig) {
     EXPECT_EQ(testkit::joined(testkit::layoutFaults(*dlg)), "");
     dlg->Destroy();
     testkit::processPendingEvents();
+}
+
+// A dialog of a heading, a part of ten edits and a group box, and a button below them.
+struct PartDialog {
+    PartDialog() {
+        dialog = new wxDialog(nullptr, wxID_ANY, "Part");
+        auto* top = new wxBoxSizer(wxVERTICAL);
+        heading = new wxStaticText(dialog, wxID_ANY, "Heading");
+        top->Add(heading);
+        part = new wxBoxSizer(wxVERTICAL);
+        for (int i = 0; i < 10; ++i) {
+            edits.push_back(new wxTextCtrl(dialog, 100 + i));
+            part->Add(edits.back(), 0, wxEXPAND | wxALL, 2);
+        }
+        group = new wxStaticBoxSizer(wxVERTICAL, dialog, "Group");
+        grouped = new wxCheckBox(group->GetStaticBox(), 200, "In the group");
+        group->Add(grouped);
+        part->Add(group, 0, wxEXPAND);
+        top->Add(part, 1, wxEXPAND | wxLEFT, 7);
+        button = new wxButton(dialog, wxID_OK, "OK");
+        top->Add(button);
+        dialog->SetSizerAndFit(top);
+    }
+    ~PartDialog() {
+        dialog->Destroy();
+        testkit::processPendingEvents();
+    }
+    wxDialog* dialog;
+    wxStaticText* heading;
+    wxBoxSizer* part;
+    std::vector<wxTextCtrl*> edits;
+    wxStaticBoxSizer* group;
+    wxCheckBox* grouped;
+    wxButton* button;
+};
+
+TEST(ScrolledPart, TakesThePartsPlaceAndScrollsToTheKeyboard) {
+    PartDialog d;
+    const wxSize content = d.part->CalcMin();
+    wxScrolledWindow* pane = scrollPart(*d.dialog, *d.part, 80);
+    ASSERT_NE(pane, nullptr);
+    // The part's windows are the pane's; the group's check box stays the group's.
+    for (wxTextCtrl* edit : d.edits) {
+        EXPECT_EQ(edit->GetParent(), pane);
+    }
+    EXPECT_EQ(d.group->GetStaticBox()->GetParent(), pane);
+    EXPECT_EQ(d.grouped->GetParent(), d.group->GetStaticBox());
+    EXPECT_EQ(pane->GetSizer(), d.part);
+    // In the dialog's sizer and in the keyboard's order, the pane stands where the part stood.
+    const wxSizerItem* item = d.dialog->GetSizer()->GetItem(1);
+    ASSERT_NE(item, nullptr);
+    EXPECT_EQ(item->GetWindow(), pane);
+    EXPECT_EQ(item->GetProportion(), 1);
+    EXPECT_EQ(item->GetFlag(), wxEXPAND | wxLEFT);
+    EXPECT_EQ(item->GetBorder(), 7);
+    const std::vector<wxWindow*> order(d.dialog->GetChildren().begin(),
+                                       d.dialog->GetChildren().end());
+    EXPECT_EQ(order, (std::vector<wxWindow*>{d.heading, pane, d.button}));
+    // As high as it was asked, as wide as the part and a scroll bar.
+    d.dialog->GetSizer()->SetSizeHints(d.dialog);
+    EXPECT_EQ(pane->GetMinSize().y, 80);
+    EXPECT_EQ(pane->GetBestSize().x,
+              content.x + wxSystemSettings::GetMetric(wxSYS_VSCROLL_X, pane));
+    EXPECT_LT(d.dialog->GetSize().y, content.y);
+    d.dialog->Show();
+    testkit::processPendingEvents();
+    EXPECT_EQ(pane->GetViewStart().y, 0);
+    EXPECT_GE(pane->GetVirtualSize().y, content.y);
+    // The last control, taking the keyboard, is scrolled into view. The toolkit tells the
+    // control's parents so when it gives the keyboard to a control of a focused window.
+    wxChildFocusEvent focused(d.grouped);
+    d.grouped->GetEventHandler()->ProcessEvent(focused);
+    testkit::processPendingEvents();
+    EXPECT_GT(pane->GetViewStart().y, 0);
+    const wxRect shown(pane->GetClientSize());
+    EXPECT_TRUE(shown.Contains(pane->ScreenToClient(d.grouped->GetScreenPosition())));
+}
+
+TEST(ScrolledPart, LeavesWhatItCannotScrollAsItIs) {
+    PartDialog d;
+    wxBoxSizer elsewhere(wxVERTICAL);
+    const struct {
+        const char* name;
+        wxSizer* part;
+    } kCases[] = {
+        {"a sizer that is not the window's", &elsewhere},
+        {"a group box of its own", d.group},
+        {"the window's own sizer", d.dialog->GetSizer()},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(scrollPart(*d.dialog, *c.part, 80), nullptr);
+        EXPECT_EQ(d.edits[0]->GetParent(), d.dialog);
+        EXPECT_EQ(d.dialog->GetChildren().size(), 13u);
+    }
 }
 
 TEST(KeepOnScreen, TheFileChooserFitsTheWorkAreaOfItsScreen) {
