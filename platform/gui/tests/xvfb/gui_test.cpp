@@ -507,6 +507,12 @@ TEST(LayoutFaults, NameWhatIsCutOffOutsideOverlappingOrTooBig) {
     auto* outside = new wxButton(dlg, 12, "Out", wxPoint(dlg->GetClientSize().x - 20, 5));
     auto* first = new wxButton(dlg, 13, "A", wxPoint(100, 100), wxSize(80, 40));
     auto* second = new wxButton(dlg, 14, "B", wxPoint(150, 120), wxSize(80, 40));
+    // A button beyond where its pane scrolls, and one that it scrolls to.
+    auto* pane = new wxScrolledWindow(dlg, 15, wxPoint(250, 150), wxSize(60, 60));
+    pane->SetScrollRate(0, 10);
+    pane->SetVirtualSize(60, 200);
+    auto* reached = new wxButton(pane, 16, "In", wxPoint(0, 100), wxSize(40, 40));
+    auto* beyond = new wxButton(pane, 17, "Past", wxPoint(0, 180), wxSize(40, 40));
     testkit::processPendingEvents();
     const std::vector<std::string> faults = testkit::layoutFaults(*dlg, wxSize(300, 200));
     const std::string all = testkit::joined(faults);
@@ -515,7 +521,15 @@ TEST(LayoutFaults, NameWhatIsCutOffOutsideOverlappingOrTooBig) {
     EXPECT_TRUE(names("wxStaticText 11 \"A label longer than its room\": text of")) << all;
     EXPECT_TRUE(names("wxButton 12 \"Out\": at ")) << all;
     EXPECT_TRUE(names("wxButton 13 \"A\" overlaps wxButton 14 \"B\"")) << all;
-    EXPECT_EQ(faults.size(), 4u) << all;
+    EXPECT_TRUE(
+        names("wxButton 17 \"Past\": at 0,180 size 40x40 beyond the scrolling of "
+              "wxScrolledWindow 15"))
+        << all;
+    EXPECT_FALSE(names("wxButton 16")) << all;
+    EXPECT_EQ(faults.size(), 5u) << all;
+    reached->Destroy();
+    beyond->Destroy();
+    pane->Destroy();
     label->Destroy();
     outside->Destroy();
     first->Destroy();

@@ -102,8 +102,9 @@ inline void checkChildren(const wxWindow& parent, std::vector<std::string>& faul
             shown.push_back(child);
         }
     }
-    // A scrolled window's content may lie beyond what it shows.
-    const bool scrolled = dynamic_cast<const wxScrollHelperBase*>(&parent) != nullptr;
+    // A scrolled window's content may lie beyond what it shows, not beyond where it scrolls.
+    const auto* scroller = dynamic_cast<const wxScrollHelperBase*>(&parent);
+    const bool scrolled = scroller != nullptr;
     const wxRect room(parent.GetClientSize());
     for (size_t i = 0; i < shown.size(); ++i) {
         const wxWindow& child = *shown[i];
@@ -117,6 +118,17 @@ inline void checkChildren(const wxWindow& parent, std::vector<std::string>& faul
                              std::to_string(r.y) + " size " + std::to_string(r.width) + "x" +
                              std::to_string(r.height) + " outside " + nameOf(parent) + " of " +
                              std::to_string(room.width) + "x" + std::to_string(room.height));
+        }
+        if (scrolled && r.width > 0 && r.height > 0) {
+            const wxRect content(scroller->CalcUnscrolledPosition(r.GetPosition()), r.GetSize());
+            const wxRect reach(parent.GetVirtualSize());
+            if (!reach.Contains(content)) {
+                faults.push_back(
+                    nameOf(child) + ": at " + std::to_string(content.x) + "," +
+                    std::to_string(content.y) + " size " + std::to_string(content.width) + "x" +
+                    std::to_string(content.height) + " beyond the scrolling of " + nameOf(parent) +
+                    " over " + std::to_string(reach.width) + "x" + std::to_string(reach.height));
+            }
         }
         // A group box stands around its neighbours.
         if (dynamic_cast<const wxStaticBox*>(&child) == nullptr) {
@@ -137,8 +149,9 @@ inline void checkChildren(const wxWindow& parent, std::vector<std::string>& faul
 
 /// What is wrong with the layout of the top-level window `top` as it stands: a control whose
 /// label or line of text is bigger than the control, a control that reaches outside the
-/// window it stands in, controls that overlap each other, and a window (or the size its sizer
-/// needs) bigger than `screen`. Empty when nothing is.
+/// window it stands in (or in a scrolled window, beyond where it scrolls), controls that overlap
+/// each other, and a window (or the size its sizer needs) bigger than `screen`. Empty when
+/// nothing is.
 inline std::vector<std::string> layoutFaults(const wxTopLevelWindow& top,
                                              wxSize screen = kSmallScreen) {
     std::vector<std::string> faults;
