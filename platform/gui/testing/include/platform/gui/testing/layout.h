@@ -179,7 +179,8 @@ inline std::string joined(const std::vector<std::string>& faults) {
 }
 
 /// The larger font of this test process, when it runs again under runWithLargeFonts: "font"
-/// (the desktop's font at 14 points) or "scale" (text scaled by half again); else empty.
+/// (the desktop's font at 14 points), "scale" (text scaled by half again) or "both" (the font
+/// at 14 points scaled by half again, about 21 points); else empty.
 inline std::string largeFontRun() {
     const char* run = std::getenv("MIRABUS_LARGE_FONT_RUN");
     return run != nullptr ? run : "";
@@ -294,19 +295,29 @@ inline std::vector<std::string> runWithLargeFonts(wxSize screen = kSmallScreen) 
     std::ofstream(dir + "/gtk-3.0/settings.ini") << "[Settings]\ngtk-font-name=Sans 14\n";
     const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
     std::vector<std::string> failures;
-    for (const char* run : {"font", "scale"}) {
+    // Users choose a larger font, a larger scale of text, or both at once.
+    const struct {
+        const char* name;
+        bool font;
+        bool scale;
+    } kRuns[] = {{"font", true, false}, {"scale", false, true}, {"both", true, true}};
+    for (const auto& run : kRuns) {
         std::vector<std::string> env =
             layout::environmentWithout({"XDG_CONFIG_HOME=", "GDK_DPI_SCALE=", "DISPLAY="});
-        env.push_back(std::string("MIRABUS_LARGE_FONT_RUN=") + run);
+        env.push_back(std::string("MIRABUS_LARGE_FONT_RUN=") + run.name);
         env.push_back("DISPLAY=" + server.display());
-        env.push_back(std::strcmp(run, "font") == 0 ? "XDG_CONFIG_HOME=" + dir
-                                                    : std::string("GDK_DPI_SCALE=1.5"));
+        if (run.font) {
+            env.push_back("XDG_CONFIG_HOME=" + dir);
+        }
+        if (run.scale) {
+            env.push_back("GDK_DPI_SCALE=1.5");
+        }
         std::fflush(stdout);
         const pid_t pid = layout::spawn({self, filter}, env);
         int status = 0;
         if (pid < 0 || ::waitpid(pid, &status, 0) != pid || !WIFEXITED(status) ||
             WEXITSTATUS(status) != 0) {
-            failures.push_back(std::string("the run with the larger ") + run + " failed");
+            failures.push_back(std::string("the run with the larger ") + run.name + " failed");
         }
     }
     std::filesystem::remove_all(dir);
