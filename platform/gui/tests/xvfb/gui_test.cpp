@@ -1,7 +1,12 @@
 // Tests of message boxes, placement, help requests and control lookup on a display.
+#include <dlfcn.h>
+#include <stdlib.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -13,6 +18,7 @@
 #include <wx/display.h>
 #include <wx/filedlg.h>
 #include <wx/frame.h>
+#include <wx/print.h>
 #include <wx/scrolwin.h>
 #include <wx/settings.h>
 #include <wx/sizer.h>
@@ -26,6 +32,7 @@
 #include "platform/gui/gui.h"
 #include "platform/gui/keep_on_screen.h"
 #include "platform/gui/message_dialog.h"
+#include "platform/gui/print_dialog.h"
 #include "platform/gui/scrolled_part.h"
 #include "platform/gui/testing.h"
 #include "platform/gui/testing/layout.h"
@@ -686,6 +693,125 @@ TEST(KeepOnScreen, TheFileChooserFitsTheWorkAreaOfItsScreen) {
     for (const std::string& failure : testkit::runWithLargeFonts()) {
         ADD_FAILURE() << failure;
     }
+}
+
+// One page that says what printed it.
+class OnePage : public wxPrintout {
+public:
+    OnePage() : wxPrintout("One page") {}
+    bool HasPage(int page) override { return page == 1; }
+    void GetPageInfo(int* minPage, int* maxPage, int* pageFrom, int* pageTo) override {
+        *minPage = *maxPage = *pageFrom = *pageTo = 1;
+    }
+    bool OnPrintPage(int) override {
+        GetDC()->SetFont(wxFontInfo(12));
+        GetDC()->DrawText("Printed through the dialog", 100, 100);
+        return true;
+    }
+};
+
+// The toolkit's own calls, found in the toolkit that wxWidgets has loaded.
+template <class F>
+F toolkitCall(const char* name) {
+    return reinterpret_cast<F>(::dlsym(RTLD_DEFAULT, name));
+}
+
+// The toolkit's print dialog while it is shown, or null.
+void* shownPrintDialog() {
+    struct List {
+        void* data;
+        List* next;
+        List* previous;
+    };
+    const auto toplevels = toolkitCall<List* (*)()>("gtk_window_list_toplevels");
+    const auto freeList = toolkitCall<void (*)(List*)>("g_list_free");
+    const auto dialogType = toolkitCall<unsigned long (*)()>("gtk_print_unix_dialog_get_type");
+    const auto isA = toolkitCall<int (*)(void*, unsigned long)>("g_type_check_instance_is_a");
+    const auto mapped = toolkitCall<int (*)(void*)>("gtk_widget_get_mapped");
+    if (!toplevels || !freeList || !dialogType || !isA || !mapped) {
+        return nullptr;
+    }
+    void* found = nullptr;
+    List* all = toplevels();
+    for (List* l = all; l != nullptr; l = l->next) {
+        if (isA(l->data, dialogType()) && mapped(l->data)) {
+            found = l->data;
+        }
+    }
+    freeList(all);
+    return found;
+}
+
+TEST(PrintDialog, OffersNoPreviewAndPrintsToAFile) {
+    const auto forResponse =
+        toolkitCall<void* (*)(void*, int)>("gtk_dialog_get_widget_for_response");
+    const auto visible = toolkitCall<int (*)(void*)>("gtk_widget_get_visible");
+    const auto respond = toolkitCall<void (*)(void*, int)>("gtk_dialog_response");
+    const auto newSettings = toolkitCall<void* (*)()>("gtk_print_settings_new");
+    const auto setPrinter =
+        toolkitCall<void (*)(void*, const char*)>("gtk_print_settings_set_printer");
+    const auto setValue =
+        toolkitCall<void (*)(void*, const char*, const char*)>("gtk_print_settings_set");
+    const auto useSettings =
+        toolkitCall<void (*)(void*, void*)>("gtk_print_unix_dialog_set_settings");
+    const auto selected =
+        toolkitCall<void* (*)(void*)>("gtk_print_unix_dialog_get_selected_printer");
+    const auto unref = toolkitCall<void (*)(void*)>("g_object_unref");
+    ASSERT_TRUE(forResponse && visible && respond && newSettings && setPrinter && setValue &&
+                useSettings && selected && unref);
+    constexpr int kPreview = -10;  // the dialog's answers
+    constexpr int kPrint = -5;
+    char folder[] = "/tmp/print-dialog-XXXXXX";
+    ASSERT_NE(::mkdtemp(folder), nullptr);
+    const std::string file = std::string(folder) + "/printed.pdf";
+    bool shown = false;
+    bool preview = true;
+    wxTheApp->CallAfter([&] {
+        void* dialog = nullptr;
+        for (wxStopWatch watch; watch.Time() < 5000 && dialog == nullptr;) {
+            wxTheApp->Yield(true);
+            wxMilliSleep(10);
+            dialog = shownPrintDialog();
+        }
+        if (dialog == nullptr) {
+            return;
+        }
+        shown = true;
+        void* button = forResponse(dialog, kPreview);
+        preview = button != nullptr && visible(button);
+        // The user picks the printer into a file and names the file.
+        void* settings = newSettings();
+        setPrinter(settings, "Print to File");
+        setValue(settings, "output-uri", ("file://" + file).c_str());
+        setValue(settings, "output-file-format", "pdf");
+        useSettings(dialog, settings);
+        unref(settings);
+        for (wxStopWatch watch; watch.Time() < 5000 && selected(dialog) == nullptr;) {
+            wxTheApp->Yield(true);
+            wxMilliSleep(10);
+        }
+        respond(dialog, kPrint);
+    });
+    wxPrintDialogData data;
+    wxPrinter printer(&data);
+    OnePage page;
+    EXPECT_TRUE(printWithDialog(printer, nullptr, page));
+    EXPECT_TRUE(shown);
+    EXPECT_FALSE(preview);
+    // A PDF file that holds the page's text, as Ghostscript reads it.
+    std::ifstream in(file, std::ios::binary);
+    std::string start(5, '\0');
+    in.read(start.data(), 5);
+    EXPECT_EQ(start, "%PDF-");
+    const std::string text = std::string(folder) + "/printed.txt";
+    const std::string read = "gs -q -dNOPAUSE -dBATCH -dSAFER -sDEVICE=txtwrite -sOutputFile='" +
+                             text + "' '" + file + "' 2>/dev/null";
+    ASSERT_EQ(std::system(read.c_str()), 0);
+    std::ifstream printed(text);
+    const std::string words((std::istreambuf_iterator<char>(printed)),
+                            std::istreambuf_iterator<char>());
+    EXPECT_NE(words.find("Printed through the dialog"), std::string::npos) << words;
+    std::filesystem::remove_all(folder);
 }
 
 TEST(Help, DefaultShowsNothingAndTheHandlerSeesTheContext) {
