@@ -1,6 +1,7 @@
 // A part of a window that scrolls where the screen has no room for all of it.
 #include "platform/gui/scrolled_part.h"
 
+#include <algorithm>
 #include <vector>
 
 #include <wx/scrolwin.h>
@@ -106,7 +107,9 @@ wxScrolledWindow* scrollPart(wxWindow& parent, wxSizer& part, int height) {
     holder->Insert(index, pane, proportion, flag, border);
     pane->SetSizer(&part);
     pane->SetMinSize(wxSize(wxDefaultCoord, height));
-    pane->SetScrollRate(0, pane->GetCharHeight());
+    // Small steps: the toolkit scrolls whole steps, and steps of a line scrolled up to a line's
+    // height of blank into view below the content.
+    pane->SetScrollRate(0, std::max(1, pane->GetCharHeight() / 4));
     pane->FitInside();
     return pane;
 }

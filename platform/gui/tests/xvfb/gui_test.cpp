@@ -620,6 +620,13 @@ TEST(ScrolledPart, TakesThePartsPlaceAndScrollsToTheKeyboard) {
     EXPECT_GT(pane->GetViewStart().y, 0);
     const wxRect shown(pane->GetClientSize());
     EXPECT_TRUE(shown.Contains(pane->ScreenToClient(d.grouped->GetScreenPosition())));
+    // Scrolled to its end, it shows the end of the part with no more than a few pixels of blank
+    // below it.
+    pane->Scroll(0, 100000);
+    testkit::processPendingEvents();
+    const int end = pane->CalcScrolledPosition(wxPoint(0, content.y)).y;
+    EXPECT_LE(end, shown.height);
+    EXPECT_GT(end, shown.height - pane->GetCharHeight() / 2);
 }
 
 TEST(ScrolledPart, LeavesWhatItCannotScrollAsItIs) {
