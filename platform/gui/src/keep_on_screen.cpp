@@ -33,50 +33,85 @@ int minimumWidth(void* window) {
     return minimum;
 }
 
+using TypeOf = unsigned long (*)();
+
+// The widgets under `window`, itself included, that are of the toolkit's type `type`: its
+// inner parts too, as the file chooser's own entries and lists.
+std::vector<void*> widgetsOf(void* window, TypeOf type) {
+    using IsA = int (*)(void* instance, unsigned long type);
+    using Callback = void (*)(void* widget, void* data);
+    using ForAll = void (*)(void* container, Callback callback, void* data);
+    static const auto containerType = toolkitCall<TypeOf>("gtk_container_get_type");
+    static const auto isA = toolkitCall<IsA>("g_type_check_instance_is_a");
+    static const auto forAll = toolkitCall<ForAll>("gtk_container_forall");
+    struct Walk {
+        TypeOf type;
+        std::vector<void*> found;
+        static void visit(void* widget, void* data) {
+            auto& walk = *static_cast<Walk*>(data);
+            if (isA(widget, walk.type())) {
+                walk.found.push_back(widget);
+            }
+            if (isA(widget, containerType())) {
+                forAll(widget, &Walk::visit, data);
+            }
+        }
+    };
+    Walk walk{type, {}};
+    if (type && containerType && isA && forAll) {
+        Walk::visit(window, &walk);
+    }
+    return walk.found;
+}
+
 // Takes `excess` pixels off the width of the window `window` where it can: its entries that
 // ask for room for a count of characters and take half its width or more (the file chooser's
 // search and name entries ask for that of a long name, which a large font made wider than the
 // screen) give up characters, down to a third of their count. Their text scrolls in them as
 // in any entry.
 void narrowEntries(void* window, int excess) {
-    using TypeOf = unsigned long (*)();
-    using IsA = int (*)(void* instance, unsigned long type);
-    using Callback = void (*)(void* widget, void* data);
-    using ForAll = void (*)(void* container, Callback callback, void* data);
     using GetChars = int (*)(void* entry);
     using SetChars = void (*)(void* entry, int chars);
-    static const auto containerType = toolkitCall<TypeOf>("gtk_container_get_type");
     static const auto entryType = toolkitCall<TypeOf>("gtk_entry_get_type");
-    static const auto isA = toolkitCall<IsA>("g_type_check_instance_is_a");
-    static const auto forAll = toolkitCall<ForAll>("gtk_container_forall");
     static const auto getChars = toolkitCall<GetChars>("gtk_entry_get_width_chars");
     static const auto setChars = toolkitCall<SetChars>("gtk_entry_set_width_chars");
-    if (!containerType || !entryType || !isA || !forAll || !getChars || !setChars) {
+    if (!getChars || !setChars) {
         return;
     }
-    std::vector<void*> entries;
-    struct Walk {
-        static void visit(void* widget, void* data) {
-            auto& found = *static_cast<std::vector<void*>*>(data);
-            if (isA(widget, entryType()) && getChars(widget) > 0) {
-                found.push_back(widget);
-            }
-            // Inner children too: the chooser's entries are its own parts.
-            if (isA(widget, containerType())) {
-                forAll(widget, &Walk::visit, data);
-            }
-        }
-    };
-    Walk::visit(window, &entries);
     const int half = minimumWidth(window) / 2;
-    for (void* entry : entries) {
+    for (void* entry : widgetsOf(window, entryType)) {
+        const int chars = getChars(entry);
         const int width = minimumWidth(entry);
-        if (width < half) {
+        if (chars <= 0 || width < half) {
             continue;
         }
-        const int chars = getChars(entry);
         const int perChar = std::max(1, width / chars);
         setChars(entry, std::max(chars / 3, chars - (excess + perChar - 1) / perChar));
+    }
+}
+
+// Lets the scrolled parts of the window `window` that keep the whole width of their content
+// (the file chooser's list of places, as wide as the longest name of a folder in it) scroll it
+// sideways instead.
+void scrollSideways(void* window) {
+    using GetPolicy = void (*)(void* scrolled, int* horizontal, int* vertical);
+    using SetPolicy = void (*)(void* scrolled, int horizontal, int vertical);
+    static const auto scrolledType = toolkitCall<TypeOf>("gtk_scrolled_window_get_type");
+    static const auto getPolicy = toolkitCall<GetPolicy>("gtk_scrolled_window_get_policy");
+    static const auto setPolicy = toolkitCall<SetPolicy>("gtk_scrolled_window_set_policy");
+    // The toolkit's policies of a scroll bar.
+    constexpr int kAutomatic = 1;
+    constexpr int kNever = 2;
+    if (!getPolicy || !setPolicy) {
+        return;
+    }
+    for (void* scrolled : widgetsOf(window, scrolledType)) {
+        int horizontal = 0;
+        int vertical = 0;
+        getPolicy(scrolled, &horizontal, &vertical);
+        if (horizontal == kNever) {
+            setPolicy(scrolled, kAutomatic, vertical);
+        }
     }
 }
 #endif
@@ -107,9 +142,12 @@ void fitToDisplay(wxTopLevelWindow& dialog) {
     if (area.Contains(now)) {
         return;
     }
-    // A window is never made narrower than its parts need.
+    // A window is never made narrower than its parts need: they give up what they can.
     if (const int excess = minimumWidth(window) - area.width; excess > 0) {
         narrowEntries(window, excess);
+        if (minimumWidth(window) > area.width) {
+            scrollSideways(window);
+        }
     }
     const int w = std::min(width, area.width);
     const int h = std::min(height, area.height);
