@@ -313,7 +313,13 @@ inline std::vector<std::string> runWithLargeFonts(wxSize screen = kSmallScreen) 
             env.push_back("GDK_DPI_SCALE=1.5");
         }
         std::fflush(stdout);
-        const pid_t pid = layout::spawn({self, filter}, env);
+        // In the settings folder: the test program's own working folder may be gone (a test
+        // before removed it), and the test framework refuses to start without one.
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addchdir_np(&actions, dir.c_str());
+        const pid_t pid = layout::spawn({self, filter}, env, &actions);
+        posix_spawn_file_actions_destroy(&actions);
         int status = 0;
         if (pid < 0 || ::waitpid(pid, &status, 0) != pid || !WIFEXITED(status) ||
             WEXITSTATUS(status) != 0) {
