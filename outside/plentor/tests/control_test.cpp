@@ -25,6 +25,7 @@
 #include "catalog_tree.h"
 #include "platform/com.h"
 #include "platform/gui/testing.h"
+#include "platform/gui/testing/layout.h"
 #include "platform/registry.h"
 #include "plentor/plentor.h"
 #include "recording_dispatch.h"
@@ -220,6 +221,33 @@ TEST_F(ControlTest, SearchFindsARowByTheTextTypedWhole) {
             ASSERT_NE(window_->selectedNode(), nullptr);
             EXPECT_EQ(window_->selectedNode()->label, "Catalog " + folder);
         }
+    }
+}
+
+// What is wrong with the search's layout, read before it is dismissed.
+class ReadSearchLayout : public wxExpectModalBase<wxTextEntryDialog, ReadSearchLayout> {
+public:
+    explicit ReadSearchLayout(std::string* faults) : faults_(faults) {}
+
+protected:
+    int OnInvoked(wxTextEntryDialog* dialog) const override {
+        dialog->SetValue("SNVT_lev_percent");
+        *faults_ = platform::gui::testkit::joined(platform::gui::testkit::layoutFaults(*dialog));
+        return wxID_CANCEL;
+    }
+    wxString GetDefaultDescription() const override { return "the search's text entry"; }
+
+private:
+    std::string* faults_;
+};
+
+TEST_F(ControlTest, TheSearchShowsTheTypedNameWholeWithTheDesktopsLargerFonts) {
+    ASSERT_TRUE(open());
+    std::string faults = "not shown";
+    wxTEST_DIALOG(EXPECT_TRUE(window_->searchItem()), ReadSearchLayout(&faults));
+    EXPECT_EQ(faults, "");
+    for (const std::string& failure : platform::gui::testkit::runWithLargeFonts()) {
+        ADD_FAILURE() << failure;
     }
 }
 
