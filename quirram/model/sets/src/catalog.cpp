@@ -333,21 +333,22 @@ bool CCatalog::ReadFiles(std::string* err) {
                 }
             }
             if (set == nullptr) {
-                auto [first, last] = sets_.equal_range(label);
-                SetMap::iterator before = last;
-                for (auto it = first; it != last && set == nullptr; ++it) {
-                    if (!inFolder(it->second)) {
+                // One search of the sets, then the sets of the label one by one.
+                auto last = sets_.lower_bound(label);
+                SetMap::iterator before = sets_.end();
+                for (; last != sets_.end() && !sets_.key_comp()(label, last->first); ++last) {
+                    if (set != nullptr || !inFolder(last->second)) {
                         continue;
                     }
-                    if (madeByWalk(&it->second)) {
+                    if (madeByWalk(&last->second)) {
                         // Another spelling of a label met before finds that set.
-                        set = &it->second;
-                    } else if (before == last) {
-                        before = it;
+                        set = &last->second;
+                    } else if (before == sets_.end()) {
+                        before = last;
                     }
                 }
                 if (set == nullptr) {
-                    if (before != last) {
+                    if (before != sets_.end()) {
                         CSet found(id.data(), path, scope, false);
                         found.MergeListedFiles(before->second);
                         before->second = found;
