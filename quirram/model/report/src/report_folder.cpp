@@ -32,6 +32,13 @@ const drf::CSet& ReportFolderHolder(const drf::CCatalog& catalog, const drf::CSe
     return set;
 }
 
+std::string NameApartFrom(const drf::CSet& set, const drf::CSet& other) {
+    if (set.GetLabel() != other.GetLabel()) {
+        return set.GetLabel();
+    }
+    return platform::base::format("%s (%s)", set.GetLabel(), set.GetFileName(true, true, false));
+}
+
 bool HasOwnReportFolder(const drf::CCatalog& catalog, const drf::CSet& set, std::string* err) {
     const drf::CSet& holder = ReportFolderHolder(catalog, set);
     if (&holder == &set) {
@@ -40,7 +47,7 @@ bool HasOwnReportFolder(const drf::CCatalog& catalog, const drf::CSet& set, std:
     std::string text = platform::base::format(
         "resource file set %s gets no report: its report folder %s is the one of resource file "
         "set %s.",
-        set.GetLabel(), set.GetReportFolder(), holder.GetLabel());
+        NameApartFrom(set, holder), set.GetReportFolder(), NameApartFrom(holder, set));
     Log(1, "Error: %s", text);
     if (err != nullptr) {
         *err = std::move(text);

@@ -17,12 +17,14 @@ namespace {
 
 int gJobNumber = 0;
 
-// Whether queued job `a` already covers a job of that set, type and item.
-bool Covers(const CReportRun::Job& a, const CId& id, int32_t type, const std::string& item) {
+// Whether queued job `a` already covers a job of that set, type and item. Sets of one label
+// in other folders are sets of their own.
+bool Covers(const CReportRun::Job& a, const CId& id, const drf::CSet* set, int32_t type,
+            const std::string& item) {
     if (a.type == drf::kReportCatalog) {
         return true;
     }
-    if (!(a.id == id)) {
+    if (!(a.id == id) || (a.set != nullptr && set != nullptr && a.set != set)) {
         return false;
     }
     if (a.type == drf::kReportSet) {
@@ -165,13 +167,14 @@ void CReportRun::LogJob(int level, std::string_view head, const Job& job) {
     LogText(level, std::string(line));
 }
 
-bool CReportRun::IsCovered(const CId& id, int32_t type, const std::string& item) const {
+bool CReportRun::IsCovered(const CId& id, const drf::CSet* set, int32_t type,
+                           const std::string& item) const {
     // Only a whole-catalog job or one of the same set can cover a job.
     if (queued_.HasWholeCatalog()) {
         return true;
     }
     for (std::size_t place : queued_.OfSet(id.GetText())) {
-        if (Covers(jobs_[place], id, type, item)) {
+        if (Covers(jobs_[place], id, set, type, item)) {
             return true;
         }
     }
@@ -185,7 +188,7 @@ void CReportRun::Queue(int number, const CId& id, int32_t type, const std::strin
 }
 
 bool CReportRun::Add(Job job) {
-    if (IsCovered(job.id, job.type, job.item)) {
+    if (IsCovered(job.id, job.set, job.type, job.item)) {
         return false;
     }
     Queue(job.number, job.id, job.type, job.item, job.set);
@@ -196,7 +199,7 @@ bool CReportRun::AddJob(drf::CSet& set, int32_t reportType, const std::string& i
     const int number = ++gJobNumber;
     set.SelectKind(reportType, true);
     // A covered job is never made: its identity would be copied only to be dropped.
-    if (IsCovered(set, reportType, itemName)) {
+    if (IsCovered(set, &set, reportType, itemName)) {
         return false;
     }
     Queue(number, set, reportType, itemName, &set);

@@ -116,6 +116,62 @@ TEST_F(ReportFolder, AnotherSetOfTheIdentityTakesTheFolderOnlyWhereNoEarlierOneR
     }
 }
 
+TEST(ReportFolderCopies, CopiesInOtherFoldersAreReportedApart) {
+    // A copy of a set in another folder keeps its file names and program ID, and so its label
+    // and its report folder: each copy reports alone, and in a catalog report the first one
+    // keeps the folder and the later one is named by its simple name.
+    const std::string kLabel = "tessaro 80:04:56:21:00:00:00:00-4";
+    testsupport::TempDir catalogDir;
+    FixtureSet first{"one/tessaro", "tessaro", "80:04:56:21:00:00:00:00", 4};
+    first.nvts = {1};
+    FixtureSet second{"two/tessaro", "tessaro", "80:04:56:21:00:00:00:00", 4};
+    second.nvts = {7};
+    setstest::writeCatalog(catalogDir.path(), {first, second});
+    const std::string one = catalogDir.path() + "/one/tessaro/tessaro";
+    const std::string two = catalogDir.path() + "/two/tessaro/tessaro";
+    struct Case {
+        const char* name;
+        int32_t type;  // 0 the catalog, 1 one set alone
+        std::string setName;
+        bool ok;
+        const char* item;
+    };
+    const Case cases[] = {
+        {"whole catalog", 0, "", false, "nvt1"},
+        {"first alone", 1, one, true, "nvt1"},
+        {"later alone", 1, two, true, "nvt7"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        setstest::FakeFactory factory;
+        testsupport::TempDir out;
+        drf::CCatalog catalog;
+        ASSERT_TRUE(catalog.Open(catalogDir.path(), 1));
+        CPersist p;
+        reporttest::UseOutput(p, out.path());
+        quirram::CReportRun run(catalog, p);
+        run.SetClock(&reporttest::FixedClock);
+        std::string err;
+        EXPECT_EQ(run.Run(c.type, c.setName, "", &err), c.ok) << err;
+        const std::string folder = out.path() + "/8004562100000000-4";
+        std::string nvs = testsupport::readFile(folder + "/nvs.xml");
+        EXPECT_NE(nvs.find(c.item), std::string::npos) << nvs;
+        EXPECT_EQ(nvs.find(std::string(c.item) == "nvt1" ? "nvt7" : "nvt1"), std::string::npos)
+            << nvs;
+        const std::string text = "resource file set " + kLabel + " (" + two +
+                                 ") gets no report: its report folder " + folder +
+                                 " is the one of resource file set " + kLabel + " (" + one + ").";
+        size_t errors = 0;
+        for (const auto& line : run.GetLines()) {
+            errors += line.level == 1 && line.text == "Error: " + text ? 1 : 0;
+        }
+        EXPECT_EQ(errors, c.ok ? 0u : 1u);
+        if (!c.ok) {
+            EXPECT_EQ(err, text);
+        }
+    }
+}
+
 TEST_F(ReportFolder, ScriptModulesAreNotAskedAboutTheFolder) {
     // The script target writes packages, whose modules are claimed one by one.
     prefs.SetTargetPlatform("talvo");

@@ -281,7 +281,7 @@ TEST_F(SetReport, CatalogRunQueuesOneJobASetAndLogsEachPass) {
     ASSERT_EQ(jobs.size(), catalog.GetSets().size() + 1);
     for (size_t i = 0; i + 1 < jobs.size(); ++i) {
         EXPECT_EQ(jobs[i].type, drf::kReportSet);
-        EXPECT_EQ(jobs[i].set, &catalog.GetSets().at(jobs[i].id.GetText())) << i;
+        EXPECT_EQ(jobs[i].set, catalog.FindSet(jobs[i].id.GetText())) << i;
         if (i > 0) {
             EXPECT_EQ(jobs[i].number, jobs[i - 1].number + 5);
         }

@@ -116,8 +116,8 @@ int main(int argc, char** argv) {
         if (const drf::CSet& holder = quirram::ReportFolderHolder(catalog, set);
             !preferences.IsTalvoTarget() && &holder != &set) {
             std::printf("%s: not reported, its report folder %s is the one of %s\n",
-                        set.GetLabel().c_str(), set.GetReportFolder().c_str(),
-                        holder.GetLabel().c_str());
+                        quirram::NameApartFrom(set, holder).c_str(), set.GetReportFolder().c_str(),
+                        quirram::NameApartFrom(holder, set).c_str());
             continue;
         }
         std::printf("%s: %s, %s, %s, %s in %s\n", set.GetLabel().c_str(),

@@ -80,7 +80,8 @@ public:
 private:
     bool Add(Job job);
     /// Whether a queued job covers a job of that set, type and item.
-    bool IsCovered(const CId& id, int32_t type, const std::string& item) const;
+    bool IsCovered(const CId& id, const drf::CSet* set, int32_t type,
+                   const std::string& item) const;
     /// Appends a job of these parts to the queue and its place to the index. The job is made in
     /// its place: an identity has no move of its own, so each move of a job copies it.
     void Queue(int number, const CId& id, int32_t type, const std::string& item, drf::CSet* set);
