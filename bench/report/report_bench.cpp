@@ -258,24 +258,42 @@ double ProcessCpuMs() {
 
 // The report and the plain writes of its bytes in turn, each iteration one of both: counter
 // "ratio" is the report's CPU time over the writes', so that both meet the same moments of a
-// busy machine, where the two benchmarks above run minutes apart.
+// busy machine, where the two benchmarks above run minutes apart. The two take turns at going
+// first: the first to write after the last iteration's folders are removed finds the system's
+// file paths cold and pays for warming them (the same writes cost 5-10% more first), which
+// would otherwise always fall to the report.
 void ReportAgainstPlain(benchmark::State& state) {
     const int copies = static_cast<int>(state.range(0));
     const std::string& catalogFolder = InstalledCatalog(copies);
     const auto& files = ReportBytes(copies);
     double reportMs = 0;
     double plainMs = 0;
+    bool reportFirst = true;
     for (auto _ : state) {
         const std::string output = MakeTemp("bench-report-out");
         const std::string target = MakeTemp("bench-report-write");
         std::string err;
         size_t items = 0;
-        const double start = ProcessCpuMs();
-        const bool reported = ReportInto(catalogFolder, output, &err, &items);
-        const double between = ProcessCpuMs();
-        const bool written = WriteAll(files, target, PlainWrite);
-        plainMs += ProcessCpuMs() - between;
-        reportMs += between - start;
+        bool reported = false;
+        bool written = false;
+        const auto report = [&] {
+            const double start = ProcessCpuMs();
+            reported = ReportInto(catalogFolder, output, &err, &items);
+            reportMs += ProcessCpuMs() - start;
+        };
+        const auto write = [&] {
+            const double start = ProcessCpuMs();
+            written = WriteAll(files, target, PlainWrite);
+            plainMs += ProcessCpuMs() - start;
+        };
+        if (reportFirst) {
+            report();
+            write();
+        } else {
+            write();
+            report();
+        }
+        reportFirst = !reportFirst;
         fs::remove_all(output);
         fs::remove_all(target);
         if (!reported || !written) {

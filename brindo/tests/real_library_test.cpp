@@ -328,6 +328,16 @@ TEST_F(RealLibraryTest, AListedFileThatCannotBeReadIsNamedWithItsReason) {
          "Bad checksum."},
         {"language file emptied", "standard/stdtypes.deu", kKindLanguage, "language resource",
          [](const std::string&) { return std::string(); }, "Truncated."},
+        // One record that does not add up: the library's text names it.
+        {"type file with a reference of the wrong size", "hollen/hollen.typ", kKindType, "type",
+         [](std::string text) {
+             const std::string ref = "<ref name=\"flow\" to=\"3:2\" size=\"2\"/>";
+             return text.replace(text.find(ref), ref.size(),
+                                 "<ref name=\"flow\" to=\"3:2\" size=\"4\"/>");
+         },
+         "Type tree error. Network variable type 5 \"UNVT_valveCmd\", line 33: in <ref "
+         "name=\"flow\">, size=\"4\" is not the size of network variable type 2 "
+         "\"UNVT_flowRate\", which is 2 bytes."},
     };
     const std::map<std::string, std::string> setText = {
         {"hollen", "hollen 80:01:23:00:00:00:00:00 / 3"},

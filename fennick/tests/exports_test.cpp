@@ -129,6 +129,10 @@ TEST_F(Fennick, FormatOfBinaryHandsBackTheBytes) {
     ASSERT_NE(bytes, nullptr);
     EXPECT_EQ(std::vector<unsigned char>(bytes, bytes + 3), std::vector<unsigned char>({1, 2, 3}));
     FmtFree(bytes);
+    // Without a raw value there are no bytes: a failure, and no buffer to free.
+    bytes = nullptr;
+    EXPECT_EQ(FmtFormat(0, h, nullptr, &bytes, nullptr), FMT_EXCEEDS_SIZE);
+    EXPECT_EQ(bytes, nullptr);
 
     // Unformat takes the input bytes from the slot; none given is refused, nothing copied.
     unsigned char in[3] = {9, 8, 7};

@@ -550,6 +550,10 @@ std::unique_ptr<fmtSpec> fmtSpecBinary::Clone() const {
 }
 
 iFmtCode fmtSpecBinary::Format(fmtDataCtrl& request) {
+    // No raw value gives no bytes, not an empty success: as every other kind, 18.
+    if (request.GetRawDataP() == nullptr && request.GetRawDataLength() > 0) {
+        return FMT_EXCEEDS_SIZE;
+    }
     request.FormatByteData().SetArray(request.GetRawDataP(), request.GetRawDataLength());
     return FMT_OK;
 }

@@ -317,20 +317,24 @@ iFmtCode fmtTextDecimal::Format(fmtDataCtrl& request, const fmtSpec*) {
 
 iFmtCode fmtTextDecimal::WriteNumber(fmtDataCtrl& request, double number) const {
     double v = number;
+    const bool hex = GetKind() == FMT_TEXT_HEX;
+    const eNVTType t = GetBaseType();
+    // A hexadecimal text shows a signed 32-bit or bitfield value, scaled, as the pattern of its
+    // 32 bits: read back, the pattern stands for that signed value again.
+    if (hex && (t == NVT_QUAD || (t == NVT_BITF && GetBfSigned())) && v >= 2147483648.0 &&
+        v <= 4294967295.0) {
+        v -= 4294967296.0;
+    }
     if (FactorsInEffect()) {
         v = RoundHalfAway((v - GetAdder()) / GetMultiplier());
     }
     v = UnScaleData(v);
-    // A hexadecimal text shows 8- and 16-bit fields (and QUAD) as their unsigned pattern: read
-    // back, the pattern stands for the signed value again.
-    if (GetKind() == FMT_TEXT_HEX) {
-        eNVTType t = GetBaseType();
+    // 8- and 16-bit fields are shown by the unsigned pattern of their raw value.
+    if (hex) {
         if ((t == NVT_CHAR || t == NVT_SHORT || t == NVT_ENUM) && v >= 127.5 && v < 255.5) {
             v -= 256;
         } else if (t == NVT_LONG && v >= 32767.5 && v < 65535.5) {
             v -= 65536;
-        } else if (t == NVT_QUAD && v >= 2147483647.5 && v < 4294967295.5) {
-            v -= 4294967296.0;
         }
     }
     bool uquad = GetBaseType() == NVT_UQUAD;
@@ -594,7 +598,8 @@ iFmtCode fmtTextFloat::Format(fmtDataCtrl& request, const fmtSpec* spec) {
             GetInvalidValue(&defined, &invalid);
             double lo = uquad ? double(static_cast<uint32_t>(GetMin())) : double(GetMin());
             double hi = uquad ? double(static_cast<uint32_t>(GetMax())) : double(GetMax());
-            if (!((r >= lo - 0.5 && r <= hi + 0.5) || (defined && r == invalid))) {
+            double inv = uquad ? double(static_cast<uint32_t>(invalid)) : double(invalid);
+            if (!((r >= lo - 0.5 && r <= hi + 0.5) || (defined && r == inv))) {
                 return fail(FMT_ILLEGAL_DATA_ON_UNFORMAT);
             }
         }

@@ -179,6 +179,92 @@ TEST_F(TextTest, HexShowsAndReadsBackEveryPattern) {
     EXPECT_EQ(used, 0u);
 }
 
+// A signed field that "%x" shows by the pattern of its 32 bits, scaled or not, reads back from
+// that pattern: a quad and a signed bitfield alike.
+TEST_F(TextTest, HexReadsBackTheThirtyTwoBitPatternOfSignedFields) {
+    struct Case {
+        const char* name;
+        eNVTType base;
+        int16_t multiplier;
+        int16_t exponent;
+        uint8_t bfSize;
+        std::vector<Bytes> raws;
+    };
+    std::vector<Bytes> everyByte;
+    for (int i = 0; i < 256; ++i) {
+        everyByte.push_back({static_cast<unsigned char>(i)});
+    }
+    const Bytes quadMinusOne = {0xFF, 0xFF, 0xFF, 0xFF};
+    const Bytes quadLowest = {0x80, 0, 0, 0};
+    const Bytes quadMinus100 = {0xFF, 0xFF, 0xFF, 0x9C};
+    const Case cases[] = {
+        {"quad", NVT_QUAD, 1, 0, 0, {quadMinusOne, quadLowest, quadMinus100}},
+        // Tenths: whole values of the scaled field only.
+        {"scaled quad", NVT_QUAD, 1, -1, 0, {quadMinus100, {0x80, 0, 0, 0x08}, {0, 0, 0x03, 0xE8}}},
+        {"signed 3-bit bitfield", NVT_BITF, 1, 0, 3, everyByte},
+        {"signed 8-bit bitfield", NVT_BITF, 1, 0, 8, everyByte},
+        {"scaled signed bitfield", NVT_BITF, 3, 0, 5, everyByte},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto h = Element<fmtTextHex>(c.base);
+        h->SetScaleFactorMultiplier(c.multiplier);
+        h->SetScaleFactorExponent(c.exponent);
+        if (c.base == NVT_BITF) {
+            h->SetBfSigned(true);
+            h->SetBfSize(c.bfSize);
+            h->SetMin(-(1 << (c.bfSize - 1)));
+            h->SetMax((1 << (c.bfSize - 1)) - 1);
+        }
+        // The bits beside a bitfield stay as they were.
+        const unsigned char outside = c.base == NVT_BITF ? (0xFF >> c.bfSize) : 0;
+        for (const Bytes& raw : c.raws) {
+            std::string text = Show(*h, raw);
+            Bytes back(raw.size(), 0);
+            back[0] = raw[0] & outside;
+            for (bool validate : {true, false}) {
+                ASSERT_EQ(Read(*h, text.c_str(), back, validate), FMT_OK) << text;
+                ASSERT_EQ(back, raw) << text;
+            }
+        }
+    }
+}
+
+// The invalid value of a field lies outside its range, yet what each number element shows of it
+// reads back with validation, an unsigned 32-bit one too.
+TEST_F(TextTest, InvalidValueReadsBackThroughEveryNumberElement) {
+    struct Case {
+        const char* name;
+        eNVTType base;
+        int32_t invalid;
+        Bytes raw;
+    };
+    const Case cases[] = {
+        {"uquad", NVT_UQUAD, -1, {0xFF, 0xFF, 0xFF, 0xFF}},
+        {"uquad high bit", NVT_UQUAD, INT32_MIN, {0x80, 0, 0, 0}},
+        {"quad", NVT_QUAD, INT32_MIN, {0x80, 0, 0, 0}},
+        {"ulong", NVT_ULONG, 65535, {0xFF, 0xFF}},
+        {"char", NVT_CHAR, -128, {0x80}},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::unique_ptr<fmtText>> elements;
+        elements.push_back(Element<fmtTextDecimal>(c.base));
+        elements.push_back(Element<fmtTextHex>(c.base));
+        elements.push_back(Element<fmtTextFloat>(c.base));
+        for (auto& e : elements) {
+            SCOPED_TRACE(std::string(c.name) + " kind " + std::to_string(e->GetKind()));
+            e->SetMin(0);
+            e->SetMax(100);
+            e->SetInvalidValue(c.invalid);
+            std::string text = Show(*e, c.raw);
+            Bytes back(c.raw.size(), 0);
+            EXPECT_EQ(Read(*e, text.c_str(), back), FMT_OK) << text;
+            EXPECT_EQ(back, c.raw) << text;
+            EXPECT_EQ(Read(*e, "101", back), FMT_ILLEGAL_DATA_ON_UNFORMAT);
+        }
+    }
+}
+
 TEST_F(TextTest, FloatDecimalsAndFactors) {
     auto f = Element<fmtTextFloat>(NVT_USHORT);
     f->SetScaleFactorExponent(-1);

@@ -1,10 +1,13 @@
 // The calculator's window: builds the controls and forwards every event to the dialog model.
 #include "ui/abaxen_dlg.h"
 
+#include <algorithm>
+
 #include <wx/bitmap.h>
 #include <wx/button.h>
 #include <wx/checkbox.h>
 #include <wx/dcmemory.h>
+#include <wx/display.h>
 #include <wx/icon.h>
 #include <wx/menu.h>
 #include <wx/sizer.h>
@@ -26,10 +29,29 @@ namespace {
 
 constexpr int kNumberEdits[] = {kManufacturerNumber, kClassMajor,  kClassMinor,
                                 kModelNumber,        kUsageNumber, kChannelNumber};
+constexpr int kNameLists[] = {kManufacturerList, kCategory, kClassList, kUsageList, kChannelList};
 
 void setText(wxTextCtrl* edit, const std::string& text) {
     if (fromWx(edit->GetValue()) != text) {
         edit->ChangeValue(toWx(text));
+    }
+}
+
+// A name wider than the list's room for it (a long name of the data file, or any in a list
+// narrowed to fit a small screen) reads whole as the list's tip.
+void tipWhenCut(wxWindow* list) {
+    wxString shown;
+    int room = 0;
+    if (auto* names = dynamic_cast<wxComboCtrl*>(list)) {
+        shown = names->GetValue();
+        room = names->GetTextRect().width;
+    }
+    if (!shown.empty() && list->GetTextExtent(shown).x > room) {
+        if (list->GetToolTipText() != shown) {
+            list->SetToolTip(shown);
+        }
+    } else if (list->GetToolTip() != nullptr) {
+        list->UnsetToolTip();
     }
 }
 
@@ -74,6 +96,7 @@ CAbaxenDlg::CAbaxenDlg(wxWindow* parent, CProgIDMgr& manager, std::string progra
     fieldMap_->SetFont(fixed);
     showMembers();
     platform::gui::fitToFont(*this);
+    fitScreen();
     GetSizer()->SetSizeHints(this);
 }
 
@@ -176,6 +199,13 @@ void CAbaxenDlg::createControls() {
         Bind(wxEVT_COMBOBOX, &CAbaxenDlg::onNameList, this, listId);
     }
     Bind(wxEVT_COMBOBOX, &CAbaxenDlg::onClassList, this, kClassList);
+    // The room for a name is known once the dialog is laid out.
+    for (int listId : kNameLists) {
+        FindWindow(listId)->Bind(wxEVT_SIZE, [this, listId](wxSizeEvent& e) {
+            e.Skip();
+            tipWhenCut(FindWindow(listId));
+        });
+    }
     Bind(wxEVT_COMBOBOX, &CAbaxenDlg::onCategory, this, kCategory);
     Bind(wxEVT_BUTTON, &CAbaxenDlg::onOk, this, kIdOk);
     Bind(wxEVT_BUTTON, &CAbaxenDlg::onCancel, this, kIdCancel);
@@ -196,6 +226,37 @@ void CAbaxenDlg::createControls() {
     // No system menu to extend here: the about item sits in the dialog's context menu.
     Bind(wxEVT_CONTEXT_MENU, &CAbaxenDlg::onContextMenu, this);
     Bind(wxEVT_MENU, &CAbaxenDlg::onAbout, this, kAboutCommand);
+}
+
+void CAbaxenDlg::fitScreen() {
+    // With a large font the dialog grows past the edge of a small screen. What the sizer needs
+    // counts, not what the window got: the toolkit cuts a window to the screen.
+    const int screen = wxDisplay(this).GetClientArea().width;
+    auto excess = [this, screen] { return ClientToWindowSize(GetSizer()->CalcMin()).x - screen; };
+    if (excess() <= 0) {
+        return;
+    }
+    // A number field holds a few digits: as wide as they are and the entry's margins, where the
+    // width it was given for its font has room for more.
+    for (const FieldMask& f : FieldMasks()) {
+        if (f.controlId == kProgramId) {
+            continue;
+        }
+        wxWindow* edit = FindWindow(f.controlId);
+        const int digits =
+            edit->GetTextExtent(wxString(f.hexadecimal ? 'D' : '0', size_t(f.maxLength))).x;
+        edit->SetMinSize(wxSize(std::min(edit->GetMinSize().x, digits + 3 * edit->GetCharWidth()),
+                                edit->GetMinSize().y));
+    }
+    // The name lists give up what is still lacking, down to a third of their width; a name
+    // they then cut reads whole as their tip.
+    if (const int lacking = excess(); lacking > 0) {
+        for (int id : kNameLists) {
+            wxWindow* list = FindWindow(id);
+            const wxSize min = list->GetMinSize();
+            list->SetMinSize(wxSize(std::max(min.x - lacking, min.x / 3), min.y));
+        }
+    }
 }
 
 void CAbaxenDlg::setUpMasks() {
@@ -248,6 +309,9 @@ void CAbaxenDlg::showMembers() {
     for (int id : {kManufacturerNumber, kClassMajor, kClassMinor, kUsageNumber, kChannelNumber,
                    kManufacturerList, kCategory, kClassList, kUsageList, kChannelList, kIdOk}) {
         FindWindow(id)->Enable(model_.IsEnabled(id));
+    }
+    for (int id : kNameLists) {
+        tipWhenCut(FindWindow(id));
     }
     showing_ = false;
 }

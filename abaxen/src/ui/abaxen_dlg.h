@@ -43,6 +43,9 @@ public:
 
 private:
     void createControls();
+    /// Narrows the number fields and then the name lists as far as the dialog is wider than
+    /// its screen.
+    void fitScreen();
     void setUpMasks();
     void readControls();
     void showMembers();

@@ -854,4 +854,57 @@ TEST_F(AbaxenDlgTest, EveryTextFitsWithTheDesktopsLargerFonts) {
     }
 }
 
+// A name wider than its list (a list narrowed for a small screen, or a long name of the data
+// file) reads whole as the list's tip; a name that shows whole has none.
+TEST(AbaxenDlgLongNames, ANameCutByItsListReadsWholeAsItsTip) {
+    const std::string longName = "Maker of " + std::string(90, 'W') + " devices";
+    const auto folder = std::filesystem::temp_directory_path() /
+                        ("abaxen-long-names-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(folder);
+    const auto file = folder / "spidData.xml";
+    std::ofstream(file) << "<?xml version=\"1.0\" encoding=\"iso-8859-1\"?>\n"
+                           "<spidData version=\"12\">\n<manufacturers>\n"
+                           "<pair number=\"100\" name=\"Short\"/>\n"
+                           "<pair number=\"101\" name=\""
+                        << longName
+                        << "\"/>\n</manufacturers>\n<deviceClasses>\n"
+                           "<deviceClass number=\"0.0\" name=\"Generic\" category=\"C\"/>\n"
+                           "</deviceClasses>\n</spidData>\n";
+    CProgIDMgr mgr;
+    ASSERT_TRUE(mgr.LoadFrom(file.string())) << mgr.GetLoadError();
+    auto* dlg = new CAbaxenDlg(nullptr, mgr);
+    dlg->Show();
+    processPendingEvents();
+    auto* makers = findControl<CNameList>(dlg, kManufacturerList);
+    ASSERT_NE(makers, nullptr);
+    const struct {
+        const char* name;
+        std::string chosen;
+        bool tip;
+    } kCases[] = {
+        {"a long name", longName, true},
+        {"a short name", "Short", false},
+        {"the long name again", longName, true},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        const int index = makers->FindString(platform::gui::toWx(c.chosen), true);
+        ASSERT_NE(index, wxNOT_FOUND);
+        makers->SetSelection(index);
+        wxCommandEvent chosen(wxEVT_COMBOBOX, kManufacturerList);
+        chosen.SetEventObject(makers);
+        chosen.SetInt(index);
+        makers->GetEventHandler()->ProcessEvent(chosen);
+        processPendingEvents();
+        ASSERT_EQ(fromWx(makers->GetValue()), c.chosen);
+        ASSERT_EQ(makers->GetToolTip() != nullptr, c.tip);
+        if (c.tip) {
+            EXPECT_EQ(fromWx(makers->GetToolTipText()), c.chosen);
+        }
+    }
+    dlg->Destroy();
+    processPendingEvents();
+    std::filesystem::remove_all(folder);
+}
+
 }  // namespace

@@ -20,6 +20,7 @@
 #include "folder_services.h"
 #include "platform/gui/fit_to_font.h"
 #include "platform/gui/gui.h"
+#include "platform/gui/scrolled_part.h"
 #include "set_list.h"
 
 namespace brindo {
@@ -93,6 +94,9 @@ CBrindoDlg::CBrindoDlg(wxWindow* parent, CBrindoDlgModel& model)
          IDC_LANG_NEW_LABEL, IDC_LANG_VERSION, IDC_LANG_LATEST_LABEL, IDC_LANG_LATEST,
          IDC_LANG_PURGE, 172},
     };
+    // The kinds and the target, which scroll where the screen is too low for them.
+    middle_ = new wxBoxSizer(wxVERTICAL);
+    top->Add(middle_, 0, wxEXPAND);
     for (int i = 0; i < 3; ++i) {
         const SectionIds& s = ids[i];
         auto* box = new wxStaticBoxSizer(new wxStaticBox(this, s.group, wxEmptyString), wxVERTICAL);
@@ -128,7 +132,7 @@ CBrindoDlg::CBrindoDlg(wxWindow* parent, CBrindoDlgModel& model)
             grid->Add(languageCount_, 1, wxEXPAND);
         }
         box->Add(grid, 0, wxEXPAND | wxALL, 4);
-        top->Add(box, 0, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 8);
+        middle_->Add(box, 0, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 8);
     }
 
     auto* target =
@@ -144,7 +148,7 @@ CBrindoDlg::CBrindoDlg(wxWindow* parent, CBrindoDlgModel& model)
     browse_ = new wxButton(targetArea, IDC_BROWSE, label(146));
     outputRow->Add(browse_);
     target->Add(outputRow, 0, wxEXPAND | wxALL, 4);
-    top->Add(target, 0, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 8);
+    middle_->Add(target, 0, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 8);
 
     auto* buttons = new wxBoxSizer(wxHORIZONTAL);
     convert_ = new wxButton(this, IDC_CONVERT, label(147));
@@ -232,11 +236,17 @@ void CBrindoDlg::SizeForTexts() {
 }
 
 void CBrindoDlg::FitScreen() {
-    // With a large font the dialog grows past the edge of a small screen. What the sizer needs
+    // With a large font the dialog grows past the edges of a small screen. What the sizer needs
     // counts, not what the window got: the toolkit cuts a window to the screen.
-    auto excess = [this] {
-        return ClientToWindowSize(GetSizer()->CalcMin()).x - wxDisplay(this).GetClientArea().width;
-    };
+    const wxSize screen = wxDisplay(this).GetClientArea().GetSize();
+    if (const int lacking = ClientToWindowSize(GetSizer()->CalcMin()).y - screen.y; lacking > 0) {
+        // The set, its folder, the buttons and the status stay in view; the kinds and the
+        // target scroll between them, at least a few lines of them.
+        const int height = std::max(middle_->CalcMin().y - lacking, 4 * GetCharHeight());
+        platform::gui::scrollPart(*this, *middle_, height);
+        GetSizer()->SetSizeHints(this);
+    }
+    auto excess = [this, screen] { return ClientToWindowSize(GetSizer()->CalcMin()).x - screen.x; };
     if (excess() <= 0) {
         return;
     }

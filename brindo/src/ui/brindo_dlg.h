@@ -10,6 +10,7 @@
 class wxButton;
 class wxCheckBox;
 class wxChoice;
+class wxSizer;
 class wxTextCtrl;
 class wxUpdateUIEvent;
 
@@ -95,7 +96,8 @@ private:
     void ApplyEnabling();
     /// Makes the set list, the path fields and the status line wide enough for their texts.
     void SizeForTexts();
-    /// Narrows those fields as far as the dialog is wider than its screen.
+    /// Scrolls the kinds and the target as far as the dialog is taller than its screen, and
+    /// narrows those fields as far as it is wider.
     void FitScreen();
 
     CBrindoDlgModel& model_;
@@ -108,6 +110,8 @@ private:
     wxButton* browse_ = nullptr;
     wxButton* convert_ = nullptr;
     wxTextCtrl* status_ = nullptr;
+    /// The kinds' sections and the target.
+    wxSizer* middle_ = nullptr;
     bool transferring_ = false;
     /// True while a Convert click runs.
     bool converting_ = false;

@@ -178,8 +178,8 @@ constexpr std::array<uint8_t, 256> makeClasses() {
         }
         // Everything that changes the line or column otherwise than by one, or that the
         // format-string loop handles itself.
-        if (c != '"' && c != '|' && c != '\\' && c != '\n' && c != 0 && c != '%' && c != '\t' &&
-            c != 4) {
+        if (c != '"' && c != '|' && c != '\\' && c != '\n' && c != '\r' && c != 0 && c != '%' &&
+            c != '\t' && c != 4) {
             k |= kPlainText;
         }
         if (c != 4 && c != '\t' && c != '\n' && c != 0) {
@@ -632,6 +632,14 @@ Token Scanner::scanExponent(int c) {
     return Token::Real;
 }
 
+bool Scanner::lineFeedFollows() {
+    if (readChar() == '\n') {
+        return true;
+    }
+    unreadChar();
+    return false;
+}
+
 Token Scanner::scanFormatString() {
     for (;;) {
         const int c = readChar();
@@ -655,14 +663,22 @@ Token Scanner::scanFormatString() {
                 store('|');
                 return Token::Bar;
             case '\\': {
-                const int d = readChar();
+                int d = readChar();
                 if (d == kEndChar) {
                     length_ = 0;
                     return Token::End;
                 }
+                if (d == '\r' && lineFeedFollows()) {
+                    d = '\n';  // the escaped line break, whatever its line end
+                }
                 store(static_cast<char>(d));
                 break;
             }
+            case '\r':
+                if (!lineFeedFollows()) {
+                    store('\r');
+                }
+                break;
             case '\n':
             case 0:
                 break;  // a format string may go on on the next line
@@ -675,7 +691,7 @@ Token Scanner::scanFormatString() {
                         length_ = 0;
                         return Token::End;
                     }
-                    if (d == '\\' || d == '\n' || d == 0) {
+                    if (d == '\\' || d == '\n' || d == 0 || (d == '\r' && lineFeedFollows())) {
                         continue;  // dropped; the "%" still waits for its letter
                     }
                     const Token conversion = conversionOf(d);

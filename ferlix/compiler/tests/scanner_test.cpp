@@ -246,6 +246,50 @@ TEST(ScannerFormatString, Tokens) {
     });
 }
 
+// A format file with CRLF line ends gives the tokens of the same file with LF ends: inside a
+// format string too, where a line break is dropped, escaped or waited over.
+TEST(ScannerFormatString, CrLfLineEndsReadAsLineFeeds) {
+    const char* const inputs[] = {
+        "x: text(\"%f\n A\");", "\"a\nb\" x",        "\"a\\\nb\"", "\"%\nd\"",
+        "\"%\\\nd\"",           "\"a\n\n%d\n|\nb\"", "\"\nlead\"",
+    };
+    for (const char* lf : inputs) {
+        SCOPED_TRACE(lf);
+        std::string crlf;
+        for (const char* p = lf; *p != '\0'; ++p) {
+            if (*p == '\n') {
+                crlf += '\r';
+            }
+            crlf += *p;
+        }
+        const auto expected = scanAll(lf);
+        const auto got = scanAll(crlf);
+        ASSERT_EQ(got.tokens.size(), expected.tokens.size());
+        for (std::size_t i = 0; i < got.tokens.size(); ++i) {
+            SCOPED_TRACE(i);
+            EXPECT_EQ(got.tokens[i].code, expected.tokens[i].code);
+            EXPECT_EQ(got.tokens[i].text, expected.tokens[i].text);
+            EXPECT_EQ(got.tokens[i].line, expected.tokens[i].line);
+        }
+        EXPECT_EQ(got.severity, 0) << got.listing;
+    }
+    // A carriage return that ends no line is text.
+    runTokenCases({
+        {"bare carriage return",
+         "\"a\rb\r\"",
+         {{T::Quote, "\"", 1, 1},
+          {T::Text, "a\rb\r", 1, 2},
+          {T::Quote, "\"", 1, 6},
+          {T::End, "", 1, 6}}},
+        {"percent carriage return",
+         "\"%\rd\"",
+         {{T::Quote, "\"", 1, 1},
+          {T::Text, "%\rd", 1, 2},
+          {T::Quote, "\"", 1, 5},
+          {T::End, "", 1, 5}}},
+    });
+}
+
 TEST(ScannerSetMode, Tokens) {
     runTokenCases({
         {"program id word",

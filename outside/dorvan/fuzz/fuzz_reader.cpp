@@ -6,6 +6,7 @@
 
 #include "../src/catalog.h"
 #include "../src/reader.h"
+#include "../src/texts.h"
 #include "../src/tree.h"
 
 namespace {
@@ -34,7 +35,12 @@ void walk(const dorvan::Document& doc, dorvan::TypeTree& tree) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string content(reinterpret_cast<const char*>(data), size);
     dorvan::Document doc;
-    if (dorvan::parseDocumentText(content, doc) == VESK_OK) {
+    std::string why;
+    const VeskErrorCode rc = dorvan::parseDocumentText(content, doc, &why);
+    // A refused record is named within what the callers' buffers hold.
+    if (!why.empty() && dorvan::recordErrorText(rc, why).size() > dorvan::kErrorTextMax)
+        __builtin_trap();
+    if (rc == VESK_OK) {
         // Limits read from raw values of any length: the input's first and last bytes.
         const std::span<const uint8_t> low(data, std::min<size_t>(size, 8));
         const std::span<const uint8_t> high(data + size - std::min<size_t>(size, 5),

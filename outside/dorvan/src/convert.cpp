@@ -12,7 +12,7 @@
 namespace dorvan {
 
 VeskErrorCode rewriteFile(const std::string& source, const std::string& targetGiven,
-                          uint8_t version, bool purge, bool overwrite) {
+                          uint8_t version, bool purge, bool overwrite, std::string& why) {
     if (!purge && (version < kResourceFormatMin || version > kResourceFormatMax))
         return VESK_ERR_WRONG_VERSION;
     std::string path = resolvePath(source);
@@ -20,7 +20,8 @@ VeskErrorCode rewriteFile(const std::string& source, const std::string& targetGi
     if (VeskErrorCode rc = readFile(path, content))
         return rc;
     pugi::xml_document xml;
-    if (VeskErrorCode rc = parseXml(content, xml))
+    pugi::xml_encoding encoding = pugi::encoding_auto;
+    if (VeskErrorCode rc = parseXml(content, xml, &encoding))
         return rc;
     // The kind comes from the content: callers convert backups and temporary copies whose names
     // say nothing.
@@ -29,8 +30,11 @@ VeskErrorCode rewriteFile(const std::string& source, const std::string& targetGi
         return VESK_ERR_WRONG_FILE_TYPE;
     Document doc;
     doc.path = path;
-    if (VeskErrorCode rc = readDocument(xml, kind, doc))
+    Fault fault;
+    if (VeskErrorCode rc = readDocument(xml, kind, doc, &fault)) {
+        why = faultText(fault, content, encoding);
         return rc;
+    }
     if (doc.head.scope <= 2 && !superUserKeyPresent())
         return VESK_ERR_ACCESS_DENIED;
 

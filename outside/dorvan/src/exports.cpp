@@ -432,8 +432,9 @@ DORVAN_API VeskErrorCode VeskOpenFile(const char* path, VeskFileType kind, uint3
         if (kind == VESK_FILE_CATALOG)
             return VESK_ERR_WRONG_FILE_TYPE;
         std::shared_ptr<const Document> doc;
-        if (VeskErrorCode rc = loadSharedDocument(path, kind, doc))
-            return rc;
+        std::string why;
+        if (VeskErrorCode rc = loadSharedDocument(path, kind, doc, &why))
+            return why.empty() ? rc : lib.keepFault(rc, recordErrorText(rc, why));
         FileObj f;
         f.doc = std::move(doc);
         uint32_t h = lib.add(std::move(f));
@@ -596,18 +597,22 @@ DORVAN_API VeskErrorCode VeskSupportedFormats(VeskFileType kind, uint8_t* lowest
 
 DORVAN_API VeskErrorCode VeskConvertFile(const char* source, const char* target, uint8_t version,
                                          uint32_t overwrite) {
-    return guarded([&](Library&) -> VeskErrorCode {
+    return guarded([&](Library& lib) -> VeskErrorCode {
         if (!source || !target)
             return VESK_ERR_BAD_PARAMETER;
-        return rewriteFile(source, target, version, false, overwrite != 0);
+        std::string why;
+        VeskErrorCode rc = rewriteFile(source, target, version, false, overwrite != 0, why);
+        return why.empty() ? rc : lib.keepFault(rc, recordErrorText(rc, why));
     });
 }
 
 DORVAN_API VeskErrorCode VeskPurgeFile(const char* source, const char* target, uint32_t overwrite) {
-    return guarded([&](Library&) -> VeskErrorCode {
+    return guarded([&](Library& lib) -> VeskErrorCode {
         if (!source || !target)
             return VESK_ERR_BAD_PARAMETER;
-        return rewriteFile(source, target, 0, true, overwrite != 0);
+        std::string why;
+        VeskErrorCode rc = rewriteFile(source, target, 0, true, overwrite != 0, why);
+        return why.empty() ? rc : lib.keepFault(rc, recordErrorText(rc, why));
     });
 }
 
@@ -1322,12 +1327,15 @@ DORVAN_API VeskErrorCode VeskStringServiceRequest(VeskStringService service,
 
 DORVAN_API VeskErrorCode VeskGetDRFAPIErrorString(VeskErrorCode code, char* text,
                                                   uint32_t* length) {
-    // A system error says the system's reason for the call just made, taken before the
-    // guard forgets it.
+    // A system error says the system's reason for the call just made, and a file refused for
+    // one of its records names it: taken before the guard forgets it.
     const int reason = lastSystemReason();
-    VeskErrorCode rc = guarded([&](Library&) -> VeskErrorCode {
+    VeskErrorCode rc = guarded([&](Library& lib) -> VeskErrorCode {
         if (!errorMessage(code) || (text && !length))
             return VESK_ERR_BAD_PARAMETER;
+        if (reason == kReasonRecord)
+            if (const std::string* fault = lib.fault(code))
+                return putText(*fault, text, length);
         return putText(errorText(code, reason), text, length);
     });
     lastSystemReason() = reason;

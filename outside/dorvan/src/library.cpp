@@ -4,6 +4,8 @@
 
 #include <cstring>
 
+#include "texts.h"
+
 namespace dorvan {
 
 constinit Library theLibrary;
@@ -135,6 +137,24 @@ bool Library::freeArray(const uint8_t* p) {
     eraseArray(pos);
     forgetIssued(owner, &Slot::arrays);
     return true;
+}
+
+VeskErrorCode Library::keepFault(VeskErrorCode code, std::string text) {
+    const std::thread::id self = std::this_thread::get_id();
+    std::erase_if(faults_, [self](const KeptFault& f) { return f.thread == self; });
+    if (faults_.size() >= kKeptFaultsMax)
+        faults_.erase(faults_.begin());
+    faults_.push_back({self, code, std::move(text)});
+    lastSystemReason() = kReasonRecord;
+    return code;
+}
+
+const std::string* Library::fault(VeskErrorCode code) const {
+    const std::thread::id self = std::this_thread::get_id();
+    for (const KeptFault& f : faults_)
+        if (f.thread == self)
+            return f.code == code ? &f.text : nullptr;
+    return nullptr;
 }
 
 }  // namespace dorvan

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <thread>
 #include <type_traits>
 #include <unordered_map>
 #include <variant>
@@ -114,6 +115,13 @@ public:
     const ArrayObj* array(const uint8_t* p) const;
     bool freeArray(const uint8_t* p);
 
+    /// Keeps `text` as the error text of `code`, which the calling thread's call is about to
+    /// answer for a file refused for one of its records, and answers `code`.
+    VeskErrorCode keepFault(VeskErrorCode code, std::string text);
+    /// That text, when the calling thread's last kept fault was of `code`; else null. Whether
+    /// it belongs to the thread's last call is for the caller to know (kReasonRecord).
+    const std::string* fault(VeskErrorCode code) const;
+
 private:
     struct Slot {
         uint32_t handle = 0;
@@ -163,6 +171,15 @@ private:
     // Trees freed lately, for newTree; few are live at once.
     static constexpr size_t kSpareTreesMax = 16;
     std::vector<std::unique_ptr<TypeTree>> spareTrees_;
+    // The texts of kept faults, one a thread, the latest last; bounded, so that threads that
+    // ended leave no more than that many behind.
+    struct KeptFault {
+        std::thread::id thread;
+        VeskErrorCode code;
+        std::string text;
+    };
+    static constexpr size_t kKeptFaultsMax = 64;
+    std::vector<KeptFault> faults_;
 };
 
 /// The one library instance: built before any code runs (its tables start empty), so that a

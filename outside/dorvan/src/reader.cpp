@@ -54,6 +54,13 @@ Attrs::Text Attrs::text(const char* name) const {
     return Text{e ? e->value : nullptr};
 }
 
+// Out of the way of the readers, which reach it only when a file is wrong.
+[[gnu::cold]] [[gnu::noinline]] void Attrs::expect(const char* name, const char* phrase, int64_t lo,
+                                                   int64_t hi) const {
+    if (!expected_.name)
+        expected_ = {name, phrase, lo, hi};
+}
+
 const LanguageTexts::Entry* LanguageTexts::find(uint32_t index) const {
     auto it = std::lower_bound(entries.begin(), entries.end(), index,
                                [](const Entry& e, uint32_t i) { return e.index < i; });
@@ -172,14 +179,25 @@ Range kindRange(uint32_t kind) {
     }
 }
 
-// Attribute readers: each answers false when the attribute is present but does not parse.
-bool attrInt(const Attrs& n, const char* name, int64_t lo, int64_t hi, int64_t& out) {
+// What attributes should be, for the error text.
+constexpr const char* kFlagPhrase = "0 or 1";
+constexpr const char* kRefPhrase = "scope:index with a scope of 0 to 6";
+constexpr const char* kTypeRefPhrase =
+    "scope:index with a scope of 0 to 6 and an index up to 65535";
+constexpr const char* kHexPhrase = "an even number of hex digits";
+
+// Attribute readers: each answers false when the attribute is present but does not parse, and
+// notes what it should have been.
+bool attrInt(const Attrs& n, const char* name, int64_t lo, int64_t hi, int64_t& out,
+             const char* phrase = nullptr) {
     Attrs::Text a = n.text(name);
     if (!a)
         return true;
     auto v = parseInt(a.value(), lo, hi);
-    if (!v)
+    if (!v) {
+        n.expect(name, phrase, lo, hi);
         return false;
+    }
     out = *v;
     return true;
 }
@@ -195,38 +213,168 @@ bool attrNum(const Attrs& n, const char* name, int64_t lo, int64_t hi, T& out) {
 
 bool attrFlag(const Attrs& n, const char* name, bool& out) {
     int64_t v = out ? 1 : 0;
-    if (!attrInt(n, name, 0, 1, v))
+    if (!attrInt(n, name, 0, 1, v, kFlagPhrase))
         return false;
     out = v != 0;
     return true;
 }
 
+// A required whole number from lo to hi; false (noted) when absent or out of range.
+bool requiredInt(const Attrs& n, const char* name, int64_t lo, int64_t hi, int64_t& out) {
+    auto v = parseInt(n.text(name).value(), lo, hi);
+    if (!v) {
+        n.expect(name, nullptr, lo, hi);
+        return false;
+    }
+    out = *v;
+    return true;
+}
+
+// The same for an unsigned range.
+bool requiredUnsigned(const Attrs& n, const char* name, uint64_t lo, uint64_t hi, uint64_t& out) {
+    auto v = parseUnsigned(n.text(name).value(), hi);
+    if (!v || *v < lo) {
+        n.expect(name, nullptr, static_cast<int64_t>(lo), static_cast<int64_t>(hi));
+        return false;
+    }
+    out = *v;
+    return true;
+}
+
+// A required reference to an item (an enumeration, a type): its index travels as 16 bits.
+bool requiredTypeRef(const Attrs& n, const char* name, StrRef& out) {
+    auto v = parseStrRef(n.text(name).value());
+    if (!v || v->index > 65535) {
+        n.expect(name, kTypeRefPhrase);
+        return false;
+    }
+    out = *v;
+    return true;
+}
+
 // An optional attribute read through parse: absent leaves the target alone, unparsable fails.
 template <typename Parse, typename Store>
-bool attrParsed(const Attrs& n, const char* name, Parse parse, Store store) {
+bool attrParsed(const Attrs& n, const char* name, const char* phrase, Parse parse, Store store) {
     Attrs::Text a = n.text(name);
     if (!a)
         return true;
     auto v = parse(a.value());
-    if (!v)
+    if (!v) {
+        n.expect(name, phrase);
         return false;
+    }
     store(*v);
     return true;
 }
 
 bool attrRef(const Attrs& n, const char* name, StrRef& out) {
-    return attrParsed(n, name, parseStrRef, [&](StrRef& r) { out = r; });
+    return attrParsed(n, name, kRefPhrase, parseStrRef, [&](StrRef& r) { out = r; });
+}
+
+// An optional reference to an item: its index travels as 16 bits.
+bool attrTypeRef(const Attrs& n, const char* name, StrRef& out) {
+    auto parse = [](std::string_view text) {
+        auto v = parseStrRef(text);
+        return v && v->index > 65535 ? std::nullopt : v;
+    };
+    return attrParsed(n, name, kTypeRefPhrase, parse, [&](StrRef& r) { out = r; });
 }
 
 bool attrValue(const Attrs& n, const char* name, Value& out) {
-    return attrParsed(n, name, parseHex, [&](Bytes& b) {
+    return attrParsed(n, name, kHexPhrase, parseHex, [&](Bytes& b) {
         out.present = true;
         out.bytes = std::move(b);
     });
 }
 
-bool attrDouble(const Attrs& n, const char* name, double& out) {
-    return attrParsed(n, name, parseDouble, [&](double v) { out = v; });
+// A floating-point bound: a number within the type's range (`largest` either way); infinities
+// and NaN, which the number syntax takes, bound nothing.
+bool attrDouble(const Attrs& n, const char* name, double largest, const char* phrase, double& out) {
+    auto inRange = [largest](std::string_view text) -> std::optional<double> {
+        auto v = parseDouble(text);
+        if (!v || !(*v >= -largest && *v <= largest))
+            return std::nullopt;
+        return v;
+    };
+    return attrParsed(n, name, phrase, inRange, [&](double v) { out = v; });
+}
+
+// ---- What is wrong, in words ----
+
+// A text of the file as the error text shows it: in the code page, and cut where long.
+std::string shown(const char* utf8, size_t most) {
+    std::string s = toWindows1252(utf8);
+    if (s.size() > most)
+        s = s.substr(0, most - 3) + "...";
+    return s;
+}
+
+// An element as the file has it, with its name: <ulong name="speed">.
+std::string elementText(const pugi::xml_node& el) {
+    std::string s = "<";
+    s += el.name();
+    if (pugi::xml_attribute name = el.attribute("name")) {
+        s += " name=\"";
+        s += shown(name.value(), 40);
+        s += '"';
+    }
+    s += '>';
+    return s;
+}
+
+// The start of a clause about a node inside a record.
+std::string in(const pugi::xml_node& el) {
+    return "in " + elementText(el) + ", ";
+}
+
+// What the attribute noted in `attrs` should have been, as a clause.
+std::string expectedText(const Attrs& attrs) {
+    const Attrs::Expected& e = attrs.expected();
+    if (!e.name)
+        return "a value is wrong";
+    std::string wanted =
+        e.phrase ? e.phrase
+                 : "a whole number from " + std::to_string(e.lo) + " to " + std::to_string(e.hi);
+    Attrs::Text a = attrs.text(e.name);
+    if (!a)
+        return std::string(e.name) + " is missing: it must be " + wanted;
+    return std::string(e.name) + "=\"" + shown(a.value(), 24) + "\" is not " + wanted;
+}
+
+// Keeps the first fault found (the innermost: callers pass the code on) and answers rc.
+[[gnu::cold]] VeskErrorCode fail(Fault* fault, VeskErrorCode rc, const pugi::xml_node& at,
+                                 std::string what, const pugi::xml_node& other = {}) {
+    if (fault && fault->what.empty()) {
+        fault->at = at;
+        fault->what = std::move(what);
+        fault->other = other;
+    }
+    return rc;
+}
+
+// A fault of the attribute that `attrs` (of element `at`) noted; `prefix` says where it is.
+[[gnu::cold]] VeskErrorCode badValue(Fault* fault, const pugi::xml_node& at, const Attrs& attrs,
+                                     const std::string& prefix = {}) {
+    if (!fault)
+        return VESK_ERR_BAD_CHECKSUM;
+    return fail(fault, VESK_ERR_BAD_CHECKSUM, at, prefix + expectedText(attrs));
+}
+
+// The values of a record or member that must be of one length, with their lengths.
+std::string lengthsText(std::initializer_list<std::pair<const char*, const Value*>> values) {
+    std::string s = "its values are of unequal lengths:";
+    const char* sep = " ";
+    for (auto [name, v] : values) {
+        if (!v->present)
+            continue;
+        s += sep;
+        s += name;
+        s += ' ';
+        s += std::to_string(v->bytes.size());
+        s += v->bytes.size() == 1 ? " byte" : " bytes";
+        sep = ", ";
+    }
+    return s;
 }
 
 // A head's date and time from the file's modification time (the epoch when it has none).
@@ -283,17 +431,28 @@ bool equalLengths(std::initializer_list<const Value*> values) {
 
 class TreeReader {
 public:
+    /// `fault` (when given) gets what is wrong where a read fails.
+    explicit TreeReader(Fault* fault) : fault_(fault) {}
     /// Reads the node of `el`; `at` (when given) gets its "at" attribute, which its parent reads.
     VeskErrorCode read(const pugi::xml_node& el, Node& node, int depth, Attrs::Text* at = nullptr);
 
 private:
-    VeskErrorCode readScalar(const Attrs& attrs, Node& node);
+    VeskErrorCode readScalar(const pugi::xml_node& el, const Attrs& attrs, Node& node);
     VeskErrorCode layoutMembers(const pugi::xml_node& el, const Attrs& attrs, Node& node, int depth,
                                 bool isUnion);
+    VeskErrorCode fail(VeskErrorCode rc, const pugi::xml_node& at, std::string what) {
+        return dorvan::fail(fault_, rc, at, std::move(what));
+    }
+    VeskErrorCode badValue(const pugi::xml_node& el, const Attrs& attrs) {
+        return fault_ ? dorvan::badValue(fault_, el, attrs, in(el)) : VESK_ERR_BAD_CHECKSUM;
+    }
+
+    Fault* fault_;
 };
 
-VeskErrorCode TreeReader::readScalar(const Attrs& attrs, Node& node) {
+VeskErrorCode TreeReader::readScalar(const pugi::xml_node& el, const Attrs& attrs, Node& node) {
     if (node.kind == 18) {
+        static constexpr const char* kU64Phrase = "a whole number from 0 to 18446744073709551615";
         node.min = 0;
         node.max = -1;  // the unsigned pattern of 2^64-1
         for (auto [attr, dest] : {std::pair{"min", &node.min}, std::pair{"max", &node.max}}) {
@@ -301,14 +460,18 @@ VeskErrorCode TreeReader::readScalar(const Attrs& attrs, Node& node) {
             if (!a)
                 continue;
             auto v = parseUnsigned(a.value(), UINT64_MAX);
-            if (!v)
-                return VESK_ERR_BAD_CHECKSUM;
+            if (!v) {
+                attrs.expect(attr, kU64Phrase);
+                return badValue(el, attrs);
+            }
             *dest = static_cast<int64_t>(*v);
         }
         if (Attrs::Text a = attrs.text("inv")) {
             auto v = parseUnsigned(a.value(), UINT64_MAX);
-            if (!v)
-                return VESK_ERR_BAD_CHECKSUM;
+            if (!v) {
+                attrs.expect("inv", kU64Phrase);
+                return badValue(el, attrs);
+            }
             node.hasInvalid = true;
             node.invalid = static_cast<int64_t>(*v);
         }
@@ -318,11 +481,11 @@ VeskErrorCode TreeReader::readScalar(const Attrs& attrs, Node& node) {
         node.max = r.hi;
         if (!attrInt(attrs, "min", r.lo, r.hi, node.min) ||
             !attrInt(attrs, "max", r.lo, r.hi, node.max))
-            return VESK_ERR_BAD_CHECKSUM;
+            return badValue(el, attrs);
         if (attrs.text("inv")) {
             node.hasInvalid = true;
             if (!attrInt(attrs, "inv", r.lo, r.hi, node.invalid))
-                return VESK_ERR_BAD_CHECKSUM;
+                return badValue(el, attrs);
         }
     }
     return VESK_OK;
@@ -334,7 +497,13 @@ VeskErrorCode TreeReader::layoutMembers(const pugi::xml_node& el, const Attrs& a
     uint32_t next = 0;     // where a member without "at" goes
     int bitByte = -1;      // the byte the previous bitfield members use, or -1
     uint8_t bitsUsed = 0;  // which bits of that byte they use
-    node.children.reserve(elementCount(el));
+    // The member count travels as 16 bits.
+    const size_t members = elementCount(el);
+    if (members > 65535)
+        return fail(VESK_ERR_TYPE_TREE, el,
+                    in(el) + "there are " + std::to_string(members) +
+                        " members, more than the 65535 a struct or union may have");
+    node.children.reserve(members);
     for (pugi::xml_node child : el.children()) {
         if (child.type() != pugi::node_element)
             continue;
@@ -349,7 +518,9 @@ VeskErrorCode TreeReader::layoutMembers(const pugi::xml_node& el, const Attrs& a
             if (hasAt) {
                 auto v = parseInt(atAttr.value(), 0, 65535);
                 if (!v)
-                    return VESK_ERR_BAD_CHECKSUM;
+                    return fail(VESK_ERR_BAD_CHECKSUM, child,
+                                in(child) + "at=\"" + shown(atAttr.value(), 24) +
+                                    "\" is not a whole number from 0 to 65535");
                 explicitAt = *v;
             }
             if (member.kind == 11 && !member.generic) {
@@ -374,7 +545,9 @@ VeskErrorCode TreeReader::layoutMembers(const pugi::xml_node& el, const Attrs& a
         }
         uint32_t memberEnd = at + member.size;
         if (memberEnd > 65535)
-            return VESK_ERR_TYPE_TREE;
+            return fail(VESK_ERR_TYPE_TREE, child,
+                        in(child) + "the member ends at byte " + std::to_string(memberEnd) +
+                            ", past the 65535 bytes a type may have");
         member.offset = static_cast<uint16_t>(at);
         next = isUnion ? 0 : memberEnd;
         if (memberEnd > end)
@@ -382,10 +555,12 @@ VeskErrorCode TreeReader::layoutMembers(const pugi::xml_node& el, const Attrs& a
     }
     int64_t padded = -1;
     if (!attrInt(attrs, "size", 0, 65535, padded))
-        return VESK_ERR_BAD_CHECKSUM;
+        return badValue(el, attrs);
     if (padded >= 0) {
         if (static_cast<uint32_t>(padded) < end)
-            return VESK_ERR_TYPE_TREE;
+            return fail(VESK_ERR_TYPE_TREE, el,
+                        in(el) + "size=\"" + std::to_string(padded) + "\" is less than the " +
+                            std::to_string(end) + " bytes its members take");
         end = static_cast<uint32_t>(padded);
     }
     node.size = static_cast<uint16_t>(end);
@@ -394,7 +569,9 @@ VeskErrorCode TreeReader::layoutMembers(const pugi::xml_node& el, const Attrs& a
 
 VeskErrorCode TreeReader::read(const pugi::xml_node& el, Node& node, int depth, Attrs::Text* at) {
     if (depth > kMaxDepth)
-        return VESK_ERR_TYPE_TREE;
+        return fail(VESK_ERR_TYPE_TREE, el,
+                    in(el) + "the type nests deeper than " + std::to_string(kMaxDepth) +
+                        " levels below its root");
     const Attrs attrs(el);
     if (at)
         *at = attrs.text("at");
@@ -408,65 +585,78 @@ VeskErrorCode TreeReader::read(const pugi::xml_node& el, Node& node, int depth, 
     }
     if (node.kind == 0) {
         if (std::strcmp(tag, "node") != 0)
-            return VESK_ERR_TYPE_TREE;
-        auto k = parseUnsigned(attrs.text("k").value(), UINT32_MAX);
-        auto size = parseUnsigned(attrs.text("size").value(), 65535);
-        if (!k || !size)
-            return VESK_ERR_BAD_CHECKSUM;
-        if (isKnownKind(static_cast<uint32_t>(*k)))
-            return VESK_ERR_TYPE_TREE;
-        node.kind = static_cast<uint32_t>(*k);
+            return fail(VESK_ERR_TYPE_TREE, el, elementText(el) + " is no kind of node");
+        uint64_t k = 0, size = 0;
+        if (!requiredUnsigned(attrs, "k", 0, UINT32_MAX, k) ||
+            !requiredUnsigned(attrs, "size", 0, 65535, size))
+            return badValue(el, attrs);
+        if (isKnownKind(static_cast<uint32_t>(k)))
+            return fail(VESK_ERR_TYPE_TREE, el,
+                        in(el) + "k=\"" + std::to_string(k) + "\" is the kind of <" +
+                            kKindNames[k - 1].element + ">: a generic node is of another kind");
+        node.kind = static_cast<uint32_t>(k);
         node.generic = true;
-        node.size = static_cast<uint16_t>(*size);
+        node.size = static_cast<uint16_t>(size);
     }
     codePage(node.name, attrs.text("name").value());
     if (!attrRef(attrs, "ns", node.ns) || !attrRef(attrs, "cs", node.cs) ||
         !attrRef(attrs, "us", node.us))
-        return VESK_ERR_BAD_CHECKSUM;
+        return badValue(el, attrs);
     if (node.generic)
         return VESK_OK;
 
     node.size = fixedSize(node.kind);
     if (isScalarKind(node.kind)) {
-        if (VeskErrorCode rc = readScalar(attrs, node))
+        if (VeskErrorCode rc = readScalar(el, attrs, node))
             return rc;
     }
     if (isScalarKind(node.kind) || node.kind == 11) {
         if (!attrNum(attrs, "a", INT16_MIN, INT16_MAX, node.a) ||
             !attrNum(attrs, "b", INT16_MIN, INT16_MAX, node.b) ||
             !attrNum(attrs, "c", INT16_MIN, INT16_MAX, node.c))
-            return VESK_ERR_BAD_CHECKSUM;
+            return badValue(el, attrs);
     }
     switch (node.kind) {
         case 7: {
-            auto set = parseStrRef(attrs.text("set").value());
-            if (!set || set->index > 65535)
-                return VESK_ERR_BAD_CHECKSUM;
-            node.refScope = set->scope;
-            node.refIndex = static_cast<uint16_t>(set->index);
+            StrRef set;
+            if (!requiredTypeRef(attrs, "set", set))
+                return badValue(el, attrs);
+            node.refScope = set.scope;
+            node.refIndex = static_cast<uint16_t>(set.index);
             node.min = -128;
             node.max = 127;
             if (!attrInt(attrs, "min", -128, 127, node.min) ||
                 !attrInt(attrs, "max", -128, 127, node.max))
-                return VESK_ERR_BAD_CHECKSUM;
+                return badValue(el, attrs);
             break;
         }
         case 8: {
-            auto n = parseUnsigned(attrs.text("n").value(), 65535);
-            if (!n)
-                return VESK_ERR_BAD_CHECKSUM;
-            if (*n < 1)
-                return VESK_ERR_TYPE_TREE;
-            node.count = static_cast<uint16_t>(*n);
+            uint64_t n = 0;
+            if (!requiredUnsigned(attrs, "n", 0, 65535, n))
+                return badValue(el, attrs);
+            if (n < 1)
+                return fail(VESK_ERR_TYPE_TREE, el,
+                            in(el) + "n=\"0\" gives it no elements: an array has one or more");
+            node.count = static_cast<uint16_t>(n);
             pugi::xml_node element = onlyElement(el);
-            if (!element)
-                return VESK_ERR_TYPE_TREE;
+            if (!element) {
+                const size_t found = elementCount(el);
+                return fail(
+                    VESK_ERR_TYPE_TREE, el,
+                    in(el) +
+                        (found == 0 ? std::string("there is no element node")
+                                    : "there are " + std::to_string(found) + " element nodes") +
+                        ": an array has exactly one");
+            }
             Node item;
             if (VeskErrorCode rc = read(element, item, depth + 1))
                 return rc;
             uint32_t total = static_cast<uint32_t>(item.size) * node.count;
             if (total > 65535)
-                return VESK_ERR_TYPE_TREE;
+                return fail(VESK_ERR_TYPE_TREE, el,
+                            in(el) + std::to_string(node.count) + " elements of " +
+                                std::to_string(item.size) + " bytes make " + std::to_string(total) +
+                                " bytes, more than the 65535 a type may have");
             item.offset = 0;
             node.size = static_cast<uint16_t>(total);
             node.children.push_back(std::move(item));
@@ -478,14 +668,18 @@ VeskErrorCode TreeReader::read(const pugi::xml_node& el, Node& node, int depth, 
                 return rc;
             break;
         case 11: {
-            auto width = parseUnsigned(attrs.text("width").value(), 255);
+            uint64_t width = 0;
             int64_t bit = 0;
-            if (!width || !attrInt(attrs, "bit", 0, 255, bit) ||
-                !attrFlag(attrs, "signed", node.isSigned))
-                return VESK_ERR_BAD_CHECKSUM;
-            if (*width < 1 || *width > 8 || bit + static_cast<int64_t>(*width) > 8)
-                return VESK_ERR_TYPE_TREE;
-            node.width = static_cast<uint8_t>(*width);
+            if (!requiredUnsigned(attrs, "width", 0, 255, width) ||
+                !attrInt(attrs, "bit", 0, 255, bit) || !attrFlag(attrs, "signed", node.isSigned))
+                return badValue(el, attrs);
+            if (width < 1 || width > 8 || bit + static_cast<int64_t>(width) > 8)
+                return fail(VESK_ERR_TYPE_TREE, el,
+                            in(el) + "width " + std::to_string(width) + " at bit " +
+                                std::to_string(bit) +
+                                " does not fit its byte: the width is 1 to 8, and bit + width "
+                                "at most 8");
+            node.width = static_cast<uint8_t>(width);
             node.bit = static_cast<uint8_t>(bit);
             if (node.isSigned) {
                 node.min = -(1 << (node.width - 1));
@@ -496,26 +690,37 @@ VeskErrorCode TreeReader::read(const pugi::xml_node& el, Node& node, int depth, 
             }
             if (!attrInt(attrs, "min", INT32_MIN, INT32_MAX, node.min) ||
                 !attrInt(attrs, "max", INT32_MIN, INT32_MAX, node.max))
-                return VESK_ERR_BAD_CHECKSUM;
+                return badValue(el, attrs);
             break;
         }
         case 12:
-        case 16:
-            node.fmax = node.kind == 12 ? FLT_MAX : DBL_MAX;
+        case 16: {
+            const bool single = node.kind == 12;
+            const char* phrase = single ? "a number within the range of a float"
+                                        : "a number within the range of a double";
+            node.fmax = single ? FLT_MAX : DBL_MAX;
             node.fmin = -node.fmax;
-            if (!attrDouble(attrs, "min", node.fmin) || !attrDouble(attrs, "max", node.fmax))
-                return VESK_ERR_BAD_CHECKSUM;
+            if (!attrDouble(attrs, "min", node.fmax, phrase, node.fmin) ||
+                !attrDouble(attrs, "max", node.fmax, phrase, node.fmax))
+                return badValue(el, attrs);
             break;
+        }
         case 14: {
-            auto to = parseStrRef(attrs.text("to").value());
-            auto size = parseUnsigned(attrs.text("size").value(), 65535);
-            if (!to || to->index > 65535 || !size)
-                return VESK_ERR_BAD_CHECKSUM;
-            if (to->index == 0 || *size == 0)
-                return VESK_ERR_TYPE_TREE;
-            node.refScope = to->scope;
-            node.refIndex = static_cast<uint16_t>(to->index);
-            node.size = static_cast<uint16_t>(*size);
+            StrRef to;
+            uint64_t size = 0;
+            if (!requiredTypeRef(attrs, "to", to) ||
+                !requiredUnsigned(attrs, "size", 0, 65535, size))
+                return badValue(el, attrs);
+            if (to.index == 0)
+                return fail(
+                    VESK_ERR_TYPE_TREE, el,
+                    in(el) + "to=\"" + shown(attrs.text("to").value(), 24) + "\" names no type");
+            if (size == 0)
+                return fail(VESK_ERR_TYPE_TREE, el,
+                            in(el) + "size=\"0\" is no size: a reference is one byte or more");
+            node.refScope = to.scope;
+            node.refIndex = static_cast<uint16_t>(to.index);
+            node.size = static_cast<uint16_t>(size);
             break;
         }
         default:
@@ -602,22 +807,29 @@ VeskErrorCode readHead(const pugi::xml_node& root, const std::string& path, Head
 }
 
 // The common attributes of a record: index and name.
-VeskErrorCode recordHead(const Attrs& el, uint16_t& index, std::string& name, bool& deleted) {
-    auto idx = parseUnsigned(el.text("idx").value(), 65535);
-    if (!idx || *idx == 0)
-        return VESK_ERR_BAD_CHECKSUM;
-    index = static_cast<uint16_t>(*idx);
-    codePage(name, el.text("name").value());
-    if (!attrFlag(el, "deleted", deleted))
-        return VESK_ERR_BAD_CHECKSUM;
+VeskErrorCode recordHead(const pugi::xml_node& el, const Attrs& a, uint16_t& index,
+                         std::string& name, bool& deleted, Fault* fault) {
+    uint64_t idx = 0;
+    if (!requiredUnsigned(a, "idx", 1, 65535, idx))
+        return badValue(fault, el, a);
+    index = static_cast<uint16_t>(idx);
+    codePage(name, a.text("name").value());
+    if (!attrFlag(a, "deleted", deleted))
+        return badValue(fault, el, a);
     return VESK_OK;
 }
 
-VeskErrorCode recordRoot(const pugi::xml_node& el, const std::string& name, Node& root) {
+VeskErrorCode recordRoot(const pugi::xml_node& el, const std::string& name, Node& root,
+                         Fault* fault) {
     pugi::xml_node top = onlyElement(el);
-    if (!top)
-        return VESK_ERR_TYPE_TREE;
-    TreeReader reader;
+    if (!top) {
+        const size_t found = elementCount(el);
+        return fail(fault, VESK_ERR_TYPE_TREE, el,
+                    found == 0 ? std::string("it has no root node")
+                               : "it holds " + std::to_string(found) +
+                                     " elements: a type has exactly one root node");
+    }
+    TreeReader reader(fault);
     if (VeskErrorCode rc = reader.read(top, root, 0))
         return rc;
     // The root carries the record's name: callers take the type name from it.
@@ -626,81 +838,204 @@ VeskErrorCode recordRoot(const pugi::xml_node& el, const std::string& name, Node
     return VESK_OK;
 }
 
-VeskErrorCode readTypes(const pugi::xml_node& root, Document& doc) {
+// The first record of a kind (its element name) with an index, or an empty node.
+pugi::xml_node recordElement(const pugi::xml_node& root, const char* tag, uint16_t index) {
+    for (pugi::xml_node el : root.children(tag))
+        if (parseUnsigned(el.attribute("idx").value(), 65535) == index)
+            return el;
+    return {};
+}
+
+// A record's name in a clause: "UNVT_flow", or its index when it has none.
+std::string recordName(const pugi::xml_node& el) {
+    const char* name = el.attribute("name").value();
+    if (*name)
+        return "\"" + shown(name, 40) + "\"";
+    return std::string("index ") + shown(el.attribute("idx").value(), 12);
+}
+
+// A record whose index a record before it has: named with that one.
+VeskErrorCode duplicateIndex(Fault* fault, const pugi::xml_node& root, const pugi::xml_node& el,
+                             uint16_t index) {
+    const pugi::xml_node first = recordElement(root, el.name(), index);
+    return fail(fault, VESK_ERR_DUPLICATE, el,
+                "its index " + std::to_string(index) + " is also that of " + recordName(first),
+                first);
+}
+
+VeskErrorCode readTypeRecord(const pugi::xml_node& root, const pugi::xml_node& el,
+                             std::string_view tag, Document& doc, Fault* fault) {
+    const Attrs a(el);
+    if (tag == "nvt") {
+        Nvt t;
+        if (VeskErrorCode rc = recordHead(el, a, t.index, t.name, t.deleted, fault))
+            return rc;
+        if (!attrFlag(a, "obsolete", t.obsolete))
+            return badValue(fault, el, a);
+        if (VeskErrorCode rc = recordRoot(el, t.name, t.root, fault))
+            return rc;
+        if (auto [it, added] = doc.nvts.emplace(t.index, std::move(t)); !added)
+            return duplicateIndex(fault, root, el, it->first);
+    } else if (tag == "cpt") {
+        Cpt t;
+        if (VeskErrorCode rc = recordHead(el, a, t.index, t.name, t.deleted, fault))
+            return rc;
+        if (!attrFlag(a, "obsolete", t.obsolete) || !attrFlag(a, "inherit", t.inherit) ||
+            !attrValue(a, "min", t.min) || !attrValue(a, "max", t.max) ||
+            !attrValue(a, "def", t.def) || !attrValue(a, "inv", t.inv))
+            return badValue(fault, el, a);
+        if (!equalLengths({&t.min, &t.max, &t.def, &t.inv}))
+            return fail(
+                fault, VESK_ERR_TYPE_TREE, el,
+                lengthsText({{"min", &t.min}, {"max", &t.max}, {"def", &t.def}, {"inv", &t.inv}}));
+        if (VeskErrorCode rc = recordRoot(el, t.name, t.root, fault))
+            return rc;
+        if (auto [it, added] = doc.cpts.emplace(t.index, std::move(t)); !added)
+            return duplicateIndex(fault, root, el, it->first);
+    } else if (tag == "enumset") {
+        EnumSet e;
+        if (VeskErrorCode rc = recordHead(el, a, e.index, e.name, e.deleted, fault))
+            return rc;
+        codePage(e.headerFile, a.text("hfile").value());
+        for (pugi::xml_node node : el.children("m")) {
+            const Attrs m(node);
+            EnumMember member;
+            int64_t v = 0;
+            if (!requiredInt(m, "v", -128, 127, v) || !attrRef(m, "cs", member.cs))
+                return badValue(fault, node, m, in(node));
+            member.value = static_cast<int8_t>(v);
+            codePage(member.name, m.text("name").value());
+            e.members.push_back(std::move(member));
+            if (e.members.size() > 65535)
+                return fail(fault, VESK_ERR_TYPE_TREE, el, "it has more than 65535 members");
+        }
+        e.indexValues();
+        if (auto [it, added] = doc.enums.emplace(e.index, std::move(e)); !added)
+            return duplicateIndex(fault, root, el, it->first);
+    }
+    return VESK_OK;
+}
+
+VeskErrorCode readTypes(const pugi::xml_node& root, Document& doc, Fault* fault) {
     for (pugi::xml_node el : root.children()) {
         if (el.type() != pugi::node_element)
             continue;
-        std::string_view tag = el.name();
-        const Attrs a(el);
-        if (tag == "nvt") {
-            Nvt t;
-            if (VeskErrorCode rc = recordHead(a, t.index, t.name, t.deleted))
-                return rc;
-            if (!attrFlag(a, "obsolete", t.obsolete))
-                return VESK_ERR_BAD_CHECKSUM;
-            if (VeskErrorCode rc = recordRoot(el, t.name, t.root))
-                return rc;
-            if (!doc.nvts.emplace(t.index, std::move(t)).second)
-                return VESK_ERR_DUPLICATE;
-        } else if (tag == "cpt") {
-            Cpt t;
-            if (VeskErrorCode rc = recordHead(a, t.index, t.name, t.deleted))
-                return rc;
-            if (!attrFlag(a, "obsolete", t.obsolete) || !attrFlag(a, "inherit", t.inherit) ||
-                !attrValue(a, "min", t.min) || !attrValue(a, "max", t.max) ||
-                !attrValue(a, "def", t.def) || !attrValue(a, "inv", t.inv))
-                return VESK_ERR_BAD_CHECKSUM;
-            if (!equalLengths({&t.min, &t.max, &t.def, &t.inv}))
-                return VESK_ERR_TYPE_TREE;
-            if (VeskErrorCode rc = recordRoot(el, t.name, t.root))
-                return rc;
-            if (!doc.cpts.emplace(t.index, std::move(t)).second)
-                return VESK_ERR_DUPLICATE;
-        } else if (tag == "enumset") {
-            EnumSet e;
-            if (VeskErrorCode rc = recordHead(a, e.index, e.name, e.deleted))
-                return rc;
-            codePage(e.headerFile, a.text("hfile").value());
-            for (pugi::xml_node node : el.children("m")) {
-                const Attrs m(node);
-                EnumMember member;
-                auto v = parseInt(m.text("v").value(), -128, 127);
-                if (!v || !attrRef(m, "cs", member.cs))
-                    return VESK_ERR_BAD_CHECKSUM;
-                member.value = static_cast<int8_t>(*v);
-                codePage(member.name, m.text("name").value());
-                e.members.push_back(std::move(member));
-                if (e.members.size() > 65535)
-                    return VESK_ERR_TYPE_TREE;
-            }
-            e.indexValues();
-            if (!doc.enums.emplace(e.index, std::move(e)).second)
-                return VESK_ERR_DUPLICATE;
+        if (VeskErrorCode rc = readTypeRecord(root, el, el.name(), doc, fault)) {
+            if (fault)
+                fault->record = el;
+            return rc;
         }
     }
     return VESK_OK;
 }
 
-// References to types of the file's own scope must match the referenced size and must not
-// lead back to the type they start from.
-VeskErrorCode checkReferences(Document& doc) {
-    std::map<uint16_t, std::vector<uint16_t>> edges;
-    for (auto& [index, t] : doc.nvts) {
-        std::vector<const Node*> stack{&t.root};
-        while (!stack.empty()) {
-            const Node* n = stack.back();
-            stack.pop_back();
-            for (const Node& c : n->children)
-                stack.push_back(&c);
-            if (n->generic || n->kind != VESK_NODE_REFERENCE || n->refScope != doc.head.scope)
-                continue;
-            auto target = doc.nvts.find(n->refIndex);
-            if (target == doc.nvts.end() || target->second.deleted)
-                continue;
-            if (target->second.root.size != n->size)
-                return VESK_ERR_TYPE_TREE;
-            edges[index].push_back(n->refIndex);
-        }
+// The element of `target` in the tree that `el` holds as `node`, or an empty node: the reader
+// made each struct or union member of an element child, in order, and an array's element of
+// its only one.
+pugi::xml_node nodeElement(const Node& node, const pugi::xml_node& el, const Node* target) {
+    if (&node == target)
+        return el;
+    if (node.kind == VESK_NODE_ARRAY && !node.generic)
+        return node.children.empty() ? pugi::xml_node()
+                                     : nodeElement(node.children[0], onlyElement(el), target);
+    size_t i = 0;
+    for (pugi::xml_node child : el.children()) {
+        if (child.type() != pugi::node_element)
+            continue;
+        if (i >= node.children.size())
+            break;
+        if (pugi::xml_node found = nodeElement(node.children[i++], child, target))
+            return found;
+    }
+    return {};
+}
+
+// The fault of a reference node in the tree of record `index` of a kind (its element name).
+VeskErrorCode referenceFault(Fault* fault, const pugi::xml_node& root, const char* tag,
+                             uint16_t index, const Node& typeRoot, const Node* ref,
+                             std::string what) {
+    if (!fault)
+        return VESK_ERR_TYPE_TREE;
+    const pugi::xml_node record = recordElement(root, tag, index);
+    pugi::xml_node at = nodeElement(typeRoot, onlyElement(record), ref);
+    if (!at)
+        at = record;
+    fault->record = record;
+    return fail(fault, VESK_ERR_TYPE_TREE, at, in(at) + what);
+}
+
+// Calls f(node) for each reference of a tree to a type of `scope`, until it answers false;
+// `stack` is room for the walk, kept from one tree to the next.
+template <typename F>
+bool eachReference(const Node& root, uint8_t scope, std::vector<const Node*>& stack, F f) {
+    stack.assign(1, &root);
+    while (!stack.empty()) {
+        const Node* n = stack.back();
+        stack.pop_back();
+        for (const Node& c : n->children)
+            stack.push_back(&c);
+        if (n->generic || n->kind != VESK_NODE_REFERENCE || n->refScope != scope)
+            continue;
+        if (!f(n))
+            return false;
+    }
+    return true;
+}
+
+// The live type a reference of the file's own scope names, or null.
+const Nvt* referee(const Document& doc, const Node& ref) {
+    auto target = doc.nvts.find(ref.refIndex);
+    return target == doc.nvts.end() || target->second.deleted ? nullptr : &target->second;
+}
+
+// What is wrong with the size a reference gives for its referee.
+std::string sizeFault(const Node& ref, const Nvt& target) {
+    return "size=\"" + std::to_string(ref.size) + "\" is not the size of network variable type " +
+           std::to_string(target.index) + " \"" + shown(target.name.c_str(), 40) + "\", which is " +
+           std::to_string(target.root.size) + (target.root.size == 1 ? " byte" : " bytes");
+}
+
+// References to types of the file's own scope, from a network variable type or a configuration
+// property type, must match the referenced size, and must not lead back to the type they start
+// from.
+VeskErrorCode checkReferences(const pugi::xml_node& root, Document& doc, Fault* fault) {
+    struct Edge {
+        uint16_t to;
+        const Node* ref;
+    };
+    std::map<uint16_t, std::vector<Edge>> edges;
+    std::vector<const Node*> stack;
+    VeskErrorCode rc = VESK_OK;
+    // Plain variables: a lambda may not capture a structured binding in every compiler.
+    for (const auto& record : doc.nvts) {
+        const uint16_t index = record.first;
+        const Nvt& t = record.second;
+        eachReference(t.root, doc.head.scope, stack, [&](const Node* n) {
+            const Nvt* target = referee(doc, *n);
+            if (!target)
+                return true;
+            if (target->root.size != n->size) {
+                rc = referenceFault(fault, root, "nvt", index, t.root, n, sizeFault(*n, *target));
+                return false;
+            }
+            edges[index].push_back({n->refIndex, n});
+            return true;
+        });
+        if (rc)
+            return rc;
+    }
+    for (const auto& record : doc.cpts) {
+        const uint16_t index = record.first;
+        const Cpt& t = record.second;
+        eachReference(t.root, doc.head.scope, stack, [&](const Node* n) {
+            const Nvt* target = referee(doc, *n);
+            if (!target || target->root.size == n->size)
+                return true;
+            rc = referenceFault(fault, root, "cpt", index, t.root, n, sizeFault(*n, *target));
+            return false;
+        });
+        if (rc)
+            return rc;
     }
     // Iterative depth-first search; colour 1 = on the current path, 2 = done.
     std::map<uint16_t, int> colour;
@@ -713,12 +1048,36 @@ VeskErrorCode checkReferences(Document& doc) {
             auto& [at, next] = path.back();
             auto& out = edges[at];
             if (next < out.size()) {
-                uint16_t to = out[next++];
-                if (colour[to] == 1)
-                    return VESK_ERR_TYPE_TREE;
-                if (colour[to] == 0) {
-                    colour[to] = 1;
-                    path.push_back({to, 0});
+                const Edge edge = out[next++];
+                if (colour[edge.to] == 1) {
+                    const uint16_t from = at;
+                    std::string what = "to=\"" + std::to_string(edge.ref->refScope) + ":" +
+                                       std::to_string(edge.to) + "\" ";
+                    if (edge.to == from) {
+                        what += "refers to this type itself";
+                    } else {
+                        // The ring: from the referenced type along the path back to this one.
+                        what += "leads back to this type through network variable type";
+                        size_t first = 0;
+                        while (path[first].first != edge.to)
+                            ++first;
+                        what += path.size() - first > 2 ? "s " : " ";
+                        for (size_t i = first; i + 1 < path.size(); ++i) {
+                            if (i > first)
+                                what += ", ";
+                            if (i - first == 4) {
+                                what += "...";
+                                break;
+                            }
+                            what += std::to_string(path[i].first);
+                        }
+                    }
+                    return referenceFault(fault, root, "nvt", from, doc.nvts.at(from).root,
+                                          edge.ref, std::move(what));
+                }
+                if (colour[edge.to] == 0) {
+                    colour[edge.to] = 1;
+                    path.push_back({edge.to, 0});
                 }
             } else {
                 colour[at] = 2;
@@ -739,166 +1098,240 @@ uint8_t serviceFlags(std::string_view service) {
     return 0;
 }
 
-VeskErrorCode readProfiles(const pugi::xml_node& root, Document& doc) {
+// A profile whose key a profile before it has, named with that one.
+VeskErrorCode duplicateKey(Fault* fault, const pugi::xml_node& root, const pugi::xml_node& el,
+                           uint16_t key, uint16_t firstIndex) {
+    const pugi::xml_node first = recordElement(root, "fpt", firstIndex);
+    return fail(fault, VESK_ERR_DUPLICATE, el,
+                "its key " + std::to_string(key) + " is also that of " + recordName(first), first);
+}
+
+VeskErrorCode readProfile(const pugi::xml_node& root, const pugi::xml_node& el,
+                          std::map<uint16_t, uint16_t>& keys, Document& doc, Fault* fault) {
+    Profile p;
+    const Attrs a(el);
+    if (VeskErrorCode rc = recordHead(el, a, p.index, p.name, p.deleted, fault))
+        return rc;
+    uint64_t key = 0;
+    if (!requiredUnsigned(a, "key", 0, 65535, key) || !attrRef(a, "ns", p.ns) ||
+        !attrRef(a, "cs", p.cs) || !attrFlag(a, "inherit", p.inherit) ||
+        !attrFlag(a, "obsolete", p.obsolete) || !attrNum(a, "principal", 0, 255, p.principal))
+        return badValue(fault, el, a);
+    p.key = static_cast<uint16_t>(key);
+    // Each list is sized once: a profile has a handful of members of each kind.
+    size_t nvCount = 0, cpCount = 0;
+    for (pugi::xml_node member = el.first_child(); member; member = member.next_sibling()) {
+        const char* tag = member.name();
+        if (tag[0] == 'n' && tag[1] == 'v' && tag[2] == '\0')
+            ++nvCount;
+        else if (tag[0] == 'c' && tag[1] == 'p' && tag[2] == '\0')
+            ++cpCount;
+    }
+    // More than 255 of a kind is refused below.
+    p.nvs.reserve(std::min<size_t>(nvCount, 256));
+    p.cps.reserve(std::min<size_t>(cpCount, 256));
+    // The counts of each kind travel as 8-bit values.
+    auto tooMany = [&] {
+        return fail(
+            fault, VESK_ERR_TYPE_TREE, el,
+            std::string("it has more than 255 ") + (p.nvs.size() > 255 ? "nv" : "cp") + " members");
+    };
+    for (pugi::xml_node member : el.children()) {
+        if (member.type() != pugi::node_element)
+            continue;
+        std::string_view tag = member.name();
+        if (tag != "nv" && tag != "cp") {
+            // The counts are checked after any element, as after a member.
+            if (p.nvs.size() > 255 || p.cps.size() > 255)
+                return tooMany();
+            continue;
+        }
+        const Attrs m(member);
+        if (tag == "nv") {
+            NvMember nv;
+            nv.number = static_cast<uint16_t>(p.nvs.size() + 1);
+            bool poll = false;
+            std::string_view dir = m.text("dir").value();
+            std::string_view service = m.text("service").value();
+            if (!attrNum(m, "num", 0, 65535, nv.number) ||
+                !attrFlag(m, "mandatory", nv.mandatory) || !attrRef(m, "ns", nv.ns) ||
+                !attrRef(m, "cs", nv.cs) || !attrFlag(m, "poll", poll) ||
+                !attrValue(m, "min", nv.min) || !attrValue(m, "max", nv.max) ||
+                !attrValue(m, "inv", nv.inv))
+                return badValue(fault, member, m, in(member));
+            if (!dir.empty() && dir != "in" && dir != "out") {
+                m.expect("dir", "\"in\" or \"out\"");
+                return badValue(fault, member, m, in(member));
+            }
+            if (!service.empty() && service != "any" && service != "ack" && service != "unack" &&
+                service != "unack_rpt") {
+                m.expect("service", "\"any\", \"ack\", \"unack\" or \"unack_rpt\"");
+                return badValue(fault, member, m, in(member));
+            }
+            StrRef type;
+            if (!attrTypeRef(m, "type", type))
+                return badValue(fault, member, m, in(member));
+            nv.typeScope = type.scope;
+            nv.typeIndex = static_cast<uint16_t>(type.index);
+            codePage(nv.name, m.text("name").value());
+            nv.flags = static_cast<uint8_t>((dir == "in" ? 0x80 : 0) | (poll ? 0x40 : 0) |
+                                            serviceFlags(service));
+            if (!equalLengths({&nv.min, &nv.max, &nv.inv}))
+                return fail(
+                    fault, VESK_ERR_TYPE_TREE, member,
+                    in(member) +
+                        lengthsText({{"min", &nv.min}, {"max", &nv.max}, {"inv", &nv.inv}}));
+            p.nvs.push_back(std::move(nv));
+        } else if (tag == "cp") {
+            CpMember cp;
+            cp.number = static_cast<uint16_t>(p.cps.size() + 1);
+            bool f[6] = {};
+            static const char* const flagNames[6] = {"disabled", "offline", "const",
+                                                     "reset",    "mfr",     "dev"};
+            for (int i = 0; i < 6; ++i)
+                if (!attrFlag(m, flagNames[i], f[i]))
+                    return badValue(fault, member, m, in(member));
+            StrRef type;
+            if (!attrNum(m, "num", 0, 65535, cp.number) ||
+                !attrFlag(m, "mandatory", cp.mandatory) || !attrRef(m, "ns", cp.ns) ||
+                !attrRef(m, "cs", cp.cs) || !attrTypeRef(m, "type", type) ||
+                !attrNum(m, "applies", 0, 65535, cp.appliesTo) || !attrValue(m, "def", cp.def) ||
+                !attrValue(m, "min", cp.min) || !attrValue(m, "max", cp.max) ||
+                !attrValue(m, "inv", cp.inv))
+                return badValue(fault, member, m, in(member));
+            for (int i = 0; i < 6; ++i)
+                if (f[i])
+                    cp.flags = static_cast<uint8_t>(cp.flags | (1u << i));
+            cp.typeScope = type.scope;
+            cp.typeIndex = static_cast<uint16_t>(type.index);
+            codePage(cp.name, m.text("name").value());
+            if (Attrs::Text d = m.text("dims")) {
+                std::string_view dims = d.value();
+                auto colon = dims.find(':');
+                std::optional<uint64_t> lo, hi;
+                if (colon != std::string_view::npos) {
+                    lo = parseUnsigned(dims.substr(0, colon), 65535);
+                    hi = parseUnsigned(dims.substr(colon + 1), 65535);
+                }
+                if (!lo || !hi) {
+                    m.expect("dims", "min:max, two whole numbers from 0 to 65535");
+                    return badValue(fault, member, m, in(member));
+                }
+                cp.hasDims = true;
+                cp.dimMin = static_cast<uint16_t>(*lo);
+                cp.dimMax = static_cast<uint16_t>(*hi);
+            }
+            if (!equalLengths({&cp.def, &cp.min, &cp.max, &cp.inv}))
+                return fail(fault, VESK_ERR_TYPE_TREE, member,
+                            in(member) + lengthsText({{"def", &cp.def},
+                                                      {"min", &cp.min},
+                                                      {"max", &cp.max},
+                                                      {"inv", &cp.inv}}));
+            p.cps.push_back(std::move(cp));
+        }
+        if (p.nvs.size() > 255 || p.cps.size() > 255)
+            return tooMany();
+    }
+    if (auto [it, added] = keys.emplace(p.key, p.index); !added)
+        return duplicateKey(fault, root, el, p.key, it->second);
+    if (auto [it, added] = doc.profiles.emplace(p.index, std::move(p)); !added)
+        return duplicateIndex(fault, root, el, it->first);
+    return VESK_OK;
+}
+
+VeskErrorCode readProfiles(const pugi::xml_node& root, Document& doc, Fault* fault) {
     std::map<uint16_t, uint16_t> keys;
     for (pugi::xml_node el : root.children("fpt")) {
-        Profile p;
-        const Attrs a(el);
-        if (VeskErrorCode rc = recordHead(a, p.index, p.name, p.deleted))
+        if (VeskErrorCode rc = readProfile(root, el, keys, doc, fault)) {
+            if (fault)
+                fault->record = el;
             return rc;
-        auto key = parseUnsigned(a.text("key").value(), 65535);
-        if (!key || !attrRef(a, "ns", p.ns) || !attrRef(a, "cs", p.cs) ||
-            !attrFlag(a, "inherit", p.inherit) || !attrFlag(a, "obsolete", p.obsolete) ||
-            !attrNum(a, "principal", 0, 255, p.principal))
-            return VESK_ERR_BAD_CHECKSUM;
-        p.key = static_cast<uint16_t>(*key);
-        // Each list is sized once: a profile has a handful of members of each kind.
-        size_t nvCount = 0, cpCount = 0;
-        for (pugi::xml_node member = el.first_child(); member; member = member.next_sibling()) {
-            const char* tag = member.name();
-            if (tag[0] == 'n' && tag[1] == 'v' && tag[2] == '\0')
-                ++nvCount;
-            else if (tag[0] == 'c' && tag[1] == 'p' && tag[2] == '\0')
-                ++cpCount;
         }
-        // More than 255 of a kind is refused below.
-        p.nvs.reserve(std::min<size_t>(nvCount, 256));
-        p.cps.reserve(std::min<size_t>(cpCount, 256));
-        for (pugi::xml_node member : el.children()) {
-            if (member.type() != pugi::node_element)
-                continue;
-            std::string_view tag = member.name();
-            if (tag != "nv" && tag != "cp") {
-                // The counts are checked after any element, as after a member.
-                if (p.nvs.size() > 255 || p.cps.size() > 255)
-                    return VESK_ERR_TYPE_TREE;
-                continue;
-            }
-            const Attrs m(member);
-            if (tag == "nv") {
-                NvMember nv;
-                nv.number = static_cast<uint16_t>(p.nvs.size() + 1);
-                bool poll = false;
-                std::string_view dir = m.text("dir").value();
-                std::string_view service = m.text("service").value();
-                if (!attrNum(m, "num", 0, 65535, nv.number) ||
-                    !attrFlag(m, "mandatory", nv.mandatory) || !attrRef(m, "ns", nv.ns) ||
-                    !attrRef(m, "cs", nv.cs) || !attrFlag(m, "poll", poll) ||
-                    !attrValue(m, "min", nv.min) || !attrValue(m, "max", nv.max) ||
-                    !attrValue(m, "inv", nv.inv))
-                    return VESK_ERR_BAD_CHECKSUM;
-                if (!dir.empty() && dir != "in" && dir != "out")
-                    return VESK_ERR_BAD_CHECKSUM;
-                if (!service.empty() && service != "any" && service != "ack" &&
-                    service != "unack" && service != "unack_rpt")
-                    return VESK_ERR_BAD_CHECKSUM;
-                StrRef type;
-                if (!attrRef(m, "type", type) || type.index > 65535)
-                    return VESK_ERR_BAD_CHECKSUM;
-                nv.typeScope = type.scope;
-                nv.typeIndex = static_cast<uint16_t>(type.index);
-                codePage(nv.name, m.text("name").value());
-                nv.flags = static_cast<uint8_t>((dir == "in" ? 0x80 : 0) | (poll ? 0x40 : 0) |
-                                                serviceFlags(service));
-                if (!equalLengths({&nv.min, &nv.max, &nv.inv}))
-                    return VESK_ERR_TYPE_TREE;
-                p.nvs.push_back(std::move(nv));
-            } else if (tag == "cp") {
-                CpMember cp;
-                cp.number = static_cast<uint16_t>(p.cps.size() + 1);
-                bool f[6] = {};
-                static const char* const flagNames[6] = {"disabled", "offline", "const",
-                                                         "reset",    "mfr",     "dev"};
-                for (int i = 0; i < 6; ++i)
-                    if (!attrFlag(m, flagNames[i], f[i]))
-                        return VESK_ERR_BAD_CHECKSUM;
-                StrRef type;
-                if (!attrNum(m, "num", 0, 65535, cp.number) ||
-                    !attrFlag(m, "mandatory", cp.mandatory) || !attrRef(m, "ns", cp.ns) ||
-                    !attrRef(m, "cs", cp.cs) || !attrRef(m, "type", type) || type.index > 65535 ||
-                    !attrNum(m, "applies", 0, 65535, cp.appliesTo) ||
-                    !attrValue(m, "def", cp.def) || !attrValue(m, "min", cp.min) ||
-                    !attrValue(m, "max", cp.max) || !attrValue(m, "inv", cp.inv))
-                    return VESK_ERR_BAD_CHECKSUM;
-                for (int i = 0; i < 6; ++i)
-                    if (f[i])
-                        cp.flags = static_cast<uint8_t>(cp.flags | (1u << i));
-                cp.typeScope = type.scope;
-                cp.typeIndex = static_cast<uint16_t>(type.index);
-                codePage(cp.name, m.text("name").value());
-                if (Attrs::Text d = m.text("dims")) {
-                    std::string_view dims = d.value();
-                    auto colon = dims.find(':');
-                    if (colon == std::string_view::npos)
-                        return VESK_ERR_BAD_CHECKSUM;
-                    auto lo = parseUnsigned(dims.substr(0, colon), 65535);
-                    auto hi = parseUnsigned(dims.substr(colon + 1), 65535);
-                    if (!lo || !hi)
-                        return VESK_ERR_BAD_CHECKSUM;
-                    cp.hasDims = true;
-                    cp.dimMin = static_cast<uint16_t>(*lo);
-                    cp.dimMax = static_cast<uint16_t>(*hi);
-                }
-                if (!equalLengths({&cp.def, &cp.min, &cp.max, &cp.inv}))
-                    return VESK_ERR_TYPE_TREE;
-                p.cps.push_back(std::move(cp));
-            }
-            // The counts of each kind travel as 8-bit values.
-            if (p.nvs.size() > 255 || p.cps.size() > 255)
-                return VESK_ERR_TYPE_TREE;
-        }
-        if (!keys.emplace(p.key, p.index).second)
-            return VESK_ERR_DUPLICATE;
-        if (!doc.profiles.emplace(p.index, std::move(p)).second)
-            return VESK_ERR_DUPLICATE;
     }
     return VESK_OK;
 }
 
-VeskErrorCode readStrings(const pugi::xml_node& root, Document& doc) {
+// The first string of a language with an index, for the text of a duplicate.
+pugi::xml_node firstString(const pugi::xml_node& root, uint32_t key, uint32_t index) {
     for (pugi::xml_node lang : root.children("lang")) {
-        uint32_t key = packLanguageKey(lang.attribute("code").value());
-        if (key == 0)
-            return VESK_ERR_BAD_CHECKSUM;
-        // A language named twice goes on in the table it has.
-        LanguageTexts* table = nullptr;
-        for (LanguageTexts& l : doc.strings)
-            if (l.key == key)
-                table = &l;
-        if (!table) {
-            table = &doc.strings.emplace_back();
-            table->key = key;
-        }
-        auto& entries = table->entries;
-        entries.reserve(entries.size() + elementCount(lang));
-        for (pugi::xml_node s = lang.first_child(); s; s = s.next_sibling()) {
-            const char* tag = s.name();
-            if (tag[0] != 's' || tag[1] != '\0')
-                continue;
-            // Files write the index first; any other place is looked up.
-            pugi::xml_attribute first = s.first_attribute();
-            const char* name = first.name();
-            auto i = parseUnsigned(
-                name[0] == 'i' && name[1] == '\0' ? first.value() : s.attribute("i").value(),
-                UINT32_MAX);
-            if (!i || *i == 0)
+        if (packLanguageKey(lang.attribute("code").value()) != key)
+            continue;
+        for (pugi::xml_node s : lang.children("s"))
+            if (parseUnsigned(s.attribute("i").value(), UINT32_MAX) == index)
+                return s;
+    }
+    return {};
+}
+
+VeskErrorCode readLanguage(const pugi::xml_node& root, const pugi::xml_node& lang, Document& doc,
+                           Fault* fault) {
+    uint32_t key = packLanguageKey(lang.attribute("code").value());
+    if (key == 0)
+        return fail(
+            fault, VESK_ERR_BAD_CHECKSUM, lang,
+            lang.attribute("code")
+                ? "code=\"" + shown(lang.attribute("code").value(), 24) + "\" is not three letters"
+                : std::string("code is missing: it must be three letters"));
+    // A language named twice goes on in the table it has.
+    LanguageTexts* table = nullptr;
+    for (LanguageTexts& l : doc.strings)
+        if (l.key == key)
+            table = &l;
+    if (!table) {
+        table = &doc.strings.emplace_back();
+        table->key = key;
+    }
+    auto& entries = table->entries;
+    entries.reserve(entries.size() + elementCount(lang));
+    for (pugi::xml_node s = lang.first_child(); s; s = s.next_sibling()) {
+        const char* tag = s.name();
+        if (tag[0] != 's' || tag[1] != '\0')
+            continue;
+        // Files write the index first; any other place is looked up.
+        pugi::xml_attribute first = s.first_attribute();
+        const char* name = first.name();
+        auto i = parseUnsigned(
+            name[0] == 'i' && name[1] == '\0' ? first.value() : s.attribute("i").value(),
+            UINT32_MAX);
+        if (!i || *i == 0) {
+            if (!fault)
                 return VESK_ERR_BAD_CHECKSUM;
-            const uint32_t index = static_cast<uint32_t>(*i);
-            // Files list their texts by rising index; any other order is found its place.
-            auto at = entries.end();
-            if (!entries.empty() && entries.back().index >= index) {
-                at = std::lower_bound(
-                    entries.begin(), entries.end(), index,
-                    [](const LanguageTexts::Entry& e, uint32_t x) { return e.index < x; });
-                if (at->index == index)
-                    return VESK_ERR_DUPLICATE;
-            }
-            const size_t offset = doc.texts.size();
-            appendWindows1252(doc.texts, s.child_value());
-            if (doc.texts.size() > UINT32_MAX)
-                return VESK_ERR_INTERNAL;
-            entries.insert(at, {index, static_cast<uint32_t>(offset),
-                                static_cast<uint32_t>(doc.texts.size() - offset)});
+            const pugi::xml_attribute given = s.attribute("i");
+            return fail(fault, VESK_ERR_BAD_CHECKSUM, s,
+                        in(s) +
+                            (given ? "i=\"" + shown(given.value(), 24) + "\" is not"
+                                   : std::string("i is missing: it must be")) +
+                            " a whole number from 1 to 4294967295");
+        }
+        const uint32_t index = static_cast<uint32_t>(*i);
+        // Files list their texts by rising index; any other order is found its place.
+        auto at = entries.end();
+        if (!entries.empty() && entries.back().index >= index) {
+            at = std::lower_bound(
+                entries.begin(), entries.end(), index,
+                [](const LanguageTexts::Entry& e, uint32_t x) { return e.index < x; });
+            if (at->index == index)
+                return fail(fault, VESK_ERR_DUPLICATE, s,
+                            in(s) + "its index " + std::to_string(index) +
+                                " is also that of a string before it",
+                            firstString(root, key, index));
+        }
+        const size_t offset = doc.texts.size();
+        appendWindows1252(doc.texts, s.child_value());
+        if (doc.texts.size() > UINT32_MAX)
+            return VESK_ERR_INTERNAL;
+        entries.insert(at, {index, static_cast<uint32_t>(offset),
+                            static_cast<uint32_t>(doc.texts.size() - offset)});
+    }
+    return VESK_OK;
+}
+
+VeskErrorCode readStrings(const pugi::xml_node& root, Document& doc, Fault* fault) {
+    for (pugi::xml_node lang : root.children("lang")) {
+        if (VeskErrorCode rc = readLanguage(root, lang, doc, fault)) {
+            if (fault)
+                fault->record = lang;
+            return rc;
         }
     }
     return VESK_OK;
@@ -945,11 +1378,10 @@ bool onlyProlog(std::string_view text) {
     }
 }
 
-// The byte of content at which the parser stopped. Its offset counts the UTF-8 it reads, which
+// The byte of content at an offset of the parser. Its offsets count the UTF-8 it reads, which
 // for a Latin-1 document is longer than the file by one byte for each byte above 127.
-size_t failureByte(const std::string& content, const pugi::xml_parse_result& r) {
-    const auto offset = static_cast<size_t>(r.offset);
-    if (r.encoding != pugi::encoding_latin1)
+size_t contentByte(const std::string& content, size_t offset, pugi::xml_encoding encoding) {
+    if (encoding != pugi::encoding_latin1)
         return offset;
     size_t read = 0;
     for (size_t i = 0; i < content.size(); ++i) {
@@ -958,6 +1390,11 @@ size_t failureByte(const std::string& content, const pugi::xml_parse_result& r) 
         read += static_cast<uint8_t>(content[i]) < 0x80 ? 1 : 2;
     }
     return content.size();
+}
+
+// The byte of content at which the parser stopped.
+size_t failureByte(const std::string& content, const pugi::xml_parse_result& r) {
+    return contentByte(content, static_cast<size_t>(r.offset), r.encoding);
 }
 
 // A document that ends before it is whole, as a file cut short does: the parser ran out of
@@ -993,9 +1430,12 @@ VeskErrorCode parseFailure(const std::string& content, const pugi::xml_parse_res
 
 }  // namespace
 
-VeskErrorCode parseXml(const std::string& content, pugi::xml_document& xml) {
+VeskErrorCode parseXml(const std::string& content, pugi::xml_document& xml,
+                       pugi::xml_encoding* encoding) {
     pugi::xml_parse_result r =
         xml.load_buffer(content.data(), content.size(), pugi::parse_default, pugi::encoding_auto);
+    if (encoding)
+        *encoding = r.encoding;
     return r ? VESK_OK : parseFailure(content, r);
 }
 
@@ -1043,7 +1483,8 @@ void Document::indexNames() {
     indexLiveNames(profiles, profileNames);
 }
 
-VeskErrorCode readDocument(const pugi::xml_document& xml, VeskFileType kind, Document& doc) {
+VeskErrorCode readDocument(const pugi::xml_document& xml, VeskFileType kind, Document& doc,
+                           Fault* fault) {
     if (rootKind(xml) != kind)
         return kindCode(kind);
     pugi::xml_node root = xml.document_element();
@@ -1060,19 +1501,79 @@ VeskErrorCode readDocument(const pugi::xml_document& xml, VeskFileType kind, Doc
     VeskErrorCode rc = VESK_OK;
     switch (kind) {
         case VESK_FILE_TYPE:
-            rc = readTypes(root, doc);
+            rc = readTypes(root, doc, fault);
             if (rc == VESK_OK)
-                rc = checkReferences(doc);
+                rc = checkReferences(root, doc, fault);
             break;
         case VESK_FILE_FPT:
-            rc = readProfiles(root, doc);
+            rc = readProfiles(root, doc, fault);
             break;
         default:
-            return readStrings(root, doc);
+            return readStrings(root, doc, fault);
     }
     if (rc == VESK_OK)
         doc.indexNames();
     return rc;
+}
+
+namespace {
+
+// The line of content where an element starts, counted from 1; 0 when it cannot be told (a
+// document in an encoding the files are not written in).
+size_t lineOf(const pugi::xml_node& el, const std::string& content, pugi::xml_encoding encoding) {
+    const ptrdiff_t offset = el.offset_debug();
+    if (offset < 0 || (encoding != pugi::encoding_utf8 && encoding != pugi::encoding_latin1))
+        return 0;
+    const size_t at =
+        std::min(contentByte(content, static_cast<size_t>(offset), encoding), content.size());
+    return 1 + static_cast<size_t>(
+                   std::count(content.begin(), content.begin() + static_cast<ptrdiff_t>(at), '\n'));
+}
+
+const char* recordKindText(std::string_view tag) {
+    if (tag == "lang")
+        return "Language";
+    if (tag == "nvt")
+        return "Network variable type";
+    if (tag == "cpt")
+        return "Configuration property type";
+    if (tag == "enumset")
+        return "Enumeration";
+    return "Functional profile";
+}
+
+}  // namespace
+
+std::string faultText(const Fault& fault, const std::string& content, pugi::xml_encoding encoding) {
+    if (!fault.record || fault.what.empty())
+        return {};
+    const std::string_view tag = fault.record.name();
+    std::string text = recordKindText(tag);
+    if (const char* idx = fault.record.attribute("idx").value(); *idx) {
+        text += ' ';
+        text += shown(idx, 12);
+    }
+    // A language is named by its code.
+    if (const char* name = fault.record.attribute(tag == "lang" ? "code" : "name").value(); *name) {
+        text += " \"";
+        text += shown(name, 40);
+        text += '"';
+    }
+    if (size_t line = lineOf(fault.at ? fault.at : fault.record, content, encoding)) {
+        text += ", line ";
+        text += std::to_string(line);
+    }
+    text += ": ";
+    text += fault.what;
+    if (fault.other) {
+        if (size_t line = lineOf(fault.other, content, encoding)) {
+            text += " (line ";
+            text += std::to_string(line);
+            text += ')';
+        }
+    }
+    text += '.';
+    return text;
 }
 
 namespace {
@@ -1112,10 +1613,11 @@ void formatHead(const std::string& path, Head& head) {
 namespace {
 
 VeskErrorCode loadDocumentText(const std::string& path, const std::string& content,
-                               VeskFileType kind, Document& doc) {
+                               VeskFileType kind, Document& doc, std::string* why) {
     doc.path = path;
     pugi::xml_document xml;
-    VeskErrorCode parsed = parseXml(content, xml);
+    pugi::xml_encoding encoding = pugi::encoding_auto;
+    VeskErrorCode parsed = parseXml(content, xml, &encoding);
     VeskFileType found = parsed == VESK_OK ? rootKind(xml) : VeskFileType{VESK_FILE_ANY};
     bool ours = found != VESK_FILE_ANY;
     if (kind == VESK_FILE_ANY) {
@@ -1141,7 +1643,13 @@ VeskErrorCode loadDocumentText(const std::string& path, const std::string& conte
     }
     if (parsed)
         return parsed;
-    return readDocument(xml, kind, doc);
+    if (!why)
+        return readDocument(xml, kind, doc);
+    Fault fault;
+    VeskErrorCode rc = readDocument(xml, kind, doc, &fault);
+    if (rc != VESK_OK)
+        *why = faultText(fault, content, encoding);
+    return rc;
 }
 
 // Documents read lately with the bytes and the file stamp they were read from, the latest
@@ -1223,15 +1731,16 @@ bool settledStamp(const FileStamp& stamp, int64_t openedNs) {
 
 }  // namespace
 
-VeskErrorCode loadDocument(const std::string& path, VeskFileType kind, Document& doc) {
+VeskErrorCode loadDocument(const std::string& path, VeskFileType kind, Document& doc,
+                           std::string* why) {
     std::string content;
     if (VeskErrorCode rc = readFile(path, content))
         return rc;
-    return loadDocumentText(path, content, kind, doc);
+    return loadDocumentText(path, content, kind, doc, why);
 }
 
 VeskErrorCode loadSharedDocument(std::string_view given, VeskFileType kind,
-                                 std::shared_ptr<const Document>& doc) {
+                                 std::shared_ptr<const Document>& doc, std::string* why) {
     const int64_t openedNs = wallClockNs();
     SharedDocuments& shared = sharedDocuments();
     const bool shareable = kind != VESK_FILE_FORMAT;
@@ -1285,7 +1794,7 @@ VeskErrorCode loadSharedDocument(std::string_view given, VeskFileType kind,
         return rc;
     }
     auto made = std::make_shared<Document>();
-    if (VeskErrorCode rc = loadDocumentText(file.path(), content, kind, *made))
+    if (VeskErrorCode rc = loadDocumentText(file.path(), content, kind, *made, why))
         return rc;
     doc = made;
     if (made->kind == VESK_FILE_FORMAT || content.size() > kSharedBytesMax)
@@ -1303,14 +1812,19 @@ VeskErrorCode loadSharedDocument(std::string_view given, VeskFileType kind,
     return VESK_OK;
 }
 
-VeskErrorCode parseDocumentText(const std::string& content, Document& doc) {
+VeskErrorCode parseDocumentText(const std::string& content, Document& doc, std::string* why) {
     pugi::xml_document xml;
-    if (VeskErrorCode rc = parseXml(content, xml))
+    pugi::xml_encoding encoding = pugi::encoding_auto;
+    if (VeskErrorCode rc = parseXml(content, xml, &encoding))
         return rc;
     VeskFileType kind = rootKind(xml);
     if (kind == VESK_FILE_ANY || kind == VESK_FILE_CATALOG)
         kind = VESK_FILE_TYPE;
-    return readDocument(xml, kind, doc);
+    Fault fault;
+    VeskErrorCode rc = readDocument(xml, kind, doc, why ? &fault : nullptr);
+    if (rc != VESK_OK && why)
+        *why = faultText(fault, content, encoding);
+    return rc;
 }
 
 }  // namespace dorvan

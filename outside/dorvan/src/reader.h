@@ -26,9 +26,23 @@ public:
         const char* value() const { return text ? text : ""; }
     };
 
+    /// What a reader wanted of an attribute that it found missing or wrong: `phrase` says it
+    /// ("0 or 1"), or when null it is a whole number from `lo` to `hi`.
+    struct Expected {
+        const char* name = nullptr;
+        const char* phrase;
+        int64_t lo;
+        int64_t hi;
+    };
+
     explicit Attrs(const pugi::xml_node& el);
     /// The attribute's text, taken with its name: no call into the tree.
     Text text(const char* name) const;
+
+    /// Notes what attribute `name` should have been; the first note stands, as readers stop at
+    /// the first wrong value. Kept for the error text.
+    void expect(const char* name, const char* phrase, int64_t lo = 0, int64_t hi = 0) const;
+    const Expected& expected() const { return expected_; }
 
 private:
     struct Entry {
@@ -42,6 +56,7 @@ private:
     Entry inline_[kInline];
     size_t count_ = 0;
     std::vector<Entry> more_;
+    mutable Expected expected_;
 };
 
 constexpr uint32_t kResourceFormatMin = 1;
@@ -50,8 +65,9 @@ constexpr uint32_t kCatalogFormatMin = 1;
 constexpr uint32_t kCatalogFormatMax = 1;
 
 /// Parses XML text; 7 when it ends before the document is whole (empty, blank or cut short),
-/// 3 when it is otherwise not well-formed.
-VeskErrorCode parseXml(const std::string& content, pugi::xml_document& xml);
+/// 3 when it is otherwise not well-formed. `encoding` (when given) gets the one it was read in.
+VeskErrorCode parseXml(const std::string& content, pugi::xml_document& xml,
+                       pugi::xml_encoding* encoding = nullptr);
 /// parseXml keeping the bytes of a document declared ISO-8859-1 as they stand instead of
 /// turning them into UTF-8: a catalog names folders and files by the file system's bytes.
 VeskErrorCode parseXmlBytes(const std::string& content, pugi::xml_document& xml);
@@ -59,12 +75,32 @@ VeskErrorCode parseXmlBytes(const std::string& content, pugi::xml_document& xml)
 /// The kind a root element names (2, 3, 4, 1 for a catalog), or 0 for anything else.
 VeskFileType rootKind(const pugi::xml_document& xml);
 
-/// Checks a parsed resource document of kind 2, 3 or 4 and fills `doc`. Answers 5, 9, 15, 21
-/// or 3 for a bad document, or the kind's code (17, 18, 19) for another root.
-VeskErrorCode readDocument(const pugi::xml_document& xml, VeskFileType kind, Document& doc);
+/// What readDocument found wrong with one record of a type, profile or language file (a
+/// language's texts are its record): the record's element, the element where the fault lies
+/// (the record or one inside it), what is wrong there as a clause, and another element the
+/// clause refers to (the first of a duplicate). `what` stays empty when the document fails
+/// outside its records.
+struct Fault {
+    pugi::xml_node record;
+    pugi::xml_node at;
+    std::string what;
+    pugi::xml_node other;
+};
 
-/// Reads a file of kind 0, 2, 3, 4 or 5 from disk (the path already resolved).
-VeskErrorCode loadDocument(const std::string& path, VeskFileType kind, Document& doc);
+/// Checks a parsed resource document of kind 2, 3 or 4 and fills `doc`. Answers 5, 9, 15, 21
+/// or 3 for a bad document, or the kind's code (17, 18, 19) for another root; `fault` (when
+/// given) gets the record at fault.
+VeskErrorCode readDocument(const pugi::xml_document& xml, VeskFileType kind, Document& doc,
+                           Fault* fault = nullptr);
+
+/// The text that names the record of a fault, with the line of `content` (parsed in
+/// `encoding`) where the fault lies, and says what is wrong with it; empty without a record.
+std::string faultText(const Fault& fault, const std::string& content, pugi::xml_encoding encoding);
+
+/// Reads a file of kind 0, 2, 3, 4 or 5 from disk (the path already resolved). `why` (when
+/// given) gets faultText of a record that fails it.
+VeskErrorCode loadDocument(const std::string& path, VeskFileType kind, Document& doc,
+                           std::string* why = nullptr);
 
 /// loadDocument of a path as a caller gave it (found as InputFile::open finds it), sharing the
 /// result of an earlier load of the same path and kind while the file still holds the same
@@ -72,10 +108,12 @@ VeskErrorCode loadDocument(const std::string& path, VeskFileType kind, Document&
 /// is not read again either. Format files are never shared (their head comes from a sibling
 /// file).
 VeskErrorCode loadSharedDocument(std::string_view given, VeskFileType kind,
-                                 std::shared_ptr<const Document>& doc);
+                                 std::shared_ptr<const Document>& doc, std::string* why = nullptr);
 
-/// Reads resource XML text of any kind; the fuzzer's entry.
-VeskErrorCode parseDocumentText(const std::string& content, Document& doc);
+/// Reads resource XML text of any kind; the fuzzer's entry. `why` (when given) gets faultText
+/// of a record that fails it.
+VeskErrorCode parseDocumentText(const std::string& content, Document& doc,
+                                std::string* why = nullptr);
 
 }  // namespace dorvan
 

@@ -118,6 +118,16 @@ std::string errorText(int32_t code, int reason) {
     return msg != nullptr ? msg : "";
 }
 
+std::string recordErrorText(int32_t code, std::string_view detail) {
+    std::string text = errorMessage(code) ? errorMessage(code) : "";
+    // The messages that are constant names have no full stop to end them.
+    text += !text.empty() && text.back() == '.' ? " " : ": ";
+    text += detail;
+    if (text.size() > kErrorTextMax)
+        text = text.substr(0, kErrorTextMax - 3) + "...";
+    return text;
+}
+
 const Language* languages(uint32_t& count) {
     count = sizeof kLanguages / sizeof kLanguages[0];
     return kLanguages;

@@ -23,11 +23,13 @@ inline int& lastSystemReason() {
 
 /// Reasons the library names itself, kept where an errno value would be (those are positive):
 /// an input that is no regular file answers VESK_ERR_SYSTEM, such a target VESK_ERR_WRITE, an
-/// input too large VESK_ERR_INTERNAL.
+/// input too large VESK_ERR_INTERNAL. A file refused for one of its records keeps
+/// kReasonRecord, and the library keeps the text that says which and why (Library::keepFault).
 enum : int {
     kReasonFifo = -1,
     kReasonDevice = -2,
     kReasonTooLarge = -3,
+    kReasonRecord = -4,
 };
 
 /// Keeps `reason` for the error text and answers VESK_ERR_SYSTEM.
@@ -41,6 +43,13 @@ int32_t tooLargeError();
 /// system's message for it or the library's own; for VESK_ERR_INTERNAL of a file too large,
 /// that limit; else the fixed message (null for codes outside 0..28).
 std::string errorText(int32_t code, int reason);
+
+/// The longest error text: callers pass 253 bytes, the NUL included, and none is ever cut.
+inline constexpr size_t kErrorTextMax = 252;
+
+/// The text of a code that refused a file for a record: the fixed message, then `detail`, which
+/// names the record and what is wrong with it; cut to kErrorTextMax.
+std::string recordErrorText(int32_t code, std::string_view detail);
 
 struct Language {
     const char* code;

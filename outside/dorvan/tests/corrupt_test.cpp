@@ -15,14 +15,11 @@ std::string nvt(const std::string& root, int idx = 1, const std::string& name = 
     return "<nvt idx=\"" + std::to_string(idx) + "\" name=\"" + name + "\">" + root + "</nvt>";
 }
 
-std::string nested(int depth) {
-    std::string s;
-    for (int i = 0; i < depth; ++i)
-        s += "<struct name=\"s\">";
-    s += "<uchar/>";
-    for (int i = 0; i < depth; ++i)
-        s += "</struct>";
-    return s;
+std::string repeat(const std::string& s, int times) {
+    std::string out;
+    for (int i = 0; i < times; ++i)
+        out += s;
+    return out;
 }
 
 }  // namespace
@@ -72,6 +69,16 @@ TEST(Corrupt, BadDocumentsGiveTheirCodes) {
          VESK_ERR_BAD_CHECKSUM},
         {"scale out of 16 bits", typesDoc(nvt("<long a=\"40000\"/>")), VESK_FILE_TYPE,
          VESK_ERR_BAD_CHECKSUM},
+        {"float bound past a float", typesDoc(nvt("<float max=\"1e39\"/>")), VESK_FILE_TYPE,
+         VESK_ERR_BAD_CHECKSUM},
+        {"float bound at the largest float",
+         typesDoc(nvt("<float min=\"-3.4e38\" max=\"3.4e38\"/>")), VESK_FILE_TYPE, VESK_OK},
+        {"float bound not a number", typesDoc(nvt("<float min=\"nan\"/>")), VESK_FILE_TYPE,
+         VESK_ERR_BAD_CHECKSUM},
+        {"double bound infinite", typesDoc(nvt("<double max=\"inf\"/>")), VESK_FILE_TYPE,
+         VESK_ERR_BAD_CHECKSUM},
+        {"double bound past a float", typesDoc(nvt("<double min=\"-1e300\" max=\"1e308\"/>")),
+         VESK_FILE_TYPE, VESK_OK},
         {"bitfield too wide", typesDoc(nvt("<bitf width=\"9\"/>")), VESK_FILE_TYPE,
          VESK_ERR_TYPE_TREE},
         {"bitfield past its byte", typesDoc(nvt("<bitf width=\"4\" bit=\"5\"/>")), VESK_FILE_TYPE,
@@ -86,6 +93,12 @@ TEST(Corrupt, BadDocumentsGiveTheirCodes) {
         {"nested arrays multiply",
          typesDoc(nvt("<array n=\"300\"><array n=\"300\"><uchar/></array></array>")),
          VESK_FILE_TYPE, VESK_ERR_TYPE_TREE},
+        {"union of more members than a count holds",
+         typesDoc(nvt("<union>" + repeat("<uchar/>", 65536) + "</union>")), VESK_FILE_TYPE,
+         VESK_ERR_TYPE_TREE},
+        {"struct of as many bitfields as a count holds",
+         typesDoc(nvt("<struct>" + repeat("<bitf width=\"1\"/>", 65535) + "</struct>")),
+         VESK_FILE_TYPE, VESK_OK},
         {"struct padded below its size", typesDoc(nvt("<struct size=\"1\"><ulong/></struct>")),
          VESK_FILE_TYPE, VESK_ERR_TYPE_TREE},
         {"too deep", typesDoc(nvt(nested(40))), VESK_FILE_TYPE, VESK_ERR_TYPE_TREE},
@@ -104,6 +117,14 @@ TEST(Corrupt, BadDocumentsGiveTheirCodes) {
         {"reference of the wrong size",
          typesDoc(nvt("<ulong/>", 1) + nvt("<ref to=\"0:1\" size=\"4\"/>", 2, "B")), VESK_FILE_TYPE,
          VESK_ERR_TYPE_TREE},
+        {"property's reference of the wrong size",
+         typesDoc(nvt("<ulong/>", 1) +
+                  "<cpt idx=\"1\" name=\"C\"><ref to=\"0:1\" size=\"4\"/></cpt>"),
+         VESK_FILE_TYPE, VESK_ERR_TYPE_TREE},
+        {"property's reference of the right size",
+         typesDoc(nvt("<ulong/>", 1) +
+                  "<cpt idx=\"1\" name=\"C\"><ref to=\"0:1\" size=\"2\"/></cpt>"),
+         VESK_FILE_TYPE, VESK_OK},
         {"values of unequal length",
          typesDoc("<cpt idx=\"1\" name=\"C\" min=\"00\" max=\"0000\"><ulong/></cpt>"),
          VESK_FILE_TYPE, VESK_ERR_TYPE_TREE},

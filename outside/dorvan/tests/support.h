@@ -54,6 +54,17 @@ private:
     std::string path_;
 };
 
+/// A type tree of `depth` nested structures around one byte.
+inline std::string nested(int depth) {
+    std::string s;
+    for (int i = 0; i < depth; ++i)
+        s += "<struct name=\"s\">";
+    s += "<uchar/>";
+    for (int i = 0; i < depth; ++i)
+        s += "</struct>";
+    return s;
+}
+
 inline std::string readAll(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});

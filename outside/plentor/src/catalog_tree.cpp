@@ -217,11 +217,13 @@ void addTypeItems(const std::string& path, TreeNode& set, TreeNode& nvts, TreeNo
         }
         return;
     }
+    // Counts are the highest index in use, up to 65535: a 16-bit index would never pass it.
     uint16_t nNvt = 0, nCpt = 0, nEnum = 0;
     VeskGetTypeFileInfo(file, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
                         nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
                         &nNvt, &nCpt, &nEnum);
-    for (uint16_t i = 1; i <= nNvt; ++i) {
+    for (uint32_t n = 1; n <= nNvt; ++n) {
+        const auto i = static_cast<uint16_t>(n);
         VeskTypeTree tree = 0;
         if (VeskGetNVT(file, i, &tree) != VESK_OK) {
             continue;
@@ -231,7 +233,8 @@ void addTypeItems(const std::string& path, TreeNode& set, TreeNode& nvts, TreeNo
         nvts.children.push_back(itemNode(set, 5, treeName(tree), obsolete != 0));
         VeskFreeTypeTree(tree);
     }
-    for (uint16_t i = 1; i <= nCpt; ++i) {
+    for (uint32_t n = 1; n <= nCpt; ++n) {
+        const auto i = static_cast<uint16_t>(n);
         VeskTypeTree tree = 0;
         if (VeskGetCPT(file, i, &tree, nullptr, nullptr, nullptr, nullptr, nullptr) != VESK_OK) {
             continue;
@@ -241,7 +244,8 @@ void addTypeItems(const std::string& path, TreeNode& set, TreeNode& nvts, TreeNo
         cpts.children.push_back(itemNode(set, 7, treeName(tree), obsolete != 0));
         VeskFreeTypeTree(tree);
     }
-    for (uint16_t i = 1; i <= nEnum; ++i) {
+    for (uint32_t n = 1; n <= nEnum; ++n) {
+        const auto i = static_cast<uint16_t>(n);
         std::string name;
         if (readText(
                 [file, i](char* buffer, uint32_t* len) {
@@ -263,7 +267,8 @@ void addProfileItems(const std::string& path, TreeNode& set, TreeNode& fpts) {
     uint16_t count = 0;
     VeskGetFPTFileInfo(file, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
                        nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &count);
-    for (uint16_t i = 1; i <= count; ++i) {
+    for (uint32_t n = 1; n <= count; ++n) {
+        const auto i = static_cast<uint16_t>(n);
         std::string name;
         if (!readText(
                 [file, i](char* buffer, uint32_t* len) {
@@ -318,12 +323,14 @@ TreeNode setNode(const SetFiles& files, uint8_t scope) {
                 TreeNode strings = itemNode(set, 14, "", false);
                 strings.text5 = extension(f.path);
                 strings.label = "Resource Strings (" + strings.text5 + ")";
+                strings.file = f.path;
                 languages.children.push_back(std::move(strings));
                 break;
             }
             case VESK_FILE_FORMAT: {
                 TreeNode format = itemNode(set, 16, baseName(f.path), false);
                 format.label = baseName(f.path) + ".fmt";
+                format.file = f.path;
                 formats.children.push_back(std::move(format));
                 break;
             }
@@ -364,6 +371,10 @@ std::string whyRefused(const std::string& path, int32_t code, const char* kind) 
         case VESK_ERR_TRUNCATED:
             return "it is cut short (its XML ends before it is complete)";
         case VESK_ERR_BAD_CHECKSUM:
+            // The library names the entry when the XML is whole and one of its values is wrong.
+            if (text != "Bad checksum.") {
+                return "it is damaged (" + text + ")";
+            }
             return "it is damaged (not well-formed XML, or an entry with a missing or wrong value)";
         case VESK_ERR_WRONG_VERSION:
         case VESK_ERR_WRONG_FORMAT_VERSION:
@@ -387,6 +398,22 @@ std::string veskErrorText(int32_t code) {
         return "error " + std::to_string(code);
     }
     return text;
+}
+
+std::string whyRowFileUnreadable(const TreeNode& row) {
+    if (row.file.empty()) {
+        return {};
+    }
+    if (row.itemType != 14) {
+        return whyUnreadable(row.file, true);
+    }
+    VeskFileHandle file = 0;
+    VeskErrorCode rc = VeskOpenFile(row.file.c_str(), VESK_FILE_LANGUAGE, 0, 1, &file);
+    if (rc != VESK_OK) {
+        return whyRefused(row.file, rc, "language file");
+    }
+    VeskCloseFile(file);
+    return {};
 }
 
 void readSetItems(TreeNode* set) {
@@ -452,7 +479,8 @@ bool readCatalogSets(const std::string& folder, TreeNode* root, std::string* err
     top.itemType = 1;
     top.text1 = folder;
     std::vector<TreeNode> folderNodes;
-    for (uint16_t i = 1; i <= nFolders; ++i) {
+    for (uint32_t n = 1; n <= nFolders; ++n) {
+        const auto i = static_cast<uint16_t>(n);
         std::string path;
         readText([cat, i](char* buffer,
                           uint32_t* len) { return VeskCatalogGetDir(cat, i, buffer, len); },
@@ -470,7 +498,8 @@ bool readCatalogSets(const std::string& folder, TreeNode* root, std::string* err
                                                        {VESK_FILE_LANGUAGE, nLang},
                                                        {VESK_FILE_FORMAT, nFmt}};
     for (const auto& [kind, count] : kinds) {
-        for (uint16_t i = 1; i <= count; ++i) {
+        for (uint32_t n = 1; n <= count; ++n) {
+            const auto i = static_cast<uint16_t>(n);
             uint8_t scope = 0;
             VeskByteArray pid = nullptr;
             uint16_t dir = 0;

@@ -18,6 +18,7 @@ struct TreeNode {
     std::string text5;    ///< a language code for language items
     std::string text6;    ///< "~" marks an obsolete item
     std::string setPath;  ///< the set's folder and name, for the active-set event
+    std::string file;     ///< the file a language or format row stands for
     std::vector<TreeNode> children;
     /// A set's type and profile files whose items are not read yet (see readSetItems).
     std::vector<std::string> unreadTypeFiles;
@@ -44,6 +45,12 @@ bool createCatalog(const std::string& folder, std::string* err);
 /// library lists them; false with `*err` when it cannot. A folder without a catalog file is left
 /// as it is.
 bool refreshCatalog(const std::string& folder, std::string* err);
+
+/// Why the file of a language row (item type 14) or a format row (16) cannot be read, in the
+/// words of the rows of type and profile files that do not read; "" when nothing keeps it
+/// from being read. A language file is opened through the access library; a format file, which
+/// the library does not read, is only looked at.
+std::string whyRowFileUnreadable(const TreeNode& row);
 
 /// The access library's text of a result code.
 std::string veskErrorText(int32_t code);

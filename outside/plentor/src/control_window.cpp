@@ -10,6 +10,7 @@
 
 #include "catalog_tree.h"
 #include "platform/com.h"
+#include "platform/gui/fit_to_font.h"
 #include "platform/gui/gui.h"
 #include "platform/gui/scroll_bars.h"
 #include "plentor/plentor.h"
@@ -776,7 +777,16 @@ bool ControlWindow::showResourceProperties() {
     if (s->text6 == "~") {
         text += "\nObsolete";
     }
-    platform::gui::messageBox(text, wxOK | wxICON_INFORMATION, this);
+    // A listed file that no longer reads looks like any other in the tree: opening it says so.
+    long icon = wxICON_INFORMATION;
+    if (!s->file.empty()) {
+        text += "\nFile: " + s->file;
+        if (const std::string why = whyRowFileUnreadable(*s); !why.empty()) {
+            text += "\nIt cannot be read: " + why + ".";
+            icon = wxICON_EXCLAMATION;
+        }
+    }
+    platform::gui::messageBox(text, wxOK | icon, this);
     return true;
 }
 
@@ -784,7 +794,12 @@ bool ControlWindow::searchItem() {
     if (!model_->open) {
         return false;
     }
-    wxString name = wxGetTextFromUser("Name of the item:", "Search", "", this);
+    wxTextEntryDialog ask(this, "Name of the item:", "Search");
+    // The toolkit's entry gets lower as the desktop's font grows: with a large font the typed
+    // name was cut off at its top and bottom.
+    platform::gui::fitToFont(ask);
+    ask.GetSizer()->SetSizeHints(&ask);
+    const wxString name = ask.ShowModal() == wxID_OK ? ask.GetValue() : wxString();
     if (name.empty()) {
         return true;
     }

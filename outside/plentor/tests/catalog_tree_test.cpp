@@ -12,6 +12,7 @@
 #include <string>
 
 #include "catalog_tree.h"
+#include "platform/testing/finishes_within.h"
 
 namespace plentor {
 namespace {
@@ -262,6 +263,38 @@ std::vector<std::string> rowsOfSet(TreeNode& root, const std::string& setName) {
     return rows;
 }
 
+TEST_F(CatalogTreeTest, ItemsAtTheLastIndexAreListed) {
+    // The items were counted up to the highest index with a 16-bit index, which never passed
+    // 65535: a file with an item there hung the tree.
+    const std::string folder = dir_ + "/Types";
+    fs::create_directories(folder);
+    const char* head = "<head pid=\"80:04:56:21:00:00:00:00\" scope=\"4\"/>";
+    std::ofstream(folder + "/last.typ")
+        << "<types version=\"3.0\">" << head
+        << "<nvt idx=\"65535\" name=\"UNVT_last\"><ulong/></nvt>"
+        << "<cpt idx=\"65535\" name=\"UCPT_last\"><ulong/></cpt>"
+        << "<enumset idx=\"65535\" name=\"last_t\"><m v=\"0\" name=\"A\"/></enumset></types>";
+    std::ofstream(folder + "/last.fpt") << "<profiles version=\"3.0\">" << head
+                                        << "<fpt idx=\"65535\" key=\"65535\" name=\"UFPT_last\"/>"
+                                        << "</profiles>";
+    std::string err;
+    ASSERT_TRUE(createCatalog(folder, &err)) << err;
+    // In a child: a regression hangs there, and this test fails.
+    const auto outcome = platform::testing::finishesWithin(std::chrono::seconds(60), [&] {
+        TreeNode root;
+        std::string why;
+        if (!readCatalogSets(folder, &root, &why)) {
+            return 1;
+        }
+        const std::vector<std::string> expected = {
+            "Network Variable Types: UNVT_last", "Configuration Property Types: UCPT_last",
+            "Functional Profiles: UFPT_last", "Enumerations: last_t"};
+        return rowsOfSet(root, "last") == expected ? 0 : 2;
+    });
+    EXPECT_TRUE(outcome.finished) << outcome.describe();
+    EXPECT_EQ(outcome.exitCode, 0);
+}
+
 TEST_F(CatalogTreeTest, ASetFileThatDoesNotReadSaysWhyUnderTheKindsItFills) {
     // A set whose type or profile file did not open showed kinds without items, and nothing
     // said why.
@@ -309,6 +342,27 @@ TEST_F(CatalogTreeTest, ASetFileThatDoesNotReadSaysWhyUnderTheKindsItFills) {
              writeAll(set + "/tessaro.typ", readAll(set + "/tessaro.typ").substr(0, 200));
          },
          cut, ""},
+        {"type file with a record that does not add up",
+         [](const std::string& set) {
+             std::string text = readAll(set + "/tessaro.typ");
+             const std::string entry = "<struct name=\"entry\">";
+             text.replace(text.find(entry), entry.size(), "<struct name=\"entry\" size=\"1\">");
+             writeAll(set + "/tessaro.typ", text);
+         },
+         "the access library refused it (Type tree error. Network variable type 3 "
+         "\"UNVT_sceneSet\", line 19: in <struct name=\"entry\">, size=\"1\" is less than the 3 "
+         "bytes its members take.)",
+         ""},
+        {"type file with a value out of range",
+         [](const std::string& set) {
+             std::string text = readAll(set + "/tessaro.typ");
+             const std::string value = "max=\"250\"";
+             text.replace(text.find(value), value.size(), "max=\"256\"");
+             writeAll(set + "/tessaro.typ", text);
+         },
+         "it is damaged (Bad checksum. Network variable type 2 \"UNVT_scene\", line 12: in "
+         "<uchar name=\"number\">, max=\"256\" is not a whole number from 0 to 255.)",
+         ""},
         {"profile file damaged",
          [](const std::string& set) {
              std::string text = readAll(set + "/tessaro.fpt");

@@ -25,6 +25,7 @@
 #include "catalog_tree.h"
 #include "platform/com.h"
 #include "platform/gui/testing.h"
+#include "platform/gui/testing/layout.h"
 #include "platform/registry.h"
 #include "plentor/plentor.h"
 #include "recording_dispatch.h"
@@ -220,6 +221,33 @@ TEST_F(ControlTest, SearchFindsARowByTheTextTypedWhole) {
             ASSERT_NE(window_->selectedNode(), nullptr);
             EXPECT_EQ(window_->selectedNode()->label, "Catalog " + folder);
         }
+    }
+}
+
+// What is wrong with the search's layout, read before it is dismissed.
+class ReadSearchLayout : public wxExpectModalBase<wxTextEntryDialog, ReadSearchLayout> {
+public:
+    explicit ReadSearchLayout(std::string* faults) : faults_(faults) {}
+
+protected:
+    int OnInvoked(wxTextEntryDialog* dialog) const override {
+        dialog->SetValue("SNVT_lev_percent");
+        *faults_ = platform::gui::testkit::joined(platform::gui::testkit::layoutFaults(*dialog));
+        return wxID_CANCEL;
+    }
+    wxString GetDefaultDescription() const override { return "the search's text entry"; }
+
+private:
+    std::string* faults_;
+};
+
+TEST_F(ControlTest, TheSearchShowsTheTypedNameWholeWithTheDesktopsLargerFonts) {
+    ASSERT_TRUE(open());
+    std::string faults = "not shown";
+    wxTEST_DIALOG(EXPECT_TRUE(window_->searchItem()), ReadSearchLayout(&faults));
+    EXPECT_EQ(faults, "");
+    for (const std::string& failure : platform::gui::testkit::runWithLargeFonts()) {
+        ADD_FAILURE() << failure;
     }
 }
 
@@ -645,6 +673,44 @@ TEST_F(ControlTest, ASetsFilesAreReadWhenItsRowOpens) {
     ASSERT_NE(window_->selectedNode(), nullptr);
     EXPECT_EQ(window_->selectedNode()->label, "UNVT_lux");
     EXPECT_EQ(platform::gui::fromWx(tree->GetItemText(tree->GetSelection())), "UNVT_lux");
+}
+
+TEST_F(ControlTest, OpeningALanguageOrFormatFileThatNoLongerReadsSaysWhy) {
+    // The catalog still lists them: a language file cut short and a format file removed.
+    const std::string standard = dir_ + "/Types/standard/";
+    std::string enu = standard + "stdtypes.enu";
+    fs::resize_file(enu, fs::file_size(enu) / 2);
+    fs::remove(standard + "stdtypes.fmt");
+    ASSERT_TRUE(open());
+    struct Case {
+        const char* row;
+        std::string file;
+        const char* why;  // null: it reads
+    };
+    const Case cases[] = {
+        {"Resource Strings (deu)", standard + "stdtypes.deu", nullptr},
+        {"Resource Strings (enu)", enu, "it is cut short (its XML ends before it is complete)"},
+        {"stdtypes.fmt", standard + "stdtypes.fmt", "it does not exist"},
+    };
+    const std::string s = "x";
+    const Variant str{std::string_view(s)};
+    const Variant i2{int16_t{2}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.row);
+        ASSERT_TRUE(window_->selectByLabel(c.row));
+        platform::gui::testkit::MessageBoxRecorder boxes;
+        EXPECT_TRUE(call(28, {str, str, i2, i2, str, str}));
+        ASSERT_EQ(boxes.boxes.size(), 1u);
+        const std::string& text = boxes.boxes[0].text;
+        EXPECT_NE(text.find("\nFile: " + c.file), std::string::npos) << text;
+        if (c.why != nullptr) {
+            EXPECT_NE(text.find("\nIt cannot be read: " + std::string(c.why) + "."),
+                      std::string::npos)
+                << text;
+        } else {
+            EXPECT_EQ(text.find("cannot be read"), std::string::npos) << text;
+        }
+    }
 }
 
 TEST_F(ControlTest, NamesWithALineFeedShowOnOneLine) {

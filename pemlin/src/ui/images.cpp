@@ -1,6 +1,8 @@
 // Pictures drawn in code: tree images, Insert menu images and the about picture.
 #include "images.h"
 
+#include <algorithm>
+
 #include <wx/dcmemory.h>
 
 #include "pemlin/insert_commands.h"
@@ -117,10 +119,23 @@ wxBitmap aboutBitmap() {
         dc.DrawLine(0, y, 140, y);
     }
     dc.SetTextForeground(*wxWHITE);
-    dc.SetFont(wxFontInfo(12).Bold());
-    dc.DrawText("Pemlin", 14, 20);
-    dc.SetFont(wxFontInfo(8));
-    dc.DrawText("Usage Hint Editor", 14, 44);
+    // The picture keeps its pixels whatever the desktop's scale of text, which makes a font of
+    // so many points larger: the texts shrink to stay within its margins.
+    constexpr int kMargin = 14;
+    auto fitted = [&dc](wxFont font, const wxString& text) {
+        dc.SetFont(font);
+        const int width = dc.GetTextExtent(text).x;
+        if (width > 140 - 2 * kMargin) {
+            font.SetFractionalPointSize(font.GetFractionalPointSize() * (140 - 2 * kMargin) /
+                                        width);
+            dc.SetFont(font);
+        }
+        return dc.GetTextExtent(text);
+    };
+    const wxSize name = fitted(wxFontInfo(12).Bold(), "Pemlin");
+    dc.DrawText("Pemlin", kMargin, 20);
+    fitted(wxFontInfo(8), "Usage Hint Editor");
+    dc.DrawText("Usage Hint Editor", kMargin, std::max(44, 20 + name.y + 4));
     return bmp;
 }
 

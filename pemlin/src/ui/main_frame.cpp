@@ -21,6 +21,7 @@
 #include "platform/gui/fit_to_font.h"
 #include "platform/gui/gui.h"
 #include "platform/gui/keep_on_screen.h"
+#include "platform/gui/print_dialog.h"
 #include "platform/gui/tool_bar_pane.h"
 #include "platform/gui/tool_prompts.h"
 #include "pml_edit.h"
@@ -142,7 +143,7 @@ CMainFrame::CMainFrame(CProfile profile)
     };
     print_ = [this](wxPrintout& printout) {
         wxPrinter printer(&printSetup_);
-        if (printer.Print(this, &printout, true)) {
+        if (platform::gui::printWithDialog(printer, this, printout)) {
             printSetup_ = printer.GetPrintDialogData();
             return true;
         }

@@ -21,6 +21,7 @@
 
 #include "clipboard_owner.h"
 #include "command_ids.h"
+#include "images.h"
 #include "main_frame.h"
 #include "pemlin/colourer.h"
 #include "pemlin/insert_commands.h"
@@ -1139,6 +1140,36 @@ TEST(MainFrame, TheToolBarStartsWholeAtTheTopAndDocksOnEverySide) {
     EXPECT_FALSE(frame->Docking().GetPane(tools).IsShown());
     command(frame, kIdViewToolbar);
     EXPECT_TRUE(frame->Docking().GetPane(tools).IsShown());
+}
+
+}  // namespace
+}  // namespace pemlin::ui
+
+namespace pemlin::ui {
+namespace {
+
+// The about picture keeps its pixels whatever the desktop's scale of text: its white texts stay
+// off its right margin.
+TEST(AboutPicture, ItsTextsStayWithinItsMargins) {
+    const wxImage picture = aboutBitmap().ConvertToImage();
+    ASSERT_EQ(picture.GetWidth(), 140);
+    ASSERT_EQ(picture.GetHeight(), 300);
+    int textPixels = 0;
+    int beyond = 0;
+    for (int y = 0; y < picture.GetHeight(); ++y) {
+        for (int x = 0; x < picture.GetWidth(); ++x) {
+            // The background's red is 20 throughout; the texts are white.
+            if (picture.GetRed(x, y) > 100) {
+                ++textPixels;
+                beyond += x >= 140 - 8 ? 1 : 0;
+            }
+        }
+    }
+    EXPECT_GT(textPixels, 100);
+    EXPECT_EQ(beyond, 0);
+    for (const std::string& failure : platform::gui::testkit::runWithLargeFonts()) {
+        ADD_FAILURE() << failure;
+    }
 }
 
 }  // namespace

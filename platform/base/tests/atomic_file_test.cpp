@@ -16,6 +16,17 @@ using namespace platform::base;
 
 namespace {
 
+// Keeps the name of every temporary a write makes.
+class TempNameRecorder : public FaultFileSystem {
+public:
+    int createTemp(std::string& t, uint32_t mode) override {
+        int fd = FaultFileSystem::createTemp(t, mode);
+        names.push_back(t);
+        return fd;
+    }
+    std::vector<std::string> names;
+};
+
 std::size_t entries(const std::string& folder) {
     std::size_t n = 0;
     for ([[maybe_unused]] auto& e : std::filesystem::directory_iterator(folder))
@@ -143,15 +154,7 @@ TEST(AtomicFile, ShortWritesAreCompleted) {
 
 TEST(AtomicFile, TemporaryNamesAreUnpredictable) {
     // Record the temporary names of two writes of the same file.
-    class Recorder : public FaultFileSystem {
-    public:
-        int createTemp(std::string& t, uint32_t mode) override {
-            int fd = FaultFileSystem::createTemp(t, mode);
-            names.push_back(t);
-            return fd;
-        }
-        std::vector<std::string> names;
-    } fs;
+    TempNameRecorder fs;
     TempDir dir;
     ASSERT_TRUE(writeFileAtomic(dir.file("f"), "1", LineEnds::AsIs, nullptr, &fs));
     ASSERT_TRUE(writeFileAtomic(dir.file("f"), "2", LineEnds::AsIs, nullptr, &fs));
@@ -179,20 +182,11 @@ TEST(AtomicFile, NamesAsLongAsTheFileSystemTakesAreReplacedToo) {
              return s + "x";
          }()},
     };
-    class Recorder : public FaultFileSystem {
-    public:
-        int createTemp(std::string& t, uint32_t mode) override {
-            int fd = FaultFileSystem::createTemp(t, mode);
-            names.push_back(t);
-            return fd;
-        }
-        std::vector<std::string> names;
-    };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         TempDir dir;
         const std::string path = dir.file(c.file);
-        Recorder fs;
+        TempNameRecorder fs;
         std::string err;
         ASSERT_TRUE(writeFileAtomic(path, "first", LineEnds::AsIs, &err, &fs)) << err;
         ASSERT_TRUE(writeFileAtomic(path, "second", LineEnds::AsIs, &err, &fs)) << err;

@@ -353,6 +353,15 @@ void CMainFrame::onActivate(wxActivateEvent& event) {
 
 void CMainFrame::onIdle(wxIdleEvent& event) {
     event.Skip();
+    // The menus' texts follow the selection before a menu opens: the toolkit sizes a menu
+    // before the frame hears that it opens, so a text that grew then ("New..." to "New Resource
+    // File Set...") was cut off at the menu's edge.
+    const HostState& state = view_->state();
+    const int menuTexts = state.noSelectionYet ? -1 : state.selection.itemType;
+    if (menuTexts != menuTextsFor_ && GetMenuBar() != nullptr) {
+        menuTextsFor_ = menuTexts;
+        DoMenuUpdates();
+    }
     wxStatusBar* bar = GetStatusBar();
     if (!bar) {
         return;

@@ -54,6 +54,9 @@ private:
     std::string helpFile_;
     std::string programPath_;
     bool placementStored_ = false;
+    /// The item type of the selection that the menus' texts were last brought up to (-1: none
+    /// yet, -2: never).
+    int menuTextsFor_ = -2;
     std::function<void()> destroyed_;
 };
 

@@ -17,8 +17,8 @@
 #include "host_start.h"
 #include "main_frame.h"
 #include "platform/com.h"
-#include "platform/gui/testing/layout.h"
 #include "platform/gui/testing.h"
+#include "platform/gui/testing/layout.h"
 #include "platform/registry.h"
 #include "plentor/plentor.h"
 #include "settings.h"
@@ -269,6 +269,33 @@ TEST_F(HostTest, SelectionDrivesThePaneAndTheRules) {
               "New Format...");
     ASSERT_TRUE(control_->selectByLabel("stdtypes"));  // the standard set, scope 0
     EXPECT_FALSE(menuEnabled(ID_SAVE_ALL));
+}
+
+// The toolkit sizes a menu before the frame hears that it opens: a text set only then was cut
+// off at the menu's edge. The texts follow the selection while no menu is open.
+TEST_F(HostTest, MenuTextsFollowTheSelectionBeforeAMenuOpens) {
+    startHost();
+    const struct {
+        const char* row;
+        const char* newText;
+        const char* removeText;
+    } kCases[] = {
+        {"Formats", "New Format...", "Remove"},
+        {"hollen", "New...", "Remove"},
+        {"Formats", "New Format...", "Remove"},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.row);
+        ASSERT_TRUE(control_->selectByLabel(c.row));
+        platform::gui::testkit::processPendingEvents();
+        wxIdleEvent idle;
+        frame_->ProcessWindowEvent(idle);
+        auto text = [this](int id) {
+            return frame_->GetMenuBar()->FindItem(menuIdOf(id))->GetItemLabelText().ToStdString();
+        };
+        EXPECT_EQ(text(ID_NEW), c.newText);
+        EXPECT_EQ(text(ID_REMOVE), c.removeText);
+    }
 }
 
 TEST_F(HostTest, AClippedActiveSetShowsItsNameAsTheTipOfItsPane) {

@@ -349,7 +349,10 @@ DORVAN_API VeskErrorCode VeskStringServiceRequest(VeskStringService service,
                                                   uint32_t index, char* text, uint32_t* length);
 /* The message of a result code. For VESK_ERR_SYSTEM, VESK_ERR_WRITE and VESK_ERR_INTERNAL
    answered by this thread's last call it says the reason where one is known: the system's
-   message, a path that is no regular file, a file beyond the size the library reads. */
+   message, a path that is no regular file, a file beyond the size the library reads. When that
+   call refused a type, profile or language file for one of its records (VESK_ERR_BAD_CHECKSUM,
+   VESK_ERR_DUPLICATE, VESK_ERR_TYPE_TREE), the message goes on to name the record, the line of
+   the file and what is wrong there. No text is longer than 252 characters. */
 DORVAN_API VeskErrorCode VeskGetDRFAPIErrorString(VeskErrorCode code, char* text, uint32_t* length);
 
 #ifdef __cplusplus

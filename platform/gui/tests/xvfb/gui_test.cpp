@@ -1,28 +1,41 @@
 // Tests of message boxes, placement, help requests and control lookup on a display.
+#include <dlfcn.h>
+#include <stdlib.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include <wx/button.h>
+#include <wx/checkbox.h>
 #include <wx/dialog.h>
 #include <wx/display.h>
 #include <wx/filedlg.h>
 #include <wx/frame.h>
+#include <wx/print.h>
 #include <wx/scrolwin.h>
+#include <wx/settings.h>
+#include <wx/sizer.h>
+#include <wx/statbox.h>
 #include <wx/stattext.h>
 #include <wx/testing.h>
 #include <wx/textctrl.h>
+#include <wx/uiaction.h>
 
 #include "platform/gui/fit_to_font.h"
 #include "platform/gui/gui.h"
 #include "platform/gui/keep_on_screen.h"
-#include "platform/gui/testing/layout.h"
 #include "platform/gui/message_dialog.h"
+#include "platform/gui/print_dialog.h"
+#include "platform/gui/scrolled_part.h"
 #include "platform/gui/testing.h"
+#include "platform/gui/testing/layout.h"
 #include "platform/gui/testing/x_windows.h"
 
 MIRABUS_GUI_TEST_ENVIRONMENT();
@@ -501,6 +514,12 @@ TEST(LayoutFaults, NameWhatIsCutOffOutsideOverlappingOrTooBig) {
     auto* outside = new wxButton(dlg, 12, "Out", wxPoint(dlg->GetClientSize().x - 20, 5));
     auto* first = new wxButton(dlg, 13, "A", wxPoint(100, 100), wxSize(80, 40));
     auto* second = new wxButton(dlg, 14, "B", wxPoint(150, 120), wxSize(80, 40));
+    // A button beyond where its pane scrolls, and one that it scrolls to.
+    auto* pane = new wxScrolledWindow(dlg, 15, wxPoint(250, 150), wxSize(60, 60));
+    pane->SetScrollRate(0, 10);
+    pane->SetVirtualSize(60, 200);
+    auto* reached = new wxButton(pane, 16, "In", wxPoint(0, 100), wxSize(40, 40));
+    auto* beyond = new wxButton(pane, 17, "Past", wxPoint(0, 180), wxSize(40, 40));
     testkit::processPendingEvents();
     const std::vector<std::string> faults = testkit::layoutFaults(*dlg, wxSize(300, 200));
     const std::string all = testkit::joined(faults);
@@ -509,7 +528,15 @@ TEST(LayoutFaults, NameWhatIsCutOffOutsideOverlappingOrTooBig) {
     EXPECT_TRUE(names("wxStaticText 11 \"A label longer than its room\": text of")) << all;
     EXPECT_TRUE(names("wxButton 12 \"Out\": at ")) << all;
     EXPECT_TRUE(names("wxButton 13 \"A\" overlaps wxButton 14 \"B\"")) << all;
-    EXPECT_EQ(faults.size(), 4u) << all;
+    EXPECT_TRUE(
+        names("wxButton 17 \"Past\": at 0,180 size 40x40 beyond the scrolling of "
+              "wxScrolledWindow 15"))
+        << all;
+    EXPECT_FALSE(names("wxButton 16")) << all;
+    EXPECT_EQ(faults.size(), 5u) << all;
+    reached->Destroy();
+    beyond->Destroy();
+    pane->Destroy();
     label->Destroy();
     outside->Destroy();
     first->Destroy();
@@ -519,11 +546,118 @@ TEST(LayoutFaults, NameWhatIsCutOffOutsideOverlappingOrTooBig) {
     testkit::processPendingEvents();
 }
 
+// A dialog of a heading, a part of ten edits and a group box, and a button below them.
+struct PartDialog {
+    PartDialog() {
+        dialog = new wxDialog(nullptr, wxID_ANY, "Part");
+        auto* top = new wxBoxSizer(wxVERTICAL);
+        heading = new wxStaticText(dialog, wxID_ANY, "Heading");
+        top->Add(heading);
+        part = new wxBoxSizer(wxVERTICAL);
+        for (int i = 0; i < 10; ++i) {
+            edits.push_back(new wxTextCtrl(dialog, 100 + i));
+            part->Add(edits.back(), 0, wxEXPAND | wxALL, 2);
+        }
+        group = new wxStaticBoxSizer(wxVERTICAL, dialog, "Group");
+        grouped = new wxCheckBox(group->GetStaticBox(), 200, "In the group");
+        group->Add(grouped);
+        part->Add(group, 0, wxEXPAND);
+        top->Add(part, 1, wxEXPAND | wxLEFT, 7);
+        button = new wxButton(dialog, wxID_OK, "OK");
+        top->Add(button);
+        dialog->SetSizerAndFit(top);
+    }
+    ~PartDialog() {
+        dialog->Destroy();
+        testkit::processPendingEvents();
+    }
+    wxDialog* dialog;
+    wxStaticText* heading;
+    wxBoxSizer* part;
+    std::vector<wxTextCtrl*> edits;
+    wxStaticBoxSizer* group;
+    wxCheckBox* grouped;
+    wxButton* button;
+};
+
+TEST(ScrolledPart, TakesThePartsPlaceAndScrollsToTheKeyboard) {
+    PartDialog d;
+    const wxSize content = d.part->CalcMin();
+    wxScrolledWindow* pane = scrollPart(*d.dialog, *d.part, 80);
+    ASSERT_NE(pane, nullptr);
+    // The part's windows are the pane's; the group's check box stays the group's.
+    for (wxTextCtrl* edit : d.edits) {
+        EXPECT_EQ(edit->GetParent(), pane);
+    }
+    EXPECT_EQ(d.group->GetStaticBox()->GetParent(), pane);
+    EXPECT_EQ(d.grouped->GetParent(), d.group->GetStaticBox());
+    EXPECT_EQ(pane->GetSizer(), d.part);
+    // In the dialog's sizer and in the keyboard's order, the pane stands where the part stood.
+    const wxSizerItem* item = d.dialog->GetSizer()->GetItem(1);
+    ASSERT_NE(item, nullptr);
+    EXPECT_EQ(item->GetWindow(), pane);
+    EXPECT_EQ(item->GetProportion(), 1);
+    EXPECT_EQ(item->GetFlag(), wxEXPAND | wxLEFT);
+    EXPECT_EQ(item->GetBorder(), 7);
+    const std::vector<wxWindow*> order(d.dialog->GetChildren().begin(),
+                                       d.dialog->GetChildren().end());
+    EXPECT_EQ(order, (std::vector<wxWindow*>{d.heading, pane, d.button}));
+    // As high as it was asked, as wide as the part and a scroll bar.
+    d.dialog->GetSizer()->SetSizeHints(d.dialog);
+    EXPECT_EQ(pane->GetMinSize().y, 80);
+    EXPECT_EQ(pane->GetBestSize().x,
+              content.x + wxSystemSettings::GetMetric(wxSYS_VSCROLL_X, pane));
+    EXPECT_LT(d.dialog->GetSize().y, content.y);
+    d.dialog->Show();
+    testkit::processPendingEvents();
+    EXPECT_EQ(pane->GetViewStart().y, 0);
+    EXPECT_GE(pane->GetVirtualSize().y, content.y);
+    // The last control, taking the keyboard, is scrolled into view. The toolkit tells the
+    // control's parents so when it gives the keyboard to a control of a focused window.
+    wxChildFocusEvent focused(d.grouped);
+    d.grouped->GetEventHandler()->ProcessEvent(focused);
+    testkit::processPendingEvents();
+    EXPECT_GT(pane->GetViewStart().y, 0);
+    const wxRect shown(pane->GetClientSize());
+    EXPECT_TRUE(shown.Contains(pane->ScreenToClient(d.grouped->GetScreenPosition())));
+    // Scrolled to its end, it shows the end of the part with no more than a few pixels of blank
+    // below it.
+    pane->Scroll(0, 100000);
+    testkit::processPendingEvents();
+    const int end = pane->CalcScrolledPosition(wxPoint(0, content.y)).y;
+    EXPECT_LE(end, shown.height);
+    EXPECT_GT(end, shown.height - pane->GetCharHeight() / 2);
+}
+
+TEST(ScrolledPart, LeavesWhatItCannotScrollAsItIs) {
+    PartDialog d;
+    wxBoxSizer elsewhere(wxVERTICAL);
+    const struct {
+        const char* name;
+        wxSizer* part;
+    } kCases[] = {
+        {"a sizer that is not the window's", &elsewhere},
+        {"a group box of its own", d.group},
+        {"the window's own sizer", d.dialog->GetSizer()},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(scrollPart(*d.dialog, *c.part, 80), nullptr);
+        EXPECT_EQ(d.edits[0]->GetParent(), d.dialog);
+        EXPECT_EQ(d.dialog->GetChildren().size(), 13u);
+    }
+}
+
 TEST(KeepOnScreen, TheFileChooserFitsTheWorkAreaOfItsScreen) {
     const struct {
         const char* name;
         long style;
-    } kDialogs[] = {{"open", wxFD_OPEN}, {"save", wxFD_SAVE}};
+        bool typed;  // a location typed into the chooser, whose entry it makes only then
+    } kDialogs[] = {
+        {"open", wxFD_OPEN, false},
+        {"open with a typed location", wxFD_OPEN, true},
+        {"save", wxFD_SAVE, false},
+    };
     const wxRect area = wxDisplay(0u).GetClientArea();
     for (const auto& d : kDialogs) {
         SCOPED_TRACE(d.name);
@@ -533,23 +667,158 @@ TEST(KeepOnScreen, TheFileChooserFitsTheWorkAreaOfItsScreen) {
         ASSERT_TRUE(x.connected());
         platform::gui::testing::XWindows::Geometry seen;
         bool fits = false;
-        dialog.CallAfter([&] {
-            // The toolkit maps the chooser and sizes it; it is fitted after that.
+        bool typed = false;
+        auto waitUntilItFits = [&] {
+            fits = false;
             for (wxStopWatch watch; watch.Time() < 5000 && !fits;) {
                 wxTheApp->Yield(true);
                 wxMilliSleep(10);
                 fits = x.geometryOf(x.shownWindowOf(::getpid()), &seen) && seen.width > 100 &&
                        area.Contains(wxRect(seen.x, seen.y, seen.width, seen.height));
             }
+        };
+        dialog.CallAfter([&] {
+            // The toolkit maps the chooser and sizes it; it is fitted after that.
+            waitUntilItFits();
+            if (fits && d.typed) {
+                // The chooser's key for typing a location, as a user presses it.
+                wxUIActionSimulator keys;
+                typed = keys.Char('l', wxMOD_CONTROL) && keys.Text("/tmp/");
+                for (wxStopWatch watch; watch.Time() < 500;) {
+                    wxTheApp->Yield(true);
+                    wxMilliSleep(10);
+                }
+                waitUntilItFits();
+            }
             dialog.EndModal(wxID_CANCEL);
         });
         dialog.ShowModal();
         EXPECT_TRUE(fits) << seen.x << "," << seen.y << " " << seen.width << "x" << seen.height
                           << " on " << area.width << "x" << area.height;
+        EXPECT_EQ(typed, d.typed);
     }
     for (const std::string& failure : testkit::runWithLargeFonts()) {
         ADD_FAILURE() << failure;
     }
+}
+
+// One page that says what printed it.
+class OnePage : public wxPrintout {
+public:
+    OnePage() : wxPrintout("One page") {}
+    bool HasPage(int page) override { return page == 1; }
+    void GetPageInfo(int* minPage, int* maxPage, int* pageFrom, int* pageTo) override {
+        *minPage = *maxPage = *pageFrom = *pageTo = 1;
+    }
+    bool OnPrintPage(int) override {
+        GetDC()->SetFont(wxFontInfo(12));
+        GetDC()->DrawText("Printed through the dialog", 100, 100);
+        return true;
+    }
+};
+
+// The toolkit's own calls, found in the toolkit that wxWidgets has loaded.
+template <class F>
+F toolkitCall(const char* name) {
+    return reinterpret_cast<F>(::dlsym(RTLD_DEFAULT, name));
+}
+
+// The toolkit's print dialog while it is shown, or null.
+void* shownPrintDialog() {
+    struct List {
+        void* data;
+        List* next;
+        List* previous;
+    };
+    const auto toplevels = toolkitCall<List* (*)()>("gtk_window_list_toplevels");
+    const auto freeList = toolkitCall<void (*)(List*)>("g_list_free");
+    const auto dialogType = toolkitCall<unsigned long (*)()>("gtk_print_unix_dialog_get_type");
+    const auto isA = toolkitCall<int (*)(void*, unsigned long)>("g_type_check_instance_is_a");
+    const auto mapped = toolkitCall<int (*)(void*)>("gtk_widget_get_mapped");
+    if (!toplevels || !freeList || !dialogType || !isA || !mapped) {
+        return nullptr;
+    }
+    void* found = nullptr;
+    List* all = toplevels();
+    for (List* l = all; l != nullptr; l = l->next) {
+        if (isA(l->data, dialogType()) && mapped(l->data)) {
+            found = l->data;
+        }
+    }
+    freeList(all);
+    return found;
+}
+
+TEST(PrintDialog, OffersNoPreviewAndPrintsToAFile) {
+    const auto forResponse =
+        toolkitCall<void* (*)(void*, int)>("gtk_dialog_get_widget_for_response");
+    const auto visible = toolkitCall<int (*)(void*)>("gtk_widget_get_visible");
+    const auto respond = toolkitCall<void (*)(void*, int)>("gtk_dialog_response");
+    const auto newSettings = toolkitCall<void* (*)()>("gtk_print_settings_new");
+    const auto setPrinter =
+        toolkitCall<void (*)(void*, const char*)>("gtk_print_settings_set_printer");
+    const auto setValue =
+        toolkitCall<void (*)(void*, const char*, const char*)>("gtk_print_settings_set");
+    const auto useSettings =
+        toolkitCall<void (*)(void*, void*)>("gtk_print_unix_dialog_set_settings");
+    const auto selected =
+        toolkitCall<void* (*)(void*)>("gtk_print_unix_dialog_get_selected_printer");
+    const auto unref = toolkitCall<void (*)(void*)>("g_object_unref");
+    ASSERT_TRUE(forResponse && visible && respond && newSettings && setPrinter && setValue &&
+                useSettings && selected && unref);
+    constexpr int kPreview = -10;  // the dialog's answers
+    constexpr int kPrint = -5;
+    char folder[] = "/tmp/print-dialog-XXXXXX";
+    ASSERT_NE(::mkdtemp(folder), nullptr);
+    const std::string file = std::string(folder) + "/printed.pdf";
+    bool shown = false;
+    bool preview = true;
+    wxTheApp->CallAfter([&] {
+        void* dialog = nullptr;
+        for (wxStopWatch watch; watch.Time() < 5000 && dialog == nullptr;) {
+            wxTheApp->Yield(true);
+            wxMilliSleep(10);
+            dialog = shownPrintDialog();
+        }
+        if (dialog == nullptr) {
+            return;
+        }
+        shown = true;
+        void* button = forResponse(dialog, kPreview);
+        preview = button != nullptr && visible(button);
+        // The user picks the printer into a file and names the file.
+        void* settings = newSettings();
+        setPrinter(settings, "Print to File");
+        setValue(settings, "output-uri", ("file://" + file).c_str());
+        setValue(settings, "output-file-format", "pdf");
+        useSettings(dialog, settings);
+        unref(settings);
+        for (wxStopWatch watch; watch.Time() < 5000 && selected(dialog) == nullptr;) {
+            wxTheApp->Yield(true);
+            wxMilliSleep(10);
+        }
+        respond(dialog, kPrint);
+    });
+    wxPrintDialogData data;
+    wxPrinter printer(&data);
+    OnePage page;
+    EXPECT_TRUE(printWithDialog(printer, nullptr, page));
+    EXPECT_TRUE(shown);
+    EXPECT_FALSE(preview);
+    // A PDF file that holds the page's text, as Ghostscript reads it.
+    std::ifstream in(file, std::ios::binary);
+    std::string start(5, '\0');
+    in.read(start.data(), 5);
+    EXPECT_EQ(start, "%PDF-");
+    const std::string text = std::string(folder) + "/printed.txt";
+    const std::string read = "gs -q -dNOPAUSE -dBATCH -dSAFER -sDEVICE=txtwrite -sOutputFile='" +
+                             text + "' '" + file + "' 2>/dev/null";
+    ASSERT_EQ(std::system(read.c_str()), 0);
+    std::ifstream printed(text);
+    const std::string words((std::istreambuf_iterator<char>(printed)),
+                            std::istreambuf_iterator<char>());
+    EXPECT_NE(words.find("Printed through the dialog"), std::string::npos) << words;
+    std::filesystem::remove_all(folder);
 }
 
 TEST(Help, DefaultShowsNothingAndTheHandlerSeesTheContext) {

@@ -34,6 +34,11 @@ uint64_t GetRunGeneration() {
     return gGeneration.load();
 }
 
+CDeferredWrites* GetDeferredWrites() {
+    IRunningReport* report = gRunning.load();
+    return report != nullptr ? report->DeferredWrites() : nullptr;
+}
+
 void LogText(int level, const std::string& text) {
     if (IRunningReport* report = gRunning.load()) {
         report->LogV(level, text);

@@ -32,7 +32,8 @@ namespace detail {
 // is gone.
 class TextSink {
 public:
-    explicit TextSink(std::string& out, size_t room = 256) : out_(out), size_(out.size()) {
+    explicit TextSink(std::string& out, size_t room = 256)
+        : out_(out), start_(out.size()), size_(start_) {
         // Room beyond what is asked for is made as it is needed: every byte made is cleared first.
         out_.resize(size_ + room);
         data_ = out_.data();
@@ -85,13 +86,16 @@ private:
             grow(n);
         }
     }
+    // The room doubles with what this sink made: a string that held much before makes no
+    // room of that size.
     [[gnu::noinline]] void grow(size_t n) {
-        out_.resize(std::max(2 * room_, size_ + n));
+        out_.resize(std::max(start_ + 2 * (room_ - start_), size_ + n));
         data_ = out_.data();
         room_ = out_.size();
     }
 
     std::string& out_;
+    const size_t start_;
     char* data_ = nullptr;
     size_t size_ = 0;
     size_t room_ = 0;
@@ -1379,6 +1383,18 @@ namespace {
 constexpr size_t kKeptTextRoom = size_t{4} << 20;
 thread_local std::string tSaveText;
 
+// A file that is kept when it exists is made exclusively: only a path that holds something
+// is asked what it is.
+bool keepsExisting(const std::string& path, bool overwrite) {
+    return !overwrite && !path.empty() && path.back() != '/';
+}
+
+// Whether a save that keeps what stands finds something at a path it cannot make exclusively.
+bool standsKept(const std::string& path, bool overwrite) {
+    struct stat st;
+    return !overwrite && !keepsExisting(path, overwrite) && ::stat(path.c_str(), &st) == 0;
+}
+
 }  // namespace
 
 bool CXml::Save(const std::string& path, std::string* err, bool force, bool overwrite) {
@@ -1398,11 +1414,7 @@ bool CXml::save(const std::string& path, std::string* err, bool force, bool over
     if (!force && !HasContent()) {
         return true;
     }
-    // A file that is kept when it exists is made exclusively: only a path that holds something
-    // is asked what it is.
-    const bool keepExisting = !overwrite && !path.empty() && path.back() != '/';
-    struct stat st;
-    if (!overwrite && !keepExisting && ::stat(path.c_str(), &st) == 0) {
+    if (standsKept(path, overwrite)) {
         return true;
     }
     // Taken out while in use, so that a save within this one makes its own.
@@ -1417,6 +1429,22 @@ bool CXml::save(const std::string& path, std::string* err, bool force, bool over
             }
         }
     } keepRoom{text};
+    return saveText(path, text, err, overwrite);
+}
+
+void CXml::TakeText(std::string& text) {
+    writeText(text, true);
+}
+
+bool CXml::SaveText(const std::string& path, std::string_view text, std::string* err,
+                    bool overwrite) {
+    return standsKept(path, overwrite) || saveText(path, text, err, overwrite);
+}
+
+bool CXml::saveText(const std::string& path, std::string_view text, std::string* err,
+                    bool overwrite) {
+    const bool keepExisting = keepsExisting(path, overwrite);
+    struct stat st;
     platform::base::FileSystem* fs = gFileSystem.load();
     FirstErrorFileSystem recorder(fs != nullptr ? *fs : platform::base::realFileSystem());
     const auto failed = [&] {

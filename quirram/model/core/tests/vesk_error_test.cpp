@@ -1,6 +1,7 @@
 // Tests of the access-library errors and the version text.
 #include "quirram/model/core/vesk_error.h"
 
+#include <cstdio>
 #include <string>
 
 #include <dorvan/dorvan.h>
@@ -16,6 +17,30 @@ TEST(VeskError, ASystemErrorSaysTheReasonTheLibraryGivesForTheCallJustMade) {
     uint8_t low = 0, high = 0;
     ASSERT_EQ(VeskSupportedFormats(3, &low, &high), VESK_OK);
     EXPECT_EQ(drf::CVeskError(VESK_ERR_SYSTEM).GetText(), "System error.");
+}
+
+TEST(VeskError, AFileRefusedForARecordNamesTheRecordTheLibraryGives) {
+    const std::string path = ::testing::TempDir() + "vesk_error_record.typ";
+    {
+        std::FILE* f = std::fopen(path.c_str(), "w");
+        ASSERT_NE(f, nullptr);
+        std::fputs(
+            "<types version=\"2.0\"><head pid=\"80:00:00:00:00:00:00:00\" scope=\"3\"/>\n"
+            "<nvt idx=\"7\" name=\"UNVT_x\"><array n=\"2\"/></nvt></types>",
+            f);
+        std::fclose(f);
+    }
+    VeskFileHandle file = 0;
+    ASSERT_EQ(VeskOpenFile(path.c_str(), VESK_FILE_TYPE, 0, 0, &file), VESK_ERR_TYPE_TREE);
+    std::remove(path.c_str());
+    EXPECT_EQ(drf::CVeskError(VESK_ERR_TYPE_TREE).GetText(),
+              "Type tree error. Network variable type 7 \"UNVT_x\", line 2: in <array>, there is "
+              "no element node: an array has exactly one.");
+    // Another code, or any call after, has the message alone.
+    EXPECT_EQ(drf::CVeskError(VESK_ERR_BAD_CHECKSUM).GetText(), "Bad checksum.");
+    uint8_t low = 0, high = 0;
+    ASSERT_EQ(VeskSupportedFormats(3, &low, &high), VESK_OK);
+    EXPECT_EQ(drf::CVeskError(VESK_ERR_TYPE_TREE).GetText(), "Type tree error.");
 }
 
 TEST(VeskError, MessagesOfEveryCode) {

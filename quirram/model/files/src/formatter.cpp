@@ -1,13 +1,19 @@
 // The value formatter: format specs of the formatter library applied to raw values.
 #include "quirram/model/files/formatter.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <vector>
 
 #include "fennick_procs.h"
 #include "ferlix/compiler/listing_notes.h"
 #include "platform/base/case.h"
+#include "platform/base/error_text.h"
 #include "platform/base/format.h"
 #include "quirram/model/core/string_enum.h"
 
@@ -78,6 +84,28 @@ bool appendByte(const std::string& token, int base, std::vector<uint8_t>& bytes,
     }
     bytes.push_back(static_cast<uint8_t>(value));
     return true;
+}
+
+// Why a format file cannot be opened for its compile, by the compile's own rules: what the
+// system answers, and a folder or a file without an end (a fifo, a device) is refused as such.
+// Empty when it opens now.
+std::string unopenedReason(const std::string& path) {
+    int error = 0;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        error = errno;
+    } else {
+        struct stat st {};
+        if (::fstat(fd, &st) != 0) {
+            error = errno;
+        } else if (S_ISDIR(st.st_mode)) {
+            error = EISDIR;
+        } else if (!S_ISREG(st.st_mode)) {
+            error = EINVAL;
+        }
+        ::close(fd);
+    }
+    return error == 0 ? std::string() : platform::base::systemErrorText(error) + ".";
 }
 
 }  // namespace
@@ -221,25 +249,11 @@ bool CFormatter::IsFormatAvailable(const std::string& name) {
 bool CFormatter::Format(const std::string& name, int direction, size_t count, const uint8_t* bytes,
                         std::string& out, std::string* err) {
     if (!Open()) {
-        // A file that opened but did not compile has its errors in the listing.
-        setError(err, openCode_ == kCompileFailed
-                          ? platform::base::format("Compilation of format file failed. See the "
-                                                   "*.ls file, alongside to %s, for more details.",
-                                                   formatPath_)
-                          : platform::base::format("Cannot open format file %s.", formatPath_));
+        setError(err, OpenFailure());
         return false;
     }
     if (!SelectSpec(name)) {
-        const std::string reason = UnreadTypeFileReason(name);
-        setError(err, reason.empty()
-                          ? platform::base::format("Cannot retrieve format %s from format file "
-                                                   "%s. See the *.ls file, alongside to %s, for "
-                                                   "more details.",
-                                                   name, formatPath_, formatPath_)
-                          : platform::base::format("Cannot retrieve format %s from format file "
-                                                   "%s: %s See the *.ls file, alongside to %s, "
-                                                   "for more details.",
-                                                   name, formatPath_, reason, formatPath_));
+        setError(err, SelectFailure(name));
         return false;
     }
     if (direction > 0) {
@@ -248,6 +262,40 @@ bool CFormatter::Format(const std::string& name, int direction, size_t count, co
         return false;
     }
     return FormatBytes(name, bytes, bytes != nullptr ? count : 0, out, err);
+}
+
+std::string CFormatter::OpenFailure() const {
+    // A file that was read but did not compile has its errors in the listing.
+    if (openCode_ == kCompileFailed) {
+        return platform::base::format(
+            "Compilation of format file failed. See the *.ls file, alongside to %s, for more "
+            "details.",
+            formatPath_);
+    }
+    const std::string reason = openCode_ != 0 ? unopenedReason(formatPath_) : std::string();
+    return reason.empty()
+               ? platform::base::format("Cannot open format file %s.", formatPath_)
+               : platform::base::format("Cannot open format file %s: %s", formatPath_, reason);
+}
+
+std::string CFormatter::SelectFailure(const std::string& name) const {
+    const std::string reason = UnreadTypeFileReason(name);
+    if (!reason.empty()) {
+        return platform::base::format(
+            "Cannot retrieve format %s from format file %s: %s See the *.ls file, alongside to "
+            "%s, for more details.",
+            name, formatPath_, reason, formatPath_);
+    }
+    // Only a type file that could not be read leaves a line about a lookup in the listing of a
+    // file that compiled; any other failure is told by its code.
+    if (selectCode_ != 0) {
+        return platform::base::format("Cannot retrieve format %s from format file %s: %s.", name,
+                                      formatPath_, GetCodeText(selectCode_));
+    }
+    return platform::base::format(
+        "Cannot retrieve format %s from format file %s. See the *.ls file, alongside to %s, for "
+        "more details.",
+        name, formatPath_, formatPath_);
 }
 
 std::string CFormatter::UnreadTypeFileReason(const std::string& name) const {

@@ -1,6 +1,8 @@
 // Tests of the value formatter against the formatter library called directly.
 #include "quirram/model/files/formatter.h"
 
+#include <sys/stat.h>
+
 #include <charconv>
 #include <optional>
 #include <set>
@@ -177,6 +179,10 @@ TEST(Formatter, FailuresGiveTheirMessages) {
     const std::string fmt = types / "standard/stdtypes.fmt";
     const std::string typ = types / "standard/stdtypes.typ";
     const std::string missing = types / "standard/missing.fmt";
+    const std::string empty = types / "standard/empty.fmt";
+    testsupport::writeFile(empty, "");
+    const std::string fifo = types / "standard/fifo.fmt";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
     struct Case {
         const char* what;
         std::string formatPath;
@@ -189,13 +195,22 @@ TEST(Formatter, FailuresGiveTheirMessages) {
         {"empty format path", "", typ, "SNVT_count", 0,
          "Cannot retrieve format SNVT_count from format file . See the *.ls file, alongside to "
          ", for more details."},
+        // The system's reason for a file that cannot be opened.
         {"format file missing", missing, typ, "SNVT_count", 0,
-         "Cannot open format file " + missing + "."},
+         "Cannot open format file " + missing + ": No such file or directory."},
         {"format file a folder", types / "standard", typ, "SNVT_count", 0,
-         "Cannot open format file " + types / "standard" + "."},
+         "Cannot open format file " + types / "standard" + ": Is a directory."},
+        {"format file a fifo", fifo, typ, "SNVT_count", 0,
+         "Cannot open format file " + fifo + ": Invalid argument."},
+        // An empty file is read and does not compile: its listing says so.
+        {"format file empty", empty, typ, "SNVT_count", 0,
+         "Compilation of format file failed. See the *.ls file, alongside to " + empty +
+             ", for more details."},
+        // Lookups whose listing holds nothing about them give the code's text.
         {"unknown spec", fmt, typ, "SNVT_nothing", 0,
-         "Cannot retrieve format SNVT_nothing from format file " + fmt +
-             ". See the *.ls file, alongside to " + fmt + ", for more details."},
+         "Cannot retrieve format SNVT_nothing from format file " + fmt + ": format not found."},
+        {"spec the engine cannot bind", fmt, typ, "SNVT_count64#", 0,
+         "Cannot retrieve format SNVT_count64# from format file " + fmt + ": illegal base type."},
         {"positive direction", fmt, typ, "SNVT_count", 1,
          "Use of format " + fmt + "::SNVT_count failed: format not found"},
     };
@@ -251,8 +266,8 @@ TEST(Formatter, AFormatWhoseTypeFileCannotBeReadNamesIt) {
          "Cannot retrieve format UNVT_vxReport# from format file " + fmt + unread},
         {"UCPT_vxMode", "Cannot retrieve format UCPT_vxMode from format file " + fmt + unread},
         {"UNVT_vxTemp#SI", ""},  // its reference is to the standard set
-        {"UNVT_vxNothing", "Cannot retrieve format UNVT_vxNothing from format file " + fmt +
-                               ". See the *.ls file, alongside to " + fmt + ", for more details."},
+        {"UNVT_vxNothing",
+         "Cannot retrieve format UNVT_vxNothing from format file " + fmt + ": format not found."},
     };
     CFormatter formatter(fmt, types / "hollen/vx200/vx200.typ");
     for (const auto& c : cases) {

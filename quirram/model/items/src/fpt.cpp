@@ -159,9 +159,9 @@ void CFpt::CFpMember::WriteScriptHead(serpa::CFile::CSegment& body, const std::s
 bool CFpt::CFpMember::ScriptType(serpa::CFile::CSegment& imports, bool refereeHasClass,
                                  std::string& type) const {
     const std::string& item = typeLink_.GetItem();
-    // Without a type, or one whose module is never written, the placeholder class stands in
-    // rather than an import that fails.
-    if (typeIndex_ == 0 || item.empty() || !refereeHasClass) {
+    // Without a type, or one whose module is never written (in an excluded set too), the
+    // placeholder class stands in rather than an import that fails.
+    if (typeIndex_ == 0 || item.empty() || !refereeHasClass || !typeLink_.HasPackage()) {
         imports.Print(0, "import %s", kBase);
         type = std::string(kBase) + ".xxx";
         return false;
@@ -671,9 +671,10 @@ bool CFpt::WriteScript(IItemSet& set, serpa::CFile& module, std::string* err) {
     s.imports->Print(0, "import %s", kBase);
     s.imports->Print(0, "from %s.%s import %s", p, w, w);
     std::string base = "talvo.resources.base.Profile";
-    // An inherited profile that gets no module stands in as an unknown one does: the base
-    // class rather than an import of a module that is not there.
-    if (inheriting_ && inheritedProfile_ != nullptr && inheritedProfile_->HasScriptClass()) {
+    // An inherited profile that gets no module (hidden, or of an excluded set) stands in as an
+    // unknown one does: the base class rather than an import of a module that is not there.
+    if (inheriting_ && inheritedProfile_ != nullptr && inheritedProfile_->HasScriptClass() &&
+        inheritedLink_.HasPackage()) {
         // The inherited class is imported from where its profile's module is written.
         const std::string& inherited = inheritedProfile_->GetName();
         std::string ic = detail::scriptClassName(inherited);

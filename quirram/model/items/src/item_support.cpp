@@ -48,7 +48,7 @@ xml::CElement* addItemElement(xml::CElement& items, const char* tag, const std::
 }
 
 bool writeFormats(const std::string& name, IReportSet& set, xml::CElement& element,
-                  const CFormatter& values, uint32_t size, bool check) {
+                  CFormatter& values, uint32_t size, bool check) {
     constexpr uint32_t kNoFormat = 247;
     // One collection serves the list and the tries.
     const CFmtFile::TypeRecords records = CReportable::ApplyingRecords(name, set);
@@ -58,7 +58,15 @@ bool writeFormats(const std::string& name, IReportSet& set, xml::CElement& eleme
         return ok;
     }
     if (ok && count == 0) {
-        quirram::LogId(1, kNoFormat, values.GetFormatPath(), name);
+        // A format file that cannot be read or compiled holds no records either: say why, not
+        // that it defines nothing for the type.
+        if (values.Open()) {
+            quirram::LogId(1, kNoFormat, values.GetFormatPath(), name);
+        } else {
+            quirram::LogText(
+                1, platform::base::format("Warning: Cannot validate the formats of type %s: %s",
+                                          name, values.OpenFailure()));
+        }
     } else {
         CReportable::ValidateFormats(records, name, set, size);
     }

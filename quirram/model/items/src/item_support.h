@@ -59,10 +59,11 @@ bool skipHidden(bool hidden, xml::CElement& items, xml::CElement** out);
 /// Appends the element `tag` with "id" and "idx" (and "stlp_std" when `marked`) to `items`.
 xml::CElement* addItemElement(xml::CElement& items, const char* tag, const std::string& name,
                               uint32_t index, bool marked);
-/// The "formats" of a type and, when `check`, warning 247 when none applies or else the check
-/// of each on a zero value of `size` bytes. The answer of the formats part.
+/// The "formats" of a type and, when `check`, the check of each on a zero value of `size` bytes;
+/// when none applies, warning 247, or "Cannot validate the formats of type ..." with the reason
+/// when the format file cannot be opened or compiled. The answer of the formats part.
 bool writeFormats(const std::string& name, IReportSet& set, xml::CElement& element,
-                  const CFormatter& values, uint32_t size, bool check);
+                  CFormatter& values, uint32_t size, bool check);
 /// Ends an item's element with its "refs"; `out`, when given, becomes the element.
 void finishElement(const CReportable& item, const IReportSet& set, xml::CElement& element,
                    xml::CElement** out);

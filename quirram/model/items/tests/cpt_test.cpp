@@ -147,11 +147,12 @@ TEST(ConfigurationPropertyTypes, ReportElementsByteForByte) {
     EXPECT_EQ(texts(report),
               (std::vector<std::string>{
                   "Warning: Cannot format UCPT_noDefault.min: Cannot open format file " + oddFmt +
-                      ". (now using alternative formatting policy)",
+                      ": No such file or directory. (now using alternative formatting policy)",
                   "Warning: Cannot format UCPT_noDefault.max: Cannot open format file " + oddFmt +
-                      ". (now using alternative formatting policy)",
-                  "Warning: No format definition was found in " + oddFmt +
-                      " to match type UCPT_noDefault."}));
+                      ": No such file or directory. (now using alternative formatting policy)",
+                  "Warning: Cannot validate the formats of type UCPT_noDefault: Cannot open "
+                  "format file " +
+                      oddFmt + ": No such file or directory."}));
 }
 
 TEST(ConfigurationPropertyTypes, AFormatThatFailsFallsBackToBytes) {

@@ -119,6 +119,12 @@ bool SampleCatalog::ResolveLink(drf::CSet&, uint32_t kind, uint32_t, uint32_t sc
         return false;
     }
     drf::CLink link = set->second->GetLocation();
+    if (set->second->excluded) {
+        // As the catalog hands out a link into an excluded set: no address, no folder.
+        link.SetHref("");
+        link.SetFolder("");
+        link.SetEnabled(false);
+    }
     link.SetItem(name);
     link.SetFile(file);
     crossReference.SetTo(link);

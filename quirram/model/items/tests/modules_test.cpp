@@ -1,5 +1,6 @@
 // Every item of every kind written as a script module, byte-compiled, imported and instantiated.
 #include <filesystem>
+#include <regex>
 
 #include <gtest/gtest.h>
 
@@ -129,4 +130,46 @@ TEST(ScriptModules, FaultFixturesCompileImportAndInstantiate) {
     }
     testsupport::PythonHarness python(root.path());
     EXPECT_EQ(python.docstringsWithout(named, folder + "/faults.typ"), std::vector<std::string>{});
+}
+
+// An excluded set writes no modules: the user sets' types, members and inherited profiles that
+// refer into it take the base classes instead of an import from a package without a name.
+TEST(ScriptModules, ReferencesIntoAnExcludedSetStillImport) {
+    if (!testsupport::PythonHarness::available()) {
+        GTEST_SKIP() << "no python3";
+    }
+    quirram::CRecordingReport report;
+    Samples samples;
+    OddSamples faults("", "faults", "faults-std");
+    struct Case {
+        SampleSet& standard;
+        SampleSet& own;
+        SampleCatalog& catalog;
+        size_t modules;
+    };
+    const Case cases[] = {
+        {samples.standard, samples.hollen, samples.catalog, 14},
+        {faults.standard, faults.odd, faults.catalog, 17},
+    };
+    const std::regex fromStandard("talvo\\.resources\\.(?!base\\b)");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.own.GetScriptIdentity().GetText());
+        c.standard.excluded = true;
+        c.catalog.ResolveAll();
+        testsupport::TempDir root;
+        serpa::CGeneratorRun run;
+        Modules modules;
+        std::vector<std::string> refused;
+        writeSet(c.own, root.path(), modules, refused);
+        EXPECT_EQ(modules.size(), c.modules);
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(root.path())) {
+            if (entry.path().extension() == ".py") {
+                const std::string text = testsupport::readFile(entry.path().string());
+                EXPECT_EQ(text.find(" P."), std::string::npos) << entry.path();
+                // Of the standard package only the base module is there.
+                EXPECT_FALSE(std::regex_search(text, fromStandard)) << entry.path();
+            }
+        }
+        checkAll(root.path(), modules);
+    }
 }

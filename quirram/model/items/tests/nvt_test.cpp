@@ -70,6 +70,46 @@ TEST(NetworkVariableTypes, StandardMarkAndHiddenNames) {
     EXPECT_TRUE(s.odd.nvts.at(3).ResolveReferences(s.catalog, s.odd, counter));
 }
 
+TEST(NetworkVariableTypes, AFormatFileWithoutFormatsSaysWhy) {
+    quirram::CRecordingReport report;
+    struct Case {
+        const char* what;
+        const char* content;  // null: no format file
+        std::string (*line)(const std::string& fmt, const std::string& type);
+    } const cases[] = {
+        {"no format file", nullptr,
+         [](const std::string& fmt, const std::string& type) {
+             return "Warning: Cannot validate the formats of type " + type +
+                    ": Cannot open format file " + fmt + ": No such file or directory.";
+         }},
+        // An empty file does not compile, and its listing says so.
+        {"empty format file", "",
+         [](const std::string& fmt, const std::string& type) {
+             return "Warning: Cannot validate the formats of type " + type +
+                    ": Compilation of format file failed. See the *.ls file, alongside to " + fmt +
+                    ", for more details.";
+         }},
+        // A file that compiles and defines nothing for the type.
+        {"formats of other types", "set program_id 80:0A:BC:00:00:00:00:00;\nUNVT_other: int;\n",
+         [](const std::string& fmt, const std::string& type) {
+             return "Warning: No format definition was found in " + fmt + " to match type " + type +
+                    ".";
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        OddSamples s;
+        const std::string fmt = s.odd.GetFormatter().GetFormatPath();
+        if (c.content != nullptr) {
+            testsupport::writeFile(fmt, c.content);
+        }
+        drf::CNvt& nvt = s.odd.nvts.at(1);
+        report.lines.clear();
+        elementText(nvt, s.odd);
+        EXPECT_EQ(texts(report), std::vector<std::string>{c.line(fmt, nvt.GetName())});
+    }
+}
+
 TEST(NetworkVariableTypes, ReportElementByteForByte) {
     quirram::CRecordingReport report;
     Samples s;
@@ -122,7 +162,7 @@ TEST(NetworkVariableTypes, FormatsAreCheckedOrTheirAbsenceReported) {
         {12,
          {"Warning: Format SNVT_count64 cannot be used with type SNVT_count64 (and test data "
           "that is 8 bytes of 0x00): Cannot retrieve format SNVT_count64# from format file " +
-          fmt + ". See the *.ls file, alongside to " + fmt + ", for more details."}},
+          fmt + ": illegal base type."}},
         {4, {}},
     };
     for (const Case& c : cases) {

@@ -173,6 +173,26 @@ TEST(Link, PackageOfASetKeyIsTheSetsOwn) {
     }
 }
 
+TEST(Link, OnlyAReferenceIntoAnExcludedSetHasNoPackage) {
+    struct Case {
+        const char* href;
+        const char* folder;
+        bool package;
+    };
+    const Case cases[] = {
+        {"http://std", "0000000000000000-0", true},
+        {"", "9fffff0102030405-6", true},
+        {"/srv/out", "/srv/My-Reports", true},
+        {"http://remote", "9fffff0102030405-6", true},  // reported elsewhere, under its key
+        {"", "", false},                                // the catalog's link into an excluded set
+        {"http://std", "", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.href) + " " + c.folder);
+        EXPECT_EQ(CLink(c.href, c.folder).HasPackage(), c.package);
+    }
+}
+
 TEST(Link, OrderIgnoresTheFlags) {
     std::set<CLink> links;
     EXPECT_TRUE(links.insert(makeLink("h", "f", false, true, "nvs.xml", "a")).second);

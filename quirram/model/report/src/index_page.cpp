@@ -12,6 +12,7 @@
 #include "quirram/model/core/utilities.h"
 #include "quirram/model/links/persist.h"
 #include "quirram/model/report/html_text.h"
+#include "quirram/model/report/report_folder.h"
 #include "quirram/model/sets/catalog.h"
 #include "quirram/model/sets/file_url.h"
 
@@ -156,7 +157,10 @@ std::string BuildRootIndex(const drf::CCatalog& catalog, const CPersist& prefere
         std::ostream sections(&buf);
         const std::string prefix(static_cast<size_t>(I + 3), ' ');
         for (const auto& entry : catalog.GetSets()) {
-            entry.second.WriteIndexSection(sections, prefix, preferences);
+            // A set whose folder holds another set's report has none of its own to link to.
+            if (&ReportFolderHolder(catalog, entry.second) == &entry.second) {
+                entry.second.WriteIndexSection(sections, prefix, preferences);
+            }
         }
     }
     page.Line(I, "<!-- spacer: -->");

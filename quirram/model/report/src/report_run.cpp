@@ -6,6 +6,7 @@
 #include "platform/base/case.h"
 #include "platform/base/format.h"
 #include "quirram/model/links/persist.h"
+#include "quirram/model/report/report_folder.h"
 #include "quirram/model/serpa/actions.h"
 #include "quirram/model/serpa/naming.h"
 #include "quirram/model/sets/catalog.h"
@@ -16,12 +17,14 @@ namespace {
 
 int gJobNumber = 0;
 
-// Whether queued job `a` already covers a job of that set, type and item.
-bool Covers(const CReportRun::Job& a, const CId& id, int32_t type, const std::string& item) {
+// Whether queued job `a` already covers a job of that set, type and item. Sets of one label
+// in other folders are sets of their own.
+bool Covers(const CReportRun::Job& a, const CId& id, const drf::CSet* set, int32_t type,
+            const std::string& item) {
     if (a.type == drf::kReportCatalog) {
         return true;
     }
-    if (!(a.id == id)) {
+    if (!(a.id == id) || (a.set != nullptr && set != nullptr && a.set != set)) {
         return false;
     }
     if (a.type == drf::kReportSet) {
@@ -42,10 +45,15 @@ void appendText(std::string& out, const std::string& text) {
 // A pass ends after this many rounds of new referees at most, whatever the items do.
 constexpr int kMaxResolveRounds = 64;
 
+// The report files held back are written once they hold this much.
+constexpr std::size_t kDeferredBytes = std::size_t{1} << 20;
+
 }  // namespace
 
 CReportRun::CReportRun(drf::CCatalog& catalog, CPersist& preferences)
-    : catalog_(catalog), preferences_(preferences) {
+    : catalog_(catalog),
+      preferences_(preferences),
+      deferred_([this](int level, std::string&& text) { Emit(level, std::move(text)); }) {
     SetRunningReport(this);
 }
 
@@ -59,10 +67,23 @@ void CReportRun::LogV(int level, const std::string& text) {
 
 // Most lines are made for the log alone: the line keeps the text itself.
 void CReportRun::LogTaken(int level, std::string&& text) {
+    // A line made while files are held back takes its place among them.
+    if (deferred_.Taking()) {
+        deferred_.AddLine(level, std::move(text));
+        return;
+    }
+    Emit(level, std::move(text));
+}
+
+void CReportRun::Emit(int level, std::string&& text) {
     lines_.push_back({level, std::move(text)});
     if (sink_) {
         sink_(level, lines_.back().text);
     }
+}
+
+CDeferredWrites* CReportRun::DeferredWrites() {
+    return deferred_.Taking() ? &deferred_ : nullptr;
 }
 
 void CReportRun::Fail(const std::string& text) {
@@ -146,13 +167,14 @@ void CReportRun::LogJob(int level, std::string_view head, const Job& job) {
     LogText(level, std::string(line));
 }
 
-bool CReportRun::IsCovered(const CId& id, int32_t type, const std::string& item) const {
+bool CReportRun::IsCovered(const CId& id, const drf::CSet* set, int32_t type,
+                           const std::string& item) const {
     // Only a whole-catalog job or one of the same set can cover a job.
     if (queued_.HasWholeCatalog()) {
         return true;
     }
     for (std::size_t place : queued_.OfSet(id.GetText())) {
-        if (Covers(jobs_[place], id, type, item)) {
+        if (Covers(jobs_[place], id, set, type, item)) {
             return true;
         }
     }
@@ -166,7 +188,7 @@ void CReportRun::Queue(int number, const CId& id, int32_t type, const std::strin
 }
 
 bool CReportRun::Add(Job job) {
-    if (IsCovered(job.id, job.type, job.item)) {
+    if (IsCovered(job.id, job.set, job.type, job.item)) {
         return false;
     }
     Queue(job.number, job.id, job.type, job.item, job.set);
@@ -177,7 +199,7 @@ bool CReportRun::AddJob(drf::CSet& set, int32_t reportType, const std::string& i
     const int number = ++gJobNumber;
     set.SelectKind(reportType, true);
     // A covered job is never made: its identity would be copied only to be dropped.
-    if (IsCovered(set, reportType, itemName)) {
+    if (IsCovered(set, &set, reportType, itemName)) {
         return false;
     }
     Queue(number, set, reportType, itemName, &set);
@@ -190,11 +212,11 @@ void CReportRun::AddSetJobs(drf::CSet& set) {
     }
 }
 
-bool CReportRun::ReportJob(const Job& job, std::string* err) {
+void CReportRun::ReportJob(size_t place, const Job& job, std::string* err) {
     if (job.set != nullptr) {
         const std::string& label = job.set->GetLabel();
         if (preferences_.GetExclude(label) || !preferences_.GetLocal(label)) {
-            return true;
+            return;
         }
     }
     LogJob(0, "Start reporting ", job);
@@ -213,6 +235,8 @@ bool CReportRun::ReportJob(const Job& job, std::string* err) {
     if (ok && job.type != drf::kReportCatalog) {
         if (job.set == nullptr) {
             *err = platform::base::format("No set associated with job %d", job.number);
+            ok = false;
+        } else if (mode == 1 && !HasOwnReportFolder(catalog_, *job.set, err)) {
             ok = false;
         } else if (job.type == drf::kReportSet) {
             for (drf::ItemKind kind : drf::kReportOrder) {
@@ -238,12 +262,33 @@ bool CReportRun::ReportJob(const Job& job, std::string* err) {
             ok = false;
         }
     }
-    if (ok) {
-        LogJob(0, "Completed reporting ", job);
-    } else {
-        Log(0, "Completed reporting %s with error: %s", Describe(job), *err);
+    if (!deferred_.Taking()) {
+        FinishJob(job, ok, *err, nullptr);
+        return;
     }
-    return ok;
+    // The queue only grows: the job stays in its place. A job that did not fail is ended by
+    // a step held without a block of its own.
+    if (ok) {
+        deferred_.EndGroup([this, place](const std::string* writeFailure) {
+            FinishJob(jobs_[place], true, std::string(), writeFailure);
+        });
+        return;
+    }
+    deferred_.EndGroup([this, place, text = *err](const std::string* writeFailure) {
+        FinishJob(jobs_[place], false, text, writeFailure);
+    });
+}
+
+void CReportRun::FinishJob(const Job& job, bool ok, const std::string& err,
+                           const std::string* writeFailure) {
+    // A file that could not be written was the job's first failure: it stopped there.
+    if (ok && writeFailure == nullptr) {
+        LogJob(0, "Completed reporting ", job);
+        return;
+    }
+    const std::string& reason = writeFailure != nullptr ? *writeFailure : err;
+    Log(0, "Completed reporting %s with error: %s", Describe(job), reason);
+    Fail(reason);
 }
 
 bool CReportRun::Run(int32_t reportType, const std::string& setName, const std::string& itemName,
@@ -320,13 +365,20 @@ bool CReportRun::Run(int32_t reportType, const std::string& setName, const std::
             break;
         }
     }
+    // Only the XML report files are held back: script modules are written as they come.
+    if (!preferences_.IsTalvoTarget()) {
+        // Room for the files held back, and the job that goes beyond.
+        deferred_.Start(kDeferredBytes + kDeferredBytes / 4);
+    }
     for (size_t i = 0; i < jobs_.size(); ++i) {
         Job job = jobs_[i];
         text.clear();
-        if (!ReportJob(job, &text)) {
-            Fail(text);
+        ReportJob(i, job, &text);
+        if (deferred_.Bytes() >= kDeferredBytes) {
+            deferred_.Flush();
         }
     }
+    deferred_.Finish();
     if (!preferences_.IsTalvoTarget() && firstError_.empty()) {
         if (!WriteRootIndex(catalog_, preferences_, reportType, title, &text, clock_)) {
             Fail(text);

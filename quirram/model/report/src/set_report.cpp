@@ -9,6 +9,7 @@
 
 #include "platform/base/format.h"
 #include "platform/base/latin1.h"
+#include "quirram/model/core/deferred_writes.h"
 #include "quirram/model/core/running_report.h"
 #include "quirram/model/core/utilities.h"
 #include "quirram/model/core/xml.h"
@@ -28,6 +29,9 @@ namespace drf {
 namespace {
 
 constexpr const char* kGenerator = "Report Generator 4.40.08";
+
+// The text of a report file is made in room that the thread keeps for the next, up to this much.
+constexpr size_t kKeptTextRoom = size_t{4} << 20;
 
 serpa::WriteEnvironment& ScriptEnvironment() {
     static serpa::WriteEnvironment environment;
@@ -214,17 +218,29 @@ bool CSet::WriteControlHeader(xml::CXml& document, std::string_view fileName,
 
 bool CSet::ReportXml(const ItemKindInfo& info, std::string* err) {
     const ItemMap& items = GetItems(info.kind);
-    // The folder, path and stylesheet address of each file are made in room that the thread
-    // keeps from one file to the next.
+    // The folder, path and text of each file are made in room that the thread keeps from one
+    // file to the next.
     struct Texts {
         std::string folder;
         std::string path;
-        std::string stylesheet;
+        std::string text;
     };
     thread_local Texts kept;
     std::string& folder = kept.folder;
     folder.clear();
     AppendReportFolder(folder);
+    std::string& path = kept.path;
+    path.clear();
+    path += folder;
+    if (folder.empty() || folder.back() != '/') {
+        path += '/';
+    }
+    path += info.fileName;
+    quirram::CDeferredWrites* later = quirram::GetDeferredWrites();
+    // The file there may be read next: one that the run holds back is written first.
+    if (later != nullptr && ChecksReportFile(info) && later->Holds(path)) {
+        later->Flush();
+    }
     // The resolve pass loads the rest of a kind reported in part into a fuller file; a set
     // that did not go through it must not replace that file with less and call it done.
     if (WouldDropReportedItems(info)) {
@@ -247,13 +263,37 @@ bool CSet::ReportXml(const ItemKindInfo& info, std::string* err) {
             entry.second->WriteItemXml(*this, *itemsElement, *table, nullptr);
         }
     }
-    std::string& path = kept.path;
-    path.clear();
-    path += folder;
-    if (folder.empty() || folder.back() != '/') {
-        path += '/';
+    // Made while the tree is fresh, whenever the file is written.
+    if (later != nullptr) {
+        document.TakeText(later->Room());
+        // Small enough to be held in place: the kind and where the folder ends in the path.
+        const uint32_t kind = info.kind;
+        const uint32_t folderSize = static_cast<uint32_t>(folder.size());
+        later->AddWrite(path,
+                        [this, kind, folderSize](std::string_view bytes, const std::string& at,
+                                                 std::string* failure) {
+                            thread_local std::string where;
+                            where.assign(at, 0, folderSize);
+                            return WriteReportFile(*FindItemKind(kind), where, at, bytes, failure);
+                        });
+        return true;
     }
-    path += info.fileName;
+    std::string& text = kept.text;
+    text.clear();
+    document.TakeText(text);
+    struct KeepRoom {
+        std::string& text;
+        ~KeepRoom() {
+            if (text.capacity() > kKeptTextRoom) {
+                std::string().swap(text);
+            }
+        }
+    } keepRoom{text};
+    return WriteReportFile(info, folder, path, text, err);
+}
+
+bool CSet::WriteReportFile(const ItemKindInfo& info, const std::string& folder,
+                           const std::string& path, std::string_view text, std::string* err) {
     bool made = false;
     std::string reason;
     if (!quirram::runfolders::EnsureFolder(folder, &reason, &made)) {
@@ -263,7 +303,7 @@ bool CSet::ReportXml(const ItemKindInfo& info, std::string* err) {
         }
         return false;
     }
-    if (!document.SaveAndClear(path, err, true, true)) {
+    if (!xml::CXml::SaveText(path, text, err, true)) {
         return false;
     }
     if (made) {
@@ -271,7 +311,7 @@ bool CSet::ReportXml(const ItemKindInfo& info, std::string* err) {
     }
     // The hints file first: the page shows its hints.
     bool ok = WriteUsageHints(*this, folder, err);
-    std::string& stylesheet = kept.stylesheet;
+    thread_local std::string stylesheet;
     stylesheet.clear();
     appendStylesheetHref(stylesheet, templates_, rootTransformation_);
     const bool page = quirram::HasReportPage(stylesheet);

@@ -116,6 +116,52 @@ TEST(Driver, PrintsOneLinePerSet) {
     }
 }
 
+TEST(Driver, ASetWhoseFolderIsAnotherSetsIsNamedAndFailsTheRun) {
+    // A copy of a set keeps its program ID and scope, and so its folder; a copy under its own
+    // name in another folder keeps its label too, and is named by its simple name as well.
+    struct Case {
+        const char* name;
+        setstest::FixtureSet copy;
+        std::string later;   // as the run names the copy, after the catalog folder
+        std::string holder;  // as the run names the first set
+    };
+    const std::string kA = "a 80:01:23:00:00:00:00:00-3";
+    const Case cases[] = {
+        {"another name",
+         {"b", "b", "80:01:23:00:00:00:00:00", 3},
+         "b 80:01:23:00:00:00:00:00-3",
+         kA},
+        {"another folder",
+         {"c", "a", "80:01:23:00:00:00:00:00", 3},
+         kA + " (%s/c/a)",
+         kA + " (%s/a/a)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testsupport::TempDir catalog;
+        setstest::writeCatalog(catalog.path(), {{"a", "a", "80:01:23:00:00:00:00:00", 3}, c.copy});
+        auto name = [&](std::string text) {
+            if (size_t at = text.find("%s"); at != std::string::npos) {
+                text.replace(at, 2, catalog.path());
+            }
+            return text;
+        };
+        testsupport::TempDir dir;
+        Result r = RunDriver(Quote(catalog.path()) + " " + Quote(dir / "out") + " --target xml");
+        EXPECT_EQ(r.status, 1) << r.err;
+        const std::string folder = dir / "out/8001230000000000-3";
+        EXPECT_NE(r.out.find("\n" + name(c.later) + ": not reported, its report folder " + folder +
+                             " is the one of " + name(c.holder) + "\n"),
+                  std::string::npos)
+            << r.out;
+        EXPECT_NE(r.err.find("Error: resource file set " + name(c.later) +
+                             " gets no report: its report folder " + folder +
+                             " is the one of resource file set " + name(c.holder) + ".\n"),
+                  std::string::npos)
+            << r.err;
+    }
+}
+
 TEST(Driver, IndexPageNamesTheCatalogByItsWholePath) {
     // A catalog named relative to the working folder: the index page is read elsewhere.
     testsupport::TempDir work;
@@ -226,6 +272,10 @@ TEST(Driver, UnreadableTypeFileIsNamedWithItsReason) {
         {"empty", "", false, "Truncated."},
         {"not xml", "not a type file at all", false, "Bad checksum."},
         {"stray byte", whole.substr(0, 200) + "<" + whole.substr(200), false, "Bad checksum."},
+        {"a record that does not add up",
+         std::string(whole).replace(whole.find("<uchar/></nvt>"), 8, "<array n=\"2\"/>"), false,
+         "Type tree error. Network variable type 1 \"UNVT_first\", line 5: in <array>, there is "
+         "no element node: an array has exactly one."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

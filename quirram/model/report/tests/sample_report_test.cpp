@@ -247,6 +247,62 @@ TEST_F(SampleReport, ScriptModulesCompileAndImport) {
     drf::CSet::SetScriptEnvironment({});
 }
 
+// An excluded set writes no modules: what refers into it must neither import from it nor from
+// a package without a name.
+TEST_F(SampleReport, ScriptModulesImportWithAReferencedSetExcluded) {
+    if (!testsupport::PythonHarness::available()) {
+        GTEST_SKIP() << "python3 is not installed";
+    }
+    drf::CSet::SetScriptEnvironment(
+        {[] { return std::chrono::system_clock::from_time_t(reporttest::FixedClock()); }, nullptr});
+    std::vector<std::string> labels;
+    for (const auto& entry : catalog.GetSets()) {
+        labels.push_back(entry.second.GetLabel());
+    }
+    ASSERT_EQ(labels.size(), 4u);
+    for (const std::string& excluded : labels) {
+        SCOPED_TRACE(excluded);
+        drf::CCatalog reported;
+        ASSERT_TRUE(reported.Open(types.path(), 1));
+        testsupport::TempDir out;
+        CPersist options;
+        reporttest::UseOutput(options, out.path());
+        options.SetTargetPlatform("talvo");
+        options.SetExclude(excluded, true);
+        std::string err;
+        ASSERT_TRUE(reporttest::RunCatalogReport(reported, options, &err, lines)) << err;
+
+        testsupport::PythonHarness python(out.path());
+        python.writeStubBase();
+        EXPECT_EQ(python.compileAll(), std::vector<std::string>{});
+        std::vector<testsupport::PythonHarness::Module> modules;
+        size_t written = 0;
+        for (const auto& entry : reported.GetSets()) {
+            const drf::CSet& set = entry.second;
+            for (drf::ItemKind kind : drf::kReportOrder) {
+                for (const auto& item : set.GetItems(kind)) {
+                    std::string name = item.second->GetItemName();
+                    std::string cls = serpa::classNameForm(name);
+                    std::string word = serpa::subPackageWord(name);
+                    std::string path =
+                        out.path() + "/" + set.GetPackagePath() + "/" + word + "/" + cls + ".py";
+                    if (set.GetLabel() == excluded) {
+                        EXPECT_FALSE(std::filesystem::exists(path)) << path;
+                    } else if (std::filesystem::exists(path)) {
+                        modules.push_back({set.GetPackageName() + "." + word + "." + cls, cls});
+                        std::string text = testsupport::readFile(path);
+                        EXPECT_EQ(text.find("import P."), std::string::npos) << path;
+                        ++written;
+                    }
+                }
+            }
+        }
+        EXPECT_GT(written, 10u);
+        EXPECT_EQ(python.checkModules(modules), std::vector<std::string>{});
+    }
+    drf::CSet::SetScriptEnvironment({});
+}
+
 TEST_F(SampleReport, PagesShowInABrowser) {
     std::string err;
     ASSERT_TRUE(Run(&err)) << err;

@@ -8,8 +8,10 @@
 #include <sstream>
 
 #include "../../sets/tests/sets_fixture.h"
+#include "platform/base/fault_file_system.h"
 #include "quirram/model/core/recording_report.h"
 #include "quirram/model/core/utilities.h"
+#include "quirram/model/core/xml.h"
 #include "quirram/model/report/html_text.h"
 #include "quirram/model/report/index_page.h"
 #include "quirram/model/report/report_run.h"
@@ -279,7 +281,7 @@ TEST_F(SetReport, CatalogRunQueuesOneJobASetAndLogsEachPass) {
     ASSERT_EQ(jobs.size(), catalog.GetSets().size() + 1);
     for (size_t i = 0; i + 1 < jobs.size(); ++i) {
         EXPECT_EQ(jobs[i].type, drf::kReportSet);
-        EXPECT_EQ(jobs[i].set, &catalog.GetSets().at(jobs[i].id.GetText())) << i;
+        EXPECT_EQ(jobs[i].set, catalog.FindSet(jobs[i].id.GetText())) << i;
         if (i > 0) {
             EXPECT_EQ(jobs[i].number, jobs[i - 1].number + 5);
         }
@@ -603,6 +605,71 @@ TEST_F(SetReport, AReportFolderThatCannotBeMadeIsNamed) {
     }
     EXPECT_EQ(err.rfind("Cannot create the folder " + output.path() + "/file/", 0), 0u) << err;
     EXPECT_EQ(reporttest::ListFiles(output.path()), std::vector<std::string>{"file"});
+}
+
+// A report file that cannot be written stops its set's job at that file, as the run writes the
+// files: the set's files before it stand and its log tells each in its place, the files after
+// it are not made, the other sets are reported whole and the run fails with the reason.
+TEST_F(SetReport, AFileThatCannotBeWrittenStopsItsSetThere) {
+    drf::CSet* quote = catalog.FindSet("it's \"q\" 80:01:24:00:00:00:00:00-4");
+    drf::CSet* amp = catalog.FindSet("a&b 80:01:23:00:00:00:00:00-3");
+    ASSERT_NE(quote, nullptr);
+    ASSERT_NE(amp, nullptr);
+    const std::string folder = output_ + "/" + quote->GetKey();
+    const std::string failing = folder + "/cps.xml";
+    class Refusing : public platform::base::FaultFileSystem {
+    public:
+        explicit Refusing(std::string path) : path_(std::move(path)) {}
+        int open(const std::string& path, int flags, uint32_t mode) override {
+            if (path == path_) {
+                errno = EIO;
+                return -1;
+            }
+            return FaultFileSystem::open(path, flags, mode);
+        }
+
+    private:
+        std::string path_;
+    } refusing(failing);
+    xml::SetFileSystem(&refusing);
+    std::string err;
+    const bool ok = RunCatalog(&err);
+    xml::SetFileSystem(nullptr);
+    EXPECT_FALSE(ok);
+    const std::string reason = "Failure writing to file " + failing + ": Input/output error";
+    EXPECT_EQ(err, reason);
+
+    // The set's lines, and any line about its folder, each with its level.
+    const std::string job = "resource file set " + quote->GetText();
+    std::vector<std::string> seen;
+    bool inJob = false;
+    for (const auto& line : lines) {
+        if (line.text == "Start reporting " + job) {
+            inJob = true;
+        }
+        if (inJob || line.text.find(folder + "/") != std::string::npos) {
+            seen.push_back(std::to_string(line.level) + " " + line.text);
+        }
+        if (line.text.rfind("Completed reporting " + job, 0) == 0) {
+            inJob = false;
+        }
+    }
+    // The hints note and the page lines of nvs.xml lie between its lines and those of cps.xml.
+    ASSERT_GE(seen.size(), 6u) << testing::PrintToString(seen);
+    EXPECT_EQ(seen[0], "0 Start reporting " + job);
+    EXPECT_EQ(seen[1], "0 Start generating " + folder + "/nvs.xml");
+    EXPECT_EQ(seen[2], "0 Completed generating " + folder + "/nvs.xml without error");
+    const std::vector<std::string> end(seen.end() - 3, seen.end());
+    const std::vector<std::string> expected = {
+        "0 Start generating " + failing,
+        "1 Error: " + reason,
+        "0 Completed reporting " + job + " with error: " + reason,
+    };
+    EXPECT_EQ(end, expected);
+    EXPECT_EQ(reporttest::ListFiles(folder),
+              (std::vector<std::string>{"nvs.html", "nvs.xml", "usage.xml"}));
+    EXPECT_EQ(reporttest::ListFiles(amp->GetReportFolder()).size(), 9u);
+    EXPECT_FALSE(std::filesystem::exists(output_ + "/index.html"));
 }
 
 TEST_F(SetReport, RootIndexPageFailsWholeWhenItCannotBeWritten) {

@@ -8,6 +8,7 @@
 
 #include "quirram/model/core/utilities.h"
 #include "quirram/model/links/persist.h"
+#include "quirram/model/report/report_folder.h"
 #include "quirram/model/report/report_run.h"
 #include "quirram/model/sets/catalog.h"
 
@@ -110,6 +111,13 @@ int main(int argc, char** argv) {
         const drf::CSet& set = entry.second;
         if (set.IsExcluded()) {
             std::printf("%s: excluded\n", set.GetLabel().c_str());
+            continue;
+        }
+        if (const drf::CSet& holder = quirram::ReportFolderHolder(catalog, set);
+            !preferences.IsTalvoTarget() && &holder != &set) {
+            std::printf("%s: not reported, its report folder %s is the one of %s\n",
+                        quirram::NameApartFrom(set, holder).c_str(), set.GetReportFolder().c_str(),
+                        quirram::NameApartFrom(holder, set).c_str());
             continue;
         }
         std::printf("%s: %s, %s, %s, %s in %s\n", set.GetLabel().c_str(),

@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cstring>
 #include <string_view>
+#include <tuple>
 #include <unordered_map>
 #include <vector>
 
@@ -88,6 +89,12 @@ bool ScopeNests(uint32_t inner, uint32_t outer) {
         }
     }
     return true;
+}
+
+// The path up to its file name, as a set's simple name splits it.
+std::string_view Folder(std::string_view path) {
+    size_t slash = path.find_last_of("/\\");
+    return slash == std::string_view::npos ? std::string_view() : path.substr(0, slash);
 }
 
 // Only ASCII letters fold: names may be UTF-8 file names as well as Latin-1 texts.
@@ -265,7 +272,7 @@ bool CCatalog::ReadFiles(std::string* err) {
     // part of the list names the sets again, and a label met before finds its set without a
     // search of the sets. Its sets are the ones made by this walk, which hold nothing yet but
     // their identity and their files.
-    std::unordered_map<std::string_view, CSet*> byLabel;
+    std::unordered_multimap<std::string_view, CSet*> byLabel;
     byLabel.reserve(size_t{counts_[2]} + counts_[3] + counts_[4] + counts_[1]);
     // Each entry's path and label, in room kept from one entry to the next.
     std::string path;
@@ -306,33 +313,59 @@ bool CCatalog::ReadFiles(std::string* err) {
                 VeskFreeByteArray(programId);
                 CId::MaskProgramId(id, scope);
             }
-            // The set of this file's identity takes that identity, keeping the files listed for
-            // it so far; a set from before the walk starts over as a new one would.
+            // A set is its label and its folder: sets of one label in other folders stay
+            // apart. The set of this file takes its identity, keeping the files listed for it
+            // so far; a set from before the walk starts over as a new one would.
             CSet::LabelOf(label, path, id.data(), scope);
-            bool added = false;
-            bool made = false;
+            const std::string_view folder = Folder(path);
+            auto inFolder = [folder](const CSet& set) {
+                return EqualsAsciiNoCase(Folder(set.GetName()), folder);
+            };
+            auto madeByWalk = [&byLabel](const CSet* set) {
+                return std::any_of(byLabel.begin(), byLabel.end(),
+                                   [set](const auto& met) { return met.second == set; });
+            };
             CSet* set = nullptr;
-            if (auto seen = byLabel.find(label); seen != byLabel.end()) {
-                set = seen->second;
-                made = true;
-            } else {
-                auto at = sets_.try_emplace(std::move(label), id.data(), path, scope, false);
-                added = at.second;
-                set = &at.first->second;
-                // Another spelling of a label met before finds that set, made by this walk too.
-                made = !added && std::any_of(byLabel.begin(), byLabel.end(),
-                                             [set](const auto& met) { return met.second == set; });
-                byLabel.emplace(at.first->first, set);
+            for (auto [met, end] = byLabel.equal_range(label); met != end; ++met) {
+                if (inFolder(*met->second)) {
+                    set = met->second;
+                    break;
+                }
             }
+            if (set == nullptr) {
+                // One search of the sets, then the sets of the label one by one.
+                auto last = sets_.lower_bound(label);
+                SetMap::iterator before = sets_.end();
+                for (; last != sets_.end() && !sets_.key_comp()(label, last->first); ++last) {
+                    if (set != nullptr || !inFolder(last->second)) {
+                        continue;
+                    }
+                    if (madeByWalk(&last->second)) {
+                        // Another spelling of a label met before finds that set.
+                        set = &last->second;
+                    } else if (before == sets_.end()) {
+                        before = last;
+                    }
+                }
+                if (set == nullptr) {
+                    if (before != sets_.end()) {
+                        CSet found(id.data(), path, scope, false);
+                        found.MergeListedFiles(before->second);
+                        before->second = found;
+                    } else {
+                        // After the sets of its label: the one met first comes first.
+                        before = sets_.emplace_hint(
+                            last, std::piecewise_construct, std::forward_as_tuple(std::move(label)),
+                            std::forward_as_tuple(id.data(), path, scope, false));
+                    }
+                    byLabel.emplace(before->first, &before->second);
+                    before->second.AddListedFile(k.kind, path);
+                    continue;
+                }
+            }
+            // Same label and folder, so same program ID and scope: the path is all that changes.
             CSet& entry = *set;
-            if (made) {
-                // Same label, so same program ID and scope: the path is all that changes.
-                entry.TakeName(path);
-            } else if (!added) {
-                CSet found(id.data(), path, scope, false);
-                found.MergeListedFiles(entry);
-                entry = found;
-            }
+            entry.TakeName(path);
             entry.AddListedFile(k.kind, path);
         }
     }
@@ -362,8 +395,8 @@ bool CCatalog::Close(std::string* err) {
 }
 
 CSet* CCatalog::FindSet(const std::string& key) {
-    auto it = sets_.find(key);
-    return it == sets_.end() ? nullptr : &it->second;
+    auto it = sets_.lower_bound(key);
+    return it == sets_.end() || sets_.key_comp()(key, it->first) ? nullptr : &it->second;
 }
 
 bool CCatalog::GetSetKeyAt(size_t position, std::string& key) const {

@@ -564,8 +564,13 @@ bool CSet::LoadOne(CCatalog& catalog, uint32_t kind, const ItemRequest& request,
     return true;
 }
 
+bool CSet::ChecksReportFile(const ItemKindInfo& info) const {
+    return xmlReport_ && local_ && !IsLoadedWhole(info.all) &&
+           !IsKindSelected(info.all, kReportSet);
+}
+
 bool CSet::WouldDropReportedItems(const ItemKindInfo& info) {
-    if (!xmlReport_ || !local_ || IsLoadedWhole(info.all) || IsKindSelected(info.all, kReportSet)) {
+    if (!ChecksReportFile(info)) {
         return false;
     }
     std::set<std::string> names;

@@ -137,6 +137,49 @@ TEST(Catalog, OddNamesStayApartAndReadBack) {
     EXPECT_FALSE(profiles->HasListedFile(drf::kFileType));
 }
 
+TEST(Catalog, SetsOfOneLabelInOtherFoldersStayApart) {
+    // A copy of a set in another folder keeps its file names and program ID: two sets, in the
+    // order listed, each with its own files and found by its own simple name.
+    const std::string kLabel = "tessaro 80:04:56:21:00:00:00:00-4";
+    testsupport::TempDir dir;
+    FixtureSet first{"one/tessaro", "tessaro", "80:04:56:21:00:00:00:00", 4};
+    FixtureSet second{"two/tessaro", "tessaro", "80:04:56:21:00:00:00:00", 4};
+    second.fpt = false;
+    setstest::writeCatalog(dir.path(),
+                           {first, second, {"x", "other", "80:04:56:21:00:00:00:00", 4}});
+    drf::CCatalog catalog;
+    std::string err;
+    ASSERT_TRUE(catalog.Open(dir.path(), 1, &err)) << err;
+    EXPECT_EQ(Labels(catalog), (std::vector<std::string>{
+                                   "other 80:04:56:21:00:00:00:00-4",
+                                   kLabel,
+                                   kLabel,
+                               }));
+    struct Case {
+        std::string folder;
+        bool profiles;
+    };
+    const Case cases[] = {{dir.path() + "/one/tessaro", true},
+                          {dir.path() + "/two/tessaro", false}};
+    auto it = std::next(catalog.GetSets().begin());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.folder);
+        ASSERT_NE(it, catalog.GetSets().end());
+        const drf::CSet& set = it->second;
+        EXPECT_EQ(set.GetName(), c.folder + "/tessaro.enu");
+        EXPECT_EQ(set.GetFilePath(drf::kFileType), c.folder + "/tessaro.typ");
+        EXPECT_EQ(set.HasListedFile(drf::kFileProfiles), c.profiles);
+        EXPECT_EQ(set.GetListedPath(drf::kFileProfiles),
+                  c.profiles ? c.folder + "/tessaro.fpt" : std::string());
+        EXPECT_EQ(catalog.FindSetBySimpleName(c.folder + "/tessaro"), &set);
+        ++it;
+    }
+    // The label finds the first of them.
+    EXPECT_EQ(catalog.FindSet(kLabel), &std::next(catalog.GetSets().begin())->second);
+    EXPECT_EQ(catalog.FindSet("TESSARO 80:04:56:21:00:00:00:00-4"), catalog.FindSet(kLabel));
+    EXPECT_EQ(catalog.FindSet("tessaro 80:04:56:21:00:00:00:00-3"), nullptr);
+}
+
 TEST(Catalog, ListedProgramIdsAreMaskedByTheirScope) {
     // A catalog may list bytes that a file's scope cuts away: the set keeps the masked ID, and
     // files of one set whose listed IDs differ only there are still one set.

@@ -64,9 +64,9 @@ namespace drf {
 
 std::string CEnum::GetScriptClass(serpa::CFile::CSegment& imports, bool) {
     const std::string& item = link_.GetItem();
-    if (item.empty() || item.find('~') != std::string::npos) {
-        // Unresolved, or hidden and so without a module: a plain enumeration rather than an
-        // import of a module that is not there.
+    if (item.empty() || item.find('~') != std::string::npos || !link_.HasPackage()) {
+        // Unresolved, or hidden or in an excluded set and so without a module: a plain
+        // enumeration rather than an import of a module that is not there.
         imports.Print(0, detail::kImportBase);
         return "talvo.resources.base.Enumeration";
     }

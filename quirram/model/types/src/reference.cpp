@@ -73,9 +73,10 @@ std::string CReference::GetScriptClass(serpa::CFile::CSegment& imports, bool) {
         return "talvo.resources.base.obj_status";
     }
     const auto* owner = dynamic_cast<const ITypeOwner*>(referee_);
-    if (item.empty() || (owner != nullptr && !owner->HasScriptClass())) {
-        // Unresolved, or a referee that gets no module (hidden, or an array as outermost type):
-        // a plain structure rather than an import of a module that is not there.
+    if (item.empty() || !link_.HasPackage() || (owner != nullptr && !owner->HasScriptClass())) {
+        // Unresolved, or a referee that gets no module (hidden, an array as outermost type, or
+        // in an excluded set): a plain structure rather than an import of a module that is not
+        // there.
         imports.Print(0, detail::kImportBase);
         return "talvo.resources.base.Structure";
     }

@@ -350,7 +350,10 @@ TEST(ScriptFields, ArrayWithoutElementFailsItsScript) {
 // Resolves every reference of the standard samples into the set itself, as the catalog would.
 class SampleResolver : public drf::ILinkResolver {
 public:
-    explicit SampleResolver(const TypeFile& file) : file_(file) {}
+    /// With `excluded`, the referees lie in a set left out of the report: the catalog then
+    /// hands out a disabled link without href and folder.
+    explicit SampleResolver(const TypeFile& file, bool excluded = false)
+        : file_(file), excluded_(excluded) {}
 
     bool ResolveLink(drf::CSet&, uint32_t kind, uint32_t, uint32_t scope, uint32_t index, uint32_t&,
                      drf::CCrossReference& crossReference, drf::CReportable** referee,
@@ -358,6 +361,10 @@ public:
         drf::CLink link("http://reports", drf::CLink::kStandardFolder);
         if (scope != 0) {
             return false;
+        }
+        if (excluded_) {
+            link = drf::CLink("", "");
+            link.SetEnabled(false);
         }
         if (kind == 3) {
             // A hidden enumeration ("~") gets no module.
@@ -392,6 +399,7 @@ private:
         bool hasClass = true;
     };
     const TypeFile& file_;
+    bool excluded_ = false;
     std::map<uint32_t, Item> items_;
 };
 
@@ -519,6 +527,62 @@ TEST(ScriptModules, RefereesWithoutAModuleFallBackToTheBaseClass) {
     EXPECT_EQ(d.text.find("import talvo.resources.datapoints.list"), std::string::npos);
     EXPECT_EQ(d.text.find("hidden_t"), std::string::npos);
     EXPECT_EQ(d.size, 4 + 2 + 1 + 1);
+}
+
+TEST(ScriptModules, RefereesInAnExcludedSetFallBackToTheBaseClass) {
+    const bool python = testsupport::PythonHarness::available();
+    struct Case {
+        const char* file;
+        uint16_t index;
+        const char* name;
+        int size;
+        std::vector<const char*> lines;
+    };
+    const Case cases[] = {
+        {"script.typ",
+         24,
+         "UNVT_withoutModule",
+         4 + 2 + 1 + 1,
+         {"        self.__tenth = talvo.resources.base.Structure(\n",
+          "        self.__shown = talvo.resources.base.Enumeration(\n"}},
+        {"standard",
+         15,
+         "SNVT_flow_point",
+         7,
+         {"        self.__flow = talvo.resources.base.Structure(\n",
+          "        self.__temp = talvo.resources.base.Structure(\n"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = std::string(c.file) == "standard"
+                                     ? typestest::samplePath("standard/stdtypes.typ")
+                                     : typestest::fixturePath(c.file);
+        TypeFile file(path);
+        SampleResolver resolver(file, true);
+        drf::CType type;
+        ASSERT_TRUE(file.readNvt(c.index, type));
+        drf::CCrossReference crossReference;
+        uint32_t counter = 0;
+        type.ResolveReferences(resolver, someSet(), counter, crossReference);
+        testsupport::TempDir root;
+        Datapoint d = typestest::writeDatapoint(kStandardSet, root.path(), c.name, type, c.index);
+        ASSERT_TRUE(d.ok) << d.err;
+        for (const char* line : c.lines) {
+            EXPECT_NE(d.text.find(line), std::string::npos) << line << d.text;
+        }
+        // No import from the excluded set, nor from a package without a name.
+        EXPECT_EQ(d.text.find("datapoints"), std::string::npos) << d.text;
+        EXPECT_EQ(d.text.find("enumerations"), std::string::npos) << d.text;
+        EXPECT_EQ(d.text.find(" P."), std::string::npos) << d.text;
+        // The referees' sizes still count.
+        EXPECT_EQ(d.size, c.size);
+        if (python) {
+            testsupport::PythonHarness harness(root.path());
+            harness.writeStubBase();
+            EXPECT_EQ(harness.compileAll(), std::vector<std::string>{});
+            EXPECT_EQ(harness.checkModules({{d.module, d.className}}), std::vector<std::string>{});
+        }
+    }
 }
 
 }  // namespace

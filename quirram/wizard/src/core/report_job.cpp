@@ -137,7 +137,9 @@ bool CReportJob::Report(IJobCatalog&, CPersist& preferences, std::string* err) {
         why = platform::base::format("'%s': no such target platform (should be 'xml' or 'talvo')",
                                      target);
     }
-    if (mode != 0) {
+    // A set whose XML report folder is another set's writes nothing into it.
+    const bool othersFolder = mode == 1 && set_ != nullptr && !set_->HasOwnReportFolder(&why);
+    if (mode != 0 && !othersFolder) {
         auto kind = [&](uint32_t k) { return set_ != nullptr && set_->ReportKind(k, mode, &why); };
         switch (reportType_) {
             case drf::kReportCatalog:

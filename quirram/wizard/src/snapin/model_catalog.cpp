@@ -2,6 +2,7 @@
 #include <memory>
 
 #include "quirram/model/report/index_page.h"
+#include "quirram/model/report/report_folder.h"
 #include "quirram/model/serpa/actions.h"
 #include "quirram/model/serpa/naming.h"
 #include "quirram/model/sets/catalog.h"
@@ -37,6 +38,9 @@ public:
         return set_.ReportKind(kind, mode, err);
     }
     std::string TakeScriptFailure() override { return set_.TakeScriptFailure(); }
+    bool HasOwnReportFolder(std::string* err) override {
+        return quirram::HasOwnReportFolder(catalog_, set_, err);
+    }
     bool ApplyReportOptions(CPersist& preferences, std::string* err) override {
         return set_.ApplyReportOptions(catalog_, preferences, err);
     }

@@ -16,6 +16,7 @@
 #include <wx/listbox.h>
 #include <wx/panel.h>
 #include <wx/radiobut.h>
+#include <wx/scrolwin.h>
 #include <wx/settings.h>
 #include <wx/sizer.h>
 #include <wx/statbox.h>
@@ -32,6 +33,7 @@
 #include "platform/gui/gui.h"
 #include "platform/gui/keep_on_screen.h"
 #include "platform/gui/message_dialog.h"
+#include "platform/gui/scrolled_part.h"
 
 namespace quirram {
 
@@ -191,12 +193,27 @@ wxString DisplayText(const std::string& text) {
     return platform::gui::textWithPathToWx(DisplayLines(text));
 }
 
+// The sizes of a page's picture (the place of bitmap 202), explanation and log: the dialog
+// units of the templates in pixels of the page's font. On a small screen they give way, the
+// picture first.
+wxSize PictureSize(wxWindow* panel) {
+    return panel->ConvertDialogToPixels(wxSize(120, 155));
+}
+wxSize ExplanationSize(wxWindow* panel, int dialogId) {
+    return panel->ConvertDialogToPixels(dialogId == dialog::kProgress ? wxSize(320, 35)
+                                                                      : wxSize(180, 60));
+}
+wxSize LogSize(wxWindow* panel) {
+    return panel->ConvertDialogToPixels(wxSize(320, 135));
+}
+
 // The explanation's height for its text: at least the page's standard height, and tall enough
 // that a long title or folder does not push the last lines out of sight.
 int ExplanationHeight(wxTextCtrl* text, const wxString& shown, int standard) {
     // What the frame and the margins of the text take.
     const int margin = text->FromDIP(12);
-    const int width = text->GetSize().x - 2 * margin;
+    // A window cut to the screen gave it less than the least its page gives it.
+    const int width = std::max(text->GetSize().x, text->GetMinSize().x) - 2 * margin;
     // Word-wrapped lines, measured in the control's own font.
     int lines = 0;
     for (const wxString& paragraph : wxSplit(shown, '\n', '\0')) {
@@ -432,8 +449,7 @@ void CWizardDialog::BuildPage(int dialogId) {
     auto* row = new wxBoxSizer(wxHORIZONTAL);
     // The page's picture: the place of bitmap 202 (120 x 155 dialog units).
     if (dialogId != dialog::kProgress) {
-        auto* picture = new wxPanel(panel, control::kBitmap, wxDefaultPosition,
-                                    panel->ConvertDialogToPixels(wxSize(120, 155)));
+        auto* picture = new wxPanel(panel, control::kBitmap, wxDefaultPosition, PictureSize(panel));
         picture->SetBackgroundColour(wxColour(0x00, 0x89, 0xA6));
         row->Add(picture, 0, wxALL, 5);
     }
@@ -450,9 +466,8 @@ void CWizardDialog::BuildPage(int dialogId) {
         wxWindow* parent = inGroup ? group->GetStaticBox() : static_cast<wxWindow*>(panel);
         switch (spec.kind) {
             case Kind::Explanation: {
-                wxSize size = panel->ConvertDialogToPixels(
-                    dialogId == dialog::kProgress ? wxSize(320, 35) : wxSize(180, 60));
-                auto* text = new wxTextCtrl(panel, spec.id, "", wxDefaultPosition, size,
+                auto* text = new wxTextCtrl(panel, spec.id, "", wxDefaultPosition,
+                                            ExplanationSize(panel, dialogId),
                                             wxTE_MULTILINE | wxTE_READONLY | wxBORDER_NONE);
                 // It reads as the page's own text: the theme's tool-tip colours may be light
                 // on dark, which in a page looks like a field gone wrong.
@@ -465,8 +480,7 @@ void CWizardDialog::BuildPage(int dialogId) {
                 break;
             }
             case Kind::Log:
-                w = new wxTextCtrl(panel, spec.id, "", wxDefaultPosition,
-                                   panel->ConvertDialogToPixels(wxSize(320, 135)),
+                w = new wxTextCtrl(panel, spec.id, "", wxDefaultPosition, LogSize(panel),
                                    wxTE_MULTILINE | wxTE_READONLY | wxHSCROLL | wxVSCROLL);
                 break;
             case Kind::Label:
@@ -527,6 +541,7 @@ void CWizardDialog::BuildPage(int dialogId) {
         editRow = nullptr;
     }
     row->Add(column, 1, wxEXPAND | wxALL, 5);
+    columns_[dialogId] = column;
     panel->SetSizer(row);
     pageIndex_[dialogId] = book_->GetPageCount();
     panels_[dialogId] = panel;
@@ -566,12 +581,7 @@ void CWizardDialog::RefreshPage() {
             case Kind::Explanation:
                 if (auto* t = dynamic_cast<wxTextCtrl*>(w); t && change.text) {
                     t->ChangeValue(DisplayText(state.text));
-                    int standard = panel
-                                       ->ConvertDialogToPixels(
-                                           wxSize(0, dialogId == dialog::kProgress ? 35 : 60))
-                                       .y;
-                    t->SetMinSize(wxSize(t->GetMinSize().x,
-                                         ExplanationHeight(t, DisplayText(state.text), standard)));
+                    FitExplanation(dialogId);
                 }
                 break;
             case Kind::Edit:
@@ -672,64 +682,64 @@ void CWizardDialog::RefreshPage() {
     KeepFocus();
 }
 
+bool CWizardDialog::FitExplanation(int dialogId) {
+    wxPanel* panel = GetPagePanel(dialogId);
+    auto* text = dynamic_cast<wxTextCtrl*>(panel->FindWindow(control::kExplanation));
+    if (text == nullptr) {
+        return false;
+    }
+    const wxSize min = text->GetMinSize();
+    const int height =
+        ExplanationHeight(text, text->GetValue(), ExplanationSize(panel, dialogId).y);
+    if (height == min.y) {
+        return false;
+    }
+    text->SetMinSize(wxSize(min.x, height));
+    return true;
+}
+
 void CWizardDialog::FitScreen() {
     const wxSize screen = wxDisplay(this).GetClientArea().GetSize();
-    // A long choice is as wide as its widest item again, and is narrowed below only as far as
-    // the screen needs.
+    // What gives way is as large as the templates make it again (a long choice as wide as its
+    // widest item), and is made smaller below only as far as the screen needs.
     std::map<wxWindow*, wxSize> before;
     for (const auto& [dialogId, panel] : panels_) {
         for (const WidgetSpec& spec : PageWidgets().at(dialogId)) {
+            wxWindow* w = panel->FindWindow(spec.id);
+            before[w] = w->GetMinSize();
             if (spec.kind == Kind::LongChoice) {
-                wxWindow* w = panel->FindWindow(spec.id);
-                before[w] = w->GetMinSize();
                 w->SetMinSize(wxDefaultSize);
+            } else if (spec.kind == Kind::Explanation || spec.kind == Kind::Log) {
+                const int width =
+                    spec.kind == Kind::Log ? LogSize(panel).x : ExplanationSize(panel, dialogId).x;
+                w->SetMinSize(wxSize(width, w->GetMinSize().y));
             }
+        }
+        if (wxWindow* picture = panel->FindWindow(control::kBitmap)) {
+            before[picture] = picture->GetMinSize();
+            picture->SetMinSize(PictureSize(panel));
+        }
+        if (auto pane = scrolled_.find(dialogId); pane != scrolled_.end()) {
+            before[pane->second] = pane->second->GetMinSize();
         }
         panel->InvalidateBestSize();
     }
+    const size_t panes = scrolled_.size();
     // What the sizers need, not what the window got: the toolkit cuts a window to the screen.
     auto pageSize = [](wxPanel* panel) { return panel->GetSizer()->CalcMin(); };
-    wxSize largest;
-    for (const auto& [dialogId, panel] : panels_) {
-        largest.IncTo(pageSize(panel));
-    }
-    // The room a page has beside the buttons and the margins.
-    const wxSize room = screen - (ClientToWindowSize(GetSizer()->CalcMin()) - largest);
-    bool changed = false;
-    for (const auto& [dialogId, panel] : panels_) {
-        const wxSize excess = pageSize(panel) - room;
-        std::vector<wxWindow*> scrolling;
-        for (const WidgetSpec& spec : PageWidgets().at(dialogId)) {
-            wxWindow* w = panel->FindWindow(spec.id);
-            if (spec.kind == Kind::List || spec.kind == Kind::Log) {
-                scrolling.push_back(w);
-            } else if (spec.kind == Kind::LongChoice && excess.x > 0) {
-                // It shows the start of a longer name, and the name whole as its tip.
-                const int best = w->GetBestSize().x;
-                const int lowest = 20 * w->GetCharWidth();
-                const int width = std::max(best - excess.x, std::min(best, lowest));
-                if (width < best) {
-                    w->SetMinSize(wxSize(width, -1));
-                }
-            }
+    // A page that comes to scroll is wider by its scroll bar: it is fitted once more.
+    for (int round = 0; round < 2; ++round) {
+        wxSize largest;
+        for (const auto& [dialogId, panel] : panels_) {
+            largest.IncTo(pageSize(panel));
         }
-        for (wxWindow* w : scrolling) {
-            if (excess.y <= 0) {
-                break;
-            }
-            // Lists and the log scroll: each gives up its share, down to three lines.
-            const int share = (excess.y + static_cast<int>(scrolling.size()) - 1) /
-                              static_cast<int>(scrolling.size());
-            const wxSize min = w->GetMinSize();
-            const int lowest = 3 * w->GetCharHeight() + w->FromDIP(8);
-            const int height = std::max(min.y - share, std::min(min.y, lowest));
-            if (height < min.y) {
-                w->SetMinSize(wxSize(min.x, height));
-                changed = true;
-            }
+        // The room a page has beside the buttons and the margins.
+        const wxSize room = screen - (ClientToWindowSize(GetSizer()->CalcMin()) - largest);
+        for (const auto& [dialogId, panel] : panels_) {
+            FitPage(dialogId, room);
         }
-        panel->InvalidateBestSize();
     }
+    bool changed = scrolled_.size() != panes;
     for (const auto& [w, min] : before) {
         changed = changed || w->GetMinSize() != min;
     }
@@ -739,27 +749,120 @@ void CWizardDialog::FitScreen() {
     }
 }
 
+void CWizardDialog::FitPage(int dialogId, wxSize room) {
+    wxPanel* panel = GetPagePanel(dialogId);
+    auto pageSize = [panel] { return panel->GetSizer()->CalcMin(); };
+    // The picture gives way first: it shows nothing that the page asks. It stays within the
+    // page's height, and gives up what the page lacks of its width, down to a third of its
+    // size.
+    if (wxWindow* picture = panel->FindWindow(control::kBitmap)) {
+        const wxSize full = PictureSize(panel);
+        const wxSize min = picture->GetMinSize();
+        const int lacking = std::max(pageSize().x - room.x, 0);
+        // Less its margins on the page.
+        const int height = room.y - 2 * 5;
+        picture->SetMinSize(wxSize(std::max(min.x - lacking, std::min(min.x, full.x / 3)),
+                                   std::max(std::min(min.y, height), std::min(min.y, full.y / 3))));
+    }
+    wxSize excess = pageSize() - room;
+    std::vector<wxWindow*> scrolling;
+    for (const WidgetSpec& spec : PageWidgets().at(dialogId)) {
+        wxWindow* w = panel->FindWindow(spec.id);
+        if (spec.kind == Kind::List || spec.kind == Kind::Log) {
+            scrolling.push_back(w);
+        }
+        if (excess.x <= 0) {
+            continue;
+        }
+        if (spec.kind == Kind::LongChoice) {
+            // It shows the start of a longer name, and the name whole as its tip.
+            const int best = w->GetBestSize().x;
+            const int lowest = 20 * w->GetCharWidth();
+            const int width = std::max(best - excess.x, std::min(best, lowest));
+            if (width < best) {
+                w->SetMinSize(wxSize(width, -1));
+            }
+        } else if (spec.kind == Kind::Explanation || spec.kind == Kind::Log) {
+            // The explanation wraps into more lines; the log scrolls sideways.
+            const int full =
+                spec.kind == Kind::Log ? LogSize(panel).x : ExplanationSize(panel, dialogId).x;
+            const wxSize min = w->GetMinSize();
+            w->SetMinSize(wxSize(std::max(min.x - excess.x, std::min(min.x, full / 3)), min.y));
+        }
+    }
+    excess = pageSize() - room;
+    for (wxWindow* w : scrolling) {
+        if (excess.y <= 0) {
+            break;
+        }
+        // Lists and the log scroll: each gives up its share, down to three lines.
+        const int share = (excess.y + static_cast<int>(scrolling.size()) - 1) /
+                          static_cast<int>(scrolling.size());
+        const wxSize min = w->GetMinSize();
+        const int lowest = 3 * w->GetCharHeight() + w->FromDIP(8);
+        const int height = std::max(min.y - share, std::min(min.y, lowest));
+        if (height < min.y) {
+            w->SetMinSize(wxSize(min.x, height));
+        }
+    }
+    // What is still too tall scrolls beside the picture, a few lines of it at least.
+    excess = pageSize() - room;
+    if (excess.y > 0) {
+        const int lowest = 4 * panel->GetCharHeight();
+        auto pane = scrolled_.find(dialogId);
+        if (pane == scrolled_.end()) {
+            wxSizer* column = columns_.at(dialogId);
+            if (wxScrolledWindow* made = platform::gui::scrollPart(
+                    *panel, *column, std::max(column->CalcMin().y - excess.y, lowest))) {
+                scrolled_[dialogId] = made;
+            }
+        } else {
+            const int height = pane->second->GetMinSize().y;
+            pane->second->SetMinSize(
+                wxSize(wxDefaultCoord, std::max(height - excess.y, std::min(height, lowest))));
+        }
+    }
+    panel->InvalidateBestSize();
+}
+
 void CWizardDialog::GrowToFit() {
-    FitScreen();
-    // The window was fitted to its pages before they had their texts and lists.
-    const wxSize now = GetClientSize();
-    const wxSize fitting = GetSizer()->ComputeFittingClientSize(this);
-    const wxSize wanted(std::max(now.x, fitting.x), std::max(now.y, fitting.y));
-    if (wanted == now) {
+    const int dialogId = sheet_.GetActivePage().GetDialogId();
+    wxPanel* panel = GetPagePanel(dialogId);
+    auto* explanation = panel->FindWindow(control::kExplanation);
+    for (int round = 0; round < 3; ++round) {
+        FitScreen();
+        // The window was fitted to its pages before they had their texts and lists.
+        const wxSize now = GetClientSize();
+        const wxSize fitting = GetSizer()->ComputeFittingClientSize(this);
+        const wxSize wanted(std::max(now.x, fitting.x), std::max(now.y, fitting.y));
+        if (wanted != now) {
+            SetClientSize(wanted);
+            // A window on screen that grew past its display's edge moves back onto it; one not
+            // shown yet is placed when it shows.
+            if (IsShown()) {
+                const wxRect area = wxDisplay(this).GetClientArea();
+                wxRect frame = GetRect();
+                frame.x = std::max(area.x, std::min(frame.x, area.GetRight() + 1 - frame.width));
+                frame.y = std::max(area.y, std::min(frame.y, area.GetBottom() + 1 - frame.height));
+                Move(frame.GetPosition());
+            }
+        }
         Layout();
-        return;
+        auto pane = scrolled_.find(dialogId);
+        if (pane != scrolled_.end()) {
+            // A page that scrolls scrolls as far as its content reaches now.
+            panel->Layout();
+            pane->second->FitInside();
+            pane->second->Layout();
+        }
+        // An explanation that gave way to a small screen was measured for the width it had
+        // before: it is measured again for the width it got.
+        const bool narrowed = explanation != nullptr &&
+                              explanation->GetMinSize().x < ExplanationSize(panel, dialogId).x;
+        if (!narrowed || !FitExplanation(dialogId)) {
+            break;
+        }
     }
-    SetClientSize(wanted);
-    // A window on screen that grew past its display's edge moves back onto it; one not shown
-    // yet is placed when it shows.
-    if (IsShown()) {
-        const wxRect area = wxDisplay(this).GetClientArea();
-        wxRect frame = GetRect();
-        frame.x = std::max(area.x, std::min(frame.x, area.GetRight() + 1 - frame.width));
-        frame.y = std::max(area.y, std::min(frame.y, area.GetBottom() + 1 - frame.height));
-        Move(frame.GetPosition());
-    }
-    Layout();
 }
 
 void CWizardDialog::KeepFocus() {

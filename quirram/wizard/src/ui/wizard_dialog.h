@@ -14,6 +14,8 @@
 
 class wxButton;
 class wxPanel;
+class wxScrolledWindow;
+class wxSizer;
 
 namespace quirram {
 
@@ -105,9 +107,16 @@ private:
     /// Makes the window as large as its pages now need (a long set name, a long explanation),
     /// never smaller and never past its display, and lays it out.
     void GrowToFit();
-    /// Shortens the lists and the log of each page that would make the window taller than its
-    /// display: they scroll, and the buttons below them stay on the screen.
+    /// Makes each page that would make the window larger than its display smaller (FitPage), so
+    /// that the buttons below the pages stay on the screen.
     void FitScreen();
+    /// Fits page `dialogId` into `room`, as far as it can: its picture gives way; then its
+    /// explanation, log and long choice get narrower; its lists and log shorter, down to three
+    /// lines; and the controls beside the picture scroll.
+    void FitPage(int dialogId, wxSize room);
+    /// Makes the explanation of page `dialogId` as tall as its text needs at the width it has;
+    /// true when its height changed.
+    bool FitExplanation(int dialogId);
     /// Keeps the keyboard on a control that can take it and Enter on the button that goes on.
     void KeepFocus();
     void EndWizard(int result);
@@ -116,6 +125,8 @@ private:
     CWxReportUi& ui_;
     wxSimplebook* book_ = nullptr;
     std::map<int, wxPanel*> panels_;
+    std::map<int, wxSizer*> columns_;            // by dialog id: the controls beside the picture
+    std::map<int, wxScrolledWindow*> scrolled_;  // by dialog id: the pane that scrolls them
     std::map<int, size_t> pageIndex_;
     wxButton* back_ = nullptr;
     wxButton* next_ = nullptr;

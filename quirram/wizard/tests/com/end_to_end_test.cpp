@@ -136,6 +136,53 @@ TEST_F(EndToEnd, TheCatalogReportEqualsTheModelDriversReport) {
     EXPECT_EQ(stored.GetOutputFolder(), byWizard);
 }
 
+TEST_F(EndToEnd, ACopyOfASetUnderAnotherNameGetsNoReportOverTheFirst) {
+    // "tessaro2" is a copy of "tessaro" with its program ID and scope, so the same report
+    // folder, and a type of its own.
+    const std::string copy = types.path() + "/tessaro2";
+    fs::create_directories(copy);
+    for (const char* ext : {"typ", "fpt", "enu", "fmt"}) {
+        std::string bytes = testsupport::readFile(types.path() + "/tessaro/tessaro." + ext);
+        for (size_t pos; (pos = bytes.find("UNVT_lux\"")) != std::string::npos;) {
+            bytes.replace(pos, 9, "UNVT_luxCopy\"");
+        }
+        testsupport::writeFile(copy + "/tessaro2." + ext, bytes);
+    }
+    std::string catalog = testsupport::readFile(types.path() + "/vesk.cat");
+    std::string listed;
+    for (size_t at = catalog.find("folder=\"4\""); at != std::string::npos;
+         at = catalog.find("folder=\"4\"", at + 1)) {
+        std::string line = catalog.substr(catalog.rfind('\n', at) + 1);
+        line = line.substr(0, line.find('\n') + 1);
+        line.replace(line.find("folder=\"4\""), 10, "folder=\"5\"");
+        line.replace(line.find("name=\"tessaro."), 14, "name=\"tessaro2.");
+        listed += line;
+    }
+    ASSERT_FALSE(listed.empty());
+    catalog.replace(catalog.find("</catalog>"), 0, listed);
+    catalog.replace(catalog.find("<file "), 0, "<folder path=\"tessaro2\" />\n  ");
+    testsupport::writeFile(types.path() + "/vesk.cat", catalog);
+
+    testsupport::TempDir dir;
+    StorePreferences(dir.path());
+    std::string said = StandardErrorOf([&] { Report(0, types.path(), ""); });
+    const std::string line =
+        "Error: resource file set tessaro2 80:04:56:21:00:00:00:00-4 gets no report: its report "
+        "folder " +
+        dir.path() +
+        "/8004562100000000-4 is the one of resource file set tessaro 80:04:56:21:00:00:00:00-4.";
+    EXPECT_NE(said.find(line + "\n"), std::string::npos) << said;
+    EXPECT_NE(testsupport::readFile(dir.path() + "/QuirramErrors.log").find(line + "\r\n"),
+              std::string::npos);
+    // The first set's report stands, and the index page shows it alone.
+    std::string nvs = testsupport::readFile(dir.path() + "/8004562100000000-4/nvs.xml");
+    EXPECT_NE(nvs.find("\"UNVT_lux\""), std::string::npos) << nvs;
+    EXPECT_EQ(nvs.find("UNVT_luxCopy"), std::string::npos) << nvs;
+    std::string index = testsupport::readFile(dir.path() + "/index.html");
+    EXPECT_NE(index.find("<h2>Tessaro 80:04:56:21:00:00:00:00-4</h2>"), std::string::npos);
+    EXPECT_EQ(index.find("Tessaro2"), std::string::npos) << index;
+}
+
 TEST_F(EndToEnd, AFolderThatCannotBeMadeSaysWhy) {
     testsupport::TempDir dir;
     testsupport::writeFile(dir.path() + "/file", "x");

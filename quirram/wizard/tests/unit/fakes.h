@@ -91,6 +91,16 @@ public:
         return Next(reportResults, err);
     }
     std::string TakeScriptFailure() override { return std::exchange(scriptFailure, {}); }
+    bool HasOwnReportFolder(std::string* err) override {
+        ++folderAsks;
+        if (othersFolder.empty()) {
+            return true;
+        }
+        if (err != nullptr) {
+            *err = othersFolder;
+        }
+        return false;
+    }
     bool ApplyReportOptions(CPersist&, std::string*) override {
         calls.push_back("apply");
         return true;
@@ -110,6 +120,9 @@ public:
     std::string failure = "it broke";
     /// What TakeScriptFailure hands over once.
     std::string scriptFailure;
+    /// The reason HasOwnReportFolder fails with; empty: the folder is the set's own.
+    std::string othersFolder;
+    int folderAsks = 0;
     std::string locationHref = "http://std.example/0000000000000000-0";
     std::vector<int32_t> selected;
     std::vector<std::string> calls;

@@ -281,6 +281,33 @@ TEST_F(PassFixture, ASetReportStopsAtTheFirstFailure) {
     EXPECT_EQ(set.calls, (std::vector<std::string>{"report 1 mode 1", "report 2 mode 1"}));
 }
 
+TEST_F(PassFixture, ASetWhoseXmlFolderIsAnotherSetsWritesNothingAndFails) {
+    // Script modules are claimed one by one instead: the folder is not asked about.
+    struct Case {
+        const char* target;
+        int32_t type;
+        bool ok;
+        int folderAsks;
+        std::vector<std::string> calls;
+    };
+    const Case cases[] = {
+        {"xml", drf::kReportSet, false, 1, {}},
+        {"xml", drf::kReportNvt, false, 1, {}},
+        {"talvo", drf::kReportNvts, true, 0, {"report 1 mode 2"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.target) + " " + std::to_string(c.type));
+        FakeSet set(kSetB, "b/beta");
+        set.othersFolder = "its report folder is the one of " + std::string(kSetA);
+        prefs.SetTargetPlatform(c.target);
+        std::string err;
+        EXPECT_EQ(SetJob(set, c.type, "x").Report(catalog, prefs, &err), c.ok);
+        EXPECT_EQ(set.folderAsks, c.folderAsks);
+        EXPECT_EQ(set.calls, c.calls);
+        EXPECT_EQ(err, c.ok ? "" : set.othersFolder);
+    }
+}
+
 TEST_F(PassFixture, ExcludedOrRemoteSetsAreSkippedSilently) {
     FakeSet excluded(kSetA, "a/alpha");
     FakeSet remote(kSetB, "b/beta");

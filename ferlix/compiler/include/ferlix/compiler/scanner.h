@@ -92,6 +92,9 @@ private:
     Token scanNumber(int c);
     Token scanFraction(int c);
     Token scanExponent(int c);
+    /// After a carriage return: true, with the line feed read, when one follows it. A format
+    /// file with CRLF line ends so reads as the same file with LF ends.
+    bool lineFeedFollows();
     Token scanFormatString();
     Token scanSet();
     Token keywordOrIdent();

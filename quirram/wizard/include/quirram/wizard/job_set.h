@@ -40,6 +40,9 @@ public:
     /// The first item of the script reports since the last call that got no module because an
     /// item written before in the run holds its file, as an error text; empty when none.
     virtual std::string TakeScriptFailure() { return {}; }
+    /// True when the set's local report folder is its own; false, with the error (logged),
+    /// when another set of its program ID and scope reports into it.
+    virtual bool HasOwnReportFolder(std::string*) { return true; }
     /// Takes the set's options from the preferences.
     virtual bool ApplyReportOptions(CPersist& preferences, std::string* err) = 0;
     /// Binds the set's formatter.

@@ -102,8 +102,9 @@ inline void checkChildren(const wxWindow& parent, std::vector<std::string>& faul
             shown.push_back(child);
         }
     }
-    // A scrolled window's content may lie beyond what it shows.
-    const bool scrolled = dynamic_cast<const wxScrollHelperBase*>(&parent) != nullptr;
+    // A scrolled window's content may lie beyond what it shows, not beyond where it scrolls.
+    const auto* scroller = dynamic_cast<const wxScrollHelperBase*>(&parent);
+    const bool scrolled = scroller != nullptr;
     const wxRect room(parent.GetClientSize());
     for (size_t i = 0; i < shown.size(); ++i) {
         const wxWindow& child = *shown[i];
@@ -117,6 +118,17 @@ inline void checkChildren(const wxWindow& parent, std::vector<std::string>& faul
                              std::to_string(r.y) + " size " + std::to_string(r.width) + "x" +
                              std::to_string(r.height) + " outside " + nameOf(parent) + " of " +
                              std::to_string(room.width) + "x" + std::to_string(room.height));
+        }
+        if (scrolled && r.width > 0 && r.height > 0) {
+            const wxRect content(scroller->CalcUnscrolledPosition(r.GetPosition()), r.GetSize());
+            const wxRect reach(parent.GetVirtualSize());
+            if (!reach.Contains(content)) {
+                faults.push_back(
+                    nameOf(child) + ": at " + std::to_string(content.x) + "," +
+                    std::to_string(content.y) + " size " + std::to_string(content.width) + "x" +
+                    std::to_string(content.height) + " beyond the scrolling of " + nameOf(parent) +
+                    " over " + std::to_string(reach.width) + "x" + std::to_string(reach.height));
+            }
         }
         // A group box stands around its neighbours.
         if (dynamic_cast<const wxStaticBox*>(&child) == nullptr) {
@@ -137,8 +149,9 @@ inline void checkChildren(const wxWindow& parent, std::vector<std::string>& faul
 
 /// What is wrong with the layout of the top-level window `top` as it stands: a control whose
 /// label or line of text is bigger than the control, a control that reaches outside the
-/// window it stands in, controls that overlap each other, and a window (or the size its sizer
-/// needs) bigger than `screen`. Empty when nothing is.
+/// window it stands in (or in a scrolled window, beyond where it scrolls), controls that overlap
+/// each other, and a window (or the size its sizer needs) bigger than `screen`. Empty when
+/// nothing is.
 inline std::vector<std::string> layoutFaults(const wxTopLevelWindow& top,
                                              wxSize screen = kSmallScreen) {
     std::vector<std::string> faults;
@@ -166,7 +179,8 @@ inline std::string joined(const std::vector<std::string>& faults) {
 }
 
 /// The larger font of this test process, when it runs again under runWithLargeFonts: "font"
-/// (the desktop's font at 14 points) or "scale" (text scaled by half again); else empty.
+/// (the desktop's font at 14 points), "scale" (text scaled by half again) or "both" (the font
+/// at 14 points scaled by half again, about 21 points); else empty.
 inline std::string largeFontRun() {
     const char* run = std::getenv("MIRABUS_LARGE_FONT_RUN");
     return run != nullptr ? run : "";
@@ -281,19 +295,35 @@ inline std::vector<std::string> runWithLargeFonts(wxSize screen = kSmallScreen) 
     std::ofstream(dir + "/gtk-3.0/settings.ini") << "[Settings]\ngtk-font-name=Sans 14\n";
     const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
     std::vector<std::string> failures;
-    for (const char* run : {"font", "scale"}) {
+    // Users choose a larger font, a larger scale of text, or both at once.
+    const struct {
+        const char* name;
+        bool font;
+        bool scale;
+    } kRuns[] = {{"font", true, false}, {"scale", false, true}, {"both", true, true}};
+    for (const auto& run : kRuns) {
         std::vector<std::string> env =
             layout::environmentWithout({"XDG_CONFIG_HOME=", "GDK_DPI_SCALE=", "DISPLAY="});
-        env.push_back(std::string("MIRABUS_LARGE_FONT_RUN=") + run);
+        env.push_back(std::string("MIRABUS_LARGE_FONT_RUN=") + run.name);
         env.push_back("DISPLAY=" + server.display());
-        env.push_back(std::strcmp(run, "font") == 0 ? "XDG_CONFIG_HOME=" + dir
-                                                    : std::string("GDK_DPI_SCALE=1.5"));
+        if (run.font) {
+            env.push_back("XDG_CONFIG_HOME=" + dir);
+        }
+        if (run.scale) {
+            env.push_back("GDK_DPI_SCALE=1.5");
+        }
         std::fflush(stdout);
-        const pid_t pid = layout::spawn({self, filter}, env);
+        // In the settings folder: the test program's own working folder may be gone (a test
+        // before removed it), and the test framework refuses to start without one.
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addchdir_np(&actions, dir.c_str());
+        const pid_t pid = layout::spawn({self, filter}, env, &actions);
+        posix_spawn_file_actions_destroy(&actions);
         int status = 0;
         if (pid < 0 || ::waitpid(pid, &status, 0) != pid || !WIFEXITED(status) ||
             WEXITSTATUS(status) != 0) {
-            failures.push_back(std::string("the run with the larger ") + run + " failed");
+            failures.push_back(std::string("the run with the larger ") + run.name + " failed");
         }
     }
     std::filesystem::remove_all(dir);

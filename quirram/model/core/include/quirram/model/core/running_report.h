@@ -15,6 +15,8 @@ class CSet;
 
 namespace quirram {
 
+class CDeferredWrites;
+
 /// What the model asks of the running report; the wizard sheet implements it.
 class IRunningReport {
 public:
@@ -28,6 +30,10 @@ public:
     /// Queues a report job for `set` (its identity, the report type, the item name); false when
     /// a queued job already covers it. Called on the report's worker thread.
     virtual bool AddJob(drf::CSet& set, int32_t reportType, const std::string& itemName) = 0;
+
+    /// Where report files go to be written later, together, while it takes them; null (the
+    /// default) when each is written as it comes.
+    virtual CDeferredWrites* DeferredWrites() { return nullptr; }
 };
 
 /// The running report, or null when none runs.
@@ -43,6 +49,9 @@ void ClearRunningReport(IRunningReport* report);
 /// none runs. A cache of file contents looks at a file on disk once per run and takes what it
 /// saw for the rest of that run; outside a run it looks every time.
 uint64_t GetRunGeneration();
+
+/// The running report's deferred writes while it takes them, else null.
+CDeferredWrites* GetDeferredWrites();
 
 /// Logs a finished text as it stands; dropped when no report runs.
 void LogText(int level, const std::string& text);

@@ -726,9 +726,20 @@ public:
     bool SaveIn(const std::string& folder, const std::string& fileName, std::string* err,
                 bool force, bool overwrite);
 
+    /// Appends the bytes that Save writes to `text`, freeing the root's attributes and children
+    /// as SaveAndClear does; SaveText writes them later.
+    void TakeText(std::string& text);
+    /// Writes bytes that TakeText made to `path` as Save with `force` on would write the
+    /// document, with the same logging, outcome and reasons.
+    static bool SaveText(const std::string& path, std::string_view text, std::string* err,
+                         bool overwrite);
+
 private:
     void declare();
     bool save(const std::string& path, std::string* err, bool force, bool overwrite, bool release);
+    /// The writing part of a save, once the text is made.
+    static bool saveText(const std::string& path, std::string_view text, std::string* err,
+                         bool overwrite);
     void writeText(std::string& text, bool release);
 
     Instructions processing_;

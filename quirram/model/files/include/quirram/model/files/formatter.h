@@ -71,6 +71,12 @@ public:
     bool FormatHex(const std::string& name, int direction, const std::string& hex, std::string& out,
                    std::string* err = nullptr);
 
+    /// Why the last Open failed, as Format tells it: "Compilation of format file failed. See the
+    /// *.ls file, alongside to <path>, for more details." for a file that was read and did not
+    /// compile, else "Cannot open format file <path>: " and the system's reason ("No such file or
+    /// directory."), or "Cannot open format file <path>." when there is none to give.
+    std::string OpenFailure() const;
+
     /// The text of a formatter result code, used in failure messages; "Unknownw reason" for a
     /// code without one.
     static std::string GetCodeText(int32_t code);
@@ -80,6 +86,9 @@ private:
     void ReleaseSpec();
     bool FormatBytes(const std::string& name, const uint8_t* bytes, size_t count, std::string& out,
                      std::string* err);
+    /// Why the last selection of that name failed: the listing's reason, or the code's text when
+    /// the listing holds nothing about it.
+    std::string SelectFailure(const std::string& name) const;
     /// Why the last selection of that name failed, as the listing of the format file tells it
     /// when the library could not read a type file for it; empty otherwise.
     std::string UnreadTypeFileReason(const std::string& name) const;

@@ -105,6 +105,9 @@ public:
     /// "P" followed by the folder with every character that cannot stand in a Python name
     /// turned into "_". Always a valid dotted Python name.
     std::string GetPackageName() const;
+    /// Whether the link names a package whose modules a report writes: a reference into an
+    /// excluded set has no folder, so its referee has no module to import.
+    bool HasPackage() const { return !GetFolder().empty(); }
 
 private:
     // Where the reports of a set are: every link into them, and every link a set hands out,

@@ -25,7 +25,8 @@ inline constexpr const char* kStandardsBodyHref = "http://www.varsel.org";
 std::string FormatIndexTime(std::time_t time);
 
 /// The page's bytes with "\n" line ends: head, body, one section a set of the catalog (in
-/// catalog order), the time and footer. Texts are escaped for HTML and JavaScript.
+/// catalog order; none for a set whose report folder is another set's, see
+/// ReportFolderHolder), the time and footer. Texts are escaped for HTML and JavaScript.
 std::string BuildRootIndex(const drf::CCatalog& catalog, const CPersist& preferences,
                            int32_t reportType, const std::string& title, std::time_t now);
 

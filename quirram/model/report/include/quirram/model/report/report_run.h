@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "quirram/model/core/deferred_writes.h"
 #include "quirram/model/core/id.h"
 #include "quirram/model/core/queued_jobs.h"
 #include "quirram/model/core/running_report.h"
@@ -25,7 +26,10 @@ namespace quirram {
 /// Runs one report request over an open catalog with the given preferences, as the wizard's
 /// worker does, but without asking anyone: a failing job is logged and the run goes on (and
 /// ends failed). It is the running report while it lives, so the model logs to it and queues
-/// dependency jobs with it. One run at a time, on one thread.
+/// dependency jobs with it. One run at a time, on one thread. The XML report files of the jobs
+/// are written together at the end (or whenever those held back grow large), each job's with
+/// the log lines it made in their places; a job whose file cannot be written stops at that file
+/// all the same.
 class CReportRun : public IRunningReport {
 public:
     struct Line {
@@ -51,6 +55,7 @@ public:
     void LogV(int level, const std::string& text) override;
     void LogTaken(int level, std::string&& text) override;
     bool AddJob(drf::CSet& set, int32_t reportType, const std::string& itemName) override;
+    CDeferredWrites* DeferredWrites() override;
 
     /// Builds the jobs of the request (type 0 the whole catalog, 1 a set by its simple name,
     /// 2..8 and 100 a kind or an item of it), runs options, load, prepare, resolve and report,
@@ -75,12 +80,21 @@ public:
 private:
     bool Add(Job job);
     /// Whether a queued job covers a job of that set, type and item.
-    bool IsCovered(const CId& id, int32_t type, const std::string& item) const;
+    bool IsCovered(const CId& id, const drf::CSet* set, int32_t type,
+                   const std::string& item) const;
     /// Appends a job of these parts to the queue and its place to the index. The job is made in
     /// its place: an identity has no move of its own, so each move of a job copies it.
     void Queue(int number, const CId& id, int32_t type, const std::string& item, drf::CSet* set);
     void AddSetJobs(drf::CSet& set);
-    bool ReportJob(const Job& job, std::string* err);
+    /// Reports the job, a copy of the one at `place` in the queue; it ends (FinishJob) now, or
+    /// after its held-back files are written.
+    void ReportJob(size_t place, const Job& job, std::string* err);
+    /// Logs the job's end and fails the run when it failed: `ok` and `err` as reporting it
+    /// left them, `writeFailure` the reason a held-back file of it was not written, or null.
+    void FinishJob(const Job& job, bool ok, const std::string& err,
+                   const std::string* writeFailure);
+    /// Logs a line that is due now.
+    void Emit(int level, std::string&& text);
     /// Logs the head followed by the job's description.
     static void LogJob(int level, std::string_view head, const Job& job);
     void Fail(const std::string& text);
@@ -93,6 +107,7 @@ private:
     std::function<void(int, const std::string&)> sink_;
     IndexClock clock_ = nullptr;
     std::string firstError_;
+    CDeferredWrites deferred_;
 };
 
 }  // namespace quirram

@@ -23,11 +23,13 @@ struct SetKeyLess {
 };
 
 /// A catalog opened through the access library, owning one set per identity (base name,
-/// program ID and scope). Every catalog stands in one process-wide list while it lives; the
-/// newest one is what the items ask for sets of other scopes. Used by one thread at a time.
+/// program ID and scope) and folder: sets of one label in other folders are sets of their own,
+/// in the order the catalog lists them. Every catalog stands in one process-wide list while it
+/// lives; the newest one is what the items ask for sets of other scopes. Used by one thread at a
+/// time.
 class CCatalog : public CReportable, public ILinkResolver, public IItemCatalog {
 public:
-    using SetMap = std::map<std::string, CSet, SetKeyLess>;
+    using SetMap = std::multimap<std::string, CSet, SetKeyLess>;
 
     /// Closed, mode 1, no sets.
     CCatalog();
@@ -72,7 +74,7 @@ public:
 
     SetMap& GetSets() { return sets_; }
     const SetMap& GetSets() const { return sets_; }
-    /// The set of a label; any text with the same scope, base name (ignoring case) and
+    /// The first set of a label; any text with the same scope, base name (ignoring case) and
     /// program ID finds it.
     CSet* FindSet(const std::string& key);
     /// The label of the set at a 0-based position; false beyond the end.

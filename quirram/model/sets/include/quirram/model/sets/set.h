@@ -235,8 +235,15 @@ private:
     /// is not loaded whole and the file there documents an item that is not loaded, or cannot
     /// be read. Only XML reports of a local set write such files.
     bool WouldDropReportedItems(const ItemKindInfo& info);
+    /// Whether WouldDropReportedItems reads the kind's report file.
+    bool ChecksReportFile(const ItemKindInfo& info) const;
     const CRscFile& HeaderFile(uint32_t kind) const;
     bool ReportXml(const ItemKindInfo& info, std::string* err);
+    /// Writes the kind's report file made of `text` at `path` in `folder` (made when missing),
+    /// then the folder's usage hints and the file's page: what ReportXml writes once its text
+    /// is made.
+    bool WriteReportFile(const ItemKindInfo& info, const std::string& folder,
+                         const std::string& path, std::string_view text, std::string* err);
     bool ReportScripts(const ItemKindInfo& info, std::string* err);
     /// Takes the item's module file for this set in the generator run; false, with the error
     /// logged and kept for TakeScriptFailure, when an item the run wrote before holds it.
