@@ -10,17 +10,7 @@
 namespace abaxen {
 
 CNameList::CNameList(wxWindow* parent, int id, const wxSize& size)
-    : wxOwnerDrawnComboBox(parent, id, wxEmptyString, wxDefaultPosition, size, 0, nullptr,
-                           wxCB_READONLY) {
-    // The key reaches the dialog first otherwise, which takes it for Cancel.
-    Bind(wxEVT_CHAR_HOOK, [this](wxKeyEvent& event) {
-        if (event.GetKeyCode() == WXK_ESCAPE && IsPopupShown()) {
-            Dismiss();
-            return;
-        }
-        event.Skip();
-    });
-}
+    : platform::gui::PickList(parent, id, size) {}
 
 void CNameList::ShowItems(const std::vector<std::string>& items, const std::string& name) {
     // Thousands of names are compared as they are kept, not through the toolkit's texts.
@@ -42,14 +32,6 @@ void CNameList::ShowItems(const std::vector<std::string>& items, const std::stri
     // class of another category would read as chosen.
     if (index == wxNOT_FOUND && !GetValue().empty()) {
         SetText(wxString());
-    }
-}
-
-CNameList::~CNameList() {
-    // Closed by the toolkit's part of the list, the open rows would be measured by an object that
-    // is no longer a list of this kind, which the toolkit stops at with an assertion box.
-    if (IsPopupShown()) {
-        HidePopup();
     }
 }
 

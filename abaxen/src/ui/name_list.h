@@ -1,7 +1,7 @@
 // The calculator's pick list of names, fit for the thousands of manufacturers a data file holds.
 #pragma once
 
-#include <wx/odcombo.h>
+#include "platform/gui/pick_list.h"
 
 #include <string>
 #include <vector>
@@ -12,10 +12,9 @@ namespace abaxen {
 /// menu item a row and finds a row's item by walking them all, so filling, sizing and emptying
 /// it take time quadratic in its length; this one keeps the names and draws the rows in view.
 /// A choice sends wxEVT_COMBOBOX. Escape while the rows are open closes them, not the dialog.
-class CNameList : public wxOwnerDrawnComboBox {
+class CNameList : public platform::gui::PickList {
 public:
     CNameList(wxWindow* parent, int id, const wxSize& size);
-    ~CNameList() override;
 
     /// Lists `items` (Latin-1) and selects the first that equals `name`, or none: the field then
     /// shows nothing, not the entry chosen before. The rows are put in again only when the items

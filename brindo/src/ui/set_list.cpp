@@ -7,26 +7,7 @@
 
 namespace brindo {
 
-CSetList::CSetList(wxWindow* parent, int id)
-    : wxOwnerDrawnComboBox(parent, id, wxEmptyString, wxDefaultPosition, wxDefaultSize, 0, nullptr,
-                           wxCB_READONLY) {
-    // The key reaches the dialog first otherwise, which takes it for Exit.
-    Bind(wxEVT_CHAR_HOOK, [this](wxKeyEvent& event) {
-        if (event.GetKeyCode() == WXK_ESCAPE && IsPopupShown()) {
-            Dismiss();
-            return;
-        }
-        event.Skip();
-    });
-}
-
-CSetList::~CSetList() {
-    // Closed by the toolkit's part of the list, the open rows would be measured by an object that
-    // is no longer a list of this kind, which the toolkit stops at with an assertion box.
-    if (IsPopupShown()) {
-        HidePopup();
-    }
-}
+CSetList::CSetList(wxWindow* parent, int id) : platform::gui::PickList(parent, id) {}
 
 void CSetList::ShowSets(const std::vector<std::string>& texts, int selected) {
     // Choosing a set leaves the list as it is; only a scan that found other sets fills it anew.

@@ -1,7 +1,7 @@
 // The converter's pick list of resource file sets, fit for the thousands of sets of a catalog.
 #pragma once
 
-#include <wx/odcombo.h>
+#include "platform/gui/pick_list.h"
 
 #include <string>
 #include <vector>
@@ -13,10 +13,9 @@ namespace brindo {
 /// of thousands of sets took seconds to show and as long again for each set chosen; this one
 /// keeps the names and draws the rows in view. A choice sends wxEVT_COMBOBOX. Escape while the
 /// rows are open closes them, not the dialog.
-class CSetList : public wxOwnerDrawnComboBox {
+class CSetList : public platform::gui::PickList {
 public:
     CSetList(wxWindow* parent, int id);
-    ~CSetList() override;
 
     /// Lists `texts` (bytes as the file system names them) and selects `selected` (-1: none).
     /// The rows are put in again only when the texts differ from those listed.

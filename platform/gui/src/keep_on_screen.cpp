@@ -1,26 +1,19 @@
 // A toolkit's own dialog kept on the screen it opens on.
 #include "platform/gui/keep_on_screen.h"
 
-#include <dlfcn.h>
-
 #include <algorithm>
 #include <vector>
 
 #include <wx/display.h>
 #include <wx/toplevel.h>
 
+#include "toolkit_call.h"
+
 namespace platform::gui {
 
 namespace {
 
 #ifdef __WXGTK3__
-// The toolkit's headers are not installed with it: its calls are looked up in the toolkit that
-// wxWidgets has loaded already.
-template <class F>
-F toolkitCall(const char* name) {
-    return reinterpret_cast<F>(::dlsym(RTLD_DEFAULT, name));
-}
-
 // The smallest width the toolkit gives the window `window`.
 int minimumWidth(void* window) {
     using Query = void (*)(void* widget, int* minimum, int* natural);

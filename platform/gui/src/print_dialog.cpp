@@ -1,22 +1,15 @@
 // The desktop's print dialog, without the controls that do nothing here.
 #include "platform/gui/print_dialog.h"
 
-#include <dlfcn.h>
-
 #include <wx/print.h>
+
+#include "toolkit_call.h"
 
 namespace platform::gui {
 
 namespace {
 
 #ifdef __WXGTK3__
-// The toolkit's headers are not installed with it: its calls are looked up in the toolkit that
-// wxWidgets has loaded already.
-template <class F>
-F toolkitCall(const char* name) {
-    return reinterpret_cast<F>(::dlsym(RTLD_DEFAULT, name));
-}
-
 // What the application itself does with the pages, of the dialog's capabilities: a preview.
 constexpr unsigned kPreviewCapability = 1u << 7;
 
