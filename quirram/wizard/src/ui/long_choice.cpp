@@ -10,9 +10,7 @@
 
 namespace quirram {
 
-CLongChoice::CLongChoice(wxWindow* parent, int id)
-    : wxOwnerDrawnComboBox(parent, id, "", wxDefaultPosition, wxDefaultSize, 0, nullptr,
-                           wxCB_READONLY) {
+CLongChoice::CLongChoice(wxWindow* parent, int id) : platform::gui::PickList(parent, id) {
     SetBackgroundStyle(wxBG_STYLE_PAINT);
     Bind(wxEVT_PAINT, &CLongChoice::OnPaint, this);
 }

@@ -3,7 +3,7 @@
 
 #include <vector>
 
-#include <wx/odcombo.h>
+#include "platform/gui/pick_list.h"
 
 namespace quirram {
 
@@ -11,7 +11,8 @@ namespace quirram {
 /// rows its popup shows: the toolkit's own makes and measures a menu row for every item, which
 /// took a second for 600 sets. Every item is measured exactly, so the closed control and its
 /// popup are as wide as the widest item. Sends wxEVT_COMBOBOX when the user picks an item.
-class CLongChoice : public wxOwnerDrawnComboBox {
+/// Escape while the rows are open closes them, not the wizard.
+class CLongChoice : public platform::gui::PickList {
 public:
     CLongChoice(wxWindow* parent, int id);
 

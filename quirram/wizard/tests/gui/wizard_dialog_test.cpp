@@ -291,6 +291,27 @@ TEST_F(WizardWithManySets, TheSetsListHoldsEverySetByName) {
     EXPECT_EQ(page.GetCurrentSet(), expected[1]);
 }
 
+// Escape on the open sets list closes the list, as the toolkit's own lists do: the wizard stays
+// on its page.
+TEST_F(WizardWithManySets, EscapeOnTheOpenSetsListClosesOnlyTheList) {
+    ToSetsPage();
+    auto* sets = Control<CLongChoice>(CPageUser::kSets);
+    ASSERT_NE(sets, nullptr);
+    dialog->Show();
+    processPendingEvents();
+    sets->SetFocus();
+    sets->Popup();
+    ASSERT_TRUE(sets->IsPopupShown());
+    wxKeyEvent escape(wxEVT_CHAR_HOOK);
+    escape.m_keyCode = WXK_ESCAPE;
+    escape.SetEventObject(sets);
+    sets->GetEventHandler()->ProcessEvent(escape);
+    processPendingEvents();
+    EXPECT_FALSE(sets->IsPopupShown());
+    EXPECT_TRUE(dialog->IsShown());
+    EXPECT_EQ(Active(), dialog::kUser);
+}
+
 // The window grows for the longest name: it was fitted before the page had its list, and the
 // name was cut off in the control.
 TEST_F(WizardWithManySets, TheLongestNameShowsWholeInTheControlAndItsPopup) {
