@@ -149,16 +149,6 @@ iFmtCode UnreadCode(iFmtCode code) {
     return code == FMT_ENUM_SCOPE_NOT_FOUND ? code : FMT_TYPE_FILE_NOT_OPENED;
 }
 
-// The access library's text of a status, or its number when it has none.
-std::string StatusText(int32_t status) {
-    char text[256] = {};
-    uint32_t length = sizeof text;
-    if (VeskGetDRFAPIErrorString(status, text, &length) != 0 || text[0] == '\0') {
-        return std::to_string(status);
-    }
-    return text;
-}
-
 }  // namespace
 
 void ferlix::FormatStoreRelease::operator()(FormatStore* store) const noexcept {
@@ -643,8 +633,8 @@ void fmtFile::NoteUnread(std::string_view typeName, const ferlix::UnreadTypeFile
     if (formatFileName_.empty()) {
         return;
     }
-    const std::string reason =
-        "Cannot read the type file " + unread.path + ": " + StatusText(unread.status);
+    const std::string reason = "Cannot read the type file " + unread.path + ": " +
+                               manager_->GetTypeFileCache().FailureText(unread.path, unread.status);
     ferlix::compiler::addListingLine(
         formatFileName_,
         ferlix::compiler::bindingNote(ferlix::GetMessageText(kErrorPrefixId), typeName, reason));

@@ -394,6 +394,27 @@ void TypeFileCache::EndCatalogUse() {
     }
 }
 
+std::string TypeFileCache::StatusText(int32_t status) const {
+    char text[256] = {};
+    uint32_t length = sizeof text;
+    if (calls_.ErrorString(status, text, &length) != 0 || text[0] == '\0') {
+        return std::to_string(status);
+    }
+    return text;
+}
+
+void TypeFileCache::NoteFailedOpen(const std::string& path, int32_t status) {
+    failedOpens_[path] = {status, StatusText(status)};
+}
+
+std::string TypeFileCache::FailureText(const std::string& path, int32_t status) {
+    ScopedManagerLock guard(lock_);
+    if (auto it = failedOpens_.find(path); it != failedOpens_.end() && it->second.first == status) {
+        return it->second.second;
+    }
+    return StatusText(status);
+}
+
 void TypeFileCache::DeclareExtendedTypes(uint32_t handle) {
     calls_.ExtendedDataTypeAware(handle, 16);
     calls_.ExtendedDataTypeAware(handle, 15);
@@ -427,8 +448,11 @@ FileHolder TypeFileCache::GetTypeFileByPath(const std::string& path) {
         if (reads != nullptr) {
             reads->NoteUnsure();
         }
-        return FileHolder::Failed(status != 0 ? status : kStatusNotFound);
+        status = status != 0 ? status : kStatusNotFound;
+        NoteFailedOpen(path, status);
+        return FileHolder::Failed(status);
     }
+    failedOpens_.erase(path);
     DeclareExtendedTypes(handle);
     auto entry = std::make_shared<CacheEntry>();
     entry->path = path;
@@ -541,6 +565,7 @@ FileHolder TypeFileCache::GetTypeFileByProgramId(const uint8_t* programId, int32
     status = calls_.OpenFile(path.c_str(), kKindType, 0, 1, &handle);
     if (status != 0 || handle == 0) {
         status = status != 0 ? status : kStatusNotFound;
+        NoteFailedOpen(path, status);
         if (unread != nullptr) {
             unread->path = std::move(path);
             unread->status = status;

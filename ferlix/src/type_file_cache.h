@@ -5,6 +5,8 @@
 #include <list>
 #include <memory>
 #include <string>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "ferlix/fmt_code.h"
@@ -139,6 +141,10 @@ public:
     /// When the catalog names a file that cannot be opened, `unread` (may be null) gets it.
     FileHolder GetTypeFileByProgramId(const uint8_t* programId, int32_t scope,
                                       UnreadTypeFile* unread = nullptr);
+    /// What the access library said when the type file `path` last failed to open with
+    /// `status`, taken at once (the library keeps it only until its next call); else the
+    /// library's text of the status now, or its number.
+    std::string FailureText(const std::string& path, int32_t status);
     /// Sets the program ID and scope of an entry whose scope is still unknown.
     void RecordIdentity(const FileHolder& holder, const uint8_t* programId, int32_t scope);
     /// The path of the type file that the catalog lists for (program ID, scope), the catalog
@@ -218,12 +224,17 @@ private:
     int32_t Search(uint32_t catalog, const uint8_t* programId, int32_t scope, uint32_t kind,
                    std::string* path, bool* hasFormat);
     void DeclareExtendedTypes(uint32_t handle);
+    /// Notes what the library said of the failed opening of `path`.
+    void NoteFailedOpen(const std::string& path, int32_t status);
+    std::string StatusText(int32_t status) const;
 
     ManagerLock& lock_;
     const VeskCalls& calls_;
     std::string folder_;
     std::shared_ptr<CacheEntry> catalog_;
     std::list<std::shared_ptr<CacheEntry>> typeFiles_;
+    // Of each type file whose last opening failed: the status and what the library said.
+    std::unordered_map<std::string, std::pair<int32_t, std::string>> failedOpens_;
     std::vector<FileHolder> keepAlive_;
     bool keepAliveOn_ = false;
     int32_t cacheLocks_ = 0;

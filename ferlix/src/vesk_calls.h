@@ -28,6 +28,8 @@ struct VeskCalls {
     int32_t (*GetNVT)(uint32_t file, uint16_t index, uint32_t* tree);
     int32_t (*GraftReference)(uint32_t tree, uint32_t referenced);
     int32_t (*FreeTypeTree)(uint32_t tree);
+    /// The text of the calling thread's last status, which the library keeps until its next call.
+    int32_t (*ErrorString)(int32_t status, char* text, uint32_t* length);
 };
 
 /// The calls of the linked access library.

@@ -95,6 +95,7 @@ const VeskCalls& LibraryVeskCalls() {
         &VeskGetNVT,
         &VeskGraftReference,
         &VeskFreeTypeTree,
+        &VeskGetDRFAPIErrorString,
     };
     return calls;
 }

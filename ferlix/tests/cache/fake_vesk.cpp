@@ -150,6 +150,14 @@ int32_t FreeTypeTree(uint32_t tree) {
     return gState.trees.erase(tree) ? 0 : 1;
 }
 
+// No texts of its own: the cache then names the status by its number.
+int32_t ErrorString(int32_t, char* text, uint32_t*) {
+    if (text != nullptr) {
+        text[0] = '\0';
+    }
+    return 1;
+}
+
 const ferlix::VeskCalls kCalls = {
     &OpenCatalog,           &OpenCatalogPreferReadOnly,
     &CatalogRefresh,        &CloseCatalog,
@@ -158,6 +166,7 @@ const ferlix::VeskCalls kCalls = {
     &ScanTypeTree,          &ReadTypeTreeNode,
     &GetReferenceDetails,   &GetNVT,
     &GraftReference,        &FreeTypeTree,
+    &ErrorString,
 };
 
 }  // namespace

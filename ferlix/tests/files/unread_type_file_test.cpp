@@ -17,6 +17,22 @@ constexpr const char* kFormat = "hollen/vx200/vx200.fmt";
 constexpr const char* kTypes = "hollen/vx200/vx200.typ";
 constexpr const char* kListing = "hollen/vx200/vx200.ls";
 
+// The second network variable type of the Hollen set takes the first one's index: the access
+// library refuses the file naming the record.
+std::string DuplicateIndex(const std::string& bytes) {
+    std::string out = bytes;
+    const std::string second = "<nvt idx=\"2\"";
+    const size_t at = out.find(second);
+    EXPECT_NE(at, std::string::npos);
+    if (at != std::string::npos) {
+        out.replace(at, second.size(), "<nvt idx=\"1\"");
+    }
+    return out;
+}
+constexpr const char* kDuplicateReason =
+    "VESK_ERR_DUPLICATE: Network variable type 1 \"UNVT_flowRate\", line 15: its index 1 is also "
+    "that of \"UNVT_valvePos\" (line 8).";
+
 class UnreadTypeFileTest : public SamplesTest {
 protected:
     // A manager of its own, so that nothing another case opened or compiled is taken over.
@@ -62,6 +78,10 @@ TEST_F(UnreadTypeFileTest, TheListingNamesTheFileAndWhy) {
         {"an enumeration's set, cut short", "hollen/hollen.typ",
          [](const std::string& b) { return b.substr(0, b.size() / 2); }, "UCPT_vxMode",
          FMT_ENUM_SCOPE_NOT_FOUND, "Truncated."},
+        {"a reference's set, one record refused", "hollen/hollen.typ", &DuplicateIndex,
+         "UNVT_vxReport", FMT_TYPE_FILE_NOT_OPENED, kDuplicateReason},
+        {"an enumeration's set, one record refused", "hollen/hollen.typ", &DuplicateIndex,
+         "UCPT_vxMode", FMT_ENUM_SCOPE_NOT_FOUND, kDuplicateReason},
         {"its own type file, cut short", kTypes,
          [](const std::string& b) { return b.substr(0, b.size() / 2); }, "UNVT_vxModel",
          static_cast<iFmtCode>(FMT_RESOURCE_FILE_ERROR + 7), "Truncated."},
