@@ -3,10 +3,14 @@
 // the run ends with the compile's time against the scan's and the parsers' against each other.
 #include <benchmark/benchmark.h>
 
+#include <time.h>
+
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "bench/ratio_reporter.h"
 #include "ferlix/compiler/compile.h"
@@ -95,51 +99,124 @@ const std::string& formatText(int times) {
     return text;
 }
 
+// One compile of the text: whether it compiled.
+bool compileOnce(const std::string& text, CompileHost& host) {
+    DiscardingBuilder builder;
+    const CompileResult result = compileText(text, "bench.fmt", builder, host);
+    benchmark::DoNotOptimize(result.worstSeverity);
+    return result.ok;
+}
+
+// The scanner over the same text, with what a compile adds around it (symbol table), and set
+// mode left at the end of each set statement as the parser would: whether it scanned.
+bool scanOnce(const std::string& text, CompileHost& host) {
+    Diagnostics diagnostics(host);
+    SymbolTable symbols(diagnostics);
+    symbols.start();
+    MemoryInput input(text);
+    Scanner scanner(input, symbols, diagnostics);
+    scanner.reset();
+    TokenRecord token;
+    size_t count = 0;
+    do {
+        scanner.next(token);
+        if (token.code == Token::Semicolon && scanner.mode() == ScanMode::Set) {
+            scanner.leaveSetMode();
+        }
+        ++count;
+    } while (token.code != Token::End && token.code != Token::Malformed);
+    benchmark::DoNotOptimize(count);
+    return token.code == Token::End && diagnostics.worstSeverity() < kSeverityError;
+}
+
 void BM_Compile(benchmark::State& state) {
     const std::string& text = formatText(static_cast<int>(state.range(0)));
     CompileHost host;
     for (auto _ : state) {
-        DiscardingBuilder builder;
-        const CompileResult result = compileText(text, "bench.fmt", builder, host);
-        if (!result.ok) {
+        if (!compileOnce(text, host)) {
             state.SkipWithError("the generated format file does not compile");
             break;
         }
-        benchmark::DoNotOptimize(result.worstSeverity);
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
     state.counters["KiB"] = static_cast<double>(text.size()) / 1024.0;
 }
 
-// The scanner over the same text, with what a compile adds around it (symbol table), and set
-// mode left at the end of each set statement as the parser would.
 void BM_ScanOnly(benchmark::State& state) {
     const std::string& text = formatText(static_cast<int>(state.range(0)));
     CompileHost host;
     for (auto _ : state) {
-        Diagnostics diagnostics(host);
-        SymbolTable symbols(diagnostics);
-        symbols.start();
-        MemoryInput input(text);
-        Scanner scanner(input, symbols, diagnostics);
-        scanner.reset();
-        TokenRecord token;
-        size_t count = 0;
-        do {
-            scanner.next(token);
-            if (token.code == Token::Semicolon && scanner.mode() == ScanMode::Set) {
-                scanner.leaveSetMode();
-            }
-            ++count;
-        } while (token.code != Token::End && token.code != Token::Malformed);
-        if (token.code != Token::End || diagnostics.worstSeverity() >= kSeverityError) {
+        if (!scanOnce(text, host)) {
             state.SkipWithError("the format file does not scan");
             break;
         }
-        benchmark::DoNotOptimize(count);
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
     state.counters["KiB"] = static_cast<double>(text.size()) / 1024.0;
+}
+
+double threadCpuNs() {
+    timespec t{};
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) * 1e9 + static_cast<double>(t.tv_nsec);
+}
+
+// The compile and the scan in turn, each iteration a block of each of about a millisecond:
+// counter "ratio" is the median over the iterations of the compile's CPU time against the
+// scan's. The two benchmarks above run seconds apart and, on a busy machine, meet other loads;
+// here both meet the same moments, and a block that another process disturbed counts once.
+// The two take turns at going first.
+void CompileAgainstScan(benchmark::State& state) {
+    const std::string& text = formatText(static_cast<int>(state.range(0)));
+    const int block = std::max(1, 32 / static_cast<int>(state.range(0)));
+    CompileHost host;
+    std::vector<double> ratios;
+    double compileNs = 0;
+    double scanNs = 0;
+    bool compileFirst = true;
+    for (auto _ : state) {
+        bool ok = true;
+        double compiled = 0;
+        double scanned = 0;
+        const auto compile = [&] {
+            const double start = threadCpuNs();
+            for (int i = 0; i < block && ok; ++i) {
+                ok = compileOnce(text, host);
+            }
+            compiled = threadCpuNs() - start;
+        };
+        const auto scan = [&] {
+            const double start = threadCpuNs();
+            for (int i = 0; i < block && ok; ++i) {
+                ok = scanOnce(text, host);
+            }
+            scanned = threadCpuNs() - start;
+        };
+        if (compileFirst) {
+            compile();
+            scan();
+        } else {
+            scan();
+            compile();
+        }
+        compileFirst = !compileFirst;
+        if (!ok) {
+            state.SkipWithError("the format file does not compile or does not scan");
+            return;
+        }
+        if (scanned > 0) {
+            ratios.push_back(compiled / scanned);
+        }
+        compileNs += compiled;
+        scanNs += scanned;
+    }
+    if (!ratios.empty()) {
+        std::nth_element(ratios.begin(), ratios.begin() + ratios.size() / 2, ratios.end());
+        state.counters["ratio"] = ratios[ratios.size() / 2];
+    }
+    const double runs = static_cast<double>(state.iterations()) * block;
+    state.counters["compile_us"] = compileNs / runs / 1e3;
+    state.counters["scan_us"] = scanNs / runs / 1e3;
 }
 
 /// Counts what arrives, so that two parses of one text can be compared.
@@ -206,6 +283,7 @@ BENCHMARK(BM_Compile)->Arg(1)->Arg(16)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ScanOnly)->Arg(1)->Arg(16)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ParseTable)->Arg(1)->Arg(16)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ParseRecursive)->Arg(1)->Arg(16)->Unit(benchmark::kMicrosecond);
+BENCHMARK(CompileAgainstScan)->Arg(1)->Arg(16)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
@@ -217,6 +295,10 @@ int main(int argc, char** argv) {
                                 {
                                     {"BM_Compile/1", "BM_ScanOnly/1", 1.8},
                                     {"BM_Compile/16", "BM_ScanOnly/16", 1.8},
+                                    bench::OwnRatio("CompileAgainstScan/1", "the scan, in turn",
+                                                    "ratio", 1.8, bench::Measure::kCpuTime),
+                                    bench::OwnRatio("CompileAgainstScan/16", "the scan, in turn",
+                                                    "ratio", 1.8, bench::Measure::kCpuTime),
                                     {"BM_ParseTable/1", "BM_ParseRecursive/1", 1.0},
                                     {"BM_ParseTable/16", "BM_ParseRecursive/16", 1.0},
                                 });

@@ -223,7 +223,8 @@ private:
     // The rule's action over the entries it pops (v and t by position in the rule, length of
     // them), leaving the left-hand side's value in the first. The scanner's modes change
     // whatever happened before; everything else is built only while no error has been
-    // reported.
+    // reported. The actions that only move numbers stand here; the rest are functions of their
+    // own, called last, so that the usual reduction costs no stack frame.
     void act(int rule, Slot* v, const Terminal* t, uint32_t length) {
         if (!building()) {
             if (leavesSetMode(rule)) {
@@ -234,8 +235,7 @@ private:
         switch (rule) {
             case 5:
                 scanner_.leaveSetMode();
-                setProgramId(t[2]);
-                return;
+                return setProgramId(t[2]);
             case 6:
             case 7:
             case 8:
@@ -245,13 +245,11 @@ private:
             case 12: {
                 scanner_.leaveSetMode();
                 static constexpr int32_t kSelectors[] = {1, 0, 2, 3, 4, 5, 6};
-                builder_.setSelector(kSelectors[rule - 6]);
-                return;
+                return builder_.setSelector(kSelectors[rule - 6]);
             }
             case 13:
             case 14:
-                builder_.addFormat(std::move(draft_));
-                return;
+                return builder_.addFormat(std::move(draft_));
             case 17:
                 draft_.isDefault = true;
                 return;
@@ -265,54 +263,27 @@ private:
             case 24:
             case 25:
             case 26:
-                body(rule, v, t[0]);
-                return;
+                return body(rule, v, t[0]);
             case 27:
             case 34:
                 // Lists change places rather than being freed, so their room is used again.
                 v[0].elements.swap(v[1].elements);
                 return;
             case 29:
-                for (TextElement& e : v[2].elements) {
-                    v[0].elements.push_back(std::move(e));
-                }
-                return;
-            case 32: {
-                TextElement& e = oneElement(v[0].elements, ElementKind::Conditional);
-                e.conditionField = std::move(v[1].text);
-                e.relation = static_cast<Relation>(v[1].integer);
-                e.conditionValue = v[1].value;
-                e.whenTrue = std::move(v[3].elements);
-                e.whenFalse = std::move(v[5].elements);
-                return;
-            }
+                return appendItem(v);
+            case 32:
+                return conditional(v);
             case 33:
-                bind(v[1].elements, arguments_);
-                v[0].elements.swap(v[1].elements);
-                return;
+                return bindArguments(v);
             case 35:
             case 36:
             case 37:
-            case 38: {
-                TextElement& e =
-                    oneElement(v[0].elements, rule == 38 ? ElementKind::Date : ElementKind::Time);
-                for (size_t i = 2; i < length; i += 2) {
-                    e.fields.push_back(std::move(v[i].text));
-                }
-                return;
-            }
+            case 38:
+                return timeOrDate(rule, v, length);
             case 39:
             case 40:
-            case 41: {
-                // The format string's pieces, in order: no other format string began since.
-                // The list changes hands whole; the gathering one gets room for as many, and
-                // for the few pieces of a usual format string at least.
-                const size_t count = pieces_.size();
-                v[0].elements.swap(pieces_);
-                pieces_.clear();
-                pieces_.reserve(std::max<size_t>(count, 4));
-                return;
-            }
+            case 41:
+                return takePieces(v);
             case 46:
             case 47:
             case 48:
@@ -322,25 +293,16 @@ private:
                 static constexpr ElementKind kKinds[] = {ElementKind::Decimal, ElementKind::Char,
                                                          ElementKind::String,  ElementKind::Float,
                                                          ElementKind::Enum,    ElementKind::Hex};
-                pieces_.emplace_back().kind = kKinds[rule - 46];
-                return;
+                return addPiece(kKinds[rule - 46]);
             }
-            case 54: {
-                TextElement& e = pieces_.emplace_back();
-                e.kind = ElementKind::Const;
-                e.text = textOf(t[0]);
-                return;
-            }
+            case 54:
+                return addConstant(t[0]);
             case 55:
-                pieces_.emplace_back().kind = ElementKind::LocaleSeparator;
-                return;
+                return addPiece(ElementKind::LocaleSeparator);
             case 56:
-                arguments_.push_back(std::move(argument_));
-                return;
+                return pushArgument(false);
             case 58:
-                arguments_.clear();
-                arguments_.push_back(std::move(argument_));
-                return;
+                return pushArgument(true);
             case 59:
                 argument_.unitMode = v[2].integer;
                 argument_.unitIndex = v[4].integer;
@@ -351,46 +313,21 @@ private:
             case 64:
             case 65:
             case 66:
-            case 67: {
-                // A field, then a scale, then an offset, each where given.
-                static constexpr bool kField[] = {true, true, true, true, false, false, false};
-                static constexpr bool kScale[] = {true, true, false, false, true, true, false};
-                static constexpr bool kOffset[] = {true, false, true, false, true, false, true};
-                const auto k = static_cast<size_t>(rule - 61);
-                Argument& a = argument_;
-                size_t at = 0;
-                if (kField[k]) {
-                    a.field = std::move(v[at++].text);
-                } else {
-                    a.field.clear();
-                }
-                a.multiplier = kScale[k] ? v[at++].number : 1.0;
-                a.adder = kOffset[k] ? v[at].number : 0.0;
-                a.unitMode = 255;
-                a.unitIndex = 0;
-                return;
-            }
-            case 68: {
-                std::string& path = v[0].text;
-                path += '.';
-                path += v[2].text;
-                return;
-            }
+            case 67:
+                return fieldExpression(rule, v);
+            case 68:
+                return appendPath(v);
             case 70:
-            case 71: {
-                const size_t at = rule == 71 ? 1 : 0;
-                if (at != 0) {
-                    v[0].text = std::move(v[at].text);
-                }
-                v[0].integer = v[at + 1].integer;
-                v[0].value = static_cast<int32_t>(t[at + 2].integer);
-                return;
-            }
+            case 71:
+                return condition(rule, v, t);
             case 72:
             case 73:
                 v[0].integer =
                     static_cast<int32_t>(rule == 72 ? Relation::Equal : Relation::NotEqual);
                 return;
+            case 82:
+                scanner_.leaveSetMode();
+                [[fallthrough]];
             case 75:
             case 76:
             case 77:
@@ -398,12 +335,7 @@ private:
             case 79:
             case 80:
             case 81:
-                v[0].text = textOf(t[0]);
-                return;
-            case 82:
-                scanner_.leaveSetMode();
-                v[0].text = textOf(t[0]);
-                return;
+                return nameText(v[0], t[0]);
             case 83:
             case 85:
                 v[0].number = v[1].number;
@@ -430,7 +362,96 @@ private:
         }
     }
 
-    void setProgramId(const Terminal& word) {
+    [[gnu::noinline]] void appendItem(Slot* v) {
+        for (TextElement& e : v[2].elements) {
+            v[0].elements.push_back(std::move(e));
+        }
+    }
+
+    [[gnu::noinline]] void conditional(Slot* v) {
+        TextElement& e = oneElement(v[0].elements, ElementKind::Conditional);
+        e.conditionField = std::move(v[1].text);
+        e.relation = static_cast<Relation>(v[1].integer);
+        e.conditionValue = v[1].value;
+        e.whenTrue = std::move(v[3].elements);
+        e.whenFalse = std::move(v[5].elements);
+    }
+
+    [[gnu::noinline]] void bindArguments(Slot* v) {
+        bind(v[1].elements, arguments_);
+        v[0].elements.swap(v[1].elements);
+    }
+
+    [[gnu::noinline]] static void timeOrDate(int rule, Slot* v, uint32_t length) {
+        TextElement& e =
+            oneElement(v[0].elements, rule == 38 ? ElementKind::Date : ElementKind::Time);
+        for (size_t i = 2; i < length; i += 2) {
+            e.fields.push_back(std::move(v[i].text));
+        }
+    }
+
+    // The format string's pieces, in order: no other format string began since. The list
+    // changes hands whole; the gathering one gets room for as many, and for the few pieces of
+    // a usual format string at least.
+    [[gnu::noinline]] void takePieces(Slot* v) {
+        const size_t count = pieces_.size();
+        v[0].elements.swap(pieces_);
+        pieces_.clear();
+        pieces_.reserve(std::max<size_t>(count, 4));
+    }
+
+    [[gnu::noinline]] void addPiece(ElementKind kind) { pieces_.emplace_back().kind = kind; }
+
+    [[gnu::noinline]] void addConstant(const Terminal& text) {
+        TextElement& e = pieces_.emplace_back();
+        e.kind = ElementKind::Const;
+        e.text = textOf(text);
+    }
+
+    [[gnu::noinline]] void pushArgument(bool first) {
+        if (first) {
+            arguments_.clear();
+        }
+        arguments_.push_back(std::move(argument_));
+    }
+
+    // A field, then a scale, then an offset, each where given.
+    [[gnu::noinline]] void fieldExpression(int rule, Slot* v) {
+        static constexpr bool kField[] = {true, true, true, true, false, false, false};
+        static constexpr bool kScale[] = {true, true, false, false, true, true, false};
+        static constexpr bool kOffset[] = {true, false, true, false, true, false, true};
+        const auto k = static_cast<size_t>(rule - 61);
+        Argument& a = argument_;
+        size_t at = 0;
+        if (kField[k]) {
+            a.field = std::move(v[at++].text);
+        } else {
+            a.field.clear();
+        }
+        a.multiplier = kScale[k] ? v[at++].number : 1.0;
+        a.adder = kOffset[k] ? v[at].number : 0.0;
+        a.unitMode = 255;
+        a.unitIndex = 0;
+    }
+
+    [[gnu::noinline]] static void appendPath(Slot* v) {
+        std::string& path = v[0].text;
+        path += '.';
+        path += v[2].text;
+    }
+
+    [[gnu::noinline]] static void condition(int rule, Slot* v, const Terminal* t) {
+        const size_t at = rule == 71 ? 1 : 0;
+        if (at != 0) {
+            v[0].text = std::move(v[at].text);
+        }
+        v[0].integer = v[at + 1].integer;
+        v[0].value = static_cast<int32_t>(t[at + 2].integer);
+    }
+
+    [[gnu::noinline]] void nameText(Slot& slot, const Terminal& name) { slot.text = textOf(name); }
+
+    [[gnu::noinline]] void setProgramId(const Terminal& word) {
         const std::string text(textOf(word));
         ProgramId id{};
         if (!parseProgramIdText(text, id)) {
@@ -444,7 +465,7 @@ private:
 
     // The format being read, made anew in every member: what the builder took it from may
     // have left anything there.
-    void body(int rule, Slot* v, const Terminal& name) {
+    [[gnu::noinline]] void body(int rule, Slot* v, const Terminal& name) {
         FormatDraft& format = draft_;
         format.name = textOf(name);
         format.line = name.line;
