@@ -175,8 +175,14 @@ void CAbaxenDlgModel::showName(int listId, const CXMLPairCollection* pairs, int 
         const auto at = std::find(entries.begin(), entries.end(), entry);
         row = at == entries.end() ? -1 : static_cast<int>(at - entries.begin());
     }
+    const std::string shown = row < 0 ? selectName(items, name) : std::string();
+    // The not-found entry, not an entry of the data that a file names like it.
+    if (row < 0 && shown == notFound_) {
+        const auto at = std::find(entries.begin(), entries.end(), -1);
+        row = at == entries.end() ? -1 : static_cast<int>(at - entries.begin());
+    }
     if (row < 0) {
-        row = rowShowing(items, selectName(items, name), -1);
+        row = rowShowing(items, shown, -1);
     }
     nameMember(listId) = row >= 0 ? items[size_t(row)] : std::string();
     rowMember(listId) = row;

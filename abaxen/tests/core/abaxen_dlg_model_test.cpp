@@ -639,6 +639,7 @@ protected:
     <pair number="3" name="Beta"/>
     <pair number="5" name="Acme"/>
     <pair number="9" name="acme"/>
+    <pair number="2" name="&lt;Enter Number [Decimal]&gt;"/>
   </manufacturers>
   <usages><pair number="1" name="Home"/><pair number="2" name="Home"/></usages>
   <channelTypes><pair number="4" name="Wire"/><pair number="16" name="Wire"/></channelTypes>
@@ -663,16 +664,18 @@ protected:
 TEST_F(DlgModelSameNames, TheRowChosenIsTheEntrySelected) {
     // Names of one spelling keep the file's order.
     ASSERT_EQ(model->Items(kManufacturerList),
-              (std::vector<std::string>{kNotFound, "Acme", "Acme", "acme", "Beta"}));
+              (std::vector<std::string>{kNotFound, kNotFound, "Acme", "Acme", "acme", "Beta"}));
     const struct {
         int list;
         int row;
         std::string name;
         const char* id;
     } cases[] = {
-        {kManufacturerList, 1, "Acme", "90:00:07:00:00:00:00:00"},
-        {kManufacturerList, 2, "Acme", "90:00:05:00:00:00:00:00"},
-        {kManufacturerList, 3, "acme", "90:00:09:00:00:00:00:00"},
+        {kManufacturerList, 2, "Acme", "90:00:07:00:00:00:00:00"},
+        {kManufacturerList, 3, "Acme", "90:00:05:00:00:00:00:00"},
+        {kManufacturerList, 4, "acme", "90:00:09:00:00:00:00:00"},
+        // A maker named like the entry of a number typed by hand.
+        {kManufacturerList, 0, kNotFound, "90:00:02:00:00:00:00:00"},
         {kUsageList, 2, "Home", "90:00:00:00:00:02:00:00"},
         {kUsageList, 1, "Home", "90:00:00:00:00:01:00:00"},
         {kChannelList, 2, "Wire", "90:00:00:00:00:00:10:00"},
@@ -712,7 +715,7 @@ TEST_F(DlgModelSameNames, TheRowChosenIsTheEntrySelected) {
 TEST_F(DlgModelSameNames, AnIdShowsTheRowOfItsNumber) {
     d().programId = "90:00:05:00:00:02:10:00";
     model->OnProgramIdChanged(true);
-    EXPECT_EQ(model->Row(kManufacturerList), 2);
+    EXPECT_EQ(model->Row(kManufacturerList), 3);
     EXPECT_EQ(model->Row(kUsageList), 2);
     EXPECT_EQ(model->Row(kChannelList), 2);
     // A name without a row stands for its first entry.
@@ -720,6 +723,11 @@ TEST_F(DlgModelSameNames, AnIdShowsTheRowOfItsNumber) {
     d().manufacturerRow = -1;
     EXPECT_FALSE(model->OnNameSelected(kManufacturerList));
     EXPECT_EQ(d().manufacturerNumber, "7");
+    // A number the data does not name shows the entry of a number typed by hand.
+    d().programId = "90:00:06:00:00:02:10:00";
+    model->OnProgramIdChanged(true);
+    EXPECT_EQ(model->Row(kManufacturerList), 1);
+    EXPECT_TRUE(model->IsEnabled(kManufacturerNumber));
 }
 
 TEST_F(DlgModelSameNames, ACategoryNamedLikeTheFirstRowListsItsOwnClasses) {
