@@ -219,11 +219,22 @@ TEST_F(DialogTest, EveryTextFitsWithTheDesktopsLargerFonts) {
     }
 }
 
-// The toolkit lays a new text and a window of a new size out in its own time.
-void settle() {
-    for (wxStopWatch watch; watch.Time() < 300;) {
+// The toolkit lays a new text and a window of a new size out in its own time: events run until
+// the status has kept its height, with nothing hidden, for a tenth of a second (a fifth at
+// least, three at most).
+void settle(wxTextCtrl& status) {
+    int last = -1;
+    wxStopWatch steady;
+    for (wxStopWatch watch; watch.Time() < 3000;) {
         platform::gui::testkit::processPendingEvents();
         wxMilliSleep(5);
+        if (const int height = status.GetSize().y; height != last) {
+            last = height;
+            steady.Start();
+        } else if (watch.Time() > 200 && steady.Time() > 100 &&
+                   platform::gui::hiddenText(status) == wxSize(0, 0)) {
+            return;
+        }
     }
 }
 
@@ -233,8 +244,9 @@ TEST_F(DialogTest, AStatusOfManyLinesShowsWhole) {
     ASSERT_TRUE(model_.Reload());
     CBrindoDlg dialog(nullptr, model_);
     dialog.Show();
-    settle();
     auto* status = control<wxTextCtrl>(&dialog, IDC_STATUS);
+    ASSERT_NE(status, nullptr);
+    settle(*status);
     const wxSize opened = dialog.GetSize();
     const int twoLines = status->GetSize().y;
     const std::string folder = "/home/Administrator/.local/share/mirabus/Types/hollen";
@@ -261,14 +273,14 @@ TEST_F(DialogTest, AStatusOfManyLinesShowsWhole) {
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.name);
         model_.onStatus(c.text);
-        settle();
+        settle(*status);
         EXPECT_EQ(platform::gui::fromWx(status->GetValue()), c.text);
         EXPECT_EQ(platform::gui::hiddenText(*status), wxSize(0, 0));
         EXPECT_GT(status->GetSize().y, twoLines);
         EXPECT_EQ(platform::gui::testkit::joined(platform::gui::testkit::layoutFaults(dialog)), "");
     }
     model_.onStatus(CUtil::LoadString(161));
-    settle();
+    settle(*status);
     EXPECT_EQ(status->GetSize().y, twoLines);
     EXPECT_EQ(dialog.GetSize(), opened);
     for (const std::string& failure : platform::gui::testkit::runWithLargeFonts()) {
