@@ -26,6 +26,24 @@ bool contains(const std::vector<std::string>& v, const std::string& s) {
     return std::find(v.begin(), v.end(), s) != v.end();
 }
 
+// The row of `items` that shows `name`: `row` when it does, else the first that does, else -1.
+int rowShowing(const std::vector<std::string>& items, const std::string& name, int row) {
+    if (row >= 0 && size_t(row) < items.size() && items[size_t(row)] == name) {
+        return row;
+    }
+    const auto found = std::find(items.begin(), items.end(), name);
+    return found == items.end() ? -1 : static_cast<int>(found - items.begin());
+}
+
+// The index in `pairs` of the entry whose number is `decimal`, or -1.
+int entryByNumber(const CXMLPairCollection* pairs, const std::string& decimal) {
+    const CXMLPair* found = pairs != nullptr ? pairs->FindByNumber(decimal) : nullptr;
+    return found != nullptr ? static_cast<int>(found - &(*pairs)[0]) : -1;
+}
+
+// Rows of the category list above the categories of the data.
+constexpr int kFixedCategories = 4;
+
 bool hasBlank(const std::string& s) {
     return s.find(' ') != std::string::npos;
 }
@@ -113,6 +131,73 @@ const std::vector<std::string>& CAbaxenDlgModel::Items(int listId) const {
     }
 }
 
+int CAbaxenDlgModel::Row(int listId) const {
+    switch (listId) {
+        case kManufacturerList:
+            return rowShowing(manufacturers_, data_.manufacturerName, data_.manufacturerRow);
+        case kCategory:
+            return rowShowing(categories_, data_.category, data_.categoryRow);
+        case kClassList:
+            return rowShowing(classes_, data_.deviceClassName, data_.deviceClassRow);
+        case kUsageList:
+            return rowShowing(usages_, data_.usageName, data_.usageRow);
+        case kChannelList:
+            return rowShowing(channelTypes_, data_.channelTypeName, data_.channelTypeRow);
+        default:
+            return -1;
+    }
+}
+
+std::string& CAbaxenDlgModel::nameMember(int listId) {
+    return listId == kManufacturerList ? data_.manufacturerName
+           : listId == kUsageList      ? data_.usageName
+                                       : data_.channelTypeName;
+}
+
+int& CAbaxenDlgModel::rowMember(int listId) {
+    return listId == kManufacturerList ? data_.manufacturerRow
+           : listId == kUsageList      ? data_.usageRow
+                                       : data_.channelTypeRow;
+}
+
+const std::vector<int>& CAbaxenDlgModel::entriesOf(int listId) const {
+    return listId == kManufacturerList ? manufacturerEntries_
+           : listId == kUsageList      ? usageEntries_
+                                       : channelTypeEntries_;
+}
+
+void CAbaxenDlgModel::showName(int listId, const CXMLPairCollection* pairs, int entry,
+                               const std::string& name) {
+    const std::vector<std::string>& items = Items(listId);
+    const std::vector<int>& entries = entriesOf(listId);
+    int row = -1;
+    if (pairs != nullptr && entry >= 0) {
+        const auto at = std::find(entries.begin(), entries.end(), entry);
+        row = at == entries.end() ? -1 : static_cast<int>(at - entries.begin());
+    }
+    const std::string shown = row < 0 ? selectName(items, name) : std::string();
+    // The not-found entry, not an entry of the data that a file names like it.
+    if (row < 0 && shown == notFound_) {
+        const auto at = std::find(entries.begin(), entries.end(), -1);
+        row = at == entries.end() ? -1 : static_cast<int>(at - entries.begin());
+    }
+    if (row < 0) {
+        row = rowShowing(items, shown, -1);
+    }
+    nameMember(listId) = row >= 0 ? items[size_t(row)] : std::string();
+    rowMember(listId) = row;
+}
+
+std::string CAbaxenDlgModel::chosenNumber(int listId, const CXMLPairCollection* pairs) const {
+    const int row = Row(listId);
+    const std::vector<int>& entries = entriesOf(listId);
+    if (pairs == nullptr || row < 0 || size_t(row) >= entries.size()) {
+        return {};
+    }
+    const int entry = entries[size_t(row)];
+    return entry >= 0 && entry < pairs->Count() ? (*pairs)[entry].GetNumber() : std::string();
+}
+
 bool CAbaxenDlgModel::showsNotFound(const std::vector<std::string>& items,
                                     const std::string& name) const {
     return name == notFound_ && contains(items, notFound_);
@@ -155,6 +240,17 @@ std::string CAbaxenDlgModel::selectName(const std::vector<std::string>& items,
     return items.empty() ? std::string() : items.front();
 }
 
+void CAbaxenDlgModel::showCategory(const std::string& category) {
+    data_.category = category;
+    // The data's category, not a row above of the same name.
+    const auto at = std::find(
+        categories_.begin() + std::min<ptrdiff_t>(kFixedCategories, ptrdiff_t(categories_.size())),
+        categories_.end(), category);
+    data_.categoryRow = category.empty() || at == categories_.end()
+                            ? -1
+                            : static_cast<int>(at - categories_.begin());
+}
+
 CAbaxenDlgModel::ClassMode CAbaxenDlgModel::modeOf(const std::string& category) const {
     if (category == LoadString(IDS_CATEGORY_ALL)) {
         return ClassMode::kAll;
@@ -179,19 +275,32 @@ std::string CAbaxenDlgModel::classEntry(const CVarselDeviceClass2& c, ClassMode 
 }
 
 void CAbaxenDlgModel::fillNameLists() {
-    auto fill = [&](std::vector<std::string>& items, const CXMLPairCollection* pairs,
-                    std::string& member) {
-        items.clear();
+    auto fill = [&](std::vector<std::string>& items, std::vector<int>& entries,
+                    const CXMLPairCollection* pairs, std::string& member, int& row) {
+        std::vector<std::pair<std::string, int>> rows;
         for (int i = 0; pairs != nullptr && i < pairs->Count(); ++i) {
-            items.push_back((*pairs)[i].GetName());
+            rows.emplace_back((*pairs)[i].GetName(), i);
         }
-        items.push_back(notFound_);
-        sortEntries(items);
+        rows.emplace_back(notFound_, -1);
+        // Entries of one name keep the data's order.
+        std::stable_sort(rows.begin(), rows.end(),
+                         [](const auto& a, const auto& b) { return lessNoCase(a.first, b.first); });
+        items.clear();
+        entries.clear();
+        items.reserve(rows.size());
+        entries.reserve(rows.size());
+        for (auto& [name, entry] : rows) {
+            items.push_back(std::move(name));
+            entries.push_back(entry);
+        }
         member = items.front();
+        row = 0;
     };
-    fill(manufacturers_, manager_.GetManufacturers(), data_.manufacturerName);
-    fill(usages_, manager_.GetUsages(), data_.usageName);
-    fill(channelTypes_, manager_.GetChannelTypes(), data_.channelTypeName);
+    fill(manufacturers_, manufacturerEntries_, manager_.GetManufacturers(), data_.manufacturerName,
+         data_.manufacturerRow);
+    fill(usages_, usageEntries_, manager_.GetUsages(), data_.usageName, data_.usageRow);
+    fill(channelTypes_, channelTypeEntries_, manager_.GetChannelTypes(), data_.channelTypeName,
+         data_.channelTypeRow);
 
     categories_.clear();
     // A set of what is in, so that thousands of classes take linear time.
@@ -282,7 +391,8 @@ void CAbaxenDlgModel::classListToNumber() {
 void CAbaxenDlgModel::syncManufacturerFromId() {
     std::string number;
     std::string name = manager_.GetManufacturerName(number);
-    data_.manufacturerName = selectName(manufacturers_, name);
+    showName(kManufacturerList, manager_.GetManufacturers(),
+             entryByNumber(manager_.GetManufacturers(), number), name);
     if (!hasBlank(number)) {
         data_.manufacturerNumber = number;
     }
@@ -308,13 +418,13 @@ void CAbaxenDlgModel::syncClassFromId() {
     if (found != nullptr) {
         showAllClasses();
         data_.deviceClassName = classEntry(*found, ClassMode::kAll);
-        data_.category = found->GetCategory();
+        showCategory(found->GetCategory());
     } else {
         classes_.assign(1, notFound_);
         classesAreAll_ = false;
         classMode_ = ClassMode::kAll;
         data_.deviceClassName = notFound_;
-        data_.category.clear();
+        showCategory(std::string());
     }
     classEditsEnabled_ = showsNotFound(classes_, data_.deviceClassName);
 }
@@ -324,12 +434,12 @@ void CAbaxenDlgModel::syncUsageFromId() {
     data_.byProfile = manager_.IsUsageByProfile();
     std::string number;
     std::string name = manager_.GetUsageName(number);
-    data_.usageName = selectName(usages_, name);
+    showName(kUsageList, manager_.GetUsages(), entryByNumber(manager_.GetUsages(), number), name);
     if (!hasBlank(number)) {
         data_.usageNumber = number;
     }
     if (data_.byProfile) {
-        data_.usageName = selectName(usages_, notFound_);
+        showName(kUsageList, nullptr, -1, notFound_);
     }
     usageListEnabled_ = !data_.byProfile;
     usageEditEnabled_ = showsNotFound(usages_, data_.usageName);
@@ -338,7 +448,8 @@ void CAbaxenDlgModel::syncUsageFromId() {
 void CAbaxenDlgModel::syncChannelFromId() {
     std::string number;
     std::string name = manager_.GetChannelTypeName(number);
-    data_.channelTypeName = selectName(channelTypes_, name);
+    showName(kChannelList, manager_.GetChannelTypes(),
+             entryByNumber(manager_.GetChannelTypes(), number), name);
     if (!hasBlank(number)) {
         data_.channelTypeNumber = number;
     }
@@ -408,10 +519,10 @@ int CAbaxenDlgModel::applyAll(bool refresh) {
             return;
         }
         if (refresh) {
-            std::string name = data_.manufacturerNumber.empty()
-                                   ? notFound_
-                                   : manager_.GetManufacturerName(scratch);
-            data_.manufacturerName = selectName(manufacturers_, name);
+            const bool none = data_.manufacturerNumber.empty();
+            std::string name = none ? notFound_ : manager_.GetManufacturerName(scratch);
+            showName(kManufacturerList, manager_.GetManufacturers(),
+                     none ? -1 : entryByNumber(manager_.GetManufacturers(), scratch), name);
         }
         if (!manager_.SetDeviceClass(data_.deviceClassMajor, data_.deviceClassMinor)) {
             failed = CProgIDMgr::DecimalToDigits(
@@ -422,7 +533,7 @@ int CAbaxenDlgModel::applyAll(bool refresh) {
         }
         if (refresh && hasData()) {
             showAllClasses();
-            data_.category.clear();
+            showCategory(std::string());
             const std::string& major = data_.deviceClassMajor;
             const std::string& minor = data_.deviceClassMinor;
             const CVarselDeviceClass2* found = nullptr;
@@ -433,7 +544,7 @@ int CAbaxenDlgModel::applyAll(bool refresh) {
             // A class that the data does not know keeps the typed numbers editable.
             data_.deviceClassName = found ? classEntry(*found, ClassMode::kAll) : notFound_;
             if (found != nullptr) {
-                data_.category = found->GetCategory();
+                showCategory(found->GetCategory());
             }
         }
         if (!manager_.SetUsage(data_.usageNumber, data_.changeable, data_.byProfile)) {
@@ -443,14 +554,18 @@ int CAbaxenDlgModel::applyAll(bool refresh) {
         data_.changeable = manager_.IsChangeable();
         data_.byProfile = manager_.IsUsageByProfile();
         if (refresh && !data_.byProfile) {
-            data_.usageName = selectName(usages_, manager_.GetUsageName(scratch));
+            std::string name = manager_.GetUsageName(scratch);
+            showName(kUsageList, manager_.GetUsages(), entryByNumber(manager_.GetUsages(), scratch),
+                     name);
         }
         if (!manager_.SetChannelType(data_.channelTypeNumber)) {
             failed = kChannelNumber;
             return;
         }
         if (refresh) {
-            data_.channelTypeName = selectName(channelTypes_, manager_.GetChannelTypeName(scratch));
+            std::string name = manager_.GetChannelTypeName(scratch);
+            showName(kChannelList, manager_.GetChannelTypes(),
+                     entryByNumber(manager_.GetChannelTypes(), scratch), name);
         }
         if (!manager_.SetModel(data_.model)) {
             failed = kModelNumber;
@@ -487,24 +602,23 @@ std::optional<RangeMessage> CAbaxenDlgModel::ApplyField(int /*controlId*/, bool 
 }
 
 std::optional<RangeMessage> CAbaxenDlgModel::OnNameSelected(int listId) {
-    auto numberOf = [](const CXMLPairCollection* pairs, const std::string& name) {
-        const CXMLPair* p = pairs ? pairs->Find(name) : nullptr;
-        return p ? p->GetNumber() : std::string();
-    };
+    // The entry of the row chosen: the first entry of its name may have another number.
+    if (listId == kManufacturerList || listId == kUsageList || listId == kChannelList) {
+        rowMember(listId) = Row(listId);
+    }
     switch (listId) {
         case kManufacturerList:
-            data_.manufacturerNumber =
-                numberOf(manager_.GetManufacturers(), data_.manufacturerName);
+            data_.manufacturerNumber = chosenNumber(listId, manager_.GetManufacturers());
             manufacturerEditEnabled_ = showsNotFound(manufacturers_, data_.manufacturerName);
             return ApplyField(kManufacturerNumber, false);
         case kUsageList:
-            data_.usageNumber = numberOf(manager_.GetUsages(), data_.usageName);
+            data_.usageNumber = chosenNumber(listId, manager_.GetUsages());
             data_.changeable = false;
             data_.byProfile = false;
             usageEditEnabled_ = showsNotFound(usages_, data_.usageName);
             return ApplyField(kUsageNumber, false);
         case kChannelList:
-            data_.channelTypeNumber = numberOf(manager_.GetChannelTypes(), data_.channelTypeName);
+            data_.channelTypeNumber = chosenNumber(listId, manager_.GetChannelTypes());
             channelEditEnabled_ = showsNotFound(channelTypes_, data_.channelTypeName);
             return ApplyField(kChannelNumber, false);
         default:
@@ -522,7 +636,16 @@ std::optional<RangeMessage> CAbaxenDlgModel::OnClassSelected() {
 
 std::optional<RangeMessage> CAbaxenDlgModel::OnCategorySelected() {
     std::string category = data_.category;
-    fillClassList(modeOf(category), category);
+    // A category of the data may be named like one of the rows above it.
+    const int row = Row(kCategory);
+    const ClassMode kFixed[kFixedCategories] = {ClassMode::kAll, ClassMode::kProfilesByName,
+                                                ClassMode::kProfilesByNumber,
+                                                ClassMode::kSeparator};
+    const ClassMode mode = row < 0                  ? modeOf(category)
+                           : row < kFixedCategories ? kFixed[row]
+                                                    : ClassMode::kCategory;
+    data_.categoryRow = row;
+    fillClassList(mode, category);
     classListToNumber();
     classEditsEnabled_ = showsNotFound(classes_, data_.deviceClassName);
     auto first = ApplyField(kClassMajor, false);
@@ -533,7 +656,7 @@ std::optional<RangeMessage> CAbaxenDlgModel::OnCategorySelected() {
 std::optional<RangeMessage> CAbaxenDlgModel::OnCheckBox(int controlId) {
     if (controlId == kByProfile) {
         if (data_.byProfile) {
-            data_.usageName = selectName(usages_, notFound_);
+            showName(kUsageList, nullptr, -1, notFound_);
             usageListEnabled_ = false;
             usageEditEnabled_ = showsNotFound(usages_, data_.usageName);
         } else {
@@ -544,7 +667,9 @@ std::optional<RangeMessage> CAbaxenDlgModel::OnCheckBox(int controlId) {
     // The list comes back with the name of the usage number, not the entry it was set aside with.
     if (controlId == kByProfile && !data_.byProfile && !message) {
         std::string number;
-        data_.usageName = selectName(usages_, manager_.GetUsageName(number));
+        std::string name = manager_.GetUsageName(number);
+        showName(kUsageList, manager_.GetUsages(), entryByNumber(manager_.GetUsages(), number),
+                 name);
     }
     return message;
 }

@@ -47,7 +47,10 @@ struct FieldMask {
 const std::vector<FieldMask>& FieldMasks();
 
 /// The members that the dialog exchanges with its controls. A name member is the text of the
-/// entry that its list shows (no entry when the text is not in the list).
+/// entry that its list shows (no entry when the text is not in the list); its row member is the
+/// entry's position in the list, -1 for none. Names may repeat (two makers of one name, or names
+/// that Latin-1 shows alike): the row tells which of them is chosen, and a row that does not show
+/// its name stands for the first entry of that name.
 struct CAbaxenDlgData {
     std::string manufacturerName;
     std::string manufacturerNumber;
@@ -64,6 +67,11 @@ struct CAbaxenDlgData {
     std::string deviceClassMinor;
     bool byProfile = false;
     std::string category;
+    int manufacturerRow = -1;
+    int usageRow = -1;
+    int channelTypeRow = -1;
+    int deviceClassRow = -1;
+    int categoryRow = -1;
 };
 
 /// A range message to show once, then the focus goes back to `focusControl`.
@@ -87,6 +95,8 @@ public:
 
     /// The entries of list 1001, 1005, 1007, 1009 or 1016, in display order.
     const std::vector<std::string>& Items(int listId) const;
+    /// The row that list 1001, 1005, 1007, 1009 or 1016 shows chosen, or -1.
+    int Row(int listId) const;
     /// Enabled state of a control as the rules say (OK, the number edits and the lists).
     /// A number edit is enabled when its list showed the not-found entry at the last sync; a
     /// list is enabled only when it has entries.
@@ -132,12 +142,23 @@ private:
 
     bool hasData() const { return manager_.IsLoaded(); }
     ClassMode modeOf(const std::string& category) const;
+    /// Sets the category member to a category of the data (empty for none) and its row.
+    void showCategory(const std::string& category);
     std::string classEntry(const CVarselDeviceClass2& c, ClassMode mode) const;
     void fillNameLists();
     void fillClassList(ClassMode mode, const std::string& category);
     /// The class list in mode "ALL" with no entry chosen, filled only when it holds another.
     void showAllClasses();
     std::string selectName(const std::vector<std::string>& items, const std::string& name) const;
+    /// Shows in a name list the row of `entry` (an index of `pairs`) when it has one, else the
+    /// entry that selectName gives for `name`.
+    void showName(int listId, const CXMLPairCollection* pairs, int entry, const std::string& name);
+    /// The number of the entry that a name list shows, empty for none (the not-found entry).
+    std::string chosenNumber(int listId, const CXMLPairCollection* pairs) const;
+    /// The members of a name list, its items and its entries.
+    std::string& nameMember(int listId);
+    int& rowMember(int listId);
+    const std::vector<int>& entriesOf(int listId) const;
     bool showsNotFound(const std::vector<std::string>& items, const std::string& name) const;
 
     void classListToNumber();
@@ -159,6 +180,11 @@ private:
     std::vector<std::string> classes_;
     std::vector<std::string> usages_;
     std::vector<std::string> channelTypes_;
+    // The index in the manager's collection of each row of those three lists; -1 for the
+    // not-found entry.
+    std::vector<int> manufacturerEntries_;
+    std::vector<int> usageEntries_;
+    std::vector<int> channelTypeEntries_;
     ClassMode classMode_ = ClassMode::kAll;
     bool classesAreAll_ = false;  // classes_ is what fillClassList(kAll) made
     // The number edits follow their list at each sync (a choice in the list, the ID read

@@ -103,8 +103,11 @@ bool hasBlank(const std::string& s) {
 
 }  // namespace
 
-MirabusValueReader RegistryValueReader() {
-    return [](const std::string& name) -> std::optional<std::string> {
+namespace {
+
+// The reader over the registry, known by its type where a load fails.
+struct RegistryReader {
+    std::optional<std::string> operator()(const std::string& name) const {
         platform::registry::Key key;
         if (platform::registry::Key::root(platform::registry::Hive::LocalMachine)
                 .open("Software\\Mirabus", platform::registry::kQueryValue, key) !=
@@ -116,7 +119,13 @@ MirabusValueReader RegistryValueReader() {
             return std::nullopt;  // missing, or not a string
         }
         return text;
-    };
+    }
+};
+
+}  // namespace
+
+MirabusValueReader RegistryValueReader() {
+    return RegistryReader{};
 }
 
 CProgIDMgr::CProgIDMgr(MirabusValueReader reader)
@@ -164,12 +173,23 @@ std::string CProgIDMgr::readDigits(const int* positions, int count) const {
 
 bool CProgIDMgr::Load() {
     std::optional<std::string> root = reader_ ? reader_("Mirabus Path") : std::nullopt;
+    // A hive that the registry refuses holds no "Mirabus Path" either: a failure below says so,
+    // or the user would look for the data in the default folder alone.
+    const std::string refused = !root && reader_.target<RegistryReader>() != nullptr
+                                    ? platform::registry::lastMessage()
+                                    : std::string();
     // Without a registered platform folder the default one holds the data, as for every other
     // program of the suite.
     if (!root || root->empty()) {
         root = platform::registry::defaultMirabusPath();
     }
-    return LoadFrom(platform::registry::typesFolder(*root) + "/spidData.xml");
+    if (LoadFrom(platform::registry::typesFolder(*root) + "/spidData.xml")) {
+        return true;
+    }
+    if (!refused.empty()) {
+        loadError_ += "; the registry cannot be read: " + refused;
+    }
+    return false;
 }
 
 bool CProgIDMgr::LoadFrom(const std::string& path) {

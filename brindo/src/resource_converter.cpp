@@ -43,6 +43,20 @@ int fileMode(const std::string& path) {
     return ::stat(path.c_str(), &st) == 0 ? int(st.st_mode & 07777) : -1;
 }
 
+/// Why this process may not write `path` (an errno value), 0 when it may. The mode counts for
+/// every user, the administrator too: a file or folder that grants writing to no one was made
+/// read-only, and the original platform does not replace a read-only file either.
+int writeRefusal(const std::string& path) {
+    if (::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0) {
+        return errno;
+    }
+    struct stat st {};
+    if (::stat(path.c_str(), &st) == 0 && (st.st_mode & 0222) == 0) {
+        return EACCES;
+    }
+    return 0;
+}
+
 /// The whole content of a file; false with errno in `error` when it cannot be read.
 bool readWhole(const std::string& path, std::string* content, int* error) {
     const platform::base::BoundedRead read = platform::base::readBoundedFile(
@@ -325,7 +339,12 @@ bool CResourceConverter::ConvertInPlace(const CResourceFile& file, bool purge,
     const std::string name = file.FileName();
     const std::string backupFolder = folder + "/" + kBackupFolder;
     int code = 0;
-    // Beside the set only: a set folder that is gone is not made again for it.
+    // Beside the set only: a set folder that is gone is not made again for it. Nothing is
+    // made in a set folder closed to writing.
+    if (!fileExists(backupFolder) && (code = writeRefusal(folder)) != 0) {
+        *error = CUtil::FormatId(153, backupFolder.c_str(), CUtil::SystemErrorText(code).c_str());
+        return false;
+    }
     if (!CUtil::CreateFolder(backupFolder, &code)) {
         *error = CUtil::FormatId(153, backupFolder.c_str(), CUtil::SystemErrorText(code).c_str());
         return false;
@@ -370,8 +389,14 @@ bool CResourceConverter::ConvertInPlace(const CResourceFile& file, bool purge,
             return false;
         }
     }
-    // The converted file replaces this one whole, with its permissions: the library writes it
-    // beside and renames it over, so the set is never without the file while it converts.
+    // The converted file replaces this one: not a read-only file, nor one in a folder closed to
+    // writing, which could not be removed either.
+    if ((code = writeRefusal(path)) != 0 || (code = writeRefusal(folder)) != 0) {
+        *error = CUtil::FormatId(155, path.c_str(), CUtil::SystemErrorText(code).c_str());
+        return false;
+    }
+    // The library writes the converted file beside and renames it over, with the file's
+    // permissions, so the set is never without the file while it converts.
     // The key opens standard scopes for writing only while this one file converts.
     const bool standard = file.Scope() < 3;
     const bool keyBefore = standard ? SetSuperUserKey(true) : true;

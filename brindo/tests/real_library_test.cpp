@@ -245,7 +245,7 @@ TEST_F(RealLibraryTest, ConvertedFilesAndBackupsKeepTheOriginalsMode) {
     const CResourceFileSet set = SetNamed(c, "tessaro");
     const fs::path typ = types_ / "tessaro" / "tessaro.typ";
     const fs::path fmt = types_ / "tessaro" / "tessaro.fmt";
-    fs::permissions(typ, fs::perms(0444));
+    fs::permissions(typ, fs::perms(0640));
     fs::permissions(fmt, fs::perms(0440));
     const uint8_t start = set.TypeFile().FormatVersion();
     const uint8_t target = OtherTypeVersion(c, start);
@@ -254,12 +254,13 @@ TEST_F(RealLibraryTest, ConvertedFilesAndBackupsKeepTheOriginalsMode) {
     ASSERT_TRUE(c.ConvertKind(kKindType, true, false, "", set, target, &error)) << error;
     EXPECT_EQ(VersionOf(typ, kKindType), target);
     auto mode = [](const fs::path& p) { return unsigned(fs::status(p).permissions()) & 07777; };
-    EXPECT_EQ(mode(typ), 0444u);
+    EXPECT_EQ(mode(typ), 0640u);
     EXPECT_EQ(
         mode(types_ / "tessaro" / "Backup.Brindo" / ("tessaro.typ.v" + std::to_string(start))),
-        0444u);
+        0640u);
     EXPECT_EQ(mode(types_ / "tessaro" / "Backup.Brindo" / "tessaro.fmt"), 0440u);
-    // Into an output folder: the copies keep the modes too.
+    // A read-only set converts into an output folder, and the copies keep the modes too.
+    fs::permissions(typ, fs::perms(0444));
     const fs::path out = registry_.MirabusPath() / "converted";
     const CResourceFileSet again = [&] {
         c.Clear();
@@ -269,7 +270,77 @@ TEST_F(RealLibraryTest, ConvertedFilesAndBackupsKeepTheOriginalsMode) {
     c.BeginRun();
     ASSERT_TRUE(c.ConvertKind(kKindType, false, false, out.string(), again, start, &error))
         << error;
+    EXPECT_EQ(VersionOf(out / "tessaro.typ", kKindType), start);
     EXPECT_EQ(mode(out / "tessaro.fmt"), 0440u);
+}
+
+// A file that cannot be replaced in place, as the original platform replaces no read-only file,
+// fails its conversion with a message that names it, and the set stays as it was: the files of
+// the run converted before it are put back.
+TEST_F(RealLibraryTest, ReadOnlyFileOrSetFolderFailsTheConversionInPlace) {
+    const fs::path folder = types_ / "standard";
+    const fs::path backups = folder / "Backup.Brindo";
+    CResourceConverter probe;
+    probe.Scan();
+    const CResourceFileSet& sample = SetNamed(probe, "stdtypes");
+    ASSERT_EQ(sample.LanguageFileCount(), 2u);
+    const fs::path first = sample.LanguageFile(0).Path();
+    const fs::path second = sample.LanguageFile(1).Path();
+    const struct {
+        const char* name;
+        uint32_t kind;
+        fs::path readOnly;   // a file made read-only, or the set's folder
+        bool backupsBefore;  // Backup.Brindo made by an earlier run
+        std::string message;
+    } kCases[] = {
+        {"read-only type file", kKindType, folder / "stdtypes.typ", false,
+         "Failure removing file " + (folder / "stdtypes.typ").string() + ": Permission denied"},
+        {"read-only second language file", kKindLanguage, second, false,
+         "Failure removing file " + second.string() + ": Permission denied"},
+        {"set folder closed, no backups yet", kKindType, folder, false,
+         "Failure creating folder " + backups.string() + ": Permission denied"},
+        {"set folder closed, backups there", kKindProfiles, folder, true,
+         "Failure removing file " + (folder / "stdtypes.fpt").string() + ": Permission denied"},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(backups);
+        if (c.backupsBefore) {
+            fs::create_directory(backups);
+        }
+        const auto before = [&] {
+            std::map<std::string, std::string> files;
+            for (const auto& e : fs::directory_iterator(folder)) {
+                if (e.is_regular_file()) {
+                    files[e.path().filename().string()] = readFile(e.path());
+                }
+            }
+            return files;
+        }();
+        const auto oldMode = fs::status(c.readOnly).permissions();
+        fs::permissions(c.readOnly, fs::perms(fs::is_directory(c.readOnly) ? 0555 : 0444));
+        CResourceConverter converter;
+        converter.Scan();
+        const CResourceFileSet set = SetNamed(converter, "stdtypes");
+        const uint8_t target = OtherTypeVersion(converter, set.TypeFile().FormatVersion());
+        converter.BeginRun();
+        std::string error;
+        const bool ok = converter.ConvertKind(c.kind, true, false, "", set, target, &error);
+        converter.EndRun();
+        fs::permissions(c.readOnly, oldMode);
+        EXPECT_FALSE(ok);
+        EXPECT_EQ(error.substr(0, c.message.size()), c.message) << error;
+        for (const auto& [name, content] : before) {
+            EXPECT_TRUE(readFile(folder / name) == content) << name << " changed";
+        }
+        EXPECT_EQ(fs::exists(backups), c.backupsBefore || c.readOnly != folder);
+        if (c.readOnly == second) {
+            EXPECT_NE(error.find("put back from their backups: " + first.filename().string()),
+                      std::string::npos)
+                << error;
+        }
+        EXPECT_FALSE(registry_.SuperUserKeyPresent());
+    }
 }
 
 TEST_F(RealLibraryTest, RefusedSuperUserKeyTellsTheRegistrysReason) {

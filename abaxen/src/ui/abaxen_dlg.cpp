@@ -286,16 +286,22 @@ void CAbaxenDlg::readControls() {
     d.deviceClassMinor = fromWx(classMinor_->GetValue());
     d.byProfile = byProfile_->GetValue();
     d.category = selectedText(category_);
+    // Names may repeat: the row says which entry of a name is chosen.
+    d.manufacturerRow = manufacturerList_->GetSelection();
+    d.usageRow = usageList_->GetSelection();
+    d.channelTypeRow = channelList_->GetSelection();
+    d.deviceClassRow = classList_->GetSelection();
+    d.categoryRow = category_->GetSelection();
 }
 
 void CAbaxenDlg::showMembers() {
     showing_ = true;
     const CAbaxenDlgData& d = model_.Data();
-    manufacturerList_->ShowItems(model_.Items(kManufacturerList), d.manufacturerName);
-    classList_->ShowItems(model_.Items(kClassList), d.deviceClassName);
-    usageList_->ShowItems(model_.Items(kUsageList), d.usageName);
-    channelList_->ShowItems(model_.Items(kChannelList), d.channelTypeName);
-    category_->ShowItems(model_.Items(kCategory), d.category);
+    manufacturerList_->ShowItems(model_.Items(kManufacturerList), model_.Row(kManufacturerList));
+    classList_->ShowItems(model_.Items(kClassList), model_.Row(kClassList));
+    usageList_->ShowItems(model_.Items(kUsageList), model_.Row(kUsageList));
+    channelList_->ShowItems(model_.Items(kChannelList), model_.Row(kChannelList));
+    category_->ShowItems(model_.Items(kCategory), model_.Row(kCategory));
     setText(manufacturerNumber_, d.manufacturerNumber);
     setText(modelNumber_, d.model);
     setText(programId_, d.programId);
@@ -346,6 +352,7 @@ void CAbaxenDlg::onClassList(wxCommandEvent&) {
 void CAbaxenDlg::onCategory(wxCommandEvent&) {
     readControls();
     model_.Data().category = selectedText(category_);
+    model_.Data().categoryRow = category_->GetSelection();
     showRangeMessage(model_.OnCategorySelected());
     showMembers();
 }

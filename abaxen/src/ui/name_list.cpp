@@ -1,8 +1,6 @@
 // The calculator's pick list of names.
 #include "ui/name_list.h"
 
-#include <algorithm>
-
 #include <wx/arrstr.h>
 
 #include "platform/gui/gui.h"
@@ -12,7 +10,7 @@ namespace abaxen {
 CNameList::CNameList(wxWindow* parent, int id, const wxSize& size)
     : platform::gui::PickList(parent, id, size) {}
 
-void CNameList::ShowItems(const std::vector<std::string>& items, const std::string& name) {
+void CNameList::ShowItems(const std::vector<std::string>& items, int row) {
     // Thousands of names are compared as they are kept, not through the toolkit's texts.
     if (items != listed_) {
         wxArrayString rows;
@@ -23,8 +21,7 @@ void CNameList::ShowItems(const std::vector<std::string>& items, const std::stri
         Set(rows);
         listed_ = items;
     }
-    const auto found = std::find(items.begin(), items.end(), name);
-    const int index = found == items.end() ? wxNOT_FOUND : static_cast<int>(found - items.begin());
+    const int index = row >= 0 && size_t(row) < items.size() ? row : wxNOT_FOUND;
     if (GetSelection() != index) {
         SetSelection(index);
     }

@@ -16,10 +16,10 @@ class CNameList : public platform::gui::PickList {
 public:
     CNameList(wxWindow* parent, int id, const wxSize& size);
 
-    /// Lists `items` (Latin-1) and selects the first that equals `name`, or none: the field then
-    /// shows nothing, not the entry chosen before. The rows are put in again only when the items
+    /// Lists `items` (Latin-1) and selects the row `row`, or none for -1: the field then shows
+    /// nothing, not the entry chosen before. The rows are put in again only when the items
     /// differ from those listed.
-    void ShowItems(const std::vector<std::string>& items, const std::string& name);
+    void ShowItems(const std::vector<std::string>& items, int row);
 
 private:
     std::vector<std::string> listed_;

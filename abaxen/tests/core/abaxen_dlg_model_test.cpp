@@ -620,3 +620,131 @@ TEST(DlgModelRepeats, RepeatedCategoriesAndClassesAreListedOnce) {
 }
 
 }  // namespace
+
+namespace {
+
+// Makers, usages and channel types of one name with other numbers, and a category named like
+// the list's first row.
+class DlgModelSameNames : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const auto file = std::filesystem::temp_directory_path() /
+                          ("abaxen-same-names-" + std::to_string(::getpid()) + ".xml");
+        {
+            std::ofstream out(file);
+            out << R"(<?xml version="1.0" encoding="iso-8859-1"?>
+<spidData version="12">
+  <manufacturers>
+    <pair number="7" name="Acme"/>
+    <pair number="3" name="Beta"/>
+    <pair number="5" name="Acme"/>
+    <pair number="9" name="acme"/>
+    <pair number="2" name="&lt;Enter Number [Decimal]&gt;"/>
+  </manufacturers>
+  <usages><pair number="1" name="Home"/><pair number="2" name="Home"/></usages>
+  <channelTypes><pair number="4" name="Wire"/><pair number="16" name="Wire"/></channelTypes>
+  <deviceClasses>
+    <deviceClass number="1.0" name="Sensor" category="ALL"/>
+    <deviceClass number="2.0" name="Valve" category="Actuators"/>
+  </deviceClasses>
+</spidData>
+)";
+        }
+        ASSERT_TRUE(mgr.LoadFrom(file.string())) << mgr.GetLoadError();
+        std::filesystem::remove(file);
+        model = std::make_unique<CAbaxenDlgModel>(mgr);
+        ASSERT_TRUE(model->OnInitDialog());
+    }
+    CAbaxenDlgData& d() { return model->Data(); }
+
+    CProgIDMgr mgr;
+    std::unique_ptr<CAbaxenDlgModel> model;
+};
+
+TEST_F(DlgModelSameNames, TheRowChosenIsTheEntrySelected) {
+    // Names of one spelling keep the file's order.
+    ASSERT_EQ(model->Items(kManufacturerList),
+              (std::vector<std::string>{kNotFound, kNotFound, "Acme", "Acme", "acme", "Beta"}));
+    const struct {
+        int list;
+        int row;
+        std::string name;
+        const char* id;
+    } cases[] = {
+        {kManufacturerList, 2, "Acme", "90:00:07:00:00:00:00:00"},
+        {kManufacturerList, 3, "Acme", "90:00:05:00:00:00:00:00"},
+        {kManufacturerList, 4, "acme", "90:00:09:00:00:00:00:00"},
+        // A maker named like the entry of a number typed by hand.
+        {kManufacturerList, 0, kNotFound, "90:00:02:00:00:00:00:00"},
+        {kUsageList, 2, "Home", "90:00:00:00:00:02:00:00"},
+        {kUsageList, 1, "Home", "90:00:00:00:00:01:00:00"},
+        {kChannelList, 2, "Wire", "90:00:00:00:00:00:10:00"},
+        {kChannelList, 1, "Wire", "90:00:00:00:00:00:04:00"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.list) + " row " + std::to_string(c.row));
+        d().manufacturerNumber = "0";
+        d().usageNumber = "0";
+        d().channelTypeNumber = "0";
+        ASSERT_FALSE(model->ApplyField(kManufacturerNumber, true));
+        switch (c.list) {
+            case kManufacturerList:
+                d().manufacturerName = c.name;
+                d().manufacturerRow = c.row;
+                break;
+            case kUsageList:
+                d().usageName = c.name;
+                d().usageRow = c.row;
+                break;
+            default:
+                d().channelTypeName = c.name;
+                d().channelTypeRow = c.row;
+                break;
+        }
+        EXPECT_FALSE(model->OnNameSelected(c.list));
+        EXPECT_EQ(d().programId, c.id);
+        EXPECT_EQ(model->Row(c.list), c.row);
+        // Every field shown again from the ID keeps that row.
+        EXPECT_FALSE(model->ApplyField(kModelNumber, true));
+        EXPECT_EQ(model->Row(c.list), c.row);
+        model->OnProgramIdChanged(true);
+        EXPECT_EQ(model->Row(c.list), c.row);
+    }
+}
+
+TEST_F(DlgModelSameNames, AnIdShowsTheRowOfItsNumber) {
+    d().programId = "90:00:05:00:00:02:10:00";
+    model->OnProgramIdChanged(true);
+    EXPECT_EQ(model->Row(kManufacturerList), 3);
+    EXPECT_EQ(model->Row(kUsageList), 2);
+    EXPECT_EQ(model->Row(kChannelList), 2);
+    // A name without a row stands for its first entry.
+    d().manufacturerName = "Acme";
+    d().manufacturerRow = -1;
+    EXPECT_FALSE(model->OnNameSelected(kManufacturerList));
+    EXPECT_EQ(d().manufacturerNumber, "7");
+    // A number the data does not name shows the entry of a number typed by hand.
+    d().programId = "90:00:06:00:00:02:10:00";
+    model->OnProgramIdChanged(true);
+    EXPECT_EQ(model->Row(kManufacturerList), 1);
+    EXPECT_TRUE(model->IsEnabled(kManufacturerNumber));
+}
+
+TEST_F(DlgModelSameNames, ACategoryNamedLikeTheFirstRowListsItsOwnClasses) {
+    ASSERT_EQ(model->Items(kCategory).size(), 6u);
+    EXPECT_EQ(model->Items(kCategory)[5], "ALL");
+    d().category = "ALL";
+    d().categoryRow = 5;
+    model->OnCategorySelected();
+    EXPECT_EQ(model->Items(kClassList), (std::vector<std::string>{kNotFound, "Sensor (01.00)"}));
+    d().categoryRow = 0;
+    model->OnCategorySelected();
+    EXPECT_EQ(model->Items(kClassList),
+              (std::vector<std::string>{kNotFound, "Sensor (01.00)", "Valve (02.00)"}));
+    // The ID's class shows the data's category, not the row above of its name.
+    d().programId = "90:00:00:01:00:00:00:00";
+    model->OnProgramIdChanged(true);
+    EXPECT_EQ(model->Row(kCategory), 5);
+}
+
+}  // namespace

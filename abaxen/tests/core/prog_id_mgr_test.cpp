@@ -434,6 +434,30 @@ TEST(ProgIDMgrRegistry, ValuesThatAreNoTextCountAsMissing) {
     EXPECT_EQ(mgr.RegisteredManufacturer(), "0");
 }
 
+// A hive that others may write is refused: the data is looked for in the default folder, and a
+// failure there tells the registry's reason too.
+TEST(ProgIDMgrRegistry, ARefusedHiveIsNamedWithTheLoadFailure) {
+    DefaultFolder empty(false);
+    TempRegistry temp;
+    {
+        reg::Key key = mirabusKey();
+        key.setText("Mirabus Path", MIRABUS_SAMPLES_DIR);
+    }
+    const std::filesystem::path hive = temp.folder() / "HKLM.reg";
+    ASSERT_TRUE(std::filesystem::exists(hive));
+    std::filesystem::permissions(hive, std::filesystem::perms(0666));
+    CProgIDMgr mgr(abaxen::RegistryValueReader());
+    EXPECT_FALSE(mgr.Load());
+    const std::string& why = mgr.GetLoadError();
+    EXPECT_EQ(why.rfind(empty.dataFile() + ": cannot be read", 0), 0u) << why;
+    EXPECT_NE(why.find("; the registry cannot be read: " + hive.string()), std::string::npos)
+        << why;
+    // Where the default folder holds the data, the calculator has its names.
+    DefaultFolder full(true);
+    EXPECT_TRUE(mgr.Load()) << mgr.GetLoadError();
+    EXPECT_EQ(mgr.GetLoadError(), "");
+}
+
 TEST(ProgIDMgrRegistry, NoKeyAtAll) {
     DefaultFolder empty(false);
     TempRegistry temp;

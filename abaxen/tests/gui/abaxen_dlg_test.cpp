@@ -907,4 +907,52 @@ TEST(AbaxenDlgLongNames, ANameCutByItsListReadsWholeAsItsTip) {
     std::filesystem::remove_all(folder);
 }
 
+// Two makers of one name: the second chosen in the list is the one selected and written into
+// the ID, also after the ID is shown again.
+TEST(AbaxenDlgSameNames, TheSecondOfTwoEqualNamesStaysChosen) {
+    const auto folder =
+        std::filesystem::temp_directory_path() / ("abaxen-same-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(folder);
+    const auto file = folder / "spidData.xml";
+    std::ofstream(file) << R"(<?xml version="1.0" encoding="iso-8859-1"?>
+<spidData version="12"><manufacturers>
+  <pair number="7" name="Acme"/><pair number="5" name="Acme"/><pair number="3" name="Beta"/>
+</manufacturers></spidData>
+)";
+    CProgIDMgr mgr;
+    ASSERT_TRUE(mgr.LoadFrom(file.string())) << mgr.GetLoadError();
+    auto* dlg = new CAbaxenDlg(nullptr, mgr);
+    dlg->Show();
+    processPendingEvents();
+    auto* makers = findControl<CNameList>(dlg, kManufacturerList);
+    ASSERT_NE(makers, nullptr);
+    ASSERT_EQ(makers->GetCount(), 4u);
+    ASSERT_EQ(fromWx(makers->GetString(2)), "Acme");
+    makers->SetSelection(2);
+    wxCommandEvent chosen(wxEVT_COMBOBOX, kManufacturerList);
+    chosen.SetEventObject(makers);
+    chosen.SetInt(2);
+    makers->GetEventHandler()->ProcessEvent(chosen);
+    processPendingEvents();
+    EXPECT_EQ(makers->GetSelection(), 2);
+    EXPECT_EQ(mgr.GetText().substr(0, 8), "90:00:05");
+    EXPECT_EQ(fromWx(findControl<wxTextCtrl>(dlg, kManufacturerNumber)->GetValue()), "5");
+    // Leaving the model field shows every field again from the ID.
+    wxWindow* model = dlg->FindWindow(kModelNumber);
+    wxFocusEvent left(wxEVT_KILL_FOCUS, kModelNumber);
+    left.SetEventObject(model);
+    model->GetEventHandler()->ProcessEvent(left);
+    processPendingEvents();
+    EXPECT_EQ(makers->GetSelection(), 2);
+    // An ID of the first maker of that name shows its row.
+    mgr.SetProgramId("90:00:07:00:00:00:00:00", false);
+    dlg->Hide();
+    dlg->Show();
+    processPendingEvents();
+    EXPECT_EQ(makers->GetSelection(), 1);
+    dlg->Destroy();
+    processPendingEvents();
+    std::filesystem::remove_all(folder);
+}
+
 }  // namespace

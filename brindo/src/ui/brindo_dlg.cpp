@@ -21,6 +21,7 @@
 #include "platform/gui/fit_to_font.h"
 #include "platform/gui/gui.h"
 #include "platform/gui/scrolled_part.h"
+#include "platform/gui/text_lines.h"
 #include "set_list.h"
 
 namespace brindo {
@@ -157,11 +158,13 @@ CBrindoDlg::CBrindoDlg(wxWindow* parent, CBrindoDlgModel& model)
     buttons->Add(new wxButton(this, IDC_HELP_BUTTON, "&Help"), 0, wxRIGHT, 6);
     buttons->Add(new wxButton(this, IDC_EXIT, label(148)));
     top->Add(buttons, 0, wxALIGN_RIGHT | wxLEFT | wxRIGHT | wxBOTTOM, 8);
-    // Two wrapping lines: a failure that names a file and its reason is shown whole too.
-    status_ = showReadOnly(
-        new wxTextCtrl(this, IDC_STATUS, wxEmptyString, wxDefaultPosition, wxDefaultSize,
-                       wxTE_READONLY | wxTE_MULTILINE | wxTE_WORDWRAP | wxTE_NO_VSCROLL));
-    status_->SetMinSize(wxSize(-1, 2 * status_->GetCharHeight() + 12));
+    // Two lines, more where a failure that names a file and its reason needs them; wrapped at
+    // words, and a path wider than the field where it must.
+    status_ = showReadOnly(new wxTextCtrl(this, IDC_STATUS, wxEmptyString, wxDefaultPosition,
+                                          wxDefaultSize,
+                                          wxTE_READONLY | wxTE_MULTILINE | wxTE_NO_VSCROLL));
+    statusHeight_ = 2 * status_->GetCharHeight() + 12;
+    status_->SetMinSize(wxSize(-1, statusHeight_));
     top->Add(status_, 0, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 8);
     SizeForTexts();
     platform::gui::fitToFont(*this);
@@ -209,8 +212,12 @@ CBrindoDlg::CBrindoDlg(wxWindow* parent, CBrindoDlgModel& model)
         }
         e.Skip();
     });
+    platform::gui::watchHiddenText(*status_, [this](int needed) {
+        status_->SetMinSize(wxSize(status_->GetMinSize().x, needed));
+        FitHeight();
+    });
     model_.onStatus = [this](const std::string& text) {
-        showText(status_, platform::gui::textWithPathToWx(text));
+        ShowStatus(text);
         status_->Update();
     };
     TransferDataToWindow();
@@ -235,17 +242,64 @@ void CBrindoDlg::SizeForTexts() {
     status_->SetMinSize(wxSize(status, status_->GetMinSize().y));
 }
 
-void CBrindoDlg::FitScreen() {
+void CBrindoDlg::ShowStatus(const std::string& text) {
+    const wxString shown = platform::gui::textWithPathToWx(text);
+    // A new text starts from two lines; the toolkit tells below what it needs more.
+    if (shown != status_->GetValue() && status_->GetMinSize().y != statusHeight_) {
+        status_->SetMinSize(wxSize(status_->GetMinSize().x, statusHeight_));
+        FitHeight();
+    }
+    showText(status_, shown);
+}
+
+void CBrindoDlg::FitHeight() {
     // With a large font the dialog grows past the edges of a small screen. What the sizer needs
     // counts, not what the window got: the toolkit cuts a window to the screen.
-    const wxSize screen = wxDisplay(this).GetClientArea().GetSize();
-    if (const int lacking = ClientToWindowSize(GetSizer()->CalcMin()).y - screen.y; lacking > 0) {
-        // The set, its folder, the buttons and the status stay in view; the kinds and the
-        // target scroll between them, at least a few lines of them.
-        const int height = std::max(middle_->CalcMin().y - lacking, 4 * GetCharHeight());
-        platform::gui::scrollPart(*this, *middle_, height);
-        GetSizer()->SetSizeHints(this);
+    const wxRect area = wxDisplay(this).GetClientArea();
+    auto lacking = [this, area] {
+        return ClientToWindowSize(GetSizer()->CalcMin()).y - area.height;
+    };
+    // The set, its folder, the buttons and the status stay in view; the kinds and the target
+    // scroll between them, at least a few lines of them.
+    const int whole = middle_->CalcMin().y;
+    const int fewest = std::min(whole, 4 * GetCharHeight());
+    if (pane_ != nullptr) {
+        pane_->SetMinSize(wxSize(wxDefaultCoord, whole));
     }
+    if (const int missing = lacking(); missing > 0) {
+        const int height = std::max(whole - missing, fewest);
+        if (pane_ == nullptr) {
+            pane_ = platform::gui::scrollPart(*this, *middle_, height);
+            // Its scroll bar takes width.
+            FitWidth();
+        } else {
+            pane_->SetMinSize(wxSize(wxDefaultCoord, height));
+        }
+    }
+    // A status longer than the screen can show is cut at its bottom; its tip shows it whole.
+    if (const int missing = lacking(); missing > 0) {
+        const wxSize min = status_->GetMinSize();
+        status_->SetMinSize(wxSize(min.x, std::max(statusHeight_, min.y - missing)));
+    }
+    GetSizer()->SetSizeHints(this);
+    // A dialog as high as the screen already keeps its size and lays out nothing by itself.
+    Layout();
+    // Grown at its bottom, the dialog stays on the screen.
+    if (IsShown()) {
+        const wxRect at = GetRect();
+        if (at.GetBottom() > area.GetBottom()) {
+            Move(at.x, std::max(area.y, area.GetBottom() + 1 - at.height));
+        }
+    }
+}
+
+void CBrindoDlg::FitScreen() {
+    FitHeight();
+    FitWidth();
+}
+
+void CBrindoDlg::FitWidth() {
+    const wxSize screen = wxDisplay(this).GetClientArea().GetSize();
     auto excess = [this, screen] { return ClientToWindowSize(GetSizer()->CalcMin()).x - screen.x; };
     if (excess() <= 0) {
         return;
@@ -299,7 +353,7 @@ bool CBrindoDlg::TransferDataToWindow() {
     languageCount_->ChangeValue(platform::gui::toWx(model_.languageCount));
     replace_->SetValue(model_.replace);
     output_->ChangeValue(platform::gui::pathToWx(model_.outputFolder));
-    showText(status_, platform::gui::textWithPathToWx(model_.status));
+    ShowStatus(model_.status);
     transferring_ = false;
     ApplyEnabling();
     return true;
@@ -334,13 +388,13 @@ void CBrindoDlg::OnRuleClick(wxCommandEvent&) {
     TransferDataFromWindow();
     model_.Touch();
     ApplyEnabling();
-    showText(status_, platform::gui::textWithPathToWx(model_.status));
+    ShowStatus(model_.status);
 }
 
 void CBrindoDlg::OnVersionChange(wxCommandEvent&) {
     TransferDataFromWindow();
     model_.Touch();
-    showText(status_, platform::gui::textWithPathToWx(model_.status));
+    ShowStatus(model_.status);
 }
 
 void CBrindoDlg::OnSetChange(wxCommandEvent&) {
@@ -379,7 +433,7 @@ void CBrindoDlg::OnConvert(wxCommandEvent&) {
 
 void CBrindoDlg::OnBrowse(wxCommandEvent&) {
     model_.Touch();
-    showText(status_, platform::gui::textWithPathToWx(model_.status));
+    ShowStatus(model_.status);
     std::string chosen;
     if (browseForFolder(this, CUtil::LoadString(166), &chosen)) {
         output_->SetValue(platform::gui::pathToWx(chosen));

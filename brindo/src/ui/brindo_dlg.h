@@ -10,6 +10,7 @@
 class wxButton;
 class wxCheckBox;
 class wxChoice;
+class wxScrolledWindow;
 class wxSizer;
 class wxTextCtrl;
 class wxUpdateUIEvent;
@@ -99,6 +100,13 @@ private:
     /// Scrolls the kinds and the target as far as the dialog is taller than its screen, and
     /// narrows those fields as far as it is wider.
     void FitScreen();
+    /// Narrows the fields sized for whole texts as far as the dialog is wider than its screen.
+    void FitWidth();
+    /// Gives the dialog the height its parts need, the status's lines included, as far as the
+    /// screen has room: the kinds and the target scroll in what is left of it.
+    void FitHeight();
+    /// Shows `text` in the status lines.
+    void ShowStatus(const std::string& text);
 
     CBrindoDlgModel& model_;
     CSetList* set_ = nullptr;
@@ -112,6 +120,10 @@ private:
     wxTextCtrl* status_ = nullptr;
     /// The kinds' sections and the target.
     wxSizer* middle_ = nullptr;
+    /// The pane they scroll in on a screen too low for them; null while they need none.
+    wxScrolledWindow* pane_ = nullptr;
+    /// The height of two status lines.
+    int statusHeight_ = 0;
     bool transferring_ = false;
     /// True while a Convert click runs.
     bool converting_ = false;

@@ -5,6 +5,7 @@
 #include <wx/checkbox.h>
 #include <wx/choice.h>
 #include <wx/settings.h>
+#include <wx/stopwatch.h>
 #include <wx/testing.h>
 #include <wx/textctrl.h>
 #include <wx/tooltip.h>
@@ -22,6 +23,7 @@
 #include "platform/gui/gui.h"
 #include "platform/gui/testing.h"
 #include "platform/gui/testing/layout.h"
+#include "platform/gui/text_lines.h"
 #include "set_list.h"
 
 namespace fs = std::filesystem;
@@ -212,6 +214,75 @@ TEST_F(DialogTest, EveryTextFitsWithTheDesktopsLargerFonts) {
         }
         EXPECT_EQ(platform::gui::testkit::joined(platform::gui::testkit::layoutFaults(dialog)), "");
     }
+    for (const std::string& failure : platform::gui::testkit::runWithLargeFonts()) {
+        ADD_FAILURE() << failure;
+    }
+}
+
+// The toolkit lays a new text and a window of a new size out in its own time: events run until
+// the status has kept its height, with nothing hidden, for a tenth of a second (a fifth at
+// least, three at most).
+void settle(wxTextCtrl& status) {
+    int last = -1;
+    wxStopWatch steady;
+    for (wxStopWatch watch; watch.Time() < 3000;) {
+        platform::gui::testkit::processPendingEvents();
+        wxMilliSleep(5);
+        if (const int height = status.GetSize().y; height != last) {
+            last = height;
+            steady.Start();
+        } else if (watch.Time() > 200 && steady.Time() > 100 &&
+                   platform::gui::hiddenText(status) == wxSize(0, 0)) {
+            return;
+        }
+    }
+}
+
+// A failure needs more lines than the status has at first: it grows to them, as far as the
+// screen has room, and back to two for a short text, at the desktop's font and the larger ones.
+TEST_F(DialogTest, AStatusOfManyLinesShowsWhole) {
+    ASSERT_TRUE(model_.Reload());
+    CBrindoDlg dialog(nullptr, model_);
+    dialog.Show();
+    auto* status = control<wxTextCtrl>(&dialog, IDC_STATUS);
+    ASSERT_NE(status, nullptr);
+    settle(*status);
+    const wxSize opened = dialog.GetSize();
+    const int twoLines = status->GetSize().y;
+    const std::string folder = "/home/Administrator/.local/share/mirabus/Types/hollen";
+    const struct {
+        const char* name;
+        std::string text;
+    } kCases[] = {
+        {"a record fault",
+         "Cannot read the type file " + folder +
+             "/hollen.typ of resource file set hollen 80:01:23:00:00:00:00:00 / 3: Type tree "
+             "error. Network variable type 5 \"UNVT_valveCmd\", line 33: in <ref name=\"flow\">, "
+             "size=\"4\" is not the size of network variable type 2 \"UNVT_flowRate\", which is "
+             "2 bytes."},
+        {"a path wider than the field", "Failure removing file " + folder + "/" +
+                                            std::string(120, 'p') +
+                                            ".typ: Permission denied [BDO]"},
+        {"lines of their own",
+         "Failure converting file a.typ to version 1: Truncated. [BDO]\nFailure restoring "
+         "original file " +
+             folder + "/a.typ from backup " + folder +
+             "/Backup.Brindo/a.typ.v2: Permission denied\nThe files converted before in this "
+             "run were put back from their backups: a.fpt, a.enu, a.deu"},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        model_.onStatus(c.text);
+        settle(*status);
+        EXPECT_EQ(platform::gui::fromWx(status->GetValue()), c.text);
+        EXPECT_EQ(platform::gui::hiddenText(*status), wxSize(0, 0));
+        EXPECT_GT(status->GetSize().y, twoLines);
+        EXPECT_EQ(platform::gui::testkit::joined(platform::gui::testkit::layoutFaults(dialog)), "");
+    }
+    model_.onStatus(CUtil::LoadString(161));
+    settle(*status);
+    EXPECT_EQ(status->GetSize().y, twoLines);
+    EXPECT_EQ(dialog.GetSize(), opened);
     for (const std::string& failure : platform::gui::testkit::runWithLargeFonts()) {
         ADD_FAILURE() << failure;
     }
