@@ -125,6 +125,10 @@ void CDeferredWrites::Flush() {
 void CDeferredWrites::Finish() {
     Flush();
     started_ = false;
+    // A group still open (a run cut short) ends here: the next run starts clean.
+    failed_ = false;
+    failure_.clear();
+    dropping_ = false;
     if (room_.capacity() <= kKeptRoom) {
         ThreadKept().room = std::exchange(room_, std::string());
     }

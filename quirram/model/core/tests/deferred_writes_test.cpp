@@ -137,4 +137,33 @@ TEST(DeferredWrites, ADroppedWriteLeavesNoBytesBehind) {
     EXPECT_EQ(written, (std::vector<std::string>{"first", "next"}));
 }
 
+// A run cut short leaves its group open, with a write failed in it: the next run's steps are
+// its own and go as they come.
+TEST(DeferredWrites, AGroupLeftOpenEndsWithItsRun) {
+    std::vector<std::string> events;
+    quirram::CDeferredWrites later(
+        [&](int, std::string&& text) { events.push_back("line " + text); });
+    const auto write = [&events](bool ok) {
+        return [&events, ok](std::string_view bytes, const std::string&, std::string* err) {
+            events.push_back("write " + std::string(bytes));
+            *err = "refused";
+            return ok;
+        };
+    };
+    later.Start();
+    later.Room() += "a";
+    later.AddWrite("/out/a.xml", write(false));
+    later.AddLine(0, "after a");
+    later.Finish();
+    later.Start();
+    later.AddLine(0, "next run");
+    later.Room() += "b";
+    later.AddWrite("/out/b.xml", write(true));
+    later.EndGroup([&](const std::string* failure) {
+        events.push_back(failure != nullptr ? "end: " + *failure : "end");
+    });
+    later.Finish();
+    EXPECT_EQ(events, (std::vector<std::string>{"write a", "line next run", "write b", "end"}));
+}
+
 }  // namespace

@@ -370,13 +370,19 @@ bool CReportRun::Run(int32_t reportType, const std::string& setName, const std::
         // Room for the files held back, and the job that goes beyond.
         deferred_.Start(kDeferredBytes + kDeferredBytes / 4);
     }
-    for (size_t i = 0; i < jobs_.size(); ++i) {
-        Job job = jobs_[i];
-        text.clear();
-        ReportJob(i, job, &text);
-        if (deferred_.Bytes() >= kDeferredBytes) {
-            deferred_.Flush();
+    try {
+        for (size_t i = 0; i < jobs_.size(); ++i) {
+            Job job = jobs_[i];
+            text.clear();
+            ReportJob(i, job, &text);
+            if (deferred_.Bytes() >= kDeferredBytes) {
+                deferred_.Flush();
+            }
         }
+    } catch (...) {
+        // The files made before the throw stand, as when each was written at once.
+        deferred_.Finish();
+        throw;
     }
     deferred_.Finish();
     if (!preferences_.IsTalvoTarget() && firstError_.empty()) {

@@ -247,6 +247,49 @@ TEST_F(SampleReport, ScriptModulesCompileAndImport) {
     drf::CSet::SetScriptEnvironment({});
 }
 
+// An excluded set writes no report, and nothing of the report leads into it: a reference to one
+// of its items names the item without an address, and its own references are not followed, so
+// the sets it refers to list none of its items among their users.
+TEST_F(SampleReport, XmlReportWithASetExcludedLinksNothingOfIt) {
+    struct Case {
+        const char* excluded;
+        const char* folder;
+        const char* file;      // a report file of another set
+        const char* unlinked;  // what it names of the excluded set, without an address
+        const char* notNamed;  // an item of the excluded set that it does not name
+    };
+    const Case cases[] = {
+        {"hollen 80:01:23:00:00:00:00:00-3", "8001230000000000-3", "8001234a01050402-6/nvs.xml",
+         "<ref>UNVT_valvePos</ref>", nullptr},
+        {"vx200 80:01:23:4A:01:05:04:02-6", "8001234a01050402-6", "8000000000000000-0/nvs.xml",
+         nullptr, "UNVT_vxTemp"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.excluded);
+        drf::CCatalog reported;
+        ASSERT_TRUE(reported.Open(types.path(), 1));
+        testsupport::TempDir out;
+        CPersist options;
+        reporttest::UseOutput(options, out.path());
+        options.SetExclude(c.excluded, true);
+        std::string err;
+        ASSERT_TRUE(reporttest::RunCatalogReport(reported, options, &err, lines)) << err;
+        EXPECT_FALSE(std::filesystem::exists(out.path() + "/" + c.folder));
+        for (const std::string& file : reporttest::ListFiles(out.path())) {
+            EXPECT_EQ(testsupport::readFile(out.path() + "/" + file).find(c.folder),
+                      std::string::npos)
+                << file;
+        }
+        const std::string text = testsupport::readFile(out.path() + "/" + c.file);
+        if (c.unlinked != nullptr) {
+            EXPECT_NE(text.find(c.unlinked), std::string::npos) << text;
+        }
+        if (c.notNamed != nullptr) {
+            EXPECT_EQ(text.find(c.notNamed), std::string::npos) << text;
+        }
+    }
+}
+
 // An excluded set writes no modules: what refers into it must neither import from it nor from
 // a package without a name.
 TEST_F(SampleReport, ScriptModulesImportWithAReferencedSetExcluded) {

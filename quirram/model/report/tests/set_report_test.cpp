@@ -6,6 +6,7 @@
 #include <fstream>
 #include <set>
 #include <sstream>
+#include <stdexcept>
 
 #include "../../sets/tests/sets_fixture.h"
 #include "platform/base/fault_file_system.h"
@@ -670,6 +671,95 @@ TEST_F(SetReport, AFileThatCannotBeWrittenStopsItsSetThere) {
               (std::vector<std::string>{"nvs.html", "nvs.xml", "usage.xml"}));
     EXPECT_EQ(reporttest::ListFiles(amp->GetReportFolder()).size(), 9u);
     EXPECT_FALSE(std::filesystem::exists(output_ + "/index.html"));
+}
+
+// An item that throws while its report file is made.
+class ThrowingItem : public setstest::FakeItem {
+public:
+    using FakeItem::FakeItem;
+    bool WriteItemXml(drf::CSet&, xml::CElement&, xml::CElement&, std::string*) override {
+        throw std::runtime_error("item broke");
+    }
+};
+
+// Makes the items of one kind of one set throwing ones.
+class ThrowingFactory : public setstest::FakeFactory {
+public:
+    ThrowingFactory(std::string label, uint32_t kind) : label_(std::move(label)), kind_(kind) {}
+    std::unique_ptr<drf::CSetItem> LoadItem(uint32_t kind, drf::CCatalog& catalog, drf::CSet& set,
+                                            const drf::CRscFile& file,
+                                            const drf::ItemRequest& request) override {
+        std::unique_ptr<drf::CSetItem> item =
+            FakeFactory::LoadItem(kind, catalog, set, file, request);
+        if (item == nullptr || kind != kind_ || set.GetLabel() != label_) {
+            return item;
+        }
+        return std::make_unique<ThrowingItem>(item->GetItemName(), item->GetItemIndex(),
+                                              item->GetItemKey());
+    }
+
+private:
+    std::string label_;
+    uint32_t kind_;
+};
+
+// A run that an exception ends still writes the files it held back, with their log lines in
+// their places, as a run that wrote each file at once left them: those of the jobs before and
+// of the throwing job's files before the one it threw in.
+TEST_F(SetReport, ARunEndedByAnExceptionWritesTheFilesItHeldBack) {
+    const std::string plain = output.path() + "/plain";
+    const std::string thrown = output.path() + "/thrown";
+    CPersist plainPrefs;
+    reporttest::UseOutput(plainPrefs, plain);
+    std::string err;
+    ASSERT_TRUE(reporttest::RunCatalogReport(catalog, plainPrefs, &err, lines)) << err;
+
+    const std::string label = "it's \"q\" 80:01:24:00:00:00:00:00-4";
+    drf::CSet* quote = catalog.FindSet(label);
+    ASSERT_NE(quote, nullptr);
+    const std::string quoteFolder = quote->GetKey();
+    ThrowingFactory throwing(label, drf::kCptItem);
+    drf::CCatalog again;
+    ASSERT_TRUE(again.Open(catalogDir.path(), 1));
+    reporttest::UseOutput(prefs, thrown);
+    quirram::CReportRun run(again, prefs);
+    run.SetClock(&reporttest::FixedClock);
+    EXPECT_THROW(run.Run(0, "", "", &err), std::runtime_error);
+
+    // The plain run's lines up to the file the item threw in.
+    std::vector<std::string> expected;
+    for (const auto& line : lines) {
+        std::string text = reporttest::ReplaceAll(line.text, plain, thrown);
+        if (text == "Start generating " + thrown + "/" + quoteFolder + "/cps.xml") {
+            break;
+        }
+        expected.push_back(std::to_string(line.level) + " " + text);
+    }
+    ASSERT_LT(expected.size(), lines.size());
+    std::vector<std::string> seen;
+    for (const auto& line : run.GetLines()) {
+        seen.push_back(std::to_string(line.level) + " " + line.text);
+    }
+    EXPECT_EQ(seen, expected);
+
+    // The files are those the plain run had written by then, each report file with its page.
+    const auto written = [&](const std::string& file) {
+        const std::string done = "0 Completed generating " + thrown + "/" + file + " without error";
+        return std::find(seen.begin(), seen.end(), done) != seen.end();
+    };
+    std::vector<std::string> files;
+    for (const std::string& file : reporttest::ListFiles(plain)) {
+        const std::string page = ".html";
+        const bool isPage = file.size() > page.size() &&
+                            file.compare(file.size() - page.size(), page.size(), page) == 0;
+        if (written(isPage ? file.substr(0, file.size() - page.size()) + ".xml" : file)) {
+            files.push_back(file);
+        }
+    }
+    ASSERT_TRUE(std::filesystem::exists(thrown));
+    EXPECT_EQ(reporttest::ListFiles(thrown), files);
+    EXPECT_NE(std::find(files.begin(), files.end(), quoteFolder + "/nvs.xml"), files.end());
+    EXPECT_EQ(std::find(files.begin(), files.end(), quoteFolder + "/cps.xml"), files.end());
 }
 
 TEST_F(SetReport, RootIndexPageFailsWholeWhenItCannotBeWritten) {

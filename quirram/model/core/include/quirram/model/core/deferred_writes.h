@@ -30,7 +30,7 @@ public:
 
     /// From now on steps are taken; `room` bytes of writes fit without the room growing.
     void Start(std::size_t room = 0);
-    /// Does every step taken, then takes none.
+    /// Does every step taken, then takes none; a group still open then ends unheard.
     void Finish();
     /// Whether steps are taken now: after Start and before Finish, except while the steps are
     /// done (a step that logs or writes then does so at once).

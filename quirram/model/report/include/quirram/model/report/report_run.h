@@ -29,7 +29,7 @@ namespace quirram {
 /// dependency jobs with it. One run at a time, on one thread. The XML report files of the jobs
 /// are written together at the end (or whenever those held back grow large), each job's with
 /// the log lines it made in their places; a job whose file cannot be written stops at that file
-/// all the same.
+/// all the same, and a run that an exception ends writes them before the exception goes on.
 class CReportRun : public IRunningReport {
 public:
     struct Line {
