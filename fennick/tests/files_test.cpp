@@ -944,26 +944,36 @@ TEST_F(FennickFiles, SampleRecordsThroughTheRegisteredCatalog) {
         const char* name;
         const char* withCatalog;     // the zero value's text, or "<code>"
         const char* withoutCatalog;  // null: the same as with the catalog
+        // What the listing says the lookup without a catalog could not resolve, before why.
+        const char* unresolved = nullptr;
     };
     const std::vector<Row> rows = {
         {"standard/stdtypes", "SNVT_temp#SI", "-274.0 C", nullptr},
         {"standard/stdtypes", "SNVT_flow_point", "0.0 l/s at 0 C", nullptr},
         // A 64-bit field is no base type of the engine.
         {"standard/stdtypes", "SNVT_count64", "<9>", nullptr},
-        {"hollen/hollen", "UNVT_valvePos#SI", "0.0% at 0 C, VM_CLOSED", "<9>"},
-        {"hollen/hollen", "UNVT_pumpState", "SW_OFF at 0 rpm", "<206>"},
+        {"hollen/hollen", "UNVT_valvePos#SI", "0.0% at 0 C, VM_CLOSED", "<9>",
+         "Cannot resolve its reference to scope 0, type 2"},
+        {"hollen/hollen", "UNVT_pumpState", "SW_OFF at 0 rpm", "<206>",
+         "Cannot resolve its reference to scope 0, type 6"},
         {"hollen/hollen", "UCPT_flowLimit", "0.00 l/s", nullptr},
         {"hollen/hollen", "UCPT_pumpMode", "VM_CLOSED", nullptr},
         // The root of the type is a reference to a standard type.
-        {"hollen/vx200/vx200", "UNVT_vxTemp#SI", "-274.0 C", "<9>"},
-        {"hollen/vx200/vx200", "UNVT_vxTemp#US", "-461.2 F", "<9>"},
-        {"hollen/vx200/vx200", "UNVT_vxReport", "0.0% open, 0 cycles", "<206>"},
+        {"hollen/vx200/vx200", "UNVT_vxTemp#SI", "-274.0 C", "<9>",
+         "Cannot resolve its reference to scope 0, type 3"},
+        {"hollen/vx200/vx200", "UNVT_vxTemp#US", "-461.2 F", "<9>",
+         "Cannot resolve its reference to scope 0, type 3"},
+        {"hollen/vx200/vx200", "UNVT_vxReport", "0.0% open, 0 cycles", "<206>",
+         "Cannot resolve its reference to scope 3, type 1"},
         // An enumeration of the manufacturer's set, used from the model's set.
-        {"hollen/vx200/vx200", "UCPT_vxMode", "VM_CLOSED", "<6>"},
+        {"hollen/vx200/vx200", "UCPT_vxMode", "VM_CLOSED", "<6>",
+         "Cannot find the type file of its enumeration of scope 3"},
         // An unsigned 32-bit value as an integer.
         {"hollen/vx200/vx200", "UCPT_vxTune", "0", nullptr},
-        {"tessaro/tessaro", "UNVT_scene", "scene 0 SW_OFF, level 0.000%", "<6>"},
+        {"tessaro/tessaro", "UNVT_scene", "scene 0 SW_OFF, level 0.000%", "<6>",
+         "Cannot resolve its reference to scope 0, type 5"},
     };
+    std::vector<std::string> notes;  // the binding lines of the listing after a failed lookup
     auto shown = [&](const Row& row) -> std::string {
         uint32_t file = 0;
         const fs::path base = platform / "Types" / row.set;
@@ -976,6 +986,13 @@ TEST_F(FennickFiles, SampleRecordsThroughTheRegisteredCatalog) {
         std::string out;
         if (int32_t rc = FmtGetFormatSpecByName(file, row.name, &spec); rc != FMT_OK) {
             out = "<" + std::to_string(rc) + ">";
+            // While the file is open: the next compile writes its listing anew.
+            std::ifstream in(base.string() + ".ls", std::ios::binary);
+            for (std::string line; std::getline(in, line);) {
+                if (line.rfind("Error:Cannot bind", 0) == 0) {
+                    notes.push_back(line.substr(0, line.find('\r')));
+                }
+            }
         } else {
             int32_t kind = 0;
             EXPECT_EQ(FmtGetFormatType(file, spec, &kind), FMT_OK);
@@ -1003,7 +1020,19 @@ TEST_F(FennickFiles, SampleRecordsThroughTheRegisteredCatalog) {
             SCOPED_TRACE(row.name);
             const char* expected =
                 catalog || row.withoutCatalog == nullptr ? row.withCatalog : row.withoutCatalog;
+            notes.clear();
             EXPECT_EQ(shown(row), expected);
+            // Without a catalog the listing says what could not be resolved and why; with one,
+            // nothing was left unresolved.
+            std::vector<std::string> said;
+            if (!catalog && row.unresolved != nullptr) {
+                const std::string type =
+                    std::string(row.name).substr(0, std::string(row.name).find('#'));
+                said.push_back("Error:Cannot bind the formats of " + type + " to their type: " +
+                               row.unresolved + ": Cannot open the catalog in " +
+                               (bare / "Types").string() + ": No such file or directory.");
+            }
+            EXPECT_EQ(notes, said);
         }
     }
     key.deleteValue("Mirabus Path");

@@ -115,6 +115,10 @@ public:
     uint32_t TypeFileFor(int32_t scope) override {
         ferlix::FileHolder holder = cache_.GetTypeFileByProgramId(programId_, scope, unread_);
         if (!holder.valid()) {
+            if (unread_ != nullptr && !unread_->lookupFailure.empty()) {
+                unread_->NoteUnresolved("Cannot find the type file of its enumeration of scope " +
+                                        std::to_string(scope) + ": " + unread_->lookupFailure);
+            }
             return 0;
         }
         const uint32_t handle = holder.handle();
@@ -625,7 +629,21 @@ iFmtCode fmtFile::BindGroup(const std::string& typeName, fmtTypeGroup& group,
         NoteUnread(typeName, unread);
         return UnreadCode(code);
     }
+    if (code != FMT_OK) {
+        NoteUnresolved(typeName, unread);
+    }
     return code;
+}
+
+void fmtFile::NoteUnresolved(std::string_view typeName,
+                             const ferlix::UnreadTypeFile& unread) const {
+    // Only a failure with a reason names it: the code alone cannot tell the user why.
+    if (formatFileName_.empty() || unread.unresolved.empty()) {
+        return;
+    }
+    ferlix::compiler::addListingLine(
+        formatFileName_, ferlix::compiler::bindingNote(ferlix::GetMessageText(kErrorPrefixId),
+                                                       typeName, unread.unresolved));
 }
 
 void fmtFile::NoteUnread(std::string_view typeName, const ferlix::UnreadTypeFile& unread) const {
@@ -685,6 +703,7 @@ iFmtCode fmtFile::BindByIndex(int typeIndex, bool isNvt, fmtTypeGroup** group) {
             NoteUnread(it->first, unread);
             return UnreadCode(code);
         }
+        NoteUnresolved(it->first, unread);
         return code;
     }
     *group = &it->second;

@@ -608,19 +608,39 @@ std::unique_ptr<fmtSpec> fmtSpecUIntText::Clone() const {
 
 namespace {
 
-// The field of an unsigned text spec: four bytes (base type 0 with type size 4), one byte or
-// 16 bits; none for other combinations.
+// The field of an unsigned text spec: four bytes (base type 0 with type size 4, or a UQUAD
+// field, which a built-in spec takes from its template), one byte or 16 bits; none for other
+// combinations.
 bool UIntField(const fmtType& t, fmtType* field) {
     eNVTType b = t.GetBaseType();
     if (b == NVT_NONE && t.GetTypeSize() == 4) {
         *field = As(t, NVT_UQUAD);
         return true;
     }
-    if (b == NVT_UCHAR || b == NVT_USHORT || b == NVT_ULONG) {
+    if (b == NVT_UCHAR || b == NVT_USHORT || b == NVT_ULONG || b == NVT_UQUAD) {
         *field = t;
         return true;
     }
     return false;
+}
+
+// Whether a four-byte unsigned value lies in the spec's range or is its invalid value. Ends in
+// order when read unsigned are compared so; a range that is not (the signed full range of a
+// built-in spec) holds the values whose 32 bits, read signed, lie within it.
+bool WideUIntInRange(const fmtType& t, uint32_t value) {
+    bool defined = false;
+    int32_t invalid = 0;
+    t.GetInvalidValue(&defined, &invalid);
+    if (value == static_cast<uint32_t>(invalid)) {
+        return true;
+    }
+    const auto low = static_cast<uint32_t>(t.GetMin());
+    const auto high = static_cast<uint32_t>(t.GetMax());
+    if (low <= high) {
+        return value >= low && value <= high;
+    }
+    const auto bits = static_cast<int32_t>(value);
+    return bits >= t.GetMin() && bits <= t.GetMax();
 }
 
 }  // namespace
@@ -659,7 +679,13 @@ iFmtCode fmtSpecUIntText::UnFormat(fmtDataCtrl& request) {
     std::size_t used = 0;
     bool range = false;
     uint32_t value = platform::base::parseUInt32(input, &used, 10, &range);
-    if (used == 0) {
+    // A number past 32 bits would be written as 4294967295, a negative one as its value modulo
+    // 2^32: both refused, as no digit is.
+    const char* first = input;
+    while (*first == ' ' || (*first >= '\t' && *first <= '\r')) {
+        ++first;
+    }
+    if (used == 0 || range || *first == '-') {
         TraceUnformatFailure(FMT_ILLEGAL_DATA_ON_UNFORMAT, input);
         return FMT_ILLEGAL_DATA_ON_UNFORMAT;
     }
@@ -669,7 +695,10 @@ iFmtCode fmtSpecUIntText::UnFormat(fmtDataCtrl& request) {
     GetInvalidValue(&defined, &invalid);
     double whole = std::trunc(v);
     bool fits = std::isfinite(v) && v >= 0 && v <= 4294967295.0;
-    bool inRange = (whole >= GetMin() && whole <= GetMax()) || whole == invalid;
+    // Four bytes hold values past the signed range the spec's ends are kept in.
+    bool inRange = ferlix::FieldWidth(field) == 4
+                       ? fits && WideUIntInRange(*this, static_cast<uint32_t>(whole))
+                       : (whole >= GetMin() && whole <= GetMax()) || whole == invalid;
     if (!fits || (request.doValidation() && !inRange)) {
         TraceUnformatFailure(FMT_ILLEGAL_DATA_ON_UNFORMAT, input);
         return FMT_ILLEGAL_DATA_ON_UNFORMAT;

@@ -310,6 +310,10 @@ std::optional<std::string> TimeFormatToPicture(const std::string& format) {
     while (picture && !picture->empty() && picture->back() == ' ') {
         picture->pop_back();
     }
+    // A zone that leads (ar_EG "%Z %I:%M:%S %p") leaves the blank behind it at the front.
+    if (picture && (format.rfind("%Z", 0) == 0 || format.rfind("%z", 0) == 0)) {
+        picture->erase(0, picture->find_first_not_of(' '));
+    }
     return picture;
 }
 

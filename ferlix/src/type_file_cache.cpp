@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "binding_reads.h"
+#include "platform/base/program_id_text.h"
 
 namespace ferlix {
 namespace {
@@ -34,6 +35,13 @@ int64_t WallClockNs() {
 iFmtCode FailureCode(int32_t status) {
     int32_t code = MapVeskStatus(0, status);
     return static_cast<iFmtCode>(code != 0 ? code : FMT_UNKNOWN_ERROR);
+}
+
+// The program ID as the catalog's files show it.
+std::string ProgramIdText(const uint8_t* programId) {
+    platform::base::ProgramIdBytes bytes{};
+    std::memcpy(bytes.data(), programId, bytes.size());
+    return platform::base::programIdColonText(bytes);
 }
 
 }  // namespace
@@ -352,6 +360,15 @@ FileHolder TypeFileCache::GetCatalog() {
         if (status == 0) {
             status = calls_.OpenCatalogPreferReadOnly(folder_.c_str(), &handle);
             status = status != 0 || handle != 0 ? status : kStatusNotFound;
+            // What the library said is gone by its next call, and a failure it answers again
+            // from memory comes with no text of its own: the first is kept for later lookups.
+            const auto said = failedOpens_.find(folder_);
+            if (status == 0 && said != failedOpens_.end()) {
+                failedOpens_.erase(said);
+            } else if (status != 0 &&
+                       (said == failedOpens_.end() || said->second.first != status)) {
+                NoteFailedOpen(folder_, status);
+            }
         }
         if (status != 0) {
             if (catalogUses_ > 0) {
@@ -528,7 +545,13 @@ FileHolder TypeFileCache::GetTypeFileByProgramId(const uint8_t* programId, int32
         }
         return FileHolder::Failed(status);
     };
+    if (unread != nullptr) {
+        unread->lookupFailure.clear();
+    }
     if (programId == nullptr || scope < 0 || scope > 6) {
+        if (unread != nullptr) {
+            unread->lookupFailure = "Scope " + std::to_string(scope) + " is no scope of a set.";
+        }
         return failed(kStatusNotFound);
     }
     for (const auto& entry : typeFiles_) {
@@ -546,11 +569,22 @@ FileHolder TypeFileCache::GetTypeFileByProgramId(const uint8_t* programId, int32
     }
     FileHolder catalog = GetCatalog();
     if (!catalog.valid()) {
+        if (unread != nullptr) {
+            unread->lookupFailure = folder_.empty()
+                                        ? std::string("No catalog folder is set.")
+                                        : "Cannot open the catalog in " + folder_ + ": " +
+                                              FailureText(folder_, catalog.status());
+        }
         return failed(catalog.status());
     }
     std::string path;
     int32_t status = Search(catalog.handle(), programId, scope, kKindType, &path, nullptr);
     if (status != 0) {
+        if (unread != nullptr) {
+            unread->lookupFailure =
+                "The catalog in " + folder_ + " lists no type file of program ID " +
+                ProgramIdText(programId) + " for scope " + std::to_string(scope) + ".";
+        }
         return failed(status);
     }
     if (kept != nullptr) {
@@ -640,16 +674,29 @@ iFmtCode TypeFileCache::ResolveReferences(const uint8_t* programId, uint32_t tre
         if (!Succeeded(status)) {
             return FailureCode(status);
         }
+        const std::string what = "Cannot resolve its reference to scope " + std::to_string(scope) +
+                                 ", type " + std::to_string(index) + ": ";
         FileHolder file = GetTypeFileByProgramId(programId, scope, unread);
         if (!file.valid()) {
+            if (unread != nullptr && !unread->lookupFailure.empty()) {
+                unread->NoteUnresolved(what + unread->lookupFailure);
+            }
             return FMT_TYPE_FILE_NOT_OPENED;
         }
         if (++grafts > kMaxGrafts) {
+            if (unread != nullptr) {
+                unread->NoteUnresolved(what + "The type refers to itself.");
+            }
             return FMT_INVALID_TYPE_FILE;
         }
         uint32_t referenced = 0;
         status = calls_.GetNVT(file.handle(), index, &referenced);
         if (status != 0 || referenced == 0) {
+            if (unread != nullptr) {
+                unread->NoteUnresolved(what + "The type file " + file.entry()->path +
+                                       " has no type of that index" +
+                                       (status != 0 ? ": " + StatusText(status) : "."));
+            }
             return status != 0 ? FailureCode(status) : FMT_TYPE_NOT_FOUND;
         }
         read.known = false;

@@ -96,9 +96,24 @@ private:
 /// A type file that a lookup found but could not open: its path and the access library's status.
 /// Empty while no such file was met.
 struct UnreadTypeFile {
+    UnreadTypeFile() = default;
+    UnreadTypeFile(std::string file, int32_t failure) : path(std::move(file)), status(failure) {}
+
     std::string path;
     int32_t status = 0;
+    /// Why the last lookup by program ID found no file, when it failed before any file was
+    /// named (no catalog, or none listed there); empty otherwise.
+    std::string lookupFailure;
+    /// What a binding could not resolve and why, where no unreadable file is the cause; the
+    /// first such failure of the binding, empty while there was none.
+    std::string unresolved;
     bool known() const { return !path.empty(); }
+    /// Keeps text as what could not be resolved, unless something is kept already.
+    void NoteUnresolved(std::string text) {
+        if (!known() && unresolved.empty()) {
+            unresolved = std::move(text);
+        }
+    }
 };
 
 /// The root of a type tree as a walk from the root reads it: its kind and the whole type's size.
@@ -138,7 +153,8 @@ public:
     /// A holder on the type file with exactly this path, opening it on first use.
     FileHolder GetTypeFileByPath(const std::string& path);
     /// A holder on an open type file of (program ID, scope), else on the one the catalog names.
-    /// When the catalog names a file that cannot be opened, `unread` (may be null) gets it.
+    /// When the catalog names a file that cannot be opened, `unread` (may be null) gets it;
+    /// when there is no catalog or it names no file, `unread` gets why as its lookup failure.
     FileHolder GetTypeFileByProgramId(const uint8_t* programId, int32_t scope,
                                       UnreadTypeFile* unread = nullptr);
     /// What the access library said when the type file `path` last failed to open with

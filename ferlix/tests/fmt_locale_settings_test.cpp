@@ -404,6 +404,9 @@ TEST(PosixRegionalSettings, Conversions) {
     EXPECT_EQ(TimeFormatToPicture("%T"), "HH:mm:ss");
     EXPECT_EQ(TimeFormatToPicture("%H:%M:%S %Z"), "HH:mm:ss");
     EXPECT_EQ(TimeFormatToPicture("%I:%M:%S %p"), "hh:mm:ss tt");
+    EXPECT_EQ(TimeFormatToPicture("%Z %I:%M:%S %p"), "hh:mm:ss tt");
+    EXPECT_EQ(TimeFormatToPicture("%z  %H:%M"), "HH:mm");
+    EXPECT_EQ(TimeFormatToPicture("%Z"), "");
     EXPECT_EQ(TimeFormatToPicture("%H:%M%"), std::nullopt);
     EXPECT_EQ(ferlix::PictureSeparator("dd.MM.yyyy", "Mdy"), ".");
     EXPECT_EQ(ferlix::LanguageAbbreviation("de_DE.UTF-8"), "DEU");

@@ -568,6 +568,175 @@ TEST_F(SpecTest, UIntTextUnFormatChecks) {
     EXPECT_EQ(s.UnFormat(r), FMT_EXCEEDS_SIZE);
 }
 
+// Four unsigned bytes, validated: values of 2^31 and more are read back, and the range is that
+// of the unsigned number (the signed full range of a built-in spec holds every value).
+TEST_F(SpecTest, UIntTextOfFourBytesReadsBackTheUpperHalf) {
+    struct Row {
+        const char* name;
+        eNVTType base;
+        int32_t minimum;
+        int32_t maximum;
+        bool invalid;  // -1 (4294967295) is the invalid value
+        const char* text;
+        int32_t code;
+        std::vector<unsigned char> raw;  // written, when the code is 0
+    };
+    const int32_t kMin = INT32_MIN;
+    const int32_t kMax = INT32_MAX;
+    const std::vector<Row> rows = {
+        {"built-in 2^31", NVT_NONE, kMin, kMax, false, "2147483648", FMT_OK, {0x80, 0, 0, 0}},
+        {"built-in top",
+         NVT_NONE,
+         kMin,
+         kMax,
+         false,
+         "4294967295",
+         FMT_OK,
+         {0xFF, 0xFF, 0xFF, 0xFF}},
+        {"built-in 2^31-1",
+         NVT_NONE,
+         kMin,
+         kMax,
+         false,
+         "2147483647",
+         FMT_OK,
+         {0x7F, 0xFF, 0xFF, 0xFF}},
+        {"built-in past the top",
+         NVT_NONE,
+         kMin,
+         kMax,
+         false,
+         "4294967296",
+         FMT_ILLEGAL_DATA_ON_UNFORMAT,
+         {}},
+        {"uquad whole range",
+         NVT_UQUAD,
+         0,
+         -1,
+         false,
+         "3000000000",
+         FMT_OK,
+         {0xB2, 0xD0, 0x5E, 0x00}},
+        {"uquad upper end",
+         NVT_UQUAD,
+         10,
+         static_cast<int32_t>(0x90000000u),
+         false,
+         "2415919104",
+         FMT_OK,
+         {0x90, 0, 0, 0}},
+        {"uquad past the upper end",
+         NVT_UQUAD,
+         10,
+         static_cast<int32_t>(0x90000000u),
+         false,
+         "2415919105",
+         FMT_ILLEGAL_DATA_ON_UNFORMAT,
+         {}},
+        {"uquad below the lower end",
+         NVT_UQUAD,
+         10,
+         static_cast<int32_t>(0x90000000u),
+         false,
+         "9",
+         FMT_ILLEGAL_DATA_ON_UNFORMAT,
+         {}},
+        {"uquad small range",
+         NVT_UQUAD,
+         0,
+         1000,
+         false,
+         "3000000000",
+         FMT_ILLEGAL_DATA_ON_UNFORMAT,
+         {}},
+        {"uquad invalid value",
+         NVT_UQUAD,
+         0,
+         1000,
+         true,
+         "4294967295",
+         FMT_OK,
+         {0xFF, 0xFF, 0xFF, 0xFF}},
+        {"built-in small range",
+         NVT_NONE,
+         0,
+         1000,
+         false,
+         "1001",
+         FMT_ILLEGAL_DATA_ON_UNFORMAT,
+         {}},
+        {"negative", NVT_NONE, kMin, kMax, false, "-1", FMT_ILLEGAL_DATA_ON_UNFORMAT, {}},
+        {"negative after blanks",
+         NVT_UQUAD,
+         0,
+         -1,
+         false,
+         " \t-2",
+         FMT_ILLEGAL_DATA_ON_UNFORMAT,
+         {}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        fmtSpecUIntText s(row.minimum, row.maximum, 0, 4, row.base, "");
+        if (row.invalid) {
+            s.SetInvalidValue(-1);
+        }
+        std::vector<unsigned char> raw(4, 0xEE);
+        fmtDataCtrl r;
+        r.Init(&s, true);
+        r.SetRawDataP(raw.data());
+        r.SetRawDataLength(4);
+        r.SetUnFormatStringP(row.text);
+        ASSERT_EQ(s.UnFormat(r), row.code);
+        if (row.code != FMT_OK) {
+            EXPECT_EQ(raw, std::vector<unsigned char>(4, 0xEE));
+            continue;
+        }
+        EXPECT_EQ(raw, row.raw);
+        fmtDataCtrl back;
+        ASSERT_EQ(Run(s, raw, back), FMT_OK);
+        EXPECT_EQ(back.FormatStringData(), row.text);
+    }
+}
+
+// Texts that no unsigned 32-bit value shows are refused also without validation: written, they
+// would read back as another number.
+TEST_F(SpecTest, UIntTextRefusesWhatNoValueShows) {
+    for (const char* text : {"4294967296", "99999999999", "-1", "-4294967295", " -0"}) {
+        SCOPED_TRACE(text);
+        fmtSpecUIntText s(4);
+        std::vector<unsigned char> raw(4, 0xEE);
+        fmtDataCtrl r;
+        r.Init(&s, false);
+        r.SetRawDataP(raw.data());
+        r.SetRawDataLength(4);
+        r.SetUnFormatStringP(text);
+        EXPECT_EQ(s.UnFormat(r), FMT_ILLEGAL_DATA_ON_UNFORMAT);
+        EXPECT_EQ(raw, std::vector<unsigned char>(4, 0xEE));
+    }
+}
+
+// A UQUAD field, as a built-in spec takes it from its template, is four unsigned bytes.
+TEST_F(SpecTest, UIntTextOfAUQuadField) {
+    fmtSpecUIntText s(0, -1, 1, 8, NVT_UQUAD, "count");
+    std::vector<unsigned char> raw = {0x11, 0xFF, 0xFF, 0xFF, 0xFE, 0x22, 0x33, 0x44};
+    fmtDataCtrl r;
+    ASSERT_EQ(Run(s, raw, r), FMT_OK);
+    EXPECT_EQ(r.FormatStringData(), "4294967294");
+    std::vector<unsigned char> back(8, 0);
+    r.Init(&s, true);
+    r.SetRawDataP(back.data());
+    r.SetRawDataLength(8);
+    r.SetUnFormatStringP("305419896");
+    ASSERT_EQ(s.UnFormat(r), FMT_OK);
+    EXPECT_EQ(back, (std::vector<unsigned char>{0, 0x12, 0x34, 0x56, 0x78, 0, 0, 0}));
+    // The field must lie inside the value.
+    r.SetRawDataLength(4);
+    EXPECT_EQ(s.UnFormat(r), FMT_EXCEEDS_SIZE);
+    std::vector<unsigned char> shortRaw(4);
+    EXPECT_EQ(Run(s, shortRaw, r), FMT_EXCEEDS_SIZE);
+}
+
 TEST_F(SpecTest, UIntTextRoundTripOverEvery8BitValueScaled) {
     fmtSpecUIntText s(1);
     s.SetScaleFactorMultiplier(5);

@@ -208,6 +208,16 @@ private:
                     std::to_string(token.line) + ".";
             writeError(text);
         }
+        // Saved by an editor that marks UTF-8, the file's first name holds the mark's bytes:
+        // the error alone would not tell why.
+        if (!byteOrderMarkNoted_ && scanner_.startsWithByteOrderMark()) {
+            byteOrderMarkNoted_ = true;
+            const std::string note =
+                "... The file starts with a UTF-8 byte order mark (bytes EF BB BF), which is "
+                "read as part of its first name: save the file without it.";
+            diagnostics_.writeListing(note + "\n");
+            diagnostics_.trace(4, note);
+        }
     }
 
     void writeError(const std::string& text) {
@@ -525,6 +535,7 @@ private:
     SymbolTable& symbols_;
     Diagnostics& diagnostics_;
     FormatBuilder& builder_;
+    bool byteOrderMarkNoted_ = false;
     // The stack: per entry the state (its row) it was pushed in, its token and its slot. What
     // an entry does not use, and entries above the top, keep what they held, which nothing
     // reads.

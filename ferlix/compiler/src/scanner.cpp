@@ -246,6 +246,8 @@ void Scanner::reset() {
     blockPosition_ = 0;
     fastLimit_ = 0;
     ended_ = false;
+    firstBlock_ = true;
+    byteOrderMark_ = false;
     lastRead_ = LastRead::None;
     line_ = 0;
     column_ = 0;
@@ -285,6 +287,10 @@ int Scanner::readCharSlowly() {
     if (blockPosition_ >= blockLength_) {
         blockLength_ = input_.read(block_, kBlockSize);
         blockPosition_ = 0;
+        if (firstBlock_) {
+            firstBlock_ = false;
+            byteOrderMark_ = blockLength_ >= 3 && std::memcmp(block_, "\xEF\xBB\xBF", 3) == 0;
+        }
         if (blockLength_ == 0) {
             ended_ = true;
             return kEndChar;

@@ -116,6 +116,49 @@ TEST_F(CompileFiles, SyntaxErrorFailsWithItsBlock) {
     EXPECT_EQ(host_.lines.back(), (std::pair<int, std::string>{4, "Errors detected."}));
 }
 
+// A file saved with a UTF-8 byte order mark: its first name takes the mark's bytes, and the
+// listing says so after the first error. A mark further in, or half a mark, is plain text.
+TEST_F(CompileFiles, ByteOrderMarkIsNamedAfterTheFirstError) {
+    const std::string note =
+        "... The file starts with a UTF-8 byte order mark (bytes EF BB BF), which is read as "
+        "part of its first name: save the file without it.\r\n";
+    struct Row {
+        const char* name;
+        std::string text;
+        std::string errors;  // the listing between the input line and the status line
+        bool noted;
+    };
+    const std::vector<Row> rows = {
+        {"set statement", "\xEF\xBB\xBFset program_id 80:00:00:00:00:00:00:00;\r\nA: int;\r\n",
+         "\r\n\r\nSyntax error when reading >> program_id << at col 8 on line 1.\r\n", true},
+        {"comment first", "\xEF\xBB\xBF! types\r\nA: int;\r\n",
+         "\r\n\r\nSyntax error when reading >> A << at col 1 on line 2.\r\n", true},
+        {"mark alone", "\xEF\xBB\xBF", "\r\n\r\nUnexpected END-OF-FILE.\r\n", true},
+        {"two errors, one note", "\xEF\xBB\xBF\r\nA int;\r\nB: int 5;\r\n",
+         "\r\n\r\nSyntax error when reading >> A << at col 1 on line 2.\r\n", true},
+        {"mark on the second line",
+         "A: int;\r\n\xEF\xBB\xBF"
+         "B int;\r\n",
+         "\r\n\r\nSyntax error when reading >> int << at col 6 on line 2.\r\n", false},
+        {"half a mark", "\xEF\xBB set program_id 80:00:00:00:00:00:00:00;\r\n",
+         "\r\n\r\nSyntax error when reading >> set << at col 4 on line 1.\r\n", false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const std::string path = write("marked.fmt", row.text);
+        const CompileResult result = compileFormatFile(path, builder_, host_);
+        EXPECT_FALSE(result.ok);
+        const std::string listing = read(result.listingPath);
+        const std::string head = "Ferlix format file compiler\r\nInput file: " + path + "\r\n";
+        ASSERT_EQ(listing.compare(0, head.size(), head), 0) << listing;
+        const std::string rest = listing.substr(head.size());
+        ASSERT_EQ(rest.compare(0, row.errors.size(), row.errors), 0) << rest;
+        EXPECT_EQ(rest.substr(row.errors.size(), note.size()) == note, row.noted) << rest;
+        EXPECT_EQ(listing.find(note) == listing.rfind(note), true);
+        EXPECT_EQ(listing.substr(listing.size() - 18), "Errors detected.\r\n");
+    }
+}
+
 TEST_F(CompileFiles, MissingFormatFileLeavesAFatalListing) {
     const std::string path = (dir_ / "missing.fmt").string();
     const CompileResult result = compileFormatFile(path, builder_, host_);

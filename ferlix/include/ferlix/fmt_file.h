@@ -266,6 +266,9 @@ private:
     /// Tells the listing why the formats of a type cannot be bound: a type file that the
     /// binding needed could not be read.
     void NoteUnread(std::string_view typeName, const ferlix::UnreadTypeFile& unread) const;
+    /// Tells the listing what a failed binding could not resolve and why (no catalog, a set
+    /// that the catalog does not list, a type its file lacks); nothing when it was not that.
+    void NoteUnresolved(std::string_view typeName, const ferlix::UnreadTypeFile& unread) const;
     /// The format of a name (no program ID prefix), bound, and whether it is its group's
     /// choice; the code when there is none or it fails to bind.
     iFmtCode FindFormat(std::string_view name, fmtTypeGroup::Node** node, bool* chosen);

@@ -323,6 +323,61 @@ TEST_F(CacheTest, AReferencesFileThatCannotBeOpenedIsNamed) {
     EXPECT_FALSE(cache->GetTypeFileByProgramId(kStd, 0, nullptr).valid());
 }
 
+// A reference left unresolved for another reason than a file that does not open says what it
+// could not resolve and why, for the listing; the code stays the lookup's.
+TEST_F(CacheTest, AReferenceLeftUnresolvedSaysWhy) {
+    struct Case {
+        const char* what;
+        uint16_t type;  // of /t/mfr.typ
+        const char* folder;
+        bool catalogExists;
+        iFmtCode code;
+        const char* unresolved;
+    };
+    const Case cases[] = {
+        {"no catalog folder", 1, "", true, FMT_TYPE_FILE_NOT_OPENED,
+         "Cannot resolve its reference to scope 0, type 1: No catalog folder is set."},
+        {"the catalog does not open", 1, "/t", false, FMT_TYPE_FILE_NOT_OPENED,
+         "Cannot resolve its reference to scope 0, type 1: Cannot open the catalog in /t: 4"},
+        {"no file listed", 5, "/t", true, FMT_TYPE_FILE_NOT_OPENED,
+         "Cannot resolve its reference to scope 5, type 1: The catalog in /t lists no type file "
+         "of program ID 90:00:01:02:03:04:05:06 for scope 5."},
+        {"no such type", 4, "/t", true, static_cast<iFmtCode>(206),
+         "Cannot resolve its reference to scope 3, type 9: The type file /t/mfr.typ has no type "
+         "of that index: 4"},
+        {"refers to itself", 3, "/t", true, FMT_INVALID_TYPE_FILE,
+         "Cannot resolve its reference to scope 3, type 3: The type refers to itself."},
+        {"every reference resolved", 2, "/t", true, FMT_OK, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        FileHolder mfr = cache->GetTypeFileByPath("/t/mfr.typ");
+        ASSERT_TRUE(mfr.valid());
+        cache->RecordIdentity(mfr, kMfr, 3);
+        cache->SetCatalogDirectory(c.folder);
+        fake::state().catalogExists = c.catalogExists;
+        uint32_t tree = 0;
+        ASSERT_EQ(fake::calls().GetNVT(mfr.handle(), c.type, &tree), 0);
+        ferlix::UnreadTypeFile unread;
+        EXPECT_EQ(cache->ResolveReferences(kMfr, tree, nullptr, &unread), c.code);
+        EXPECT_FALSE(unread.known());
+        EXPECT_EQ(unread.unresolved, c.unresolved);
+        fake::state().trees.erase(tree);
+    }
+    // A file that does not open is named as such, not as unresolved.
+    cache->SetCatalogDirectory("/t");
+    fake::state().catalogExists = true;
+    fake::state().openStatus["/t/std.typ"] = 7;
+    FileHolder mfr = cache->GetTypeFileByPath("/t/mfr.typ");
+    uint32_t tree = 0;
+    ASSERT_EQ(fake::calls().GetNVT(mfr.handle(), 1, &tree), 0);
+    ferlix::UnreadTypeFile unread;
+    EXPECT_EQ(cache->ResolveReferences(kMfr, tree, nullptr, &unread), FMT_TYPE_FILE_NOT_OPENED);
+    EXPECT_EQ(unread.path, "/t/std.typ");
+    EXPECT_EQ(unread.unresolved, "");
+    fake::state().trees.erase(tree);
+}
+
 TEST_F(CacheTest, CatalogUseOpensTheCatalogOnceAndClosesItAtTheEnd) {
     {
         ferlix::CatalogUse outer(*cache);

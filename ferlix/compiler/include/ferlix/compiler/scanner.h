@@ -70,6 +70,9 @@ public:
     ScanMode mode() const { return mode_; }
     /// Called by the parser when a set statement is complete, or when "set" served as a name.
     void leaveSetMode() { mode_ = ScanMode::Main; }
+    /// True once the input was read and its first bytes are a UTF-8 byte order mark, which the
+    /// language reads as identifier characters.
+    bool startsWithByteOrderMark() const { return byteOrderMark_; }
 
 private:
     static constexpr int kEndChar = -1;
@@ -111,6 +114,8 @@ private:
     size_t blockLength_ = 0;
     size_t blockPosition_ = 0;
     bool ended_ = false;
+    bool firstBlock_ = true;
+    bool byteOrderMark_ = false;
     // Bytes up to here may be read the short way: 0 after the end or before a new line.
     size_t fastLimit_ = 0;
     // What the last read did, so that unreadChar can take it back.
