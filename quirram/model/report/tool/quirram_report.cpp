@@ -1,6 +1,7 @@
 // quirram-report: reports a whole catalog into a folder without the wizard.
 #include <cstdio>
 #include <cstring>
+#include <exception>
 #include <string>
 
 #include <sys/stat.h>
@@ -106,7 +107,13 @@ int main(int argc, char** argv) {
     catalog.SetLanguages(preferences.GetLanguages());
 
     quirram::CReportRun run(catalog, preferences);
-    bool ok = run.Run(0, "", "", &err);
+    // A run that throws has written what it held back; what it logged is still told below.
+    bool ok = false;
+    try {
+        ok = run.Run(0, "", "", &err);
+    } catch (const std::exception& e) {
+        err = e.what();
+    }
     for (const auto& entry : catalog.GetSets()) {
         const drf::CSet& set = entry.second;
         if (set.IsExcluded()) {
