@@ -98,7 +98,9 @@ void CPageWelcome::OnControl(CSheet& sheet, int id, ControlEvent) {
     switch (id) {
         case kBrowse:
             if (IFolderBrowser* browser = sheet.GetFolderBrowser()) {
-                if (auto folder = browser->BrowseFolder(LoadText(179), kOutputBrowseFlags)) {
+                // It starts where the typed folder is, not where the user must look for it.
+                if (auto folder = browser->BrowseFolder(LoadText(179), kOutputBrowseFlags,
+                                                        Control(kOutputFolder).text)) {
                     Control(kOutputFolder).text = *folder;
                 }
             }
@@ -436,7 +438,7 @@ void CPageTools::OnControl(CSheet& sheet, int id, ControlEvent) {
             break;
         case kBrowse:
             if (IFolderBrowser* browser = sheet.GetFolderBrowser()) {
-                if (auto folder = browser->BrowseFolder(LoadText(191), kTemplatesBrowseFlags)) {
+                if (auto folder = browser->BrowseFolder(LoadText(191), kTemplatesBrowseFlags, {})) {
                     // The path keeps its case: the file system tells names of other case apart.
                     Control(kLocation).text = "file://" + *folder;
                 }

@@ -348,9 +348,13 @@ void CWxReportUi::EnableFinish() {
     });
 }
 
-std::optional<std::string> CWxFolderBrowser::BrowseFolder(const std::string& title,
-                                                          uint32_t flags) {
+std::optional<std::string> CWxFolderBrowser::BrowseFolder(const std::string& title, uint32_t flags,
+                                                          const std::string& start) {
     char buffer[kObuPathSize] = {};
+    // A start that does not fit the buffer is not cut to another folder's name.
+    if (start.size() < sizeof buffer) {
+        start.copy(buffer, start.size());
+    }
     if (ObuBrowseFolder(*owner_, buffer, title.c_str(), flags, 0) == 0) {
         return std::nullopt;
     }

@@ -549,7 +549,7 @@ TEST_F(Wizard, TheToolkitsDialogsGiveNamesOfAnyKind) {
         const fs::path folder = base / c.bytes;
         fs::create_directories(folder);
         std::optional<std::string> chosen;
-        wxTEST_DIALOG(chosen = folders.BrowseFolder("Report Output Location", 0x1041),
+        wxTEST_DIALOG(chosen = folders.BrowseFolder("Report Output Location", 0x1041, {}),
                       obudyn::testing::PickFolder(folder.string()));
         EXPECT_EQ(chosen, folder.string());
         const std::string page = (folder / "index.xml").string();

@@ -148,6 +148,10 @@ TEST_F(Pages, WelcomeBrowseReplacesTheFolderOnlyWhenChosen) {
     EXPECT_EQ(folders.titles,
               (std::vector<std::string>{"Report Output Location", "Report Output Location"}));
     EXPECT_EQ(folders.flags[0], 0x1041u);
+    // Each time it starts at the folder the field names then.
+    EXPECT_EQ(folders.starts, (std::vector<std::string>{"/old", "/old"}));
+    sheet->OnControl(W::kBrowse, ControlEvent::Clicked);
+    EXPECT_EQ(folders.starts.back(), "/new place");
     EXPECT_EQ(sheet->GetButtons(), kNext);
 }
 
