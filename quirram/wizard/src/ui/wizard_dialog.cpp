@@ -629,7 +629,9 @@ void CWizardDialog::RefreshPage() {
                     wxArrayString shown;
                     shown.reserve(state.items.size());
                     for (const std::string& item : state.items) {
-                        shown.Add(toWx(item));
+                        // A set's name is its files' name: it reads as the file system names it.
+                        shown.Add(kind == Kind::LongChoice ? platform::gui::nameToWx(item)
+                                                           : toWx(item));
                     }
                     dynamic_cast<wxItemContainer*>(w)->Set(shown);
                 }

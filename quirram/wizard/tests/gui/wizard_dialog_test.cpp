@@ -291,6 +291,42 @@ TEST_F(WizardWithManySets, TheSetsListHoldsEverySetByName) {
     EXPECT_EQ(page.GetCurrentSet(), expected[1]);
 }
 
+// Sets named by files of any name: the list shows each name as the file system names it.
+struct WizardWithUnusualNames : WizardWithManySets {
+    // The file names' bytes (UTF-8), without blanks: a set's name ends at its first blank.
+    static constexpr const char* kNames[] = {"plain", "caf\xc3\xa9", "A&B<'q'>\"x\"\xc3\xa9",
+                                             "\xe2\x82\xac\xce\xa9"};
+    static std::string Label(const char* name) {
+        return std::string(name) + " 80:00:02:00:00:00:00:00-3";
+    }
+    WizardWithUnusualNames() {
+        for (const char* name : kNames) {
+            state->Add(Label(name), name);
+        }
+    }
+};
+
+TEST_F(WizardWithUnusualNames, TheSetsListShowsNamesAsTheFileSystemNamesThem) {
+    ToSetsPage();
+    auto* sets = Control<CLongChoice>(CPageUser::kSets);
+    ASSERT_NE(sets, nullptr);
+    for (const char* name : kNames) {
+        SCOPED_TRACE(name);
+        const wxString shown = wxString::FromUTF8(Label(name).c_str());
+        const int index = sets->FindString(shown, true);
+        ASSERT_NE(index, wxNOT_FOUND);
+        // Picked there, it is that set whose options the page shows.
+        sets->SetSelection(index);
+        wxCommandEvent event(wxEVT_COMBOBOX, CPageUser::kSets);
+        event.SetEventObject(sets);
+        event.SetInt(index);
+        sets->GetEventHandler()->ProcessEvent(event);
+        processPendingEvents();
+        EXPECT_EQ(static_cast<CPageUser&>(sheet->GetActivePage()).GetCurrentSet(), Label(name));
+        EXPECT_EQ(sets->GetValue(), shown);
+    }
+}
+
 // Escape on the open sets list closes the list, as the toolkit's own lists do: the wizard stays
 // on its page.
 TEST_F(WizardWithManySets, EscapeOnTheOpenSetsListClosesOnlyTheList) {
