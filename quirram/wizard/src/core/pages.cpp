@@ -90,7 +90,10 @@ void CPageWelcome::UpdateButtons() {
     SetButtons(incomplete ? kNoButtons : kNext);
 }
 
-void CPageWelcome::OnSetActive(CSheet&) {
+void CPageWelcome::OnSetActive(CSheet& sheet) {
+    // A start page saved in another folder (the Server page) moved the report there: coming
+    // back shows where it goes now, so Next does not put it back unseen.
+    Control(kOutputFolder).text = sheet.GetPreferences().GetOutputFolder();
     UpdateButtons();
 }
 

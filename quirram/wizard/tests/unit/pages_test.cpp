@@ -471,6 +471,30 @@ TEST_F(Pages, ServerPage) {
     EXPECT_EQ(sheet->GetPreferences().GetRootTransformation(), "/srv/xsl/start.xslt");
 }
 
+TEST_F(Pages, AStartPageSavedElsewhereShowsOnTheWelcomePageAndStays) {
+    Started();
+    Type(W::kOutputFolder, "/out");
+    for (int i = 0; i < 5; ++i) {
+        ASSERT_TRUE(sheet->Next());
+    }
+    ASSERT_EQ(Active(), dialog::kServer);
+    files.answer = "/srv/www/default.html";
+    sheet->OnControl(S::kBrowseIndex, ControlEvent::Clicked);
+    ASSERT_TRUE(sheet->Next());
+    while (Active() != dialog::kWelcome) {
+        ASSERT_TRUE(sheet->Back());
+    }
+    // The Welcome page shows where the report goes now, and Next keeps it there.
+    EXPECT_EQ(C(W::kOutputFolder).text, "/srv/www");
+    ASSERT_TRUE(sheet->Next());
+    EXPECT_EQ(sheet->GetPreferences().GetOutputFolder(), "/srv/www");
+    // What is typed there afterwards is what counts.
+    ASSERT_TRUE(sheet->Back());
+    Type(W::kOutputFolder, "/elsewhere");
+    ASSERT_TRUE(sheet->Next());
+    EXPECT_EQ(sheet->GetPreferences().GetOutputFolder(), "/elsewhere");
+}
+
 TEST_F(Pages, FinishWithoutAnEditorStoresNoEditorLaunch) {
     Make();
     sheet->GetPreferences().SetLaunchPml(true);
