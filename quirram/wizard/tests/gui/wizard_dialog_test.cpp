@@ -20,6 +20,7 @@
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 #include <wx/tooltip.h>
+#include <wx/utils.h>
 
 #include "long_choice.h"
 #include "obudyn/obudyn.h"
@@ -570,6 +571,51 @@ TEST_F(Wizard, AnOutputFolderOfAnyNameIsKeptAsTheFileSystemNamesIt) {
         edit->ChangeValue("");
         dialog->RefreshPage();
         EXPECT_EQ(edit->GetValue(), wxString::FromUTF8((std::string("/tmp/") + c.bytes).c_str()));
+    }
+}
+
+// Cancels the folder browser, keeping the folder its tree showed first.
+class RecordBrowserStart : public wxExpectModalBase<wxDialog, RecordBrowserStart> {
+public:
+    explicit RecordBrowserStart(std::string* start) : start_(start) {}
+
+protected:
+    int OnInvoked(wxDialog* dlg) const override {
+        auto* tree = findControl<wxGenericDirCtrl>(dlg, obudyn::kBrowseTree);
+        if (dlg->GetName() != obudyn::kBrowseDialogName || tree == nullptr) {
+            return wxID_NONE;
+        }
+        *start_ = platform::gui::pathFromWx(tree->GetPath());
+        return wxID_CANCEL;
+    }
+
+private:
+    std::string* start_;
+};
+
+TEST_F(Wizard, TheFolderBrowserStartsAtTheFolderItIsGiven) {
+    wxWindow* owner = dialog;
+    CWxFolderBrowser folders(&owner);
+    testsupport::TempDir out;
+    const std::string home = platform::gui::pathFromWx(wxGetHomeDir());
+    struct Case {
+        const char* name;
+        std::string given;
+        std::string start;
+    } cases[] = {
+        {"a folder", out.path(), out.path()},
+        {"one not made yet", out.path() + "/new/deeper", out.path()},
+        {"none", "", home},
+        {"one too long for the browser", out.path() + "/" + std::string(300, 'x'), home},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string start;
+        std::optional<std::string> chosen = std::string("unchanged");
+        wxTEST_DIALOG(chosen = folders.BrowseFolder("Report Output Location", 0x1041, c.given),
+                      RecordBrowserStart(&start));
+        EXPECT_EQ(start, c.start);
+        EXPECT_EQ(chosen, std::nullopt);
     }
 }
 
