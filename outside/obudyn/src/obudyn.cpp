@@ -2,7 +2,9 @@
 #include "obudyn/obudyn.h"
 
 #include <cstring>
+#include <filesystem>
 #include <string>
+#include <system_error>
 
 #include <wx/button.h>
 #include <wx/dialog.h>
@@ -29,6 +31,27 @@ wxString programName(const char* programPath) {
         name[0] = wxToupper(name[0]);
     }
     return name;
+}
+
+// The folder the browser opens at: the one named, or the nearest one above it that exists (a
+// folder typed but not made yet, a file's name); the home folder when none is named or found.
+wxString startFolder(const std::string& named) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    fs::path folder = named.empty() ? fs::path() : fs::absolute(named, ec);
+    while (!folder.empty() && !ec && !fs::is_directory(folder, ec)) {
+        fs::path parent = folder.parent_path();
+        folder = parent == folder ? fs::path() : parent;
+        ec.clear();
+    }
+    if (folder.empty() || ec) {
+        return wxGetHomeDir();
+    }
+    // "/out/" names the folder "/out", which the tree finds only without the slash.
+    if (!folder.has_filename() && folder.has_relative_path()) {
+        folder = folder.parent_path();
+    }
+    return pathToWx(folder.string());
 }
 
 }  // namespace
@@ -79,8 +102,7 @@ int ObuBrowseFolder(wxWindow* owner, char* path, const char* title, uint32_t /*f
     // native chooser only knows it after its own event loop.
     wxDialog dlg(owner, wxID_ANY, toWx(title ? title : ""), wxDefaultPosition, wxSize(420, 480),
                  wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER, obudyn::kBrowseDialogName);
-    auto* tree = new wxGenericDirCtrl(&dlg, obudyn::kBrowseTree,
-                                      start.empty() ? wxString(wxGetHomeDir()) : pathToWx(start),
+    auto* tree = new wxGenericDirCtrl(&dlg, obudyn::kBrowseTree, startFolder(start),
                                       wxDefaultPosition, wxDefaultSize, wxDIRCTRL_DIR_ONLY);
     auto* all = new wxBoxSizer(wxVERTICAL);
     all->Add(new wxStaticText(&dlg, wxID_ANY, toWx(title ? title : "")), 0, wxALL, 8);

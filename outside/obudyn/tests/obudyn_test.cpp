@@ -5,6 +5,7 @@
 
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,7 @@
 #include <wx/generic/dirctrlg.h>
 #include <wx/stattext.h>
 #include <wx/testing.h>
+#include <wx/utils.h>
 
 #include "obudyn/obudyn.h"
 #include "platform/gui/gui.h"
@@ -187,6 +189,40 @@ TEST(BrowseFolder, AFolderOfAnyNameComesBackAsTheFileSystemNamesIt) {
         EXPECT_EQ(start, platform::gui::pathToWx(folder.string()));
     }
     std::filesystem::remove_all(base);
+}
+
+TEST(BrowseFolder, StartsAtTheNamedFolderOrTheNearestOneAboveIt) {
+    namespace fs = std::filesystem;
+    const fs::path base =
+        fs::temp_directory_path() / ("obudyn-start-" + std::to_string(::getpid()));
+    const fs::path folder = base / "R\xc3\xa9ports & <co>";
+    fs::create_directories(folder);
+    { std::ofstream(base / "a file") << "x"; }
+    const std::string here = fs::current_path().string();
+    const std::string home = platform::gui::pathFromWx(wxGetHomeDir());
+    struct Case {
+        const char* name;
+        std::string named;
+        std::string start;
+    } cases[] = {
+        {"an existing folder", folder.string(), folder.string()},
+        {"with a closing slash", folder.string() + "/", folder.string()},
+        {"not made yet", (folder / "new" / "deeper").string(), folder.string()},
+        {"a file's name", (base / "a file").string(), base.string()},
+        {"under a file", (base / "a file" / "x").string(), base.string()},
+        {"relative", "no-such-folder-here", here},
+        {"none", "", home},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        char buf[kObuPathSize] = {};
+        c.named.copy(buf, c.named.size());
+        wxString title, start;
+        wxTEST_DIALOG(ObuBrowseFolder(nullptr, buf, "Report Output Location", 0x1041, 0),
+                      ExpectFolder("", &title, &start));
+        EXPECT_EQ(platform::gui::pathFromWx(start), c.start);
+    }
+    fs::remove_all(base);
 }
 
 TEST(BrowseFolder, CancelLeavesTheBuffer) {

@@ -61,9 +61,10 @@ void reapInBackground(pid_t pid) {
 }
 
 // How long the desktop's opener is given to say that it found nothing to open a document with:
-// xdg-open fails within a fraction of a second, but may run as long as a browser it starts in
-// the foreground, so one still running then is taken as started.
-constexpr std::chrono::milliseconds kOpenerAnswerTime{1000};
+// xdg-open tries one browser after another, which on a busy machine takes about a second, but
+// may run as long as a browser it starts in the foreground, so one still running then is taken
+// as started.
+constexpr std::chrono::milliseconds kOpenerAnswerTime{3000};
 
 /// What the opener's exit status says: xdg-open exits 2 for a file it cannot find and 3 or 4
 /// when no tool could open it or the one it chose failed.

@@ -200,6 +200,8 @@ TEST_F(ShellTest, TheOpenersOwnFailureIsItsReason) {
         {"exit 4", shell::kNoAssociation},
         {"exit 1", shell::kNoAssociation},
         {"kill -TERM $$", shell::kNoAssociation},
+        // Slow to say so, as when it tries one browser after another on a busy machine.
+        {"sleep 1.5; exit 3", shell::kNoAssociation},
     };
     writeFile(dir_ / "page.htm", "<html></html>", kPlain);
     for (const Case& c : cases) {
@@ -214,7 +216,7 @@ TEST_F(ShellTest, TheOpenersOwnFailureIsItsReason) {
 
 TEST_F(ShellTest, AnOpenerThatKeepsRunningIsStartedAndReapedLater) {
     // As xdg-open running a browser in the foreground: it answers nothing while the browser runs.
-    writeFile(dir_ / "bin" / "xdg-open", "#!/bin/sh\nsleep 2\nexit 3\n", kExecutable);
+    writeFile(dir_ / "bin" / "xdg-open", "#!/bin/sh\nsleep 5\nexit 3\n", kExecutable);
     writeFile(dir_ / "page.htm", "<html></html>", kPlain);
     shell::Launch launch = shell::openDocument((dir_ / "page.htm").string());
     ASSERT_EQ(launch.result, shell::kStarted);

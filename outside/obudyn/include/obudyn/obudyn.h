@@ -23,9 +23,11 @@ void QuenvarAboutDialogEx(const char* programPath, const wxBitmap* bitmap, const
                           wxWindow* owner);
 
 /// Lets the user pick a folder. `path` is a buffer of kObuPathSize characters whose text, when
-/// not empty, is the folder to start in. Non-zero when a folder was chosen: `path` then holds
-/// it as the file system names it. Zero when the user cancelled or the chosen path does not fit the
-/// buffer: the buffer is then unchanged. `flags` is accepted as the callers pass it.
+/// not empty, is the folder to start in (or the nearest folder above it that exists; a relative
+/// one is taken from the working folder); empty, the browser starts at the home folder.
+/// Non-zero when a folder was chosen: `path` then holds it as the file system names it. Zero
+/// when the user cancelled or the chosen path does not fit the buffer: the buffer is then
+/// unchanged. `flags` is accepted as the callers pass it.
 int ObuBrowseFolder(wxWindow* owner, char* path, const char* title, uint32_t flags, int reserved);
 
 namespace obudyn {

@@ -29,7 +29,7 @@ public:
 
     /// Opens a file or folder with the desktop's opener ("xdg-open" found on PATH), never running
     /// the file itself. kFileNotFound or kPathNotFound when it does not exist, kNoAssociation when
-    /// no opener can be started or the opener says within a second that it found nothing to open
+    /// no opener can be started or the opener says within 3 seconds that it found nothing to open
     /// the file with (or that what it chose failed).
     virtual int32_t OpenDocument(const std::string& path) = 0;
 
@@ -42,7 +42,7 @@ public:
 
 /// The real opener. Children start with the standard input from /dev/null, no inherited
 /// descriptor above the standard three, default signal handling and an empty signal mask. A
-/// program is never waited for; the desktop's opener is waited for up to a second, for its
+/// program is never waited for; the desktop's opener is waited for up to 3 seconds, for its
 /// failure, as it may live as long as the browser it starts. Children still running are reaped
 /// in the background so none is left a zombie.
 Opener& desktopOpener();

@@ -90,7 +90,10 @@ void CPageWelcome::UpdateButtons() {
     SetButtons(incomplete ? kNoButtons : kNext);
 }
 
-void CPageWelcome::OnSetActive(CSheet&) {
+void CPageWelcome::OnSetActive(CSheet& sheet) {
+    // A start page saved in another folder (the Server page) moved the report there: coming
+    // back shows where it goes now, so Next does not put it back unseen.
+    Control(kOutputFolder).text = sheet.GetPreferences().GetOutputFolder();
     UpdateButtons();
 }
 
@@ -98,7 +101,9 @@ void CPageWelcome::OnControl(CSheet& sheet, int id, ControlEvent) {
     switch (id) {
         case kBrowse:
             if (IFolderBrowser* browser = sheet.GetFolderBrowser()) {
-                if (auto folder = browser->BrowseFolder(LoadText(179), kOutputBrowseFlags)) {
+                // It starts where the typed folder is, not where the user must look for it.
+                if (auto folder = browser->BrowseFolder(LoadText(179), kOutputBrowseFlags,
+                                                        Control(kOutputFolder).text)) {
                     Control(kOutputFolder).text = *folder;
                 }
             }
@@ -436,7 +441,7 @@ void CPageTools::OnControl(CSheet& sheet, int id, ControlEvent) {
             break;
         case kBrowse:
             if (IFolderBrowser* browser = sheet.GetFolderBrowser()) {
-                if (auto folder = browser->BrowseFolder(LoadText(191), kTemplatesBrowseFlags)) {
+                if (auto folder = browser->BrowseFolder(LoadText(191), kTemplatesBrowseFlags, {})) {
                     // The path keeps its case: the file system tells names of other case apart.
                     Control(kLocation).text = "file://" + *folder;
                 }

@@ -348,9 +348,13 @@ void CWxReportUi::EnableFinish() {
     });
 }
 
-std::optional<std::string> CWxFolderBrowser::BrowseFolder(const std::string& title,
-                                                          uint32_t flags) {
+std::optional<std::string> CWxFolderBrowser::BrowseFolder(const std::string& title, uint32_t flags,
+                                                          const std::string& start) {
     char buffer[kObuPathSize] = {};
+    // A start that does not fit the buffer is not cut to another folder's name.
+    if (start.size() < sizeof buffer) {
+        start.copy(buffer, start.size());
+    }
     if (ObuBrowseFolder(*owner_, buffer, title.c_str(), flags, 0) == 0) {
         return std::nullopt;
     }
@@ -625,7 +629,9 @@ void CWizardDialog::RefreshPage() {
                     wxArrayString shown;
                     shown.reserve(state.items.size());
                     for (const std::string& item : state.items) {
-                        shown.Add(toWx(item));
+                        // A set's name is its files' name: it reads as the file system names it.
+                        shown.Add(kind == Kind::LongChoice ? platform::gui::nameToWx(item)
+                                                           : toWx(item));
                     }
                     dynamic_cast<wxItemContainer*>(w)->Set(shown);
                 }

@@ -53,7 +53,8 @@ private:
 class CWxFolderBrowser : public IFolderBrowser {
 public:
     explicit CWxFolderBrowser(wxWindow** owner) : owner_(owner) {}
-    std::optional<std::string> BrowseFolder(const std::string& title, uint32_t flags) override;
+    std::optional<std::string> BrowseFolder(const std::string& title, uint32_t flags,
+                                            const std::string& start) override;
 
 private:
     wxWindow** owner_;

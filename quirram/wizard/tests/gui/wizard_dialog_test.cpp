@@ -20,6 +20,7 @@
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 #include <wx/tooltip.h>
+#include <wx/utils.h>
 
 #include "long_choice.h"
 #include "obudyn/obudyn.h"
@@ -291,6 +292,42 @@ TEST_F(WizardWithManySets, TheSetsListHoldsEverySetByName) {
     EXPECT_EQ(page.GetCurrentSet(), expected[1]);
 }
 
+// Sets named by files of any name: the list shows each name as the file system names it.
+struct WizardWithUnusualNames : WizardWithManySets {
+    // The file names' bytes (UTF-8), without blanks: a set's name ends at its first blank.
+    static constexpr const char* kNames[] = {"plain", "caf\xc3\xa9", "A&B<'q'>\"x\"\xc3\xa9",
+                                             "\xe2\x82\xac\xce\xa9"};
+    static std::string Label(const char* name) {
+        return std::string(name) + " 80:00:02:00:00:00:00:00-3";
+    }
+    WizardWithUnusualNames() {
+        for (const char* name : kNames) {
+            state->Add(Label(name), name);
+        }
+    }
+};
+
+TEST_F(WizardWithUnusualNames, TheSetsListShowsNamesAsTheFileSystemNamesThem) {
+    ToSetsPage();
+    auto* sets = Control<CLongChoice>(CPageUser::kSets);
+    ASSERT_NE(sets, nullptr);
+    for (const char* name : kNames) {
+        SCOPED_TRACE(name);
+        const wxString shown = wxString::FromUTF8(Label(name).c_str());
+        const int index = sets->FindString(shown, true);
+        ASSERT_NE(index, wxNOT_FOUND);
+        // Picked there, it is that set whose options the page shows.
+        sets->SetSelection(index);
+        wxCommandEvent event(wxEVT_COMBOBOX, CPageUser::kSets);
+        event.SetEventObject(sets);
+        event.SetInt(index);
+        sets->GetEventHandler()->ProcessEvent(event);
+        processPendingEvents();
+        EXPECT_EQ(static_cast<CPageUser&>(sheet->GetActivePage()).GetCurrentSet(), Label(name));
+        EXPECT_EQ(sets->GetValue(), shown);
+    }
+}
+
 // Escape on the open sets list closes the list, as the toolkit's own lists do: the wizard stays
 // on its page.
 TEST_F(WizardWithManySets, EscapeOnTheOpenSetsListClosesOnlyTheList) {
@@ -537,6 +574,51 @@ TEST_F(Wizard, AnOutputFolderOfAnyNameIsKeptAsTheFileSystemNamesIt) {
     }
 }
 
+// Cancels the folder browser, keeping the folder its tree showed first.
+class RecordBrowserStart : public wxExpectModalBase<wxDialog, RecordBrowserStart> {
+public:
+    explicit RecordBrowserStart(std::string* start) : start_(start) {}
+
+protected:
+    int OnInvoked(wxDialog* dlg) const override {
+        auto* tree = findControl<wxGenericDirCtrl>(dlg, obudyn::kBrowseTree);
+        if (dlg->GetName() != obudyn::kBrowseDialogName || tree == nullptr) {
+            return wxID_NONE;
+        }
+        *start_ = platform::gui::pathFromWx(tree->GetPath());
+        return wxID_CANCEL;
+    }
+
+private:
+    std::string* start_;
+};
+
+TEST_F(Wizard, TheFolderBrowserStartsAtTheFolderItIsGiven) {
+    wxWindow* owner = dialog;
+    CWxFolderBrowser folders(&owner);
+    testsupport::TempDir out;
+    const std::string home = platform::gui::pathFromWx(wxGetHomeDir());
+    struct Case {
+        const char* name;
+        std::string given;
+        std::string start;
+    } cases[] = {
+        {"a folder", out.path(), out.path()},
+        {"one not made yet", out.path() + "/new/deeper", out.path()},
+        {"none", "", home},
+        {"one too long for the browser", out.path() + "/" + std::string(300, 'x'), home},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string start;
+        std::optional<std::string> chosen = std::string("unchanged");
+        wxTEST_DIALOG(chosen = folders.BrowseFolder("Report Output Location", 0x1041, c.given),
+                      RecordBrowserStart(&start));
+        EXPECT_EQ(start, c.start);
+        EXPECT_EQ(chosen, std::nullopt);
+    }
+}
+
 TEST_F(Wizard, TheToolkitsDialogsGiveNamesOfAnyKind) {
     namespace fs = std::filesystem;
     std::string pattern = (fs::temp_directory_path() / "wizard-names-XXXXXX").string();
@@ -549,7 +631,7 @@ TEST_F(Wizard, TheToolkitsDialogsGiveNamesOfAnyKind) {
         const fs::path folder = base / c.bytes;
         fs::create_directories(folder);
         std::optional<std::string> chosen;
-        wxTEST_DIALOG(chosen = folders.BrowseFolder("Report Output Location", 0x1041),
+        wxTEST_DIALOG(chosen = folders.BrowseFolder("Report Output Location", 0x1041, {}),
                       obudyn::testing::PickFolder(folder.string()));
         EXPECT_EQ(chosen, folder.string());
         const std::string page = (folder / "index.xml").string();

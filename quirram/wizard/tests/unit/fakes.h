@@ -256,13 +256,16 @@ public:
 
 class FakeFolderBrowser : public IFolderBrowser {
 public:
-    std::optional<std::string> BrowseFolder(const std::string& title, uint32_t flags) override {
+    std::optional<std::string> BrowseFolder(const std::string& title, uint32_t flags,
+                                            const std::string& start) override {
         titles.push_back(title);
+        starts.push_back(start);
         this->flags.push_back(flags);
         return answer;
     }
     std::optional<std::string> answer;
     std::vector<std::string> titles;
+    std::vector<std::string> starts;
     std::vector<uint32_t> flags;
 };
 

@@ -148,6 +148,10 @@ TEST_F(Pages, WelcomeBrowseReplacesTheFolderOnlyWhenChosen) {
     EXPECT_EQ(folders.titles,
               (std::vector<std::string>{"Report Output Location", "Report Output Location"}));
     EXPECT_EQ(folders.flags[0], 0x1041u);
+    // Each time it starts at the folder the field names then.
+    EXPECT_EQ(folders.starts, (std::vector<std::string>{"/old", "/old"}));
+    sheet->OnControl(W::kBrowse, ControlEvent::Clicked);
+    EXPECT_EQ(folders.starts.back(), "/new place");
     EXPECT_EQ(sheet->GetButtons(), kNext);
 }
 
@@ -465,6 +469,30 @@ TEST_F(Pages, ServerPage) {
     ASSERT_TRUE(sheet->Next());
     EXPECT_EQ(sheet->GetPreferences().GetRootIndex(), "default.html");
     EXPECT_EQ(sheet->GetPreferences().GetRootTransformation(), "/srv/xsl/start.xslt");
+}
+
+TEST_F(Pages, AStartPageSavedElsewhereShowsOnTheWelcomePageAndStays) {
+    Started();
+    Type(W::kOutputFolder, "/out");
+    for (int i = 0; i < 5; ++i) {
+        ASSERT_TRUE(sheet->Next());
+    }
+    ASSERT_EQ(Active(), dialog::kServer);
+    files.answer = "/srv/www/default.html";
+    sheet->OnControl(S::kBrowseIndex, ControlEvent::Clicked);
+    ASSERT_TRUE(sheet->Next());
+    while (Active() != dialog::kWelcome) {
+        ASSERT_TRUE(sheet->Back());
+    }
+    // The Welcome page shows where the report goes now, and Next keeps it there.
+    EXPECT_EQ(C(W::kOutputFolder).text, "/srv/www");
+    ASSERT_TRUE(sheet->Next());
+    EXPECT_EQ(sheet->GetPreferences().GetOutputFolder(), "/srv/www");
+    // What is typed there afterwards is what counts.
+    ASSERT_TRUE(sheet->Back());
+    Type(W::kOutputFolder, "/elsewhere");
+    ASSERT_TRUE(sheet->Next());
+    EXPECT_EQ(sheet->GetPreferences().GetOutputFolder(), "/elsewhere");
 }
 
 TEST_F(Pages, FinishWithoutAnEditorStoresNoEditorLaunch) {

@@ -12,8 +12,10 @@ namespace quirram {
 class IFolderBrowser {
 public:
     virtual ~IFolderBrowser() = default;
-    /// The chosen folder, or none when the user cancelled.
-    virtual std::optional<std::string> BrowseFolder(const std::string& title, uint32_t flags) = 0;
+    /// The chosen folder, or none when the user cancelled. The browser starts at `start` (or the
+    /// nearest folder above it that exists); empty: at the user's home folder.
+    virtual std::optional<std::string> BrowseFolder(const std::string& title, uint32_t flags,
+                                                    const std::string& start) = 0;
 };
 
 /// What a file dialog is asked for.
