@@ -34,7 +34,8 @@ struct StartCatalog {
 StartCatalog catalogFolderAtCreation(const std::string& constructionFolder);
 
 /// Why HKLM "Software\Mirabus" "Mirabus Path" names no catalog folder, as a message naming
-/// the value; "" when it names one (which need not exist) or the key itself is missing.
+/// the value, or the key when it is missing or the registry cannot read it; "" when the value
+/// names one (which need not exist).
 std::string mirabusPathProblem();
 
 /// The frame's placement as stored under the profile's "Settings".
