@@ -1,6 +1,7 @@
 // The host's registry data.
 #include "settings.h"
 
+#include <algorithm>
 #include <cstdint>
 
 #include "platform/mirabus_path.h"
@@ -139,6 +140,14 @@ FramePlacement readFramePlacement() {
         return FramePlacement{};
     }
     p.stored = readInt(key, "Right", kNotStored) != kNotStored;
+    return p;
+}
+
+FramePlacement fitToScreen(FramePlacement p, int areaX, int areaY, int areaWidth, int areaHeight) {
+    p.width = std::min(p.width, areaWidth);
+    p.height = std::min(p.height, areaHeight);
+    p.left = std::max(areaX, std::min(p.left, areaX + areaWidth - p.width));
+    p.top = std::max(areaY, std::min(p.top, areaY + areaHeight - p.height));
     return p;
 }
 

@@ -55,6 +55,11 @@ const char* settingsKeyPath();
 /// (500); equal Left and Top give the defaults.
 FramePlacement readFramePlacement();
 
+/// `p` moved and, where it is larger, shrunk so that it lies within the screen area at
+/// `areaX`, `areaY` of `areaWidth` by `areaHeight` pixels: a placement stored on a larger screen
+/// opened a window whose edges, with its close button, lay beyond this one.
+FramePlacement fitToScreen(FramePlacement p, int areaX, int areaY, int areaWidth, int areaHeight);
+
 /// Start-up shows the frame maximised when the stored Left (50) equals Top (50).
 bool startMaximised();
 

@@ -199,6 +199,31 @@ TEST_F(SettingsTest, PlacementTable) {
     }
 }
 
+TEST(FitToScreenTest, APlacementStaysOnTheScreen) {
+    // The screen area: 1024 x 740 from 0, 28 (a panel above it).
+    struct Case {
+        const char* name;
+        FramePlacement in;
+        FramePlacement expected;
+    } cases[] = {
+        {"inside", {30, 40, 800, 600, true}, {30, 40, 800, 600, true}},
+        {"whole screen", {0, 28, 1024, 740, true}, {0, 28, 1024, 740, true}},
+        {"beyond the right and bottom", {2000, 1500, 800, 600, true}, {224, 168, 800, 600, true}},
+        {"wider and taller", {2000, 1500, 3070, 900, true}, {0, 28, 1024, 740, true}},
+        {"above and left", {-300, -50, 640, 480, true}, {0, 28, 640, 480, true}},
+        {"wider at its place", {10, 40, 1200, 500, false}, {0, 40, 1024, 500, false}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const FramePlacement p = fitToScreen(c.in, 0, 28, 1024, 740);
+        EXPECT_EQ(p.left, c.expected.left);
+        EXPECT_EQ(p.top, c.expected.top);
+        EXPECT_EQ(p.width, c.expected.width);
+        EXPECT_EQ(p.height, c.expected.height);
+        EXPECT_EQ(p.stored, c.expected.stored);
+    }
+}
+
 TEST_F(SettingsTest, StoredPlacementRoundTrips) {
     writeFramePlacement(30, 40, 810, 620, false);
     FramePlacement p = readFramePlacement();
