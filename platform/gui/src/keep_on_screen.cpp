@@ -2,6 +2,7 @@
 #include "platform/gui/keep_on_screen.h"
 
 #include <algorithm>
+#include <set>
 #include <vector>
 
 #include <wx/display.h>
@@ -109,6 +110,27 @@ void scrollSideways(void* window) {
 }
 #endif
 
+#ifdef __WXGTK3__
+// What the window manager's frame adds to the size `width` x `height` of the toolkit's window
+// `window`; nothing before the window manager has framed it, or where there is none.
+wxSize frameExtra(void* window, int width, int height) {
+    struct Rectangle {
+        int x, y, width, height;
+    };
+    using WindowOf = void* (*)(void* widget);
+    using Extents = void (*)(void* window, Rectangle* frame);
+    static const auto windowOf = toolkitCall<WindowOf>("gtk_widget_get_window");
+    static const auto extents = toolkitCall<Extents>("gdk_window_get_frame_extents");
+    void* drawn = windowOf ? windowOf(window) : nullptr;
+    if (drawn == nullptr || !extents) {
+        return {};
+    }
+    Rectangle frame{};
+    extents(drawn, &frame);
+    return {std::max(0, frame.width - width), std::max(0, frame.height - height)};
+}
+#endif
+
 // Fits the shown `dialog` into the work area of its display.
 void fitToDisplay(wxTopLevelWindow& dialog) {
 #ifdef __WXGTK3__
@@ -129,12 +151,17 @@ void fitToDisplay(wxTopLevelWindow& dialog) {
     int y = 0;
     getSize(window, &width, &height);
     getPosition(window, &x, &y);
+    // The window manager's frame (its title bar and borders) lies around that size: a dialog
+    // fitted without it hung its buttons below the screen's edge.
+    const wxSize frame = frameExtra(window, width, height);
     wxWindow* parent = dialog.GetParent();
-    const wxRect area = wxDisplay(parent != nullptr ? parent : &dialog).GetClientArea();
-    const wxRect now(x, y, width, height);
+    wxRect area = wxDisplay(parent != nullptr ? parent : &dialog).GetClientArea();
+    const wxRect now(x, y, width + frame.x, height + frame.y);
     if (area.Contains(now)) {
         return;
     }
+    area.width -= frame.x;
+    area.height -= frame.y;
     // A window is never made narrower than its parts need: they give up what they can.
     if (const int excess = minimumWidth(window) - area.width; excess > 0) {
         narrowEntries(window, excess);
@@ -166,6 +193,29 @@ void onAllocate(void* /*window*/, void* /*allocation*/, void* data) {
     dialog.CallAfter([&dialog] { fitToDisplay(dialog); });
 }
 
+// The dialogs fitted since the window manager framed them.
+std::set<const wxTopLevelWindow*>& framedDialogs() {
+    static std::set<const wxTopLevelWindow*> dialogs;
+    return dialogs;
+}
+
+// Fits the dialog again the first time the window manager placed it in its frame; later moves
+// are the user's. The event goes on to the toolkit.
+int onConfigure(void* window, void* /*event*/, void* data) {
+    auto& dialog = *static_cast<wxTopLevelWindow*>(data);
+    int width = 0;
+    int height = 0;
+    using Query = void (*)(void* window, int* a, int* b);
+    static const auto getSize = toolkitCall<Query>("gtk_window_get_size");
+    if (getSize) {
+        getSize(window, &width, &height);
+    }
+    if (frameExtra(window, width, height) != wxSize() && framedDialogs().insert(&dialog).second) {
+        dialog.CallAfter([&dialog] { fitToDisplay(dialog); });
+    }
+    return 0;
+}
+
 // Calls onAllocate for each new size of the toolkit's window of `dialog` while the dialog
 // lives.
 void followSizes(wxTopLevelWindow& dialog) {
@@ -180,10 +230,16 @@ void followSizes(wxTopLevelWindow& dialog) {
     }
     const unsigned long handler = connect(
         window, "size-allocate", reinterpret_cast<void (*)()>(&onAllocate), &dialog, nullptr, 0);
-    dialog.Bind(wxEVT_DESTROY, [&dialog, window, handler](wxWindowDestroyEvent& event) {
+    // The window manager frames the window after the toolkit sized it: its title bar is known
+    // only once the window is placed.
+    const unsigned long placed = connect(
+        window, "configure-event", reinterpret_cast<void (*)()>(&onConfigure), &dialog, nullptr, 0);
+    dialog.Bind(wxEVT_DESTROY, [&dialog, window, handler, placed](wxWindowDestroyEvent& event) {
         event.Skip();
         if (event.GetEventObject() == &dialog) {
             disconnect(window, handler);
+            disconnect(window, placed);
+            framedDialogs().erase(&dialog);
         }
     });
 }

@@ -15,10 +15,10 @@ std::string fileNameOf(const std::string& path) {
     return cut == std::string::npos ? path : path.substr(cut + 1);
 }
 
-/// The folder before the last separator ("" when there is none).
+/// The folder before the last separator ("" when there is none); the root folder is "/".
 std::string folderOf(const std::string& path) {
     size_t cut = path.find_last_of('/');
-    return cut == std::string::npos ? std::string() : path.substr(0, cut);
+    return cut == std::string::npos ? std::string() : path.substr(0, cut == 0 ? 1 : cut);
 }
 
 bool isVeskCat(const std::string& name) {

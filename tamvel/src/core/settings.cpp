@@ -1,6 +1,7 @@
 // The host's registry data.
 #include "settings.h"
 
+#include <algorithm>
 #include <cstdint>
 
 #include "platform/mirabus_path.h"
@@ -92,9 +93,16 @@ StartCatalog catalogFolderAtCreation(const std::string& constructionFolder) {
 
 std::string mirabusPathProblem() {
     reg::Key key;
-    if (reg::Key::root(reg::Hive::LocalMachine).open(kMirabusKey, reg::kRead, key) !=
-        reg::kSuccess) {
-        return {};
+    // The start writes the key when it is missing; it is still missing where the machine hive
+    // cannot be written, and a hive that does not parse has no keys at all.
+    if (const reg::Result rc =
+            reg::Key::root(reg::Hive::LocalMachine).open(kMirabusKey, reg::kRead, key);
+        rc == reg::kFileNotFound) {
+        return "The platform folder is not set: the key HKEY_LOCAL_MACHINE\\SOFTWARE\\Mirabus is "
+               "missing.";
+    } else if (rc != reg::kSuccess) {
+        return "The platform folder cannot be read from HKEY_LOCAL_MACHINE\\SOFTWARE\\Mirabus: " +
+               reg::failureText(rc);
     }
     const std::string value = "\"Mirabus Path\" under HKEY_LOCAL_MACHINE\\SOFTWARE\\Mirabus";
     std::string path;
@@ -132,6 +140,14 @@ FramePlacement readFramePlacement() {
         return FramePlacement{};
     }
     p.stored = readInt(key, "Right", kNotStored) != kNotStored;
+    return p;
+}
+
+FramePlacement fitToScreen(FramePlacement p, int areaX, int areaY, int areaWidth, int areaHeight) {
+    p.width = std::min(p.width, areaWidth);
+    p.height = std::min(p.height, areaHeight);
+    p.left = std::max(areaX, std::min(p.left, areaX + areaWidth - p.width));
+    p.top = std::max(areaY, std::min(p.top, areaY + areaHeight - p.height));
     return p;
 }
 

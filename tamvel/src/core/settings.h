@@ -34,7 +34,8 @@ struct StartCatalog {
 StartCatalog catalogFolderAtCreation(const std::string& constructionFolder);
 
 /// Why HKLM "Software\Mirabus" "Mirabus Path" names no catalog folder, as a message naming
-/// the value; "" when it names one (which need not exist) or the key itself is missing.
+/// the value, or the key when it is missing or the registry cannot read it; "" when the value
+/// names one (which need not exist).
 std::string mirabusPathProblem();
 
 /// The frame's placement as stored under the profile's "Settings".
@@ -53,6 +54,11 @@ const char* settingsKeyPath();
 /// The placement at frame creation: Left (50), Top (20), Right = width (600), Bottom = height
 /// (500); equal Left and Top give the defaults.
 FramePlacement readFramePlacement();
+
+/// `p` moved and, where it is larger, shrunk so that it lies within the screen area at
+/// `areaX`, `areaY` of `areaWidth` by `areaHeight` pixels: a placement stored on a larger screen
+/// opened a window whose edges, with its close button, lay beyond this one.
+FramePlacement fitToScreen(FramePlacement p, int areaX, int areaY, int areaWidth, int areaHeight);
 
 /// Start-up shows the frame maximised when the stored Left (50) equals Top (50).
 bool startMaximised();

@@ -10,6 +10,7 @@
 #include "main_frame.h"
 #include "platform/com.h"
 #include "platform/mirabus_path.h"
+#include "platform/registry.h"
 #include "settings.h"
 #include "tamvel_strings.h"
 #include "tamvel_view.h"
@@ -121,6 +122,22 @@ HostStart::Outcome HostStart::run(const platform::gui::CommandLineInfo& commandL
 
     if (commandLine.serving()) {
         return startServing(std::move(finished)) ? Outcome::Serving : Outcome::Failed;
+    }
+    // The framework's registration switches do their work and end the start: an unregistration
+    // that went on to the window registered the class again.
+    if (commandLine.regserver || commandLine.unregserver) {
+        const com::HRESULT hr =
+            commandLine.unregserver
+                ? com::unregisterScript(documentScript(), {{"MODULE", programPath()}})
+                : com::registerScript(documentScript(), {{"MODULE", programPath()}});
+        if (com::FAILED(hr)) {
+            const std::string why = platform::registry::lastMessage();
+            std::fprintf(stderr, "tamvel: the registration could not be %s: %s\n",
+                         commandLine.unregserver ? "removed" : "written",
+                         why.empty() ? com::hresultMeaning(hr).c_str() : why.c_str());
+            return Outcome::Failed;
+        }
+        return Outcome::Registered;
     }
     com::registerScript(documentScript(), {{"MODULE", programPath()}});
 

@@ -23,6 +23,7 @@ public:
         SecondStart,  ///< another start owns the session and was asked to come forward
         Failed,       ///< start-up stopped (the reason was shown or is on standard error)
         CheckFailed,  ///< the control's start-up check failed: the process must end with -4
+        Registered,   ///< "-Regserver" or "-Unregserver": the class keys were written or removed
     };
 
     HostStart();

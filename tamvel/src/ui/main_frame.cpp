@@ -99,14 +99,13 @@ CMainFrame::CMainFrame()
     if (!p.stored) {
         p.width = std::max({p.width, widthForPrompts(),
                             toolBar_->GetBestSize().x + GetSize().x - GetClientSize().x});
-        // On a small screen with a large font that is wider than the screen: the window takes
-        // the screen's width and stays on it.
-        const int display = wxDisplay::GetFromPoint(wxPoint(p.left, p.top));
-        const wxRect area =
-            wxDisplay(display == wxNOT_FOUND ? 0u : static_cast<unsigned>(display)).GetClientArea();
-        p.width = std::min(p.width, area.width);
-        p.left = std::max(area.x, std::min(p.left, area.GetRight() + 1 - p.width));
     }
+    // Either stays on the screen: the first one on a small screen with a large font, a stored
+    // one that was left on a larger screen.
+    const int display = wxDisplay::GetFromPoint(wxPoint(p.left, p.top));
+    const wxRect area =
+        wxDisplay(display == wxNOT_FOUND ? 0u : static_cast<unsigned>(display)).GetClientArea();
+    p = fitToScreen(p, area.x, area.y, area.width, area.height);
     SetSize(p.left, p.top, p.width, p.height);
 
     for (int id : kHostCommands) {

@@ -11,8 +11,9 @@ namespace tamvel {
 
 namespace {
 
-/// A second start of the session ends with success once it has raised the first.
-bool gSecondStart = false;
+/// A second start of the session ends with success once it has raised the first, and so does
+/// a start that only registered or unregistered the class.
+bool gEndsWell = false;
 
 }  // namespace
 
@@ -27,7 +28,8 @@ public:
                 SetExitOnFrameDelete(false);
                 return true;
             case HostStart::Outcome::SecondStart:
-                gSecondStart = true;
+            case HostStart::Outcome::Registered:
+                gEndsWell = true;
                 return false;
             case HostStart::Outcome::CheckFailed:
                 std::exit(-4);
@@ -52,5 +54,5 @@ wxIMPLEMENT_APP_NO_MAIN(tamvel::CVarselTamvelApp);
 
 int main(int argc, char** argv) {
     int rc = platform::gui::runProgram(argc, argv);
-    return tamvel::gSecondStart ? 0 : rc;
+    return tamvel::gEndsWell ? 0 : rc;
 }

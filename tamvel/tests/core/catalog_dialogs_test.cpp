@@ -71,6 +71,8 @@ const DialogCase kDialogCases[] = {
     {"OpenOtherName", ID_OPEN_CATALOG, {"/data/other.cat"}, {"/data/other.cat"}, BoxAnswer::Yes, true, {IDS_MUST_BE_VESK_CAT}, 1, 0, ""},
     {"OpenMissingFile", ID_OPEN_CATALOG, {"/data/vesk.cat"}, {}, BoxAnswer::Yes, true, {}, 1, 0, ""},
     {"OpenUpperCase", ID_OPEN_CATALOG, {"/data/VESK.CAT"}, {"/data/VESK.CAT"}, BoxAnswer::Yes, true, {}, 1, 11, "/data"},
+    // The catalog of the root folder is the root's, not one of no folder.
+    {"OpenInRoot", ID_OPEN_CATALOG, {"/vesk.cat"}, {"/vesk.cat"}, BoxAnswer::Yes, true, {}, 1, 11, "/"},
     {"OpenFails", ID_OPEN_CATALOG, {"/data/vesk.cat"}, {"/data/vesk.cat"}, BoxAnswer::Yes, false, {IDS_CATALOG_DETAILS_FAILED}, 1, 11, "/data"},
     {"NewInRootThenFolder", ID_NEW_CATALOG, {"/vesk.cat", "/data/VESK.CAT"}, {}, BoxAnswer::Yes, true, {IDS_VALID_FOLDER, IDS_CREATE_QUESTION}, 2, 12, "/data"},
     {"NewInRootThenCancel", ID_NEW_CATALOG, {"/Vesk.cat", ""}, {}, BoxAnswer::Yes, true, {IDS_VALID_FOLDER}, 2, 0, ""},

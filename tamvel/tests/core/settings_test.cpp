@@ -1,7 +1,9 @@
 // The platform-folder default, the catalog folder and the frame's stored placement.
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <optional>
 
 #include "platform/mirabus_path.h"
@@ -58,7 +60,13 @@ TEST_F(SettingsTest, ReadOnlyMachineHiveIsSkippedSilently) {
 TEST_F(SettingsTest, APlatformFolderThatNamesNoFolderIsExplained) {
     // Without a usable "Mirabus Path" the tree said only that no catalog folder was given.
     const std::string value = "\"Mirabus Path\" under HKEY_LOCAL_MACHINE\\SOFTWARE\\Mirabus";
-    EXPECT_EQ(mirabusPathProblem(), "");  // no key: the start writes the default
+    // No key after the start: the machine hive could not be written (a user without the rights).
+    reg::hooks::setReadOnly(reg::Hive::LocalMachine, true);
+    EXPECT_EQ(writeMirabusPathDefault("/x"), PathDefaultResult::Skipped);
+    EXPECT_EQ(mirabusPathProblem(),
+              "The platform folder is not set: the key HKEY_LOCAL_MACHINE\\SOFTWARE\\Mirabus is "
+              "missing.");
+    reg::hooks::setReadOnly(reg::Hive::LocalMachine, false);
     struct Case {
         const char* name;
         std::function<void(reg::Key&)> set;
@@ -83,6 +91,33 @@ TEST_F(SettingsTest, APlatformFolderThatNamesNoFolderIsExplained) {
         // What the problem explains: no catalog folder.
         EXPECT_EQ(catalogFolderAtConstruction().empty(), !c.expected.empty());
     }
+}
+
+TEST_F(SettingsTest, AMachineHiveThatDoesNotParseIsNamedAsTheReason) {
+    // The tree said only that no catalog folder was given; the hive's fault went to stderr.
+    setPath("Mirabus Path", "/data");
+    const std::string hive = reg::registryFolder() + "/HKLM.reg";
+    std::ifstream in(hive, std::ios::binary);
+    const std::string whole((std::istreambuf_iterator<char>(in)), {});
+    in.close();
+    {
+        std::ofstream out(hive, std::ios::binary | std::ios::trunc);
+        out << "REGEDIT4\r\n\r\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\Mirabus\r\n";
+    }
+    const std::string problem = mirabusPathProblem();
+    const std::string folder = catalogFolderAtConstruction();
+    {
+        std::ofstream out(hive, std::ios::binary | std::ios::trunc);
+        out << whole;
+    }
+    EXPECT_EQ(folder, "");
+    EXPECT_EQ(problem.rfind("The platform folder cannot be read from "
+                            "HKEY_LOCAL_MACHINE\\SOFTWARE\\Mirabus: " +
+                                hive + ":3: ",
+                            0),
+              0u)
+        << problem;
+    EXPECT_EQ(mirabusPathProblem(), "");
 }
 
 TEST_F(SettingsTest, CatalogFolderFromThePlatformFolder) {
@@ -161,6 +196,31 @@ TEST_F(SettingsTest, PlacementTable) {
         EXPECT_EQ(p.width, c.expected.width);
         EXPECT_EQ(p.height, c.expected.height);
         EXPECT_EQ(startMaximised(), c.maximised);
+    }
+}
+
+TEST(FitToScreenTest, APlacementStaysOnTheScreen) {
+    // The screen area: 1024 x 740 from 0, 28 (a panel above it).
+    struct Case {
+        const char* name;
+        FramePlacement in;
+        FramePlacement expected;
+    } cases[] = {
+        {"inside", {30, 40, 800, 600, true}, {30, 40, 800, 600, true}},
+        {"whole screen", {0, 28, 1024, 740, true}, {0, 28, 1024, 740, true}},
+        {"beyond the right and bottom", {2000, 1500, 800, 600, true}, {224, 168, 800, 600, true}},
+        {"wider and taller", {2000, 1500, 3070, 900, true}, {0, 28, 1024, 740, true}},
+        {"above and left", {-300, -50, 640, 480, true}, {0, 28, 640, 480, true}},
+        {"wider at its place", {10, 40, 1200, 500, false}, {0, 40, 1024, 500, false}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const FramePlacement p = fitToScreen(c.in, 0, 28, 1024, 740);
+        EXPECT_EQ(p.left, c.expected.left);
+        EXPECT_EQ(p.top, c.expected.top);
+        EXPECT_EQ(p.width, c.expected.width);
+        EXPECT_EQ(p.height, c.expected.height);
+        EXPECT_EQ(p.stored, c.expected.stored);
     }
 }
 

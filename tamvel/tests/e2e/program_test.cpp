@@ -187,6 +187,36 @@ TEST_F(ProgramTest, AutomationClientGetsTheDocumentObject) {
     EXPECT_EQ(rc, 1);
 }
 
+TEST_F(ProgramTest, RegistrationSwitchesWriteOrRemoveTheClassAndEnd) {
+    // The switches opened the editor like a plain start, and "-Unregserver" registered the class
+    // again instead of removing it.
+    const std::string serverKey = "CLSID\\{3E8B6F12-4A7C-4D95-B0E3-7C21A9D45F60}\\LocalServer32";
+    auto registered = [&] {
+        reg::Key key;
+        return reg::Key::root(reg::Hive::ClassesRoot).open(serverKey, reg::kRead, key) ==
+               reg::kSuccess;
+    };
+    const struct {
+        const char* word;
+        bool registered;
+    } kCases[] = {{"-Regserver", true},
+                  {"/UNREGSERVER", false},
+                  {"/regserver", true},
+                  {"-Unregserver", false},
+                  {"-Unregserver", false}};
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.word);
+        pid_t pid = spawnProgram({TAMVEL_PROGRAM, c.word});
+        ASSERT_GT(pid, 0);
+        const int rc = waitForExit(pid, 20);
+        if (rc < 0) {
+            running_.push_back(pid);
+        }
+        ASSERT_EQ(rc, 0) << "the start did not end by itself";
+        EXPECT_EQ(registered(), c.registered);
+    }
+}
+
 TEST_F(ProgramTest, AutomationStartShowsNoWindowWithoutAClient) {
     pid_t served = spawnProgram({TAMVEL_PROGRAM, "-Automation"});
     ASSERT_GT(served, 0);

@@ -487,6 +487,17 @@ TEST_F(HostTest, StoredPlacementIsUsed) {
     EXPECT_FALSE(startMaximised());
 }
 
+TEST_F(HostTest, APlacementStoredOnALargerScreenOpensOnThisOne) {
+    // Its right part, with the close button and the active set's pane, lay beyond the screen.
+    writeFramePlacement(2000, 1500, 3070, 2000, false);
+    startHost();
+    EXPECT_FALSE(frame_->IsMaximized());
+    const wxRect area = wxDisplay(0u).GetClientArea();
+    EXPECT_TRUE(area.Contains(frame_->GetRect()))
+        << frame_->GetRect().x << "," << frame_->GetRect().y << " " << frame_->GetSize().x << "x"
+        << frame_->GetSize().y << " on " << area.width << "x" << area.height;
+}
+
 TEST_F(HostTest, ReportWithoutSnapInLeavesTheProgramUsable) {
     reg::Key::root(reg::Hive::LocalMachine).deleteTree("SOFTWARE\\Mirabus\\Tamvel");
     startHost();

@@ -40,17 +40,16 @@ XWindows::~XWindows() {
     }
 }
 
-unsigned long XWindows::shownWindowOf(pid_t pid) const {
-    Display* d = display(display_);
-    if (!d) {
-        return 0;
-    }
-    const Atom netWmPid = XInternAtom(d, "_NET_WM_PID", False);
+namespace {
+
+// The first window at or below `top`, down to `depth` levels, that carries the process id
+// `pid` and is shown; 0 when there is none.
+Window shownBelow(Display* d, Window top, pid_t pid, Atom netWmPid, int depth) {
     Window root = 0, parent = 0;
     Window* children = nullptr;
     unsigned count = 0;
-    unsigned long found = 0;
-    if (XQueryTree(d, DefaultRootWindow(d), &root, &parent, &children, &count) == 0) {
+    Window found = 0;
+    if (XQueryTree(d, top, &root, &parent, &children, &count) == 0) {
         return 0;
     }
     for (unsigned i = 0; i < count && found == 0; ++i) {
@@ -60,10 +59,68 @@ unsigned long XWindows::shownWindowOf(pid_t pid) const {
             found = children[i];
         }
     }
+    // A window manager puts each top-level window into a frame of its own.
+    for (unsigned i = 0; i < count && found == 0 && depth > 1; ++i) {
+        found = shownBelow(d, children[i], pid, netWmPid, depth - 1);
+    }
     if (children) {
         XFree(children);
     }
     return found;
+}
+
+}  // namespace
+
+unsigned long XWindows::shownWindowOf(pid_t pid) const {
+    Display* d = display(display_);
+    if (!d) {
+        return 0;
+    }
+    return shownBelow(d, DefaultRootWindow(d), pid, XInternAtom(d, "_NET_WM_PID", False), 3);
+}
+
+bool XWindows::frameOf(unsigned long window, Geometry* frame) const {
+    Display* d = display(display_);
+    if (!d || !geometryOf(window, frame)) {
+        return false;
+    }
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(d, window, XInternAtom(d, "_NET_FRAME_EXTENTS", False), 0, 4, False,
+                           XA_CARDINAL, &type, &format, &count, &after, &data) == Success &&
+        data) {
+        if (format == 32 && count == 4) {
+            const long* e = reinterpret_cast<long*>(data);  // left, right, top, bottom
+            frame->x -= static_cast<int>(e[0]);
+            frame->y -= static_cast<int>(e[2]);
+            frame->width += static_cast<int>(e[0] + e[1]);
+            frame->height += static_cast<int>(e[2] + e[3]);
+        }
+        XFree(data);
+    }
+    return true;
+}
+
+bool XWindows::windowManagerRunning() const {
+    Display* d = display(display_);
+    if (!d) {
+        return false;
+    }
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    bool running = false;
+    if (XGetWindowProperty(d, DefaultRootWindow(d),
+                           XInternAtom(d, "_NET_SUPPORTING_WM_CHECK", False), 0, 1, False,
+                           XA_WINDOW, &type, &format, &count, &after, &data) == Success &&
+        data) {
+        running = format == 32 && count == 1;
+        XFree(data);
+    }
+    return running;
 }
 
 bool XWindows::geometryOf(unsigned long window, Geometry* geometry) const {

@@ -35,6 +35,7 @@
 #include "platform/gui/print_dialog.h"
 #include "platform/gui/scrolled_part.h"
 #include "platform/gui/testing.h"
+#include "platform/gui/testing/child_program.h"
 #include "platform/gui/testing/layout.h"
 #include "platform/gui/testing/x_windows.h"
 
@@ -697,6 +698,55 @@ TEST(KeepOnScreen, TheFileChooserFitsTheWorkAreaOfItsScreen) {
                           << " on " << area.width << "x" << area.height;
         EXPECT_EQ(typed, d.typed);
     }
+    for (const std::string& failure : testkit::runWithLargeFonts()) {
+        ADD_FAILURE() << failure;
+    }
+}
+
+TEST(KeepOnScreen, TheFileChooserFitsWithTheFrameOfTheWindowManager) {
+    // Fitted to the work area without the frame, the chooser's title bar pushed its buttons
+    // below a 768-pixel screen's edge.
+    if (::access("/usr/bin/openbox", X_OK) != 0) {
+        GTEST_SKIP() << "no window manager (openbox) is installed";
+    }
+    platform::gui::testing::XWindows x;
+    ASSERT_TRUE(x.connected());
+    ASSERT_FALSE(x.windowManagerRunning()) << "the display has a window manager already";
+    const pid_t manager = platform::gui::testing::spawnProgram({"/usr/bin/openbox"});
+    ASSERT_GT(manager, 0);
+    for (wxStopWatch watch; watch.Time() < 10000 && !x.windowManagerRunning();) {
+        wxMilliSleep(20);
+    }
+    const bool managed = x.windowManagerRunning();
+    const wxRect area = wxDisplay(0u).GetClientArea();
+    platform::gui::testing::XWindows::Geometry frame;
+    bool fits = false;
+    bool framed = false;
+    if (managed) {
+        wxFileDialog dialog(nullptr, "Choose", "/tmp", "Vesk.cat", "*", wxFD_SAVE);
+        keepOnScreen(dialog);
+        dialog.CallAfter([&] {
+            // The toolkit sizes the chooser, then the window manager frames it.
+            for (wxStopWatch watch; watch.Time() < 5000 && !fits;) {
+                wxTheApp->Yield(true);
+                wxMilliSleep(10);
+                platform::gui::testing::XWindows::Geometry window;
+                const unsigned long shown = x.shownWindowOf(::getpid());
+                framed = x.geometryOf(shown, &window) && x.frameOf(shown, &frame) &&
+                         frame.height > window.height;
+                fits = framed && frame.width > 100 &&
+                       area.Contains(wxRect(frame.x, frame.y, frame.width, frame.height));
+            }
+            dialog.EndModal(wxID_CANCEL);
+        });
+        dialog.ShowModal();
+    }
+    platform::gui::testing::stopProgram(manager);
+    ASSERT_TRUE(managed) << "the window manager did not start";
+    EXPECT_TRUE(framed);
+    EXPECT_TRUE(fits) << frame.x << "," << frame.y << " " << frame.width << "x" << frame.height
+                      << " on " << area.width << "x" << area.height;
+    // On a small screen with a large font the chooser is as large as the screen.
     for (const std::string& failure : testkit::runWithLargeFonts()) {
         ADD_FAILURE() << failure;
     }
