@@ -136,7 +136,11 @@ CommandLineInfo parseCommandLine(const std::vector<std::string>& args) {
             }
         }
         // Other '-' words are switches of no meaning here; a '/' word is a path.
-        if (known || (led && arg[0] == '-')) {
+        if (known) {
+            continue;
+        }
+        if (led && arg[0] == '-') {
+            info.unknownSwitches.push_back(arg);
             continue;
         }
         if (info.fileName.empty()) {

@@ -46,6 +46,9 @@ struct CommandLineInfo {
     bool regserver = false;    ///< "Regserver": write the registration and end
     bool unregserver = false;  ///< "Unregserver": remove the registration and end
     std::string fileName;      ///< the first argument that is no switch, else empty
+    /// The '-' words that are none of the switches above, in their order: a program that
+    /// takes no other switch says so instead of starting as if it had not been given them.
+    std::vector<std::string> unknownSwitches;
 
     /// Started by a client rather than by a user.
     bool serving() const { return embedding || automation; }
