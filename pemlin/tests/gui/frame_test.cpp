@@ -597,6 +597,29 @@ TEST(MainFrame, FoldersOfAnyNameOpenFromTheFileDialogAndReadRight) {
     }
 }
 
+// A folder's name that is no UTF-8 reads in the title and the recent-file list as the desktop
+// shows it, not as a private character that no font draws; the file opened keeps its bytes.
+TEST(MainFrame, AFolderNameThatIsNoUtf8ShowsAsTheDesktopShowsIt) {
+    fs::current_path(fs::temp_directory_path());
+    LampsCopy lamps;
+    const fs::path odd = lamps.dir().parent_path() / "caf\xe9 \xce\xa9";
+    fs::copy(lamps.dir(), odd);
+    const std::string usage = (odd / "usage.xml").string();
+    MessageBoxRecorder boxes;
+    CMainFrame* frame = StartMainWindow(usage);
+    FrameCloser closer{frame};
+    ASSERT_NE(frame, nullptr);
+    const wxString folder =
+        wxString::FromUTF8(lamps.dir().parent_path().string() + "/caf\xef\xbf\xbd \xce\xa9");
+    EXPECT_EQ(frame->GetTitle(), folder + " - Quenvar Resource Report Usage Hint Editor");
+    wxMenuItem* first = frame->GetMenuBar()->FindItem(kIdFileMru1);
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->GetItemLabelText(), "1 " + folder + "/usage.xml");
+    command(frame, kIdFileMru1);
+    EXPECT_TRUE(boxes.boxes.empty());
+    EXPECT_EQ(frame->Doc().GetPathName(), usage);
+}
+
 TEST(MainFrame, AnUnknownSwitchIsNamedAndEndsTheStart) {
     fs::current_path(fs::temp_directory_path());
     LampsCopy lamps;
