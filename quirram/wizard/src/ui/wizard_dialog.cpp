@@ -625,7 +625,8 @@ void CWizardDialog::RefreshPage() {
                     wxArrayString shown;
                     shown.reserve(state.items.size());
                     for (const std::string& item : state.items) {
-                        shown.Add(toWx(item));
+                        // A set's name is its files' name, bytes of the file system.
+                        shown.Add(platform::gui::textWithPathToWx(item));
                     }
                     dynamic_cast<wxItemContainer*>(w)->Set(shown);
                 }
