@@ -625,8 +625,7 @@ void CWizardDialog::RefreshPage() {
                     wxArrayString shown;
                     shown.reserve(state.items.size());
                     for (const std::string& item : state.items) {
-                        // A set's name is its files' name, bytes of the file system.
-                        shown.Add(platform::gui::textWithPathToWx(item));
+                        shown.Add(toWx(item));
                     }
                     dynamic_cast<wxItemContainer*>(w)->Set(shown);
                 }

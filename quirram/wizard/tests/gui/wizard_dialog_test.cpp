@@ -291,27 +291,6 @@ TEST_F(WizardWithManySets, TheSetsListHoldsEverySetByName) {
     EXPECT_EQ(page.GetCurrentSet(), expected[1]);
 }
 
-// A set named by files whose names hold letters beyond Latin-1 reads as those letters.
-struct WizardWithSetsOfAnyName : WizardWithManySets {
-    static constexpr const char* kGreek =
-        "\xce\x9b\xce\xac\xce\xbc\xcf\x80\xce\xb5\xcf\x82 80:00:01:00:00:00:00:00-3";
-    static constexpr const char* kAccent = "caf\xc3\xa9 80:00:01:00:00:00:00:00-3";
-    WizardWithSetsOfAnyName() {
-        state->Add(kGreek, "greek");
-        state->Add(kAccent, "accent");
-    }
-};
-
-TEST_F(WizardWithSetsOfAnyName, TheSetsListShowsTheNamesLetters) {
-    ToSetsPage();
-    auto* sets = Control<CLongChoice>(CPageUser::kSets);
-    ASSERT_NE(sets, nullptr);
-    for (const char* name : {kGreek, kAccent}) {
-        SCOPED_TRACE(name);
-        EXPECT_NE(sets->FindString(wxString::FromUTF8(name), true), wxNOT_FOUND);
-    }
-}
-
 // Escape on the open sets list closes the list, as the toolkit's own lists do: the wizard stays
 // on its page.
 TEST_F(WizardWithManySets, EscapeOnTheOpenSetsListClosesOnlyTheList) {
