@@ -335,7 +335,7 @@ bool CBrindoDlg::TransferDataToWindow() {
     // The list's arrow takes about two lines' height of the width.
     tipWhenWider(set_, set_->GetStringSelection(),
                  set_->GetClientSize().x - 2 * set_->GetCharHeight());
-    showText(location_, platform::gui::pathToWx(model_.folder));
+    showText(location_, platform::gui::pathToShow(model_.folder));
     for (int i = 0; i < 3; ++i) {
         const KindSection& s = model_.sections[size_t(i)];
         Section& view = sections_[i];

@@ -492,6 +492,22 @@ TEST_F(DialogTest, FoldersOfAnyNameReadRightAndConvertThere) {
     }
 }
 
+// A folder's name that is no UTF-8 shows as the desktop shows it, not as a private character
+// that no font draws.
+TEST_F(DialogTest, ASetFolderWhoseNameIsNoUtf8ShowsAsTheDesktopShowsIt) {
+    const fs::path set = registry_.MirabusPath() / "Types" / "caf\xe9";
+    fs::create_directories(set);
+    fs::copy_file(set_ / "abc.typ", set / "abc.typ");
+    fs::copy_file(set_ / "abc.fpt", set / "abc.fpt");
+    api_.files[0].path = (set / "abc.typ").string();
+    api_.files[1].path = (set / "abc.fpt").string();
+    ASSERT_TRUE(model_.Reload());
+    CBrindoDlg dialog(nullptr, model_);
+    EXPECT_EQ(control<wxTextCtrl>(&dialog, IDC_LOCATION)->GetValue(),
+              platform::gui::pathToWx(registry_.MirabusPath().string()) +
+                  wxString::FromUTF8("/Types/caf\xef\xbf\xbd"));
+}
+
 TEST_F(DialogTest, SetsNamedAfterFilesOfAnyNameReadRight) {
     for (const auto& c : platform::gui::testkit::kUnusualNames) {
         SCOPED_TRACE(c.name);

@@ -26,7 +26,7 @@ namespace {
 
 // The program's name from its path: the file name without extension, as its menus write it.
 wxString programName(const char* programPath) {
-    wxString name = wxFileName(pathToWx(programPath ? programPath : "")).GetName();
+    wxString name = wxFileName(platform::gui::pathToShow(programPath ? programPath : "")).GetName();
     if (!name.empty()) {
         name[0] = wxToupper(name[0]);
     }

@@ -108,6 +108,16 @@ TEST(AboutBox, EachCallerGetsAReadableBox) {
     }
 }
 
+// A program file whose name is no UTF-8 is named as the desktop shows it.
+TEST(AboutBox, AProgramNameThatIsNoUtf8ReadsAsTheDesktopShowsIt) {
+    AboutView view;
+    wxTEST_DIALOG(QuenvarAboutDialogEx("/opt/suite/caf\xe9.exe", nullptr, "", "", ObuProduct(64),
+                                       10, nullptr),
+                  ExpectAbout(&view));
+    EXPECT_EQ(view.title, wxString::FromUTF8("About Caf\xef\xbf\xbd"));
+    EXPECT_EQ(view.name, wxString::FromUTF8("Caf\xef\xbf\xbd"));
+}
+
 TEST(AboutBox, WithoutTextsOrBitmap) {
     AboutView view;
     view.first = "x";

@@ -157,6 +157,8 @@ private:
         pugi::xml_document* dom = nullptr;
         pugi::xml_node hints;
         std::string title;
+        /// The title as the file holds it (UTF-8), which names the set's hint whole.
+        std::string titleId;
     };
 
     CPmlTreeNode* InsertNode(CPmlTreeNode* parent, std::unique_ptr<CPmlTreeNode> node,

@@ -54,6 +54,7 @@ struct StoreContext {
                                           ///< empty and a hint is to be added
     std::string user;                     ///< Latin-1
     std::string stamp;                    ///< formatTimestamp of now
+    std::string fileId;  ///< the id as the file holds it (UTF-8), where the Latin-1 id lost some
 };
 
 /// Stores text (UTF-8, lines joined by CR LF; a byte that is no UTF-8 stands for the Latin-1

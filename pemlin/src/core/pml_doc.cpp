@@ -173,9 +173,13 @@ bool CPmlDoc::OnSaveDocument(const std::string& path) {
     if (!tree_.StoreCurrent()) {
         return false;  // the store said why; the edit stays in the editor
     }
-    // Another editor that saved this file since would lose its hints to this save unasked.
-    if (path == path_ && stamp_.known) {
-        const DiskStamp now = StampOf(path);
+    // Another editor that saved this file since would lose its hints to this save unasked. A
+    // Save As onto it under another name ("./", a link to its folder) writes it all the same.
+    const DiskStamp now = StampOf(path);
+    const DiskStamp open = path == path_ ? now : StampOf(path_);
+    const bool sameFile =
+        path == path_ || (now.known && open.known && now.dev == open.dev && now.ino == open.ino);
+    if (sameFile && stamp_.known) {
         if (now.known && !(now == stamp_) &&
             ui_.Message(platform::base::format(
                             "%s was changed by another program since it was read. Save over it "

@@ -389,10 +389,12 @@ bool CPmlTree::MapHints(int& hintCount, int& orphanCount, std::string& error) {
     try {
         staged_->hints = dom.select_node(p.Hints.c_str()).node();
         pugi::xml_node titleElement = dom.select_node(p.SetTitle.c_str()).node();
-        staged_->title = usage::trim(usage::fromDom(usage::textContent(titleElement)));
-        if (staged_->title.empty()) {
-            staged_->title = "set";
+        // Kept as the file holds it too: Latin-1 may not hold it whole.
+        staged_->titleId = usage::trim(usage::textContent(titleElement));
+        if (staged_->titleId.empty()) {
+            staged_->titleId = "set";
         }
+        staged_->title = usage::fromDom(staged_->titleId);
         const std::string& title = staged_->title;
         std::unordered_set<const void*> attached;
         const RowIndex index = IndexReportRows();
@@ -407,13 +409,14 @@ bool CPmlTree::MapHints(int& hintCount, int& orphanCount, std::string& error) {
                 hint.parent().remove_child(hint);
                 continue;
             }
-            const std::string id = usage::fromDom(hint.attribute(p.ID.c_str()).value());
+            const std::string_view fileId = hint.attribute(p.ID.c_str()).value();
+            const std::string id = usage::fromDom(fileId);
             if (AttachHint(index, id, hint)) {
                 attached.insert(hint.internal_object());
                 ++hintCount;
                 continue;
             }
-            if (id == "set" || id == title) {
+            if (fileId == "set" || fileId == staged_->titleId) {
                 continue;  // the set's own rows take it below
             }
             if (!staged_->orphans) {
@@ -426,9 +429,9 @@ bool CPmlTree::MapHints(int& hintCount, int& orphanCount, std::string& error) {
             InsertNode(staged_->orphans, std::make_unique<CPmlTreeNode>(kRowHint, hint), id);
         }
         const std::string query = p.HintByIdQuery();
-        auto hintOf = [&](const std::string& id) {
+        auto hintOf = [&](const std::string& fileId) {
             pugi::xpath_variable_set vars;
-            vars.set("id", usage::toDom(id).c_str());
+            vars.set("id", fileId.c_str());
             pugi::xml_node hint = dom.select_node(query.c_str(), &vars).node();
             // A hint that a row holds already must not get a second row: storing through one
             // would leave the other with a removed element.
@@ -446,7 +449,7 @@ bool CPmlTree::MapHints(int& hintCount, int& orphanCount, std::string& error) {
                 addSetRow("set", setHint);
             }
         }
-        staged_->titleRow = addSetRow(title, hintOf(title));
+        staged_->titleRow = addSetRow(title, hintOf(staged_->titleId));
         usage::removeMarkerComments(dom.document_element());
     } catch (const pugi::xpath_exception& e) {
         error += platform::base::format("Cannot locate hints: %s", e.what());
@@ -494,6 +497,9 @@ bool CPmlTree::StoreCurrent() {
     ctx.container = &rows_.hints;
     ctx.user = options_.user;
     ctx.stamp = usage::formatTimestamp(options_.clock());
+    if (row == rows_.titleRow) {
+        ctx.fileId = rows_.titleId;
+    }
     pugi::xml_node hint = row->Hint();
     std::string error;
     if (!usage::storeHint(hint, text, id, ctx, &error)) {

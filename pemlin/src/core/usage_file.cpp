@@ -215,8 +215,8 @@ bool storeHint(pugi::xml_node& hint, std::string_view text, std::string_view id,
     const std::string fragment = platform::base::format(
         "<?xml version='1.0' encoding='utf-8'?>\r\n\t\t<hint id='%s' user='%s' "
         "modified='%s'>%s</hint>\r\n\t",
-        toDom(escapeAttribute(id)), toDom(escapeAttribute(ctx.user)),
-        toDom(escapeAttribute(ctx.stamp)), content);
+        ctx.fileId.empty() ? toDom(escapeAttribute(id)) : escapeAttribute(ctx.fileId),
+        toDom(escapeAttribute(ctx.user)), toDom(escapeAttribute(ctx.stamp)), content);
     pugi::xml_document fresh;
     const pugi::xml_parse_result parsed =
         fresh.load_buffer(fragment.data(), fragment.size(),

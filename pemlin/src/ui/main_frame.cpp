@@ -308,7 +308,7 @@ void CMainFrame::RebuildRecentMenu() {
     }
     int number = 1;
     for (const std::string& path : recent_.Items()) {
-        wxString shown = pathToWx(path);
+        wxString shown = platform::gui::pathToShow(path);
         shown.Replace("&", "&&");  // a path's own '&' is no mnemonic
         fileMenu_->Insert(at++, kIdFileMru1 + number - 1,
                           wxString::Format("&%d %s", number, shown));
@@ -383,7 +383,7 @@ void CMainFrame::ShowSelection(CPmlTreeNode* row) {
 
 void CMainFrame::TitleChanged(const std::string& title) {
     const std::string app = loadString(kIdsAppTitle);
-    SetTitle(title.empty() ? toWx(app) : pathToWx(title) + toWx(" - " + app));
+    SetTitle(title.empty() ? toWx(app) : platform::gui::pathToShow(title) + toWx(" - " + app));
 }
 
 void CMainFrame::RecentFileAdded(const std::string& path) {

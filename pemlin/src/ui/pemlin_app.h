@@ -37,4 +37,9 @@ private:
 /// the open failed (its message was shown). The window is the caller's to show and destroy.
 CMainFrame* StartMainWindow(const std::string& path);
 
+/// Starts as the command line asks: the window on the path it names (StartMainWindow). A '-'
+/// word that is no switch of the toolkit's and names no file is named in a message, and the
+/// start ends (null) as after a path that does not open.
+CMainFrame* StartFromCommandLine(const platform::gui::CommandLineInfo& commandLine);
+
 }  // namespace pemlin::ui

@@ -428,6 +428,44 @@ TEST(SaveDocument, AFileSavedByAnotherEditorIsNotOverwrittenUnasked) {
     }
 }
 
+// Save As onto the file that is open, named another way, is a save over it: another editor's
+// changes since the read are not dropped unasked.
+TEST(SaveDocument, SaveAsOverItselfByAnotherNameAsksToo) {
+    struct Case {
+        const char* name;
+        std::string (*path)(const TempDir& dir);
+    } cases[] = {
+        {"doubled slash", [](const TempDir& dir) { return dir.str() + "//usage.xml"; }},
+        {"dot folder", [](const TempDir& dir) { return dir.str() + "/./usage.xml"; }},
+        {"through a link to the folder",
+         [](const TempDir& dir) { return dir.str("link/usage.xml"); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        copyLamps(dir);
+        fs::create_directory_symlink(dir.path(), dir.path() / "link");
+        DocFixture first, second;
+        ASSERT_TRUE(first.doc.OpenReportFolder(dir.str()));
+        ASSERT_TRUE(second.doc.OpenReportFolder(dir.str()));
+        first.select("SNVT_lev_percent");
+        first.type("from the first");
+        ASSERT_TRUE(first.doc.OnSaveDocument(first.doc.GetPathName()));
+
+        second.select("UNVT_lamp");
+        second.type("from the second");
+        second.ui.answer = Answer::No;
+        EXPECT_FALSE(second.doc.OnSaveDocument(c.path(dir)));
+        ASSERT_EQ(second.ui.boxes.size(), 1u);
+        EXPECT_EQ(second.ui.boxes[0].text,
+                  c.path(dir) +
+                      " was changed by another program since it was read. Save over it and "
+                      "lose those changes?");
+        EXPECT_NE(readFile(dir.path() / "usage.xml").find("from the first"), std::string::npos);
+        EXPECT_TRUE(second.doc.IsModified());
+    }
+}
+
 TEST(SaveModified, AsksBeforeUnsavedEditsAreReplaced) {
     struct Case {
         Answer answer;

@@ -92,6 +92,45 @@ TEST(Save, AnEditedHintKeepsAnIdThatLatin1CannotHold) {
     EXPECT_NE(readFile(path).find("id=\"price 5&#8364;\""), std::string::npos);
 }
 
+// The set's hint is the hint whose id is the title: a title that Latin-1 cannot hold names its
+// new hint whole, and the hint is the set's again when the file is opened again.
+TEST(Save, TheSetsNewHintTakesATitleThatLatin1CannotHold) {
+    struct Case {
+        const char* name;
+        std::string title;  // as it stands in the file
+        const char* id;     // UTF-8 of the saved hint's id
+    } cases[] = {
+        {"a character reference", "Lamps &#8364;", "Lamps \xe2\x82\xac"},
+        {"Greek letters and an accent", "&#923;&#940;&#956;&#960;&#949;&#962; \xe9",
+         "\xce\x9b\xce\xac\xce\xbc\xcf\x80\xce\xb5\xcf\x82 \xc3\xa9"},
+        {"Latin-1 only", "Lamp \xe9", "Lamp \xc3\xa9"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        copyLamps(dir);
+        writeFile(dir.path() / "usage.xml", usageWith("", c.title));
+        {
+            DocFixture f;
+            ASSERT_TRUE(f.doc.OpenReportFolder(dir.str("usage.xml")));
+            ASSERT_EQ(f.doc.Tree().Current(), f.doc.Tree().Root()->Children().back().get());
+            f.type("for the whole set");
+            ASSERT_TRUE(f.doc.OnSaveDocument(f.doc.GetPathName())) << f.ui.boxes.back().text;
+        }
+        const fs::path path = dir.path() / "usage.xml";
+        EXPECT_EQ(savedHint(path, c.id), "for the whole set") << readFile(path);
+        const std::string bytes = readFile(path);
+        EXPECT_EQ(bytes.find('?', bytes.find("<hints")), std::string::npos) << bytes;
+
+        DocFixture again;
+        ASSERT_TRUE(again.doc.OpenReportFolder(dir.str("usage.xml")));
+        EXPECT_TRUE(again.ui.boxes.empty()) << again.ui.boxes[0].text;  // no orphan
+        const CPmlTreeNode* setRow = again.doc.Tree().Current();
+        ASSERT_NE(setRow, nullptr);
+        EXPECT_EQ(setRow->GetHintText(), "for the whole set");
+    }
+}
+
 TEST(Save, ADocumentThatLatin1CannotHoldFailsAndSaysWhy) {
     TempDir dir;
     const std::string path = dir.str("usage.xml");

@@ -29,7 +29,7 @@ pugi::xml_document parse(const std::string& text) {
 struct Store {
     pugi::xml_document dom = parse(usageWith("<hint id='old'>x</hint>"));
     pugi::xml_node container = dom.select_node("/usage/hints").node();
-    usage::StoreContext ctx{&dom, &container, "kim", "Thu Dec 17 01:25:12 2026"};
+    usage::StoreContext ctx{&dom, &container, "kim", "Thu Dec 17 01:25:12 2026", {}};
 };
 
 TEST(Timestamp, EnglishNamesWhateverTheLocale) {
@@ -80,7 +80,7 @@ TEST(HintText, CharactersBeyondLatin1SurviveAnEdit) {
     EXPECT_EQ(shown, "5 &#8364;, &#26085;&#26412;, caf\xc3\xa9 &#128161;");
 
     pugi::xml_node container = dom.select_node("/usage/hints").node();
-    usage::StoreContext ctx{&dom, &container, "kim", "Thu Dec 17 01:25:12 2026"};
+    usage::StoreContext ctx{&dom, &container, "kim", "Thu Dec 17 01:25:12 2026", {}};
     std::string err;
     ASSERT_TRUE(usage::storeHint(hint, shown, "Lamps", ctx, &err)) << err;
     EXPECT_EQ(usage::trim(usage::textContent(hint)),
@@ -199,7 +199,7 @@ TEST(StoreHint, ContentNestedDeeperThanReadersTakeIsRefused) {
             SCOPED_TRACE(levels);
             pugi::xml_document dom = parse(withContainer ? "<usage><hints/></usage>" : "<usage/>");
             pugi::xml_node container = dom.select_node("/usage/hints").node();
-            usage::StoreContext ctx{&dom, &container, "kim", "now"};
+            usage::StoreContext ctx{&dom, &container, "kim", "now", {}};
             std::string text;
             for (int i = 0; i < levels; ++i) {
                 text += "<b>";
@@ -221,7 +221,7 @@ TEST(StoreHint, ContentNestedDeeperThanReadersTakeIsRefused) {
 TEST(StoreHint, AFileWithoutContainerGetsOne) {
     pugi::xml_document dom = parse("<usage><control/></usage>");
     pugi::xml_node container;
-    usage::StoreContext ctx{&dom, &container, "kim", "now"};
+    usage::StoreContext ctx{&dom, &container, "kim", "now", {}};
     pugi::xml_node hint;
     ASSERT_TRUE(usage::storeHint(hint, "t", "x", ctx, nullptr));
     EXPECT_EQ(dom.select_node("/usage/hints/hint[@id='x']").node(), hint);
@@ -295,7 +295,7 @@ TEST(UsageFile, HintsSurviveSaveAndLoad) {
     EXPECT_EQ(form.encoding, pugi::encoding_latin1);
     EXPECT_FALSE(form.bom);
     pugi::xml_node container = dom.select_node("/usage/hints").node();
-    usage::StoreContext ctx{&dom, &container, "o'kim", "now"};
+    usage::StoreContext ctx{&dom, &container, "o'kim", "now", {}};
     pugi::xml_node hint;
     ASSERT_TRUE(usage::storeHint(hint, "a & b\r\n<b>c</b>", "T::a'b", ctx, nullptr));
     std::string err;

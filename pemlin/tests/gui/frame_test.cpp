@@ -597,6 +597,71 @@ TEST(MainFrame, FoldersOfAnyNameOpenFromTheFileDialogAndReadRight) {
     }
 }
 
+// A folder's name that is no UTF-8 reads in the title and the recent-file list as the desktop
+// shows it, not as a private character that no font draws; the file opened keeps its bytes.
+TEST(MainFrame, AFolderNameThatIsNoUtf8ShowsAsTheDesktopShowsIt) {
+    fs::current_path(fs::temp_directory_path());
+    LampsCopy lamps;
+    const fs::path odd = lamps.dir().parent_path() / "caf\xe9 \xce\xa9";
+    fs::copy(lamps.dir(), odd);
+    const std::string usage = (odd / "usage.xml").string();
+    MessageBoxRecorder boxes;
+    CMainFrame* frame = StartMainWindow(usage);
+    FrameCloser closer{frame};
+    ASSERT_NE(frame, nullptr);
+    const wxString folder =
+        wxString::FromUTF8(lamps.dir().parent_path().string() + "/caf\xef\xbf\xbd \xce\xa9");
+    EXPECT_EQ(frame->GetTitle(), folder + " - Quenvar Resource Report Usage Hint Editor");
+    wxMenuItem* first = frame->GetMenuBar()->FindItem(kIdFileMru1);
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->GetItemLabelText(), "1 " + folder + "/usage.xml");
+    command(frame, kIdFileMru1);
+    EXPECT_TRUE(boxes.boxes.empty());
+    EXPECT_EQ(frame->Doc().GetPathName(), usage);
+}
+
+TEST(MainFrame, AnUnknownSwitchIsNamedAndEndsTheStart) {
+    fs::current_path(fs::temp_directory_path());
+    LampsCopy lamps;
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;
+        const char* named;  // the switch the box names; none where the folder opens
+    } cases[] = {
+        {"malformed", {"-x/..."}, "-x/..."},
+        {"before a path", {"-x", lamps.usage()}, "-x"},
+        {"after a path", {lamps.usage(), "--help"}, "--help"},
+        {"a lone hyphen", {"-"}, "-"},
+        {"a file's name that begins with a hyphen", {"-Lamps/usage.xml"}, nullptr},
+    };
+    fs::copy(lamps.dir(), lamps.dir().parent_path() / "-Lamps");
+    fs::current_path(lamps.dir().parent_path());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MessageBoxRecorder boxes;
+        platform::gui::setMessageBoxCaption("");  // as at the program's start
+        CMainFrame* frame = StartFromCommandLine(platform::gui::parseCommandLine(c.args));
+        FrameCloser closer{frame};
+        processPendingEvents();
+        if (c.named == nullptr) {
+            ASSERT_NE(frame, nullptr);
+            EXPECT_TRUE(boxes.boxes.empty());
+            EXPECT_EQ(frame->Doc().GetPathName(),
+                      (lamps.dir().parent_path() / "-Lamps" / "usage.xml").string());
+            continue;
+        }
+        EXPECT_EQ(frame, nullptr);
+        ASSERT_EQ(boxes.boxes.size(), 1u);
+        EXPECT_EQ(boxes.boxes[0].text,
+                  "Unknown switch \"" + std::string(c.named) +
+                      "\".\r\nStart the editor with the path of a report folder or of a file in "
+                      "it, such as its usage.xml.");
+        EXPECT_NE(boxes.boxes[0].style & wxICON_ERROR, 0);
+        EXPECT_EQ(boxes.boxes[0].caption, "Quenvar Resource Report Usage Hint Editor");
+    }
+    fs::current_path(fs::temp_directory_path());
+}
+
 TEST(MainFrame, AMissingFolderOfAnOddNameIsNamedRightInTheBox) {
     MessageBoxRecorder boxes;
     EXPECT_EQ(StartMainWindow("/nonexistent/caf\xc3\xa9/usage.xml"), nullptr);

@@ -79,6 +79,17 @@ std::string pathFromWx(const wxString& text) {
     return std::string(bytes.data(), bytes.length());
 }
 
+wxString pathToShow(std::string_view path) {
+    std::string shown;
+    shown.reserve(path.size());
+    for (std::size_t at = 0; at < path.size();) {
+        char32_t c = 0;
+        platform::base::appendUtf8(shown,
+                                   platform::base::nextUtf8(path, &at, &c) ? c : char32_t{0xFFFD});
+    }
+    return wxString::FromUTF8(shown.data(), shown.size());
+}
+
 wxString textWithPathToWx(std::string_view text) {
     wxString shown = pathToWx(text);
     for (auto it = shown.begin(); it != shown.end(); ++it) {
@@ -136,7 +147,11 @@ CommandLineInfo parseCommandLine(const std::vector<std::string>& args) {
             }
         }
         // Other '-' words are switches of no meaning here; a '/' word is a path.
-        if (known || (led && arg[0] == '-')) {
+        if (known) {
+            continue;
+        }
+        if (led && arg[0] == '-') {
+            info.unknownSwitches.push_back(arg);
             continue;
         }
         if (info.fileName.empty()) {

@@ -11,43 +11,56 @@ using platform::gui::CommandLineInfo;
 using platform::gui::parseCommandLine;
 
 TEST(CommandLine, Switches) {
+    using Words = std::vector<std::string>;
     struct Case {
         const char* name;
-        std::vector<std::string> args;
+        Words args;
         bool embedding, automation, regserver, unregserver;
         const char* fileName;
+        Words unknown;
     } cases[] = {
-        {"nothing", {}, false, false, false, false, ""},
-        {"slash Regserver", {"/Regserver"}, false, false, true, false, ""},
-        {"hyphen, any case", {"-REGSERVER"}, false, false, true, false, ""},
-        {"unregserver", {"/unregserver"}, false, false, false, true, ""},
-        {"automation", {"-Automation"}, false, true, false, false, ""},
-        {"embedding", {"/Embedding"}, true, false, false, false, ""},
+        {"nothing", {}, false, false, false, false, "", {}},
+        {"slash Regserver", {"/Regserver"}, false, false, true, false, "", {}},
+        {"hyphen, any case", {"-REGSERVER"}, false, false, true, false, "", {}},
+        {"unregserver", {"/unregserver"}, false, false, false, true, "", {}},
+        {"automation", {"-Automation"}, false, true, false, false, "", {}},
+        {"embedding", {"/Embedding"}, true, false, false, false, "", {}},
         {"a path holding the word is a file",
          {"/tmp/regserver"},
          false,
          false,
          false,
          false,
-         "/tmp/regserver"},
+         "/tmp/regserver",
+         {}},
         {"a path ending in the word",
          {"/x/-Regserver"},
          false,
          false,
          false,
          false,
-         "/x/-Regserver"},
-        {"word with a tail", {"/Regserverx"}, false, false, false, false, "/Regserverx"},
-        {"word without a lead", {"Regserver"}, false, false, false, false, "Regserver"},
-        {"unknown hyphen switch ignored",
+         "/x/-Regserver",
+         {}},
+        {"word with a tail", {"/Regserverx"}, false, false, false, false, "/Regserverx", {}},
+        {"word without a lead", {"Regserver"}, false, false, false, false, "Regserver", {}},
+        {"unknown hyphen switch kept apart",
          {"-x", "file.xml"},
          false,
          false,
          false,
          false,
-         "file.xml"},
-        {"first file wins", {"a.xml", "b.xml"}, false, false, false, false, "a.xml"},
-        {"two switches", {"-Automation", "/Embedding"}, true, true, false, false, ""},
+         "file.xml",
+         {"-x"}},
+        {"malformed switches in their order",
+         {"-x/...", "--", "-", "-Regserverx"},
+         false,
+         false,
+         false,
+         false,
+         "",
+         {"-x/...", "--", "-", "-Regserverx"}},
+        {"first file wins", {"a.xml", "b.xml"}, false, false, false, false, "a.xml", {}},
+        {"two switches", {"-Automation", "/Embedding"}, true, true, false, false, "", {}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -57,6 +70,7 @@ TEST(CommandLine, Switches) {
         EXPECT_EQ(info.regserver, c.regserver);
         EXPECT_EQ(info.unregserver, c.unregserver);
         EXPECT_EQ(info.fileName, c.fileName);
+        EXPECT_EQ(info.unknownSwitches, c.unknown);
         EXPECT_EQ(info.serving(), c.embedding || c.automation);
     }
 }

@@ -36,6 +36,33 @@ TEST(PathText, NamesCrossWholeAndReadAsTheirCharacters) {
     EXPECT_NE(pathToWx("/tmp/\xc3\xa9"), wxString::FromUTF8("/tmp/\xc3\x83\xc2\xa9"));  // "Ã©"
 }
 
+TEST(PathText, AShownPathReadsAsTheDesktopShowsTheName) {
+    struct Case {
+        const char* name;
+        std::string path;
+        const char* shown;  // UTF-8
+    } cases[] = {
+        {"ASCII", "/tmp/usage.xml", "/tmp/usage.xml"},
+        {"accent", "/tmp/caf\xc3\xa9", "/tmp/caf\xc3\xa9"},
+        {"Greek and CJK", "/tmp/\xce\x9b\xce\xac\xce\xbc\xcf\x80\xce\xb5\xcf\x82 \xe7\x81\xaf",
+         "/tmp/\xce\x9b\xce\xac\xce\xbc\xcf\x80\xce\xb5\xcf\x82 \xe7\x81\xaf"},
+        {"beyond the first plane", "/tmp/\xf0\x9f\x92\xa1", "/tmp/\xf0\x9f\x92\xa1"},
+        {"a Latin-1 byte", "/tmp/caf\xe9/x", "/tmp/caf\xef\xbf\xbd/x"},
+        {"a cut sequence", "/tmp/\xe2\x82", "/tmp/\xef\xbf\xbd\xef\xbf\xbd"},
+        {"an encoded surrogate", "\xed\xa0\x80", "\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd"},
+        {"empty", "", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const wxString shown = pathToShow(c.path);
+        EXPECT_EQ(shown, wxString::FromUTF8(c.shown));
+        // Nothing of the private area that pathToWx keeps a stray byte in, which no font draws.
+        for (const wxUniChar ch : shown) {
+            EXPECT_LT(ch.GetValue(), 0xF0000u);
+        }
+    }
+}
+
 TEST(PathText, ATextNamingAPathShowsBothRight) {
     struct Case {
         const char* name;

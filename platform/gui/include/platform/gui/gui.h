@@ -30,6 +30,11 @@ std::string utf8Of(const wxString& text);
 wxString pathToWx(std::string_view path);
 std::string pathFromWx(const wxString& text);
 
+/// A path as the desktop shows a file's name (a window title, a menu entry): its bytes read as
+/// UTF-8, and a byte that starts no character shown as U+FFFD. Only for showing; a text that is
+/// read back as a path comes from pathToWx.
+wxString pathToShow(std::string_view path);
+
 /// A Latin-1 text that may carry a path's bytes (a message naming a file): every well-formed
 /// UTF-8 sequence shows as its character, every other byte as its Latin-1 character.
 wxString textWithPathToWx(std::string_view text);
@@ -46,6 +51,9 @@ struct CommandLineInfo {
     bool regserver = false;    ///< "Regserver": write the registration and end
     bool unregserver = false;  ///< "Unregserver": remove the registration and end
     std::string fileName;      ///< the first argument that is no switch, else empty
+    /// The '-' words that are none of the switches above, in their order: a program that
+    /// takes no other switch says so instead of starting as if it had not been given them.
+    std::vector<std::string> unknownSwitches;
 
     /// Started by a client rather than by a user.
     bool serving() const { return embedding || automation; }
