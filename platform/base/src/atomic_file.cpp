@@ -218,11 +218,14 @@ void removeStaleTemporaries(const std::string& folder, FileSystem* fsIn, int min
                 candidates.push_back(folder + "/" + e->d_name);
         }
     }
-    const int64_t now = static_cast<int64_t>(std::time(nullptr));
+    // The fine clock: a file's time may be finer than the coarse clock's second, and ahead of it.
+    timespec clock{};
+    ::clock_gettime(CLOCK_REALTIME, &clock);
+    const int64_t nowNs = static_cast<int64_t>(clock.tv_sec) * 1000000000 + clock.tv_nsec;
     for (const std::string& path : candidates) {
         FileStatus st;
         if (fs.lstat(path, &st) != 0 || !S_ISREG(st.mode) ||
-            now - st.mtimeNs / 1000000000 < minAgeSeconds)
+            nowNs - st.mtimeNs < static_cast<int64_t>(minAgeSeconds) * 1000000000)
             continue;
         int fd = fs.open(path, O_RDONLY | O_NOFOLLOW | O_NONBLOCK, 0);
         if (fd < 0)

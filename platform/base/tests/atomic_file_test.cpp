@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 
 #include "platform/base/error_text.h"
@@ -203,6 +204,21 @@ TEST(AtomicFile, NamesAsLongAsTheFileSystemTakesAreReplacedToo) {
         writeFile(dir.file(temp), "stale");
         removeStaleTemporaries(dir.path(), nullptr, 0);
         EXPECT_EQ(entries(dir.path()), 1u);
+    }
+}
+
+// A file's time can be finer than the coarse clock and a tick ahead of its second: a temporary
+// left a moment ago still counts as of no age, across every second's turn.
+TEST(AtomicFile, ATemporaryLeftJustNowIsOfNoAge) {
+    TempDir dir;
+    const std::string temp = dir.file(".usage.xml.tmp.Ab12cd");
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(2100);
+    int rounds = 0;
+    while (std::chrono::steady_clock::now() < end) {
+        writeFile(temp, "stale");
+        removeStaleTemporaries(dir.path(), nullptr, 0);
+        ASSERT_EQ(entries(dir.path()), 0u) << "left in round " << rounds;
+        ++rounds;
     }
 }
 
