@@ -392,7 +392,7 @@ size_t CatalogList::firstMatch(VeskFileType kind, const uint8_t* pid, uint8_t sc
 
 namespace {
 
-VeskErrorCode readList(const std::string& content, CatalogList& list) {
+VeskErrorCode readList(const std::string& content, const std::string& path, CatalogList& list) {
     pugi::xml_document xml;
     if (VeskErrorCode rc = parseXmlBytes(content, xml))
         return rc;
@@ -402,7 +402,7 @@ VeskErrorCode readList(const std::string& content, CatalogList& list) {
     uint32_t major = 0, minor = 0;
     if (!parseVersion(root.attribute("version").value(), 255, 255, major, minor) ||
         major < kCatalogFormatMin || major > kCatalogFormatMax)
-        return VESK_ERR_WRONG_VERSION;
+        return wrongVersion(root, path, kCatalogFormatMin, kCatalogFormatMax);
     for (pugi::xml_node f : root.children("folder")) {
         std::string text = f.attribute("path").value();
         if (text.empty())
@@ -460,7 +460,7 @@ VeskErrorCode unread(VeskErrorCode rc, const std::string& folder, Catalog& cat) 
 VeskErrorCode readCatalogList(const std::string& content, const std::string& folder, bool canonical,
                               Catalog& cat) {
     auto list = std::make_shared<CatalogList>();
-    if (VeskErrorCode rc = readList(content, *list))
+    if (VeskErrorCode rc = readList(content, folder + "/vesk.cat", *list))
         return unread(rc, folder, cat);
     cat.assign(std::move(list), folder, canonical);
     return VESK_OK;
@@ -593,7 +593,7 @@ VeskErrorCode readSharedCatalogList(const std::string& path, const struct stat* 
     std::shared_ptr<const CatalogList> list = sharedLists().find(content, reading);
     if (!list) {
         auto made = std::make_shared<CatalogList>();
-        if (VeskErrorCode rc = readList(content, *made))
+        if (VeskErrorCode rc = readList(content, path, *made))
             return unread(rc, folder, cat);
         sharedLists().keep(content, std::move(reading), made);
         list = std::move(made);
@@ -648,7 +648,7 @@ VeskErrorCode openCatalog(std::string folder, uint8_t mode, Catalog& cat) {
     if (!found) {
         folder = resolvePath(folder);
         if (::stat(folder.c_str(), &st) != 0)
-            return readErrorCode(errno);
+            return readErrorCode(errno, folder, "reach the folder");
     }
     if (!S_ISDIR(st.st_mode))
         return systemError(ENOTDIR);
@@ -696,7 +696,7 @@ VeskErrorCode refreshCatalog(Catalog& cat) {
         } else if (errno != ENOENT && errno != ENOTDIR) {
             // A folder that is not there has no files; one that cannot be read may have some,
             // which a catalog written now would drop.
-            return readErrorCode(errno);
+            return readErrorCode(errno, folder, "list the folder");
         }
         std::sort(names.begin(), names.end());
         // The positions in `listed` of the type files, whose sets the format files join.

@@ -1501,6 +1501,22 @@ VeskErrorCode parseXmlBytes(const std::string& content, pugi::xml_document& xml)
     return r ? VESK_OK : parseFailure(content, r);
 }
 
+std::string versionsText(uint32_t lo, uint32_t hi) {
+    return lo == hi ? "version " + std::to_string(lo)
+                    : "versions " + std::to_string(lo) + " to " + std::to_string(hi);
+}
+
+VeskErrorCode wrongVersion(const pugi::xml_node& root, const std::string& path, uint32_t lo,
+                           uint32_t hi) {
+    const std::string file = path.empty() ? std::string("the file") : shownPath(path);
+    const pugi::xml_attribute version = root.attribute("version");
+    std::string text =
+        version ? "The format version of " + file + " is \"" + shown(version.value(), 24) + "\""
+                : (path.empty() ? std::string("The file") : file) + " gives no format version";
+    return detailed(VESK_ERR_WRONG_VERSION,
+                    text + ": this library reads " + versionsText(lo, hi) + ".");
+}
+
 VeskFileType rootKind(const pugi::xml_document& xml) {
     std::string_view name = xml.document_element().name();
     if (name == "types")
@@ -1540,10 +1556,9 @@ VeskErrorCode readDocument(const pugi::xml_document& xml, VeskFileType kind, Doc
         return kindCode(kind);
     pugi::xml_node root = xml.document_element();
     uint32_t major = 0, minor = 0;
-    if (!parseVersion(root.attribute("version").value(), 255, 255, major, minor))
-        return VESK_ERR_WRONG_VERSION;
-    if (major < kResourceFormatMin || major > kResourceFormatMax)
-        return VESK_ERR_WRONG_VERSION;
+    if (!parseVersion(root.attribute("version").value(), 255, 255, major, minor) ||
+        major < kResourceFormatMin || major > kResourceFormatMax)
+        return wrongVersion(root, doc.path, kResourceFormatMin, kResourceFormatMax);
     doc.kind = kind;
     if (VeskErrorCode rc = readHead(root, doc.path, doc.head))
         return rc;

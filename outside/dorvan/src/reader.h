@@ -72,6 +72,13 @@ VeskErrorCode parseXml(const std::string& content, pugi::xml_document& xml,
 /// turning them into UTF-8: a catalog names folders and files by the file system's bytes.
 VeskErrorCode parseXmlBytes(const std::string& content, pugi::xml_document& xml);
 
+/// Answers "Wrong version." for the file at `path` (empty when it has none), whose root gives a
+/// format version other than `lo` to `hi`: the call's detail names the file and the version.
+VeskErrorCode wrongVersion(const pugi::xml_node& root, const std::string& path, uint32_t lo,
+                           uint32_t hi);
+/// The versions from `lo` to `hi` in words: "versions 1 to 3", "version 1".
+std::string versionsText(uint32_t lo, uint32_t hi);
+
 /// The kind a root element names (2, 3, 4, 1 for a catalog), or 0 for anything else.
 VeskFileType rootKind(const pugi::xml_document& xml);
 
