@@ -394,7 +394,8 @@ namespace {
 
 VeskErrorCode readList(const std::string& content, const std::string& path, CatalogList& list) {
     pugi::xml_document xml;
-    if (VeskErrorCode rc = parseXmlBytes(content, xml))
+    pugi::xml_encoding encoding = pugi::encoding_auto;
+    if (VeskErrorCode rc = parseXmlBytes(content, xml, &encoding))
         return rc;
     pugi::xml_node root = xml.document_element();
     if (std::string_view(root.name()) != "catalog")
@@ -403,6 +404,16 @@ VeskErrorCode readList(const std::string& content, const std::string& path, Cata
     if (!parseVersion(root.attribute("version").value(), 255, 255, major, minor) ||
         major < kCatalogFormatMin || major > kCatalogFormatMax)
         return wrongVersion(root, path, kCatalogFormatMin, kCatalogFormatMax);
+    // The one catalog version has this layout only: an element it does not know would be a
+    // listing lost unread, and dropped at the next refresh.
+    for (pugi::xml_node el = root.first_child(); el; el = el.next_sibling()) {
+        if (el.type() != pugi::node_element)
+            continue;
+        const std::string_view tag = el.name();
+        if (tag != "folder" && tag != "file")
+            return detailed(VESK_ERR_BAD_CHECKSUM,
+                            strayText(el, "<folder> and <file>", content, encoding));
+    }
     for (pugi::xml_node f : root.children("folder")) {
         std::string text = f.attribute("path").value();
         if (text.empty())

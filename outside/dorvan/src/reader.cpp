@@ -1490,7 +1490,8 @@ VeskErrorCode parseXml(const std::string& content, pugi::xml_document& xml,
     return r ? VESK_OK : parseFailure(content, r);
 }
 
-VeskErrorCode parseXmlBytes(const std::string& content, pugi::xml_document& xml) {
+VeskErrorCode parseXmlBytes(const std::string& content, pugi::xml_document& xml,
+                            pugi::xml_encoding* encoding) {
     pugi::xml_parse_result r =
         xml.load_buffer(content.data(), content.size(), pugi::parse_default, pugi::encoding_auto);
     // Latin-1 bytes are the characters they stand for: read without conversion they are
@@ -1498,6 +1499,8 @@ VeskErrorCode parseXmlBytes(const std::string& content, pugi::xml_document& xml)
     if (r.encoding == pugi::encoding_latin1)
         r = xml.load_buffer(content.data(), content.size(), pugi::parse_default,
                             pugi::encoding_utf8);
+    if (encoding)
+        *encoding = r.encoding;
     return r ? VESK_OK : parseFailure(content, r);
 }
 
@@ -1604,6 +1607,8 @@ const char* recordKindText(const pugi::xml_node& record) {
         return tag == "lang" ? "Language" : nullptr;
     if (file == "profiles")
         return tag == "fpt" ? "Functional profile" : nullptr;
+    if (file != "types")
+        return nullptr;
     if (tag == "nvt")
         return "Network variable type";
     if (tag == "cpt")
@@ -1614,6 +1619,14 @@ const char* recordKindText(const pugi::xml_node& record) {
 }
 
 }  // namespace
+
+std::string strayText(const pugi::xml_node& stray, const char* holds, const std::string& content,
+                      pugi::xml_encoding encoding) {
+    Fault fault;
+    fault.record = stray;
+    strayElement(&fault, stray, stray.parent(), holds);
+    return faultText(fault, content, encoding);
+}
 
 std::string faultText(const Fault& fault, const std::string& content, pugi::xml_encoding encoding) {
     if (!fault.record || fault.what.empty())

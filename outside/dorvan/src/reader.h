@@ -70,7 +70,15 @@ VeskErrorCode parseXml(const std::string& content, pugi::xml_document& xml,
                        pugi::xml_encoding* encoding = nullptr);
 /// parseXml keeping the bytes of a document declared ISO-8859-1 as they stand instead of
 /// turning them into UTF-8: a catalog names folders and files by the file system's bytes.
-VeskErrorCode parseXmlBytes(const std::string& content, pugi::xml_document& xml);
+/// `encoding` (when given) gets the one its offsets count in.
+VeskErrorCode parseXmlBytes(const std::string& content, pugi::xml_document& xml,
+                            pugi::xml_encoding* encoding = nullptr);
+
+/// What is wrong with an element where its parent has no place for one, with the line of
+/// `content` (parsed in `encoding`) where it stands: "Line 4: <fiel> has no place in <catalog>:
+/// it holds <folder> and <file>." `holds` says what the parent may hold.
+std::string strayText(const pugi::xml_node& stray, const char* holds, const std::string& content,
+                      pugi::xml_encoding encoding);
 
 /// Answers "Wrong version." for the file at `path` (empty when it has none), whose root gives a
 /// format version other than `lo` to `hi`: the call's detail names the file and the version.

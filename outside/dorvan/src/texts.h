@@ -33,7 +33,8 @@ enum : int {
 };
 
 /// What the calling thread's call found out about the "Access denied." or "Wrong version." it
-/// answers: the file or folder it could not reach, the version it found, and why. The exported
+/// answers (the file or folder it could not reach, the version it found, and why) or about a
+/// catalog's "Bad checksum." for an element it has no place for. The exported
 /// call's guard points this at a detail of its own for the call's length (null outside one);
 /// the error text of the call's code then goes on with it.
 struct CallDetail {
