@@ -312,7 +312,8 @@ std::string shown(const char* utf8, size_t most) {
 // An element as the file has it, with its name: <ulong name="speed">.
 std::string elementText(const pugi::xml_node& el) {
     std::string s = "<";
-    s += el.name();
+    // A tag of any length is well-formed XML; a message names its start.
+    s += shown(el.name(), 40);
     if (pugi::xml_attribute name = el.attribute("name")) {
         s += " name=\"";
         s += shown(name.value(), 40);

@@ -856,6 +856,10 @@ TEST(Catalog, AnElementTheCatalogHasNoPlaceForRefusesItNamingItsLine) {
          "<folder path=\"\xE4\xF6\"/>\r\n<foldr path=\"b\"/></catalog>",
          "Bad checksum. Line 4: <foldr> has no place in <catalog>: it holds <folder> and "
          "<file>."},
+        {"a tag of any length, named by its start",
+         "<catalog version=\"1.0\"><" + std::string(300, 'f') + "/></catalog>",
+         "Bad checksum. Line 1: <fffffffffffffffffffffffffffffffffffff...> has no place in "
+         "<catalog>: it holds <folder> and <file>."},
         {"a record of a type file",
          "<catalog version=\"1.0\"><nvt idx=\"1\" name=\"X\"/></catalog>",
          "Bad checksum. Line 1: <nvt name=\"X\"> has no place in <catalog>: it holds <folder> and "
