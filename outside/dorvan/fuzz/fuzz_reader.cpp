@@ -30,15 +30,27 @@ void walk(const dorvan::Document& doc, dorvan::TypeTree& tree) {
     }
 }
 
+// Whether a detail follows its code's message in the error text without being cut: the file's
+// own text in it (a version) is bounded.
+bool wholeDetail(VeskErrorCode rc, const std::string& detail) {
+    return std::string(dorvan::errorMessage(rc)).size() + 1 + detail.size() <=
+           dorvan::kErrorTextMax;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string content(reinterpret_cast<const char*>(data), size);
     dorvan::Document doc;
     std::string why;
+    // What a call would say of a wrong version, as the exported calls keep it.
+    dorvan::CallDetail detail;
+    dorvan::callDetail() = &detail;
     const VeskErrorCode rc = dorvan::parseDocumentText(content, doc, &why);
-    // A refused record is named within what the callers' buffers hold.
+    // A refused record is named within what the callers' buffers hold, and so is a version.
     if (!why.empty() && dorvan::recordErrorText(rc, why).size() > dorvan::kErrorTextMax)
+        __builtin_trap();
+    if (!detail.text.empty() && (detail.code != rc || !wholeDetail(rc, detail.text)))
         __builtin_trap();
     if (rc == VESK_OK) {
         // Limits read from raw values of any length: the input's first and last bytes.
@@ -60,6 +72,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         }
     }
     dorvan::Catalog cat;
-    dorvan::parseCatalogText(content, "/nonexistent", cat);
+    detail = {};
+    const VeskErrorCode catalogRc = dorvan::parseCatalogText(content, "/nonexistent", cat);
+    if (!detail.text.empty() && (detail.code != catalogRc || !wholeDetail(catalogRc, detail.text)))
+        __builtin_trap();
+    dorvan::callDetail() = nullptr;
     return 0;
 }

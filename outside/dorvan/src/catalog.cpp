@@ -392,9 +392,10 @@ size_t CatalogList::firstMatch(VeskFileType kind, const uint8_t* pid, uint8_t sc
 
 namespace {
 
-VeskErrorCode readList(const std::string& content, CatalogList& list) {
+VeskErrorCode readList(const std::string& content, const std::string& path, CatalogList& list) {
     pugi::xml_document xml;
-    if (VeskErrorCode rc = parseXmlBytes(content, xml))
+    pugi::xml_encoding encoding = pugi::encoding_auto;
+    if (VeskErrorCode rc = parseXmlBytes(content, xml, &encoding))
         return rc;
     pugi::xml_node root = xml.document_element();
     if (std::string_view(root.name()) != "catalog")
@@ -402,7 +403,17 @@ VeskErrorCode readList(const std::string& content, CatalogList& list) {
     uint32_t major = 0, minor = 0;
     if (!parseVersion(root.attribute("version").value(), 255, 255, major, minor) ||
         major < kCatalogFormatMin || major > kCatalogFormatMax)
-        return VESK_ERR_WRONG_VERSION;
+        return wrongVersion(root, path, kCatalogFormatMin, kCatalogFormatMax);
+    // The one catalog version has this layout only: an element it does not know would be a
+    // listing lost unread, and dropped at the next refresh.
+    for (pugi::xml_node el = root.first_child(); el; el = el.next_sibling()) {
+        if (el.type() != pugi::node_element)
+            continue;
+        const std::string_view tag = el.name();
+        if (tag != "folder" && tag != "file")
+            return detailed(VESK_ERR_BAD_CHECKSUM,
+                            strayText(el, "<folder> and <file>", content, encoding));
+    }
     for (pugi::xml_node f : root.children("folder")) {
         std::string text = f.attribute("path").value();
         if (text.empty())
@@ -460,7 +471,7 @@ VeskErrorCode unread(VeskErrorCode rc, const std::string& folder, Catalog& cat) 
 VeskErrorCode readCatalogList(const std::string& content, const std::string& folder, bool canonical,
                               Catalog& cat) {
     auto list = std::make_shared<CatalogList>();
-    if (VeskErrorCode rc = readList(content, *list))
+    if (VeskErrorCode rc = readList(content, folder + "/vesk.cat", *list))
         return unread(rc, folder, cat);
     cat.assign(std::move(list), folder, canonical);
     return VESK_OK;
@@ -593,7 +604,7 @@ VeskErrorCode readSharedCatalogList(const std::string& path, const struct stat* 
     std::shared_ptr<const CatalogList> list = sharedLists().find(content, reading);
     if (!list) {
         auto made = std::make_shared<CatalogList>();
-        if (VeskErrorCode rc = readList(content, *made))
+        if (VeskErrorCode rc = readList(content, path, *made))
             return unread(rc, folder, cat);
         sharedLists().keep(content, std::move(reading), made);
         list = std::move(made);
@@ -648,7 +659,7 @@ VeskErrorCode openCatalog(std::string folder, uint8_t mode, Catalog& cat) {
     if (!found) {
         folder = resolvePath(folder);
         if (::stat(folder.c_str(), &st) != 0)
-            return readErrorCode(errno);
+            return readErrorCode(errno, folder, "reach the folder");
     }
     if (!S_ISDIR(st.st_mode))
         return systemError(ENOTDIR);
@@ -696,7 +707,7 @@ VeskErrorCode refreshCatalog(Catalog& cat) {
         } else if (errno != ENOENT && errno != ENOTDIR) {
             // A folder that is not there has no files; one that cannot be read may have some,
             // which a catalog written now would drop.
-            return readErrorCode(errno);
+            return readErrorCode(errno, folder, "list the folder");
         }
         std::sort(names.begin(), names.end());
         // The positions in `listed` of the type files, whose sets the format files join.

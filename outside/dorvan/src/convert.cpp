@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "reader.h"
+#include "texts.h"
 #include "util.h"
 
 namespace dorvan {
@@ -14,7 +15,10 @@ namespace dorvan {
 VeskErrorCode rewriteFile(const std::string& source, const std::string& targetGiven,
                           uint8_t version, bool purge, bool overwrite, std::string& why) {
     if (!purge && (version < kResourceFormatMin || version > kResourceFormatMax))
-        return VESK_ERR_WRONG_VERSION;
+        return detailed(VESK_ERR_WRONG_VERSION,
+                        "Version " + std::to_string(version) +
+                            " is no format version this library writes: it writes " +
+                            versionsText(kResourceFormatMin, kResourceFormatMax) + ".");
     std::string path = resolvePath(source);
     std::string content;
     if (VeskErrorCode rc = readFile(path, content))
@@ -36,7 +40,11 @@ VeskErrorCode rewriteFile(const std::string& source, const std::string& targetGi
         return rc;
     }
     if (doc.head.scope <= 2 && !superUserKeyPresent())
-        return VESK_ERR_ACCESS_DENIED;
+        return detailed(
+            VESK_ERR_ACCESS_DENIED,
+            shownPath(path) + " is of standard scope " + std::to_string(doc.head.scope) +
+                ": it is written only while HKLM \"SOFTWARE\\Mirabus\\VarselSuperUser\" "
+                "exists.");
 
     // A target named in other case is the file or folder that is there, as for every input path.
     std::string target = resolveTargetPath(targetGiven);

@@ -15,13 +15,36 @@ using namespace dorvan;
 
 namespace {
 
+// The call's own detail for the time it runs (see callDetail).
+class DetailScope {
+public:
+    DetailScope() : outer_(callDetail()) { callDetail() = &detail_; }
+    ~DetailScope() { callDetail() = outer_; }
+    DetailScope(const DetailScope&) = delete;
+    DetailScope& operator=(const DetailScope&) = delete;
+    /// The detail of `code`, when the call kept one for it.
+    const std::string* of(VeskErrorCode code) const {
+        return code != VESK_OK && detail_.code == code && !detail_.text.empty() ? &detail_.text
+                                                                                : nullptr;
+    }
+
+private:
+    CallDetail detail_;
+    CallDetail* outer_;
+};
+
 template <typename F>
 VeskErrorCode guarded(F&& body) noexcept {
     try {
         lastSystemReason() = 0;
+        DetailScope detail;
         Library& lib = library();
         std::lock_guard<Lock> lock(lib.mutex);
-        return body(lib);
+        VeskErrorCode rc = body(lib);
+        // A record's text, kept already, says more than any detail found on the way.
+        if (const std::string* text = detail.of(rc); text && lastSystemReason() != kReasonRecord)
+            return lib.keepFault(rc, recordErrorText(rc, *text));
+        return rc;
     } catch (const std::bad_alloc&) {
         return VESK_ERR_INTERNAL;
     } catch (...) {
@@ -326,7 +349,9 @@ DORVAN_API VeskErrorCode VeskCatalogRefresh(VeskCatalogHandle catalog) {
         if (!c)
             return VESK_ERR_BAD_PARAMETER;
         if (c->cat.mode != 0)
-            return VESK_ERR_ACCESS_DENIED;
+            return detailed(VESK_ERR_ACCESS_DENIED,
+                            "The catalog of " + shownPath(c->cat.folder) +
+                                " is open to read only: a refresh needs it opened to write.");
         return refreshCatalog(c->cat);
     });
 }

@@ -312,7 +312,8 @@ std::string shown(const char* utf8, size_t most) {
 // An element as the file has it, with its name: <ulong name="speed">.
 std::string elementText(const pugi::xml_node& el) {
     std::string s = "<";
-    s += el.name();
+    // A tag of any length is well-formed XML; a message names its start.
+    s += shown(el.name(), 40);
     if (pugi::xml_attribute name = el.attribute("name")) {
         s += " name=\"";
         s += shown(name.value(), 40);
@@ -358,6 +359,26 @@ std::string expectedText(const Attrs& attrs) {
     if (!fault)
         return VESK_ERR_BAD_CHECKSUM;
     return fail(fault, VESK_ERR_BAD_CHECKSUM, at, prefix + expectedText(attrs));
+}
+
+// An element where the format has none: what the user wrote there would be lost unread. Every
+// version the library reads has one layout, and a later one is refused by its version, so no
+// element it does not know can be a later version's. `holds` says what `parent` may hold.
+[[gnu::cold]] VeskErrorCode strayElement(Fault* fault, const pugi::xml_node& stray,
+                                         const pugi::xml_node& parent, const char* holds) {
+    if (!fault)
+        return VESK_ERR_BAD_CHECKSUM;
+    return fail(
+        fault, VESK_ERR_BAD_CHECKSUM, stray,
+        elementText(stray) + " has no place in " + elementText(parent) + ": it holds " + holds);
+}
+
+// A stray element inside one that holds none (a leaf node, a member); VESK_OK without one.
+VeskErrorCode noElements(Fault* fault, const pugi::xml_node& el, const char* holds = "no element") {
+    for (pugi::xml_node child = el.first_child(); child; child = child.next_sibling())
+        if (child.type() == pugi::node_element)
+            return strayElement(fault, child, el, holds);
+    return VESK_OK;
 }
 
 // The values of a record or member that must be of one length, with their lengths.
@@ -598,6 +619,9 @@ VeskErrorCode TreeReader::read(const pugi::xml_node& el, Node& node, int depth, 
         node.generic = true;
         node.size = static_cast<uint16_t>(size);
     }
+    if (node.kind != 8 && node.kind != 9 && node.kind != 10)
+        if (VeskErrorCode rc = noElements(fault_, el))
+            return rc;
     codePage(node.name, attrs.text("name").value());
     if (!attrRef(attrs, "ns", node.ns) || !attrRef(attrs, "cs", node.cs) ||
         !attrRef(attrs, "us", node.us))
@@ -688,8 +712,11 @@ VeskErrorCode TreeReader::read(const pugi::xml_node& el, Node& node, int depth, 
                 node.min = 0;
                 node.max = (1 << node.width) - 1;
             }
-            if (!attrInt(attrs, "min", INT32_MIN, INT32_MAX, node.min) ||
-                !attrInt(attrs, "max", INT32_MIN, INT32_MAX, node.max))
+            // Bounds beyond what the bits hold would let a value in that the field cannot keep:
+            // written, it would lose its high bits.
+            const int64_t lo = node.min, hi = node.max;
+            if (!attrInt(attrs, "min", lo, hi, node.min) ||
+                !attrInt(attrs, "max", lo, hi, node.max))
                 return badValue(el, attrs);
             break;
         }
@@ -897,7 +924,13 @@ VeskErrorCode readTypeRecord(const pugi::xml_node& root, const pugi::xml_node& e
         if (VeskErrorCode rc = recordHead(el, a, e.index, e.name, e.deleted, fault))
             return rc;
         codePage(e.headerFile, a.text("hfile").value());
-        for (pugi::xml_node node : el.children("m")) {
+        for (pugi::xml_node node : el.children()) {
+            if (node.type() != pugi::node_element)
+                continue;
+            if (std::strcmp(node.name(), "m") != 0)
+                return strayElement(fault, node, el, "<m> members");
+            if (VeskErrorCode rc = noElements(fault, node))
+                return rc;
             const Attrs m(node);
             EnumMember member;
             int64_t v = 0;
@@ -912,6 +945,8 @@ VeskErrorCode readTypeRecord(const pugi::xml_node& root, const pugi::xml_node& e
         e.indexValues();
         if (auto [it, added] = doc.enums.emplace(e.index, std::move(e)); !added)
             return duplicateIndex(fault, root, el, it->first);
+    } else if (tag != "head") {
+        return strayElement(fault, el, root, "<head>, <nvt>, <cpt> and <enumset>");
     }
     return VESK_OK;
 }
@@ -1140,12 +1175,10 @@ VeskErrorCode readProfile(const pugi::xml_node& root, const pugi::xml_node& el,
         if (member.type() != pugi::node_element)
             continue;
         std::string_view tag = member.name();
-        if (tag != "nv" && tag != "cp") {
-            // The counts are checked after any element, as after a member.
-            if (p.nvs.size() > 255 || p.cps.size() > 255)
-                return tooMany();
-            continue;
-        }
+        if (tag != "nv" && tag != "cp")
+            return strayElement(fault, member, el, "<nv> and <cp> members");
+        if (VeskErrorCode rc = noElements(fault, member))
+            return rc;
         const Attrs m(member);
         if (tag == "nv") {
             NvMember nv;
@@ -1241,8 +1274,15 @@ VeskErrorCode readProfile(const pugi::xml_node& root, const pugi::xml_node& el,
 
 VeskErrorCode readProfiles(const pugi::xml_node& root, Document& doc, Fault* fault) {
     std::map<uint16_t, uint16_t> keys;
-    for (pugi::xml_node el : root.children("fpt")) {
-        if (VeskErrorCode rc = readProfile(root, el, keys, doc, fault)) {
+    for (pugi::xml_node el : root.children()) {
+        if (el.type() != pugi::node_element)
+            continue;
+        VeskErrorCode rc = VESK_OK;
+        if (std::strcmp(el.name(), "fpt") == 0)
+            rc = readProfile(root, el, keys, doc, fault);
+        else if (std::strcmp(el.name(), "head") != 0)
+            rc = strayElement(fault, el, root, "<head> and <fpt>");
+        if (rc) {
             if (fault)
                 fault->record = el;
             return rc;
@@ -1285,8 +1325,13 @@ VeskErrorCode readLanguage(const pugi::xml_node& root, const pugi::xml_node& lan
     entries.reserve(entries.size() + elementCount(lang));
     for (pugi::xml_node s = lang.first_child(); s; s = s.next_sibling()) {
         const char* tag = s.name();
-        if (tag[0] != 's' || tag[1] != '\0')
-            continue;
+        if (tag[0] != 's' || tag[1] != '\0') {
+            if (s.type() != pugi::node_element)
+                continue;
+            return strayElement(fault, s, lang, "<s> texts");
+        }
+        if (VeskErrorCode rc = noElements(fault, s, "text only"))
+            return rc;
         // Files write the index first; any other place is looked up.
         pugi::xml_attribute first = s.first_attribute();
         const char* name = first.name();
@@ -1327,8 +1372,15 @@ VeskErrorCode readLanguage(const pugi::xml_node& root, const pugi::xml_node& lan
 }
 
 VeskErrorCode readStrings(const pugi::xml_node& root, Document& doc, Fault* fault) {
-    for (pugi::xml_node lang : root.children("lang")) {
-        if (VeskErrorCode rc = readLanguage(root, lang, doc, fault)) {
+    for (pugi::xml_node lang : root.children()) {
+        if (lang.type() != pugi::node_element)
+            continue;
+        VeskErrorCode rc = VESK_OK;
+        if (std::strcmp(lang.name(), "lang") == 0)
+            rc = readLanguage(root, lang, doc, fault);
+        else if (std::strcmp(lang.name(), "head") != 0)
+            rc = strayElement(fault, lang, root, "<head> and <lang>");
+        if (rc) {
             if (fault)
                 fault->record = lang;
             return rc;
@@ -1439,7 +1491,8 @@ VeskErrorCode parseXml(const std::string& content, pugi::xml_document& xml,
     return r ? VESK_OK : parseFailure(content, r);
 }
 
-VeskErrorCode parseXmlBytes(const std::string& content, pugi::xml_document& xml) {
+VeskErrorCode parseXmlBytes(const std::string& content, pugi::xml_document& xml,
+                            pugi::xml_encoding* encoding) {
     pugi::xml_parse_result r =
         xml.load_buffer(content.data(), content.size(), pugi::parse_default, pugi::encoding_auto);
     // Latin-1 bytes are the characters they stand for: read without conversion they are
@@ -1447,7 +1500,25 @@ VeskErrorCode parseXmlBytes(const std::string& content, pugi::xml_document& xml)
     if (r.encoding == pugi::encoding_latin1)
         r = xml.load_buffer(content.data(), content.size(), pugi::parse_default,
                             pugi::encoding_utf8);
+    if (encoding)
+        *encoding = r.encoding;
     return r ? VESK_OK : parseFailure(content, r);
+}
+
+std::string versionsText(uint32_t lo, uint32_t hi) {
+    return lo == hi ? "version " + std::to_string(lo)
+                    : "versions " + std::to_string(lo) + " to " + std::to_string(hi);
+}
+
+VeskErrorCode wrongVersion(const pugi::xml_node& root, const std::string& path, uint32_t lo,
+                           uint32_t hi) {
+    const std::string file = path.empty() ? std::string("the file") : shownPath(path);
+    const pugi::xml_attribute version = root.attribute("version");
+    std::string text =
+        version ? "The format version of " + file + " is \"" + shown(version.value(), 24) + "\""
+                : (path.empty() ? std::string("The file") : file) + " gives no format version";
+    return detailed(VESK_ERR_WRONG_VERSION,
+                    text + ": this library reads " + versionsText(lo, hi) + ".");
 }
 
 VeskFileType rootKind(const pugi::xml_document& xml) {
@@ -1489,10 +1560,9 @@ VeskErrorCode readDocument(const pugi::xml_document& xml, VeskFileType kind, Doc
         return kindCode(kind);
     pugi::xml_node root = xml.document_element();
     uint32_t major = 0, minor = 0;
-    if (!parseVersion(root.attribute("version").value(), 255, 255, major, minor))
-        return VESK_ERR_WRONG_VERSION;
-    if (major < kResourceFormatMin || major > kResourceFormatMax)
-        return VESK_ERR_WRONG_VERSION;
+    if (!parseVersion(root.attribute("version").value(), 255, 255, major, minor) ||
+        major < kResourceFormatMin || major > kResourceFormatMax)
+        return wrongVersion(root, doc.path, kResourceFormatMin, kResourceFormatMax);
     doc.kind = kind;
     if (VeskErrorCode rc = readHead(root, doc.path, doc.head))
         return rc;
@@ -1530,25 +1600,48 @@ size_t lineOf(const pugi::xml_node& el, const std::string& content, pugi::xml_en
                    std::count(content.begin(), content.begin() + static_cast<ptrdiff_t>(at), '\n'));
 }
 
-const char* recordKindText(std::string_view tag) {
-    if (tag == "lang")
-        return "Language";
+// The kind of a record in words; null for an element that is no record of its file.
+const char* recordKindText(const pugi::xml_node& record) {
+    const std::string_view tag = record.name();
+    const std::string_view file = record.parent().name();
+    if (file == "strings")
+        return tag == "lang" ? "Language" : nullptr;
+    if (file == "profiles")
+        return tag == "fpt" ? "Functional profile" : nullptr;
+    if (file != "types")
+        return nullptr;
     if (tag == "nvt")
         return "Network variable type";
     if (tag == "cpt")
         return "Configuration property type";
     if (tag == "enumset")
         return "Enumeration";
-    return "Functional profile";
+    return nullptr;
 }
 
 }  // namespace
+
+std::string strayText(const pugi::xml_node& stray, const char* holds, const std::string& content,
+                      pugi::xml_encoding encoding) {
+    Fault fault;
+    fault.record = stray;
+    strayElement(&fault, stray, stray.parent(), holds);
+    return faultText(fault, content, encoding);
+}
 
 std::string faultText(const Fault& fault, const std::string& content, pugi::xml_encoding encoding) {
     if (!fault.record || fault.what.empty())
         return {};
     const std::string_view tag = fault.record.name();
-    std::string text = recordKindText(tag);
+    const char* kind = recordKindText(fault.record);
+    if (!kind) {
+        // An element that is no record is named by what is said of it, with its line.
+        std::string text;
+        if (size_t line = lineOf(fault.record, content, encoding))
+            text = "Line " + std::to_string(line) + ": ";
+        return text + fault.what + '.';
+    }
+    std::string text = kind;
     if (const char* idx = fault.record.attribute("idx").value(); *idx) {
         text += ' ';
         text += shown(idx, 12);

@@ -70,7 +70,22 @@ VeskErrorCode parseXml(const std::string& content, pugi::xml_document& xml,
                        pugi::xml_encoding* encoding = nullptr);
 /// parseXml keeping the bytes of a document declared ISO-8859-1 as they stand instead of
 /// turning them into UTF-8: a catalog names folders and files by the file system's bytes.
-VeskErrorCode parseXmlBytes(const std::string& content, pugi::xml_document& xml);
+/// `encoding` (when given) gets the one its offsets count in.
+VeskErrorCode parseXmlBytes(const std::string& content, pugi::xml_document& xml,
+                            pugi::xml_encoding* encoding = nullptr);
+
+/// What is wrong with an element where its parent has no place for one, with the line of
+/// `content` (parsed in `encoding`) where it stands: "Line 4: <fiel> has no place in <catalog>:
+/// it holds <folder> and <file>." `holds` says what the parent may hold.
+std::string strayText(const pugi::xml_node& stray, const char* holds, const std::string& content,
+                      pugi::xml_encoding encoding);
+
+/// Answers "Wrong version." for the file at `path` (empty when it has none), whose root gives a
+/// format version other than `lo` to `hi`: the call's detail names the file and the version.
+VeskErrorCode wrongVersion(const pugi::xml_node& root, const std::string& path, uint32_t lo,
+                           uint32_t hi);
+/// The versions from `lo` to `hi` in words: "versions 1 to 3", "version 1".
+std::string versionsText(uint32_t lo, uint32_t hi);
 
 /// The kind a root element names (2, 3, 4, 1 for a catalog), or 0 for anything else.
 VeskFileType rootKind(const pugi::xml_document& xml);

@@ -88,6 +88,22 @@ const char* errorMessage(int32_t code) {
     return kMessages[code];
 }
 
+int32_t detailed(int32_t code, std::string text) {
+    if (CallDetail* d = callDetail()) {
+        d->code = code;
+        d->text = std::move(text);
+    }
+    return code;
+}
+
+std::string shownPath(std::string_view path) {
+    // Room for the message and the clause around it.
+    constexpr size_t kMost = 150;
+    if (path.size() <= kMost)
+        return std::string(path);
+    return "..." + std::string(path.substr(path.size() - (kMost - 3)));
+}
+
 int32_t systemError(int reason) {
     lastSystemReason() = reason;
     return VESK_ERR_SYSTEM;

@@ -32,6 +32,28 @@ enum : int {
     kReasonRecord = -4,
 };
 
+/// What the calling thread's call found out about the "Access denied." or "Wrong version." it
+/// answers (the file or folder it could not reach, the version it found, and why) or about a
+/// catalog's "Bad checksum." for an element it has no place for. The exported
+/// call's guard points this at a detail of its own for the call's length (null outside one);
+/// the error text of the call's code then goes on with it.
+struct CallDetail {
+    int32_t code = 0;
+    std::string text;
+};
+inline CallDetail*& callDetail() {
+    // Initial-exec, as lastSystemReason: a plain pointer, owned by the guard's frame.
+    static thread_local CallDetail* detail __attribute__((tls_model("initial-exec"))) = nullptr;
+    return detail;
+}
+
+/// Keeps `text` as the detail of `code` for the call being made and answers `code`; the last
+/// one kept stands, as it is the cause of the code the call answers.
+int32_t detailed(int32_t code, std::string text);
+
+/// A path as a detail names it: whole, or its end where it is too long for the error text.
+std::string shownPath(std::string_view path);
+
 /// Keeps `reason` for the error text and answers VESK_ERR_SYSTEM.
 int32_t systemError(int reason);
 /// Keeps `reason` for the error text and answers VESK_ERR_WRITE.

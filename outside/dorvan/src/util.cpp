@@ -3,6 +3,7 @@
 
 #include "platform/base/atomic_file.h"
 #include "platform/base/bounded_file.h"
+#include "platform/base/error_text.h"
 #include "platform/base/file_system.h"
 #include "platform/base/program_id_text.h"
 #include "texts.h"
@@ -323,13 +324,25 @@ std::string baseName(const std::string& path) {
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-VeskErrorCode readErrorCode(int err) {
-    return (err == EACCES || err == EPERM) ? VESK_ERR_ACCESS_DENIED : systemError(err);
+namespace {
+
+// "Access denied." with what could not be done to which path, and the system's reason.
+VeskErrorCode accessDenied(const char* doing, const std::string& path, int err) {
+    return detailed(VESK_ERR_ACCESS_DENIED, std::string("Cannot ") + doing + " " + shownPath(path) +
+                                                ": " + platform::base::systemErrorText(err) + ".");
 }
 
-VeskErrorCode writeErrorCode(int err) {
+}  // namespace
+
+VeskErrorCode readErrorCode(int err, const std::string& path, const char* doing) {
+    if (err == EACCES || err == EPERM)
+        return accessDenied(doing, path, err);
+    return systemError(err);
+}
+
+VeskErrorCode writeErrorCode(int err, const std::string& path) {
     if (err == EACCES || err == EPERM || err == EROFS)
-        return VESK_ERR_ACCESS_DENIED;
+        return accessDenied("write", path, err);
     if (err == ENOSPC || err == EDQUOT)
         return VESK_ERR_DISK_FULL;
     return writeError(err);
@@ -351,7 +364,8 @@ int notRegularReason(uint32_t mode) {
 
 // The result code of a refused or failed open or read of an input file; `mode` is the status
 // of what the open found, which a refusal as no regular file names.
-VeskErrorCode inputErrorCode(const platform::base::BoundedRead& read, uint32_t mode = 0) {
+VeskErrorCode inputErrorCode(const platform::base::BoundedRead& read, const std::string& path,
+                             uint32_t mode = 0) {
     switch (read.refusal) {
         case platform::base::ReadRefusal::NotRegular:
             return systemError(notRegularReason(mode));
@@ -360,7 +374,7 @@ VeskErrorCode inputErrorCode(const platform::base::BoundedRead& read, uint32_t m
         case platform::base::ReadRefusal::None:
             break;
     }
-    return read ? VESK_OK : readErrorCode(read.error);
+    return read ? VESK_OK : readErrorCode(read.error, path);
 }
 
 void useSlashes(std::string& path) {
@@ -390,22 +404,24 @@ namespace {
 // Reads the rest of what openBoundedFile opened, whose status counted `size` bytes. One call for
 // a byte more reads the usual file whole, as a regular file reads short only at its end; one
 // that changed since is read on to its end.
-VeskErrorCode readOpened(int fd, uint64_t size, std::string& content) {
+VeskErrorCode readOpened(int fd, uint64_t size, const std::string& path, std::string& content) {
     auto& fs = platform::base::realFileSystem();
     if (size == 0 || size >= kMaxFileSize)
-        return inputErrorCode(platform::base::readOpenedFile(fs, fd, kMaxFileSize, &content));
+        return inputErrorCode(platform::base::readOpenedFile(fs, fd, kMaxFileSize, &content), path);
     std::string data(size + 1, '\0');
     long n = 0;
     do {
         n = fs.read(fd, data.data(), data.size());
     } while (n < 0 && errno == EINTR);
     if (n < 0)
-        return readErrorCode(errno);
+        return readErrorCode(errno, path);
     data.resize(static_cast<size_t>(n));
     if (static_cast<uint64_t>(n) != size) {
         std::string rest;
-        if (VeskErrorCode rc = inputErrorCode(platform::base::readOpenedFile(
-                fs, fd, kMaxFileSize - static_cast<uint64_t>(n), &rest)))
+        if (VeskErrorCode rc =
+                inputErrorCode(platform::base::readOpenedFile(
+                                   fs, fd, kMaxFileSize - static_cast<uint64_t>(n), &rest),
+                               path))
             return rc;
         data += rest;
     }
@@ -428,8 +444,8 @@ VeskErrorCode readFile(const std::string& path, std::string& content) {
         }
     } file{fs, platform::base::openBoundedFile(fs, path, kMaxFileSize, &opened, &st)};
     if (file.fd < 0)
-        return inputErrorCode(opened, st.mode);
-    return readOpened(file.fd, st.size, content);
+        return inputErrorCode(opened, path, st.mode);
+    return readOpened(file.fd, st.size, path, content);
 }
 
 InputFile::~InputFile() {
@@ -449,12 +465,12 @@ VeskErrorCode InputFile::open(std::string_view given) {
     if (fd_ < 0 && opened.refusal == platform::base::ReadRefusal::None) {
         std::string resolved = resolvePath(path_);
         if (resolved == path_)
-            return inputErrorCode(opened, st.mode);
+            return inputErrorCode(opened, path_, st.mode);
         path_ = std::move(resolved);
         fd_ = platform::base::openBoundedFile(fs, path_, kMaxFileSize, &opened, &st);
     }
     if (fd_ < 0)
-        return inputErrorCode(opened, st.mode);
+        return inputErrorCode(opened, path_, st.mode);
     stamp_ = platform::base::stampOf(st);
     return VESK_OK;
 }
@@ -462,7 +478,7 @@ VeskErrorCode InputFile::open(std::string_view given) {
 VeskErrorCode InputFile::read(std::string& content) {
     if (fd_ < 0)
         return VESK_ERR_SYSTEM;
-    return readOpened(fd_, stamp_.size, content);
+    return readOpened(fd_, stamp_.size, path_, content);
 }
 
 platform::base::FileSystem*& writerFileSystem() {
@@ -488,7 +504,7 @@ VeskErrorCode writeFileAtomic(const std::string& path, const std::string& conten
     if (platform::base::writeFileAtomic(path, content, platform::base::LineEnds::AsIs, nullptr,
                                         writerFileSystem()))
         return VESK_OK;
-    return writeErrorCode(errno);
+    return writeErrorCode(errno, path);
 }
 
 }  // namespace dorvan

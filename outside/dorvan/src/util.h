@@ -58,9 +58,11 @@ std::string baseName(const std::string& path);
 bool iequals(std::string_view a, std::string_view b);
 std::string lowerExtension(const std::string& name);
 
-/// Maps an errno of a failed read or open to a result code.
-VeskErrorCode readErrorCode(int err);
-VeskErrorCode writeErrorCode(int err);
+/// Maps an errno of a failed read or open of `path` to a result code; a refusal names what could
+/// not be done ("read", "list the folder") to the path in the call's detail.
+VeskErrorCode readErrorCode(int err, const std::string& path, const char* doing = "read");
+/// The same for a failed write of `path`.
+VeskErrorCode writeErrorCode(int err, const std::string& path);
 
 /// Input files beyond this size are refused rather than read into memory.
 inline constexpr uint64_t kMaxFileSize = uint64_t(64) << 20;

@@ -115,7 +115,8 @@ TEST(CatalogNames, AFolderThatCannotBeListedFailsTheRefreshAndKeepsTheCatalog) {
         const char* text;
     } cases[] = {
         {"a link loop", false, VESK_ERR_SYSTEM, "Too many levels of symbolic links."},
-        {"a folder without read permission", true, VESK_ERR_ACCESS_DENIED, "Access denied."},
+        {"a folder without read permission", true, VESK_ERR_ACCESS_DENIED,
+         "Access denied. Cannot list the folder "},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -141,7 +142,10 @@ TEST(CatalogNames, AFolderThatCannotBeListedFailsTheRefreshAndKeepsTheCatalog) {
             char text[128] = {};
             uint32_t length = sizeof text;
             VeskGetDRFAPIErrorString(c.rc, text, &length);
-            EXPECT_STREQ(text, c.text);
+            // A refusal names the folder and the system's reason.
+            EXPECT_EQ(text, c.rc == VESK_ERR_ACCESS_DENIED
+                                ? c.text + (s / "other") + ": Permission denied."
+                                : std::string(c.text));
         }
         ::chmod((s / "other").c_str(), 0700);
         // The file listed in that folder is still listed.

@@ -836,6 +836,52 @@ TEST(Catalog, BadCatalogFilesAndArguments) {
     EXPECT_EQ(VeskOpenCatalog(nullptr, 0, &h), VESK_ERR_BAD_PARAMETER);
 }
 
+// The catalog's one version has folders and files only: an element it does not know is a
+// listing the user would lose unread, and a refresh would drop it from the file.
+TEST(Catalog, AnElementTheCatalogHasNoPlaceForRefusesItNamingItsLine) {
+    const std::string file =
+        " kind=\"3\" folder=\"1\" name=\"a.typ\" pid=\"8000000000000000\" scope=\"0\"/>";
+    struct Row {
+        const char* name;
+        std::string content;
+        const char* text;
+    };
+    const Row rows[] = {
+        {"misspelled file",
+         "<catalog version=\"1.0\">\n<folder path=\".\"/>\n<fiel" + file + "\n</catalog>",
+         "Bad checksum. Line 3: <fiel name=\"a.typ\"> has no place in <catalog>: it holds "
+         "<folder> and <file>."},
+        {"misspelled folder after Latin-1 bytes",
+         "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\r\n<catalog version=\"1.0\">\r\n"
+         "<folder path=\"\xE4\xF6\"/>\r\n<foldr path=\"b\"/></catalog>",
+         "Bad checksum. Line 4: <foldr> has no place in <catalog>: it holds <folder> and "
+         "<file>."},
+        {"a tag of any length, named by its start",
+         "<catalog version=\"1.0\"><" + std::string(300, 'f') + "/></catalog>",
+         "Bad checksum. Line 1: <fffffffffffffffffffffffffffffffffffff...> has no place in "
+         "<catalog>: it holds <folder> and <file>."},
+        {"a record of a type file",
+         "<catalog version=\"1.0\"><nvt idx=\"1\" name=\"X\"/></catalog>",
+         "Bad checksum. Line 1: <nvt name=\"X\"> has no place in <catalog>: it holds <folder> and "
+         "<file>."},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        Scratch s;
+        s.write("vesk.cat", r.content);
+        for (uint8_t mode : {1, 0}) {
+            Cat cat(s.path(), mode);
+            ASSERT_EQ(cat.rc(), VESK_ERR_BAD_CHECKSUM);
+            char text[254] = {};
+            uint32_t length = 253;
+            ASSERT_EQ(VeskGetDRFAPIErrorString(VESK_ERR_BAD_CHECKSUM, text, &length), VESK_OK);
+            EXPECT_STREQ(text, r.text);
+        }
+        // Nothing opened, nothing refreshed: the file stays as the user wrote it.
+        EXPECT_EQ(readAll(s / "vesk.cat"), r.content);
+    }
+}
+
 TEST(Catalog, PathsIgnoreCaseAndAcceptBackslashes) {
     Scratch s;
     s.copySamples();

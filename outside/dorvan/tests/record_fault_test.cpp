@@ -247,6 +247,128 @@ TEST(RecordFault, ALanguageFileRefusedForALanguageNamesItAndTheString) {
         check(c, "set.enu", VESK_FILE_LANGUAGE);
 }
 
+// Every version the library reads has one layout: an element it does not know is no later
+// version's, and what the user wrote in it would be lost unread.
+TEST(RecordFault, AnElementTheFormatHasNoPlaceForIsNamedWithItsLine) {
+    const std::string level = nvt(1, "SNVT_level", "<long/>");
+    const Case types_[] = {
+        {"misspelled record", types(level + "<nvtt idx=\"5\" name=\"UNVT_x\"><uchar/></nvtt>\n"),
+         VESK_ERR_BAD_CHECKSUM,
+         "Bad checksum. Line 4: <nvtt name=\"UNVT_x\"> has no place in <types>: it holds <head>, "
+         "<nvt>, <cpt> and <enumset>."},
+        {"profile in a type file", types("<fpt idx=\"1\" key=\"1\" name=\"SFPT_x\"/>\n"),
+         VESK_ERR_BAD_CHECKSUM,
+         "Bad checksum. Line 3: <fpt name=\"SFPT_x\"> has no place in <types>: it holds <head>, "
+         "<nvt>, <cpt> and <enumset>."},
+        {"element in a leaf node",
+         types(nvt(2, "UNVT_a", "<struct><uchar name=\"a\">\n<max>3</max></uchar></struct>")),
+         VESK_ERR_BAD_CHECKSUM,
+         "Bad checksum. Network variable type 2 \"UNVT_a\", line 4: <max> has no place in "
+         "<uchar name=\"a\">: it holds no element."},
+        {"misspelled enumeration member",
+         types("<enumset idx=\"4\" name=\"mode_t\">\n<m v=\"0\" name=\"OFF\"/>\n<mm v=\"1\" "
+               "name=\"ON\"/></enumset>\n"),
+         VESK_ERR_BAD_CHECKSUM,
+         "Bad checksum. Enumeration 4 \"mode_t\", line 5: <mm name=\"ON\"> has no place in "
+         "<enumset name=\"mode_t\">: it holds <m> members."},
+    };
+    for (const Case& c : types_)
+        check(c, "set.typ", VESK_FILE_TYPE);
+    const Case profiles_[] = {
+        {"misspelled member",
+         profiles(
+             "<fpt idx=\"1\" key=\"1\" name=\"P\"><nv name=\"a\"/>\n<nvv name=\"b\"/></fpt>\n"),
+         VESK_ERR_BAD_CHECKSUM,
+         "Bad checksum. Functional profile 1 \"P\", line 4: <nvv name=\"b\"> has no place in "
+         "<fpt name=\"P\">: it holds <nv> and <cp> members."},
+        {"misspelled profile",
+         profiles(
+             "<fpt idx=\"1\" key=\"1\" name=\"P\"/>\n<fptt idx=\"2\" key=\"2\" name=\"Q\"/>\n"),
+         VESK_ERR_BAD_CHECKSUM,
+         "Bad checksum. Line 4: <fptt name=\"Q\"> has no place in <profiles>: it holds <head> and "
+         "<fpt>."},
+    };
+    for (const Case& c : profiles_)
+        check(c, "set.fpt", VESK_FILE_FPT);
+    const std::string head =
+        std::string("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<strings version=\"2.0\">") +
+        kHead + "\n";
+    const Case strings_[] = {
+        {"misspelled text",
+         head + "<lang code=\"enu\"><s i=\"1\">a</s>\n<ss i=\"2\">b</ss></lang></strings>",
+         VESK_ERR_BAD_CHECKSUM,
+         "Bad checksum. Language \"enu\", line 4: <ss> has no place in <lang>: it holds <s> "
+         "texts."},
+        {"markup in a text", head + "<lang code=\"deu\"><s i=\"1\">a<b>c</b></s></lang></strings>",
+         VESK_ERR_BAD_CHECKSUM,
+         "Bad checksum. Language \"deu\", line 3: <b> has no place in <s>: it holds text only."},
+        {"misspelled language", head + "<lang code=\"enu\"/>\n<language code=\"deu\"/></strings>",
+         VESK_ERR_BAD_CHECKSUM,
+         "Bad checksum. Line 4: <language> has no place in <strings>: it holds <head> and "
+         "<lang>."},
+    };
+    for (const Case& c : strings_)
+        check(c, "set.enu", VESK_FILE_LANGUAGE);
+}
+
+// Bounds a bitfield's bits cannot hold would let a value in that loses its high bits when it is
+// written; bounds within them, even the wrong way round, are the file's to give.
+TEST(RecordFault, ABitfieldsBoundsLieWithinWhatItsBitsHold) {
+    const Case refused[] = {
+        {"unsigned maximum past its bits",
+         types(nvt(1, "UNVT_b",
+                   "<struct><bitf name=\"x\" width=\"3\" bit=\"0\" "
+                   "max=\"100\"/></struct>")),
+         VESK_ERR_BAD_CHECKSUM,
+         "Bad checksum. Network variable type 1 \"UNVT_b\", line 3: in <bitf name=\"x\">, "
+         "max=\"100\" is not a whole number from 0 to 7."},
+        {"unsigned minimum below 0", types(nvt(1, "UNVT_b", "<bitf width=\"8\" min=\"-1\"/>")),
+         VESK_ERR_BAD_CHECKSUM,
+         "Bad checksum. Network variable type 1 \"UNVT_b\", line 3: in <bitf>, min=\"-1\" is not "
+         "a whole number from 0 to 255."},
+        {"signed minimum past its bits",
+         types(nvt(1, "UNVT_b", "<bitf width=\"3\" signed=\"1\" min=\"-5\"/>")),
+         VESK_ERR_BAD_CHECKSUM,
+         "Bad checksum. Network variable type 1 \"UNVT_b\", line 3: in <bitf>, min=\"-5\" is not "
+         "a whole number from -4 to 3."},
+        {"one bit", types(nvt(1, "UNVT_b", "<bitf width=\"1\" max=\"2\"/>")), VESK_ERR_BAD_CHECKSUM,
+         "Bad checksum. Network variable type 1 \"UNVT_b\", line 3: in <bitf>, max=\"2\" is not "
+         "a whole number from 0 to 1."},
+    };
+    for (const Case& c : refused)
+        check(c, "set.typ", VESK_FILE_TYPE);
+    struct Kept {
+        const char* node;
+        int32_t min, max;
+    };
+    const Kept kept[] = {
+        {"<bitf width=\"3\" min=\"0\" max=\"7\"/>", 0, 7},
+        {"<bitf width=\"3\" signed=\"1\" min=\"-4\" max=\"3\"/>", -4, 3},
+        {"<bitf width=\"4\" min=\"9\" max=\"2\"/>", 9, 2},
+        {"<bitf width=\"2\" signed=\"1\"/>", -2, 1},
+    };
+    for (const Kept& k : kept) {
+        SCOPED_TRACE(k.node);
+        Scratch s;
+        File f(s.write("set.typ", types(nvt(1, "UNVT_b", k.node))), VESK_FILE_TYPE);
+        ASSERT_EQ(f.rc(), VESK_OK);
+        VeskTypeTree t = 0;
+        ASSERT_EQ(VeskGetNVT(f.h(), 1, &t), VESK_OK);
+        uint32_t kind = 0;
+        ASSERT_EQ(VeskScanTypeTree(t, nullptr, nullptr), VESK_OK);
+        ASSERT_EQ(VeskReadTypeTreeNode(t, &kind, nullptr, nullptr, nullptr, nullptr, nullptr,
+                                       nullptr, nullptr, nullptr, nullptr, nullptr),
+                  VESK_ERR_WALK_INCOMPLETE);
+        int32_t min = 0, max = 0;
+        EXPECT_EQ(VeskGetBitfieldDetails(t, nullptr, nullptr, nullptr, &min, &max, nullptr, nullptr,
+                                         nullptr),
+                  VESK_ERR_WALK_INCOMPLETE);
+        EXPECT_EQ(min, k.min);
+        EXPECT_EQ(max, k.max);
+        VeskFreeTypeTree(t);
+    }
+}
+
 // Lines are those of the file as written: CR LF ends, a byte order mark and Latin-1 bytes
 // before the fault count as they stand, and names come out in the code page.
 TEST(RecordFault, TheLineIsTheFilesWhateverItsLineEndsAndEncoding) {

@@ -378,6 +378,10 @@ std::string whyRefused(const std::string& path, int32_t code, const char* kind) 
             return "it is damaged (not well-formed XML, or an entry with a missing or wrong value)";
         case VESK_ERR_WRONG_VERSION:
         case VESK_ERR_WRONG_FORMAT_VERSION:
+            // The library names the version it found and those it reads.
+            if (code == VESK_ERR_WRONG_VERSION && text != "Wrong version.") {
+                return "its format version is not one that can be read (" + text + ")";
+            }
             return "its format version is not one that can be read";
         case VESK_ERR_WRONG_FILE_TYPE:
         case VESK_ERR_NOT_CATALOG:

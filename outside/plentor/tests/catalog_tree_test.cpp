@@ -187,7 +187,8 @@ TEST_F(CatalogTreeTest, ACatalogThatDoesNotReadSaysWhatIsWrongWithIt) {
          "it is not a catalog"},
         {"newer version",
          [](const std::string& cat) { writeAll(cat, "<catalog version=\"9.0\"/>"); },
-         "its format version is not one that can be read"},
+         "its format version is not one that can be read (Wrong version. The format version of " +
+             dir_ + "/Types/vesk.cat is \"9.0\": this library reads version 1.)"},
         {"dangling link",
          [](const std::string& cat) {
              fs::remove(cat);

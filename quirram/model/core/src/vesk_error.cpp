@@ -22,9 +22,11 @@ const uint32_t kUnknownMessageId = 130;
 
 std::string CVeskError::GetText(int32_t code) {
     if (code == VESK_ERR_SYSTEM || code == VESK_ERR_BAD_CHECKSUM || code == VESK_ERR_DUPLICATE ||
-        code == VESK_ERR_TYPE_TREE) {
-        // The access library knows more of the call that just failed: the system's reason, or
-        // the record of a file it refused and what is wrong there.
+        code == VESK_ERR_TYPE_TREE || code == VESK_ERR_WRONG_VERSION ||
+        code == VESK_ERR_ACCESS_DENIED) {
+        // The access library knows more of the call that just failed: the system's reason, the
+        // record of a file it refused and what is wrong there, the version it found or what it
+        // was refused.
         char text[256] = {};
         uint32_t length = sizeof text;
         if (VeskGetDRFAPIErrorString(code, text, &length) == VESK_OK && text[0] != '\0') {

@@ -43,6 +43,28 @@ TEST(VeskError, AFileRefusedForARecordNamesTheRecordTheLibraryGives) {
     EXPECT_EQ(drf::CVeskError(VESK_ERR_TYPE_TREE).GetText(), "Type tree error.");
 }
 
+TEST(VeskError, AWrongVersionNamesTheFileAndTheVersionTheLibraryFound) {
+    const std::string path = ::testing::TempDir() + "vesk_error_version.typ";
+    {
+        std::FILE* f = std::fopen(path.c_str(), "w");
+        ASSERT_NE(f, nullptr);
+        std::fputs(
+            "<types version=\"5.0\"><head pid=\"80:00:00:00:00:00:00:00\" scope=\"3\"/>"
+            "</types>",
+            f);
+        std::fclose(f);
+    }
+    VeskFileHandle file = 0;
+    ASSERT_EQ(VeskOpenFile(path.c_str(), VESK_FILE_TYPE, 0, 0, &file), VESK_ERR_WRONG_VERSION);
+    std::remove(path.c_str());
+    EXPECT_EQ(drf::CVeskError(VESK_ERR_WRONG_VERSION).GetText(),
+              "Wrong version. The format version of " + path +
+                  " is \"5.0\": this library reads versions 1 to 3.");
+    uint8_t low = 0, high = 0;
+    ASSERT_EQ(VeskSupportedFormats(3, &low, &high), VESK_OK);
+    EXPECT_EQ(drf::CVeskError(VESK_ERR_WRONG_VERSION).GetText(), "Wrong version.");
+}
+
 TEST(VeskError, MessagesOfEveryCode) {
     const char* messages[] = {
         "No error.",
