@@ -44,6 +44,16 @@ using platform::gui::testkit::processPendingEvents;
 
 const char* const kSet = "mine 80:00:01:00:00:00:00:00-3";
 
+// Picks an entry of the sets list as a click would: selected, then its event handled.
+void PickSetAt(CLongChoice* sets, int index) {
+    sets->SetSelection(index);
+    wxCommandEvent event(wxEVT_COMBOBOX, CPageUser::kSets);
+    event.SetEventObject(sets);
+    event.SetInt(index);
+    sets->GetEventHandler()->ProcessEvent(event);
+    processPendingEvents();
+}
+
 struct Wizard : SheetFixture {
     void SetUp() override {
         SheetFixture::SetUp();
@@ -251,12 +261,7 @@ struct WizardWithManySets : Wizard {
         ASSERT_NE(sets, nullptr);
         const int index = sets->FindString(kLongSet, true);
         ASSERT_NE(index, wxNOT_FOUND);
-        sets->SetSelection(index);
-        wxCommandEvent event(wxEVT_COMBOBOX, CPageUser::kSets);
-        event.SetEventObject(sets);
-        event.SetInt(index);
-        sets->GetEventHandler()->ProcessEvent(event);
-        processPendingEvents();
+        PickSetAt(sets, index);
         *picked = sets;
     }
     testsupport::TempDir out;
@@ -317,12 +322,7 @@ TEST_F(WizardWithUnusualNames, TheSetsListShowsNamesAsTheFileSystemNamesThem) {
         const int index = sets->FindString(shown, true);
         ASSERT_NE(index, wxNOT_FOUND);
         // Picked there, it is that set whose options the page shows.
-        sets->SetSelection(index);
-        wxCommandEvent event(wxEVT_COMBOBOX, CPageUser::kSets);
-        event.SetEventObject(sets);
-        event.SetInt(index);
-        sets->GetEventHandler()->ProcessEvent(event);
-        processPendingEvents();
+        PickSetAt(sets, index);
         EXPECT_EQ(static_cast<CPageUser&>(sheet->GetActivePage()).GetCurrentSet(), Label(name));
         EXPECT_EQ(sets->GetValue(), shown);
     }
