@@ -41,9 +41,10 @@ using Elements = std::vector<TextElement>;
 // What a stack entry keeps of a token: its text is needed only for a syntax error, which is
 // reported before the token could be pushed. Set whole by each shift.
 struct Terminal {
-    int32_t symbol;
+    // In the token's order, so that a shift copies them as two blocks.
     uint32_t line;
     uint32_t column;
+    int32_t symbol;
     uint32_t integer;
     double real;
 };
@@ -126,7 +127,7 @@ public:
                         break;
                     }
                     pushedIn_[depth] = row;
-                    terminals_[depth] = {token.symbol, token.line, token.column, token.integer,
+                    terminals_[depth] = {token.line, token.column, token.symbol, token.integer,
                                          token.real};
                     ++depth;
                     if (kind == ParseAction::Shift) {

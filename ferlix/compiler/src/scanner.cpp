@@ -276,6 +276,17 @@ inline int Scanner::readChar() {
     return c;
 }
 
+// Apart from the character path, which runs at every line's end: a block is read seldom.
+bool Scanner::readBlock() {
+    blockLength_ = input_.read(block_, kBlockSize);
+    blockPosition_ = 0;
+    if (firstBlock_) {
+        firstBlock_ = false;
+        byteOrderMark_ = blockLength_ >= 3 && std::memcmp(block_, "\xEF\xBB\xBF", 3) == 0;
+    }
+    return blockLength_ != 0;
+}
+
 int Scanner::readCharSlowly() {
     savedLine_ = line_;
     savedColumn_ = column_;
@@ -284,17 +295,9 @@ int Scanner::readCharSlowly() {
     if (ended_) {
         return kEndChar;
     }
-    if (blockPosition_ >= blockLength_) {
-        blockLength_ = input_.read(block_, kBlockSize);
-        blockPosition_ = 0;
-        if (firstBlock_) {
-            firstBlock_ = false;
-            byteOrderMark_ = blockLength_ >= 3 && std::memcmp(block_, "\xEF\xBB\xBF", 3) == 0;
-        }
-        if (blockLength_ == 0) {
-            ended_ = true;
-            return kEndChar;
-        }
+    if (blockPosition_ >= blockLength_ && !readBlock()) {
+        ended_ = true;
+        return kEndChar;
     }
     const auto c = static_cast<unsigned char>(block_[blockPosition_]);
     if (c == 4) {

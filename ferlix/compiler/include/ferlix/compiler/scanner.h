@@ -79,6 +79,8 @@ private:
 
     int readChar();
     int readCharSlowly();
+    /// Reads the next block; false at the end of the input.
+    [[gnu::noinline]] bool readBlock();
     void unreadChar();
 
     void beginToken();
