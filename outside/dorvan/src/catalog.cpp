@@ -673,10 +673,18 @@ VeskErrorCode openCatalog(std::string folder, uint8_t mode, Catalog& cat) {
             sharedLists().keepRoute({asGiven, folder, path});
         return rc;
     }
+    // A catalog that may be there but cannot be reached is refused as such, not as missing.
+    if (errno != ENOENT)
+        return readErrorCode(errno, path, "read");
     std::string name = findCatalogFile(folder);
     if (name.empty()) {
-        if (mode == 1)
+        if (mode == 1) {
+            // Another spelling of the name may hide in a folder that cannot be listed.
+            if (::faccessat(AT_FDCWD, folder.c_str(), R_OK, AT_EACCESS) != 0 &&
+                (errno == EACCES || errno == EPERM))
+                return readErrorCode(errno, folder, "list the folder");
             return VESK_ERR_NOT_FOUND;
+        }
         cat.assignEmpty(folder);
         return VESK_OK;
     }

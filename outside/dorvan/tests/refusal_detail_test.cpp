@@ -157,6 +157,11 @@ TEST(RefusalDetail, AccessDeniedNamesWhatWasRefusedAndWhy) {
     ASSERT_EQ(::chmod(file.c_str(), 0), 0);
     ASSERT_EQ(::chmod((s / "cat/locked").c_str(), 0), 0);
     ASSERT_EQ(::mkdir((s / "shut").c_str(), 0), 0);
+    // A catalog folder that cannot be entered, and one that can be entered but not listed.
+    s.write("closed/vesk.cat", "<catalog version=\"1.0\"/>");
+    ASSERT_EQ(::chmod((s / "closed").c_str(), 0), 0);
+    ASSERT_EQ(::mkdir((s / "unlisted").c_str(), 0311), 0);
+    ::chmod((s / "unlisted").c_str(), 0311);
     ::chmod((s / "cat").c_str(), 0777);
     asAnotherUser([&] {
         File f(file, VESK_FILE_TYPE);
@@ -171,6 +176,19 @@ TEST(RefusalDetail, AccessDeniedNamesWhatWasRefusedAndWhy) {
                                                          s.path() +
                                                          "/cat/locked: Permission denied.");
 
+        for (uint8_t mode : {0, 1}) {
+            Cat closed(s / "closed", mode);
+            ASSERT_EQ(closed.rc(), VESK_ERR_ACCESS_DENIED) << int(mode);
+            EXPECT_EQ(
+                errorText(VESK_ERR_ACCESS_DENIED),
+                "Access denied. Cannot read " + s.path() + "/closed/vesk.cat: Permission denied.");
+        }
+        Cat unlisted(s / "unlisted", 1);
+        ASSERT_EQ(unlisted.rc(), VESK_ERR_ACCESS_DENIED);
+        EXPECT_EQ(
+            errorText(VESK_ERR_ACCESS_DENIED),
+            "Access denied. Cannot list the folder " + s.path() + "/unlisted: Permission denied.");
+
         Cat below(s / "shut/inner", 1);
         ASSERT_EQ(below.rc(), VESK_ERR_ACCESS_DENIED);
         EXPECT_EQ(errorText(VESK_ERR_ACCESS_DENIED), "Access denied. Cannot reach the folder " +
@@ -179,6 +197,8 @@ TEST(RefusalDetail, AccessDeniedNamesWhatWasRefusedAndWhy) {
     });
     ::chmod((s / "cat/locked").c_str(), 0700);
     ::chmod((s / "shut").c_str(), 0700);
+    ::chmod((s / "closed").c_str(), 0700);
+    ::chmod((s / "unlisted").c_str(), 0700);
 }
 
 TEST(RefusalDetail, ALongPathIsNamedByItsEndAndTheTextFitsTheCallersBuffer) {
