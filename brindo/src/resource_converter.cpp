@@ -466,6 +466,16 @@ bool CResourceConverter::ConvertToFolder(const CResourceFile& file, bool purge,
     const std::string formatTarget = outputFolder + "/" + formatName;
     const bool existed = fileExists(target);
     const bool formatExisted = withFormat && fileExists(formatTarget);
+    // A read-only file there is not replaced, as one in a set is not: no question that Yes
+    // could only answer with a failure.
+    const std::pair<bool, const std::string*> replaced[] = {{existed, &target},
+                                                            {formatExisted, &formatTarget}};
+    for (const auto& [there, path] : replaced) {
+        if (there && (code = writeRefusal(*path)) != 0) {
+            *error = CUtil::FormatId(155, path->c_str(), CUtil::SystemErrorText(code).c_str());
+            return false;
+        }
+    }
     // Asked before anything is written, so that No leaves the output folder as it was; a format
     // file of the user's is not replaced unasked either.
     if (existed || formatExisted) {

@@ -274,6 +274,38 @@ TEST_F(RealLibraryTest, ConvertedFilesAndBackupsKeepTheOriginalsMode) {
     EXPECT_EQ(mode(out / "tessaro.fmt"), 0440u);
 }
 
+// In an output folder too, a read-only file is not replaced: nothing there changes and the user
+// is not asked about it.
+TEST_F(RealLibraryTest, AReadOnlyFileInTheOutputFolderIsNotReplaced) {
+    const fs::path out = registry_.MirabusPath() / "converted";
+    for (const char* name : {"tessaro.typ", "tessaro.fmt"}) {
+        SCOPED_TRACE(name);
+        fs::remove_all(out);
+        fs::create_directories(out);
+        for (const char* each : {"tessaro.typ", "tessaro.fmt"}) {
+            fs::copy_file(types_ / "tessaro" / each, out / each);
+        }
+        fs::permissions(out / name, fs::perms(0444));
+        const std::string typ = readFile(out / "tessaro.typ");
+        const std::string fmt = readFile(out / "tessaro.fmt");
+        CResourceConverter c;
+        c.Scan();
+        const CResourceFileSet set = SetNamed(c, "tessaro");
+        bool asked = false;
+        c.SetConfirm([&](const std::string&, const std::string&) { return asked = true; });
+        c.BeginRun();
+        std::string error;
+        EXPECT_FALSE(c.ConvertKind(kKindType, false, false, out.string(), set,
+                                   OtherTypeVersion(c, set.TypeFile().FormatVersion()), &error));
+        c.EndRun();
+        EXPECT_EQ(error, "Failure removing file " + (out / name).string() + ": Permission denied");
+        EXPECT_FALSE(asked);
+        EXPECT_EQ(readFile(out / "tessaro.typ"), typ);
+        EXPECT_EQ(readFile(out / "tessaro.fmt"), fmt);
+        fs::permissions(out / name, fs::perms(0644));
+    }
+}
+
 // A file that cannot be replaced in place, as the original platform replaces no read-only file,
 // fails its conversion with a message that names it, and the set stays as it was: the files of
 // the run converted before it are put back.
