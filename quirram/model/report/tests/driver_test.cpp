@@ -338,6 +338,8 @@ TEST(Driver, ControlCharactersOfANameAreShownEscaped) {
             EXPECT_FALSE(byte >= 0x7f && byte <= 0x9f) << static_cast<int>(byte);
         }
     }
+    // The warnings name the set's files, whose names hold the same characters.
+    EXPECT_NE(r.err.find("\\x1b"), std::string::npos) << r.err;
     // The report files are not written for a terminal.
     std::string index = testsupport::readFile(dir / "out/index.html");
     EXPECT_NE(index.find("owned"), std::string::npos);

@@ -65,8 +65,8 @@ size_t Utf8SequenceAt(const std::string& text, size_t at) {
 
 // Names and paths as the terminal may show them: a control character (C0, DEL, or C1 as a
 // Latin-1 byte or in UTF-8) is written as "\xHH", so a set named with escape sequences cannot
-// rewrite the user's screen. Letters of either encoding pass. Line breaks and tabs are kept
-// where `keepLineEnds` says so, for messages of several lines.
+// rewrite the user's screen. Letters of either encoding pass. Line breaks (LF, CR LF) and tabs
+// are kept where `keepLineEnds` says so, for messages of several lines.
 std::string Visible(const std::string& text, bool keepLineEnds = false) {
     std::string out;
     out.reserve(text.size());
@@ -89,7 +89,8 @@ std::string Visible(const std::string& text, bool keepLineEnds = false) {
             at += length;
             continue;
         }
-        const bool lineEnd = keepLineEnds && (c == '\n' || c == '\t');
+        const bool lineEnd = keepLineEnds && (c == '\n' || c == '\t' ||
+                                              (c == '\r' && text.compare(at + 1, 1, "\n") == 0));
         if ((c < 0x20 && !lineEnd) || c == 0x7f || (c >= 0x80 && c <= 0x9f)) {
             escape(c);
         } else {
