@@ -304,3 +304,44 @@ TEST(Driver, UnreadableTypeFileIsNamedWithItsReason) {
 }
 
 }  // namespace
+
+TEST(Driver, ControlCharactersOfANameAreShownEscaped) {
+    // A set named with escape sequences (clear the screen, set the window title), a carriage
+    // return and a C1 control (U+009B in the file name); a letter beyond ASCII stays as it is.
+    const std::string base = "bad\x1b[2J\x1b]0;owned\x07\r\xc2\x9bx\xc3\xa9";
+    testsupport::TempDir catalog;
+    setstest::writeCatalog(catalog.path(), {{"a", base, "80:01:23:00:00:00:00:00", 3}});
+    {
+        // The catalog lists the files by character references, as XML holds such characters.
+        std::string referenced;
+        for (char c : base) {
+            referenced += static_cast<unsigned char>(c) < 0x20
+                              ? "&#" + std::to_string(static_cast<int>(c)) + ";"
+                              : std::string(1, c);
+        }
+        testsupport::writeFile(catalog / "vesk.cat",
+                               reporttest::ReplaceAll(testsupport::readFile(catalog / "vesk.cat"),
+                                                      xml::EscapeAttribute(base), referenced));
+    }
+    testsupport::TempDir dir;
+    Result r = RunDriver(Quote(catalog.path()) + " " + Quote(dir / "out") + " --target xml");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(
+        r.out.find(
+            "bad\\x1b[2j\\x1b]0;owned\\x07\\x0d\\xc2\\x9bx\xc3\xa9 80:01:23:00:00:00:00:00-3: "),
+        0u)
+        << r.out;
+    for (const std::string& text : {r.out, r.err}) {
+        for (char c : text) {
+            const auto byte = static_cast<unsigned char>(c);
+            EXPECT_TRUE(byte == '\n' || byte >= 0x20) << static_cast<int>(byte);
+            EXPECT_FALSE(byte >= 0x7f && byte <= 0x9f) << static_cast<int>(byte);
+        }
+    }
+    // The warnings name the set's files, whose names hold the same characters.
+    EXPECT_NE(r.err.find("\\x1b"), std::string::npos) << r.err;
+    // The report files are not written for a terminal.
+    std::string index = testsupport::readFile(dir / "out/index.html");
+    EXPECT_NE(index.find("owned"), std::string::npos);
+    EXPECT_EQ(index.find("\\x1b"), std::string::npos);
+}

@@ -38,6 +38,69 @@ std::string WithoutTrailingSlashes(std::string path) {
     return path;
 }
 
+// The length of the well-formed UTF-8 sequence of two or more bytes at `at`, else 0.
+size_t Utf8SequenceAt(const std::string& text, size_t at) {
+    const auto byte = [&](size_t i) { return static_cast<unsigned char>(text[i]); };
+    const unsigned char lead = byte(at);
+    size_t length = lead >= 0xc2 && lead <= 0xdf   ? 2
+                    : lead >= 0xe0 && lead <= 0xef ? 3
+                    : lead >= 0xf0 && lead <= 0xf4 ? 4
+                                                   : 0;
+    if (length == 0 || at + length > text.size()) {
+        return 0;
+    }
+    for (size_t i = 1; i < length; ++i) {
+        if ((byte(at + i) & 0xc0) != 0x80) {
+            return 0;
+        }
+    }
+    // Overlong forms, surrogates and code points past U+10FFFF.
+    const unsigned char second = byte(at + 1);
+    if ((lead == 0xe0 && second < 0xa0) || (lead == 0xed && second > 0x9f) ||
+        (lead == 0xf0 && second < 0x90) || (lead == 0xf4 && second > 0x8f)) {
+        return 0;
+    }
+    return length;
+}
+
+// Names and paths as the terminal may show them: a control character (C0, DEL, or C1 as a
+// Latin-1 byte or in UTF-8) is written as "\xHH", so a set named with escape sequences cannot
+// rewrite the user's screen. Letters of either encoding pass. Line breaks (LF, CR LF) and tabs
+// are kept where `keepLineEnds` says so, for messages of several lines.
+std::string Visible(const std::string& text, bool keepLineEnds = false) {
+    std::string out;
+    out.reserve(text.size());
+    const auto escape = [&](unsigned char c) {
+        static const char kDigits[] = "0123456789abcdef";
+        out += "\\x";
+        out += kDigits[c >> 4];
+        out += kDigits[c & 0xf];
+    };
+    for (size_t at = 0; at < text.size();) {
+        const auto c = static_cast<unsigned char>(text[at]);
+        if (size_t length = Utf8SequenceAt(text, at); length != 0) {
+            // U+0080..U+009F are "\xc2\x80".."\xc2\x9f".
+            if (c == 0xc2 && static_cast<unsigned char>(text[at + 1]) <= 0x9f) {
+                escape(c);
+                escape(static_cast<unsigned char>(text[at + 1]));
+            } else {
+                out.append(text, at, length);
+            }
+            at += length;
+            continue;
+        }
+        const bool lineEnd = keepLineEnds && (c == '\n' || c == '\t' ||
+                                              (c == '\r' && text.compare(at + 1, 1, "\n") == 0));
+        if ((c < 0x20 && !lineEnd) || c == 0x7f || (c >= 0x80 && c <= 0x9f)) {
+            escape(c);
+        } else {
+            out += static_cast<char>(c);
+        }
+        ++at;
+    }
+    return out;
+}
+
 // "1 enumeration", "2 enumerations".
 std::string Count(const drf::CSet& set, drf::ItemKind kind, const char* noun) {
     const size_t n = set.GetItems(kind).size();
@@ -87,19 +150,19 @@ int main(int argc, char** argv) {
     drf::CCatalog catalog;
     if (!catalog.Open(catalogFolder, 1, &err)) {
         std::fprintf(stderr, "quirram-report: cannot read the catalog in %s: %s\n",
-                     catalogFolder.c_str(), err.c_str());
+                     Visible(catalogFolder).c_str(), Visible(err, true).c_str());
         return 1;
     }
 
     // Refuse an unusable output folder before anything is written.
     if (!CreateFolderPath(output, &err)) {
         std::fprintf(stderr, "quirram-report: cannot create the output folder %s: %s\n",
-                     output.c_str(), err.c_str());
+                     Visible(output).c_str(), Visible(err, true).c_str());
         return 1;
     }
     if (::access(output.c_str(), W_OK | X_OK) != 0) {
         std::fprintf(stderr, "quirram-report: the output folder %s is not writable: %s\n",
-                     output.c_str(), GetSystemErrorText(errno).c_str());
+                     Visible(output).c_str(), GetSystemErrorText(errno).c_str());
         return 1;
     }
 
@@ -117,32 +180,35 @@ int main(int argc, char** argv) {
     for (const auto& entry : catalog.GetSets()) {
         const drf::CSet& set = entry.second;
         if (set.IsExcluded()) {
-            std::printf("%s: excluded\n", set.GetLabel().c_str());
+            std::printf("%s: excluded\n", Visible(set.GetLabel()).c_str());
             continue;
         }
         if (const drf::CSet& holder = quirram::ReportFolderHolder(catalog, set);
             !preferences.IsTalvoTarget() && &holder != &set) {
             std::printf("%s: not reported, its report folder %s is the one of %s\n",
-                        quirram::NameApartFrom(set, holder).c_str(), set.GetReportFolder().c_str(),
-                        quirram::NameApartFrom(holder, set).c_str());
+                        Visible(quirram::NameApartFrom(set, holder)).c_str(),
+                        Visible(set.GetReportFolder()).c_str(),
+                        Visible(quirram::NameApartFrom(holder, set)).c_str());
             continue;
         }
-        std::printf("%s: %s, %s, %s, %s in %s\n", set.GetLabel().c_str(),
+        std::printf("%s: %s, %s, %s, %s in %s\n", Visible(set.GetLabel()).c_str(),
                     Count(set, drf::kNvtItem, "network variable type").c_str(),
                     Count(set, drf::kCptItem, "configuration property type").c_str(),
                     Count(set, drf::kEnumItem, "enumeration").c_str(),
                     Count(set, drf::kFptItem, "functional profile").c_str(),
-                    preferences.IsTalvoTarget() ? (output + "/" + set.GetPackagePath()).c_str()
-                                                : set.GetReportFolder().c_str());
+                    Visible(preferences.IsTalvoTarget() ? output + "/" + set.GetPackagePath()
+                                                        : set.GetReportFolder())
+                        .c_str());
     }
     if (!ok) {
-        std::fprintf(stderr, "quirram-report: the report ended with errors: %s\n", err.c_str());
+        std::fprintf(stderr, "quirram-report: the report ended with errors: %s\n",
+                     Visible(err, true).c_str());
     }
     // The warnings and errors are what the wizard's error log would hold.
     size_t warnings = 0;
     for (const auto& line : run.GetLines()) {
         if (line.level != 0) {
-            std::fprintf(stderr, "%s\n", line.text.c_str());
+            std::fprintf(stderr, "%s\n", Visible(line.text, true).c_str());
             ++warnings;
         }
     }

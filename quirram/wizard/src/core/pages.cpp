@@ -33,6 +33,18 @@ std::pair<std::string, std::string> SplitAtLastSeparator(const std::string& path
     return {path.substr(0, cut), path.substr(cut + 1)};
 }
 
+// The folder a templates location names, as the report reads it: a "file://" address is its
+// path, a relative folder lies under the output folder. Empty when none is typed.
+std::string TemplatesFolderOf(std::string location, const std::string& outputFolder) {
+    if (location.rfind("file://", 0) == 0) {
+        location.erase(0, 7);
+    }
+    if (location.empty() || location[0] == '/' || outputFolder.empty()) {
+        return location;
+    }
+    return outputFolder.back() == '/' ? outputFolder + location : outputFolder + "/" + location;
+}
+
 }  // namespace
 
 void CPage::Initialize(CSheet& sheet) {
@@ -441,7 +453,11 @@ void CPageTools::OnControl(CSheet& sheet, int id, ControlEvent) {
             break;
         case kBrowse:
             if (IFolderBrowser* browser = sheet.GetFolderBrowser()) {
-                if (auto folder = browser->BrowseFolder(LoadText(191), kTemplatesBrowseFlags, {})) {
+                // It starts at the typed folder, as the output folder's browser does.
+                std::string start = TemplatesFolderOf(Control(kLocation).text,
+                                                      sheet.GetPreferences().GetOutputFolder());
+                if (auto folder =
+                        browser->BrowseFolder(LoadText(191), kTemplatesBrowseFlags, start)) {
                     // The path keeps its case: the file system tells names of other case apart.
                     Control(kLocation).text = "file://" + *folder;
                 }

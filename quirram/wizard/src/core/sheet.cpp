@@ -370,11 +370,16 @@ void CSheet::RunReport() {
 bool CSheet::LaunchBrowser() {
     std::string name = preferences_.GetRootIndex();
     std::string path = JoinPath(preferences_.GetOutputFolder(), name);
-    int32_t result = IsPageName(name) ? opener_->OpenDocument(path) : platform::shell::kBadFormat;
-    if (platform::shell::started(result)) {
+    std::string reason;
+    if (!IsPageName(name)) {
+        // Refused here, not by the desktop: no file type association is at fault.
+        reason = LoadText(300);
+    } else if (int32_t result = opener_->OpenDocument(path); platform::shell::started(result)) {
         return true;
+    } else {
+        reason = LaunchReason(result);
     }
-    std::string text = FormatText(231, path, LaunchReason(result));
+    std::string text = FormatText(231, path, reason);
     LogText(0, text);
     ui_->Message(text, BoxIcon::Exclamation);
     return false;

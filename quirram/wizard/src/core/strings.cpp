@@ -113,6 +113,8 @@ constexpr platform::resources::StringEntry kStrings[] = {
     {229, "DDE transaction failure"},
     {230, "Lack of resources"},
     {231, "Cannot launch the default browser for the root index file (%s)\r\nReason given: %s"},
+    // Our own: the browser is not started on a start page that is no page of the output folder.
+    {300, "The start page name is not a file name ending in .htm or .html"},
     {241, "Prepare locally generated files for &hosting"},
     {250, "Launch &Usage Hint Editor"},
 };

@@ -416,6 +416,31 @@ TEST_F(ToolsPage, BrowsingKeepsTheFolderCase) {
     EXPECT_EQ(folders.titles.back(), "Specify Templates Folder");
 }
 
+TEST_F(ToolsPage, BrowsingStartsAtTheTypedFolder) {
+    // As the report reads the location: an address's path, a relative folder under the output.
+    struct Case {
+        const char* typed;
+        const char* start;
+    } cases[] = {
+        {"/opt/Templates", "/opt/Templates"},
+        {"file:///opt/My Templates", "/opt/My Templates"},
+        {"templates", "/out/templates"},
+        {"file://sub/templates", "/out/sub/templates"},
+        {"", ""},
+    };
+    AtTools();
+    Click(T::kSpecify, true);
+    folders.answer.reset();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        Type(T::kLocation, c.typed);
+        sheet->OnControl(T::kBrowse, ControlEvent::Clicked);
+        EXPECT_EQ(folders.starts.back(), c.start);
+        // Cancelled: the typed location stays.
+        EXPECT_EQ(C(T::kLocation).text, c.typed);
+    }
+}
+
 TEST_F(Pages, HistoryGoesBackTheWayItCame) {
     Started();
     Type(W::kOutputFolder, "/out");

@@ -249,14 +249,22 @@ TEST_F(SheetFixture, LaunchFailuresGiveTheirReasons) {
 }
 
 TEST_F(SheetFixture, TheBrowserOpensOnlyAPageOfTheOutputFolder) {
-    for (const char* name : {"../index.html", "sub/index.html", "run.sh", "x.desktop", ""}) {
+    for (const char* name :
+         {"../index.html", "sub/index.html", "run.sh", "x.desktop", "", "..", "index.html.txt"}) {
         SCOPED_TRACE(name);
         opener.opened.clear();
+        ui.boxes.clear();
         CSheet& s = Make();
         s.GetPreferences().SetOutputFolder("/out");
         s.GetPreferences().SetRootIndex(name);
         EXPECT_FALSE(s.LaunchBrowser());
         EXPECT_TRUE(opener.opened.empty());
+        // The reason says what is wrong with the name, not that an association is missing.
+        EXPECT_EQ(ui.boxes, (std::vector<std::string>{
+                                "Cannot launch the default browser for the root index file (/out/" +
+                                std::string(name) +
+                                ")\r\nReason given: The start page name is not a file name "
+                                "ending in .htm or .html"}));
         sheet.reset();
     }
     CSheet& s = Make();
