@@ -706,7 +706,10 @@ void ControlWindow::onMenu(wxTreeEvent& event) {
     // The chosen command runs once the menu has closed: while a popup menu is open the toolkit
     // answers its invoking window as holding the keyboard, which misleads every window the
     // command opens (the report wizard among them).
-    int chosen = GetPopupMenuSelectionFromUser(menu);
+    // The event's point is the click's, or for the Menu key the selected row's: the pointer
+    // may be anywhere then.
+    const wxPoint at = ScreenToClient(tree_->ClientToScreen(event.GetPoint()));
+    int chosen = GetPopupMenuSelectionFromUser(menu, at);
     if (chosen != wxID_NONE) {
         CallAfter([this, chosen] {
             wxCommandEvent command(wxEVT_MENU, chosen);
