@@ -100,7 +100,8 @@ std::string whyUnreadable(const std::string& path, bool needsFolder) {
         return "it is empty";
     }
     if (::access(path.c_str(), R_OK) != 0) {
-        return std::string("it cannot be read (") + std::strerror(errno) + ")";
+        // Every caller leads with "... cannot be read:", so the reason names the cause alone.
+        return std::string("it is closed to this user (") + std::strerror(errno) + ")";
     }
     return {};
 }

@@ -366,6 +366,7 @@ ControlWindow::ControlWindow(wxWindow* parent, int id, const wxRect& rect, long 
     tree_->Bind(wxEVT_TREE_SEL_CHANGED, &ControlWindow::onSelected, this);
     tree_->Bind(wxEVT_TREE_ITEM_EXPANDING, &ControlWindow::onExpanding, this);
     tree_->Bind(wxEVT_TREE_ITEM_MENU, &ControlWindow::onMenu, this);
+    tree_->Bind(wxEVT_CONTEXT_MENU, &ControlWindow::onContextMenu, this);
     Bind(
         wxEVT_MENU, [this](wxCommandEvent&) { runReport(); }, kReportCommand);
     Bind(
@@ -698,6 +699,24 @@ void ControlWindow::onMenu(wxTreeEvent& event) {
     if (event.GetItem().IsOk()) {
         tree_->SelectItem(event.GetItem());
     }
+    // The click's point, or for the Menu key the selected row's: the pointer may be anywhere.
+    showMenu(event.GetPoint());
+}
+
+void ControlWindow::onContextMenu(wxContextMenuEvent& event) {
+    // Shift+F10 asks with no point and the tree makes no menu of it: it opens at the selected
+    // row, as for the Menu key. A click's menu comes from the tree's own event.
+    const wxTreeItemId row = tree_->GetSelection();
+    wxRect r;
+    if (event.GetPosition() != wxDefaultPosition || !row.IsOk() ||
+        !tree_->GetBoundingRect(row, r, true)) {
+        event.Skip();
+        return;
+    }
+    showMenu(wxPoint(r.x, r.y + r.height / 2));
+}
+
+void ControlWindow::showMenu(wxPoint treePoint) {
     wxMenu menu;
     menu.Append(kReportCommand, "&Report...");
     menu.Append(kCopyCommand, "&Copy");
@@ -706,7 +725,8 @@ void ControlWindow::onMenu(wxTreeEvent& event) {
     // The chosen command runs once the menu has closed: while a popup menu is open the toolkit
     // answers its invoking window as holding the keyboard, which misleads every window the
     // command opens (the report wizard among them).
-    int chosen = GetPopupMenuSelectionFromUser(menu);
+    int chosen =
+        GetPopupMenuSelectionFromUser(menu, ScreenToClient(tree_->ClientToScreen(treePoint)));
     if (chosen != wxID_NONE) {
         CallAfter([this, chosen] {
             wxCommandEvent command(wxEVT_MENU, chosen);

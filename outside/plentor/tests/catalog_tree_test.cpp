@@ -2,6 +2,8 @@
 // and of its items' names.
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -414,6 +416,75 @@ TEST_F(CatalogTreeTest, ASetFileThatDoesNotReadSaysWhyUnderTheKindsItFills) {
         EXPECT_EQ(notes, expected);
         fs::remove_all(folder);
     }
+}
+
+/// What `read` answers when run by a user who may not read files of mode 0: a child process
+/// that, run by root (who reads every file), first becomes "nobody".
+std::string asUserWithoutRoot(const std::function<std::string()>& read) {
+    int out[2];
+    if (::pipe(out) != 0) {
+        return "no pipe";
+    }
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(out[0]);
+        if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) {
+            ::_exit(2);
+        }
+        const std::string text = read();
+        const ssize_t n = ::write(out[1], text.data(), text.size());
+        ::_exit(n == static_cast<ssize_t>(text.size()) ? 0 : 3);
+    }
+    ::close(out[1]);
+    std::string text;
+    char buffer[512];
+    for (ssize_t n; (n = ::read(out[0], buffer, sizeof buffer)) > 0;) {
+        text.append(buffer, static_cast<size_t>(n));
+    }
+    ::close(out[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        return "the child failed";
+    }
+    return text;
+}
+
+TEST_F(CatalogTreeTest, AFileClosedToTheUserSaysSoOnce) {
+    // Was "vesk.cat cannot be read: it cannot be read (Permission denied)."
+    const std::string folder = dir_ + "/Types";
+    copySamples(folder);
+    ASSERT_EQ(::chmod(dir_.c_str(), 0755), 0);
+    ASSERT_EQ(::chmod((folder + "/tessaro/tessaro.typ").c_str(), 0), 0);
+    const std::string rows = asUserWithoutRoot([&] {
+        TreeNode root;
+        std::string err;
+        if (!readCatalogSets(folder, &root, &err)) {
+            return err;
+        }
+        std::string notes;
+        for (const std::string& row : rowsOfSet(root, "tessaro")) {
+            if (row.find("cannot be read") != std::string::npos) {
+                notes += row + "\n";
+            }
+        }
+        return notes;
+    });
+    const std::string why =
+        "tessaro.typ cannot be read: it is closed to this user "
+        "(Permission denied).";
+    EXPECT_EQ(rows, "Network Variable Types: " + why + "\nConfiguration Property Types: " + why +
+                        "\nEnumerations: " + why + "\n");
+
+    ASSERT_EQ(::chmod((folder + "/vesk.cat").c_str(), 0), 0);
+    const std::string err = asUserWithoutRoot([&] {
+        TreeNode root;
+        std::string err;
+        return readCatalogSets(folder, &root, &err) ? std::string("read") : err;
+    });
+    EXPECT_EQ(err,
+              "The catalog file vesk.cat cannot be read: it is closed to this user "
+              "(Permission denied).");
 }
 
 TEST_F(CatalogTreeTest, ANoteStandsForItsKind) {

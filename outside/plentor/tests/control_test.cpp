@@ -623,6 +623,64 @@ TEST_F(ControlTest, TheTreeMenusReportRunsOnceTheMenuHasClosed) {
     EXPECT_TRUE(fs::exists(dir_ + "/report/report-call.txt"));
 }
 
+TEST_F(ControlTest, TheMenuKeysOpenTheTreesMenuAtTheSelectedRow) {
+    // The Menu key opened it at the pointer, wherever that was (here far below the row), and
+    // Shift+F10 opened none.
+    ASSERT_TRUE(open());
+    frame_->Show();
+    std::atomic<bool> menuShown{false};
+    std::atomic<bool> menuClosed{false};
+    window_->Bind(wxEVT_MENU_OPEN, [&](wxMenuEvent& e) {
+        menuShown = true;
+        e.Skip();
+    });
+    window_->Bind(wxEVT_MENU_CLOSE, [&](wxMenuEvent& e) {
+        menuClosed = true;
+        e.Skip();
+    });
+    int reports = 0;
+    window_->Bind(
+        wxEVT_MENU, [&](wxCommandEvent&) { ++reports; }, kReportCommand);
+    auto* tree = dynamic_cast<wxTreeCtrl*>(window_->FindWindow(kTreeId));
+    ASSERT_NE(tree, nullptr);
+    for (const char* key : {"Menu", "shift+F10"}) {
+        SCOPED_TRACE(key);
+        menuShown = false;
+        menuClosed = false;
+        reports = 0;
+        usertest::PlayUser([&] {
+            struct Places {
+                wxPoint row;
+                wxPoint away;
+            };
+            const Places at = usertest::OnWindowThread([tree] {
+                wxTreeItemIdValue cookie;
+                wxTreeItemId top = tree->GetFirstChild(tree->GetRootItem(), cookie);
+                tree->SelectItem(top);
+                tree->SetFocus();
+                wxRect r;
+                tree->GetBoundingRect(top, r, true);
+                const wxSize size = tree->GetClientSize();
+                return Places{tree->ClientToScreen(wxPoint(r.x, r.y + r.height / 2)),
+                              tree->ClientToScreen(wxPoint(size.x - 20, size.y - 20))};
+            });
+            usertest::Xdo({"mousemove", std::to_string(at.away.x), std::to_string(at.away.y)});
+            usertest::Xdo({"key", key});
+            ASSERT_TRUE(usertest::WaitForFlag(menuShown)) << "no menu came";
+            // The menu's first item, Report..., lies just right of and below where it opened.
+            usertest::ClickAt(at.row + wxPoint(30, 12));
+            if (!usertest::WaitForFlag(menuClosed)) {
+                // The click missed the menu, which stays open for a key.
+                usertest::Xdo({"key", "Escape"});
+                ASSERT_TRUE(usertest::WaitForFlag(menuClosed));
+            }
+            usertest::OnWindowThread([] { return true; });
+            usertest::OnWindowThread([] { return true; });
+        });
+        EXPECT_EQ(reports, 1);
+    }
+}
+
 /// The texts of the rows below `row` in the order shown, as UTF-8.
 void collectRows(wxTreeCtrl* tree, wxTreeItemId row, std::vector<std::string>* rows) {
     wxTreeItemIdValue cookie;

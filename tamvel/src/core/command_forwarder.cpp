@@ -52,11 +52,16 @@ bool CommandForwarder::execute(int id) {
         case ID_NEW_FILE_SET:
             newFileSet();
             return true;
-        case ID_REFRESH_CATALOG:
-            if (!control_.ReloadCatalog() && state_.busy == 0) {
+        case ID_REFRESH_CATALOG: {
+            // A refresh reads every file of the catalog again: seconds for a large type file.
+            ui_.waitCursor(true);
+            const bool ok = control_.ReloadCatalog();
+            ui_.waitCursor(false);
+            if (!ok && state_.busy == 0) {
                 reportCatalogFailure(IDS_REFRESH_FAILED, LoadString(IDS_ERROR));
             }
             return true;
+        }
         case ID_SAVE_ALL:
             report(control_.SaveAll(), IDS_SAVE_FAILED, true);
             return true;

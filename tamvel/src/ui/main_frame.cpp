@@ -8,6 +8,7 @@
 #include <wx/dcclient.h>
 #include <wx/dialog.h>
 #include <wx/display.h>
+#include <wx/image.h>
 #include <wx/menu.h>
 #include <wx/sizer.h>
 #include <wx/statusbr.h>
@@ -41,6 +42,26 @@ wxString toolTipOf(int id) {
         tip.erase(0, 1);
     }
     return platform::gui::toWx(tip);
+}
+
+/// A tool's picture when it cannot be chosen: grey, its tones drawn together into the middle
+/// and a little see-through. A fade toward white alone (the toolkit's) keeps a white page white,
+/// and a tool drawn mostly as one would look as live as ever.
+wxBitmap disabledLookOf(const wxBitmap& bitmap) {
+    wxImage image = bitmap.ConvertToImage();
+    if (!image.HasAlpha()) {
+        image.InitAlpha();
+    }
+    unsigned char* rgb = image.GetData();
+    unsigned char* alpha = image.GetAlpha();
+    const int pixels = image.GetWidth() * image.GetHeight();
+    for (int i = 0; i < pixels; ++i, rgb += 3) {
+        const int luminance = (299 * rgb[0] + 587 * rgb[1] + 114 * rgb[2]) / 1000;
+        const auto grey = static_cast<unsigned char>(96 + luminance / 2);
+        rgb[0] = rgb[1] = rgb[2] = grey;
+        alpha[i] = static_cast<unsigned char>(alpha[i] * 3 / 4);
+    }
+    return wxBitmap(image);
 }
 
 /// The commands that the host forwards or decides on.
@@ -250,8 +271,7 @@ void CMainFrame::createToolBar() {
             continue;
         }
         wxBitmap bitmap = wxArtProvider::GetBitmap(t.art, wxART_TOOLBAR);
-        // The theme's own disabled look of coloured icons is too faint to tell.
-        wxBitmap disabled = bitmap.ConvertToDisabled(255);
+        wxBitmap disabled = disabledLookOf(bitmap);
         bar->AddTool(menuIdOf(t.id), toolTipOf(t.id), bitmap, disabled, wxITEM_NORMAL,
                      toolTipOf(t.id), promptOf(t.id), nullptr);
     }

@@ -28,10 +28,14 @@ public:
     int focusCount = 0;
     int repaintCount = 0;
     int waitCursorOn = 0;
+    /// How many wait cursors are shown now, and were when each box came up.
+    int waitDepth = 0;
+    std::vector<int> waitDepthAtBoxes;
 
     BoxAnswer messageBox(const std::string& text, const std::string& caption, BoxKind kind,
                          unsigned id) override {
         boxes.push_back({id, caption, kind, text});
+        waitDepthAtBoxes.push_back(waitDepth);
         return kind == BoxKind::Question ? questionAnswer : BoxAnswer::Ok;
     }
     void focusView() override { ++focusCount; }
@@ -49,7 +53,10 @@ public:
         return true;
     }
     bool fileExists(const std::string& path) override { return existing.count(path) > 0; }
-    void waitCursor(bool on) override { waitCursorOn += on ? 1 : 0; }
+    void waitCursor(bool on) override {
+        waitCursorOn += on ? 1 : 0;
+        waitDepth += on ? 1 : -1;
+    }
 };
 
 }  // namespace tamvel::testing

@@ -139,6 +139,39 @@ TEST(Forwarding, RemoveAsksForARepaint) {
     EXPECT_EQ(ui.repaintCount, 1);
 }
 
+TEST(Forwarding, TheWaitCursorShowsWhileTheControlReadsTheCatalogOrPastes) {
+    // A refresh reads the catalog's files again; it showed no wait cursor however long it took.
+    struct Case {
+        const char* name;
+        int command;
+        int16_t itemType;
+        com::DISPID dispid;
+        bool result;
+    } cases[] = {
+        {"refresh", ID_REFRESH_CATALOG, 1, 29, true},
+        {"refresh that fails", ID_REFRESH_CATALOG, 1, 29, false},
+        {"paste", ID_PASTE, 4, 25, true},
+        {"paste that fails", ID_PASTE, 4, 25, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testing::Harness h;
+        h.state.selection = sampleSelection(c.itemType);
+        h.control->results[c.dispid] = c.result;
+        int depthDuring = -1;
+        h.control->during = [&](com::DISPID id) {
+            if (id == c.dispid) {
+                depthDuring = h.ui.waitDepth;
+            }
+        };
+        ASSERT_TRUE(h.forwarder.execute(c.command));
+        EXPECT_EQ(depthDuring, 1);
+        EXPECT_EQ(h.ui.waitDepth, 0);
+        // The failure's box comes up once the wait is over.
+        EXPECT_EQ(h.ui.waitDepthAtBoxes, std::vector<int>(c.result ? 0 : 1, 0));
+    }
+}
+
 TEST(Forwarding, OptionsWhileBusyOnlyFocusesTheView) {
     testing::Harness h;
     auto& [control, state, ui, wrapper, forwarder] = h;

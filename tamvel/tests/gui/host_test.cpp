@@ -3,13 +3,17 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 
 #include <wx/aui/auibar.h>
 #include <wx/display.h>
+#include <wx/image.h>
 #include <wx/menu.h>
+#include <wx/settings.h>
 #include <wx/statusbr.h>
 #include <wx/treectrl.h>
 
@@ -17,6 +21,7 @@
 #include "host_start.h"
 #include "main_frame.h"
 #include "platform/com.h"
+#include "platform/gui/gui.h"
 #include "platform/gui/testing.h"
 #include "platform/gui/testing/layout.h"
 #include "platform/registry.h"
@@ -174,6 +179,59 @@ TEST_F(HostTest, TheFirstWindowShowsItsToolsAndPromptsWholeAndTheToolBarDocks) {
     wxCommandEvent toggle(wxEVT_MENU, menuIdOf(ID_VIEW_TOOLBAR));
     frame_->ProcessWindowEvent(toggle);
     EXPECT_FALSE(frame_->docking().GetPane(tools).IsShown());
+}
+
+TEST_F(HostTest, EveryDisabledToolLooksPlainlyDisabled) {
+    // New Catalog's disabled picture kept its white page white: only its badge faded.
+    startHost();
+    wxAuiToolBar* tools = frame_->toolBar();
+    const wxColour face = wxSystemSettings::GetColour(wxSYS_COLOUR_BTNFACE);
+    const int back[3] = {face.Red(), face.Green(), face.Blue()};
+    int checked = 0;
+    for (size_t i = 0; i < tools->GetToolCount(); ++i) {
+        wxAuiToolBarItem* tool = tools->FindToolByIndex(static_cast<int>(i));
+        if (tool->GetKind() == wxITEM_SEPARATOR) {
+            continue;
+        }
+        SCOPED_TRACE(platform::gui::utf8Of(tool->GetShortHelp()));
+        ++checked;
+        wxImage live = tool->GetBitmapFor(tools).ConvertToImage();
+        wxImage dead = tool->GetDisabledBitmapFor(tools).ConvertToImage();
+        ASSERT_EQ(live.GetSize(), dead.GetSize());
+        // Both as the bar shows them, over its face; compared where the tool draws.
+        auto shown = [&](const wxImage& image, int x, int y, int channel) {
+            const double a = image.HasAlpha() ? image.GetAlpha(x, y) / 255.0 : 1.0;
+            const unsigned char* p = image.GetData() + 3 * (y * image.GetWidth() + x);
+            return p[channel] * a + back[channel] * (1 - a);
+        };
+        double apart = 0, showing = 0, colour = 0;
+        int drawn = 0;
+        for (int y = 0; y < live.GetHeight(); ++y) {
+            for (int x = 0; x < live.GetWidth(); ++x) {
+                if (live.HasAlpha() && live.GetAlpha(x, y) == 0) {
+                    continue;
+                }
+                ++drawn;
+                double most = 0, mostShowing = 0, low = 255, high = 0;
+                for (int c = 0; c < 3; ++c) {
+                    const double d = shown(dead, x, y, c);
+                    most = std::max(most, std::abs(shown(live, x, y, c) - d));
+                    mostShowing = std::max(mostShowing, std::abs(d - back[c]));
+                    low = std::min(low, d);
+                    high = std::max(high, d);
+                }
+                apart += most;
+                showing += mostShowing;
+                colour = std::max(colour, high - low);
+            }
+        }
+        ASSERT_GT(drawn, 0);
+        // Grey, clearly apart from the live picture, and still there to be seen.
+        EXPECT_LE(colour, 8.0);
+        EXPECT_GE(apart / drawn, 22.0);
+        EXPECT_GE(showing / drawn, 12.0);
+    }
+    EXPECT_EQ(checked, 13);
 }
 
 TEST_F(HostTest, TheFirstWindowFitsTheScreenWithTheDesktopsLargerFonts) {

@@ -127,6 +127,9 @@ private:
     void showWhyClosed(const std::string& folder, const std::string& err);
     void onSelected(wxTreeEvent& event);
     void onMenu(wxTreeEvent& event);
+    void onContextMenu(wxContextMenuEvent& event);
+    /// The tree's menu, opened at `treePoint` of the tree.
+    void showMenu(wxPoint treePoint);
     void fireSelection();
     void fire(platform::com::DISPID id, std::vector<platform::com::Variant> args);
 
