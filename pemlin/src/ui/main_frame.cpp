@@ -66,6 +66,18 @@ CPmlTree::Options treeOptions(const CProfile& profile) {
     return options;
 }
 
+/// The editor's search flags of the find box's.
+int searchFlags(int findFlags) {
+    int flags = 0;
+    if (findFlags & wxFR_MATCHCASE) {
+        flags |= wxSTC_FIND_MATCHCASE;
+    }
+    if (findFlags & wxFR_WHOLEWORD) {
+        flags |= wxSTC_FIND_WHOLEWORD;
+    }
+    return flags;
+}
+
 struct InsertItem {
     int id;
     const char* text;
@@ -495,13 +507,7 @@ std::string CMainFrame::CurrentRowId() const {
 
 bool CMainFrame::Find(const wxString& text, int flags, bool forward, bool report) {
     CPmlEdit* editor = Editor();
-    int stcFlags = 0;
-    if (flags & wxFR_MATCHCASE) {
-        stcFlags |= wxSTC_FIND_MATCHCASE;
-    }
-    if (flags & wxFR_WHOLEWORD) {
-        stcFlags |= wxSTC_FIND_WHOLEWORD;
-    }
+    const int stcFlags = searchFlags(flags);
     const int from = forward ? editor->GetSelectionEnd() : editor->GetSelectionStart();
     const int to = forward ? editor->GetLength() : 0;
     int end = 0;
@@ -565,12 +571,14 @@ void CMainFrame::OnFindDialog(wxFindDialogEvent& event) {
         }
         return;
     }
-    editor->BeginUndoAction();
-    editor->SetSelection(0, 0);
-    while (Find(event.GetFindString(), event.GetFlags(), true, false)) {
-        editor->ReplaceSelection(event.GetReplaceString());
+    SetBusy(true);
+    const int replaced = editor->ReplaceAll(event.GetFindString(), event.GetReplaceString(),
+                                            searchFlags(event.GetFlags()));
+    SetBusy(false);
+    if (replaced > 0) {
+        // The caret goes where the last match was, as after a replace of one.
+        editor->GotoPos(editor->GetTargetEnd());
     }
-    editor->EndUndoAction();
     SetStatusText(CurrentRowId());
 }
 

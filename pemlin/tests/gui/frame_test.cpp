@@ -729,6 +729,40 @@ TEST_F(LampsWindow, FindAndReplaceWorkOnTheHint) {
     EXPECT_EQ(edit->GetHintText(), "one Two two") << "one undo step for the whole replace";
 }
 
+// Replace All over a long hint works under the wait cursor; the hint is changed as a whole.
+TEST_F(LampsWindow, ReplaceAllOverManyMatchesWorksUnderTheWaitCursor) {
+    CPmlEdit* edit = frame->Editor();
+    std::string text;
+    for (int i = 0; i < 50000; ++i) {
+        text += i % 10 == 9 ? "ab\r\n" : "ab ";
+    }
+    edit->SetHintText(text + "aB");
+    edit->GotoLine(1);
+    int changes = 0;
+    bool busyAtEachChange = true;
+    edit->SetChangeHandler([&] {
+        ++changes;
+        busyAtEachChange = busyAtEachChange && wxIsBusy();
+        frame->Doc().SetModifiedFlag(true);
+    });
+    wxFindDialogEvent event(wxEVT_FIND_REPLACE_ALL, wxID_ANY);
+    event.SetFindString("ab");
+    event.SetReplaceString("xab");
+    event.SetFlags(wxFR_DOWN | wxFR_MATCHCASE);
+    frame->ProcessWindowEvent(event);
+    EXPECT_GT(changes, 0);
+    EXPECT_TRUE(busyAtEachChange) << "the wait cursor shows while the hint changes";
+    EXPECT_FALSE(wxIsBusy()) << "and goes when it is done";
+    std::string expected;
+    for (int i = 0; i < 50000; ++i) {
+        expected += i % 10 == 9 ? "xab\r\n" : "xab ";
+    }
+    EXPECT_EQ(edit->GetHintText(), expected + "aB") << "each match once, none of other case";
+    EXPECT_TRUE(frame->Doc().IsModified());
+    edit->Undo();
+    EXPECT_EQ(edit->GetHintText(), text + "aB") << "one undo step for the whole replace";
+}
+
 TEST_F(LampsWindow, TheWindowAndItsSearchBoxesFitWithTheDesktopsLargerFonts) {
     EXPECT_EQ(platform::gui::testkit::joined(platform::gui::testkit::layoutFaults(*frame)), "");
     const struct {
