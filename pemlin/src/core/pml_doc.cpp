@@ -12,6 +12,7 @@
 #include "pemlin/xml_file.h"
 #include "platform/base/error_text.h"
 #include "platform/base/format.h"
+#include "platform/base/latin1.h"
 #include "quirram/model/report/report_page.h"
 
 namespace pemlin {
@@ -19,6 +20,11 @@ namespace pemlin {
 namespace {
 
 namespace fs = std::filesystem;
+
+/// A path as a message names it: as the title and the recent-file list show it.
+std::string shown(const std::string& path) {
+    return platform::base::pathAsShown(path);
+}
 
 /// Shows the wait cursor while it lives.
 class BusyScope {
@@ -78,10 +84,11 @@ bool CPmlDoc::OpenReportFolder(const std::string& path) {
     if (path.empty() || ::stat(path.c_str(), &st) != 0) {
         // Only a path that names nothing is missing; one that cannot be reached says why.
         const int why = path.empty() ? ENOENT : errno;
-        ui_.Message(nothingAt(why) ? platform::base::format(loadString(kIdsFileMissing), path)
-                                   : platform::base::format(loadString(kIdsFailedLoadingSystem),
-                                                            path, "File could not be read",
-                                                            platform::base::systemErrorText(why)),
+        ui_.Message(nothingAt(why)
+                        ? platform::base::format(loadString(kIdsFileMissing), shown(path))
+                        : platform::base::format(loadString(kIdsFailedLoadingSystem), shown(path),
+                                                 "File could not be read",
+                                                 platform::base::systemErrorText(why)),
                     MsgIcon::Error);
         restoreEditor();
         return false;
@@ -146,12 +153,13 @@ bool CPmlDoc::OpenReportFolder(const std::string& path) {
     open_ = true;
     tree_.CommitLoad();
     if (counts[0] + counts[1] + counts[2] + counts[3] == 0) {
-        ui_.Message(platform::base::format(loadString(kIdsNoResources), folder, usagePath),
-                    MsgIcon::Warning);
-    } else if (orphanCount > 0) {
         ui_.Message(
-            platform::base::format(loadString(kIdsOrphanHints), usagePath, orphanCount, folder),
+            platform::base::format(loadString(kIdsNoResources), shown(folder), shown(usagePath)),
             MsgIcon::Warning);
+    } else if (orphanCount > 0) {
+        ui_.Message(platform::base::format(loadString(kIdsOrphanHints), shown(usagePath),
+                                           orphanCount, shown(folder)),
+                    MsgIcon::Warning);
     }
     path_ = usagePath;
     ui_.RecentFileAdded(path_);
@@ -191,7 +199,8 @@ bool CPmlDoc::OnSaveDocument(const std::string& path) {
     }
     std::string error;
     if (!tree_.UpdateControl(*dom_, &error) || !SaveXmlFile(*dom_, path, form_, &error)) {
-        ui_.Message(platform::base::format("Failed saving %s: %s", path, error), MsgIcon::Error);
+        ui_.Message(platform::base::format("Failed saving %s: %s", shown(path), error),
+                    MsgIcon::Error);
         return false;
     }
     modified_ = false;
@@ -212,7 +221,7 @@ void CPmlDoc::RenderPagesAgain(const std::string& usagePath) {
     if (!quirram::RenderSetPages(std::filesystem::path(usagePath).parent_path().string(), &error)) {
         ui_.Message(platform::base::format(
                         "Saved %s, but the report pages beside it were not rendered again: %s",
-                        usagePath, error),
+                        shown(usagePath), error),
                     MsgIcon::Warning);
     }
 }

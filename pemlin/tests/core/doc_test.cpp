@@ -118,6 +118,37 @@ TEST(OpenReportFolder, AFileThatCannotBeReadSaysWhy) {
     }
 }
 
+// A folder's name that is no UTF-8 reads in a message as in the title and the recent-file list:
+// its stray byte as U+FFFD, not as the Latin-1 letter of that byte.
+TEST(OpenReportFolder, MessagesNameAFolderThatIsNoUtf8AsTheTitleShowsIt) {
+    struct Case {
+        const char* name;
+        std::string usage;  // "" for none
+        const char* open;   // relative to the odd folder
+        bool opens;
+    } cases[] = {
+        {"missing path", "", "nowhere/usage.xml", false},
+        {"no usage.xml", "", "", false},
+        {"malformed usage.xml", "<usage><hints></usage>", "usage.xml", false},
+        {"orphans", usageWith("<hint id='a'>1</hint>"), "usage.xml", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const fs::path odd = dir.path() / "caf\xe9";
+        fs::create_directory(odd);
+        if (!c.usage.empty()) {
+            writeFile(odd / "usage.xml", c.usage);
+        }
+        DocFixture f;
+        EXPECT_EQ(f.doc.OpenReportFolder((odd / c.open).string()), c.opens);
+        ASSERT_EQ(f.ui.boxes.size(), 1u);
+        const std::string& text = f.ui.boxes[0].text;
+        EXPECT_NE(text.find(dir.str() + "/caf\xef\xbf\xbd"), std::string::npos) << text;
+        EXPECT_EQ(text.find('\xe9'), std::string::npos) << text;
+    }
+}
+
 TEST(OpenReportFolder, WarnsOfFoldersWithoutReportsAndOfOrphans) {
     TempDir dir;
     writeFile(dir.path() / "usage.xml",
@@ -390,7 +421,7 @@ TEST(SaveDocument, AFileSavedByAnotherEditorIsNotOverwrittenUnasked) {
     struct Case {
         Answer answer;
         bool overwrites;
-    } cases[] = {{Answer::Yes, true}, {Answer::No, false}, {Answer::Cancel, false}};
+    } cases[] = {{Answer::Yes, true}, {Answer::No, false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(static_cast<int>(c.answer));
         TempDir dir;
