@@ -192,8 +192,8 @@ bool CPmlDoc::OnSaveDocument(const std::string& path) {
             ui_.Message(platform::base::format(
                             "%s was changed by another program since it was read. Save over it "
                             "and lose those changes?",
-                            path),
-                        MsgIcon::Warning, true) != Answer::Yes) {
+                            shown(path)),
+                        MsgIcon::Warning, Buttons::YesNo) != Answer::Yes) {
             return false;
         }
     }
@@ -230,8 +230,8 @@ bool CPmlDoc::SaveModified() {
     if (!modified_ || !open_) {
         return true;
     }
-    const Answer answer =
-        ui_.Message(platform::base::format("Save changes to %s?", path_), MsgIcon::Question, true);
+    const Answer answer = ui_.Message(platform::base::format("Save changes to %s?", shown(path_)),
+                                      MsgIcon::Question, Buttons::YesNoCancel);
     if (answer == Answer::Cancel) {
         return false;
     }

@@ -160,7 +160,7 @@ CMainFrame::CMainFrame(CProfile profile)
             return true;
         }
         if (wxPrinter::GetLastError() == wxPRINTER_ERROR) {
-            Message("The hint could not be printed.", MsgIcon::Error, false);
+            Message("The hint could not be printed.", MsgIcon::Error);
         }
         return false;
     };
@@ -337,8 +337,10 @@ void CMainFrame::SetStatusText(const std::string& text) {
     }
 }
 
-Answer CMainFrame::Message(const std::string& text, MsgIcon icon, bool yesNoCancel) {
-    long style = yesNoCancel ? wxYES_NO | wxCANCEL : wxOK;
+Answer CMainFrame::Message(const std::string& text, MsgIcon icon, Buttons buttons) {
+    long style = buttons == Buttons::YesNoCancel ? wxYES_NO | wxCANCEL
+                 : buttons == Buttons::YesNo     ? wxYES_NO
+                                                 : wxOK;
     style |= icon == MsgIcon::Error     ? wxICON_ERROR
              : icon == MsgIcon::Warning ? wxICON_WARNING
                                         : wxICON_QUESTION;

@@ -447,6 +447,8 @@ TEST(SaveDocument, AFileSavedByAnotherEditorIsNotOverwrittenUnasked) {
                       " was changed by another program since it was read. Save over it and "
                       "lose those changes?");
         EXPECT_EQ(second.ui.boxes[0].icon, MsgIcon::Warning);
+        // No keeps the file and the edits, as a Cancel would: one of them is enough.
+        EXPECT_EQ(second.ui.boxes[0].buttons, Buttons::YesNo);
         const std::string bytes = readFile(dir.path() / "usage.xml");
         EXPECT_EQ(bytes.find("from the first again") == std::string::npos, c.overwrites);
         EXPECT_EQ(bytes.find("from the second") != std::string::npos, c.overwrites);
@@ -517,6 +519,7 @@ TEST(SaveModified, AsksBeforeUnsavedEditsAreReplaced) {
         EXPECT_EQ(f.doc.SaveModified(), c.proceeds);
         ASSERT_EQ(f.ui.boxes.size(), 1u);
         EXPECT_EQ(f.ui.boxes[0].icon, MsgIcon::Question);
+        EXPECT_EQ(f.ui.boxes[0].buttons, Buttons::YesNoCancel);
         EXPECT_EQ(readFile(dir.path() / "usage.xml").find("pending") != std::string::npos, c.saved);
     }
 }

@@ -432,6 +432,32 @@ TEST(MainFrame, ASaveThatFailsSaysWhyAndExitAsksAgain) {
     processPendingEvents();
 }
 
+// The question about a file that another program changed offers Yes and No only: its No kept
+// the file and the edits and stayed in the window, as its Cancel did.
+TEST(MainFrame, AFileChangedByAnotherProgramIsAskedAboutWithYesOrNo) {
+    LampsCopy lamps;
+    CMainFrame* frame = StartMainWindow(lamps.usage());
+    ASSERT_NE(frame, nullptr);
+    frame->Editor()->AddText("mine");
+    const std::string theirs = readFile(lamps.usage()) + "<!-- theirs -->\r\n";
+    std::ofstream(lamps.usage(), std::ios::binary | std::ios::trunc) << theirs;
+    std::vector<platform::gui::MessageBoxRequest> boxes;
+    auto previous = platform::gui::setMessageBoxHandler([&](const auto& r) {
+        boxes.push_back(r);
+        return r.text.rfind("Save changes", 0) == 0 ? wxYES : wxNO;
+    });
+    EXPECT_FALSE(frame->Close()) << "No to saving over it stays in the window";
+    platform::gui::setMessageBoxHandler(std::move(previous));
+    ASSERT_EQ(boxes.size(), 2u);
+    EXPECT_NE(boxes[1].text.find("was changed by another program"), std::string::npos);
+    EXPECT_EQ(boxes[1].style & (wxYES_NO | wxCANCEL), wxYES_NO);
+    EXPECT_EQ(readFile(lamps.usage()), theirs);
+    EXPECT_TRUE(frame->Doc().IsModified());
+    MessageBoxRecorder no(wxNO);
+    EXPECT_TRUE(frame->Close());
+    processPendingEvents();
+}
+
 TEST(MainFrame, UnsavedEditsAreAskedForBeforeClosing) {
     LampsCopy lamps;
     CMainFrame* frame = StartMainWindow(lamps.usage());
