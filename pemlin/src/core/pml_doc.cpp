@@ -26,6 +26,31 @@ std::string shown(const std::string& path) {
     return platform::base::pathAsShown(path);
 }
 
+/// The path without its "." parts and doubled slashes, which name the same file: one folder
+/// has one spelling in the title and the recent-file list. A ".." stays, which a link before
+/// it would make another folder.
+std::string withoutDots(const std::string& path) {
+    std::string out;
+    for (size_t at = 0; at <= path.size();) {
+        size_t end = path.find('/', at);
+        if (end == std::string::npos) {
+            end = path.size();
+        }
+        const std::string_view part(path.data() + at, end - at);
+        if (!part.empty() && part != ".") {
+            if (!out.empty() || path.front() == '/') {
+                out += '/';
+            }
+            out += part;
+        }
+        at = end + 1;
+    }
+    if (out.empty()) {
+        out.push_back(!path.empty() && path.front() == '/' ? '/' : '.');
+    }
+    return out;
+}
+
 /// Shows the wait cursor while it lives.
 class BusyScope {
 public:
@@ -94,13 +119,7 @@ bool CPmlDoc::OpenReportFolder(const std::string& path) {
         return false;
     }
     // A folder counts as itself; any file of it names its folder.
-    std::string folder = S_ISDIR(st.st_mode) ? path : folderOf(path);
-    while (folder.size() > 1 && folder.back() == '/') {
-        folder.pop_back();
-    }
-    if (folder.empty()) {
-        folder.push_back('.');
-    }
+    std::string folder = withoutDots(S_ISDIR(st.st_mode) ? path : folderOf(path));
     // The open changes the current directory, so a relative folder would not name this folder
     // any more when it is saved or taken from the recent-file list.
     if (folder.front() != '/') {
@@ -206,8 +225,8 @@ bool CPmlDoc::OnSaveDocument(const std::string& path) {
     modified_ = false;
     // The file now is this save's: the next save over it asks only after another change.
     stamp_ = StampOf(path);
-    if (path != path_) {
-        path_ = path;
+    if (const std::string saved = withoutDots(path); saved != path_) {
+        path_ = saved;
         ui_.TitleChanged(GetTitle());
         ui_.RecentFileAdded(path_);
     }

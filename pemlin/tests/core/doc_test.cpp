@@ -181,13 +181,16 @@ TEST(OpenReportFolder, WarnsOfFoldersWithoutReportsAndOfOrphans) {
     EXPECT_EQ(f.ui.boxes[0].icon, MsgIcon::Warning);
 }
 
+// However the folder is spelt, it has one name in the title and the recent-file list: "dir/."
+// and "dir//" were entries of their own beside "dir".
 TEST(OpenReportFolder, AnyFileOrTheFolderItselfOpensTheFolder) {
     TempDir dir;
     copyLamps(dir);
-    for (std::string name : {"usage.xml", "nvs.xml", "enums.xml", "", "/"}) {
+    for (std::string name : {"/usage.xml", "/nvs.xml", "/enums.xml", "", "/", "/.", "/./", "//",
+                             "/./usage.xml", "//nvs.xml", "/././/enums.xml"}) {
         SCOPED_TRACE(name);
         DocFixture f;
-        ASSERT_TRUE(f.doc.OpenReportFolder(name == "/" ? dir.str() + "/" : dir.str(name)));
+        ASSERT_TRUE(f.doc.OpenReportFolder(dir.str() + name));
         EXPECT_EQ(f.doc.GetPathName(), dir.str("usage.xml"));
         EXPECT_EQ(f.doc.GetTitle(), dir.str());
         EXPECT_EQ(f.ui.title, dir.str());
@@ -386,6 +389,20 @@ TEST(SaveDocument, AFailedStoreFailsTheSave) {
     EXPECT_FALSE(f.doc.OnSaveDocument(f.doc.GetPathName()));
     EXPECT_TRUE(f.doc.IsModified());
     EXPECT_EQ(readFile(dir.path() / "usage.xml"), before);
+}
+
+TEST(SaveDocument, SaveAsOverItselfSpeltAnotherWayKeepsTheTitle) {
+    TempDir dir;
+    copyLamps(dir);
+    DocFixture f;
+    ASSERT_TRUE(f.doc.OpenReportFolder(dir.str()));
+    f.select("UNVT_lamp");
+    f.type("again");
+    ASSERT_TRUE(f.doc.OnSaveDocument(dir.str() + "/./usage.xml"));
+    EXPECT_EQ(f.doc.GetPathName(), dir.str("usage.xml"));
+    EXPECT_EQ(f.ui.title, dir.str());
+    EXPECT_EQ(f.ui.recent, std::vector<std::string>{dir.str("usage.xml")});
+    EXPECT_NE(readFile(dir.path() / "usage.xml").find("again"), std::string::npos);
 }
 
 TEST(SaveDocument, SaveAsMovesTheTitle) {
