@@ -478,6 +478,30 @@ TEST(SaveDocument, AFileSavedByAnotherEditorIsNotOverwrittenUnasked) {
     }
 }
 
+// A file that another program deleted loses nothing to the save, which writes the report's
+// usage hints back; one that it wrote anew in its place is a change, asked about.
+TEST(SaveDocument, AFileDeletedByAnotherProgramIsWrittenAgainUnasked) {
+    for (const bool writtenAnew : {false, true}) {
+        SCOPED_TRACE(writtenAnew ? "written anew" : "deleted");
+        TempDir dir;
+        copyLamps(dir);
+        DocFixture f;
+        ASSERT_TRUE(f.doc.OpenReportFolder(dir.str()));
+        f.select("UNVT_lamp");
+        f.type("kept");
+        fs::remove(dir.path() / "usage.xml");
+        if (writtenAnew) {
+            writeFile(dir.path() / "usage.xml", usageWith("<hint id='theirs'>t</hint>"));
+        }
+        f.ui.answer = Answer::No;
+        EXPECT_EQ(f.doc.OnSaveDocument(f.doc.GetPathName()), !writtenAnew);
+        EXPECT_EQ(f.ui.boxes.size(), writtenAnew ? 1u : 0u);
+        const std::string bytes = readFile(dir.path() / "usage.xml");
+        EXPECT_EQ(bytes.find("kept") != std::string::npos, !writtenAnew);
+        EXPECT_EQ(f.doc.IsModified(), writtenAnew);
+    }
+}
+
 // Save As onto the file that is open, named another way, is a save over it: another editor's
 // changes since the read are not dropped unasked.
 TEST(SaveDocument, SaveAsOverItselfByAnotherNameAsksToo) {
