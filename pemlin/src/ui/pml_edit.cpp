@@ -292,8 +292,8 @@ int CPmlEdit::ReplaceAll(const wxString& find, const wxString& with, int flags) 
     if (find.empty() || GetReadOnly()) {
         return 0;
     }
-    // Through the target, not the selection: moving and showing the caret at every match
-    // laid out the text again each time, which took half a minute over 50,000 matches. The
+    // Through the target, not the selection: selecting and showing each match took half a
+    // millisecond a match, which froze the window for half a minute over 50,000 of them. The
     // change handler is told once, not twice for each match.
     const wxCharBuffer what = find.utf8_str();
     const wxCharBuffer by = with.utf8_str();
