@@ -9,14 +9,17 @@ class CPmlTreeNode;
 
 enum class MsgIcon { Error, Warning, Question };
 enum class Answer { Ok, Yes, No, Cancel };
+/// The answers a message box offers.
+enum class Buttons { Ok, YesNo, YesNoCancel };
 
 /// The window side of the editor. The window layer implements it; tests record the calls.
 class CPmlUi {
 public:
     virtual ~CPmlUi() = default;
 
-    /// A message box; with yesNoCancel the user answers Yes, No or Cancel, else Ok.
-    virtual Answer Message(const std::string& text, MsgIcon icon, bool yesNoCancel = false) = 0;
+    /// A message box; the user answers with one of its buttons.
+    virtual Answer Message(const std::string& text, MsgIcon icon,
+                           Buttons buttons = Buttons::Ok) = 0;
     /// Status pane 0.
     virtual void SetStatusText(const std::string& text) = 0;
     /// The wait cursor on or off.

@@ -58,9 +58,9 @@ struct StoreContext {
 };
 
 /// Stores text (UTF-8, lines joined by CR LF; a byte that is no UTF-8 stands for the Latin-1
-/// character of its value) as the hint of id (Latin-1). An empty text removes the
-/// hint (hint becomes empty). Otherwise the text is parsed as the content of a fresh hint
-/// element that replaces the old one at the end of the container. Content that is not
+/// character of its value) as the hint of id (Latin-1). An empty text, or one of blanks only,
+/// removes the hint (hint becomes empty). Otherwise the text is parsed as the content of a fresh
+/// hint element that replaces the old one at the end of the container. Content that is not
 /// well-formed gives false with the parser's reason and source in *err and changes nothing.
 bool storeHint(pugi::xml_node& hint, std::string_view text, std::string_view id,
                const StoreContext& ctx, std::string* err);

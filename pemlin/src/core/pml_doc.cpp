@@ -12,6 +12,7 @@
 #include "pemlin/xml_file.h"
 #include "platform/base/error_text.h"
 #include "platform/base/format.h"
+#include "platform/base/latin1.h"
 #include "quirram/model/report/report_page.h"
 
 namespace pemlin {
@@ -19,6 +20,36 @@ namespace pemlin {
 namespace {
 
 namespace fs = std::filesystem;
+
+/// A path as a message names it: as the title and the recent-file list show it.
+std::string shown(const std::string& path) {
+    return platform::base::pathAsShown(path);
+}
+
+/// The path without its "." parts and doubled slashes, which name the same file: one folder
+/// has one spelling in the title and the recent-file list. A ".." stays, which a link before
+/// it would make another folder.
+std::string withoutDots(const std::string& path) {
+    std::string out;
+    for (size_t at = 0; at <= path.size();) {
+        size_t end = path.find('/', at);
+        if (end == std::string::npos) {
+            end = path.size();
+        }
+        const std::string_view part(path.data() + at, end - at);
+        if (!part.empty() && part != ".") {
+            if (!out.empty() || path.front() == '/') {
+                out += '/';
+            }
+            out += part;
+        }
+        at = end + 1;
+    }
+    if (out.empty()) {
+        out.push_back(!path.empty() && path.front() == '/' ? '/' : '.');
+    }
+    return out;
+}
 
 /// Shows the wait cursor while it lives.
 class BusyScope {
@@ -78,22 +109,17 @@ bool CPmlDoc::OpenReportFolder(const std::string& path) {
     if (path.empty() || ::stat(path.c_str(), &st) != 0) {
         // Only a path that names nothing is missing; one that cannot be reached says why.
         const int why = path.empty() ? ENOENT : errno;
-        ui_.Message(nothingAt(why) ? platform::base::format(loadString(kIdsFileMissing), path)
-                                   : platform::base::format(loadString(kIdsFailedLoadingSystem),
-                                                            path, "File could not be read",
-                                                            platform::base::systemErrorText(why)),
+        ui_.Message(nothingAt(why)
+                        ? platform::base::format(loadString(kIdsFileMissing), shown(path))
+                        : platform::base::format(loadString(kIdsFailedLoadingSystem), shown(path),
+                                                 "File could not be read",
+                                                 platform::base::systemErrorText(why)),
                     MsgIcon::Error);
         restoreEditor();
         return false;
     }
     // A folder counts as itself; any file of it names its folder.
-    std::string folder = S_ISDIR(st.st_mode) ? path : folderOf(path);
-    while (folder.size() > 1 && folder.back() == '/') {
-        folder.pop_back();
-    }
-    if (folder.empty()) {
-        folder.push_back('.');
-    }
+    std::string folder = withoutDots(S_ISDIR(st.st_mode) ? path : folderOf(path));
     // The open changes the current directory, so a relative folder would not name this folder
     // any more when it is saved or taken from the recent-file list.
     if (folder.front() != '/') {
@@ -146,12 +172,13 @@ bool CPmlDoc::OpenReportFolder(const std::string& path) {
     open_ = true;
     tree_.CommitLoad();
     if (counts[0] + counts[1] + counts[2] + counts[3] == 0) {
-        ui_.Message(platform::base::format(loadString(kIdsNoResources), folder, usagePath),
-                    MsgIcon::Warning);
-    } else if (orphanCount > 0) {
         ui_.Message(
-            platform::base::format(loadString(kIdsOrphanHints), usagePath, orphanCount, folder),
+            platform::base::format(loadString(kIdsNoResources), shown(folder), shown(usagePath)),
             MsgIcon::Warning);
+    } else if (orphanCount > 0) {
+        ui_.Message(platform::base::format(loadString(kIdsOrphanHints), shown(usagePath),
+                                           orphanCount, shown(folder)),
+                    MsgIcon::Warning);
     }
     path_ = usagePath;
     ui_.RecentFileAdded(path_);
@@ -184,21 +211,22 @@ bool CPmlDoc::OnSaveDocument(const std::string& path) {
             ui_.Message(platform::base::format(
                             "%s was changed by another program since it was read. Save over it "
                             "and lose those changes?",
-                            path),
-                        MsgIcon::Warning, true) != Answer::Yes) {
+                            shown(path)),
+                        MsgIcon::Warning, Buttons::YesNo) != Answer::Yes) {
             return false;
         }
     }
     std::string error;
     if (!tree_.UpdateControl(*dom_, &error) || !SaveXmlFile(*dom_, path, form_, &error)) {
-        ui_.Message(platform::base::format("Failed saving %s: %s", path, error), MsgIcon::Error);
+        ui_.Message(platform::base::format("Failed saving %s: %s", shown(path), error),
+                    MsgIcon::Error);
         return false;
     }
     modified_ = false;
     // The file now is this save's: the next save over it asks only after another change.
     stamp_ = StampOf(path);
-    if (path != path_) {
-        path_ = path;
+    if (const std::string saved = withoutDots(path); saved != path_) {
+        path_ = saved;
         ui_.TitleChanged(GetTitle());
         ui_.RecentFileAdded(path_);
     }
@@ -212,7 +240,7 @@ void CPmlDoc::RenderPagesAgain(const std::string& usagePath) {
     if (!quirram::RenderSetPages(std::filesystem::path(usagePath).parent_path().string(), &error)) {
         ui_.Message(platform::base::format(
                         "Saved %s, but the report pages beside it were not rendered again: %s",
-                        usagePath, error),
+                        shown(usagePath), error),
                     MsgIcon::Warning);
     }
 }
@@ -221,8 +249,8 @@ bool CPmlDoc::SaveModified() {
     if (!modified_ || !open_) {
         return true;
     }
-    const Answer answer =
-        ui_.Message(platform::base::format("Save changes to %s?", path_), MsgIcon::Question, true);
+    const Answer answer = ui_.Message(platform::base::format("Save changes to %s?", shown(path_)),
+                                      MsgIcon::Question, Buttons::YesNoCancel);
     if (answer == Answer::Cancel) {
         return false;
     }

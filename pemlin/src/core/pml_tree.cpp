@@ -510,13 +510,19 @@ bool CPmlTree::StoreCurrent() {
     row->SetHint(hint);
     row->SetKind(row->HasHint() ? kRowHint : kRowNoHint);
     ui_.RowChanged(*row);
-    if (text.empty()) {
+    // Blanks alone store no hint either, as the next open would drop it.
+    if (!row->HasHint()) {
         CPmlTreeNode* parent = row->Parent();
         const bool orphan = parent && parent->Parent() == rows_.root.get() &&
                             parent->Label().find("Orphan") != std::string::npos;
         const bool setRow = parent == rows_.root.get() && id == "set";
         if (orphan || setRow) {
             DeleteRow(row);
+        }
+        // The heading of orphans goes with its last orphan, as the next open would not show it.
+        if (orphan && parent == rows_.orphans && parent->Children().empty()) {
+            DeleteRow(parent);
+            rows_.orphans = nullptr;
         }
     }
     return true;
@@ -527,10 +533,16 @@ bool CPmlTree::OnSelChanged(CPmlTreeNode* row) {
         return true;
     }
     ui_.SetBusy(true);
+    const bool toOrphans = row && row == rows_.orphans;
     if (!StoreCurrent()) {
         ui_.ShowSelection(current_);
         ui_.SetBusy(false);
         return false;
+    }
+    if (toOrphans && !rows_.orphans) {
+        // The heading chosen went with the orphan just emptied: the set's row takes its place.
+        row = rows_.titleRow;
+        ui_.ShowSelection(row);
     }
     Enter(row);
     ui_.SetBusy(false);

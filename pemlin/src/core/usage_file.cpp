@@ -200,7 +200,8 @@ std::string readHintText(pugi::xml_node hint) {
 
 bool storeHint(pugi::xml_node& hint, std::string_view text, std::string_view id,
                const StoreContext& ctx, std::string* err) {
-    if (text.empty()) {
+    // Blanks alone are no hint either: stored, they made a hint that the next load drops.
+    if (text.find_first_not_of(kSpace) == std::string_view::npos) {
         if (hint) {
             hint.parent().remove_child(hint);
             hint = pugi::xml_node();

@@ -123,19 +123,21 @@ std::string parseReason(const pugi::xml_parse_result& result, const std::string&
 bool LoadXmlFile(const std::string& path, pugi::xml_document& dom, std::string* error,
                  XmlForm* form, bool keepBlankText, bool forSaving) {
     dom.reset();
+    // As the title and the recent-file list show it.
+    const std::string shown = platform::base::pathAsShown(path);
     std::string text;
     const platform::base::BoundedRead read = platform::base::readBoundedFile(
         platform::base::realFileSystem(), path, kMaxXmlFileBytes, &text);
     if (read.refusal != platform::base::ReadRefusal::None) {
         if (error) {
-            *error = platform::base::format(loadString(kIdsFailedLoading), path, read.why);
+            *error = platform::base::format(loadString(kIdsFailedLoading), shown, read.why);
         }
         return false;
     }
     if (!read) {
         if (error) {
             *error = platform::base::format(
-                loadString(kIdsFailedLoadingSystem), path,
+                loadString(kIdsFailedLoadingSystem), shown,
                 read.error == ENOENT ? "File was not found" : "File could not be read",
                 platform::base::systemErrorText(read.error));
         }
@@ -149,7 +151,7 @@ bool LoadXmlFile(const std::string& path, pugi::xml_document& dom, std::string* 
         std::string utf8;
         if (!xmltext::decodeWide(text, wide, &utf8)) {
             if (error) {
-                *error = platform::base::format(loadString(kIdsFailedLoading), path,
+                *error = platform::base::format(loadString(kIdsFailedLoading), shown,
                                                 "the file holds a unit that is no character");
             }
             return false;
@@ -167,7 +169,7 @@ bool LoadXmlFile(const std::string& path, pugi::xml_document& dom, std::string* 
         narrow = xmltext::narrowEncoding(text, &why, &charset);
         if (narrow == pugi::encoding_auto) {
             if (error) {
-                *error = platform::base::format(loadString(kIdsFailedLoading), path, why);
+                *error = platform::base::format(loadString(kIdsFailedLoading), shown, why);
             }
             return false;
         }
@@ -189,7 +191,7 @@ bool LoadXmlFile(const std::string& path, pugi::xml_document& dom, std::string* 
         if (error) {
             const bool entity = reason.rfind("Reference", 0) == 0;
             *error = platform::base::format(
-                loadString(kIdsFailedLoading), path,
+                loadString(kIdsFailedLoading), shown,
                 platform::base::format("%s at %s%s", reason, lineColumn(text, at, decoded),
                                        entity ? ": the editor keeps only the entities that the "
                                                 "file defines in itself"
@@ -204,7 +206,7 @@ bool LoadXmlFile(const std::string& path, pugi::xml_document& dom, std::string* 
                       : xmlcheck::Fault()) {
         if (error) {
             *error = platform::base::format(
-                loadString(kIdsFailedLoading), path,
+                loadString(kIdsFailedLoading), shown,
                 platform::base::format("%s at %s", fault.reason,
                                        lineColumn(text, static_cast<size_t>(fault.offset),
                                                   narrow != pugi::encoding_latin1)));
@@ -219,7 +221,7 @@ bool LoadXmlFile(const std::string& path, pugi::xml_document& dom, std::string* 
         if (error) {
             const size_t offset = static_cast<size_t>(std::max<ptrdiff_t>(result.offset, 0));
             *error = platform::base::format(
-                loadString(kIdsFailedLoading), path,
+                loadString(kIdsFailedLoading), shown,
                 decoded ? platform::base::format("%s at %s", result.description(),
                                                  lineColumn(text, offset, true))
                         : parseReason(result, text));
@@ -246,7 +248,7 @@ bool LoadXmlFile(const std::string& path, pugi::xml_document& dom, std::string* 
                 where = " at " + lineColumn(parsed, static_cast<size_t>(fault.offset), true);
             }
             *error =
-                platform::base::format(loadString(kIdsFailedLoading), path, fault.reason + where);
+                platform::base::format(loadString(kIdsFailedLoading), shown, fault.reason + where);
         }
         return false;
     }

@@ -66,6 +66,18 @@ CPmlTree::Options treeOptions(const CProfile& profile) {
     return options;
 }
 
+/// The editor's search flags of the find box's.
+int searchFlags(int findFlags) {
+    int flags = 0;
+    if (findFlags & wxFR_MATCHCASE) {
+        flags |= wxSTC_FIND_MATCHCASE;
+    }
+    if (findFlags & wxFR_WHOLEWORD) {
+        flags |= wxSTC_FIND_WHOLEWORD;
+    }
+    return flags;
+}
+
 struct InsertItem {
     int id;
     const char* text;
@@ -148,7 +160,7 @@ CMainFrame::CMainFrame(CProfile profile)
             return true;
         }
         if (wxPrinter::GetLastError() == wxPRINTER_ERROR) {
-            Message("The hint could not be printed.", MsgIcon::Error, false);
+            Message("The hint could not be printed.", MsgIcon::Error);
         }
         return false;
     };
@@ -325,8 +337,10 @@ void CMainFrame::SetStatusText(const std::string& text) {
     }
 }
 
-Answer CMainFrame::Message(const std::string& text, MsgIcon icon, bool yesNoCancel) {
-    long style = yesNoCancel ? wxYES_NO | wxCANCEL : wxOK;
+Answer CMainFrame::Message(const std::string& text, MsgIcon icon, Buttons buttons) {
+    long style = buttons == Buttons::YesNoCancel ? wxYES_NO | wxCANCEL
+                 : buttons == Buttons::YesNo     ? wxYES_NO
+                                                 : wxOK;
     style |= icon == MsgIcon::Error     ? wxICON_ERROR
              : icon == MsgIcon::Warning ? wxICON_WARNING
                                         : wxICON_QUESTION;
@@ -495,13 +509,7 @@ std::string CMainFrame::CurrentRowId() const {
 
 bool CMainFrame::Find(const wxString& text, int flags, bool forward, bool report) {
     CPmlEdit* editor = Editor();
-    int stcFlags = 0;
-    if (flags & wxFR_MATCHCASE) {
-        stcFlags |= wxSTC_FIND_MATCHCASE;
-    }
-    if (flags & wxFR_WHOLEWORD) {
-        stcFlags |= wxSTC_FIND_WHOLEWORD;
-    }
+    const int stcFlags = searchFlags(flags);
     const int from = forward ? editor->GetSelectionEnd() : editor->GetSelectionStart();
     const int to = forward ? editor->GetLength() : 0;
     int end = 0;
@@ -565,12 +573,14 @@ void CMainFrame::OnFindDialog(wxFindDialogEvent& event) {
         }
         return;
     }
-    editor->BeginUndoAction();
-    editor->SetSelection(0, 0);
-    while (Find(event.GetFindString(), event.GetFlags(), true, false)) {
-        editor->ReplaceSelection(event.GetReplaceString());
+    SetBusy(true);
+    const int replaced = editor->ReplaceAll(event.GetFindString(), event.GetReplaceString(),
+                                            searchFlags(event.GetFlags()));
+    SetBusy(false);
+    if (replaced > 0) {
+        // The caret goes where the last match was, as after a replace of one.
+        editor->GotoPos(editor->GetTargetEnd());
     }
-    editor->EndUndoAction();
     SetStatusText(CurrentRowId());
 }
 

@@ -59,7 +59,7 @@ public:
     using wxFrame::SetStatusText;
 
     // CPmlUi
-    Answer Message(const std::string& text, MsgIcon icon, bool yesNoCancel) override;
+    Answer Message(const std::string& text, MsgIcon icon, Buttons buttons = Buttons::Ok) override;
     void SetBusy(bool busy) override;
     std::string EditorText() override;
     void SetEditorText(const std::string& text) override;

@@ -7,6 +7,7 @@
 #include "pemlin/app_settings.h"
 #include "pemlin/strings.h"
 #include "platform/base/format.h"
+#include "platform/base/latin1.h"
 #include "pml_edit.h"
 #include "pml_tree_view.h"
 
@@ -39,7 +40,7 @@ CMainFrame* StartFromCommandLine(const platform::gui::CommandLineInfo& commandLi
         platform::gui::messageBox(
             platform::base::format("Unknown switch \"%s\".\r\nStart the editor with the path of a "
                                    "report folder or of a file in it, such as its usage.xml.",
-                                   word),
+                                   platform::base::pathAsShown(word)),
             wxOK | wxICON_ERROR);
         return nullptr;
     }

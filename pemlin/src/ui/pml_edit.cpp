@@ -288,6 +288,37 @@ void CPmlEdit::TypeCharStep(char c) {
     AddText(ch);
 }
 
+int CPmlEdit::ReplaceAll(const wxString& find, const wxString& with, int flags) {
+    if (find.empty() || GetReadOnly()) {
+        return 0;
+    }
+    // Through the target, not the selection: selecting and showing each match took half a
+    // millisecond a match, which froze the window for half a minute over 50,000 of them. The
+    // change handler is told once, not twice for each match.
+    const wxCharBuffer what = find.utf8_str();
+    const wxCharBuffer by = with.utf8_str();
+    int count = 0;
+    const bool wasLoading = loading_;
+    loading_ = true;
+    BeginUndoAction();
+    SetSearchFlags(flags);
+    for (int from = 0;;) {
+        SetTargetRange(from, GetLength());
+        if (SearchInTarget(wxString::FromUTF8(what.data(), what.length())) < 0) {
+            break;
+        }
+        ReplaceTarget(wxString::FromUTF8(by.data(), by.length()));
+        from = GetTargetEnd();
+        ++count;
+    }
+    EndUndoAction();
+    loading_ = wasLoading;
+    if (count > 0 && onChange_) {
+        onChange_();
+    }
+    return count;
+}
+
 void CPmlEdit::InsertCommand(int command) {
     const InsertTexts texts = insertTexts(command);
     for (char c : texts.before) {

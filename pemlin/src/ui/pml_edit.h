@@ -42,6 +42,10 @@ public:
     /// Types one character as the keyboard would.
     void TypeChar(char c);
 
+    /// Replaces every match of find (wxSTC_FIND_... flags) from the start as one undo step;
+    /// the change handler hears of it once. Returns the number of matches replaced.
+    int ReplaceAll(const wxString& find, const wxString& with, int flags);
+
     /// The editing commands of a right click; the frame's commands among them are enabled and
     /// carried out by the frame.
     std::unique_ptr<wxMenu> ContextMenu() const;

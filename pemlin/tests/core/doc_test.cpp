@@ -118,6 +118,37 @@ TEST(OpenReportFolder, AFileThatCannotBeReadSaysWhy) {
     }
 }
 
+// A folder's name that is no UTF-8 reads in a message as in the title and the recent-file list:
+// its stray byte as U+FFFD, not as the Latin-1 letter of that byte.
+TEST(OpenReportFolder, MessagesNameAFolderThatIsNoUtf8AsTheTitleShowsIt) {
+    struct Case {
+        const char* name;
+        std::string usage;  // "" for none
+        const char* open;   // relative to the odd folder
+        bool opens;
+    } cases[] = {
+        {"missing path", "", "nowhere/usage.xml", false},
+        {"no usage.xml", "", "", false},
+        {"malformed usage.xml", "<usage><hints></usage>", "usage.xml", false},
+        {"orphans", usageWith("<hint id='a'>1</hint>"), "usage.xml", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const fs::path odd = dir.path() / "caf\xe9";
+        fs::create_directory(odd);
+        if (!c.usage.empty()) {
+            writeFile(odd / "usage.xml", c.usage);
+        }
+        DocFixture f;
+        EXPECT_EQ(f.doc.OpenReportFolder((odd / c.open).string()), c.opens);
+        ASSERT_EQ(f.ui.boxes.size(), 1u);
+        const std::string& text = f.ui.boxes[0].text;
+        EXPECT_NE(text.find(dir.str() + "/caf\xef\xbf\xbd"), std::string::npos) << text;
+        EXPECT_EQ(text.find('\xe9'), std::string::npos) << text;
+    }
+}
+
 TEST(OpenReportFolder, WarnsOfFoldersWithoutReportsAndOfOrphans) {
     TempDir dir;
     writeFile(dir.path() / "usage.xml",
@@ -150,13 +181,16 @@ TEST(OpenReportFolder, WarnsOfFoldersWithoutReportsAndOfOrphans) {
     EXPECT_EQ(f.ui.boxes[0].icon, MsgIcon::Warning);
 }
 
+// However the folder is spelt, it has one name in the title and the recent-file list: "dir/."
+// and "dir//" were entries of their own beside "dir".
 TEST(OpenReportFolder, AnyFileOrTheFolderItselfOpensTheFolder) {
     TempDir dir;
     copyLamps(dir);
-    for (std::string name : {"usage.xml", "nvs.xml", "enums.xml", "", "/"}) {
+    for (std::string name : {"/usage.xml", "/nvs.xml", "/enums.xml", "", "/", "/.", "/./", "//",
+                             "/./usage.xml", "//nvs.xml", "/././/enums.xml"}) {
         SCOPED_TRACE(name);
         DocFixture f;
-        ASSERT_TRUE(f.doc.OpenReportFolder(name == "/" ? dir.str() + "/" : dir.str(name)));
+        ASSERT_TRUE(f.doc.OpenReportFolder(dir.str() + name));
         EXPECT_EQ(f.doc.GetPathName(), dir.str("usage.xml"));
         EXPECT_EQ(f.doc.GetTitle(), dir.str());
         EXPECT_EQ(f.ui.title, dir.str());
@@ -357,6 +391,20 @@ TEST(SaveDocument, AFailedStoreFailsTheSave) {
     EXPECT_EQ(readFile(dir.path() / "usage.xml"), before);
 }
 
+TEST(SaveDocument, SaveAsOverItselfSpeltAnotherWayKeepsTheTitle) {
+    TempDir dir;
+    copyLamps(dir);
+    DocFixture f;
+    ASSERT_TRUE(f.doc.OpenReportFolder(dir.str()));
+    f.select("UNVT_lamp");
+    f.type("again");
+    ASSERT_TRUE(f.doc.OnSaveDocument(dir.str() + "/./usage.xml"));
+    EXPECT_EQ(f.doc.GetPathName(), dir.str("usage.xml"));
+    EXPECT_EQ(f.ui.title, dir.str());
+    EXPECT_EQ(f.ui.recent, std::vector<std::string>{dir.str("usage.xml")});
+    EXPECT_NE(readFile(dir.path() / "usage.xml").find("again"), std::string::npos);
+}
+
 TEST(SaveDocument, SaveAsMovesTheTitle) {
     TempDir dir, other;
     copyLamps(dir);
@@ -390,7 +438,7 @@ TEST(SaveDocument, AFileSavedByAnotherEditorIsNotOverwrittenUnasked) {
     struct Case {
         Answer answer;
         bool overwrites;
-    } cases[] = {{Answer::Yes, true}, {Answer::No, false}, {Answer::Cancel, false}};
+    } cases[] = {{Answer::Yes, true}, {Answer::No, false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(static_cast<int>(c.answer));
         TempDir dir;
@@ -416,6 +464,8 @@ TEST(SaveDocument, AFileSavedByAnotherEditorIsNotOverwrittenUnasked) {
                       " was changed by another program since it was read. Save over it and "
                       "lose those changes?");
         EXPECT_EQ(second.ui.boxes[0].icon, MsgIcon::Warning);
+        // No keeps the file and the edits, as a Cancel would: one of them is enough.
+        EXPECT_EQ(second.ui.boxes[0].buttons, Buttons::YesNo);
         const std::string bytes = readFile(dir.path() / "usage.xml");
         EXPECT_EQ(bytes.find("from the first again") == std::string::npos, c.overwrites);
         EXPECT_EQ(bytes.find("from the second") != std::string::npos, c.overwrites);
@@ -425,6 +475,30 @@ TEST(SaveDocument, AFileSavedByAnotherEditorIsNotOverwrittenUnasked) {
             EXPECT_TRUE(second.doc.OnSaveDocument(second.doc.GetPathName()));
             EXPECT_EQ(second.ui.boxes.size(), 1u) << "asked once for one change";
         }
+    }
+}
+
+// A file that another program deleted loses nothing to the save, which writes the report's
+// usage hints back; one that it wrote anew in its place is a change, asked about.
+TEST(SaveDocument, AFileDeletedByAnotherProgramIsWrittenAgainUnasked) {
+    for (const bool writtenAnew : {false, true}) {
+        SCOPED_TRACE(writtenAnew ? "written anew" : "deleted");
+        TempDir dir;
+        copyLamps(dir);
+        DocFixture f;
+        ASSERT_TRUE(f.doc.OpenReportFolder(dir.str()));
+        f.select("UNVT_lamp");
+        f.type("kept");
+        fs::remove(dir.path() / "usage.xml");
+        if (writtenAnew) {
+            writeFile(dir.path() / "usage.xml", usageWith("<hint id='theirs'>t</hint>"));
+        }
+        f.ui.answer = Answer::No;
+        EXPECT_EQ(f.doc.OnSaveDocument(f.doc.GetPathName()), !writtenAnew);
+        EXPECT_EQ(f.ui.boxes.size(), writtenAnew ? 1u : 0u);
+        const std::string bytes = readFile(dir.path() / "usage.xml");
+        EXPECT_EQ(bytes.find("kept") != std::string::npos, !writtenAnew);
+        EXPECT_EQ(f.doc.IsModified(), writtenAnew);
     }
 }
 
@@ -486,6 +560,7 @@ TEST(SaveModified, AsksBeforeUnsavedEditsAreReplaced) {
         EXPECT_EQ(f.doc.SaveModified(), c.proceeds);
         ASSERT_EQ(f.ui.boxes.size(), 1u);
         EXPECT_EQ(f.ui.boxes[0].icon, MsgIcon::Question);
+        EXPECT_EQ(f.ui.boxes[0].buttons, Buttons::YesNoCancel);
         EXPECT_EQ(readFile(dir.path() / "usage.xml").find("pending") != std::string::npos, c.saved);
     }
 }

@@ -74,6 +74,7 @@ public:
     struct Box {
         std::string text;
         MsgIcon icon;
+        Buttons buttons;
     };
     std::vector<Box> boxes;
     Answer answer = Answer::Yes;
@@ -87,9 +88,9 @@ public:
     std::string title;
     std::vector<std::string> recent;
 
-    Answer Message(const std::string& text, MsgIcon icon, bool yesNoCancel) override {
-        boxes.push_back({text, icon});
-        return yesNoCancel ? answer : Answer::Ok;
+    Answer Message(const std::string& text, MsgIcon icon, Buttons buttons) override {
+        boxes.push_back({text, icon, buttons});
+        return buttons == Buttons::Ok ? Answer::Ok : answer;
     }
     void SetStatusText(const std::string& text) override { statuses.push_back(text); }
     std::string EditorText() override { return editor; }

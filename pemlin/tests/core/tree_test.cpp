@@ -201,7 +201,11 @@ TEST_F(LampsTree, AFailedStoreKeepsTheUserOnTheRow) {
     EXPECT_FALSE(level->HasHint());
 }
 
-TEST_F(LampsTree, EmptiedOrphanAndSetRowsDisappear) {
+// Blanks alone empty a row, as an empty text does: the row showed a hint until the next open
+// dropped it. An emptied orphan takes its heading with it when it is the last.
+class EmptiedRows : public LampsTree, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(EmptiedRows, EmptiedOrphanAndSetRowsDisappear) {
     open(usageWith("<hint id='lost'>o</hint><hint id='set'>s</hint><hint id='Lamps'>t</hint>"));
     f.ui.boxes.clear();
     struct Case {
@@ -220,14 +224,50 @@ TEST_F(LampsTree, EmptiedOrphanAndSetRowsDisappear) {
         }
         ASSERT_NE(r, nullptr);
         ASSERT_TRUE(tree().OnSelChanged(r));
-        f.type("");
+        f.type(GetParam());
         ASSERT_TRUE(tree().OnSelChanged(row("UCPTfadeTime")));
-        const bool gone = !f.ui.deleted.empty() && f.ui.deleted.back() == c.id;
+        const bool gone = !f.ui.deleted.empty() && f.ui.deleted.front() == c.id;
         EXPECT_EQ(gone, c.deleted);
         f.ui.deleted.clear();
     }
     EXPECT_FALSE(f.doc.Dom().select_node("//hint"));
     EXPECT_EQ(row("Lamps")->Kind(), kRowNoHint);
+    EXPECT_EQ(
+        labels(tree().Root()),
+        (std::vector<std::string>{"Network Variables", "Configuration Properties",
+                                  "Functional Profile Templates", "Enumeration Types", "Lamps"}))
+        << "the heading of orphans goes with the last";
+    // Saved and opened again, the tree is as it was left.
+    ASSERT_TRUE(f.doc.OnSaveDocument(f.doc.GetPathName()));
+    DocFixture again;
+    ASSERT_TRUE(again.doc.OpenReportFolder(dir.str()));
+    EXPECT_EQ(labels(again.doc.Tree().Root()), labels(tree().Root()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Texts, EmptiedRows, ::testing::Values("", " ", "\r\n\t \r\n"));
+
+// Leaving the last orphan, emptied, for the heading of orphans: the heading goes with it, and
+// the set's row is selected in its place.
+TEST_F(LampsTree, TheHeadingOfTheLastOrphanEmptiedGivesWayToTheSetsRow) {
+    open(usageWith("<hint id='lost'>o</hint><hint id='astray'>a</hint>"));
+    CPmlTreeNode* heading = tree().Root()->Children()[4].get();
+    ASSERT_EQ(heading->Label(), "Orphan Hints");
+    for (const char* id : {"lost", "astray"}) {
+        SCOPED_TRACE(id);
+        ASSERT_TRUE(tree().OnSelChanged(heading->Children()[0].get()));
+        f.type(" ");
+        const bool last = heading->Children().size() == 1;
+        ASSERT_TRUE(tree().OnSelChanged(heading));
+        if (!last) {
+            EXPECT_EQ(tree().Current(), heading);
+            continue;
+        }
+        EXPECT_EQ(tree().Current(), row("Lamps"));
+        EXPECT_EQ(f.ui.shown, row("Lamps"));
+        EXPECT_TRUE(f.ui.editorEnabled);
+        EXPECT_EQ(f.ui.deleted, (std::vector<std::string>{"lost", "astray", "Orphan Hints"}));
+    }
+    EXPECT_FALSE(f.doc.Dom().select_node("//hint"));
 }
 
 TEST_F(LampsTree, HeadingsAreReadOnly) {

@@ -117,14 +117,24 @@ TEST(StoreHint, AttributeTextIsEscaped) {
 }
 
 TEST(StoreHint, EmptyTextRemovesTheHint) {
+    // Blanks alone are no hint either, which the next load would drop.
+    for (const char* text : {"", " \t", "\r\n\r\n", " \r\n\t\t\t\r\n\t\t"}) {
+        SCOPED_TRACE(text);
+        Store s;
+        pugi::xml_node hint = s.dom.select_node("//hint").node();
+        ASSERT_TRUE(usage::storeHint(hint, text, "old", s.ctx, nullptr));
+        EXPECT_FALSE(hint);
+        EXPECT_FALSE(s.dom.select_node("//hint"));
+        pugi::xml_node none;
+        ASSERT_TRUE(usage::storeHint(none, text, "new", s.ctx, nullptr));
+        EXPECT_FALSE(none);
+        EXPECT_FALSE(s.dom.select_node("//hint"));
+    }
+    // An image alone is a hint.
     Store s;
-    pugi::xml_node hint = s.dom.select_node("//hint").node();
-    ASSERT_TRUE(usage::storeHint(hint, "", "old", s.ctx, nullptr));
-    EXPECT_FALSE(hint);
-    EXPECT_FALSE(s.dom.select_node("//hint"));
-    pugi::xml_node none;
-    ASSERT_TRUE(usage::storeHint(none, "", "new", s.ctx, nullptr));
-    EXPECT_FALSE(s.dom.select_node("//hint"));
+    pugi::xml_node hint;
+    ASSERT_TRUE(usage::storeHint(hint, " <img src='a.png'/> ", "new", s.ctx, nullptr));
+    EXPECT_TRUE(hint);
 }
 
 TEST(StoreHint, MalformedContentIsRefusedAndChangesNothing) {

@@ -432,6 +432,32 @@ TEST(MainFrame, ASaveThatFailsSaysWhyAndExitAsksAgain) {
     processPendingEvents();
 }
 
+// The question about a file that another program changed offers Yes and No only: its No kept
+// the file and the edits and stayed in the window, as its Cancel did.
+TEST(MainFrame, AFileChangedByAnotherProgramIsAskedAboutWithYesOrNo) {
+    LampsCopy lamps;
+    CMainFrame* frame = StartMainWindow(lamps.usage());
+    ASSERT_NE(frame, nullptr);
+    frame->Editor()->AddText("mine");
+    const std::string theirs = readFile(lamps.usage()) + "<!-- theirs -->\r\n";
+    std::ofstream(lamps.usage(), std::ios::binary | std::ios::trunc) << theirs;
+    std::vector<platform::gui::MessageBoxRequest> boxes;
+    auto previous = platform::gui::setMessageBoxHandler([&](const auto& r) {
+        boxes.push_back(r);
+        return r.text.rfind("Save changes", 0) == 0 ? wxYES : wxNO;
+    });
+    EXPECT_FALSE(frame->Close()) << "No to saving over it stays in the window";
+    platform::gui::setMessageBoxHandler(std::move(previous));
+    ASSERT_EQ(boxes.size(), 2u);
+    EXPECT_NE(boxes[1].text.find("was changed by another program"), std::string::npos);
+    EXPECT_EQ(boxes[1].style & (wxYES_NO | wxCANCEL), wxYES_NO);
+    EXPECT_EQ(readFile(lamps.usage()), theirs);
+    EXPECT_TRUE(frame->Doc().IsModified());
+    MessageBoxRecorder no(wxNO);
+    EXPECT_TRUE(frame->Close());
+    processPendingEvents();
+}
+
 TEST(MainFrame, UnsavedEditsAreAskedForBeforeClosing) {
     LampsCopy lamps;
     CMainFrame* frame = StartMainWindow(lamps.usage());
@@ -727,6 +753,40 @@ TEST_F(LampsWindow, FindAndReplaceWorkOnTheHint) {
     EXPECT_TRUE(frame->Doc().IsModified());
     edit->Undo();
     EXPECT_EQ(edit->GetHintText(), "one Two two") << "one undo step for the whole replace";
+}
+
+// Replace All over a long hint works under the wait cursor; the hint is changed as a whole.
+TEST_F(LampsWindow, ReplaceAllOverManyMatchesWorksUnderTheWaitCursor) {
+    CPmlEdit* edit = frame->Editor();
+    std::string text;
+    for (int i = 0; i < 50000; ++i) {
+        text += i % 10 == 9 ? "ab\r\n" : "ab ";
+    }
+    edit->SetHintText(text + "aB");
+    edit->GotoLine(1);
+    int changes = 0;
+    bool busyAtEachChange = true;
+    edit->SetChangeHandler([&] {
+        ++changes;
+        busyAtEachChange = busyAtEachChange && wxIsBusy();
+        frame->Doc().SetModifiedFlag(true);
+    });
+    wxFindDialogEvent event(wxEVT_FIND_REPLACE_ALL, wxID_ANY);
+    event.SetFindString("ab");
+    event.SetReplaceString("xab");
+    event.SetFlags(wxFR_DOWN | wxFR_MATCHCASE);
+    frame->ProcessWindowEvent(event);
+    EXPECT_GT(changes, 0);
+    EXPECT_TRUE(busyAtEachChange) << "the wait cursor shows while the hint changes";
+    EXPECT_FALSE(wxIsBusy()) << "and goes when it is done";
+    std::string expected;
+    for (int i = 0; i < 50000; ++i) {
+        expected += i % 10 == 9 ? "xab\r\n" : "xab ";
+    }
+    EXPECT_EQ(edit->GetHintText(), expected + "aB") << "each match once, none of other case";
+    EXPECT_TRUE(frame->Doc().IsModified());
+    edit->Undo();
+    EXPECT_EQ(edit->GetHintText(), text + "aB") << "one undo step for the whole replace";
 }
 
 TEST_F(LampsWindow, TheWindowAndItsSearchBoxesFitWithTheDesktopsLargerFonts) {

@@ -12,7 +12,7 @@ class NullUi : public CPmlUi {
 public:
     std::string editor;
 
-    Answer Message(const std::string&, MsgIcon, bool) override { return Answer::No; }
+    Answer Message(const std::string&, MsgIcon, Buttons) override { return Answer::No; }
     void SetStatusText(const std::string&) override {}
     std::string EditorText() override { return editor; }
     void SetEditorText(const std::string& text) override { editor = text; }

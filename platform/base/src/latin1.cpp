@@ -109,6 +109,16 @@ bool isUtf8(std::string_view text) {
     return true;
 }
 
+std::string pathAsShown(std::string_view path) {
+    std::string shown;
+    shown.reserve(path.size());
+    for (std::size_t at = 0; at < path.size();) {
+        char32_t c = 0;
+        appendUtf8(shown, nextUtf8(path, &at, &c) ? c : char32_t{0xFFFD});
+    }
+    return shown;
+}
+
 namespace {
 
 // Whether every byte is below 0x80, tested eight bytes at a time.

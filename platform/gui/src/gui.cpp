@@ -80,13 +80,7 @@ std::string pathFromWx(const wxString& text) {
 }
 
 wxString pathToShow(std::string_view path) {
-    std::string shown;
-    shown.reserve(path.size());
-    for (std::size_t at = 0; at < path.size();) {
-        char32_t c = 0;
-        platform::base::appendUtf8(shown,
-                                   platform::base::nextUtf8(path, &at, &c) ? c : char32_t{0xFFFD});
-    }
+    const std::string shown = platform::base::pathAsShown(path);
     return wxString::FromUTF8(shown.data(), shown.size());
 }
 

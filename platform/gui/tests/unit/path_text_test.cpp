@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "platform/base/latin1.h"
 #include "platform/gui/gui.h"
 
 namespace {
@@ -56,6 +57,9 @@ TEST(PathText, AShownPathReadsAsTheDesktopShowsTheName) {
         SCOPED_TRACE(c.name);
         const wxString shown = pathToShow(c.path);
         EXPECT_EQ(shown, wxString::FromUTF8(c.shown));
+        // A message that names the path shows it as the title does, Latin-1 text around it.
+        EXPECT_EQ(textWithPathToWx("\xe9: " + platform::base::pathAsShown(c.path)),
+                  wxString::FromUTF8("\xc3\xa9: ") + shown);
         // Nothing of the private area that pathToWx keeps a stray byte in, which no font draws.
         for (const wxUniChar ch : shown) {
             EXPECT_LT(ch.GetValue(), 0xF0000u);

@@ -29,6 +29,11 @@ std::optional<char32_t> firstBeyondLatin1(std::string_view utf8);
 /// Whether the bytes are well-formed UTF-8 (ASCII is).
 bool isUtf8(std::string_view text);
 
+/// A path's bytes as the desktop shows the name, for a text that names it (a title, a message):
+/// well-formed UTF-8 as it stands, and each byte that starts no character as U+FFFD. The result
+/// is well-formed UTF-8, so it reads the same in a text that also carries Latin-1 bytes.
+std::string pathAsShown(std::string_view path);
+
 /// A name from the file system (a path, a folder or a file name) as the suite's 8-bit text,
 /// the one rule wherever such a name is written as text: a name that is well-formed UTF-8 is
 /// read as UTF-8 (a character above U+00FF becomes '?'); any other is 8-bit text already.
