@@ -122,7 +122,7 @@ bool CPmlDoc::OpenReportFolder(const std::string& path) {
     std::string folder = withoutDots(S_ISDIR(st.st_mode) ? path : folderOf(path));
     // The open changes the current directory, so a relative folder would not name this folder
     // any more when it is saved or taken from the recent-file list.
-    if (folder.front() != '/') {
+    if (folder.empty() || folder.front() != '/') {
         std::error_code ec;
         const std::string absolute = fs::absolute(folder, ec).lexically_normal().string();
         if (!ec) {

@@ -344,7 +344,11 @@ bool nothingAt(int statError) {
 
 std::string folderOf(const std::string& path) {
     const auto slash = path.rfind('/');
-    return slash == std::string::npos ? std::string() : path.substr(0, slash);
+    if (slash == std::string::npos) {
+        return {};
+    }
+    // A file at the root is in "/", not in the working folder that "" would stand for.
+    return slash == 0 ? std::string("/") : path.substr(0, slash);
 }
 
 }  // namespace pemlin

@@ -32,6 +32,19 @@ struct Store {
     usage::StoreContext ctx{&dom, &container, "kim", "Thu Dec 17 01:25:12 2026", {}};
 };
 
+TEST(FolderOf, NamesTheFolderAFileIsIn) {
+    const struct {
+        const char* path;
+        const char* folder;
+    } kCases[] = {
+        {"/usage.xml", "/"}, {"/a/usage.xml", "/a"}, {"a/b/usage.xml", "a/b"},
+        {"usage.xml", ""},   {"/a/", "/a"},
+    };
+    for (const auto& c : kCases) {
+        EXPECT_EQ(folderOf(c.path), c.folder) << c.path;
+    }
+}
+
 TEST(Timestamp, EnglishNamesWhateverTheLocale) {
     EXPECT_EQ(usage::formatTimestamp(1797470712), "Thu Dec 17 01:25:12 2026");
     EXPECT_EQ(usage::formatTimestamp(0), "Thu Jan 01 00:00:00 1970");

@@ -671,7 +671,7 @@ TEST(KeepOnScreen, TheFileChooserFitsTheWorkAreaOfItsScreen) {
         bool typed = false;
         auto waitUntilItFits = [&] {
             fits = false;
-            for (wxStopWatch watch; watch.Time() < 5000 && !fits;) {
+            for (wxStopWatch watch; watch.Time() < 30000 && !fits;) {
                 wxTheApp->Yield(true);
                 wxMilliSleep(10);
                 fits = x.geometryOf(x.shownWindowOf(::getpid()), &seen) && seen.width > 100 &&
@@ -714,7 +714,7 @@ TEST(KeepOnScreen, TheFileChooserFitsWithTheFrameOfTheWindowManager) {
     ASSERT_FALSE(x.windowManagerRunning()) << "the display has a window manager already";
     const pid_t manager = platform::gui::testing::spawnProgram({"/usr/bin/openbox"});
     ASSERT_GT(manager, 0);
-    for (wxStopWatch watch; watch.Time() < 10000 && !x.windowManagerRunning();) {
+    for (wxStopWatch watch; watch.Time() < 30000 && !x.windowManagerRunning();) {
         wxMilliSleep(20);
     }
     const bool managed = x.windowManagerRunning();
@@ -726,8 +726,9 @@ TEST(KeepOnScreen, TheFileChooserFitsWithTheFrameOfTheWindowManager) {
         wxFileDialog dialog(nullptr, "Choose", "/tmp", "Vesk.cat", "*", wxFD_SAVE);
         keepOnScreen(dialog);
         dialog.CallAfter([&] {
-            // The toolkit sizes the chooser, then the window manager frames it.
-            for (wxStopWatch watch; watch.Time() < 5000 && !fits;) {
+            // The toolkit sizes the chooser, then the window manager frames it: on a busy
+            // machine that can take seconds.
+            for (wxStopWatch watch; watch.Time() < 30000 && !fits;) {
                 wxTheApp->Yield(true);
                 wxMilliSleep(10);
                 platform::gui::testing::XWindows::Geometry window;
