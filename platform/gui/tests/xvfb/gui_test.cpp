@@ -649,6 +649,28 @@ TEST(ScrolledPart, LeavesWhatItCannotScrollAsItIs) {
     }
 }
 
+// A folder of its own for the choosers to list: the toolkit's chooser aborts when entries of
+// the folder it lists come and go under it, as they do in /tmp while other tests run.
+class QuietFolder {
+public:
+    QuietFolder() {
+        char name[] = "/tmp/gui-test-chooser-XXXXXX";
+        if (::mkdtemp(name) != nullptr) {
+            path_ = name;
+        }
+    }
+    QuietFolder(const QuietFolder&) = delete;
+    QuietFolder& operator=(const QuietFolder&) = delete;
+    ~QuietFolder() {
+        std::error_code ignored;
+        std::filesystem::remove_all(path_, ignored);
+    }
+    wxString path() const { return path_.empty() ? wxString("/") : wxString(path_); }
+
+private:
+    std::string path_;
+};
+
 TEST(KeepOnScreen, TheFileChooserFitsTheWorkAreaOfItsScreen) {
     const struct {
         const char* name;
@@ -660,9 +682,10 @@ TEST(KeepOnScreen, TheFileChooserFitsTheWorkAreaOfItsScreen) {
         {"save", wxFD_SAVE, false},
     };
     const wxRect area = wxDisplay(0u).GetClientArea();
+    const QuietFolder folder;
     for (const auto& d : kDialogs) {
         SCOPED_TRACE(d.name);
-        wxFileDialog dialog(nullptr, "Choose", "/tmp", "", "*", d.style);
+        wxFileDialog dialog(nullptr, "Choose", folder.path(), "", "*", d.style);
         keepOnScreen(dialog);
         platform::gui::testing::XWindows x;
         ASSERT_TRUE(x.connected());
@@ -723,7 +746,8 @@ TEST(KeepOnScreen, TheFileChooserFitsWithTheFrameOfTheWindowManager) {
     bool fits = false;
     bool framed = false;
     if (managed) {
-        wxFileDialog dialog(nullptr, "Choose", "/tmp", "Vesk.cat", "*", wxFD_SAVE);
+        const QuietFolder folder;
+        wxFileDialog dialog(nullptr, "Choose", folder.path(), "Vesk.cat", "*", wxFD_SAVE);
         keepOnScreen(dialog);
         dialog.CallAfter([&] {
             // The toolkit sizes the chooser, then the window manager frames it: on a busy
