@@ -624,9 +624,9 @@ bool UIntField(const fmtType& t, fmtType* field) {
     return false;
 }
 
-// Whether a four-byte unsigned value lies in the spec's range or is its invalid value. Ends in
+// Whether a four-byte unsigned value lies in the type's range or is its invalid value. Ends in
 // order when read unsigned are compared so; a range that is not (the signed full range of a
-// built-in spec) holds the values whose 32 bits, read signed, lie within it.
+// built-in format) holds the values whose 32 bits, read signed, lie within it.
 bool WideUIntInRange(const fmtType& t, uint32_t value) {
     bool defined = false;
     int32_t invalid = 0;
@@ -695,7 +695,7 @@ iFmtCode fmtSpecUIntText::UnFormat(fmtDataCtrl& request) {
     GetInvalidValue(&defined, &invalid);
     double whole = std::trunc(v);
     bool fits = std::isfinite(v) && v >= 0 && v <= 4294967295.0;
-    // Four bytes hold values past the signed range the spec's ends are kept in.
+    // Four bytes hold values past the signed range that the type's ends are kept in.
     bool inRange = ferlix::FieldWidth(field) == 4
                        ? fits && WideUIntInRange(*this, static_cast<uint32_t>(whole))
                        : (whole >= GetMin() && whole <= GetMax()) || whole == invalid;
