@@ -45,6 +45,17 @@ using platform::gui::testkit::processPendingEvents;
 
 const std::string kNotFound = "<Enter Number [Decimal]>";
 
+// Chooses the list's entry at `index` as a click would: selected, then its event handled.
+void chooseAt(CNameList* list, int id, int index) {
+    list->SetSelection(index);
+    wxCommandEvent ev(wxEVT_COMBOBOX, id);
+    ev.SetEventObject(list);
+    ev.SetInt(index);
+    ev.SetString(list->GetString(static_cast<unsigned>(index)));
+    list->GetEventHandler()->ProcessEvent(ev);
+    processPendingEvents();
+}
+
 class AbaxenDlgTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -102,13 +113,7 @@ protected:
         auto* c = control<CNameList>(id);
         int index = c->FindString(platform::gui::toWx(entry), true);
         ASSERT_NE(index, wxNOT_FOUND) << entry;
-        c->SetSelection(index);
-        wxCommandEvent ev(wxEVT_COMBOBOX, id);
-        ev.SetEventObject(c);
-        ev.SetInt(index);
-        ev.SetString(c->GetString(static_cast<unsigned>(index)));
-        c->GetEventHandler()->ProcessEvent(ev);
-        processPendingEvents();
+        chooseAt(c, id, index);
     }
     void loseFocus(int id) {
         wxWindow* w = dlg->FindWindow(id);
@@ -431,12 +436,7 @@ TEST_F(AbaxenDlgTest, CancelPressSuppressesTheRangeMessage) {
 TEST_F(AbaxenDlgTest, ProfilesByNumberFillsMajorAndMinor) {
     open();
     auto* category = control<CNameList>(kCategory);
-    category->SetSelection(2);
-    wxCommandEvent ev(wxEVT_COMBOBOX, kCategory);
-    ev.SetEventObject(category);
-    ev.SetString(category->GetString(2));
-    category->GetEventHandler()->ProcessEvent(ev);
-    processPendingEvents();
+    chooseAt(category, kCategory, 2);
     EXPECT_EQ(control<CNameList>(kClassList)->GetString(0), "01.00 (Temperature Sensor)");
     choose(kClassList, "03.01 (Lamp (Dimmable))");
     EXPECT_EQ(text(kClassMajor), "03");
@@ -748,12 +748,7 @@ TEST(AbaxenDlgLongLists, ShowsEveryEntryInOrderAndSelectsByName) {
     // Chosen by name near the end of the list.
     const int deep = makers->FindString("Maker 04321", true);
     ASSERT_EQ(deep, 4322);
-    makers->SetSelection(deep);
-    wxCommandEvent chosen(wxEVT_COMBOBOX, kManufacturerList);
-    chosen.SetEventObject(makers);
-    chosen.SetInt(deep);
-    makers->GetEventHandler()->ProcessEvent(chosen);
-    processPendingEvents();
+    chooseAt(makers, kManufacturerList, deep);
     EXPECT_EQ(mgr.GetText().substr(0, 8), "90:11:45");  // 4321 + 100 = 0x01145
     EXPECT_EQ(fromWx(findControl<wxTextCtrl>(dlg, kManufacturerNumber)->GetValue()), "4421");
 
@@ -808,12 +803,7 @@ TEST(AbaxenDlgLongLists, ThousandsOfCategoriesListInOrderAndChooseTheirClass) {
     }
     const int deep = categories->FindString("Category 14321", true);
     ASSERT_EQ(deep, 4321 + 4);
-    categories->SetSelection(deep);
-    wxCommandEvent chosen(wxEVT_COMBOBOX, kCategory);
-    chosen.SetEventObject(categories);
-    chosen.SetInt(deep);
-    categories->GetEventHandler()->ProcessEvent(chosen);
-    processPendingEvents();
+    chooseAt(categories, kCategory, deep);
     auto* classes = findControl<CNameList>(dlg, kClassList);
     ASSERT_NE(classes, nullptr);
     ASSERT_EQ(classes->GetCount(), 2u);
@@ -890,12 +880,7 @@ TEST(AbaxenDlgLongNames, ANameCutByItsListReadsWholeAsItsTip) {
         SCOPED_TRACE(c.name);
         const int index = makers->FindString(platform::gui::toWx(c.chosen), true);
         ASSERT_NE(index, wxNOT_FOUND);
-        makers->SetSelection(index);
-        wxCommandEvent chosen(wxEVT_COMBOBOX, kManufacturerList);
-        chosen.SetEventObject(makers);
-        chosen.SetInt(index);
-        makers->GetEventHandler()->ProcessEvent(chosen);
-        processPendingEvents();
+        chooseAt(makers, kManufacturerList, index);
         ASSERT_EQ(fromWx(makers->GetValue()), c.chosen);
         ASSERT_EQ(makers->GetToolTip() != nullptr, c.tip);
         if (c.tip) {
@@ -928,12 +913,7 @@ TEST(AbaxenDlgSameNames, TheSecondOfTwoEqualNamesStaysChosen) {
     ASSERT_NE(makers, nullptr);
     ASSERT_EQ(makers->GetCount(), 4u);
     ASSERT_EQ(fromWx(makers->GetString(2)), "Acme");
-    makers->SetSelection(2);
-    wxCommandEvent chosen(wxEVT_COMBOBOX, kManufacturerList);
-    chosen.SetEventObject(makers);
-    chosen.SetInt(2);
-    makers->GetEventHandler()->ProcessEvent(chosen);
-    processPendingEvents();
+    chooseAt(makers, kManufacturerList, 2);
     EXPECT_EQ(makers->GetSelection(), 2);
     EXPECT_EQ(mgr.GetText().substr(0, 8), "90:00:05");
     EXPECT_EQ(fromWx(findControl<wxTextCtrl>(dlg, kManufacturerNumber)->GetValue()), "5");

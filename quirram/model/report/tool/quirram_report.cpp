@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/base/latin1.h"
 #include "quirram/model/core/utilities.h"
 #include "quirram/model/links/persist.h"
 #include "quirram/model/report/report_folder.h"
@@ -38,31 +39,6 @@ std::string WithoutTrailingSlashes(std::string path) {
     return path;
 }
 
-// The length of the well-formed UTF-8 sequence of two or more bytes at `at`, else 0.
-size_t Utf8SequenceAt(const std::string& text, size_t at) {
-    const auto byte = [&](size_t i) { return static_cast<unsigned char>(text[i]); };
-    const unsigned char lead = byte(at);
-    size_t length = lead >= 0xc2 && lead <= 0xdf   ? 2
-                    : lead >= 0xe0 && lead <= 0xef ? 3
-                    : lead >= 0xf0 && lead <= 0xf4 ? 4
-                                                   : 0;
-    if (length == 0 || at + length > text.size()) {
-        return 0;
-    }
-    for (size_t i = 1; i < length; ++i) {
-        if ((byte(at + i) & 0xc0) != 0x80) {
-            return 0;
-        }
-    }
-    // Overlong forms, surrogates and code points past U+10FFFF.
-    const unsigned char second = byte(at + 1);
-    if ((lead == 0xe0 && second < 0xa0) || (lead == 0xed && second > 0x9f) ||
-        (lead == 0xf0 && second < 0x90) || (lead == 0xf4 && second > 0x8f)) {
-        return 0;
-    }
-    return length;
-}
-
 // Names and paths as the terminal may show them: a control character (C0, DEL, or C1 as a
 // Latin-1 byte or in UTF-8) is written as "\xHH", so a set named with escape sequences cannot
 // rewrite the user's screen. Letters of either encoding pass. Line breaks (LF, CR LF) and tabs
@@ -78,15 +54,17 @@ std::string Visible(const std::string& text, bool keepLineEnds = false) {
     };
     for (size_t at = 0; at < text.size();) {
         const auto c = static_cast<unsigned char>(text[at]);
-        if (size_t length = Utf8SequenceAt(text, at); length != 0) {
-            // U+0080..U+009F are "\xc2\x80".."\xc2\x9f".
-            if (c == 0xc2 && static_cast<unsigned char>(text[at + 1]) <= 0x9f) {
-                escape(c);
-                escape(static_cast<unsigned char>(text[at + 1]));
+        size_t next = at;
+        char32_t cp = 0;
+        if (c >= 0x80 && platform::base::nextUtf8(text, &next, &cp)) {
+            if (cp <= 0x9f) {  // a C1 control in UTF-8
+                for (; at < next; ++at) {
+                    escape(static_cast<unsigned char>(text[at]));
+                }
             } else {
-                out.append(text, at, length);
+                out.append(text, at, next - at);
+                at = next;
             }
-            at += length;
             continue;
         }
         const bool lineEnd = keepLineEnds && (c == '\n' || c == '\t' ||
